@@ -1,0 +1,35 @@
+// The message service: every message box of the library goes through ShowMessage, which builds a
+// CMessageDialog (kind and up to five texts), composes title and text and hands them to the
+// installed message kit (see api/MessageKit.h), answering the button the user chose.
+#pragma once
+
+#include "core/text/StdStr.h"
+
+// Shows a message and answers the standard id of the button chosen (1 OK, 2 Cancel, 6 Yes, 7 No).
+int ShowMessage(int kind, CStdStr mainText, CStdStr detailText = CStdStr(), CStdStr noteText = CStdStr(),
+                CStdStr questionText = CStdStr(), CStdStr title = CStdStr());
+
+// One message, built on the caller's stack. Kinds 0 to 9 pick icon, buttons and the topmost flag;
+// any other kind is a plain box with an OK button and no icon.
+class CMessageDialog
+{
+public:
+    CMessageDialog(int kind, CStdStr title, CStdStr mainText, CStdStr detailText, CStdStr noteText,
+                   CStdStr questionText);
+    virtual ~CMessageDialog();
+
+    // Shows the message through the installed kit and answers the kit's button id unchanged.
+    int Run();
+    // The main text, the detail text after a line break, note and question after an empty line.
+    CStdStr BuildText() const;
+    // The title given, else the kind's default title text (kinds 0 to 5).
+    CStdStr BuildTitle() const;
+
+private:
+    int m_kind;
+    CStdStr m_title;
+    CStdStr m_mainText;
+    CStdStr m_detailText;
+    CStdStr m_noteText;
+    CStdStr m_questionText;
+};

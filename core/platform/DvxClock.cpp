@@ -1,0 +1,99 @@
+#include "core/platform/DvxClock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class CDvxSystemClock : public CDvxClockBase
+{
+public:
+    uint64_t NowMilliseconds() override
+    {
+        using namespace std::chrono;
+        return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+    void Sleep(uint32_t milliseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+    bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                 uint32_t milliseconds, const std::function<bool()>& predicate) override
+    {
+        return condition.wait_for(lock, std::chrono::milliseconds(milliseconds), predicate);
+    }
+};
+
+CDvxSystemClock g_systemClock;
+std::atomic<CDvxClockBase*> g_clock{&g_systemClock};
+
+// Real time a manual-clock wait grants other threads before it lets the time run out.
+constexpr auto kManualWaitGrace = std::chrono::milliseconds(20);
+}
+
+uint64_t CDvxClock::NowMilliseconds()
+{
+    return g_clock.load()->NowMilliseconds();
+}
+
+uint32_t CDvxClock::GetTickCount()
+{
+    return static_cast<uint32_t>(NowMilliseconds());
+}
+
+uint32_t CDvxClock::TicksSince(uint32_t startTick)
+{
+    return GetTickCount() - startTick;
+}
+
+void CDvxClock::Sleep(uint32_t milliseconds)
+{
+    g_clock.load()->Sleep(milliseconds);
+}
+
+bool CDvxClock::WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                        uint32_t milliseconds, const std::function<bool()>& predicate)
+{
+    return g_clock.load()->WaitFor(condition, lock, milliseconds, predicate);
+}
+
+void CDvxClock::Replace(CDvxClockBase* clock)
+{
+    g_clock.store(clock ? clock : &g_systemClock);
+}
+
+CDvxManualClock::CDvxManualClock(uint64_t startMilliseconds)
+    : m_now(startMilliseconds)
+{
+}
+
+uint64_t CDvxManualClock::NowMilliseconds()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_now;
+}
+
+void CDvxManualClock::Sleep(uint32_t milliseconds)
+{
+    Advance(milliseconds);
+    std::this_thread::yield();
+}
+
+bool CDvxManualClock::WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                              uint32_t milliseconds, const std::function<bool()>& predicate)
+{
+    if (condition.wait_for(lock, kManualWaitGrace, predicate))
+    {
+        return true;
+    }
+    Advance(milliseconds);
+    return predicate();
+}
+
+void CDvxManualClock::Advance(uint64_t milliseconds)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_now += milliseconds;
+}

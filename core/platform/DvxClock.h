@@ -1,0 +1,58 @@
+// The one clock of the library: monotonic milliseconds, 32-bit tick counts and sleeping.
+// Every wait and every tick read goes through it so that tests can replace it with a manual
+// clock and run long waits without waiting.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class CDvxClockBase
+{
+public:
+    virtual ~CDvxClockBase() = default;
+    // Milliseconds since an arbitrary fixed start; never goes backwards.
+    virtual uint64_t NowMilliseconds() = 0;
+    virtual void Sleep(uint32_t milliseconds) = 0;
+    // Waits on the condition variable until the predicate holds or the time is up; answers the
+    // predicate's last value.
+    virtual bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                         uint32_t milliseconds, const std::function<bool()>& predicate) = 0;
+};
+
+class CDvxClock
+{
+public:
+    static uint64_t NowMilliseconds();
+    // The low 32 bits of the millisecond count; differences are taken modulo 2^32.
+    static uint32_t GetTickCount();
+    // Milliseconds from start to now, correct across one wrap of the 32-bit tick count.
+    static uint32_t TicksSince(uint32_t startTick);
+    static void Sleep(uint32_t milliseconds);
+    static bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                        uint32_t milliseconds, const std::function<bool()>& predicate);
+
+    // Puts another clock in place of the system clock (null restores it); the caller keeps
+    // ownership and restores the system clock before destroying its own.
+    static void Replace(CDvxClockBase* clock);
+};
+
+// A clock for tests: time moves only when a sleep or a wait asks it to, or when Advance is
+// called. Sleep advances the time at once; WaitFor gives the other threads a short real time
+// to make the predicate true and otherwise advances the time to the end of the wait.
+class CDvxManualClock : public CDvxClockBase
+{
+public:
+    explicit CDvxManualClock(uint64_t startMilliseconds = 0);
+    uint64_t NowMilliseconds() override;
+    void Sleep(uint32_t milliseconds) override;
+    bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                 uint32_t milliseconds, const std::function<bool()>& predicate) override;
+    void Advance(uint64_t milliseconds);
+
+private:
+    std::mutex m_mutex;
+    uint64_t m_now;
+};
