@@ -1,0 +1,94 @@
+#include "core/error/ErrorInfo.h"
+
+#include <new>
+
+#include "core/error/ErrorHandling.h"
+#include "core/error/ErrorTexts.h"
+
+namespace
+{
+// The code that the ZeltoSerialV2 framing raises when a device answers with the wrong size.
+constexpr uint32_t kSerialV2BadDataSizeReceived = 0x34000004;
+}
+
+std::unique_ptr<CError> CError::Clone() const
+{
+    return std::make_unique<CError>(*this);
+}
+
+void CError::Init(uint32_t code, CStdStr text)
+{
+    m_code = code;
+    m_text = std::move(text);
+}
+
+std::unique_ptr<CErrorProducer> CErrorProducer::Clone() const
+{
+    return std::make_unique<CErrorProducer>(*this);
+}
+
+void CErrorProducer::Init(int layer, CStdStr producerName)
+{
+    m_layer = layer;
+    m_producerName = std::move(producerName);
+    m_commandName.clear();
+}
+
+CErrorInfo::CErrorInfo(const CErrorInfo& source)
+{
+    Assign(source);
+}
+
+CErrorInfo& CErrorInfo::operator=(const CErrorInfo& source)
+{
+    Assign(source);
+    return *this;
+}
+
+void CErrorInfo::SetError(uint32_t code)
+{
+    SetErrorWithProducer(code, nullptr);
+}
+
+void CErrorInfo::SetErrorWithProducer(uint32_t code, const CErrorProducer* producer)
+{
+    // Without memory for the new error the old one is gone and the producer stays as it was.
+    m_error.reset(new (std::nothrow) CError);
+    if (!m_error)
+    {
+        return;
+    }
+    CStdStr text;
+    CErrorHandling::GetErrorText(code, &text);
+    m_error->Init(code, std::move(text));
+
+    // Cloned before the old producer goes, as the given one may be this error info's own.
+    m_producer = producer ? producer->Clone() : nullptr;
+}
+
+uint32_t CErrorInfo::GetErrorCode() const
+{
+    return m_error ? m_error->GetErrorCode() : 0;
+}
+
+bool CErrorInfo::IsDeviceReportedError() const
+{
+    const uint32_t code = GetErrorCode();
+    CStdStr text;
+    return GetDeviceCommunicationErrorText(code, &text) || code == kSerialV2BadDataSizeReceived;
+}
+
+void CErrorInfo::Assign(const CErrorInfo& source)
+{
+    if (&source == this)
+    {
+        return;
+    }
+    m_error = source.m_error ? source.m_error->Clone() : nullptr;
+    m_producer = source.m_producer ? source.m_producer->Clone() : nullptr;
+}
+
+std::unique_ptr<CErrorInfo> CErrorInfo::CreateCopy(const CErrorInfo& source)
+{
+    return std::make_unique<CErrorInfo>(source);
+}

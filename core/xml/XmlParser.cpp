@@ -1,0 +1,518 @@
+#include "core/xml/XmlParser.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <rapidxml/rapidxml_print.hpp>
+
+namespace
+{
+// Full parse (declaration, comments, DOCTYPE, processing instructions, checked closing tags)
+// without data nodes: the first text run of an element becomes its value.
+constexpr int kParseFlags = rapidxml::parse_full | rapidxml::parse_no_data_nodes;
+
+// Sibling lookup that also copes with nodes without a parent (the document node, unlinked
+// nodes), which RapidXML does not allow to be asked.
+XML_PARSER::XmlNode* NextSibling(XML_PARSER::XmlNode* node, const CStdStr* name = nullptr)
+{
+    if (node == nullptr || node->parent() == nullptr)
+    {
+        return nullptr;
+    }
+    return name != nullptr ? node->next_sibling(name->c_str(), name->size()) : node->next_sibling();
+}
+
+XML_PARSER::XmlNode* FirstChild(XML_PARSER::XmlNode* node, const CStdStr& name)
+{
+    return node->first_node(name.c_str(), name.size());
+}
+
+// RapidXML parses nested elements recursively; deeper nesting than this is refused so that a
+// hostile file cannot exhaust the stack. Real documents stay far below it.
+constexpr size_t kMaxNestingDepth = 1000;
+
+// Past the first occurrence of the end text, or null when there is none.
+const char* SkipPast(const char* text, const char* end)
+{
+    const char* found = std::strstr(text, end);
+    return found != nullptr ? found + std::strlen(end) : nullptr;
+}
+
+// Past the '>' (or "?>") that ends a tag, stepping over quoted attribute values; tells whether
+// the tag closed itself.
+const char* SkipTag(const char* text, const char* end, bool* selfClosing)
+{
+    char quote = '\0';
+    const size_t endLength = std::strlen(end);
+    for (; *text != '\0'; ++text)
+    {
+        if (quote != '\0')
+        {
+            quote = *text == quote ? '\0' : quote;
+        }
+        else if (*text == '"' || *text == '\'')
+        {
+            quote = *text;
+        }
+        else if (std::strncmp(text, end, endLength) == 0)
+        {
+            *selfClosing = endLength == 1 && text[-1] == '/';
+            return text + endLength;
+        }
+    }
+    return nullptr;
+}
+
+// Past a DOCTYPE, whose internal subset in brackets may hold '>'.
+const char* SkipDoctype(const char* text)
+{
+    int brackets = 0;
+    for (; *text != '\0'; ++text)
+    {
+        if (*text == '[')
+        {
+            ++brackets;
+        }
+        else if (*text == ']' && brackets > 0)
+        {
+            --brackets;
+        }
+        else if (*text == '>' && brackets == 0)
+        {
+            return text + 1;
+        }
+    }
+    return nullptr;
+}
+
+bool IsBlank(char character)
+{
+    return character == ' ' || character == '\t' || character == '\r' || character == '\n';
+}
+
+bool StartsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Follows the markup as RapidXML delimits it (comments, CDATA, declarations, processing
+// instructions, DOCTYPE, tags with quoted values) and answers whether elements nest deeper
+// than the limit anywhere.
+bool NestsTooDeep(const char* text)
+{
+    size_t depth = 0;
+    const char* position = std::strchr(text, '<');
+    while (position != nullptr)
+    {
+        bool selfClosing = false;
+        if (StartsWith(position, "<!--"))
+        {
+            position = SkipPast(position + 4, "-->");
+        }
+        else if (StartsWith(position, "<![CDATA["))
+        {
+            position = SkipPast(position + 9, "]]>");
+        }
+        else if (strncasecmp(position, "<?xml", 5) == 0 && IsBlank(position[5]))
+        {
+            position = SkipTag(position + 5, "?>", &selfClosing);
+        }
+        else if (position[1] == '?')
+        {
+            position = SkipPast(position + 2, "?>");
+        }
+        else if (StartsWith(position, "<!DOCTYPE") && IsBlank(position[9]))
+        {
+            position = SkipDoctype(position + 9);
+        }
+        else if (position[1] == '!')
+        {
+            position = SkipPast(position + 2, ">");
+        }
+        else if (position[1] == '/')
+        {
+            depth -= depth > 0 ? 1 : 0;
+            position = SkipPast(position + 2, ">");
+        }
+        else
+        {
+            position = SkipTag(position + 1, ">", &selfClosing);
+            if (!selfClosing && ++depth > kMaxNestingDepth)
+            {
+                return true;
+            }
+        }
+        position = position != nullptr ? std::strchr(position, '<') : nullptr;
+    }
+    return false;
+}
+
+bool HasElement(XML_PARSER::XmlNode* parent)
+{
+    for (XML_PARSER::XmlNode* node = parent->first_node(); node != nullptr; node = node->next_sibling())
+    {
+        if (node->type() == rapidxml::node_element)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+XML_PARSER::XML_PARSER() = default;
+
+XML_PARSER::~XML_PARSER() = default;
+
+void XML_PARSER::OnNode()
+{
+}
+
+bool XML_PARSER::LoadFile(CStdStr fileName)
+{
+    RemoveAllNodes();
+    std::ifstream file(fileName, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+    {
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad())
+    {
+        return false;
+    }
+    return ParseText(content.str());
+}
+
+bool XML_PARSER::ParseBuffer(const char* text, size_t size)
+{
+    if (text == nullptr || size == 0)
+    {
+        return false;
+    }
+    return ParseCopy(text, strnlen(text, size));
+}
+
+bool XML_PARSER::ParseText(CStdStr text)
+{
+    return ParseCopy(text.c_str(), text.size());
+}
+
+bool XML_PARSER::ParseCopy(const char* text, size_t length)
+{
+    // RapidXML parses in place and keeps pointers into the text, so the text lives in the pool,
+    // which lasts as long as the document.
+    char* buffer = m_document.allocate_string(nullptr, length + 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+
+    m_currentNode = nullptr;
+    m_currentAttribute = nullptr;
+    if (NestsTooDeep(buffer))
+    {
+        m_document.remove_all_nodes();
+        return false;
+    }
+    try
+    {
+        m_document.parse<kParseFlags>(buffer);
+    }
+    catch (const rapidxml::parse_error&)
+    {
+        return false;
+    }
+    // A text without any element (empty, blanks, only a declaration or comments) is no document.
+    if (!HasElement(&m_document))
+    {
+        return false;
+    }
+    VisitNodes();
+    m_currentNode = m_document.first_node();
+    m_currentAttribute = nullptr;
+    return true;
+}
+
+void XML_PARSER::VisitNodes()
+{
+    XmlNode* node = m_document.first_node();
+    while (node != nullptr)
+    {
+        m_currentNode = node;
+        OnNode();
+        if (node->type() == rapidxml::node_element && node->first_node() != nullptr)
+        {
+            node = node->first_node();
+            continue;
+        }
+        while (node != nullptr && node != &m_document && NextSibling(node) == nullptr)
+        {
+            node = node->parent();
+        }
+        node = node != &m_document ? NextSibling(node) : nullptr;
+    }
+}
+
+void XML_PARSER::RemoveAllNodes()
+{
+    m_document.remove_all_nodes();
+    // A cursor left on a removed node would make later additions vanish with it.
+    if (m_currentNode != &m_document)
+    {
+        m_currentNode = nullptr;
+    }
+    m_currentAttribute = nullptr;
+}
+
+bool XML_PARSER::SaveToText(CStdStr* text)
+{
+    if (text == nullptr)
+    {
+        return false;
+    }
+    try
+    {
+        CStdStr printed;
+        rapidxml::print(std::back_inserter(printed), m_document, 0);
+        *text = std::move(printed);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+XML_PARSER::XmlNode* XML_PARSER::ResetCursor()
+{
+    for (XmlNode* node = m_document.first_node(); node != nullptr; node = node->next_sibling())
+    {
+        if (node->type() == rapidxml::node_element)
+        {
+            m_currentNode = node;
+            return node;
+        }
+    }
+    m_currentNode = &m_document;
+    return nullptr;
+}
+
+bool XML_PARSER::GoToParent()
+{
+    if (m_currentNode == nullptr)
+    {
+        ResetCursor();
+    }
+    else
+    {
+        m_currentNode = m_currentNode->parent();
+    }
+    return true;
+}
+
+bool XML_PARSER::StartNavigation()
+{
+    return m_currentNode != nullptr || ResetCursor() != nullptr;
+}
+
+bool XML_PARSER::GoToChild(CStdStr name)
+{
+    if (!StartNavigation())
+    {
+        return false;
+    }
+    XmlNode* child = FirstChild(m_currentNode, name);
+    if (child == nullptr)
+    {
+        return false;
+    }
+    m_currentNode = child;
+    return true;
+}
+
+bool XML_PARSER::GoToNextSibling(CStdStr name)
+{
+    if (!StartNavigation())
+    {
+        return false;
+    }
+    XmlNode* sibling = NextSibling(m_currentNode, &name);
+    if (sibling == nullptr)
+    {
+        return false;
+    }
+    m_currentNode = sibling;
+    return true;
+}
+
+XML_PARSER::XmlNode* XML_PARSER::FindElementByPath(CStdStr path)
+{
+    XmlNode* node = &m_document;
+    bool anyPiece = false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == CStdStr::npos)
+        {
+            end = path.size();
+        }
+        if (end > start)
+        {
+            anyPiece = true;
+            node = FirstChild(node, path.substr(start, end - start));
+            if (node == nullptr)
+            {
+                return nullptr;
+            }
+        }
+        start = end + 1;
+    }
+    return anyPiece ? node : nullptr;
+}
+
+bool XML_PARSER::SelectElementByPath(CStdStr path)
+{
+    XmlNode* node = FindElementByPath(path);
+    if (node == nullptr)
+    {
+        return false;
+    }
+    m_currentNode = node;
+    return true;
+}
+
+bool XML_PARSER::RemoveElementByPath(CStdStr path)
+{
+    XmlNode* node = FindElementByPath(path);
+    if (node == nullptr)
+    {
+        return false;
+    }
+    node->parent()->remove_node(node);
+    return true;
+}
+
+bool XML_PARSER::RemoveChildElement(CStdStr name)
+{
+    if (m_currentNode == nullptr)
+    {
+        return false;
+    }
+    XmlNode* child = FirstChild(m_currentNode, name);
+    if (child == nullptr)
+    {
+        return false;
+    }
+    m_currentNode->remove_node(child);
+    return true;
+}
+
+bool XML_PARSER::IsCurrentElementTag(CStdStr tag)
+{
+    CStdStr current;
+    if (m_currentNode != nullptr)
+    {
+        current = "<" + std::string(m_currentNode->name(), m_currentNode->name_size()) + ">";
+    }
+    return current == tag;
+}
+
+CStdStr XML_PARSER::GetCurrentElementText()
+{
+    if (m_currentNode == nullptr || m_currentNode->type() != rapidxml::node_element)
+    {
+        return CStdStr();
+    }
+    return CStdStr(m_currentNode->value(), m_currentNode->value_size());
+}
+
+bool XML_PARSER::FindAttribute(CStdStr name)
+{
+    m_currentAttribute =
+        m_currentNode != nullptr ? m_currentNode->first_attribute(name.c_str(), name.size()) : nullptr;
+    return m_currentAttribute != nullptr;
+}
+
+CStdStr XML_PARSER::GetCurrentAttributeText()
+{
+    if (m_currentAttribute == nullptr)
+    {
+        return CStdStr();
+    }
+    return CStdStr(m_currentAttribute->value(), m_currentAttribute->value_size());
+}
+
+char* XML_PARSER::CopyToPool(const CStdStr& text)
+{
+    return m_document.allocate_string(text.c_str(), text.size() + 1);
+}
+
+bool XML_PARSER::AddChildElement(CStdStr name)
+{
+    XmlNode* parent = m_currentNode;
+    if (parent == nullptr)
+    {
+        parent = m_document.first_node();
+        while (parent != nullptr && parent->type() != rapidxml::node_element)
+        {
+            parent = parent->next_sibling();
+        }
+        if (parent == nullptr)
+        {
+            parent = &m_document;
+        }
+    }
+    XmlNode* element = m_document.allocate_node(rapidxml::node_element, CopyToPool(name), nullptr, name.size());
+    parent->append_node(element);
+    m_currentNode = element;
+    return true;
+}
+
+void XML_PARSER::SetNodeAttribute(XmlNode* node, const CStdStr& name, const CStdStr& value)
+{
+    XmlAttribute* attribute = node->first_attribute(name.c_str(), name.size());
+    if (attribute != nullptr)
+    {
+        attribute->value(CopyToPool(value), value.size());
+        return;
+    }
+    node->append_attribute(
+        m_document.allocate_attribute(CopyToPool(name), CopyToPool(value), name.size(), value.size()));
+}
+
+bool XML_PARSER::SetAttribute(CStdStr name, CStdStr value)
+{
+    if (m_currentNode == nullptr)
+    {
+        ResetCursor();
+    }
+    SetNodeAttribute(m_currentNode, name, value);
+    return true;
+}
+
+bool XML_PARSER::SetElementText(CStdStr text)
+{
+    if (m_currentNode != nullptr && m_currentNode->type() == rapidxml::node_element)
+    {
+        m_currentNode->value(CopyToPool(text), text.size());
+    }
+    return true;
+}
+
+bool XML_PARSER::SetDeclarationAttribute(CStdStr /*nodeName*/, CStdStr name, CStdStr value)
+{
+    XmlNode* first = m_document.first_node();
+    if (first == nullptr)
+    {
+        first = m_document.allocate_node(rapidxml::node_declaration);
+        m_document.prepend_node(first);
+    }
+    SetNodeAttribute(first, name, value);
+    return true;
+}

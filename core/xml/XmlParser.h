@@ -1,0 +1,67 @@
+// XML_PARSER: an XML document over RapidXML with its memory pool, one element cursor and one
+// attribute cursor; loads from a file or a text, prints back to text and navigates by name.
+// The document carries its first 64 KiB pool block inside itself: create it on the heap.
+#pragma once
+
+#include <cstddef>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include "core/text/StdStr.h"
+
+class CXmlHandle;
+
+class XML_PARSER
+{
+public:
+    using XmlNode = rapidxml::xml_node<char>;
+    using XmlAttribute = rapidxml::xml_attribute<char>;
+
+    XML_PARSER();
+    virtual ~XML_PARSER();
+    XML_PARSER(const XML_PARSER&) = delete;
+    XML_PARSER& operator=(const XML_PARSER&) = delete;
+
+    // Hook called for every node, in document order, after a successful parse; the element
+    // cursor is on the node. Does nothing here.
+    virtual void OnNode();
+
+    bool LoadFile(CStdStr fileName);
+    // Parses the text up to its first NUL, never beyond size bytes.
+    bool ParseBuffer(const char* text, size_t size);
+    bool ParseText(CStdStr text);
+    bool SaveToText(CStdStr* text);
+
+    XmlNode* ResetCursor();
+    bool GoToParent();
+    bool GoToChild(CStdStr name);
+    bool GoToNextSibling(CStdStr name);
+    XmlNode* FindElementByPath(CStdStr path);
+    bool SelectElementByPath(CStdStr path);
+    bool RemoveElementByPath(CStdStr path);
+    bool RemoveChildElement(CStdStr name);
+
+    bool IsCurrentElementTag(CStdStr tag);
+    CStdStr GetCurrentElementText();
+    bool FindAttribute(CStdStr name);
+    CStdStr GetCurrentAttributeText();
+
+    bool AddChildElement(CStdStr name);
+    bool SetAttribute(CStdStr name, CStdStr value);
+    bool SetElementText(CStdStr text);
+    bool SetDeclarationAttribute(CStdStr nodeName, CStdStr name, CStdStr value);
+
+private:
+    friend class CXmlHandle;
+
+    bool ParseCopy(const char* text, size_t length);
+    void VisitNodes();
+    void RemoveAllNodes();
+    bool StartNavigation();
+    char* CopyToPool(const CStdStr& text);
+    void SetNodeAttribute(XmlNode* node, const CStdStr& name, const CStdStr& value);
+
+    rapidxml::xml_document<char> m_document;
+    XmlNode* m_currentNode = nullptr;
+    XmlAttribute* m_currentAttribute = nullptr;
+};
