@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/archive/Archive.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorTexts.h"
 
@@ -16,6 +17,18 @@ std::unique_ptr<CError> CError::Clone() const
     return std::make_unique<CError>(*this);
 }
 
+void CError::Serialize(CArchive& archive)
+{
+    if (archive.IsStoring())
+    {
+        archive << m_code << m_text;
+    }
+    else
+    {
+        archive >> m_code >> m_text;
+    }
+}
+
 void CError::Init(uint32_t code, CStdStr text)
 {
     m_code = code;
@@ -25,6 +38,18 @@ void CError::Init(uint32_t code, CStdStr text)
 std::unique_ptr<CErrorProducer> CErrorProducer::Clone() const
 {
     return std::make_unique<CErrorProducer>(*this);
+}
+
+void CErrorProducer::Serialize(CArchive& archive)
+{
+    if (archive.IsStoring())
+    {
+        archive << static_cast<int32_t>(m_layer) << m_producerName << m_commandName;
+        return;
+    }
+    int32_t layer = 0;
+    archive >> layer >> m_producerName >> m_commandName;
+    m_layer = layer;
 }
 
 void CErrorProducer::Init(int layer, CStdStr producerName)
@@ -43,6 +68,42 @@ CErrorInfo& CErrorInfo::operator=(const CErrorInfo& source)
 {
     Assign(source);
     return *this;
+}
+
+void CErrorInfo::Serialize(CArchive& archive)
+{
+    if (archive.IsStoring())
+    {
+        archive << static_cast<int32_t>(m_error ? 1 : 0);
+        if (m_error)
+        {
+            m_error->Serialize(archive);
+        }
+        archive << static_cast<int32_t>(m_producer ? 1 : 0);
+        if (m_producer)
+        {
+            m_producer->Serialize(archive);
+        }
+        return;
+    }
+    m_error.reset();
+    m_producer.reset();
+    // Each part is kept only once it was read whole.
+    int32_t present = 0;
+    archive >> present;
+    if (present != 0)
+    {
+        auto error = std::make_unique<CError>();
+        error->Serialize(archive);
+        m_error = std::move(error);
+    }
+    archive >> present;
+    if (present != 0)
+    {
+        auto producer = std::make_unique<CErrorProducer>();
+        producer->Serialize(archive);
+        m_producer = std::move(producer);
+    }
 }
 
 void CErrorInfo::SetError(uint32_t code)

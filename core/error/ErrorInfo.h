@@ -9,6 +9,8 @@
 
 #include "core/text/StdStr.h"
 
+class CArchive;
+
 // One error: a 32-bit code (0 means no error) and the English text of that code.
 class CError
 {
@@ -17,6 +19,8 @@ public:
     virtual ~CError() = default;
 
     virtual std::unique_ptr<CError> Clone() const;
+    // Stores or loads the code (32-bit) and the text (archive string).
+    virtual void Serialize(CArchive& archive);
 
     void Init(uint32_t code, CStdStr text);
     uint32_t GetErrorCode() const { return m_code; }
@@ -36,6 +40,9 @@ public:
     virtual ~CErrorProducer() = default;
 
     virtual std::unique_ptr<CErrorProducer> Clone() const;
+    // Stores or loads the layer (32-bit), the producer name and the command name (archive
+    // strings).
+    virtual void Serialize(CArchive& archive);
 
     // Sets layer and producer name and empties the command name.
     void Init(int layer, CStdStr producerName);
@@ -57,6 +64,10 @@ public:
     CErrorInfo(const CErrorInfo& source);
     CErrorInfo& operator=(const CErrorInfo& source);
     virtual ~CErrorInfo() = default;
+
+    // Stores or loads the error and the producer, each after a 32-bit presence flag (1 or 0;
+    // any non-zero flag counts as present when loading). Loading drops both parts first.
+    virtual void Serialize(CArchive& archive);
 
     // Replaces the error by one with the code and its text ("Unknown Error" for a code without
     // one) and removes the producer.

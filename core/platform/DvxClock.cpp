@@ -8,10 +8,10 @@ namespace
 class CDvxSystemClock : public CDvxClockBase
 {
 public:
-    uint64_t NowMilliseconds() override
+    uint64_t NowMicroseconds() override
     {
         using namespace std::chrono;
-        return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
     }
 
     void Sleep(uint32_t milliseconds) override
@@ -33,9 +33,14 @@ std::atomic<CDvxClockBase*> g_clock{&g_systemClock};
 constexpr auto kManualWaitGrace = std::chrono::milliseconds(20);
 }
 
+uint64_t CDvxClock::NowMicroseconds()
+{
+    return g_clock.load()->NowMicroseconds();
+}
+
 uint64_t CDvxClock::NowMilliseconds()
 {
-    return g_clock.load()->NowMilliseconds();
+    return NowMicroseconds() / 1000;
 }
 
 uint32_t CDvxClock::GetTickCount()
@@ -65,14 +70,14 @@ void CDvxClock::Replace(CDvxClockBase* clock)
 }
 
 CDvxManualClock::CDvxManualClock(uint64_t startMilliseconds)
-    : m_now(startMilliseconds)
+    : m_nowMicroseconds(startMilliseconds * 1000)
 {
 }
 
-uint64_t CDvxManualClock::NowMilliseconds()
+uint64_t CDvxManualClock::NowMicroseconds()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_now;
+    return m_nowMicroseconds;
 }
 
 void CDvxManualClock::Sleep(uint32_t milliseconds)
@@ -94,6 +99,11 @@ bool CDvxManualClock::WaitFor(std::condition_variable& condition, std::unique_lo
 
 void CDvxManualClock::Advance(uint64_t milliseconds)
 {
+    AdvanceMicroseconds(milliseconds * 1000);
+}
+
+void CDvxManualClock::AdvanceMicroseconds(uint64_t microseconds)
+{
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_now += milliseconds;
+    m_nowMicroseconds += microseconds;
 }

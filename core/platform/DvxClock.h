@@ -13,8 +13,8 @@ class CDvxClockBase
 {
 public:
     virtual ~CDvxClockBase() = default;
-    // Milliseconds since an arbitrary fixed start; never goes backwards.
-    virtual uint64_t NowMilliseconds() = 0;
+    // Microseconds since an arbitrary fixed start; never goes backwards.
+    virtual uint64_t NowMicroseconds() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
     // Waits on the condition variable until the predicate holds or the time is up; answers the
     // predicate's last value.
@@ -25,6 +25,7 @@ public:
 class CDvxClock
 {
 public:
+    static uint64_t NowMicroseconds();
     static uint64_t NowMilliseconds();
     // The low 32 bits of the millisecond count; differences are taken modulo 2^32.
     static uint32_t GetTickCount();
@@ -46,13 +47,15 @@ class CDvxManualClock : public CDvxClockBase
 {
 public:
     explicit CDvxManualClock(uint64_t startMilliseconds = 0);
-    uint64_t NowMilliseconds() override;
+    uint64_t NowMicroseconds() override;
+    uint64_t NowMilliseconds() { return NowMicroseconds() / 1000; }
     void Sleep(uint32_t milliseconds) override;
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                  uint32_t milliseconds, const std::function<bool()>& predicate) override;
     void Advance(uint64_t milliseconds);
+    void AdvanceMicroseconds(uint64_t microseconds);
 
 private:
     std::mutex m_mutex;
-    uint64_t m_now;
+    uint64_t m_nowMicroseconds;
 };

@@ -13,7 +13,16 @@ struct SStringTableEntry
 
 // Sorted by id.
 constexpr SStringTableEntry kStringTable[] = {
-    {0, nullptr},
+    {1078, "Value is not a hexadecimal number."},
+    {1079, "Value is too large."},
+    {1080, "Value is too small."},
+    {1081, "Value is not a decimal number."},
+    {1082, "Negative value is not allowed."},
+    {1083, "Value is too large or has too many decimal places."},
+    {1090, "New Line detected. (Line %i/Column %i)"},
+    {1091, "CarriageReturn detected. (Line %i/Column %i)"},
+    {1092, "End of file detected. (Line %i/Column %i)"},
+    {1093, "Bad Symbol detected. (Line %i/Column %i): '%s'"},
 };
 }
 

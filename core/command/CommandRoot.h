@@ -1,0 +1,194 @@
+// CCommandRoot: the base of every command that travels through the layers. It carries name,
+// layer and id, the typed input and return parameters, the layer parameter stack, the journal
+// time and the outcome; while it executes it holds the gateway (and journal) that carry it out.
+#pragma once
+
+#include "core/command/CommandJournal.h"
+#include "core/command/JournalTime.h"
+#include "core/command/LayerParameterStack.h"
+#include "core/command/ParameterInfo.h"
+#include "core/error/ErrorInfo.h"
+#include "core/text/StdStr.h"
+#include "core/xml/XXMLFile.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+
+class CGateway;
+class CLayerManagerBase;
+
+// Layer numbers of commands, managers, gateways and layer parameter sets.
+namespace Layer
+{
+constexpr int None = 0;
+constexpr int Interface = 1;
+constexpr int Protocol = 2;
+constexpr int Device = 3;
+constexpr int Application = 4;
+}
+
+// Command status.
+namespace CommandStatus
+{
+constexpr int Idle = 0;
+constexpr int Successful = 1;
+constexpr int Failed = 2;
+}
+
+// One parameter as a command catalogue lists it. Inputs use both flags; return parameters are
+// never editable. When defaultSize is not 0, the low defaultSize bytes of defaultValue
+// (little-endian) become the parameter's value right after its definition.
+struct SParameterDefinition
+{
+    int index;
+    const char* name;
+    int type;
+    int visible = 1;
+    int editable = 1;
+    uint32_t elementCount = 1;
+    uint32_t defaultSize = 0;
+    uint64_t defaultValue = 0;
+};
+
+// One command of a catalogue: id, name and its parameters in index order. The parameter lists
+// are written in place; they live as long as the table that holds the row (a namespace-scope
+// constant).
+struct SCommandDefinition
+{
+    uint32_t commandId;
+    const char* name;
+    std::initializer_list<SParameterDefinition> parameters;
+    std::initializer_list<SParameterDefinition> returnParameters;
+};
+
+class CCommandRoot
+{
+public:
+    // No time-out of its own: the protocol stack puts its default in for the execution.
+    static constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
+
+    CCommandRoot();
+    CCommandRoot(const CCommandRoot&) = delete;
+    CCommandRoot& operator=(const CCommandRoot&) = delete;
+    virtual ~CCommandRoot();
+
+    // Hands the command to the attached gateway (0 without one) and records the outcome: a
+    // command that nobody handled fails with 0x10000010. The lower-layer object and handle are
+    // what the gateway needs to reach the layer below; the transaction handle goes unchanged to
+    // the gateway and the journal (0 when there is none). Answers the gateway's answer.
+    virtual int Execute(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle, uintptr_t transactionHandle);
+
+    // Empties the command (name, layer, id, status, time-out, outcome, parameters, journal
+    // time, gateway and journal); the layer parameter stack and the trace flag stay.
+    void Reset();
+    // Copies everything but the trace flag and the keep-lock result.
+    void Assign(const CCommandRoot& source);
+    // A plain CCommandRoot assigned from the command.
+    static std::unique_ptr<CCommandRoot> CreatePlainCopy(const CCommandRoot& command);
+
+    // Definition, as the catalogues use it. Adding a parameter with an index that the list
+    // holds already redefines that parameter in place.
+    void SetCommand(const CStdStr& name, int layer, uint32_t commandId);
+    void SetLayer(int layer) { m_layer = layer; }
+    void AddParameter(int index, const CStdStr& name, int type);
+    void AddParameterEx(int index, const CStdStr& name, int type, int visible, int editable);
+    void AddBufferParameter(int index, const CStdStr& name, uint32_t size);
+    void AddReturnParameter(int index, const CStdStr& name, int type);
+    void AddHiddenReturnParameter(int index, const CStdStr& name, int type);
+    void AddBufferReturnParameter(int index, const CStdStr& name, uint32_t size);
+    // The same from catalogue tables.
+    void DefineParameter(const SParameterDefinition& definition);
+    void DefineReturnParameter(const SParameterDefinition& definition);
+    void DefineParameters(std::span<const SParameterDefinition> parameters,
+                          std::span<const SParameterDefinition> returnParameters);
+    // Name, the given layer, id and parameters of the definition.
+    void DefineCommand(const SCommandDefinition& definition, int layer);
+
+    // Values by parameter index (not by position); false when no parameter has that index.
+    bool SetParameterData(int index, const void* data, uint32_t size);
+    bool SetReturnParameterData(int index, const void* data, uint32_t size);
+    bool GetParameterData(int index, void* buffer, uint32_t size) const;
+    bool GetReturnParameterData(int index, void* buffer, uint32_t size) const;
+    uint32_t GetParameterLength(int index) const;
+    uint32_t GetReturnParameterLength(int index) const;
+    int GetParameterCount() const;
+    int GetReturnParameterCount() const;
+
+    // Copies the sets and the lock owner id of the given stack into the command's own.
+    bool SetLayerParameterStack(const CLayerParameterStack& stack);
+    // The value of the first set of that layer, exact size; on failure 0x1000000C "Bad
+    // parameter" without producer in the error info when one is given.
+    bool GetLayerParameter(int layer, const CStdStr& name, void* buffer, uint32_t size, CErrorInfo* errorInfo) const;
+    CLayerParameterStack* GetLayerParameterStack() const { return m_layerParameterStack.get(); }
+
+    // Status Successful or Failed; a copy of the error info (when given) becomes the result,
+    // its producer learning this command's name when it has none.
+    void SetResult(int ok, const CErrorInfo* errorInfo);
+    // Status Idle and no result error info.
+    void ResetStatus();
+    // Copies the result error info into the given one (clears it when there is none); false
+    // without one.
+    bool GetErrorInfo(CErrorInfo* errorInfo) const;
+    // The code of the result error info; false without an out value or without a result.
+    bool GetErrorCode(uint32_t* code) const;
+
+    CStdStr GetLayerName() const;
+    static CStdStr GetLayerName(int layer);
+    CStdStr GetCommandIdText() const;
+    CStdStr GetErrorCodeText() const;
+    // The one-line trace: "Cmd;IN;<status>;<caller>;<name>;<input name;value pairs>" and, for
+    // the OUT line, the return pairs after them.
+    void GetTraceText(CStdStr& text, const CStdStr& callerText, int isOut) const;
+    // Appends a "Command" element describing the command; null for a null file or parent, or
+    // when the parameter information cannot be written.
+    CXXMLFile::CElement* WriteCommandInfo(CXXMLFile* file, CXXMLFile::CElement* parent, int onlyVisible) const;
+    // With check set, asks the attached gateway first whether it handles the command (without
+    // the layer below) and writes nothing when it does not.
+    CXXMLFile::CElement* WriteCommandInfoIfSupported(CXXMLFile* file, CXXMLFile::CElement* parent, int check);
+
+    const CStdStr& GetName() const { return m_name; }
+    int GetLayer() const { return m_layer; }
+    uint32_t GetCommandId() const { return m_commandId; }
+    uint32_t GetTimeout() const { return m_timeout; }
+    void SetTimeout(uint32_t timeout) { m_timeout = timeout; }
+    int GetStatus() const { return m_status; }
+    // After Execute: whether the command's lock owner still holds the gateway's lock.
+    int GetKeepLock() const { return m_keepLock; }
+    int GetJournalingFlag() const { return m_journaling; }
+    void SetJournalingFlag(int journaling) { m_journaling = journaling; }
+    // Lets only the outermost gateway write the IN and OUT trace lines: the writer of the IN
+    // line clears it, the writer of the OUT line sets it again.
+    int GetTraceFlag() const { return m_traceFlag; }
+    void SetTraceFlag(int traceFlag) { m_traceFlag = traceFlag; }
+
+    // Attached by the executing object right before Execute and detached right after.
+    CGateway* GetGateway() const { return m_gateway; }
+    void SetGateway(CGateway* gateway) { m_gateway = gateway; }
+    CCommandJournal* GetJournal() const { return m_journal; }
+    void SetJournal(CCommandJournal* journal) { m_journal = journal; }
+
+    CJournalTime* GetJournalTime() const { return m_journalTime.get(); }
+    CParameterInfo* GetParameterInfo() const { return m_parameterInfo.get(); }
+    const CErrorInfo* GetResultErrorInfo() const { return m_resultErrorInfo.get(); }
+
+private:
+    void RecordInJournal(uintptr_t transactionHandle);
+    void AppendParameterPairs(CStdStr& text, bool returnParameters) const;
+
+    CCommandJournal* m_journal = nullptr;
+    std::unique_ptr<CParameterInfo> m_parameterInfo;
+    std::unique_ptr<CLayerParameterStack> m_layerParameterStack;
+    CGateway* m_gateway = nullptr;
+    std::unique_ptr<CJournalTime> m_journalTime;
+    CStdStr m_name;
+    int m_layer = Layer::None;
+    uint32_t m_commandId = 0;
+    uint32_t m_timeout = kNoTimeout;
+    int m_status = CommandStatus::Idle;
+    std::unique_ptr<CErrorInfo> m_resultErrorInfo;
+    int m_keepLock = 0;
+    int m_journaling = 1;
+    int m_traceFlag = 1;
+};

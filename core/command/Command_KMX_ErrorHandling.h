@@ -1,0 +1,17 @@
+// CCommand_KMX_ErrorHandling: the commands of the KMX command set 0x5, ErrorHandling (device
+// reset, device errors, safe state), defined by id from the group's table.
+#pragma once
+
+#include "core/command/Command_KMX.h"
+
+#include <cstdint>
+
+class CCommand_KMX_ErrorHandling : public CCommand_KMX
+{
+public:
+    explicit CCommand_KMX_ErrorHandling(uint32_t commandId);
+
+    // Resets the command, gives it layer 4 and the definition of the id; false for an id that the
+    // group does not know (the command stays empty, with layer 4).
+    bool InitCommand(uint32_t commandId);
+};

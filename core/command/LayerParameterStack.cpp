@@ -1,0 +1,67 @@
+#include "core/command/LayerParameterStack.h"
+
+void CParameterStack::Assign(const CParameterStack& source)
+{
+    if (&source == this)
+    {
+        return;
+    }
+    m_sets.clear();
+    for (const auto& set : source.m_sets)
+    {
+        auto copy = std::make_unique<CLayerParameterSet>();
+        copy->AssignLayerSet(*set);
+        m_sets.push_back(std::move(copy));
+    }
+}
+
+CLayerParameterSet* CParameterStack::GetSet(size_t position) const
+{
+    return position < m_sets.size() ? m_sets[position].get() : nullptr;
+}
+
+void CLayerParameterStack::AssignStack(const CLayerParameterStack& source)
+{
+    if (&source == this)
+    {
+        return;
+    }
+    Assign(source);
+    m_lockOwner = source.m_lockOwner;
+}
+
+bool CLayerParameterStack::IsEqual(const CLayerParameterStack& other) const
+{
+    if (m_sets.size() != other.m_sets.size())
+    {
+        return false;
+    }
+    for (size_t i = 0; i < m_sets.size(); ++i)
+    {
+        if (!m_sets[i]->IsEqualLayerSet(*other.m_sets[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CLayerParameterStack::AddLayerParameterSet(std::unique_ptr<CLayerParameterSet> set)
+{
+    if (set)
+    {
+        m_sets.push_back(std::move(set));
+    }
+}
+
+bool CLayerParameterStack::GetParameter(int layer, const CStdStr& name, void* buffer, uint32_t size) const
+{
+    for (const auto& set : m_sets)
+    {
+        if (set->GetLayer() == layer)
+        {
+            return set->GetValue(name, buffer, size);
+        }
+    }
+    return false;
+}

@@ -1,0 +1,104 @@
+// CParameterBase, CParameter and CReturnParameter: one typed input or return parameter of a
+// command (name, index, type code, element count, Visible and Editable flags and the value as
+// raw bytes in the host's byte order), with the size rules of reading and writing its value and
+// the texts that trace lines and command descriptions show.
+#pragma once
+
+#include "core/text/StdStr.h"
+#include "core/xml/XXMLFile.h"
+
+#include <cstdint>
+#include <vector>
+
+class CArchive;
+
+// Parameter type codes (the CiA 301 data type numbers). String and Void have variable length.
+namespace ParameterType
+{
+constexpr int Unknown = 0;
+constexpr int Bool = 1;  // a 32-bit value, non-zero is true
+constexpr int Int8 = 2;
+constexpr int Int16 = 3;
+constexpr int Int32 = 4;
+constexpr int UInt8 = 5;
+constexpr int UInt16 = 6;
+constexpr int UInt32 = 7;
+constexpr int Float = 8;
+constexpr int String = 9;
+constexpr int Void = 10;
+constexpr int Int64 = 21;
+constexpr int UInt64 = 27;
+}
+
+class CParameterBase
+{
+public:
+    CParameterBase() = default;
+    CParameterBase(const CParameterBase&) = delete;
+    CParameterBase& operator=(const CParameterBase&) = delete;
+    virtual ~CParameterBase() = default;
+
+    // Stores or loads the parameter: name, index, editable, visible, type, element count, value
+    // length, value bytes. Loading resets the parameter first.
+    virtual void Serialize(CArchive& archive);
+    virtual void Assign(const CParameterBase& source);
+    // Empty name, index 0, editable and visible 1, type 0, element count 1, no value.
+    virtual void Reset();
+
+    // Sets the six fields and a zero value of the type's size times the element count (no value
+    // for the variable-length types).
+    void Init(int index, const CStdStr& name, int type, uint32_t elementCount, int visible, int editable);
+    void AllocValue();
+
+    // Variable-length types take the bytes as their new value (true in every case). Fixed-size
+    // types copy the common bytes over their value and answer true only for the exact size.
+    bool SetValue(const void* data, uint32_t size);
+    // Copies the common bytes and fills the rest of the buffer with zeros; true when the value
+    // had at least size bytes.
+    bool GetValue(void* buffer, uint32_t size) const;
+
+    static uint32_t GetTypeSize(int type);
+
+    CStdStr GetIndexText() const;
+    CStdStr GetTypeText() const;
+    CStdStr GetValueText() const;
+    CStdStr GetEditableText() const;
+    CStdStr GetVisibleText() const;
+
+    const CStdStr& GetName() const { return m_name; }
+    int GetIndex() const { return m_index; }
+    int GetEditable() const { return m_editable; }
+    int GetVisible() const { return m_visible; }
+    int GetType() const { return m_type; }
+    uint32_t GetElementCount() const { return m_elementCount; }
+    uint32_t GetValueLength() const { return static_cast<uint32_t>(m_value.size()); }
+    const uint8_t* GetValueData() const { return m_value.empty() ? nullptr : m_value.data(); }
+
+protected:
+    // Appends the element with the attributes both kinds of parameter write.
+    CXXMLFile::CElement* WriteCommonInfo(CXXMLFile::CElement* parent, const char* elementName) const;
+
+private:
+    CStdStr m_name;
+    int m_index = 0;
+    int m_editable = 1;
+    int m_visible = 1;
+    int m_type = 0;
+    uint32_t m_elementCount = 1;
+    std::vector<uint8_t> m_value;
+};
+
+class CParameter : public CParameterBase
+{
+public:
+    // Appends a "Parameter" element to the parent; false for a null file or parent.
+    bool WriteInfo(CXXMLFile* file, CXXMLFile::CElement* parent) const;
+};
+
+class CReturnParameter : public CParameterBase
+{
+public:
+    virtual void AssignReturnParameter(const CReturnParameter& source);
+    // Appends a "ReturnParameter" element to the parent; false for a null file or parent.
+    bool WriteInfo(CXXMLFile* file, CXXMLFile::CElement* parent) const;
+};

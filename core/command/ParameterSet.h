@@ -1,0 +1,93 @@
+// CParameterSetEntry, CParameterSet and CLayerParameterSet: named byte values (the settings of
+// a gateway, the layer settings that travel down with a command), looked up by name without
+// regard to case; a layer set adds the number of the layer that reads it.
+#pragma once
+
+#include "core/text/StdStr.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CParameterSetEntry
+{
+public:
+    virtual ~CParameterSetEntry() = default;
+
+    // Name, type, default value and value.
+    virtual void Assign(const CParameterSetEntry& source);
+    // Same name (case-sensitive) and same value bytes; type and default are not compared.
+    virtual bool IsEqual(const CParameterSetEntry& other) const;
+
+    // Replace the block by a copy of the bytes; null data or size 0 leave it empty (false).
+    bool SetDefaultValue(const void* data, uint32_t size);
+    bool SetValue(const void* data, uint32_t size);
+    // Name, type 0 and the text's bytes (without terminator) as the default value.
+    bool InitFromText(const CStdStr& name, const CStdStr& text);
+
+    void SetName(const CStdStr& name) { m_name = name; }
+    const CStdStr& GetName() const { return m_name; }
+    int GetType() const { return m_type; }
+    const std::vector<uint8_t>& GetDefaultValue() const { return m_defaultValue; }
+    const std::vector<uint8_t>& GetValue() const { return m_value; }
+
+private:
+    CStdStr m_name;
+    int m_type = 0;
+    std::vector<uint8_t> m_defaultValue;
+    std::vector<uint8_t> m_value;
+};
+
+class CParameterSet
+{
+public:
+    CParameterSet() = default;
+    CParameterSet(const CParameterSet&) = delete;
+    CParameterSet& operator=(const CParameterSet&) = delete;
+    virtual ~CParameterSet() = default;
+
+    // Replaces every entry by copies of the source's entries, in order.
+    virtual void Assign(const CParameterSet& source);
+    // The entries compared pairwise in order; sets of different sizes are not equal.
+    virtual bool IsEqual(const CParameterSet& other) const;
+    virtual std::unique_ptr<CParameterSet> Clone() const;
+
+    // The first entry whose name equals the given one without regard to case, or null.
+    CParameterSetEntry* FindEntry(const CStdStr& name) const;
+    // Appends an entry with the bytes as its default value and no value yet; false and nothing
+    // added when the name exists already. Callers follow with SetValue of the same bytes.
+    bool AddEntry(const CStdStr& name, const void* data, uint32_t size);
+    bool AddTextEntry(const CStdStr& name, const CStdStr& text);
+    // Removes the first entry whose name equals the given one exactly (case-sensitive).
+    bool RemoveEntry(const CStdStr& name);
+
+    // True only when the entry has a value of exactly size bytes; nothing copied otherwise.
+    bool GetValue(const CStdStr& name, void* buffer, uint32_t size) const;
+    // The value's bytes one character each (zero bytes included); false for a missing entry.
+    bool GetValueText(const CStdStr& name, CStdStr& text) const;
+    bool SetValue(const CStdStr& name, const void* data, uint32_t size);
+    // The text's bytes without terminator; an empty text clears the value and answers false.
+    bool SetValueText(const CStdStr& name, const CStdStr& text);
+
+    bool DeleteAllEntries();
+    size_t GetEntryCount() const { return m_entries.size(); }
+    CParameterSetEntry* GetEntry(size_t position) const;
+
+private:
+    std::vector<std::unique_ptr<CParameterSetEntry>> m_entries;
+};
+
+class CLayerParameterSet : public CParameterSet
+{
+public:
+    // A CLayerParameterSet with the same entries and layer.
+    std::unique_ptr<CParameterSet> Clone() const override;
+    virtual void AssignLayerSet(const CLayerParameterSet& source);
+    virtual bool IsEqualLayerSet(const CLayerParameterSet& other) const;
+
+    int GetLayer() const { return m_layer; }
+    void SetLayer(int layer) { m_layer = layer; }
+
+private:
+    int m_layer = 0;
+};

@@ -1,0 +1,211 @@
+#include "core/gateway/Gateway.h"
+
+#include "device/DeviceCommandSetManager.h"
+
+namespace
+{
+constexpr uint32_t kErrorBadParameter = 0x1000000C;
+
+uint32_t GetLockOwner(const CCommandRoot& command)
+{
+    const CLayerParameterStack* stack = command.GetLayerParameterStack();
+    return stack != nullptr ? stack->GetLockOwner() : 0;
+}
+
+bool GetDeviceLayerByte(CCommandRoot* command, CDeviceCommandSetManager* lowerLayer, uint32_t lowerLayerHandle,
+                        const char* name, uint8_t& value, CErrorInfo* errorInfo)
+{
+    if (command == nullptr && lowerLayer == nullptr)
+    {
+        return false;
+    }
+    const CErrorInfo before = errorInfo != nullptr ? *errorInfo : CErrorInfo();
+    if (command != nullptr && command->GetLayerParameter(Layer::Device, name, &value, 1, errorInfo))
+    {
+        return true;
+    }
+    if (lowerLayer == nullptr ||
+        !lowerLayer->GetLayerParameter(Layer::Device, lowerLayerHandle, name, &value, 1, errorInfo))
+    {
+        return false;
+    }
+    if (errorInfo != nullptr)
+    {
+        errorInfo->Assign(before);
+    }
+    return true;
+}
+}
+
+CGateway::CGateway()
+    : m_errorHandling(std::make_unique<CErrorHandling>()),
+      m_parameterSet(std::make_unique<CParameterSet>()),
+      m_lock(std::make_unique<CDvxCriticalSectionEx>())
+{
+}
+
+CGateway::~CGateway() = default;
+
+std::unique_ptr<CGateway> CGateway::Clone() const
+{
+    return nullptr;
+}
+
+int CGateway::ProcessCommand(CCommandRoot*, CLayerManagerBase*, uint32_t, uintptr_t)
+{
+    return 1;
+}
+
+bool CGateway::SetMode(int mode)
+{
+    m_mode = mode;
+    return true;
+}
+
+bool CGateway::InitErrorHandling()
+{
+    m_errorHandling = std::make_unique<CErrorHandling>();
+    return true;
+}
+
+bool CGateway::InitParameterSet()
+{
+    m_parameterSet = std::make_unique<CParameterSet>();
+    return true;
+}
+
+bool CGateway::InitLock()
+{
+    if (m_lock)
+    {
+        return false;
+    }
+    m_lock = std::make_unique<CDvxCriticalSectionEx>();
+    return true;
+}
+
+bool CGateway::DeleteErrorHandling()
+{
+    m_errorHandling.reset();
+    return true;
+}
+
+bool CGateway::DeleteParameterSet()
+{
+    m_parameterSet.reset();
+    return true;
+}
+
+bool CGateway::DeleteLock()
+{
+    if (!m_lock)
+    {
+        return false;
+    }
+    m_lock.reset();
+    return true;
+}
+
+int CGateway::SetLayerParameterStack(CCommandRoot*)
+{
+    return 1;
+}
+
+CStdStr CGateway::GetLockLabel() const
+{
+    CStdStr label = "Gateway";
+    GetProducerName(label);
+    return label;
+}
+
+bool CGateway::Lock(CCommandRoot* command)
+{
+    if (command == nullptr || !m_lock)
+    {
+        return false;
+    }
+    if (!m_lock->LockForOwner(GetLockOwner(*command), GetLockLabel()))
+    {
+        return false;
+    }
+    SetLayerParameterStack(command);
+    return true;
+}
+
+bool CGateway::CheckLock(CCommandRoot* command)
+{
+    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(GetLockOwner(*command), GetLockLabel()))
+    {
+        return false;
+    }
+    SetLayerParameterStack(command);
+    return true;
+}
+
+bool CGateway::Unlock(CCommandRoot* command)
+{
+    if (command == nullptr || !m_lock)
+    {
+        return false;
+    }
+    return m_lock->UnlockForOwner(GetLockOwner(*command), GetLockLabel());
+}
+
+bool CGateway::SetParameterValue(const CStdStr& name, const void* data, uint32_t size)
+{
+    return m_parameterSet && m_parameterSet->SetValue(name, data, size);
+}
+
+bool CGateway::SetParameterText(const CStdStr& name, const CStdStr& text)
+{
+    return m_parameterSet && m_parameterSet->SetValueText(name, text);
+}
+
+bool CGateway::GetParameterValue(const CStdStr& name, void* buffer, uint32_t size, CErrorInfo* errorInfo) const
+{
+    if (!m_parameterSet)
+    {
+        return false;
+    }
+    if (m_parameterSet->GetValue(name, buffer, size))
+    {
+        return true;
+    }
+    if (errorInfo != nullptr)
+    {
+        errorInfo->SetError(kErrorBadParameter);
+    }
+    return false;
+}
+
+bool CGateway::GetParameterText(const CStdStr& name, CStdStr& text) const
+{
+    return m_parameterSet && m_parameterSet->GetValueText(name, text);
+}
+
+bool CGateway::AddParameterText(const CStdStr& name, const CStdStr& text)
+{
+    return m_parameterSet && m_parameterSet->AddTextEntry(name, text);
+}
+
+bool CGateway::GetProducerName(CStdStr& name) const
+{
+    if (!m_errorHandling || m_errorHandling->GetProducer() == nullptr)
+    {
+        return false;
+    }
+    name = m_errorHandling->GetProducer()->GetProducerName();
+    return true;
+}
+
+bool GetNodeId(CGateway*, CCommandRoot* command, CDeviceCommandSetManager* lowerLayer, uint32_t lowerLayerHandle,
+               uint8_t& nodeId, CErrorInfo* errorInfo)
+{
+    return GetDeviceLayerByte(command, lowerLayer, lowerLayerHandle, "NodeId", nodeId, errorInfo);
+}
+
+bool GetPortNumber(CGateway*, CCommandRoot* command, CDeviceCommandSetManager* lowerLayer, uint32_t lowerLayerHandle,
+                   uint8_t& portNumber, CErrorInfo* errorInfo)
+{
+    return GetDeviceLayerByte(command, lowerLayer, lowerLayerHandle, "PortNumber", portNumber, errorInfo);
+}

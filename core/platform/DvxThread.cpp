@@ -1,0 +1,209 @@
+#include "core/platform/DvxThread.h"
+
+#include "core/platform/DvxClock.h"
+#include "core/platform/DvxCriticalSectionEx.h"
+#include "core/platform/DvxSingleLock.h"
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace
+{
+// Waits for the worker are made of waits of this length.
+constexpr uint32_t kWaitSliceMilliseconds = 10;
+// How far SetPriority raises the worker above the process's priority (nice steps).
+constexpr int kHighestPriorityRaise = 2;
+// The priority that OnPriorityChanged reports after a raise.
+constexpr int kHighestPriority = 2;
+// The default body's exit code.
+constexpr uint32_t kDefaultExitCode = 0xFFFFFFFF;
+
+thread_local const CDvxThread* t_currentThread = nullptr;
+}
+
+CDvxThread::~CDvxThread()
+{
+    Stop();
+    CDvxSingleLock startStop(&m_startStopLock, true);
+    CloseThreadHandle();
+}
+
+bool CDvxThread::Start()
+{
+    CDvxSingleLock startStop(&m_startStopLock, true);
+    if (GetState() != kStateStopped)
+    {
+        return false;
+    }
+    CloseThreadHandle();
+    m_threadId = 0;
+    SetState(kStateStarting);
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    m_alive = true;
+    m_entered = false;
+    try
+    {
+        m_thread = std::thread(&CDvxThread::ThreadEntry, this);
+    }
+    catch (const std::system_error&)
+    {
+        m_alive = false;
+        lock.unlock();
+        SetState(kStateStartFailed);
+        return false;
+    }
+    m_handleOpen = true;
+    // The thread id is known once the thread has entered.
+    const auto entered = [this] { return m_entered; };
+    while (!CDvxClock::WaitFor(m_stateChanged, lock, kWaitSliceMilliseconds, entered))
+    {
+    }
+    return true;
+}
+
+void CDvxThread::ThreadEntry()
+{
+    t_currentThread = this;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_threadId = DvxGetCurrentThreadId();
+        m_entered = true;
+        m_stateChanged.notify_all();
+    }
+    OnThreadInit();
+    Run();
+    m_threadId = 0;
+    OnThreadExit();
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_alive = false;
+    m_stateChanged.notify_all();
+}
+
+uint32_t CDvxThread::Run()
+{
+    SetState(kStateRunning);
+    while (!IsStopRequested())
+    {
+        CDvxClock::Sleep(1);
+    }
+    SetState(kStateStopped);
+    return kDefaultExitCode;
+}
+
+int CDvxThread::OnThreadInit()
+{
+    return 0;
+}
+
+int CDvxThread::OnThreadExit()
+{
+    return 0;
+}
+
+bool CDvxThread::Stop()
+{
+    if (IsWorker())
+    {
+        // Waiting here would wait for this very thread: only request the stop.
+        if (GetState() == kStateRunning)
+        {
+            SetState(kStateStopRequested);
+        }
+        return true;
+    }
+    CDvxSingleLock startStop(&m_startStopLock, true);
+    WaitWhileStarting();
+    if (GetState() == kStateRunning)
+    {
+        SetState(kStateStopRequested);
+    }
+    // Also after a stop that another caller requested, or a body that ended by itself, the
+    // thread is joined, so that no hook of it runs once Stop has returned.
+    WaitForThreadEnd();
+    CloseThreadHandle();
+    m_threadId = 0;
+    return true;
+}
+
+bool CDvxThread::IsWorker() const
+{
+    return t_currentThread == this;
+}
+
+void CDvxThread::WaitWhileStarting()
+{
+    // A body that has not set state 2 yet would miss the stop request and could outlive the
+    // object, so wait until it has begun (or the thread has ended without it).
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    const auto begun = [this] { return m_state != kStateStarting || !m_alive; };
+    while (!CDvxClock::WaitFor(m_stateChanged, lock, kWaitSliceMilliseconds, begun))
+    {
+    }
+}
+
+void CDvxThread::WaitForThreadEnd()
+{
+    // The wait also ends when the body has set state 4 but the thread has not yet ended.
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    const auto ended = [this] { return !m_alive || !(m_handleOpen && IsActiveState(m_state)); };
+    while (!CDvxClock::WaitFor(m_stateChanged, lock, kWaitSliceMilliseconds, ended))
+    {
+    }
+}
+
+void CDvxThread::CloseThreadHandle()
+{
+    if (m_thread.joinable())
+    {
+        if (m_thread.get_id() == std::this_thread::get_id())
+        {
+            m_thread.detach();
+        }
+        else
+        {
+            m_thread.join();
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_handleOpen = false;
+}
+
+bool CDvxThread::IsActive()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_handleOpen && IsActiveState(m_state);
+}
+
+bool CDvxThread::IsThreadAlive()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_handleOpen && m_alive;
+}
+
+uint32_t CDvxThread::GetThreadId() const
+{
+    return m_threadId;
+}
+
+bool CDvxThread::SetPriority()
+{
+    const uint32_t threadId = m_threadId;
+    if (threadId == 0 || !IsThreadAlive())
+    {
+        return false;
+    }
+    errno = 0;
+    const int processPriority = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (processPriority == -1 && errno != 0)
+    {
+        return false;
+    }
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), processPriority - kHighestPriorityRaise) != 0)
+    {
+        return false;
+    }
+    m_eventsSource->FirePriorityChanged(kHighestPriority);
+    return true;
+}

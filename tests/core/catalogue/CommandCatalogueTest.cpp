@@ -1,0 +1,404 @@
+#include "core/command/Command_I_CAN.h"
+#include "core/command/Command_KMX_CanOpen.h"
+#include "core/command/Command_KMX_Device.h"
+#include "core/command/Command_KMX_ErrorHandling.h"
+#include "core/command/Command_KMX_Scanning.h"
+#include "core/command/Command_KMX_StateMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A command group: how to build one of its commands and how to run its InitCommand again.
+struct SGroup
+{
+    const char* m_name;
+    int m_layer;
+    std::function<std::unique_ptr<CCommandRoot>(uint32_t)> m_make;
+    std::function<bool(CCommandRoot&, uint32_t)> m_init;
+};
+
+template <class TGroup>
+SGroup Group(const char* name, int layer)
+{
+    return {name, layer, [](uint32_t id) { return std::make_unique<TGroup>(id); },
+            [](CCommandRoot& command, uint32_t id) { return static_cast<TGroup&>(command).InitCommand(id); }};
+}
+
+enum EGroup
+{
+    kDevice,
+    kCanOpen,
+    kStateMachine,
+    kErrorHandling,
+    kScanning,
+    kCan,
+};
+
+const SGroup kGroups[] = {
+    Group<CCommand_KMX_Device>("Device", 4),
+    Group<CCommand_KMX_CanOpen>("CanOpen", 4),
+    Group<CCommand_KMX_StateMachine>("StateMachine", 4),
+    Group<CCommand_KMX_ErrorHandling>("ErrorHandling", 4),
+    Group<CCommand_KMX_Scanning>("Scanning", 4),
+    Group<CCommand_I_CAN>("CAN", 1),
+};
+
+// Parameters in the notation "index name:Type", then "[count]" for an element count other
+// than 1, "=value" for an initial value other than zero (a number for fixed-size types, the
+// bytes in hexadecimal for the variable-length ones), " hidden" for Visible 0, " readonly" for
+// an input with Editable 0 and " editable" for a return parameter with Editable 1.
+struct SExpected
+{
+    EGroup m_group;
+    uint32_t m_id;
+    const char* m_name;
+    const char* m_inputs;
+    const char* m_returns;
+};
+
+const SExpected kCatalogue[] = {
+    {kDevice, 0x40001, "GetVersion", "",
+     "0 hardwareVersion:UInt16, 1 softwareVersion:UInt16, 2 applicationNumber:UInt16, 3 applicationVersion:UInt16"},
+    {kDevice, 0x40002, "GetDeviceType", "", "0 deviceType:UInt32"},
+
+    {kCanOpen, 0x10001, "GetObject", "0 objectIndex:UInt16, 1 objectSubIndex:UInt8, 2 nbOfBytesToRead:UInt32",
+     "0 data:Void, 1 nbOfBytesRead:UInt32"},
+    {kCanOpen, 0x10002, "SetObject",
+     "0 objectIndex:UInt16, 1 objectSubIndex:UInt8, 2 data:Void, 3 nbOfBytesToWrite:UInt32", "0 nbOfBytesWritten:UInt32"},
+    {kCanOpen, 0x10003, "Restore", "", ""},
+    {kCanOpen, 0x10004, "Store", "", ""},
+    {kCanOpen, 0x10005, "RestoreFactory", "", ""},
+    {kCanOpen, 0x10006, "Load", "", ""},
+    {kCanOpen, 0x10007, "StoreAs", "", ""},
+    {kCanOpen, 0x10011, "RequestCANFrame", "0 cobId:UInt16, 1 length:UInt16", "0 data:Void"},
+    {kCanOpen, 0x10012, "SendCANFrame", "0 cobId:UInt16, 1 length:UInt16, 2 data:Void", ""},
+    {kCanOpen, 0x10013, "ReadCANFrame", "0 cobId:UInt16, 1 length:UInt16, 2 timeout:UInt32", "0 data:Void"},
+    {kCanOpen, 0x10014, "SendNMTService", "0 nodeIdentifier:UInt16, 1 commandSpecifier:UInt16", ""},
+    {kCanOpen, 0x10021, "SendLSSFrame", "0 data:Void", "0 errorCode:UInt32"},
+    {kCanOpen, 0x10022, "ReadLSSFrame", "0 timeout:UInt16=10", "0 errorCode:UInt32, 1 data:Void"},
+    {kCanOpen, 0x10031, "GetCompleteObject", "0 objectIndex:UInt16, 1 nbOfBytesToRead:UInt32",
+     "0 data:Void, 1 nbOfBytesRead:UInt32"},
+
+    {kStateMachine, 0xE0001, "GetFaultState", "", "0 isInFault:Bool"},
+    {kStateMachine, 0xE0002, "ClearFault", "", ""},
+    {kStateMachine, 0xE0003, "GetDeviceState", "", "0 deviceState:Int32"},
+    {kStateMachine, 0xE0004, "SetDeviceState", "0 deviceState:UInt32", ""},
+    {kStateMachine, 0xE0005, "GetDisableState", "", "0 disabled:Bool"},
+    {kStateMachine, 0xE0006, "SetDisableState", "", ""},
+    {kStateMachine, 0xE0007, "GetEnableState", "", "0 enabled:Bool"},
+    {kStateMachine, 0xE0008, "SetEnableState", "", ""},
+    {kStateMachine, 0xE0009, "GetQuickStopState", "", "0 isQuickStoped:Bool"},
+    {kStateMachine, 0xE000A, "SetQuickStopState", "", ""},
+    {kStateMachine, 0xE0011, "GetStoppingState", "", "0 isStoppingState:Bool"},
+    {kStateMachine, 0xE0012, "SetStoppingState", "", ""},
+
+    {kErrorHandling, 0x50001, "ResetDevice", "0 waitForReboot:Bool, 1 rebootTimeout:UInt32", ""},
+    {kErrorHandling, 0x50002, "WaitForReboot", "0 rebootTimeout:UInt32", ""},
+    {kErrorHandling, 0x50011, "ClearDeviceErrors", "", ""},
+    {kErrorHandling, 0x50012, "GetNbOfDeviceErrors", "", "0 nbOfDeviceError:UInt8"},
+    {kErrorHandling, 0x50013, "GetDeviceErrorCode", "0 errorNumber:UInt8", "0 deviceErrorCode:UInt32"},
+    {kErrorHandling, 0x50021, "GotoSafeState", "", ""},
+
+    {kScanning, 0xD0001, "ReadVendorId", "", "0 vendorId:UInt32"},
+    {kScanning, 0xD0002, "ReadDeviceType", "", "0 deviceType:UInt32"},
+    {kScanning, 0xD0003, "ReadDeviceName", "", "0 deviceName:String=00"},
+    {kScanning, 0xD0004, "ReadProductCode", "", "0 productCode:UInt32"},
+    {kScanning, 0xD0005, "ReadRevisionNumber", "", "0 revisionNUmber:UInt32"},
+    {kScanning, 0xD0006, "ReadSerialNumber", "", "0 serialNumber:UInt32"},
+    {kScanning, 0xD0011, "ReadNodeId", "", "0 nodeId:UInt32"},
+    {kScanning, 0xD0012, "WriteNodeId", "0 nodeId:UInt32", ""},
+    {kScanning, 0xD0013, "ReadStationId", "", "0 stationId:UInt16"},
+    {kScanning, 0xD0014, "WriteStationId", "0 stationId:UInt16", ""},
+    {kScanning, 0xD0021, "ReadTransferRate", "", "0 transferRate:UInt32"},
+    {kScanning, 0xD0022, "WriteTransferRate", "0 transferRate:UInt32", ""},
+    {kScanning, 0xD0023, "Store", "", ""},
+    {kScanning, 0xD0024, "ResetDevice", "0 broadcast:Bool, 1 waitForReboot:Bool", ""},
+    {kScanning, 0xD0025, "WaitForReboot", "", ""},
+    {kScanning, 0xD0031, "IsIdentifySupported", "0 identifyMode:UInt8, 1 revisionNumber:UInt32",
+     "0 identifySupported:UInt8"},
+    {kScanning, 0xD0032, "StartIdentify",
+     "0 identifyMode:UInt8, 1 vendorId:UInt32, 2 productCode:UInt32, 3 revisionNumber:UInt32, 4 serialNumber:UInt32, "
+     "5 timeout:UInt16",
+     ""},
+    {kScanning, 0xD0033, "StopIdentify", "0 identifyMode:UInt8, 1 waitMode:UInt8, 2 revisionNumber:UInt32", ""},
+    {kScanning, 0xD0034, "IsIdentifying",
+     "0 identifyMode:UInt8, 1 vendorId:UInt32, 2 productCode:UInt32, 3 revisionNumber:UInt32, 4 serialNumber:UInt32, "
+     "5 timeout:UInt16",
+     "0 identifying:Bool"},
+    {kScanning, 0xD0041, "IsDeviceDisabled", "", "0 isDisabled:Bool=1"},
+    {kScanning, 0xD0042, "IsDeviceNmtPreoperational", "", "0 isNmtPreoperational:Bool=1"},
+
+    {kCan, 0x10001, "Transmit CAN-Frame", "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]", ""},
+    {kCan, 0x10002, "Receive CAN-Frame", "", "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]"},
+    {kCan, 0x10003, "Receive CAN-Frame", "0 cobIdFilter:UInt32 hidden, 1 rtrFilter:Bool hidden",
+     "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]"},
+    {kCan, 0x10004, "Transmit CAN-FrameEx", "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]", ""},
+    {kCan, 0x10005, "Receive CAN-FrameEx", "", "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]"},
+    {kCan, 0x10006, "Receive CAN-FrameEx", "0 cobIdFilter:UInt32 hidden, 1 rtrFilter:Bool hidden",
+     "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]"},
+};
+
+std::string TypeName(int type)
+{
+    switch (type)
+    {
+    case ParameterType::Bool: return "Bool";
+    case ParameterType::Int8: return "Int8";
+    case ParameterType::Int16: return "Int16";
+    case ParameterType::Int32: return "Int32";
+    case ParameterType::UInt8: return "UInt8";
+    case ParameterType::UInt16: return "UInt16";
+    case ParameterType::UInt32: return "UInt32";
+    case ParameterType::Float: return "Float";
+    case ParameterType::String: return "String";
+    case ParameterType::Void: return "Void";
+    case ParameterType::Int64: return "Int64";
+    case ParameterType::UInt64: return "UInt64";
+    default: return "type" + std::to_string(type);
+    }
+}
+
+std::string Describe(const CParameterBase& parameter, size_t position, bool isReturn)
+{
+    std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
+                       TypeName(parameter.GetType());
+    if (parameter.GetIndex() != static_cast<int>(position))
+    {
+        text += " at position " + std::to_string(position);
+    }
+    if (parameter.GetElementCount() != 1)
+    {
+        text += "[" + std::to_string(parameter.GetElementCount()) + "]";
+    }
+    const uint8_t* value = parameter.GetValueData();
+    const uint32_t length = parameter.GetValueLength();
+    const int type = parameter.GetType();
+    if (type == ParameterType::String || type == ParameterType::Void)
+    {
+        if (length != 0)
+        {
+            text += "=";
+            static const char kDigits[] = "0123456789ABCDEF";
+            for (uint32_t i = 0; i < length; ++i)
+            {
+                text += kDigits[value[i] >> 4];
+                text += kDigits[value[i] & 0xF];
+            }
+        }
+    }
+    else
+    {
+        if (length != CParameterBase::GetTypeSize(type) * parameter.GetElementCount())
+        {
+            text += " of " + std::to_string(length) + " bytes";
+        }
+        uint64_t number = 0;
+        for (uint32_t i = 0; i < length && i < 8; ++i)
+        {
+            number |= static_cast<uint64_t>(value[i]) << (8 * i);
+        }
+        if (number != 0)
+        {
+            text += "=" + std::to_string(number);
+        }
+    }
+    if (parameter.GetVisible() == 0)
+    {
+        text += " hidden";
+    }
+    if (!isReturn && parameter.GetEditable() == 0)
+    {
+        text += " readonly";
+    }
+    if (isReturn && parameter.GetEditable() != 0)
+    {
+        text += " editable";
+    }
+    return text;
+}
+
+std::string DescribeInputs(const CCommandRoot& command)
+{
+    const CParameterInfo& info = *command.GetParameterInfo();
+    std::string text;
+    for (size_t position = 0; position < info.GetParameterCount(); ++position)
+    {
+        text += (position == 0 ? "" : ", ") + Describe(*info.GetParameter(position), position, false);
+    }
+    return text;
+}
+
+std::string DescribeReturns(const CCommandRoot& command)
+{
+    const CParameterInfo& info = *command.GetParameterInfo();
+    std::string text;
+    for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
+    {
+        text += (position == 0 ? "" : ", ") + Describe(*info.GetReturnParameter(position), position, true);
+    }
+    return text;
+}
+
+void ExpectDefinition(const CCommandRoot& command, const SExpected& expected)
+{
+    EXPECT_EQ(command.GetName(), expected.m_name);
+    EXPECT_EQ(command.GetCommandId(), expected.m_id);
+    EXPECT_EQ(command.GetLayer(), kGroups[expected.m_group].m_layer);
+    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
+    EXPECT_EQ(command.GetResultErrorInfo(), nullptr);
+    EXPECT_EQ(DescribeInputs(command), expected.m_inputs);
+    EXPECT_EQ(DescribeReturns(command), expected.m_returns);
+}
+
+void ExpectEmpty(const CCommandRoot& command, int layer)
+{
+    EXPECT_EQ(command.GetName(), "");
+    EXPECT_EQ(command.GetCommandId(), 0u);
+    EXPECT_EQ(command.GetLayer(), layer);
+    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
+    EXPECT_EQ(command.GetParameterCount(), 0);
+    EXPECT_EQ(command.GetReturnParameterCount(), 0);
+}
+}
+
+TEST(CommandCatalogue, EveryCommandCarriesItsDefinition)
+{
+    for (const SExpected& expected : kCatalogue)
+    {
+        SCOPED_TRACE(testing::Message() << kGroups[expected.m_group].m_name << " 0x" << std::hex << expected.m_id);
+        const std::unique_ptr<CCommandRoot> command = kGroups[expected.m_group].m_make(expected.m_id);
+        ExpectDefinition(*command, expected);
+    }
+}
+
+TEST(CommandCatalogue, InitCommandReplacesTheWholeDefinition)
+{
+    // One object per group is given every id of its group, forward and back, and at each step
+    // holds exactly that id's definition, nothing left from the one before.
+    for (size_t group = 0; group < std::size(kGroups); ++group)
+    {
+        std::vector<const SExpected*> rows;
+        for (const SExpected& expected : kCatalogue)
+        {
+            if (expected.m_group == static_cast<EGroup>(group))
+            {
+                rows.push_back(&expected);
+            }
+        }
+        std::vector<const SExpected*> sequence(rows.begin(), rows.end());
+        sequence.insert(sequence.end(), rows.rbegin(), rows.rend());
+
+        const std::unique_ptr<CCommandRoot> command = kGroups[group].m_make(sequence.front()->m_id);
+        for (const SExpected* expected : sequence)
+        {
+            SCOPED_TRACE(testing::Message() << kGroups[group].m_name << " 0x" << std::hex << expected->m_id);
+            command->SetResult(0, nullptr);
+            ASSERT_TRUE(kGroups[group].m_init(*command, expected->m_id));
+            ExpectDefinition(*command, *expected);
+        }
+    }
+}
+
+TEST(CommandCatalogue, UnknownIdsLeaveAnEmptyCommandOfTheGroupsLayer)
+{
+    struct SUnknown
+    {
+        EGroup m_group;
+        uint32_t m_id;
+    };
+    const SUnknown unknown[] = {
+        {kDevice, 0x40000},       {kDevice, 0x40003},       {kDevice, 0x10001},       {kCanOpen, 0x10099},
+        {kCanOpen, 0x10000},      {kCanOpen, 0x10008},      {kCanOpen, 0x10015},      {kCanOpen, 0x10023},
+        {kCanOpen, 0x10032},      {kCanOpen, 0x40001},      {kCanOpen, 0x20001},      {kStateMachine, 0xE000B},
+        {kStateMachine, 0xE0010}, {kStateMachine, 0xE0013}, {kStateMachine, 0x10001}, {kErrorHandling, 0x50003},
+        {kErrorHandling, 0x50014}, {kErrorHandling, 0x50022}, {kScanning, 0xD0007},   {kScanning, 0xD0015},
+        {kScanning, 0xD0026},     {kScanning, 0xD0035},     {kScanning, 0xD0043},     {kScanning, 0x50001},
+        {kCan, 0x10000},          {kCan, 0x10007},          {kCan, 0x10011},          {kCan, 0x20001},
+    };
+    for (const SUnknown& entry : unknown)
+    {
+        const SGroup& group = kGroups[entry.m_group];
+        SCOPED_TRACE(testing::Message() << group.m_name << " 0x" << std::hex << entry.m_id);
+        ExpectEmpty(*group.m_make(entry.m_id), group.m_layer);
+
+        // An object that held a definition and an outcome is emptied as well.
+        const SExpected* known = nullptr;
+        for (const SExpected& expected : kCatalogue)
+        {
+            if (expected.m_group == entry.m_group)
+            {
+                known = &expected;
+            }
+        }
+        const std::unique_ptr<CCommandRoot> command = group.m_make(known->m_id);
+        command->SetResult(0, nullptr);
+        EXPECT_FALSE(group.m_init(*command, entry.m_id));
+        ExpectEmpty(*command, group.m_layer);
+    }
+}
+
+TEST(CommandCatalogue, InitialValuesReadThroughTheCommand)
+{
+    CCommand_KMX_CanOpen readLss(0x10022);
+    uint16_t timeout = 0;
+    EXPECT_TRUE(readLss.GetParameterData(0, &timeout, sizeof(timeout)));
+    EXPECT_EQ(timeout, 10);
+
+    CCommand_KMX_Scanning disabled(0xD0041);
+    uint32_t isDisabled = 0;
+    EXPECT_TRUE(disabled.GetReturnParameterData(0, &isDisabled, sizeof(isDisabled)));
+    EXPECT_EQ(isDisabled, 1u);
+
+    CCommand_KMX_Scanning deviceName(0xD0003);
+    EXPECT_EQ(deviceName.GetReturnParameterLength(0), 1u);
+    char text[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_FALSE(deviceName.GetReturnParameterData(0, text, sizeof(text)));
+    EXPECT_EQ(std::string(text, sizeof(text)), std::string(4, '\0'));
+}
+
+TEST(CommandCatalogue, CanReceiveFiltersAreHiddenButTakeValues)
+{
+    CCommand_I_CAN receive(0x10003);
+    CXXMLFile file;
+    CXXMLFile::CElement* command = receive.WriteCommandInfo(&file, file.GetRootElement(), 1);
+    ASSERT_NE(command, nullptr);
+    ASSERT_EQ(command->GetChildren().size(), 1u);
+    const auto* info = static_cast<const CXXMLFile::CElement*>(command->GetChildren().front().get());
+    EXPECT_EQ(info->GetName(), "ParameterInfo");
+    std::vector<std::string> names;
+    for (const auto& child : info->GetChildren())
+    {
+        names.push_back(child->GetName() + " " +
+                        static_cast<const CXXMLFile::CElement*>(child.get())->GetAttributes().at("Name"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ReturnParameter cobId", "ReturnParameter rtr", "ReturnParameter dlc",
+                                               "ReturnParameter data"}));
+
+    const uint32_t cobId = 0x581;
+    const uint32_t rtr = 1;
+    EXPECT_TRUE(receive.SetParameterData(0, &cobId, sizeof(cobId)));
+    EXPECT_TRUE(receive.SetParameterData(1, &rtr, sizeof(rtr)));
+    uint32_t readBack = 0;
+    EXPECT_TRUE(receive.GetParameterData(0, &readBack, sizeof(readBack)));
+    EXPECT_EQ(readBack, cobId);
+}
+
+TEST(CommandCatalogue, CanFrameBufferTakesTheLengthWritten)
+{
+    CCommand_I_CAN transmit(0x10001);
+    EXPECT_EQ(transmit.GetParameterLength(3), 0u);
+    const uint8_t data[] = {0x2F, 0x60, 0x60};
+    EXPECT_TRUE(transmit.SetParameterData(3, data, sizeof(data)));
+    EXPECT_EQ(transmit.GetParameterLength(3), 3u);
+    EXPECT_EQ(transmit.GetParameterInfo()->FindParameter(3)->GetTypeText(), "Void");
+    const uint8_t full[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(transmit.SetParameterData(3, full, sizeof(full)));
+    EXPECT_EQ(transmit.GetParameterLength(3), 8u);
+}
