@@ -1,0 +1,112 @@
+// PraxSimulator: plays one device over a pseudo-terminal or over the named pipe (a Unix socket) of
+// the library's IPC interface, until it is stopped by SIGTERM, SIGINT or SIGHUP or the line ends.
+
+#include "simulator/PipeSocketPath.h"
+#include "simulator/SimCommandLine.h"
+#include "simulator/SimConfigFile.h"
+#include "simulator/SimDeviceFactory.h"
+#include "simulator/SimKora4CommandServer.h"
+#include "simulator/SimServer.h"
+#include "simulator/SimText.h"
+#include "simulator/SimTransport.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(const CStdStr& message, int exitCode)
+{
+    std::fprintf(stderr, "PraxSimulator: %s\n", message.c_str());
+    return exitCode;
+}
+
+// A descriptor that becomes readable when a stop signal arrives; the signals are blocked first,
+// so that none of them ends the process before the socket file is removed.
+int CreateStopDescriptor()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0)
+    {
+        return -1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+int Serve(CSimDevice& device, const CSimFaultPlan& faults, CSimTransport& transport, int stopFd)
+{
+    CSimKora4CommandServer commands(device);
+    CSimServer server(device, commands, faults);
+    return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int stopFd = CreateStopDescriptor();
+    if (stopFd < 0)
+    {
+        return Fail("cannot watch for stop signals", kExitFailure);
+    }
+    CSimCommandLine commandLine;
+    CStdStr error;
+    if (!commandLine.Parse(argc, argv, error))
+    {
+        std::fputs(CSimCommandLine::GetUsage(), stderr);
+        return Fail(error, kExitUsage);
+    }
+    CSimDeviceConfig config;
+    if (!CSimConfigFile::Load(commandLine.m_configFile, config, error))
+    {
+        return Fail(error, kExitUsage);
+    }
+    std::unique_ptr<CSimDevice> device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
+    if (!device)
+    {
+        return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
+    }
+
+    if (commandLine.m_mode == CSimCommandLine::EMode::Pty)
+    {
+        CSimPtyTransport pty;
+        if (!pty.Open(error))
+        {
+            return Fail(error, kExitFailure);
+        }
+        std::printf("%s\n", pty.GetSlavePath().c_str());
+        std::fflush(stdout);
+        return Serve(*device, commandLine.m_faults, pty, stopFd);
+    }
+
+    CStdStr socketPath;
+    if (!GetPipeSocketPath(commandLine.m_pipeName, socketPath, error))
+    {
+        return Fail(error, kExitUsage);
+    }
+    if (commandLine.m_listenDelay > 0)
+    {
+        pollfd waitFor = {stopFd, POLLIN, 0};
+        if (poll(&waitFor, 1, static_cast<int>(commandLine.m_listenDelay)) > 0)
+        {
+            return 0;
+        }
+    }
+    CSimSocketTransport socket;
+    if (!PreparePipeSocketFolder(error) || !socket.Listen(socketPath, error))
+    {
+        return Fail(error, kExitFailure);
+    }
+    return Serve(*device, commandLine.m_faults, socket, stopFd);
+}

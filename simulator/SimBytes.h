@@ -1,0 +1,30 @@
+// Little-endian numbers in byte buffers, the byte order of every object value and frame field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The number held by the first count bytes (at most 8).
+inline uint64_t GetSimLittleEndian(const uint8_t* bytes, size_t count)
+{
+    uint64_t value = 0;
+    for (size_t i = count < 8 ? count : 8; i > 0; --i)
+    {
+        value = (value << 8) | bytes[i - 1];
+    }
+    return value;
+}
+
+inline uint64_t GetSimLittleEndian(const std::vector<uint8_t>& bytes)
+{
+    return GetSimLittleEndian(bytes.data(), bytes.size());
+}
+
+inline void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}

@@ -1,0 +1,107 @@
+#include "simulator/SimCommandLine.h"
+
+#include "simulator/SimText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kPipeNameOption = "-pn:";
+constexpr const char* kConfigFileOption = "-cf:";
+constexpr const char* kPtyOption = "--pty";
+constexpr const char* kFaultOption = "--fault:";
+constexpr const char* kListenDelayOption = "--listen-delay:";
+
+bool HasPrefix(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The value after the option's prefix, without one pair of surrounding double quotes.
+std::string GetValue(const std::string& argument, const char* prefix)
+{
+    std::string value = argument.substr(std::strlen(prefix));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+} // namespace
+
+const char* CSimCommandLine::GetUsage()
+{
+    return "usage: PraxSimulator (-pn:<pipe name> | --pty) -cf:<configuration file>\n"
+           "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
+           "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
+}
+
+bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
+{
+    bool hasPipe = false;
+    bool hasPty = false;
+    bool hasConfig = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (HasPrefix(argument, kPipeNameOption) && !hasPipe)
+        {
+            m_pipeName = GetValue(argument, kPipeNameOption);
+            hasPipe = true;
+        }
+        else if (HasPrefix(argument, kConfigFileOption) && !hasConfig)
+        {
+            m_configFile = GetValue(argument, kConfigFileOption);
+            hasConfig = true;
+        }
+        else if (argument == kPtyOption && !hasPty)
+        {
+            hasPty = true;
+        }
+        else if (HasPrefix(argument, kFaultOption))
+        {
+            if (!m_faults.AddFromText(GetValue(argument, kFaultOption), error))
+            {
+                return false;
+            }
+        }
+        else if (HasPrefix(argument, kListenDelayOption))
+        {
+            const std::string value = GetValue(argument, kListenDelayOption);
+            errno = 0;
+            char* end = nullptr;
+            const unsigned long delay = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 ||
+                delay > kMaxListenDelayMilliseconds)
+            {
+                error.Format("--listen-delay: needs milliseconds up to %u", kMaxListenDelayMilliseconds);
+                return false;
+            }
+            m_listenDelay = static_cast<uint32_t>(delay);
+        }
+        else
+        {
+            error = CStdStr("unknown or repeated argument: " + MakeSimPrintable(argument));
+            return false;
+        }
+    }
+    if (hasPipe == hasPty)
+    {
+        error = "give either -pn:<pipe name> or --pty";
+        return false;
+    }
+    if (!hasConfig || m_configFile.empty())
+    {
+        error = "give the configuration file with -cf:<file>";
+        return false;
+    }
+    if (hasPipe && m_pipeName.empty())
+    {
+        error = "the pipe name is empty";
+        return false;
+    }
+    m_mode = hasPipe ? EMode::Pipe : EMode::Pty;
+    return true;
+}

@@ -1,0 +1,34 @@
+// The command line of PraxSimulator: "-pn:<pipe name>" serves the named pipe (a Unix socket) as the
+// library starts it, "--pty" serves a pseudo-terminal and prints its path; "-cf:<file>" names the
+// configuration file in both cases. A value may stand in one pair of double quotes.
+#pragma once
+
+#include "core/text/StdStr.h"
+#include "simulator/SimFaultPlan.h"
+
+#include <cstdint>
+#include <string>
+
+class CSimCommandLine
+{
+public:
+    enum class EMode
+    {
+        Pipe,
+        Pty
+    };
+
+    static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
+
+    // False and the reason for a command line that does not name exactly one mode and a file.
+    bool Parse(int argc, const char* const* argv, CStdStr& error);
+
+    static const char* GetUsage();
+
+    EMode m_mode = EMode::Pty;
+    std::string m_pipeName;
+    std::string m_configFile;
+    CSimFaultPlan m_faults;
+    // Milliseconds to wait before the pipe's socket is made.
+    uint32_t m_listenDelay = 0;
+};

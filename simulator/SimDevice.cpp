@@ -1,0 +1,268 @@
+#include "simulator/SimDevice.h"
+
+#include "simulator/SimAbortCodes.h"
+#include "simulator/SimBytes.h"
+
+namespace
+{
+constexpr uint16_t kErrorRegister = 0x1001;
+constexpr uint16_t kErrorHistory = 0x1003;
+constexpr uint16_t kStoreParameters = 0x1010;
+constexpr uint16_t kRestoreParameters = 0x1011;
+constexpr uint16_t kProgramControl = 0x1F51;
+
+// The signatures of CiA 301, "save" and "load" read as little-endian 32-bit numbers.
+constexpr uint32_t kSaveSignature = 0x65766173;
+constexpr uint32_t kLoadSignature = 0x64616F6C;
+constexpr uint64_t kProgramControlReset = 2;
+
+// The error register bits of an error code: bit 0 (generic) always, and the bit of its class.
+uint8_t GetErrorRegisterBits(uint32_t code)
+{
+    const uint16_t errorCode = static_cast<uint16_t>(code);
+    uint8_t bits = 0x01;
+    switch (errorCode >> 12)
+    {
+    case 0x2:
+        bits |= 0x02; // current
+        break;
+    case 0x3:
+        bits |= 0x04; // voltage
+        break;
+    case 0x4:
+        bits |= 0x08; // temperature
+        break;
+    default:
+        break;
+    }
+    const uint8_t group = static_cast<uint8_t>(errorCode >> 8);
+    if (group == 0x81 || group == 0x82)
+    {
+        bits |= 0x10; // communication
+    }
+    else if (group == 0xFF)
+    {
+        bits |= 0x80; // manufacturer specific
+    }
+    return bits;
+}
+} // namespace
+
+CSimDevice::CSimDevice(CSimObjectDictionary dictionary)
+    : m_dictionary(std::move(dictionary))
+{
+}
+
+bool CSimDevice::CheckIntegerObject(uint16_t index, uint8_t subIndex, bool required, CStdStr& error) const
+{
+    const CSimObject* object = m_dictionary.Get(index, subIndex);
+    if (object == nullptr)
+    {
+        if (required)
+        {
+            error.Format("the device needs object 0x%04X sub %u", index, subIndex);
+        }
+        return !required;
+    }
+    if (!IsSimIntegerType(object->m_type))
+    {
+        error.Format("object 0x%04X sub %u must have an integer type", index, subIndex);
+        return false;
+    }
+    return true;
+}
+
+bool CSimDevice::Validate(CStdStr& error) const
+{
+    if (!CheckIntegerObject(kErrorRegister, 0, false, error) || !CheckIntegerObject(kErrorHistory, 0, false, error) ||
+        !CheckIntegerObject(kProgramControl, 1, false, error))
+    {
+        return false;
+    }
+    for (uint16_t index : {kErrorHistory, kStoreParameters, kRestoreParameters})
+    {
+        for (uint8_t sub = 1; sub <= m_dictionary.GetArrayLength(index); ++sub)
+        {
+            if (!CheckIntegerObject(index, sub, true, error))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+const CSimObject* CSimDevice::FindObject(uint16_t index, uint8_t subIndex, uint32_t& code) const
+{
+    code = m_dictionary.GetMissingCode(index, subIndex);
+    return m_dictionary.Get(index, subIndex);
+}
+
+uint32_t CSimDevice::ReadObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value) const
+{
+    uint32_t code = 0;
+    const CSimObject* object = FindObject(index, subIndex, code);
+    if (object == nullptr)
+    {
+        return code;
+    }
+    if (!object->IsReadable())
+    {
+        return kSimAbortWriteOnly;
+    }
+    value = object->m_value;
+    return 0;
+}
+
+uint32_t CSimDevice::CheckWrite(uint16_t index, uint8_t subIndex, uint32_t size) const
+{
+    uint32_t code = 0;
+    const CSimObject* object = FindObject(index, subIndex, code);
+    if (object == nullptr)
+    {
+        return code;
+    }
+    if (!object->IsWritable())
+    {
+        return kSimAbortReadOnly;
+    }
+    return CSimObjectDictionary::CheckSize(*object, size);
+}
+
+uint32_t CSimDevice::WriteObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
+{
+    uint32_t code = CheckWrite(index, subIndex, static_cast<uint32_t>(value.size()));
+    if (code != 0)
+    {
+        return code;
+    }
+    CSimObject& object = *m_dictionary.Get(index, subIndex);
+    code = CSimObjectDictionary::CheckRange(object, value);
+    if (code != 0)
+    {
+        return code;
+    }
+    // The store and restore commands and the clearing of the error history act without
+    // keeping the value written.
+    if ((index == kStoreParameters || index == kRestoreParameters) && subIndex != 0)
+    {
+        const uint64_t signature = GetSimLittleEndian(value);
+        if (signature != (index == kStoreParameters ? kSaveSignature : kLoadSignature))
+        {
+            return kSimAbortStore;
+        }
+        if (index == kStoreParameters)
+        {
+            SaveParameters();
+        }
+        else
+        {
+            m_storedValues.clear();
+        }
+        return 0;
+    }
+    if (index == kErrorHistory && subIndex == 0)
+    {
+        if (GetSimLittleEndian(value) != 0)
+        {
+            return kSimAbortValueRange;
+        }
+        ClearErrorHistory();
+        return 0;
+    }
+    object.m_value = value;
+    AfterWrite(object);
+    if (index == kProgramControl && subIndex == 1 && object.GetUnsigned() == kProgramControlReset)
+    {
+        ResetNode();
+    }
+    return 0;
+}
+
+void CSimDevice::SaveParameters()
+{
+    for (auto& [key, object] : m_dictionary.GetObjects())
+    {
+        if (object.m_access == ESimAccess::ReadWrite && !IsVolatileObject(object.m_index))
+        {
+            m_storedValues[key] = object.m_value;
+        }
+    }
+}
+
+void CSimDevice::ResetNode()
+{
+    for (auto& [key, object] : m_dictionary.GetObjects())
+    {
+        const auto stored = m_storedValues.find(key);
+        object.m_value = stored != m_storedValues.end() ? stored->second : object.m_defaultValue;
+    }
+    OnReset();
+}
+
+void CSimDevice::ResetCommunication()
+{
+}
+
+void CSimDevice::RaiseDeviceError(uint32_t code)
+{
+    const uint8_t length = m_dictionary.GetArrayLength(kErrorHistory);
+    CSimObject* count = m_dictionary.Get(kErrorHistory, 0);
+    if (count != nullptr && length > 0)
+    {
+        // The newest error is entry 1; the oldest drops out when the field is full.
+        for (uint8_t sub = length; sub > 1; --sub)
+        {
+            m_dictionary.Get(kErrorHistory, sub)->SetUnsigned(
+                m_dictionary.Get(kErrorHistory, static_cast<uint8_t>(sub - 1))->GetUnsigned());
+        }
+        m_dictionary.Get(kErrorHistory, 1)->SetUnsigned(code);
+        const uint64_t entries = count->GetUnsigned();
+        count->SetUnsigned(entries < length ? entries + 1 : length);
+    }
+    if (CSimObject* errorRegister = m_dictionary.Get(kErrorRegister, 0))
+    {
+        errorRegister->SetUnsigned(errorRegister->GetUnsigned() | GetErrorRegisterBits(code));
+    }
+    OnDeviceError();
+}
+
+void CSimDevice::ClearErrorHistory()
+{
+    for (uint8_t sub = m_dictionary.GetArrayLength(kErrorHistory); sub > 0; --sub)
+    {
+        m_dictionary.Get(kErrorHistory, sub)->SetUnsigned(0);
+    }
+    m_dictionary.Get(kErrorHistory, 0)->SetUnsigned(0);
+}
+
+void CSimDevice::ClearErrorRegister()
+{
+    if (CSimObject* errorRegister = m_dictionary.Get(kErrorRegister, 0))
+    {
+        errorRegister->SetUnsigned(0);
+    }
+}
+
+uint8_t CSimDevice::GetNodeId() const
+{
+    return 0;
+}
+
+bool CSimDevice::IsVolatileObject(uint16_t index) const
+{
+    return index == kErrorRegister || index == kErrorHistory || index == kStoreParameters ||
+           index == kRestoreParameters || index == kProgramControl;
+}
+
+void CSimDevice::AfterWrite(CSimObject&)
+{
+}
+
+void CSimDevice::OnReset()
+{
+}
+
+void CSimDevice::OnDeviceError()
+{
+}

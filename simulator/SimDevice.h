@@ -1,0 +1,67 @@
+// A simulated CANopen device: its object dictionary and the CiA 301 behaviours that every family
+// shares: store ("save" to 0x1010) and restore ("load" to 0x1011) of the parameters, reset through
+// the program control object 0x1F51 or NMT, the error register 0x1001 and the pre-defined error
+// field 0x1003. A family adds its own behaviours through the protected hooks.
+#pragma once
+
+#include "core/text/StdStr.h"
+#include "simulator/SimObjectDictionary.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CSimDevice
+{
+public:
+    explicit CSimDevice(CSimObjectDictionary dictionary);
+    virtual ~CSimDevice() = default;
+
+    // False, with the reason, when an object that the device's code manages is missing or is not
+    // of a type that the code can handle.
+    virtual bool Validate(CStdStr& error) const;
+
+    // The host's accesses; each answers 0 or the SDO abort code of the refusal.
+    uint32_t ReadObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value) const;
+    // The checks of a write of that many bytes, before its data arrives (a segmented download).
+    uint32_t CheckWrite(uint16_t index, uint8_t subIndex, uint32_t size) const;
+    uint32_t WriteObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
+    // The object, or null and the abort code of a missing object.
+    const CSimObject* FindObject(uint16_t index, uint8_t subIndex, uint32_t& code) const;
+
+    // NMT reset node (and a write of 2 to 0x1F51 sub 1): every object takes its stored or
+    // configured value again and the family starts afresh.
+    void ResetNode();
+    // NMT reset communication: the family takes its communication settings again.
+    virtual void ResetCommunication();
+    // An error inside the device: the newest entry of 0x1003, its bits in 0x1001, and the
+    // family's reaction.
+    void RaiseDeviceError(uint32_t code);
+    // The node id that requests address; 0 when the family has none (every request is its own).
+    virtual uint8_t GetNodeId() const;
+
+protected:
+    // Objects that the code keeps by itself: a store does not save them, a reset brings back
+    // their configured values.
+    virtual bool IsVolatileObject(uint16_t index) const;
+    // Runs after the host's value has been stored.
+    virtual void AfterWrite(CSimObject& object);
+    // Runs at the end of a reset, after the values have been reloaded.
+    virtual void OnReset();
+    // Runs after a device error has been entered.
+    virtual void OnDeviceError();
+
+    // False, with the reason, when the object is missing (if required) or not a fixed-size integer.
+    bool CheckIntegerObject(uint16_t index, uint8_t subIndex, bool required, CStdStr& error) const;
+    void ClearErrorRegister();
+
+    CSimObjectDictionary m_dictionary;
+
+private:
+    void SaveParameters();
+    void ClearErrorHistory();
+
+    // The values that the last "save" kept, by dictionary key; a "load" empties it, so that a
+    // reset brings back the configured values.
+    std::map<uint32_t, std::vector<uint8_t>> m_storedValues;
+};

@@ -1,0 +1,122 @@
+#include "simulator/SimFaultPlan.h"
+
+#include "simulator/SimText.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace
+{
+enum class EArgument
+{
+    None,
+    Optional,
+    Required
+};
+
+struct CKindEntry
+{
+    const char* name;
+    ESimFaultKind kind;
+    EArgument argument;
+};
+
+constexpr CKindEntry kKinds[] =
+{
+    {"drop", ESimFaultKind::DropAnswer, EArgument::None},
+    {"crc", ESimFaultKind::CorruptCrc, EArgument::None},
+    {"late", ESimFaultKind::LateAnswer, EArgument::Required},
+    {"error", ESimFaultKind::ErrorAnswer, EArgument::Required},
+    {"cut", ESimFaultKind::CutLine, EArgument::Optional},
+    {"device-error", ESimFaultKind::RaiseDeviceError, EArgument::Required},
+};
+
+// A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.
+bool ParseUInt32(const std::string& text, uint32_t& value)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+    {
+        return false;
+    }
+    const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(text.c_str(), &end, hexadecimal ? 16 : 10);
+    if (*end != '\0' || errno != 0 || number > UINT32_MAX)
+    {
+        return false;
+    }
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+} // namespace
+
+bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
+{
+    const size_t at = text.find('@');
+    const size_t colon = text.find(':', at == std::string::npos ? 0 : at);
+    const std::string name = text.substr(0, at);
+    const CKindEntry* entry = nullptr;
+    for (const CKindEntry& candidate : kKinds)
+    {
+        if (name == candidate.name)
+        {
+            entry = &candidate;
+        }
+    }
+    const CStdStr printable = MakeSimPrintable(text);
+    if (entry == nullptr || at == std::string::npos)
+    {
+        error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut "
+                        "and device-error: " + printable);
+        return false;
+    }
+    CSimFault fault;
+    fault.m_kind = entry->kind;
+    const std::string request = text.substr(at + 1, colon == std::string::npos ? std::string::npos : colon - at - 1);
+    if (!ParseUInt32(request, fault.m_requestNumber) || fault.m_requestNumber == 0)
+    {
+        error = CStdStr("a fault needs a request number from 1: " + printable);
+        return false;
+    }
+    if (colon != std::string::npos)
+    {
+        uint32_t argument = 0;
+        if (entry->argument == EArgument::None || !ParseUInt32(text.substr(colon + 1), argument))
+        {
+            error = CStdStr("a fault argument that does not fit its kind: " + printable);
+            return false;
+        }
+        fault.m_argument = argument;
+    }
+    else if (entry->argument == EArgument::Required)
+    {
+        error = CStdStr("the fault needs an argument: " + printable);
+        return false;
+    }
+    if (fault.m_kind == ESimFaultKind::LateAnswer && *fault.m_argument > kMaxDelayMilliseconds)
+    {
+        error.Format("a late answer comes at most %u ms late: %s", kMaxDelayMilliseconds, printable.c_str());
+        return false;
+    }
+    Add(fault);
+    return true;
+}
+
+void CSimFaultPlan::Add(const CSimFault& fault)
+{
+    m_faults.push_back(fault);
+}
+
+std::vector<CSimFault> CSimFaultPlan::GetFaults(uint32_t requestNumber) const
+{
+    std::vector<CSimFault> faults;
+    for (const CSimFault& fault : m_faults)
+    {
+        if (fault.m_requestNumber == requestNumber)
+        {
+            faults.push_back(fault);
+        }
+    }
+    return faults;
+}

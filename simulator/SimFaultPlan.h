@@ -1,0 +1,48 @@
+// The faults that a test injects into the simulator, each tied to one request by its number (1 is
+// the first complete request frame with a good CRC): no answer, a wrong CRC, a late answer, an
+// answer with a device error code, a line cut in the middle of the answer frame, or a device
+// error raised inside the device before the request is answered.
+#pragma once
+
+#include "core/text/StdStr.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class ESimFaultKind
+{
+    DropAnswer,
+    CorruptCrc,
+    LateAnswer,
+    ErrorAnswer,
+    CutLine,
+    RaiseDeviceError
+};
+
+struct CSimFault
+{
+    ESimFaultKind m_kind = ESimFaultKind::DropAnswer;
+    uint32_t m_requestNumber = 0;
+    // LateAnswer: the delay in milliseconds; ErrorAnswer and RaiseDeviceError: the code; CutLine:
+    // the bytes of the answer frame sent before the cut (none given: half of the frame).
+    std::optional<uint32_t> m_argument;
+};
+
+class CSimFaultPlan
+{
+public:
+    static constexpr uint32_t kMaxDelayMilliseconds = 60000;
+
+    // Adds the fault that a "--fault:" option describes: "<kind>@<request>[:<argument>]" with the
+    // kinds drop, crc, late (milliseconds), error (code), cut (bytes, optional) and device-error
+    // (code). False and the reason for a malformed text.
+    bool AddFromText(const std::string& text, CStdStr& error);
+    void Add(const CSimFault& fault);
+    // The faults of that request, in the order they were added.
+    std::vector<CSimFault> GetFaults(uint32_t requestNumber) const;
+
+private:
+    std::vector<CSimFault> m_faults;
+};

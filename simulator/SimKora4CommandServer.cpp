@@ -1,0 +1,328 @@
+#include "simulator/SimKora4CommandServer.h"
+
+#include "simulator/SimAbortCodes.h"
+#include "simulator/SimBytes.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint8_t kReadObject = 0x60;
+constexpr uint8_t kInitiateSegmentedRead = 0x81;
+constexpr uint8_t kSegmentedRead = 0x62;
+constexpr uint8_t kWriteObject = 0x68;
+constexpr uint8_t kInitiateSegmentedWrite = 0x69;
+constexpr uint8_t kSegmentedWrite = 0x6A;
+constexpr uint8_t kSendNmtService = 0x70;
+constexpr uint8_t kSendLssFrame = 0x7A;
+constexpr uint8_t kReadLssFrame = 0x7B;
+
+constexpr uint8_t kToggleBit = 0x01;
+constexpr uint8_t kLastSegmentBit = 0x02;
+constexpr size_t kExpeditedSize = 4;
+
+constexpr uint16_t kNmtStart = 0x01;
+constexpr uint16_t kNmtStop = 0x02;
+constexpr uint16_t kNmtPreOperational = 0x80;
+constexpr uint16_t kNmtResetNode = 0x81;
+constexpr uint16_t kNmtResetCommunication = 0x82;
+
+// The answer that reports the code in the layout of the operation code: the reads carry the
+// fields that their gateways look at before the code, as zeros.
+std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code)
+{
+    std::vector<uint8_t> answer;
+    AppendSimLittleEndian(answer, code, 4);
+    if (opCode == kReadObject)
+    {
+        answer.resize(answer.size() + kExpeditedSize, 0);
+    }
+    else if (opCode == kInitiateSegmentedRead)
+    {
+        answer.resize(answer.size() + 5, 0); // completeSize, length
+    }
+    else if (opCode == kSegmentedRead)
+    {
+        answer.resize(answer.size() + 2, 0); // length, control byte
+    }
+    return answer;
+}
+
+std::vector<uint8_t> CodeOnly(uint32_t code)
+{
+    std::vector<uint8_t> answer;
+    AppendSimLittleEndian(answer, code, 4);
+    return answer;
+}
+
+// Node id, index and subindex at the start of an object request.
+struct CObjectAddress
+{
+    uint8_t nodeId;
+    uint16_t index;
+    uint8_t subIndex;
+};
+
+CObjectAddress GetObjectAddress(const std::vector<uint8_t>& data)
+{
+    return {data[0], static_cast<uint16_t>(data[1] | (data[2] << 8)), data[3]};
+}
+} // namespace
+
+CSimKora4CommandServer::CSimKora4CommandServer(CSimDevice& device)
+    : m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0), m_position(0), m_toggle(0)
+{
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::AnswerError(uint8_t opCode, uint32_t code)
+{
+    m_transfer = ETransfer::None;
+    m_buffer.clear();
+    return ErrorLayout(opCode, code);
+}
+
+uint32_t CSimKora4CommandServer::CheckNodeId(uint8_t nodeId) const
+{
+    const uint8_t ownNodeId = m_device.GetNodeId();
+    // Another node id goes out on the CAN side, where no node answers.
+    return nodeId == 0 || ownNodeId == 0 || nodeId == ownNodeId ? 0 : kSimAbortTimeout;
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::Answer(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    switch (opCode)
+    {
+    case kReadObject:
+    case kInitiateSegmentedRead:
+    case kWriteObject:
+    case kInitiateSegmentedWrite:
+    {
+        // Every new object access ends a transfer that was left open.
+        const size_t needed = opCode == kReadObject || opCode == kInitiateSegmentedRead ? 4 : 8;
+        m_transfer = ETransfer::None;
+        m_buffer.clear();
+        if (data.size() < needed)
+        {
+            return AnswerError(opCode, kSimErrorCallingParameter);
+        }
+        const uint32_t code = CheckNodeId(data[0]);
+        if (code != 0)
+        {
+            return AnswerError(opCode, code);
+        }
+        switch (opCode)
+        {
+        case kReadObject:
+            return ReadObject(data);
+        case kInitiateSegmentedRead:
+            return InitiateSegmentedRead(data);
+        case kWriteObject:
+            return WriteObject(data);
+        default:
+            return InitiateSegmentedWrite(data);
+        }
+    }
+    case kSegmentedRead:
+        return SegmentedRead(data);
+    case kSegmentedWrite:
+        return SegmentedWrite(data);
+    case kSendNmtService:
+        return SendNmtService(data);
+    case kSendLssFrame:
+        // The frame goes out on the CAN side; no LSS slave is simulated there.
+        return data.size() < 8 ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+    case kReadLssFrame:
+        return ErrorLayout(opCode, data.size() < 2 ? kSimErrorCallingParameter : kSimAbortTimeout);
+    default:
+        return ErrorLayout(opCode, kSimErrorIllegalCommand);
+    }
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::ReadObject(const std::vector<uint8_t>& data)
+{
+    const CObjectAddress address = GetObjectAddress(data);
+    std::vector<uint8_t> value;
+    const uint32_t code = m_device.ReadObject(address.index, address.subIndex, value);
+    if (code != 0)
+    {
+        return ErrorLayout(kReadObject, code);
+    }
+    if (value.size() > kExpeditedSize)
+    {
+        return ErrorLayout(kReadObject, kSimErrorSegmentedTransferRequired);
+    }
+    std::vector<uint8_t> answer = CodeOnly(0);
+    answer.insert(answer.end(), value.begin(), value.end());
+    answer.resize(4 + kExpeditedSize, 0);
+    return answer;
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::WriteObject(const std::vector<uint8_t>& data)
+{
+    const CObjectAddress address = GetObjectAddress(data);
+    uint32_t code = 0;
+    const CSimObject* object = m_device.FindObject(address.index, address.subIndex, code);
+    if (object == nullptr)
+    {
+        return CodeOnly(code);
+    }
+    // The request always carries 4 bytes: a String ends at the first zero byte; other objects
+    // take as many as they hold (an object of more than 4 bytes is then too short).
+    std::vector<uint8_t> value(data.begin() + 4, data.begin() + 8);
+    if (object->m_type == ESimDataType::String)
+    {
+        value.erase(std::find(value.begin(), value.end(), 0), value.end());
+    }
+    else
+    {
+        value.resize(std::min<size_t>(object->m_maxSize, kExpeditedSize));
+    }
+    return CodeOnly(m_device.WriteObject(address.index, address.subIndex, value));
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedRead(const std::vector<uint8_t>& data)
+{
+    const CObjectAddress address = GetObjectAddress(data);
+    std::vector<uint8_t> value;
+    const uint32_t code = m_device.ReadObject(address.index, address.subIndex, value);
+    if (code != 0)
+    {
+        return ErrorLayout(kInitiateSegmentedRead, code);
+    }
+    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(value.size()), kMaxSegmentSize);
+    std::vector<uint8_t> answer = CodeOnly(0);
+    AppendSimLittleEndian(answer, value.size(), 4);
+    answer.push_back(static_cast<uint8_t>(length));
+    answer.insert(answer.end(), value.begin(), value.begin() + length);
+    if (length < value.size())
+    {
+        m_transfer = ETransfer::Upload;
+        m_buffer = std::move(value);
+        m_position = length;
+        m_toggle = 0;
+    }
+    return answer;
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::SegmentedRead(const std::vector<uint8_t>& data)
+{
+    if (data.empty())
+    {
+        return AnswerError(kSegmentedRead, kSimErrorCallingParameter);
+    }
+    if (m_transfer != ETransfer::Upload)
+    {
+        return AnswerError(kSegmentedRead, kSimAbortCommandSpecifier);
+    }
+    const uint8_t toggle = data[0] & kToggleBit;
+    if (toggle != m_toggle)
+    {
+        return AnswerError(kSegmentedRead, kSimAbortToggleBit);
+    }
+    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(m_buffer.size()) - m_position, kMaxSegmentSize);
+    const bool last = m_position + length == m_buffer.size();
+    std::vector<uint8_t> answer = CodeOnly(0);
+    answer.push_back(static_cast<uint8_t>(length));
+    answer.push_back(static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)));
+    answer.insert(answer.end(), m_buffer.begin() + m_position, m_buffer.begin() + m_position + length);
+    m_position += length;
+    m_toggle ^= kToggleBit;
+    if (last)
+    {
+        m_transfer = ETransfer::None;
+        m_buffer.clear();
+    }
+    return answer;
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedWrite(const std::vector<uint8_t>& data)
+{
+    const CObjectAddress address = GetObjectAddress(data);
+    const uint32_t size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
+    const uint32_t code = m_device.CheckWrite(address.index, address.subIndex, size);
+    if (code == 0)
+    {
+        m_transfer = ETransfer::Download;
+        m_index = address.index;
+        m_subIndex = address.subIndex;
+        m_position = size;
+        m_toggle = 0;
+    }
+    return CodeOnly(code);
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::SegmentedWrite(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]))
+    {
+        return AnswerError(kSegmentedWrite, kSimErrorCallingParameter);
+    }
+    if (m_transfer != ETransfer::Download)
+    {
+        return AnswerError(kSegmentedWrite, kSimAbortCommandSpecifier);
+    }
+    const uint8_t length = data[0];
+    const uint8_t control = data[1];
+    if ((control & kToggleBit) != m_toggle)
+    {
+        return AnswerError(kSegmentedWrite, kSimAbortToggleBit);
+    }
+    if (m_buffer.size() + length > m_position)
+    {
+        return AnswerError(kSegmentedWrite, kSimAbortLengthTooHigh);
+    }
+    m_buffer.insert(m_buffer.end(), data.begin() + 2, data.begin() + 2 + length);
+    m_toggle ^= kToggleBit;
+    if ((control & kLastSegmentBit) != 0)
+    {
+        if (m_buffer.size() != m_position)
+        {
+            return AnswerError(kSegmentedWrite, kSimAbortLengthTooLow);
+        }
+        std::vector<uint8_t> value;
+        value.swap(m_buffer);
+        m_transfer = ETransfer::None;
+        const uint32_t code = m_device.WriteObject(m_index, m_subIndex, value);
+        if (code != 0)
+        {
+            return CodeOnly(code);
+        }
+    }
+    std::vector<uint8_t> answer = CodeOnly(0);
+    answer.push_back(length);
+    answer.push_back(control & (kToggleBit | kLastSegmentBit));
+    return answer;
+}
+
+std::vector<uint8_t> CSimKora4CommandServer::SendNmtService(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 4)
+    {
+        return ErrorLayout(kSendNmtService, kSimErrorCallingParameter);
+    }
+    const uint16_t nodeIdentifier = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
+    const uint16_t commandSpecifier = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 2, 2));
+    if (commandSpecifier != kNmtStart && commandSpecifier != kNmtStop && commandSpecifier != kNmtPreOperational &&
+        commandSpecifier != kNmtResetNode && commandSpecifier != kNmtResetCommunication)
+    {
+        return ErrorLayout(kSendNmtService, kSimErrorCallingParameter);
+    }
+    // A service for another node goes out on the CAN side only.
+    if (nodeIdentifier == 0 || nodeIdentifier == m_device.GetNodeId())
+    {
+        if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)
+        {
+            m_transfer = ETransfer::None;
+            m_buffer.clear();
+        }
+        if (commandSpecifier == kNmtResetNode)
+        {
+            m_device.ResetNode();
+        }
+        else if (commandSpecifier == kNmtResetCommunication)
+        {
+            m_device.ResetCommunication();
+        }
+    }
+    return CodeOnly(0);
+}

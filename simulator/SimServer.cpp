@@ -1,0 +1,158 @@
+#include "simulator/SimServer.h"
+
+#include "core/platform/DvxClock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+
+namespace
+{
+// The CRC of a corrupted answer is sent complemented.
+constexpr uint16_t kCorruptCrcXor = 0xFFFF;
+} // namespace
+
+CSimServer::CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults)
+    : m_device(device), m_commands(commands), m_faults(faults), m_requestCount(0), m_inputPosition(0),
+      m_hasPendingAnswer(false), m_pendingDue(0), m_pendingCut(false)
+{
+}
+
+CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
+{
+    for (;;)
+    {
+        // Requests that arrived behind a late answer are answered once it has gone out.
+        while (!m_hasPendingAnswer && m_inputPosition < m_input.size())
+        {
+            CSimZeltoSerialV2Request request;
+            const CSimZeltoSerialV2Receiver::EResult result = m_receiver.PutByte(m_input[m_inputPosition++], request);
+            if (result == CSimZeltoSerialV2Receiver::EResult::BadCrc)
+            {
+                std::fprintf(stderr, "PraxSimulator: frame with a bad CRC dropped\n");
+            }
+            else if (result == CSimZeltoSerialV2Receiver::EResult::BadStuffing)
+            {
+                std::fprintf(stderr, "PraxSimulator: frame with a bad 0x90 sequence dropped\n");
+            }
+            else if (result == CSimZeltoSerialV2Receiver::EResult::Frame && !HandleRequest(transport, request))
+            {
+                return EEnd::LineCut;
+            }
+        }
+        if (m_inputPosition == m_input.size())
+        {
+            m_input.clear();
+            m_inputPosition = 0;
+        }
+
+        int timeout = -1;
+        if (m_hasPendingAnswer)
+        {
+            const uint64_t now = CDvxClock::NowMilliseconds();
+            timeout = now >= m_pendingDue ? 0 : static_cast<int>(m_pendingDue - now);
+        }
+        pollfd waitFor[2] = {{stopFd, POLLIN, 0}, {m_hasPendingAnswer ? -1 : transport.GetPollFd(), POLLIN, 0}};
+        const int ready = poll(waitFor, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+        {
+            return EEnd::Failed;
+        }
+        if ((waitFor[0].revents & POLLIN) != 0)
+        {
+            return EEnd::Stopped;
+        }
+        if (m_hasPendingAnswer && CDvxClock::NowMilliseconds() >= m_pendingDue)
+        {
+            m_hasPendingAnswer = false;
+            if (!Send(transport, m_pendingFrame, m_pendingCut))
+            {
+                return EEnd::LineCut;
+            }
+        }
+        if (waitFor[1].revents != 0)
+        {
+            if (transport.Read(m_input) == CSimTransport::ERead::Closed)
+            {
+                return EEnd::LineClosed;
+            }
+        }
+    }
+}
+
+bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2Request& request)
+{
+    const std::vector<CSimFault> faults = m_faults.GetFaults(++m_requestCount);
+    bool drop = false;
+    uint16_t crcXor = 0;
+    uint32_t delay = 0;
+    const CSimFault* errorAnswer = nullptr;
+    const CSimFault* cutLine = nullptr;
+    for (const CSimFault& fault : faults)
+    {
+        switch (fault.m_kind)
+        {
+        case ESimFaultKind::DropAnswer:
+            drop = true;
+            break;
+        case ESimFaultKind::CorruptCrc:
+            crcXor = kCorruptCrcXor;
+            break;
+        case ESimFaultKind::LateAnswer:
+            delay = *fault.m_argument;
+            break;
+        case ESimFaultKind::ErrorAnswer:
+            errorAnswer = &fault;
+            break;
+        case ESimFaultKind::CutLine:
+            cutLine = &fault;
+            break;
+        case ESimFaultKind::RaiseDeviceError:
+            m_device.RaiseDeviceError(*fault.m_argument);
+            break;
+        }
+    }
+    const std::vector<uint8_t> answer = errorAnswer != nullptr
+                                            ? m_commands.AnswerError(request.m_opCode, *errorAnswer->m_argument)
+                                            : m_commands.Answer(request.m_opCode, request.m_data);
+    if (drop)
+    {
+        return true;
+    }
+    std::vector<uint8_t> frame;
+    if (!CSimZeltoSerialV2Frame::Encode(CSimKora4CommandServer::kAnswerOpCode, answer, crcXor, frame))
+    {
+        std::fprintf(stderr, "PraxSimulator: answer too long for a frame, not sent\n");
+        return true;
+    }
+    const bool cut = cutLine != nullptr;
+    if (cut)
+    {
+        // Always in the middle: at least one byte of the frame stays unsent.
+        const size_t sent = cutLine->m_argument ? *cutLine->m_argument : frame.size() / 2;
+        frame.resize(sent < frame.size() ? sent : frame.size() - 1);
+    }
+    if (delay > 0)
+    {
+        m_hasPendingAnswer = true;
+        m_pendingFrame = std::move(frame);
+        m_pendingDue = CDvxClock::NowMilliseconds() + delay;
+        m_pendingCut = cut;
+        return true;
+    }
+    return Send(transport, frame, cut);
+}
+
+bool CSimServer::Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter)
+{
+    if (!frame.empty() && !transport.Write(frame.data(), frame.size()))
+    {
+        std::fprintf(stderr, "PraxSimulator: the host does not take the answer; dropped\n");
+    }
+    if (cutAfter)
+    {
+        transport.HangUp();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+// The simulator's serving loop: waits on the line and on a stop descriptor, finds the request
+// frames in the bytes that arrive, has the device answer each in turn and sends the answer frames,
+// applying the faults planned for each request. Single-threaded; every wait is a poll.
+#pragma once
+
+#include "simulator/SimDevice.h"
+#include "simulator/SimFaultPlan.h"
+#include "simulator/SimKora4CommandServer.h"
+#include "simulator/SimTransport.h"
+#include "simulator/SimZeltoSerialV2Frame.h"
+
+#include <cstdint>
+#include <vector>
+
+class CSimServer
+{
+public:
+    enum class EEnd
+    {
+        // The stop descriptor became readable.
+        Stopped,
+        // The host closed the line.
+        LineClosed,
+        // A planned fault cut the line.
+        LineCut,
+        // Waiting failed.
+        Failed
+    };
+
+    CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults);
+
+    // Serves until the stop descriptor is readable or the line ends.
+    EEnd Run(CSimTransport& transport, int stopFd);
+
+private:
+    // Handles one request; false when a fault cut the line.
+    bool HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2Request& request);
+    // Sends the frame, cutting the line after it when asked.
+    bool Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter);
+
+    CSimDevice& m_device;
+    CSimKora4CommandServer& m_commands;
+    const CSimFaultPlan& m_faults;
+    CSimZeltoSerialV2Receiver m_receiver;
+    uint32_t m_requestCount;
+    // Bytes received and not yet looked at: they wait while a late answer is pending.
+    std::vector<uint8_t> m_input;
+    size_t m_inputPosition;
+    // A late answer: the frame, when it is due, and whether the line is cut after it.
+    bool m_hasPendingAnswer;
+    std::vector<uint8_t> m_pendingFrame;
+    uint64_t m_pendingDue;
+    bool m_pendingCut;
+};

@@ -1,0 +1,282 @@
+// Starting and stopping PraxSimulator: its start-up time, SIGTERM, the socket file of the pipe
+// route, the mapping from pipe names to socket files, and the refusals of bad command lines.
+#include "simulator/PipeSocketPath.h"
+#include "tests/simulator/SimulatorProcess.h"
+#include "tests/simulator/TestSerialV2Line.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+int64_t NowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until the socket folder holds that socket and its lock file, and nothing else.
+bool WaitForSocketFile(const CSimulatorProcess& process, const std::string& name, int timeoutMilliseconds)
+{
+    const int64_t deadline = NowMilliseconds() + timeoutMilliseconds;
+    while (process.ListSocketFolder() != std::vector<std::string>{name, name + ".lock"})
+    {
+        if (NowMilliseconds() >= deadline)
+        {
+            return false;
+        }
+        poll(nullptr, 0, 5);
+    }
+    return true;
+}
+
+// Sets an environment variable for one scope.
+class CScopedEnvironment
+{
+public:
+    CScopedEnvironment(const char* name, const std::string& value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_hadValue = old != nullptr;
+        m_oldValue = old != nullptr ? old : "";
+        setenv(name, value.c_str(), 1);
+    }
+    ~CScopedEnvironment()
+    {
+        if (m_hadValue)
+        {
+            setenv(m_name, m_oldValue.c_str(), 1);
+        }
+        else
+        {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    bool m_hadValue;
+    std::string m_oldValue;
+};
+} // namespace
+
+TEST(PraxSimulatorLifecycle, StartsWellUnderASecondAndStopsOnSigterm)
+{
+    CSimulatorProcess process;
+    const std::string file = process.WriteFile("kora4.sim", GetKora4ModelText());
+    const int64_t start = NowMilliseconds();
+    ASSERT_TRUE(process.Start({"--pty", "-cf:" + file}));
+    std::string path;
+    ASSERT_TRUE(process.ReadLine(path, 5000)) << process.GetErrorOutput();
+    EXPECT_LT(NowMilliseconds() - start, 1000);
+    EXPECT_EQ(path.compare(0, 9, "/dev/pts/"), 0) << path;
+    CTestSerialV2Line line;
+    ASSERT_TRUE(line.OpenPty(path));
+    std::vector<uint8_t> answer;
+    EXPECT_TRUE(line.Exchange(0x60, Hex("01 00 10 00"), answer));
+    // The host may close the port and open it again.
+    line.Close();
+    ASSERT_TRUE(line.OpenPty(path));
+    EXPECT_TRUE(line.Exchange(0x60, Hex("01 00 10 00"), answer));
+    int exitCode = -1;
+    ASSERT_TRUE(process.Stop(SIGTERM, 2000, exitCode));
+    EXPECT_EQ(exitCode, 0) << process.GetErrorOutput();
+}
+
+TEST(PraxSimulatorLifecycle, PipeRouteRemovesItsSocketFile)
+{
+    for (const bool connectFirst : {true, false})
+    {
+        CSimulatorProcess process;
+        const std::string file = process.WriteFile("kora4.sim", GetKora4ModelText());
+        const int64_t start = NowMilliseconds();
+        ASSERT_TRUE(process.Start({"-pn:\\\\.\\pipe\\IPC0", "-cf:\"" + file + "\""}));
+        ASSERT_TRUE(WaitForSocketFile(process, "IPC0.sock", 5000)) << process.GetErrorOutput();
+        CTestSerialV2Line line;
+        if (connectFirst)
+        {
+            ASSERT_TRUE(line.ConnectSocket(process.GetSocketFolder() + "/IPC0.sock", 5000));
+            EXPECT_LT(NowMilliseconds() - start, 1000);
+            std::vector<uint8_t> answer;
+            ASSERT_TRUE(line.Exchange(0x60, Hex("01 00 10 00"), answer));
+            // Once connected, nobody else can connect: the file is gone.
+            EXPECT_TRUE(process.ListSocketFolder().empty());
+        }
+        int exitCode = -1;
+        ASSERT_TRUE(process.Stop(SIGTERM, 2000, exitCode));
+        EXPECT_EQ(exitCode, 0) << process.GetErrorOutput();
+        EXPECT_TRUE(process.ListSocketFolder().empty()) << "connected first: " << connectFirst;
+    }
+}
+
+TEST(PraxSimulatorLifecycle, EndsWhenTheHostHangsUp)
+{
+    CSimulatorProcess process;
+    const std::string file = process.WriteFile("kora4.sim", GetKora4ModelText());
+    ASSERT_TRUE(process.Start({"-pn:IPC1", "-cf:" + file}));
+    CTestSerialV2Line line;
+    ASSERT_TRUE(line.ConnectSocket(process.GetSocketFolder() + "/IPC1.sock", 5000)) << process.GetErrorOutput();
+    line.Close();
+    int exitCode = -1;
+    ASSERT_TRUE(process.WaitForExit(3000, exitCode));
+    EXPECT_EQ(exitCode, 0) << process.GetErrorOutput();
+    EXPECT_TRUE(process.ListSocketFolder().empty());
+}
+
+TEST(PraxSimulatorLifecycle, ReplacesAStaleSocketButNotALiveOne)
+{
+    CSimulatorProcess first;
+    const std::string file = first.WriteFile("kora4.sim", GetKora4ModelText());
+    // A socket file whose simulator is gone.
+    const std::string folder = first.GetSocketFolder();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/Stale.sock";
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    close(stale);
+    ASSERT_TRUE(first.Start({"-pn:Stale", "-cf:" + file}));
+    CTestSerialV2Line line;
+    ASSERT_TRUE(line.ConnectSocket(path, 5000)) << first.GetErrorOutput();
+    std::vector<uint8_t> answer;
+    EXPECT_TRUE(line.Exchange(0x60, Hex("01 00 10 00"), answer));
+
+    // A second simulator for a pipe that a live one still offers gives up and leaves it alone.
+    CSimulatorProcess live;
+    ASSERT_TRUE(live.Start({"-pn:Live", "-cf:" + file}));
+    ASSERT_TRUE(WaitForSocketFile(live, "Live.sock", 5000)) << live.GetErrorOutput();
+    CSimulatorProcess clash(live.GetRuntimeFolder());
+    ASSERT_TRUE(clash.Start({"-pn:Live", "-cf:" + file}));
+    int exitCode = 0;
+    ASSERT_TRUE(clash.WaitForExit(3000, exitCode));
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(clash.GetErrorOutput().find("another simulator serves this pipe"), std::string::npos)
+        << clash.GetErrorOutput();
+    EXPECT_EQ(live.ListSocketFolder(), (std::vector<std::string>{"Live.sock", "Live.sock.lock"}));
+    ASSERT_TRUE(line.ConnectSocket(live.GetSocketFolder() + "/Live.sock", 5000));
+    EXPECT_TRUE(line.Exchange(0x60, Hex("01 00 10 00"), answer));
+}
+
+TEST(PraxSimulatorLifecycle, ListenDelayPostponesTheSocket)
+{
+    CSimulatorProcess process;
+    const std::string file = process.WriteFile("kora4.sim", GetKora4ModelText());
+    const int64_t start = NowMilliseconds();
+    ASSERT_TRUE(process.Start({"-pn:Late", "-cf:" + file, "--listen-delay:400"}));
+    EXPECT_FALSE(WaitForSocketFile(process, "Late.sock", 200));
+    CTestSerialV2Line line;
+    ASSERT_TRUE(line.ConnectSocket(process.GetSocketFolder() + "/Late.sock", 5000)) << process.GetErrorOutput();
+    EXPECT_GE(NowMilliseconds() - start, 390);
+    std::vector<uint8_t> answer;
+    EXPECT_TRUE(line.Exchange(0x60, Hex("01 00 10 00"), answer));
+}
+
+TEST(PraxSimulatorLifecycle, PipeNamesBecomeSafeSocketFileNames)
+{
+    struct CCase
+    {
+        std::string pipeName;
+        std::string fileName;
+    };
+    const CCase cases[] =
+    {
+        {"\\\\.\\pipe\\IPC0", "IPC0.sock"},
+        {"\\\\.\\PIPE\\IPC0", "IPC0.sock"},
+        {"IPC0", "IPC0.sock"},
+        {"\\\\.\\pipe\\Sim 1/x", "Sim%201%2Fx.sock"},
+        {"..", "...sock"},
+        {"../../etc/passwd", "..%2F..%2Fetc%2Fpasswd.sock"},
+        {"a\\b\xC3\xA9", "a%5Cb%C3%A9.sock"},
+        {std::string(43, 'a') + "/x" + std::string(30, 'b'), std::string(43, 'a') + "~"},
+    };
+    for (const CCase& testCase : cases)
+    {
+        const CStdStr fileName = GetPipeSocketFileName(testCase.pipeName);
+        if (testCase.fileName.back() == '~')
+        {
+            // Cut before the escape that does not fit, then the hash of the whole name.
+            EXPECT_EQ(fileName.substr(0, testCase.fileName.size()), testCase.fileName);
+            EXPECT_EQ(fileName.size(), testCase.fileName.size() + 16 + 5) << fileName;
+            EXPECT_NE(fileName, GetPipeSocketFileName(testCase.pipeName + "c"));
+        }
+        else
+        {
+            EXPECT_EQ(fileName, testCase.fileName) << testCase.pipeName;
+        }
+    }
+
+    CSimulatorProcess process;
+    CStdStr path;
+    CStdStr error;
+    {
+        CScopedEnvironment runtime("XDG_RUNTIME_DIR", process.GetRuntimeFolder());
+        ASSERT_TRUE(GetPipeSocketPath("\\\\.\\pipe\\IPC0", path, error)) << error;
+        EXPECT_EQ(path, process.GetSocketFolder() + "/IPC0.sock");
+        EXPECT_FALSE(GetPipeSocketPath("\\\\.\\pipe\\", path, error));
+        EXPECT_EQ(error, "the pipe name is empty");
+    }
+    {
+        CScopedEnvironment runtime("XDG_RUNTIME_DIR", "/" + std::string(100, 'r'));
+        EXPECT_FALSE(GetPipeSocketPath("IPC0", path, error));
+        EXPECT_NE(error.find("the pipe's socket path is too long"), std::string::npos) << error;
+    }
+
+    // The simulator listens where the mapping says, for a name given in double quotes.
+    const std::string file = process.WriteFile("kora4.sim", GetKora4ModelText());
+    ASSERT_TRUE(process.Start({"-pn:\"\\\\.\\pipe\\Sim 1/x\"", "-cf:" + file}));
+    EXPECT_TRUE(WaitForSocketFile(process, "Sim%201%2Fx.sock", 5000)) << process.GetErrorOutput();
+}
+
+TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
+{
+    CSimulatorProcess files;
+    const std::string good = files.WriteFile("kora4.sim", GetKora4ModelText());
+    const std::string bad = files.WriteFile("bad.sim", "Family Kora4\nObject 0x1000 0 UInt8 rw 300\n");
+    const std::string incomplete = files.WriteFile("incomplete.sim", "Family Kora4\n");
+    struct CCase
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const CCase cases[] =
+    {
+        {{}, "give either -pn:<pipe name> or --pty"},
+        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give either -pn:<pipe name> or --pty"},
+        {{"--pty"}, "give the configuration file with -cf:<file>"},
+        {{"--pty", "-cf:"}, "give the configuration file with -cf:<file>"},
+        {{"--pty", "-cf:" + good, "-cf:" + good}, "unknown or repeated argument: -cf:"},
+        {{"--pty", "-cf:" + good, "--colour"}, "unknown or repeated argument: --colour"},
+        {{"--pty", "-cf:" + good, "--fault:drop"}, "a fault reads"},
+        {{"--pty", "-cf:" + good, "--fault:late@1:60001"}, "a late answer comes at most 60000 ms late"},
+        {{"--pty", "-cf:" + good, "--listen-delay:x"}, "--listen-delay: needs milliseconds"},
+        {{"-pn:", "-cf:" + good}, "the pipe name is empty"},
+        {{"-pn:\\\\.\\pipe\\", "-cf:" + good}, "the pipe name is empty"},
+        {{"--pty", "-cf:" + files.GetRuntimeFolder() + "/none.sim"}, "none.sim: cannot open"},
+        {{"--pty", "-cf:" + files.GetRuntimeFolder()}, "not a regular file"},
+        {{"--pty", "-cf:" + bad}, "bad.sim:2: number out of the type's range: 300"},
+        {{"--pty", "-cf:" + incomplete}, "incomplete.sim: the device needs object 0x6040 sub 0"},
+        {{"--pty", "-cf:" + good, "--bad\x01"}, "unknown or repeated argument: --bad\\x01"},
+    };
+    for (const CCase& testCase : cases)
+    {
+        CSimulatorProcess process;
+        ASSERT_TRUE(process.Start(testCase.arguments));
+        int exitCode = 0;
+        ASSERT_TRUE(process.WaitForExit(3000, exitCode)) << testCase.message;
+        EXPECT_EQ(exitCode, 2) << testCase.message;
+        EXPECT_NE(process.GetErrorOutput().find(testCase.message), std::string::npos)
+            << "got: " << process.GetErrorOutput() << "\nwanted: " << testCase.message;
+        EXPECT_TRUE(process.ListSocketFolder().empty()) << testCase.message;
+    }
+}
