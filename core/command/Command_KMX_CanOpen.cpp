@@ -8,11 +8,10 @@ using namespace ParameterType;
 
 constexpr SCommandDefinition kCommands[] = {
     // Object dictionary
-    {0x10001, "GetObject", {{0, "objectIndex", UInt16}, {1, "objectSubIndex", UInt8}, {2, "nbOfBytesToRead", UInt32}},
-     {{0, "data", Void}, {1, "nbOfBytesRead", UInt32}}},
-    {0x10002, "SetObject",
-     {{0, "objectIndex", UInt16}, {1, "objectSubIndex", UInt8}, {2, "data", Void}, {3, "nbOfBytesToWrite", UInt32}},
-     {{0, "nbOfBytesWritten", UInt32}}},
+    {0x10001, "GetObject", CCommand_KMX_CanOpen::kGetObjectParameters,
+     CCommand_KMX_CanOpen::kGetObjectReturnParameters},
+    {0x10002, "SetObject", CCommand_KMX_CanOpen::kSetObjectParameters,
+     CCommand_KMX_CanOpen::kSetObjectReturnParameters},
     {0x10003, "Restore", {}, {}},
     {0x10004, "Store", {}, {}},
     {0x10005, "RestoreFactory", {}, {}},

@@ -4,6 +4,7 @@
 #include "core/command/Command_KMX_ErrorHandling.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
+#include "tests/core/catalogue/CommandNotation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 
 namespace
 {
+using commandtest::DescribeInputs;
+using commandtest::DescribeReturns;
+
 // A command group: how to build one of its commands and how to run its InitCommand again.
 struct SGroup
 {
@@ -50,10 +54,7 @@ const SGroup kGroups[] = {
     Group<CCommand_I_CAN>("CAN", 1),
 };
 
-// Parameters in the notation "index name:Type", then "[count]" for an element count other
-// than 1, "=value" for an initial value other than zero (a number for fixed-size types, the
-// bytes in hexadecimal for the variable-length ones), " hidden" for Visible 0, " readonly" for
-// an input with Editable 0 and " editable" for a return parameter with Editable 1.
+// Parameters in the notation of CommandNotation.h.
 struct SExpected
 {
     EGroup m_group;
@@ -144,107 +145,6 @@ const SExpected kCatalogue[] = {
     {kCan, 0x10006, "Receive CAN-FrameEx", "0 cobIdFilter:UInt32 hidden, 1 rtrFilter:Bool hidden",
      "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]"},
 };
-
-std::string TypeName(int type)
-{
-    switch (type)
-    {
-    case ParameterType::Bool: return "Bool";
-    case ParameterType::Int8: return "Int8";
-    case ParameterType::Int16: return "Int16";
-    case ParameterType::Int32: return "Int32";
-    case ParameterType::UInt8: return "UInt8";
-    case ParameterType::UInt16: return "UInt16";
-    case ParameterType::UInt32: return "UInt32";
-    case ParameterType::Float: return "Float";
-    case ParameterType::String: return "String";
-    case ParameterType::Void: return "Void";
-    case ParameterType::Int64: return "Int64";
-    case ParameterType::UInt64: return "UInt64";
-    default: return "type" + std::to_string(type);
-    }
-}
-
-std::string Describe(const CParameterBase& parameter, size_t position, bool isReturn)
-{
-    std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
-                       TypeName(parameter.GetType());
-    if (parameter.GetIndex() != static_cast<int>(position))
-    {
-        text += " at position " + std::to_string(position);
-    }
-    if (parameter.GetElementCount() != 1)
-    {
-        text += "[" + std::to_string(parameter.GetElementCount()) + "]";
-    }
-    const uint8_t* value = parameter.GetValueData();
-    const uint32_t length = parameter.GetValueLength();
-    const int type = parameter.GetType();
-    if (type == ParameterType::String || type == ParameterType::Void)
-    {
-        if (length != 0)
-        {
-            text += "=";
-            static const char kDigits[] = "0123456789ABCDEF";
-            for (uint32_t i = 0; i < length; ++i)
-            {
-                text += kDigits[value[i] >> 4];
-                text += kDigits[value[i] & 0xF];
-            }
-        }
-    }
-    else
-    {
-        if (length != CParameterBase::GetTypeSize(type) * parameter.GetElementCount())
-        {
-            text += " of " + std::to_string(length) + " bytes";
-        }
-        uint64_t number = 0;
-        for (uint32_t i = 0; i < length && i < 8; ++i)
-        {
-            number |= static_cast<uint64_t>(value[i]) << (8 * i);
-        }
-        if (number != 0)
-        {
-            text += "=" + std::to_string(number);
-        }
-    }
-    if (parameter.GetVisible() == 0)
-    {
-        text += " hidden";
-    }
-    if (!isReturn && parameter.GetEditable() == 0)
-    {
-        text += " readonly";
-    }
-    if (isReturn && parameter.GetEditable() != 0)
-    {
-        text += " editable";
-    }
-    return text;
-}
-
-std::string DescribeInputs(const CCommandRoot& command)
-{
-    const CParameterInfo& info = *command.GetParameterInfo();
-    std::string text;
-    for (size_t position = 0; position < info.GetParameterCount(); ++position)
-    {
-        text += (position == 0 ? "" : ", ") + Describe(*info.GetParameter(position), position, false);
-    }
-    return text;
-}
-
-std::string DescribeReturns(const CCommandRoot& command)
-{
-    const CParameterInfo& info = *command.GetParameterInfo();
-    std::string text;
-    for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
-    {
-        text += (position == 0 ? "" : ", ") + Describe(*info.GetReturnParameter(position), position, true);
-    }
-    return text;
-}
 
 void ExpectDefinition(const CCommandRoot& command, const SExpected& expected)
 {
