@@ -283,8 +283,13 @@ CStdStr CParameterBase::GetVisibleText() const
     return FlagText(m_visible);
 }
 
-CXXMLFile::CElement* CParameterBase::WriteCommonInfo(CXXMLFile::CElement* parent, const char* elementName) const
+CXXMLFile::CElement* CParameterBase::WriteCommonInfo(CXXMLFile* file, CXXMLFile::CElement* parent,
+                                                     const char* elementName) const
 {
+    if (file == nullptr || parent == nullptr)
+    {
+        return nullptr;
+    }
     CXXMLFile::CElement* element = CXXMLFile::CElement::AddChildElement(parent);
     if (element == nullptr)
     {
@@ -300,11 +305,7 @@ CXXMLFile::CElement* CParameterBase::WriteCommonInfo(CXXMLFile::CElement* parent
 
 bool CParameter::WriteInfo(CXXMLFile* file, CXXMLFile::CElement* parent) const
 {
-    if (file == nullptr || parent == nullptr)
-    {
-        return false;
-    }
-    CXXMLFile::CElement* element = WriteCommonInfo(parent, "Parameter");
+    CXXMLFile::CElement* element = WriteCommonInfo(file, parent, "Parameter");
     if (element == nullptr)
     {
         return false;
@@ -327,11 +328,7 @@ void CReturnParameter::AssignReturnParameter(const CReturnParameter& source)
 
 bool CReturnParameter::WriteInfo(CXXMLFile* file, CXXMLFile::CElement* parent) const
 {
-    if (file == nullptr || parent == nullptr)
-    {
-        return false;
-    }
-    CXXMLFile::CElement* element = WriteCommonInfo(parent, "ReturnParameter");
+    CXXMLFile::CElement* element = WriteCommonInfo(file, parent, "ReturnParameter");
     if (element == nullptr)
     {
         return false;

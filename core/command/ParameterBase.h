@@ -75,8 +75,9 @@ public:
     const uint8_t* GetValueData() const { return m_value.empty() ? nullptr : m_value.data(); }
 
 protected:
-    // Appends the element with the attributes both kinds of parameter write.
-    CXXMLFile::CElement* WriteCommonInfo(CXXMLFile::CElement* parent, const char* elementName) const;
+    // Appends the element with the attributes both kinds of parameter write; null for a null file
+    // or parent.
+    CXXMLFile::CElement* WriteCommonInfo(CXXMLFile* file, CXXMLFile::CElement* parent, const char* elementName) const;
 
 private:
     CStdStr m_name;

@@ -1,6 +1,7 @@
 #include "core/crypto/Rijndael.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 namespace
@@ -126,6 +127,26 @@ Block LoadBlock(const uint8_t* bytes)
     std::copy(bytes, bytes + block.size(), block.begin());
     return block;
 }
+
+// One block through the cipher or, with inverse set, through the equivalent inverse cipher: both
+// run the same rounds, each with its own round keys and the inverse steps.
+void TransformBlock(const uint8_t* in, uint8_t* out, std::span<const Block> roundKeys, bool inverse)
+{
+    Block state = LoadBlock(in);
+    AddRoundKey(state, roundKeys[0]);
+    const size_t rounds = roundKeys.size() - 1;
+    for (size_t round = 1; round <= rounds; ++round)
+    {
+        SubBytes(state, inverse ? kInverseSBox : kSBox);
+        ShiftRows(state, inverse);
+        if (round != rounds)
+        {
+            MixColumns(state, inverse);
+        }
+        AddRoundKey(state, roundKeys[round]);
+    }
+    std::copy(state.begin(), state.end(), out);
+}
 } // namespace
 
 void CRijndael::MakeKey(const uint8_t* key, const Block& chainBlock)
@@ -173,37 +194,13 @@ void CRijndael::MakeKey(const uint8_t* key, const Block& chainBlock)
 void CRijndael::EncryptBlock(const uint8_t* in, uint8_t* out) const
 {
     CheckInitialized();
-    Block state = LoadBlock(in);
-    AddRoundKey(state, m_encryptionKeys[0]);
-    for (size_t round = 1; round <= kRounds; ++round)
-    {
-        SubBytes(state, kSBox);
-        ShiftRows(state, false);
-        if (round != kRounds)
-        {
-            MixColumns(state, false);
-        }
-        AddRoundKey(state, m_encryptionKeys[round]);
-    }
-    std::copy(state.begin(), state.end(), out);
+    TransformBlock(in, out, m_encryptionKeys, false);
 }
 
 void CRijndael::DecryptBlock(const uint8_t* in, uint8_t* out) const
 {
     CheckInitialized();
-    Block state = LoadBlock(in);
-    AddRoundKey(state, m_decryptionKeys[0]);
-    for (size_t round = 1; round <= kRounds; ++round)
-    {
-        SubBytes(state, kInverseSBox);
-        ShiftRows(state, true);
-        if (round != kRounds)
-        {
-            MixColumns(state, true);
-        }
-        AddRoundKey(state, m_decryptionKeys[round]);
-    }
-    std::copy(state.begin(), state.end(), out);
+    TransformBlock(in, out, m_decryptionKeys, true);
 }
 
 void CRijndael::Encrypt(const uint8_t* in, uint8_t* out, size_t size)

@@ -17,6 +17,29 @@ constexpr unsigned int kBadSymbolTextId = 1093;       // "Bad Symbol detected. (
 constexpr int kErrorMessage = 0;
 constexpr const char* kLineEnd = "\r\n";
 
+// A member of the ASCII conversion that reads a key's value text into a number or a time.
+template <typename T>
+using TextConversion = bool (CAsciiDataConversion::*)(CStdStr, T*) const;
+
+// Converts the value of a key of the section; a missing section or key leaves the output alone.
+template <typename T>
+bool GetConvertedSectionValue(CIniFileParser& parser, CIniFileParser::CSection* section, const CStdStr& key,
+                              T* value, TextConversion<T> convert)
+{
+    CStdStr text;
+    return parser.GetSectionValue(section, key, &text) && (CAsciiDataConversion().*convert)(text, value);
+}
+
+// The same for the first section with the name, found from the last hit on.
+template <typename T>
+bool GetConvertedValue(CIniFileParser& parser, const CStdStr& sectionName, const CStdStr& key, T* value,
+                       TextConversion<T> convert)
+{
+    CIniFileParser::CSection* section = nullptr;
+    return parser.FindSection(sectionName, &section) &&
+           GetConvertedSectionValue(parser, section, key, value, convert);
+}
+
 bool WriteText(CIniStream* stream, const CStdStr& text)
 {
     return stream != nullptr && stream->Write(text.data(), static_cast<uint32_t>(text.size()));
@@ -459,50 +482,42 @@ bool CIniFileParser::GetSectionValue(CSection* section, CStdStr key, CStdStr* va
 
 bool CIniFileParser::GetValueUInt8(CStdStr sectionName, CStdStr key, uint8_t* value)
 {
-    CSection* section = nullptr;
-    return FindSection(sectionName, &section) && GetSectionValueUInt8(section, key, value);
+    return GetConvertedValue(*this, sectionName, key, value, &CAsciiDataConversion::TextToUInt8);
 }
 
 bool CIniFileParser::GetSectionValueUInt8(CSection* section, CStdStr key, uint8_t* value)
 {
-    CStdStr text;
-    return GetSectionValue(section, key, &text) && CAsciiDataConversion().TextToUInt8(text, value);
+    return GetConvertedSectionValue(*this, section, key, value, &CAsciiDataConversion::TextToUInt8);
 }
 
 bool CIniFileParser::GetValueUInt16(CStdStr sectionName, CStdStr key, uint16_t* value)
 {
-    CSection* section = nullptr;
-    return FindSection(sectionName, &section) && GetSectionValueUInt16(section, key, value);
+    return GetConvertedValue(*this, sectionName, key, value, &CAsciiDataConversion::TextToUInt16);
 }
 
 bool CIniFileParser::GetSectionValueUInt16(CSection* section, CStdStr key, uint16_t* value)
 {
-    CStdStr text;
-    return GetSectionValue(section, key, &text) && CAsciiDataConversion().TextToUInt16(text, value);
+    return GetConvertedSectionValue(*this, section, key, value, &CAsciiDataConversion::TextToUInt16);
 }
 
 bool CIniFileParser::GetValueUInt32(CStdStr sectionName, CStdStr key, uint32_t* value)
 {
-    CSection* section = nullptr;
-    return FindSection(sectionName, &section) && GetSectionValueUInt32(section, key, value);
+    return GetConvertedValue(*this, sectionName, key, value, &CAsciiDataConversion::TextToUInt32);
 }
 
 bool CIniFileParser::GetSectionValueUInt32(CSection* section, CStdStr key, uint32_t* value)
 {
-    CStdStr text;
-    return GetSectionValue(section, key, &text) && CAsciiDataConversion().TextToUInt32(text, value);
+    return GetConvertedSectionValue(*this, section, key, value, &CAsciiDataConversion::TextToUInt32);
 }
 
 bool CIniFileParser::GetValueDate(CStdStr sectionName, CStdStr key, int64_t* time)
 {
-    CStdStr text;
-    return GetValue(sectionName, key, &text) && CAsciiDataConversion().DateTextToTime(text, time);
+    return GetConvertedValue(*this, sectionName, key, time, &CAsciiDataConversion::DateTextToTime);
 }
 
 bool CIniFileParser::GetValueTime(CStdStr sectionName, CStdStr key, int64_t* time)
 {
-    CStdStr text;
-    return GetValue(sectionName, key, &text) && CAsciiDataConversion().TimeTextToTime(text, time);
+    return GetConvertedValue(*this, sectionName, key, time, &CAsciiDataConversion::TimeTextToTime);
 }
 
 bool CIniFileParser::GetSectionNames(CStdStr filter, std::vector<CStdStr>* names) const

@@ -57,24 +57,14 @@ class CProcessIdLogFormatMaskType : public CMessageItem
 {
 public:
     using CMessageItem::CMessageItem;
-    CStdStr Format() override
-    {
-        CStdStr text;
-        text.Format("P:%ld", m_message.GetEnvironment().GetProcessId());
-        return text;
-    }
+    CStdStr Format() override { return CStdStr().Format("P:%ld", m_message.GetEnvironment().GetProcessId()); }
 };
 
 class CThreadIdLogFormatMaskType : public CMessageItem
 {
 public:
     using CMessageItem::CMessageItem;
-    CStdStr Format() override
-    {
-        CStdStr text;
-        text.Format("T:%ld", m_message.GetEnvironment().GetThreadId());
-        return text;
-    }
+    CStdStr Format() override { return CStdStr().Format("T:%ld", m_message.GetEnvironment().GetThreadId()); }
 };
 
 class CLevelLogFormatMaskType : public CMessageItem

@@ -8,28 +8,25 @@ CThreadBaseEventsSource::CThreadBaseEventsSource(CDvxThreadBase* owner)
 
 void CThreadBaseEventsSource::FireStateChanged(int newState)
 {
-    CSinkListGuard guard(*this);
-    for (size_t index = 0; index < m_sinks.size(); ++index)
-    {
-        if (auto* sink = dynamic_cast<CIThreadBaseEvents*>(m_sinks[index]))
-        {
-            sink->OnStateChanged(m_owner, m_lastState, newState);
-        }
-    }
-    m_lastState = newState;
+    FireChange(&CIThreadBaseEvents::OnStateChanged, m_lastState, newState);
 }
 
 void CThreadBaseEventsSource::FirePriorityChanged(int newPriority)
+{
+    FireChange(&CIThreadBaseEvents::OnPriorityChanged, m_lastPriority, newPriority);
+}
+
+void CThreadBaseEventsSource::FireChange(ChangeEvent event, int& lastValue, int newValue)
 {
     CSinkListGuard guard(*this);
     for (size_t index = 0; index < m_sinks.size(); ++index)
     {
         if (auto* sink = dynamic_cast<CIThreadBaseEvents*>(m_sinks[index]))
         {
-            sink->OnPriorityChanged(m_owner, m_lastPriority, newPriority);
+            (sink->*event)(m_owner, lastValue, newValue);
         }
     }
-    m_lastPriority = newPriority;
+    lastValue = newValue;
 }
 
 CDvxThreadBase::CDvxThreadBase()

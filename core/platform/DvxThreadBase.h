@@ -31,6 +31,10 @@ public:
     void FirePriorityChanged(int newPriority);
 
 private:
+    using ChangeEvent = void (CIThreadBaseEvents::*)(CDvxThreadBase* thread, int previousValue, int newValue);
+    // Calls the event of every sink with the last value and the new one, which becomes the last.
+    void FireChange(ChangeEvent event, int& lastValue, int newValue);
+
     CDvxThreadBase* m_owner;
     int m_lastState;
     int m_lastPriority = -1;

@@ -161,37 +161,27 @@ bool CXmlHandle::GetAttributeInt64(CStdStr name, int64_t* value)
     return GetAttributeNumber(name, value, XmlTextToInt64);
 }
 
-bool CXmlHandle::GetAttributeHex(const CStdStr& name, int32_t* value)
+// The hexadecimal text as a 32-bit number, cut to the width of the output.
+template <typename T>
+bool CXmlHandle::GetAttributeHex(const CStdStr& name, T* value)
 {
     CStdStr text;
     if (!GetAttributeText(name, &text))
     {
         return false;
     }
-    *value = XmlStrtol32(text.c_str(), 16);
+    *value = static_cast<T>(XmlStrtol32(text.c_str(), 16));
     return true;
 }
 
 bool CXmlHandle::GetAttributeHexUInt8(CStdStr name, uint8_t* value)
 {
-    int32_t number = 0;
-    if (!GetAttributeHex(name, &number))
-    {
-        return false;
-    }
-    *value = static_cast<uint8_t>(number);
-    return true;
+    return GetAttributeHex(name, value);
 }
 
 bool CXmlHandle::GetAttributeHexUInt16(CStdStr name, uint16_t* value)
 {
-    int32_t number = 0;
-    if (!GetAttributeHex(name, &number))
-    {
-        return false;
-    }
-    *value = static_cast<uint16_t>(number);
-    return true;
+    return GetAttributeHex(name, value);
 }
 
 bool CXmlHandle::GetChildElementText(CStdStr name, int index, CStdStr* text)

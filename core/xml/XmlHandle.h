@@ -65,7 +65,8 @@ private:
     bool GetAttributeNumber(const CStdStr& name, T* value, bool (*convert)(CStdStr, T*));
     template <typename T>
     bool GetChildElementNumber(const CStdStr& name, T* value, bool (*convert)(CStdStr, T*));
-    bool GetAttributeHex(const CStdStr& name, int32_t* value);
+    template <typename T>
+    bool GetAttributeHex(const CStdStr& name, T* value);
 
     XML_PARSER* m_parser;
     bool m_borrowed = false;

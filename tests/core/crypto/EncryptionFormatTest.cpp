@@ -37,6 +37,13 @@ std::vector<uint8_t> TestData(size_t size)
     return data;
 }
 
+// A plaintext size and the size of its ciphertext.
+struct SSizeCase
+{
+    uint32_t size;
+    uint32_t enciphered;
+};
+
 std::vector<uint8_t> ZeroPadded(std::vector<uint8_t> data)
 {
     data.resize((data.size() + 15) / 16 * 16, 0);
@@ -162,12 +169,8 @@ TEST_F(EncryptionFormatTest, ZeroIvFormatIsCbcOverTheZeroPaddedData)
     {
         GTEST_SKIP() << "the openssl tool is not installed";
     }
-    struct Case
-    {
-        uint32_t size;
-        uint32_t enciphered;
-    };
-    for (const Case c : {Case{1, 16}, Case{16, 16}, Case{20, 32}, Case{33, 48}, Case{1000, 1008}})
+    for (const SSizeCase c : {SSizeCase{1, 16}, SSizeCase{16, 16}, SSizeCase{20, 32}, SSizeCase{33, 48},
+                              SSizeCase{1000, 1008}})
     {
         SCOPED_TRACE(c.size);
         const std::vector<uint8_t> data = TestData(c.size);
@@ -194,12 +197,7 @@ TEST_F(EncryptionFormatTest, CbcFormatCarriesARandomFirstBlock)
     {
         GTEST_SKIP() << "the openssl tool is not installed";
     }
-    struct Case
-    {
-        uint32_t size;
-        uint32_t enciphered;
-    };
-    for (const Case c : {Case{1, 32}, Case{16, 32}, Case{20, 48}, Case{1000, 1024}})
+    for (const SSizeCase c : {SSizeCase{1, 32}, SSizeCase{16, 32}, SSizeCase{20, 48}, SSizeCase{1000, 1024}})
     {
         SCOPED_TRACE(c.size);
         const std::vector<uint8_t> data = TestData(c.size);

@@ -1,12 +1,12 @@
 #include "core/ini/IniFileParser.h"
 
 #include "api/ScriptedMessageKit.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -19,30 +19,6 @@ using CSection = CIniFileParser::CSection;
 class IniFileParser : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* previous = std::getenv("TZ");
-        m_hadPrevious = previous != nullptr;
-        if (m_hadPrevious)
-        {
-            m_previous = previous;
-        }
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadPrevious)
-        {
-            setenv("TZ", m_previous.c_str(), 1);
-        }
-        else
-        {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
     bool Load(const std::string& text)
     {
         m_stream = CIniMemoryStream(text);
@@ -66,10 +42,7 @@ protected:
     CScriptedMessageKit m_kit;
     CIniMemoryStream m_stream;
     CIniFileParser m_parser;
-
-private:
-    bool m_hadPrevious = false;
-    std::string m_previous;
+    const CScopedTimeZone m_zone{"UTC0"};
 };
 }
 

@@ -1,9 +1,9 @@
 #include "core/ini/IniFile.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace
@@ -62,23 +62,11 @@ TEST_F(IniFile, LookupsWrapAroundTheStream)
     EXPECT_FALSE(m_reader.GetValueHexUInt16("Header", "Date", &word));
     EXPECT_EQ(word, 0x0123);
 
-    const char* previous = std::getenv("TZ");
-    const std::string saved = previous ? previous : "";
-    setenv("TZ", "UTC0", 1);
-    tzset();
+    const CScopedTimeZone zone("UTC0");
     int64_t time = 0;
     EXPECT_TRUE(m_reader.GetValueTime("Header", "Date", &time));
     EXPECT_EQ(time, 1703441100);
     EXPECT_FALSE(m_reader.GetValueTime("Header", "Id", &time));
-    if (previous)
-    {
-        setenv("TZ", saved.c_str(), 1);
-    }
-    else
-    {
-        unsetenv("TZ");
-    }
-    tzset();
 }
 
 TEST_F(IniFile, NamesAndKeysMatchExactly)

@@ -6,6 +6,7 @@
 #include "core/xml/XmlParser.h"
 
 #include "EntryComparison.h"
+#include "tests/core/od/DictionaryWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-using ObjectIds = std::vector<std::pair<int, int>>;
 
 struct SEntryFields
 {
@@ -116,22 +116,6 @@ std::unique_ptr<CObjectDictionary> MakeRichDictionary()
     }
     dictionary->AddEntry(&mapping);
     return dictionary;
-}
-
-ObjectIds Walk(const CObjectDictionary& dictionary)
-{
-    ObjectIds ids;
-    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(&dictionary);
-    iterator->First();
-    for (int step = 0; !iterator->IsEnd() && step < 1000; ++step)
-    {
-        if (const CObjectEntry* entry = iterator->GetCurrent())
-        {
-            ids.emplace_back(entry->m_index, entry->m_subIndex);
-        }
-        iterator->Next();
-    }
-    return ids;
 }
 
 void ExpectDictionariesEqual(const CObjectDictionary& expected, const CObjectDictionary& actual, ECompare compare)

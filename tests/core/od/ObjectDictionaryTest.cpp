@@ -3,6 +3,8 @@
 #include "core/od/ObjectEntryIterator.h"
 #include "core/od/StructuredObjectEntry.h"
 
+#include "tests/core/od/DictionaryWalk.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,9 +13,6 @@
 
 namespace
 {
-using ObjectId = std::pair<int, int>;
-using ObjectIds = std::vector<ObjectId>;
-
 std::unique_ptr<CObjectEntry> MakeEntry(uint16_t index, uint8_t subIndex, const char* name = "Object")
 {
     auto entry = std::make_unique<CObjectEntry>();
@@ -34,29 +33,6 @@ std::unique_ptr<CStructuredObjectEntry> MakeStructured(uint16_t index, const std
         structured->AddSubEntry(MakeEntry(index, static_cast<uint8_t>(i), subEntryNames[i]).get());
     }
     return structured;
-}
-
-// The callers' loop: create, First, then GetCurrent and Next until IsEnd. Bounded, so that a
-// walk that does not end fails instead of hanging.
-ObjectIds Walk(const CObjectDictionary& dictionary)
-{
-    ObjectIds ids;
-    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(&dictionary);
-    iterator->First();
-    for (int step = 0; !iterator->IsEnd(); ++step)
-    {
-        if (step > 1000)
-        {
-            ADD_FAILURE() << "the walk does not end";
-            break;
-        }
-        if (const CObjectEntry* entry = iterator->GetCurrent())
-        {
-            ids.emplace_back(entry->m_index, entry->m_subIndex);
-        }
-        iterator->Next();
-    }
-    return ids;
 }
 
 ObjectIds TopLevelIds(const CObjectDictionary& dictionary)

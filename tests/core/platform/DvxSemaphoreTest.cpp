@@ -2,6 +2,8 @@
 #include "core/platform/DvxSemaphore.h"
 #include "core/platform/DvxSingleLock.h"
 
+#include "support/ScopedEnvironmentVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,25 +44,11 @@ protected:
         char folder[] = "/tmp/dvx-semaphore-test-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_runtimeFolder = folder;
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        m_hadPrevious = previous != nullptr;
-        if (previous)
-        {
-            m_previous = previous;
-        }
         setenv("XDG_RUNTIME_DIR", m_runtimeFolder.c_str(), 1);
     }
 
     void TearDown() override
     {
-        if (m_hadPrevious)
-        {
-            setenv("XDG_RUNTIME_DIR", m_previous.c_str(), 1);
-        }
-        else
-        {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
         std::filesystem::remove_all(m_runtimeFolder);
     }
 
@@ -74,9 +62,9 @@ protected:
         return names;
     }
 
+    // Put back after the test, which may change or unset it too.
+    const CScopedEnvironmentVariable m_savedRuntimeFolder{"XDG_RUNTIME_DIR"};
     std::string m_runtimeFolder;
-    std::string m_previous;
-    bool m_hadPrevious = false;
 };
 
 class DvxSemaphore : public DvxSemaphoreFixture

@@ -1,5 +1,6 @@
 #include "core/settings/SettingsKey.h"
 
+#include "support/ScopedEnvironmentVariable.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include <csignal>
@@ -30,39 +30,12 @@ protected:
     CTemporarySettingsRoot m_root;
 };
 
-// Restores an environment variable when the test is done with it.
-class CSavedVariable
-{
-public:
-    explicit CSavedVariable(const char* name) : m_name(name)
-    {
-        if (const char* value = std::getenv(name))
-        {
-            m_value = value;
-        }
-    }
-    ~CSavedVariable()
-    {
-        if (m_value)
-        {
-            ::setenv(m_name, m_value->c_str(), 1);
-        }
-        else
-        {
-            ::unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_value;
-};
 
 TEST(SettingsKeyRootTest, RootComesFromTheEnvironment)
 {
-    CSavedVariable root("ZELTO_REGISTRY_ROOT");
-    CSavedVariable configHome("XDG_CONFIG_HOME");
-    CSavedVariable home("HOME");
+    const CScopedEnvironmentVariable root("ZELTO_REGISTRY_ROOT");
+    const CScopedEnvironmentVariable configHome("XDG_CONFIG_HOME");
+    const CScopedEnvironmentVariable home("HOME");
 
     ::setenv("ZELTO_REGISTRY_ROOT", "/srv/store", 1);
     ::setenv("XDG_CONFIG_HOME", "/cfg", 1);

@@ -1,50 +1,16 @@
 #include "core/text/DvxDataConversion.h"
 
 #include "api/ScriptedMessageKit.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <string>
 
 namespace
 {
-// Sets TZ to a fixed zone for the lifetime of the object.
-class CFixedTimeZone
-{
-public:
-    explicit CFixedTimeZone(const char* zone)
-    {
-        const char* previous = std::getenv("TZ");
-        m_hadPrevious = previous != nullptr;
-        if (m_hadPrevious)
-        {
-            m_previous = previous;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~CFixedTimeZone()
-    {
-        if (m_hadPrevious)
-        {
-            setenv("TZ", m_previous.c_str(), 1);
-        }
-        else
-        {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool m_hadPrevious = false;
-    std::string m_previous;
-};
-
 const char* const kBadHex = "Value is not a hexadecimal number.";
 const char* const kTooLarge = "Value is too large.";
 const char* const kTooSmall = "Value is too small.";
@@ -313,7 +279,7 @@ TEST(DvxDataConversion, FloatAndDoubleTexts)
 
 TEST(DvxDataConversion, DateTimeTextsAreLocalTimeAndRefuseGarbage)
 {
-    const CFixedTimeZone zone("UTC0");
+    const CScopedTimeZone zone("UTC0");
     const CDvxDataConversion conversion;
     int64_t time = 7;
     EXPECT_TRUE(conversion.DateTimeTextToTime("24.12.2023 18:05", &time));
@@ -336,7 +302,7 @@ TEST(DvxDataConversion, DateTimeTextsAreLocalTimeAndRefuseGarbage)
 
     // Local time with the daylight-saving state left to the runtime: 12:00 summer time in a zone
     // one hour east of UTC is 10:00 UTC.
-    const CFixedTimeZone central("CET-1CEST,M3.5.0,M10.5.0/3");
+    const CScopedTimeZone central("CET-1CEST,M3.5.0,M10.5.0/3");
     EXPECT_TRUE(conversion.DateTimeTextToTime("01.07.2023 12:00", &time));
     EXPECT_EQ(time, 1688205600);
 }

@@ -2,11 +2,10 @@
 #include "parameters/model/DataConversionHelper.h"
 
 #include "api/ScriptedMessageKit.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace
@@ -15,35 +14,8 @@ namespace
 class AsciiDataConversion : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* previous = std::getenv("TZ");
-        m_hadPrevious = previous != nullptr;
-        if (m_hadPrevious)
-        {
-            m_previous = previous;
-        }
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadPrevious)
-        {
-            setenv("TZ", m_previous.c_str(), 1);
-        }
-        else
-        {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
+    const CScopedTimeZone m_zone{"UTC0"};
     const CAsciiDataConversion m_conversion;
-
-private:
-    bool m_hadPrevious = false;
-    std::string m_previous;
 };
 
 struct SUnsignedCase
