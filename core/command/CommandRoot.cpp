@@ -163,6 +163,10 @@ void CCommandRoot::DefineParameter(const SParameterDefinition& definition)
 {
     m_parameterInfo->AddParameterEx(definition.index, definition.name, definition.type, definition.elementCount,
                                     definition.visible, definition.editable);
+    if (definition.confidential != 0)
+    {
+        m_parameterInfo->FindParameter(definition.index)->SetConfidential(1);
+    }
     SetDefault(*this, definition, false);
 }
 
@@ -407,7 +411,7 @@ void CCommandRoot::AppendParameterPairs(CStdStr& text, bool returnParameters) co
         {
             text += parameter->GetName();
             text += ';';
-            text += parameter->GetValueText();
+            text += parameter->GetShownValueText();
         }
         else
         {

@@ -50,6 +50,9 @@ struct SParameterDefinition
     uint32_t elementCount = 1;
     uint32_t defaultSize = 0;
     uint64_t defaultValue = 0;
+    // A value that must not leave the process in texts (a password): trace lines and command
+    // descriptions show a mask in its place.
+    int confidential = 0;
 };
 
 // One command of a catalogue: id, name and its parameters in index order. The parameter lists

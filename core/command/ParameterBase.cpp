@@ -135,6 +135,7 @@ void CParameterBase::Assign(const CParameterBase& source)
     m_visible = source.m_visible;
     m_type = source.m_type;
     m_elementCount = source.m_elementCount;
+    m_confidential = source.m_confidential;
     m_value = source.m_value;
 }
 
@@ -146,6 +147,7 @@ void CParameterBase::Reset()
     m_visible = 1;
     m_type = 0;
     m_elementCount = 1;
+    m_confidential = 0;
     m_value.clear();
 }
 
@@ -157,6 +159,7 @@ void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t ele
     m_elementCount = elementCount;
     m_visible = visible;
     m_editable = editable;
+    m_confidential = 0;
     AllocValue();
 }
 
@@ -273,6 +276,11 @@ CStdStr CParameterBase::GetValueText() const
     return text;
 }
 
+CStdStr CParameterBase::GetShownValueText() const
+{
+    return m_confidential != 0 ? CStdStr("****") : GetValueText();
+}
+
 CStdStr CParameterBase::GetEditableText() const
 {
     return FlagText(m_editable);
@@ -299,7 +307,7 @@ CXXMLFile::CElement* CParameterBase::WriteCommonInfo(CXXMLFile* file, CXXMLFile:
     element->SetAttribute("Id", GetIndexText());
     element->SetAttribute("Name", m_name);
     element->SetAttribute("Type", GetTypeText());
-    element->SetAttribute("Value", GetValueText());
+    element->SetAttribute("Value", GetShownValueText());
     return element;
 }
 

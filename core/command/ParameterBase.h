@@ -62,6 +62,9 @@ public:
     CStdStr GetIndexText() const;
     CStdStr GetTypeText() const;
     CStdStr GetValueText() const;
+    // The value text, or "****" for a confidential parameter; what trace lines and command
+    // descriptions show.
+    CStdStr GetShownValueText() const;
     CStdStr GetEditableText() const;
     CStdStr GetVisibleText() const;
 
@@ -71,6 +74,10 @@ public:
     int GetVisible() const { return m_visible; }
     int GetType() const { return m_type; }
     uint32_t GetElementCount() const { return m_elementCount; }
+    // Confidential parameters keep their value out of texts; copies keep the flag, a new
+    // definition (Init) and Reset clear it, and the stored form leaves it out.
+    int GetConfidential() const { return m_confidential; }
+    void SetConfidential(int confidential) { m_confidential = confidential; }
     uint32_t GetValueLength() const { return static_cast<uint32_t>(m_value.size()); }
     const uint8_t* GetValueData() const { return m_value.empty() ? nullptr : m_value.data(); }
 
@@ -86,6 +93,7 @@ private:
     int m_visible = 1;
     int m_type = 0;
     uint32_t m_elementCount = 1;
+    int m_confidential = 0;
     std::vector<uint8_t> m_value;
 };
 
