@@ -1,0 +1,38 @@
+#include "core/registry/HandleRegistration.h"
+
+bool CHandleRegistration::Lock(uint32_t owner)
+{
+    return m_lock.LockForOwner(owner);
+}
+
+bool CHandleRegistration::Unlock(uint32_t owner)
+{
+    return m_lock.UnlockForOwner(owner);
+}
+
+bool CHandleRegistration::IsLockedBy(uint32_t owner)
+{
+    return m_lock.IsLockedBy(owner);
+}
+
+CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner)
+    : m_entry(entry), m_owner(owner)
+{
+    if (m_entry.IsLockedBy(owner))
+    {
+        m_held = true;
+    }
+    else
+    {
+        m_taken = m_entry.Lock(owner);
+        m_held = m_taken;
+    }
+}
+
+CHandleRegistrationHold::~CHandleRegistrationHold()
+{
+    if (m_taken)
+    {
+        m_entry.Unlock(m_owner);
+    }
+}

@@ -1,0 +1,57 @@
+// CHandleRegistration: what every entry of a layer's handle registry has: the handle it carries
+// while it is in use and the lock that serialises the work on that handle, keyed by owner id so
+// that one logical caller re-enters it. The layers derive their entries from it and add the
+// objects the handle stands for.
+#pragma once
+
+#include "core/platform/DvxCriticalSectionEx.h"
+
+#include <cstdint>
+
+class CHandleRegistration
+{
+public:
+    CHandleRegistration() = default;
+    CHandleRegistration(const CHandleRegistration&) = delete;
+    CHandleRegistration& operator=(const CHandleRegistration&) = delete;
+    virtual ~CHandleRegistration() = default;
+
+    // Takes the lock for the owner (a thread id; 0 means the calling thread), waiting without
+    // limit; an owner that holds it passes at once.
+    bool Lock(uint32_t owner);
+    // Releases the owner's hold however often it locked; false when it holds nothing.
+    bool Unlock(uint32_t owner);
+    bool IsLockedBy(uint32_t owner);
+
+    // Whether the entry holds the objects of a handle, so that it may not be given out again.
+    // Read under the registry's mutex.
+    virtual bool IsInUse() const = 0;
+
+    // The handle; 0 while the entry is free. Read and written under the registry's mutex.
+    uint32_t GetHandle() const { return m_handle; }
+    void SetHandle(uint32_t handle) { m_handle = handle; }
+
+private:
+    uint32_t m_handle = 0;
+    CDvxCriticalSectionEx m_lock;
+};
+
+// Holds an entry's lock for an owner while it lives. An owner that holds the lock already (a
+// transfer that keeps it across its commands) keeps that hold as it was: the lock is released
+// at the end only when it was taken here.
+class CHandleRegistrationHold
+{
+public:
+    CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner);
+    CHandleRegistrationHold(const CHandleRegistrationHold&) = delete;
+    CHandleRegistrationHold& operator=(const CHandleRegistrationHold&) = delete;
+    ~CHandleRegistrationHold();
+
+    bool IsHeld() const { return m_held; }
+
+private:
+    CHandleRegistration& m_entry;
+    uint32_t m_owner;
+    bool m_taken = false;
+    bool m_held = false;
+};

@@ -1,0 +1,296 @@
+#include "drivers/gateways/GatewayRS232ToWin32.h"
+
+#include "core/log/Log.h"
+#include "core/platform/DvxCriticalSection.h"
+#include "core/platform/DvxSingleLock.h"
+#include "drivers/ports/Rs232DeviceInfoHandling.h"
+#include "interface/InterfaceErrors.h"
+
+namespace
+{
+constexpr const char* kClassName = "CGatewayRS232ToWin32";
+constexpr const char* kProducerName = "GatewayRS232ToWin32";
+constexpr int kInterfaceLayerType = 3;
+// The ids of "RS232 WriteData" and "RS232 ReadData".
+constexpr uint32_t kWriteDataCommand = 1;
+constexpr uint32_t kReadDataCommand = 2;
+constexpr uint32_t kWriteDataError = 0x21000001;
+constexpr uint32_t kReadDataError = 0x21000002;
+
+// Serialises the listing of the serial ports within the process.
+CDvxCriticalSection g_serialEnumerationLock;
+
+void ClearError(CErrorInfo* errorInfo)
+{
+    if (errorInfo != nullptr)
+    {
+        *errorInfo = CErrorInfo();
+    }
+}
+
+template <class... TArguments>
+void LogDebug(const char* format, TArguments... arguments)
+{
+    const CCommunicationMessageLevel level(kInterfaceLayerType);
+    if (IsLogEnabled(LogTypeDebug, level))
+    {
+        CStdStr text;
+        Log(LogTypeDebug, level, text.Format(format, arguments...));
+    }
+}
+}
+
+CGatewayRS232ToWin32::CGatewayRS232ToWin32()
+{
+    StampProducer(kProducerName);
+    m_baudrates.assign(CDvxRs232Hndl::kAcceptedBaudRates.begin(), CDvxRs232Hndl::kAcceptedBaudRates.end());
+    InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
+}
+
+CGatewayRS232ToWin32::~CGatewayRS232ToWin32() = default;
+
+std::unique_ptr<CGateway> CGatewayRS232ToWin32::Clone() const
+{
+    auto clone = std::make_unique<CGatewayRS232ToWin32>();
+    clone->Assign(*this);
+    clone->m_deviceInfoHandling = m_deviceInfoHandling;
+    return clone;
+}
+
+int CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
+                                         uintptr_t)
+{
+    return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
+        switch (current.GetCommandId())
+        {
+        case kWriteDataCommand:
+            return WriteData(current);
+        case kReadDataCommand:
+            return ReadData(current);
+        default:
+            return false;
+        }
+    });
+}
+
+bool CGatewayRS232ToWin32::InitErrorHandling()
+{
+    StampProducer(kProducerName);
+    return true;
+}
+
+bool CGatewayRS232ToWin32::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
+{
+    m_deviceInfoHandling = dynamic_cast<CRs232DeviceInfoHandling*>(handling);
+    return true;
+}
+
+bool CGatewayRS232ToWin32::ReadPortNames()
+{
+    CDvxSingleLock lock(&g_serialEnumerationLock, true);
+    CRs232DeviceInfoList listed;
+    if (m_deviceInfoHandling == nullptr || !m_handle.GetDeviceInfos(listed))
+    {
+        return false;
+    }
+    CRs232DeviceInfoList& records = m_deviceInfoHandling->GetDeviceInfos();
+    records = std::move(listed);
+    m_portNames.clear();
+    for (const auto& record : records)
+    {
+        AddPortName(record->GetName());
+    }
+    return true;
+}
+
+bool CGatewayRS232ToWin32::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    const CRs232DeviceInfo* record = m_deviceInfoHandling->FindDeviceInfo(portName);
+    if (record == nullptr || !m_handle.OpenDevice(record))
+    {
+        SetError(InterfaceError::kOpeningPort, errorInfo);
+        return false;
+    }
+    if (!SetPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo))
+    {
+        ClosePort(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayRS232ToWin32::ClosePort(CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (!m_handle.CloseDevice())
+    {
+        SetError(InterfaceError::kClosingPort, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayRS232ToWin32::ResetPort(CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (!m_handle.PurgeDevice())
+    {
+        SetError(InterfaceError::kResettingPort, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayRS232ToWin32::GetPortModes(std::vector<CStdStr>* modes, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (modes == nullptr)
+    {
+        return false;
+    }
+    *modes = {"Standard", "EvenParity"};
+    return true;
+}
+
+bool CGatewayRS232ToWin32::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                           CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    bool result = true;
+    if (!changeOnly || baudrate != m_currentBaudrate || timeout != m_currentTimeout)
+    {
+        result = m_handle.SetPortSettings(baudrate, timeout, changeOnly);
+        if (result)
+        {
+            m_currentBaudrate = baudrate;
+            m_currentTimeout = timeout;
+        }
+        else
+        {
+            SetError(InterfaceError::kConfiguringPortSettings, errorInfo);
+        }
+    }
+    TracePortSettings(baudrate, timeout);
+    return result;
+}
+
+bool CGatewayRS232ToWin32::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (baudrate != nullptr)
+    {
+        *baudrate = m_currentBaudrate;
+    }
+    if (timeout != nullptr)
+    {
+        *timeout = m_currentTimeout;
+    }
+    return true;
+}
+
+bool CGatewayRS232ToWin32::SetPortMode(uint16_t mode, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (!m_handle.SetPortMode(mode))
+    {
+        SetError(InterfaceError::kConfiguringPortMode, errorInfo);
+        return false;
+    }
+    m_portMode = mode;
+    return true;
+}
+
+bool CGatewayRS232ToWin32::GetPortMode(uint16_t* mode, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (mode == nullptr)
+    {
+        SetError(InterfaceError::kNullPointer, errorInfo);
+        return false;
+    }
+    *mode = m_portMode;
+    return true;
+}
+
+bool CGatewayRS232ToWin32::WriteData(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    std::vector<uint8_t> data(command.GetParameterLength(0));
+    if (!data.empty())
+    {
+        command.GetParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+    }
+    const auto count = static_cast<uint32_t>(data.size());
+    CErrorInfo errorInfo;
+    LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
+    uint32_t written = 0;
+    bool result = false;
+    if (count == 0)
+    {
+        SetError(InterfaceError::kNullPointer, &errorInfo);
+    }
+    else
+    {
+        uint32_t moved = 0;
+        result = m_handle.WriteBytes(data.data(), count, &moved);
+        TraceWriteData(result, data.data(), count, &moved);
+        if (result)
+        {
+            written = moved;
+            LogDebug("WriteData Buffer End: NbOfBytesToWrite %i NbOfBytesWritten %i\n", count, written);
+        }
+        else
+        {
+            SetError(kWriteDataError, &errorInfo);
+        }
+    }
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, &written, sizeof(written));
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayRS232ToWin32::ReadData(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint32_t count = 0;
+    command.GetParameterData(0, &count, sizeof(count));
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> data;
+    bool result = false;
+    if (count == 0)
+    {
+        SetError(InterfaceError::kNullPointer, &errorInfo);
+    }
+    else if (count > kMaxReadCount)
+    {
+        SetError(InterfaceError::kBadParameter, &errorInfo);
+    }
+    else
+    {
+        data.resize(count);
+        uint32_t received = 0;
+        result = m_handle.ReadBytes(data.data(), count, &received);
+        TraceReadData(result, data.data(), count, &received);
+        if (!result)
+        {
+            data.clear();
+            SetError(kReadDataError, &errorInfo);
+        }
+    }
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+    Unlock(&command);
+    return result;
+}

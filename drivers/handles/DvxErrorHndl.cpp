@@ -1,0 +1,3 @@
+#include "drivers/handles/DvxErrorHndl.h"
+
+CDvxErrorHndl::~CDvxErrorHndl() = default;

@@ -1,0 +1,108 @@
+#include "interface/InterfaceKinds.h"
+
+#include "drivers/ports/Rs232DeviceInfoHandling.h"
+#include "interface/DeviceInfoHandlingBase.h"
+#include "interface/InterfaceBase.h"
+#include "interface/Interface_IPC.h"
+#include "interface/Interface_IXXAT.h"
+#include "interface/Interface_Kvaser.h"
+#include "interface/Interface_NI.h"
+#include "interface/Interface_RS232.h"
+#include "interface/Interface_Socket.h"
+#include "interface/Interface_TwinCAT.h"
+#include "interface/Interface_USB.h"
+#include "interface/Interface_Vector.h"
+
+#include <algorithm>
+
+namespace
+{
+struct SInterfaceKind
+{
+    const char* name;
+    std::unique_ptr<CInterfaceBase> (*createInterface)();
+    // None while this build has no device-info handling of the kind.
+    std::unique_ptr<CDeviceInfoHandlingBase> (*createHandling)();
+};
+
+template <class TInterface>
+std::unique_ptr<CInterfaceBase> Make()
+{
+    return std::make_unique<TInterface>();
+}
+
+template <class THandling>
+std::unique_ptr<CDeviceInfoHandlingBase> MakeHandling()
+{
+    return std::make_unique<THandling>();
+}
+
+constexpr SInterfaceKind kKinds[] = {
+    {"NI", Make<CInterface_NI>, nullptr},
+    {"IXXAT", Make<CInterface_IXXAT>, nullptr},
+    {"Vector", Make<CInterface_Vector>, nullptr},
+    {"Kvaser", Make<CInterface_Kvaser>, nullptr},
+    {"RS232", Make<CInterface_RS232>, MakeHandling<CRs232DeviceInfoHandling>},
+    {"USB", Make<CInterface_USB>, nullptr},
+    {"Socket", Make<CInterface_Socket>, nullptr},
+    {"TwinCAT", Make<CInterface_TwinCAT>, nullptr},
+    {"IPC", Make<CInterface_IPC>, nullptr},
+};
+
+const SInterfaceKind* FindKind(const CStdStr& kind)
+{
+    for (const SInterfaceKind& entry : kKinds)
+    {
+        if (kind.CompareNoCase(entry.name) == 0)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+}
+
+bool GetInterfaceKinds(std::vector<CStdStr>* kinds)
+{
+    if (kinds == nullptr)
+    {
+        return false;
+    }
+    kinds->clear();
+    for (const SInterfaceKind& entry : kKinds)
+    {
+        kinds->emplace_back(entry.name);
+    }
+    return true;
+}
+
+bool CreateInterface(const CStdStr& kind, std::unique_ptr<CInterfaceBase>& interfaceObject)
+{
+    interfaceObject.reset();
+    const SInterfaceKind* entry = FindKind(kind);
+    if (entry == nullptr)
+    {
+        return false;
+    }
+    interfaceObject = entry->createInterface();
+    interfaceObject->SetInterfaceName(entry->name);
+    return true;
+}
+
+bool CreateDeviceInfoHandling(const CStdStr& kind, std::unique_ptr<CDeviceInfoHandlingBase>& handling)
+{
+    handling.reset();
+    const SInterfaceKind* entry = FindKind(kind);
+    if (entry == nullptr || entry->createHandling == nullptr)
+    {
+        return false;
+    }
+    handling = entry->createHandling();
+    return handling != nullptr;
+}
+
+void SortNames(std::vector<CStdStr>& names)
+{
+    // Stable, as the exchange sort that orders the lists in place.
+    std::stable_sort(names.begin(), names.end(), CStdStrLess());
+}

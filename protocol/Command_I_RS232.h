@@ -1,0 +1,17 @@
+// CCommand_I_RS232: the byte commands of the serial interface "RS232" (interface kind 0), which the
+// RS232 port and its driver gateway answer and the serial protocol stacks send.
+#pragma once
+
+#include "core/command/Command_I.h"
+
+#include <cstdint>
+
+class CCommand_I_RS232 : public CCommand_I
+{
+public:
+    explicit CCommand_I_RS232(uint32_t commandId);
+
+    // Resets the command, gives it layer 1 and the definition of the id; false for an id that the
+    // group does not know (the command stays empty, with layer 1).
+    bool InitCommand(uint32_t commandId);
+};

@@ -1,0 +1,17 @@
+// CCommand_I_Socket: the frame commands of the socket interface (interface kind 4), which carry EtherCAT
+// frames in UDP datagrams through a network adapter.
+#pragma once
+
+#include "core/command/Command_I.h"
+
+#include <cstdint>
+
+class CCommand_I_Socket : public CCommand_I
+{
+public:
+    explicit CCommand_I_Socket(uint32_t commandId);
+
+    // Resets the command, gives it layer 1 and the definition of the id; false for an id that the
+    // group does not know (the command stays empty, with layer 1).
+    bool InitCommand(uint32_t commandId);
+};

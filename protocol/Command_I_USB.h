@@ -1,0 +1,18 @@
+// CCommand_I_USB: the commands of the interface "USB" (interface kind 2): the byte transfers, which
+// the USB ports and their driver gateways answer, and the rescan and driver reload of the FTDI
+// route.
+#pragma once
+
+#include "core/command/Command_I.h"
+
+#include <cstdint>
+
+class CCommand_I_USB : public CCommand_I
+{
+public:
+    explicit CCommand_I_USB(uint32_t commandId);
+
+    // Resets the command, gives it layer 1 and the definition of the id; false for an id that the
+    // group does not know (the command stays empty, with layer 1).
+    bool InitCommand(uint32_t commandId);
+};
