@@ -1,0 +1,23 @@
+#include "protocol/GatewayZeltoSerialV1ToRS232.h"
+
+#include "core/log/Log.h"
+#include "protocol/Command_I_RS232.h"
+
+namespace
+{
+constexpr uint32_t kWriteData = 1;
+constexpr uint32_t kReadData = 2;
+}
+
+// Every transfer writes its byte-count lines under the class name.
+CGatewayZeltoSerialV1ToRS232::CGatewayZeltoSerialV1ToRS232()
+    : CTransportBoundGateway(std::make_unique<CCommand_I_RS232>(kWriteData),
+                             std::make_unique<CCommand_I_RS232>(kReadData),
+                             "GatewayZeltoSerialV1ToRS232", "CGatewayZeltoSerialV1ToRS232", LogTypeInfo)
+{
+}
+
+std::unique_ptr<CGateway> CGatewayZeltoSerialV1ToRS232::Clone() const
+{
+    return CloneAs<CGatewayZeltoSerialV1ToRS232>();
+}

@@ -1,0 +1,45 @@
+// CInterfaceCommandPair: the write and the read interface command through which a
+// transport-bound protocol gateway moves its bytes (for example "RS232 WriteData" and "RS232
+// ReadData"). Both are built once and reused for every transfer, under the gateway lock; they
+// run under the lock owner and with the layer settings of the protocol-stack command they serve.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "core/error/ErrorInfo.h"
+
+#include <cstdint>
+#include <memory>
+
+class CInterfaceManager;
+
+class CInterfaceCommandPair
+{
+public:
+    // With a trace name, every transfer writes its "<name>:: I_WriteData ..." and "<name>::
+    // I_ReadData ..." lines at that message type and the protocol stack's level.
+    CInterfaceCommandPair(std::unique_ptr<CCommandRoot> writeCommand, std::unique_ptr<CCommandRoot> readCommand,
+                          const char* traceName = nullptr, int traceType = 0);
+    ~CInterfaceCommandPair();
+    CInterfaceCommandPair(const CInterfaceCommandPair&) = delete;
+    CInterfaceCommandPair& operator=(const CInterfaceCommandPair&) = delete;
+
+    // Gives both commands the command's layer parameter stack and lock owner, without the
+    // protocol layer's own set when that comes first. False without a command or stack.
+    bool SetLayerParameterStack(CCommandRoot* command);
+    // Sends the bytes; the count the port took goes to written. The interface command's outcome
+    // goes into the error info.
+    bool WriteData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
+                   const uint8_t* bytes, uint32_t count, uint32_t* written, CErrorInfo* errorInfo);
+    // Reads up to count bytes into the buffer; read is the number delivered, also when the read
+    // failed.
+    bool ReadData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
+                  uint8_t* buffer, uint32_t count, uint32_t* read, CErrorInfo* errorInfo);
+
+private:
+    void Trace(const char* format, int first, int second = 0) const;
+
+    std::unique_ptr<CCommandRoot> m_writeCommand;
+    std::unique_ptr<CCommandRoot> m_readCommand;
+    const char* m_traceName;
+    int m_traceType;
+};

@@ -1,0 +1,90 @@
+#include "protocol/PortUpdateThread.h"
+
+#include "core/log/Log.h"
+#include "core/platform/DvxClock.h"
+#include "core/platform/DvxSingleLock.h"
+#include "protocol/InterfacePlugInManager.h"
+
+namespace
+{
+// The thread's rhythm, and the rest it takes before it lets go of its monitor.
+constexpr uint32_t kRoundMilliseconds = 100;
+}
+
+CDeviceChangeMonitor::CDeviceChangeMonitor(CInterfacePlugInManager* worker,
+                                           std::unique_ptr<CIDeviceChangeSource> source)
+    : m_worker(worker), m_source(std::move(source))
+{
+}
+
+void CDeviceChangeMonitor::DispatchNotification()
+{
+    bool arrival = false;
+    if (m_source && m_source->TakeNotification(arrival))
+    {
+        OnDeviceChange(arrival);
+    }
+}
+
+void CDeviceChangeMonitor::OnDeviceChange(bool arrival)
+{
+    // The first notification of a burst counts; the later ones change nothing.
+    if (m_pending || m_worker == nullptr)
+    {
+        return;
+    }
+    m_pending = true;
+    m_arrival = arrival;
+    m_stamp = CDvxClock::GetTickCount();
+}
+
+void CDeviceChangeMonitor::RunEventStep()
+{
+    if (!m_pending || m_worker == nullptr || CDvxClock::TicksSince(m_stamp) <= m_worker->GetSettleTime())
+    {
+        return;
+    }
+    CDvxSingleLock updateLock(m_worker->GetUpdateSemaphore(), m_worker->GetUpdateSemaphore() != nullptr);
+    const CUserDefinedMessageLevel level("HotPlugIn");
+    if (IsLogEnabled(LogTypeInfo, level))
+    {
+        Log(LogTypeInfo, level, m_arrival ? "Event PlugIn" : "Event PlugOut");
+    }
+    m_worker->UpdateInterfaces();
+    m_pending = false;
+    m_stamp = 0;
+}
+
+CPortUpdateThread::CPortUpdateThread(CInterfacePlugInManager* worker)
+    : m_worker(worker)
+{
+}
+
+CPortUpdateThread::~CPortUpdateThread()
+{
+    Stop();
+}
+
+uint32_t CPortUpdateThread::Run()
+{
+    SetState(kStateRunning);
+    auto monitor = std::make_unique<CDeviceChangeMonitor>(m_worker, CInterfacePlugInManager::CreateDeviceChangeSource());
+    m_hasMonitor = true;
+    while (!IsStopRequested())
+    {
+        monitor->DispatchNotification();
+        SleepUnlessStopRequested(kRoundMilliseconds);
+        monitor->RunEventStep();
+    }
+    CDvxClock::Sleep(kRoundMilliseconds);
+    monitor.reset();
+    m_hasMonitor = false;
+    SetState(kStateStopped);
+    return 0;
+}
+
+void CPortUpdateThread::SleepUnlessStopRequested(uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    CDvxClock::WaitFor(m_stateChanged, lock, milliseconds, [this] { return m_state != kStateRunning; });
+}

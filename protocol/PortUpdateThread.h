@@ -1,0 +1,58 @@
+// The thread of the port-update worker and the monitor it runs: the monitor keeps one pending
+// device change at a time and, once that change has rested for the worker's settle time, runs
+// the worker's update under the worker's update semaphore; the thread feeds it from its device
+// change source every 100 ms until it is stopped.
+#pragma once
+
+#include "core/platform/DvxThread.h"
+#include "protocol/DeviceChangeSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CInterfacePlugInManager;
+
+class CDeviceChangeMonitor
+{
+public:
+    // The source may be none; so may the worker, and then no change is ever marked.
+    CDeviceChangeMonitor(CInterfacePlugInManager* worker, std::unique_ptr<CIDeviceChangeSource> source);
+
+    // Takes at most one notification from the source and marks it.
+    void DispatchNotification();
+    // Marks a pending change stamped with the tick count now, unless one is pending already.
+    void OnDeviceChange(bool arrival);
+    // When the pending change has rested longer than the settle time: waits for the update
+    // semaphore, logs "Event PlugIn" or "Event PlugOut", runs the worker's update, clears the
+    // mark and releases the semaphore.
+    void RunEventStep();
+    bool IsEventPending() const { return m_pending; }
+
+private:
+    CInterfacePlugInManager* m_worker;
+    std::unique_ptr<CIDeviceChangeSource> m_source;
+    bool m_pending = false;
+    bool m_arrival = false;
+    uint32_t m_stamp = 0;
+};
+
+class CPortUpdateThread : public CDvxThread
+{
+public:
+    explicit CPortUpdateThread(CInterfacePlugInManager* worker);
+    ~CPortUpdateThread() override;
+
+    // Whether the body holds its monitor now.
+    bool HasMonitor() const { return m_hasMonitor; }
+
+protected:
+    uint32_t Run() override;
+
+private:
+    // Waits the time unless a stop is requested meanwhile.
+    void SleepUnlessStopRequested(uint32_t milliseconds);
+
+    CInterfacePlugInManager* m_worker;
+    std::atomic<bool> m_hasMonitor{false};
+};

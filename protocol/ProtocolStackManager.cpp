@@ -1,0 +1,820 @@
+#include "protocol/ProtocolStackManager.h"
+
+#include "core/platform/DvxSingleLock.h"
+#include "interface/InterfaceManager.h"
+#include "protocol/InterfacePlugInManager.h"
+#include "protocol/ProtocolStackErrors.h"
+#include "protocol/ProtocolStack_CANopen.h"
+#include "protocol/ProtocolStack_EtherCAT.h"
+#include "protocol/ProtocolStack_InfoteamSerial.h"
+#include "protocol/ProtocolStack_ZeltoSerialV1.h"
+#include "protocol/ProtocolStack_ZeltoSerialV2.h"
+
+#include <array>
+
+namespace
+{
+// The stacks the factory makes, in the order the names are listed, and the settle time of the
+// port-update worker each gets (0: none).
+struct SStackFactoryEntry
+{
+    const char* name;
+    std::unique_ptr<CProtocolStackBase> (*create)();
+    uint32_t plugInSettleTime;
+};
+
+template <class TStack>
+std::unique_ptr<CProtocolStackBase> CreateStack()
+{
+    return std::make_unique<TStack>();
+}
+
+std::unique_ptr<CProtocolStackBase> CreateEtherCATStack()
+{
+    auto stack = std::make_unique<CProtocolStack_EtherCAT>();
+    stack->SetMailboxSettings(CProtocolStack_EtherCAT::kDefaultMailboxStarts,
+                              CProtocolStack_EtherCAT::kDefaultMailboxLengths);
+    return stack;
+}
+
+constexpr uint32_t kZeltoSerialSettleTime = 500;
+
+const std::array<SStackFactoryEntry, 5> kStackFactory = {{
+    {"ZELTO_RS232", &CreateStack<CProtocolStack_ZeltoSerialV1>, kZeltoSerialSettleTime},
+    {"ZELTO SERIAL V2", &CreateStack<CProtocolStack_ZeltoSerialV2>, kZeltoSerialSettleTime},
+    {"CANopen", &CreateStack<CProtocolStack_CANopen>, 0},
+    {"INFOTEAM SERIAL", &CreateStack<CProtocolStack_InfoteamSerial>, CProtocolStack_InfoteamSerial::kPlugInSettleTime},
+    {"EtherCAT-CoE", &CreateEtherCATStack, 0},
+}};
+
+// The lock owner of a command: the thread id its layer parameter stack carries, 0 (the calling
+// thread) when it has none.
+uint32_t GetLockOwner(const CCommandRoot& command)
+{
+    const CLayerParameterStack* stack = command.GetLayerParameterStack();
+    return stack != nullptr ? stack->GetLockOwner() : 0;
+}
+}
+
+CProtocolStackManager::CProtocolStackManager(int32_t instanceKey)
+    : CProtocolStackManagerBase(instanceKey)
+{
+    m_layer = Layer::Protocol;
+    CProtocolStackManager::InitClassName();
+    CProtocolStackManager::InitErrorHandling();
+    m_registry = CHandleRegistrationMap_PS::GetRegistry(instanceKey, this);
+}
+
+CProtocolStackManager::~CProtocolStackManager()
+{
+    CHandleRegistrationMap_PS::ReleaseRegistry(m_instanceKey, this);
+    m_registry = nullptr;
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    m_stacks.clear();
+}
+
+void CProtocolStackManager::SetJournal(CCommandJournal* journal)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    for (const auto& stack : m_stacks)
+    {
+        stack->SetJournal(journal);
+    }
+}
+
+bool CProtocolStackManager::SetJournal(uint32_t handle, CCommandJournal* journal)
+{
+    return SetHandleJournal(handle, journal);
+}
+
+void CProtocolStackManager::ResetJournal()
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    for (const auto& stack : m_stacks)
+    {
+        stack->ResetJournal();
+    }
+}
+
+bool CProtocolStackManager::ResetJournal(uint32_t handle)
+{
+    return SetHandleJournal(handle, nullptr);
+}
+
+bool CProtocolStackManager::SetHandleJournal(uint32_t handle, CCommandJournal* journal)
+{
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        if (journal != nullptr)
+        {
+            route.stack->SetJournal(journal);
+            route.interfaceManager->SetJournal(route.interfaceHandle, journal);
+        }
+        else
+        {
+            route.stack->ResetJournal();
+            route.interfaceManager->ResetJournal(route.interfaceHandle);
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle)
+{
+    if (m_registry == nullptr || command == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_PS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        return false;
+    }
+    const uint32_t owner = GetLockOwner(*command);
+    if (!entry->IsLockedBy(owner) && !entry->Lock(owner))
+    {
+        return false;
+    }
+    // Checked again under the entry lock: a close on another thread may have freed the entry
+    // while this one waited.
+    SRoute route;
+    if (!m_registry->GetRoute(*entry, handle, route))
+    {
+        entry->Unlock(owner);
+        return false;
+    }
+    bool result = false;
+    bool keepLock = false;
+    if (command->GetLayer() == m_layer)
+    {
+        result = route.stack->ExecuteCommand(command, route.interfaceManager, route.interfaceHandle,
+                                             transactionHandle) != 0;
+        CGateway* gateway = route.stack->GetGateway();
+        keepLock = gateway != nullptr && gateway->CheckLock(command);
+    }
+    else
+    {
+        result = route.interfaceManager->ExecuteCommand(command, route.interfaceHandle, transactionHandle);
+        keepLock = command->GetKeepLock() != 0;
+    }
+    if (!keepLock)
+    {
+        entry->Unlock(owner);
+    }
+    return result;
+}
+
+bool CProtocolStackManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
+{
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        if (layer == m_layer)
+        {
+            return route.stack->GetCommandInfo(text);
+        }
+        return route.interfaceManager->GetCommandInfo(route.interfaceHandle, layer, text);
+    });
+}
+
+bool CProtocolStackManager::SetMode(uint32_t handle, int mode)
+{
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        const bool stackResult = route.stack->SetMode(mode);
+        const bool interfaceResult = route.interfaceManager->SetMode(route.interfaceHandle, mode);
+        return stackResult && interfaceResult;
+    });
+}
+
+bool CProtocolStackManager::InitErrorHandling()
+{
+    if (!m_errorHandling)
+    {
+        return false;
+    }
+    CErrorProducer producer;
+    producer.Init(Layer::Protocol, "ProtocolStackManager");
+    m_errorHandling->SetProducer(&producer);
+    return true;
+}
+
+bool CProtocolStackManager::SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                                             CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->SetLayerParameterText(layer, handle, name, text, errorInfo);
+}
+
+bool CProtocolStackManager::SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data,
+                                              uint32_t size, CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->SetLayerParameter(layer, handle, name, data, size, errorInfo);
+}
+
+bool CProtocolStackManager::GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                                             CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->GetLayerParameterText(layer, handle, name, text, errorInfo);
+}
+
+bool CProtocolStackManager::GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer,
+                                              uint32_t size, CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
+}
+
+bool CProtocolStackManager::GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager,
+                                            uint32_t* managerHandle)
+{
+    if (layer == m_layer)
+    {
+        if (manager != nullptr)
+        {
+            *manager = this;
+        }
+        if (managerHandle != nullptr)
+        {
+            *managerHandle = handle;
+        }
+        return true;
+    }
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        return route.interfaceManager->GetLayerManager(route.interfaceHandle, layer, manager, managerHandle);
+    });
+}
+
+bool CProtocolStackManager::InitClassName()
+{
+    m_className = "CProtocolStackManager";
+    return true;
+}
+
+bool CProtocolStackManager::InitProtocolStacks(CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    m_stacks.clear();
+    std::vector<CStdStr> names;
+    GetProtocolStackNames(&names);
+    for (const CStdStr& name : names)
+    {
+        if (!AddProtocolStack(name, errorInfo))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CProtocolStackManager::AddProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo)
+{
+    return AddProtocolStackWith(stackName, errorInfo,
+                                [&](CProtocolStackBase& stack) { return stack.InitInterfaces(errorInfo); });
+}
+
+bool CProtocolStackManager::AddProtocolStackInterface(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                      CErrorInfo* errorInfo)
+{
+    return AddProtocolStackWith(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitInterface(interfaceName, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::AddProtocolStackPort(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                 const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    return AddProtocolStackWith(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitPort(interfaceName, portName, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::AddProtocolStackWith(const CStdStr& stackName, CErrorInfo* errorInfo,
+                                                 const std::function<bool(CProtocolStackBase&)>& setUp)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = nullptr;
+    std::unique_ptr<CProtocolStackBase> created;
+    if (!GetOrCreateProtocolStack(stackName, &stack, created, errorInfo) || stack == nullptr)
+    {
+        return false;
+    }
+    if (!setUp(*stack))
+    {
+        return false;
+    }
+    if (created)
+    {
+        m_stacks.push_back(std::move(created));
+    }
+    return true;
+}
+
+bool CProtocolStackManager::GetOrCreateProtocolStack(const CStdStr& stackName, CProtocolStackBase** stack,
+                                                     std::unique_ptr<CProtocolStackBase>& created,
+                                                     CErrorInfo* errorInfo)
+{
+    *stack = nullptr;
+    created.reset();
+    if (stackName.empty())
+    {
+        return true;
+    }
+    *stack = FindProtocolStack(stackName);
+    if (*stack == nullptr)
+    {
+        if (!CreateProtocolStack(stackName, created))
+        {
+            SetError(ProtocolStackError::kBadProtocolStackName, errorInfo);
+            return false;
+        }
+        *stack = created.get();
+    }
+    (*stack)->SetInstanceKey(m_instanceKey);
+    (*stack)->SetEventSource(m_eventsSource.get());
+    return true;
+}
+
+bool CProtocolStackManager::SetBaudRateList(const CStdStr& stackName, const CStdStr& interfaceName,
+                                            const std::vector<int32_t>& baudrates, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = FindProtocolStack(stackName);
+    if (stack != nullptr && !stack->SetBaudRateList(interfaceName, baudrates))
+    {
+        SetError(ProtocolStackError::kInternal, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CProtocolStackManager::SetDefaultSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                               uint32_t baudrate, uint32_t timeout, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = FindProtocolStack(stackName);
+    if (stack != nullptr && !stack->SetDefaultSettings(interfaceName, baudrate, timeout))
+    {
+        SetError(ProtocolStackError::kInternal, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CProtocolStackManager::InterfaceKindCall(const CStdStr& stackName, const CStdStr& interfaceName,
+                                              const CStdStr& text, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InterfaceKindCall(interfaceName, text, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::InterfaceKindCall2(const CStdStr& stackName, const CStdStr& interfaceName,
+                                               const CStdStr& text, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InterfaceKindCall2(interfaceName, text, errorInfo);
+    });
+}
+
+uint32_t CProtocolStackManager::OpenProtocolStackHandle(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                        const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
+        return 0;
+    }
+    CInterfaceManager* interfaceManager = nullptr;
+    if (!FindInterfaceManagerOfStack(stackName, interfaceName, &interfaceManager, errorInfo))
+    {
+        return 0;
+    }
+    CProtocolStackBase* stack = FindProtocolStack(stackName);
+    stack->UpdatePorts(interfaceName, 0);
+    if (!stack->CreateGateway(interfaceName))
+    {
+        SetError(ProtocolStackError::kBadInterfaceName, errorInfo);
+        return 0;
+    }
+    const uint32_t interfaceHandle = interfaceManager->OpenInterfacePort(interfaceName, portName, errorInfo);
+    if (interfaceHandle == 0)
+    {
+        return 0;
+    }
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    if (interfaceManager->GetPortSettings(interfaceHandle, &baudrate, &timeout, nullptr))
+    {
+        stack->SetBaudrate(baudrate);
+        stack->SetTimeout(timeout);
+    }
+    return m_registry->RegisterInterfaceHandle(stack, interfaceManager, interfaceHandle);
+}
+
+bool CProtocolStackManager::CloseProtocolStackHandle(uint32_t handle, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_PS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
+        return false;
+    }
+    if (!entry->Lock(0))
+    {
+        SetError(ProtocolStackError::kInternal, errorInfo);
+        return false;
+    }
+    SRoute route;
+    if (!m_registry->GetRoute(*entry, handle, route))
+    {
+        entry->Unlock(0);
+        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
+        return false;
+    }
+    if (!route.interfaceManager->ClosePort(route.interfaceHandle, errorInfo))
+    {
+        entry->Unlock(0);
+        return false;
+    }
+    const bool cleared = m_registry->ClearEntry(handle);
+    entry->Unlock(0);
+    if (!cleared)
+    {
+        SetError(ProtocolStackError::kInternal, errorInfo);
+    }
+    return cleared;
+}
+
+bool CProtocolStackManager::CloseAllProtocolStackHandles(CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    uint32_t handle = 0;
+    while (m_registry->GetFirstEntryHandle(&handle))
+    {
+        if (handle != 0 && !CloseProtocolStackHandle(handle, errorInfo))
+        {
+            return false;
+        }
+        m_registry->RemoveFirstEntry();
+    }
+    return true;
+}
+
+bool CProtocolStackManager::IsEmpty()
+{
+    return m_registry != nullptr && m_registry->IsEmpty();
+}
+
+bool CProtocolStackManager::FindProtocolStackHandle(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                    const CStdStr& portName, uint32_t* handle,
+                                                    CErrorInfo* errorInfo)
+{
+    if (handle != nullptr)
+    {
+        *handle = 0;
+    }
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    // How far the best entry matched: 0 nothing, 1 the stack, 2 also the interface.
+    int bestMatch = 0;
+    uint32_t found = 0;
+    m_registry->ForEachEntry([&](const CHandleRegistrationMap_PS::SEntryView& entry) {
+        if (entry.stackName.CompareNoCase(stackName.c_str()) != 0)
+        {
+            return true;
+        }
+        bestMatch = std::max(bestMatch, 1);
+        if (entry.interfaceName.CompareNoCase(interfaceName.c_str()) != 0)
+        {
+            return true;
+        }
+        bestMatch = 2;
+        if (entry.portName.CompareNoCase(portName.c_str()) != 0)
+        {
+            return true;
+        }
+        found = entry.handle;
+        return false;
+    });
+    if (found == 0)
+    {
+        static constexpr uint32_t kErrors[] = {ProtocolStackError::kBadProtocolStackName,
+                                               ProtocolStackError::kBadInterfaceName,
+                                               ProtocolStackError::kBadPortName};
+        SetError(kErrors[bestMatch], errorInfo);
+        return false;
+    }
+    if (handle != nullptr)
+    {
+        *handle = found;
+    }
+    return true;
+}
+
+bool CProtocolStackManager::GetDefaultPortSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                   const CStdStr& portName, uint32_t* baudrate, uint32_t* timeout,
+                                                   CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.GetDefaultPortSettings(interfaceName, portName, baudrate, timeout, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetDefaultInterfaceSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                        uint32_t* baudrate, uint32_t* timeout,
+                                                        CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.GetDefaultInterfaceSettings(interfaceName, baudrate, timeout, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::HasProtocolStack(const CStdStr& stackName)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    return FindProtocolStack(stackName) != nullptr;
+}
+
+bool CProtocolStackManager::SetDefaultPortSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                   const CStdStr& portName, uint32_t baudrate, uint32_t timeout,
+                                                   CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.SetDefaultPortSettings(interfaceName, portName, baudrate, timeout, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::SetDefaultInterfaceSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                        uint32_t baudrate, uint32_t timeout, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.SetDefaultInterfaceSettings(interfaceName, baudrate, timeout, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::InitInterfacePortOnly(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                  const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitInterfacePortOnly(interfaceName, portName, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::InitInterfaceOnly(const CStdStr& stackName, const CStdStr& interfaceName,
+                                              CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.InitInterfaceOnly(interfaceName, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::UpdateInterface(const CStdStr& stackName, const CStdStr& interfaceName,
+                                            CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.UpdateInterface(interfaceName, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::UpdatePorts(const CStdStr& stackName, const CStdStr& interfaceName,
+                                        CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo,
+                             [&](CProtocolStackBase& stack) { return stack.UpdatePorts(interfaceName, 0); });
+}
+
+bool CProtocolStackManager::GetProtocolStackNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (names == nullptr)
+    {
+        SetError(ProtocolStackError::kNullPointer, errorInfo);
+        return false;
+    }
+    names->clear();
+    for (const auto& stack : m_stacks)
+    {
+        names->push_back(stack->GetStackName());
+    }
+    return true;
+}
+
+bool CProtocolStackManager::GetInterfaceNameSelection(const CStdStr& stackName, std::vector<CStdStr>* names,
+                                                      CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo,
+                             [&](CProtocolStackBase& stack) { return stack.GetInterfaceNames(names, errorInfo); });
+}
+
+bool CProtocolStackManager::GetPortNameSelection(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                 std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.GetPortNames(interfaceName, names, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetBaudrateSelection(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                 const CStdStr& portName, std::vector<int32_t>* baudrates,
+                                                 CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.GetBaudrateSelection(interfaceName, portName, baudrates, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                                     CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        uint32_t portBaudrate = 0;
+        uint32_t portTimeout = 0;
+        if (!route.interfaceManager->GetPortSettings(route.interfaceHandle, &portBaudrate, &portTimeout,
+                                                     errorInfo))
+        {
+            return false;
+        }
+        route.stack->SetTimeout(portTimeout);
+        if (baudrate != nullptr)
+        {
+            *baudrate = portBaudrate;
+        }
+        if (timeout != nullptr)
+        {
+            *timeout = portTimeout;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout,
+                                                     bool changeOnly, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        route.stack->SetTimeout(timeout);
+        return route.interfaceManager->SetPortSettings(route.interfaceHandle, baudrate, timeout, changeOnly,
+                                                       errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) { return route.stack->GetName(name); });
+}
+
+bool CProtocolStackManager::GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.interfaceManager->GetInterfaceName(route.interfaceHandle, name, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.interfaceManager->GetPortName(route.interfaceHandle, name, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.interfaceManager->StartTrace(route.interfaceHandle, fileName, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::StopLineTrace(uint32_t handle, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.interfaceManager->StopTrace(route.interfaceHandle, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::AddInterfaceManager(const CStdStr& stackName,
+                                                std::unique_ptr<CInterfaceManager> interfaceManager)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = FindProtocolStack(stackName);
+    return stack != nullptr && stack->AddInterfaceManager(std::move(interfaceManager));
+}
+
+bool CProtocolStackManager::GetInterfaceManager(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                CInterfaceManager** interfaceManager)
+{
+    CErrorInfo discarded;
+    return FindInterfaceManagerOfStack(stackName, interfaceName, interfaceManager, &discarded);
+}
+
+std::unique_ptr<CInterfaceManager> CProtocolStackManager::RemoveInterfaceManager(const CStdStr& stackName,
+                                                                                 CInterfaceManager* interfaceManager)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = FindProtocolStack(stackName);
+    return stack != nullptr ? stack->RemoveInterfaceManager(interfaceManager) : nullptr;
+}
+
+std::unique_ptr<CProtocolStackManager> CProtocolStackManager::CreateInstance() const
+{
+    return std::make_unique<CProtocolStackManager>(0);
+}
+
+void CProtocolStackManager::GetProtocolStackNames(std::vector<CStdStr>* names)
+{
+    if (names == nullptr)
+    {
+        return;
+    }
+    names->clear();
+    for (const SStackFactoryEntry& entry : kStackFactory)
+    {
+        names->push_back(entry.name);
+    }
+}
+
+bool CProtocolStackManager::CreateProtocolStack(const CStdStr& stackName, std::unique_ptr<CProtocolStackBase>& stack)
+{
+    stack.reset();
+    for (const SStackFactoryEntry& entry : kStackFactory)
+    {
+        if (stackName.CompareNoCase(entry.name) != 0)
+        {
+            continue;
+        }
+        stack = entry.create();
+        if (entry.plugInSettleTime != 0)
+        {
+            stack->InitPlugInManager();
+            stack->GetPlugInManager()->SetSettleTime(entry.plugInSettleTime);
+        }
+        return true;
+    }
+    return false;
+}
+
+CProtocolStackBase* CProtocolStackManager::FindProtocolStack(const CStdStr& stackName) const
+{
+    for (const auto& stack : m_stacks)
+    {
+        if (stack->GetStackName().CompareNoCase(stackName.c_str()) == 0)
+        {
+            return stack.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CProtocolStackManager::WithProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo,
+                                              const std::function<bool(CProtocolStackBase&)>& work)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = FindProtocolStack(stackName);
+    if (stack == nullptr)
+    {
+        SetError(ProtocolStackError::kBadProtocolStackName, errorInfo);
+        return false;
+    }
+    return work(*stack);
+}
+
+bool CProtocolStackManager::FindInterfaceManagerOfStack(const CStdStr& stackName, const CStdStr& interfaceName,
+                                                        CInterfaceManager** interfaceManager, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        if (!stack.FindInterfaceManager(interfaceName, interfaceManager))
+        {
+            SetError(ProtocolStackError::kBadInterfaceName, errorInfo);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
+                                        const std::function<bool(const SRoute&)>& work)
+{
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_PS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
+        return false;
+    }
+    CHandleRegistrationHold hold(*entry, 0);
+    SRoute route;
+    if (!hold.IsHeld() || !m_registry->GetRoute(*entry, handle, route))
+    {
+        SetError(ProtocolStackError::kInternal, errorInfo);
+        return false;
+    }
+    return work(route);
+}

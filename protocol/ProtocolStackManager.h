@@ -1,0 +1,206 @@
+// CProtocolStackManager: the layer manager of the protocol stack layer (layer 2, "Protocol
+// Layer"). A device object makes one with its instance key, sets up the protocol stacks it uses
+// through it, opens protocol-stack handles (from 0x20001 on) for a stack on a port of an
+// interface and runs protocol-stack commands on them. The stacks in the manager's list are
+// templates; a handle runs on the copy that the handle registry of the key made when it was
+// opened, so every manager of one key can use every handle of that key.
+//
+// Locks, outer to inner: the manager lock (the stack list, opens and closes), the entry lock of
+// a handle (keyed by the command's lock owner for commands, by the calling thread otherwise),
+// then the port semaphore of the handle's stack copy and the gateway's own lock. A command whose
+// gateway keeps its lock ("KeepLock") leaves the entry lock held by its owner until the transfer
+// ends, so that commands of other owners on that handle wait.
+#pragma once
+
+#include "core/command/CommandJournal.h"
+#include "core/command/CommandRoot.h"
+#include "core/error/ErrorInfo.h"
+#include "core/text/StdStr.h"
+#include "protocol/HandleRegistrationMap_PS.h"
+#include "protocol/ProtocolStackBase.h"
+#include "protocol/ProtocolStackManagerBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CInterfaceManager;
+
+class CProtocolStackManager : public CProtocolStackManagerBase
+{
+public:
+    explicit CProtocolStackManager(int32_t instanceKey);
+    // Lets go of the registry (which goes with the key's last manager) and deletes the stacks;
+    // handles still open stay in the registry.
+    ~CProtocolStackManager() override;
+
+    // Journals of every stack, or of a handle's stack copy and the interface handle below it.
+    void SetJournal(CCommandJournal* journal) override;
+    bool SetJournal(uint32_t handle, CCommandJournal* journal) override;
+    void ResetJournal() override;
+    bool ResetJournal(uint32_t handle) override;
+    // Runs a command on the handle: a protocol-stack command on the handle's stack copy, any
+    // other layer's command on the interface handle below. 0 for a missing command or a handle
+    // that is not registered; writes no error of its own, the command's result tells why it
+    // failed.
+    bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
+    // Layer 2: the stack copy's command description; other layers from the interface layer.
+    bool GetCommandInfo(uint32_t handle, int layer, CStdStr* text) override;
+    // The gateway locking mode of the stack copy and of the interface handle; 1 only when both
+    // take it.
+    bool SetMode(uint32_t handle, int mode) override;
+    // Stamps layer 2 and "ProtocolStackManager".
+    bool InitErrorHandling() override;
+    // Settings of a handle by layer: layer 2 those of the stack copy's gateway, the layers below
+    // through the interface layer.
+    bool SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                          CErrorInfo* errorInfo) override;
+    bool SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
+                           CErrorInfo* errorInfo) override;
+    bool GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                          CErrorInfo* errorInfo) override;
+    bool GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+                           CErrorInfo* errorInfo) override;
+    // Layer 2: this manager and the same handle (for any handle); other layers from the
+    // interface manager of a registered handle.
+    bool GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager, uint32_t* managerHandle) override;
+
+    // Set-up of the stacks (names of stacks compared without regard to case; a stack always
+    // carries its name as the factory writes it). A stack made by a failing call is deleted
+    // again; 0x10000006 for a name the factory does not know.
+    virtual bool InitClassName();
+    // Deletes every stack, then AddProtocolStack for each name in order, stopping at the first
+    // failure.
+    virtual bool InitProtocolStacks(CErrorInfo* errorInfo);
+    // The stack with its default interfaces, with one interface, or with one port.
+    virtual bool AddProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo);
+    virtual bool AddProtocolStackInterface(const CStdStr& stackName, const CStdStr& interfaceName,
+                                           CErrorInfo* errorInfo);
+    virtual bool AddProtocolStackPort(const CStdStr& stackName, const CStdStr& interfaceName,
+                                      const CStdStr& portName, CErrorInfo* errorInfo);
+    // The stack's baud-rate list or default settings for an interface; a stack the manager does
+    // not have is no error (1); a refusal 0x10000001.
+    virtual bool SetBaudRateList(const CStdStr& stackName, const CStdStr& interfaceName,
+                                 const std::vector<int32_t>& baudrates, CErrorInfo* errorInfo);
+    virtual bool SetDefaultSettings(const CStdStr& stackName, const CStdStr& interfaceName, uint32_t baudrate,
+                                    uint32_t timeout, CErrorInfo* errorInfo);
+    // The interface kind's text operations (the TwinCAT ADS routes) through the stack.
+    virtual bool InterfaceKindCall(const CStdStr& stackName, const CStdStr& interfaceName, const CStdStr& text,
+                                   CErrorInfo* errorInfo);
+    virtual bool InterfaceKindCall2(const CStdStr& stackName, const CStdStr& interfaceName, const CStdStr& text,
+                                    CErrorInfo* errorInfo);
+
+    // Handles. Opening the same stack, interface and port again answers the same handle.
+    // Errors: 0x10000003 without registry, 0x10000006 for a stack, 0x10000007 for an interface
+    // the manager does not have (or on which the stack makes no gateway), and the interface
+    // manager's own errors.
+    virtual uint32_t OpenProtocolStackHandle(const CStdStr& stackName, const CStdStr& interfaceName,
+                                             const CStdStr& portName, CErrorInfo* errorInfo);
+    // Closes the port below and frees the handle; 0x10000003 for handle 0 or a handle that is not
+    // registered. A failed close keeps the handle.
+    virtual bool CloseProtocolStackHandle(uint32_t handle, CErrorInfo* errorInfo);
+    // Closes every handle and removes every entry, so that numbering starts at 0x20001 again;
+    // stops at the first close that fails.
+    virtual bool CloseAllProtocolStackHandles(CErrorInfo* errorInfo);
+    // Whether no handle is open under the key.
+    virtual bool IsEmpty();
+    // The handle of the stack on that interface and port (names without regard to case):
+    // 0x10000006 when no handle has the stack, 0x10000007 when none also has the interface,
+    // 0x10000008 when none also has the port.
+    virtual bool FindProtocolStackHandle(const CStdStr& stackName, const CStdStr& interfaceName,
+                                         const CStdStr& portName, uint32_t* handle, CErrorInfo* errorInfo);
+
+    // Per-stack settings and name selections, under the manager lock; 0x10000006 for a stack
+    // name the manager does not have, otherwise the stack's answer and errors.
+    virtual bool GetDefaultPortSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                        const CStdStr& portName, uint32_t* baudrate, uint32_t* timeout,
+                                        CErrorInfo* errorInfo);
+    virtual bool GetDefaultInterfaceSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                             uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo);
+    virtual bool HasProtocolStack(const CStdStr& stackName);
+    virtual bool SetDefaultPortSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                        const CStdStr& portName, uint32_t baudrate, uint32_t timeout,
+                                        CErrorInfo* errorInfo);
+    virtual bool SetDefaultInterfaceSettings(const CStdStr& stackName, const CStdStr& interfaceName,
+                                             uint32_t baudrate, uint32_t timeout, CErrorInfo* errorInfo);
+    virtual bool InitInterfacePortOnly(const CStdStr& stackName, const CStdStr& interfaceName,
+                                       const CStdStr& portName, CErrorInfo* errorInfo);
+    virtual bool InitInterfaceOnly(const CStdStr& stackName, const CStdStr& interfaceName, CErrorInfo* errorInfo);
+    virtual bool UpdateInterface(const CStdStr& stackName, const CStdStr& interfaceName, CErrorInfo* errorInfo);
+    virtual bool UpdatePorts(const CStdStr& stackName, const CStdStr& interfaceName, CErrorInfo* errorInfo);
+    // The names of the manager's stacks in list order; 0x10000002 for a null list.
+    virtual bool GetProtocolStackNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo);
+    virtual bool GetInterfaceNameSelection(const CStdStr& stackName, std::vector<CStdStr>* names,
+                                           CErrorInfo* errorInfo);
+    virtual bool GetPortNameSelection(const CStdStr& stackName, const CStdStr& interfaceName,
+                                      std::vector<CStdStr>* names, CErrorInfo* errorInfo);
+    virtual bool GetBaudrateSelection(const CStdStr& stackName, const CStdStr& interfaceName,
+                                      const CStdStr& portName, std::vector<int32_t>* baudrates,
+                                      CErrorInfo* errorInfo);
+
+    // Per-handle operations: 0 without an error when there is no registry, 0x10000003 for
+    // handle 0 or a handle that is not registered, 0x10000001 when the entry cannot be locked or
+    // has no route; otherwise the answer and errors of the layer below. They run under the
+    // handle's entry lock for the calling thread; inside a transfer that holds it they leave the
+    // hold as it was.
+    // The port's baud rate and time-out (the stack copy takes the time-out); null outputs are
+    // skipped.
+    virtual bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                          CErrorInfo* errorInfo);
+    // The stack copy's time-out, then the port's settings.
+    virtual bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                          CErrorInfo* errorInfo);
+    virtual bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
+    virtual bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
+    virtual bool GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
+    // The line trace of the handle's port, into a file.
+    virtual bool StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo);
+    virtual bool StopLineTrace(uint32_t handle, CErrorInfo* errorInfo);
+
+    // The interface managers of a stack: taken over by the stack (false, and the manager
+    // deleted, for a stack name the manager does not have), found by interface name, handed
+    // back.
+    virtual bool AddInterfaceManager(const CStdStr& stackName, std::unique_ptr<CInterfaceManager> interfaceManager);
+    virtual bool GetInterfaceManager(const CStdStr& stackName, const CStdStr& interfaceName,
+                                     CInterfaceManager** interfaceManager);
+    virtual std::unique_ptr<CInterfaceManager> RemoveInterfaceManager(const CStdStr& stackName,
+                                                                      CInterfaceManager* interfaceManager);
+    // A new manager like this one with instance key 0; the caller owns it.
+    virtual std::unique_ptr<CProtocolStackManager> CreateInstance() const;
+
+    // The five stack names in order: "ZELTO_RS232", "ZELTO SERIAL V2", "CANopen",
+    // "INFOTEAM SERIAL", "EtherCAT-CoE".
+    static void GetProtocolStackNames(std::vector<CStdStr>* names);
+    // A new stack of that name (without regard to case) with its commands, producer and, for the
+    // serial stacks, its port-update worker; false and none for any other name.
+    static bool CreateProtocolStack(const CStdStr& stackName, std::unique_ptr<CProtocolStackBase>& stack);
+
+    CHandleRegistrationMap_PS* GetRegistry() const { return m_registry; }
+
+private:
+    using SRoute = CHandleRegistrationMap_PS::SRoute;
+
+    // The first stack of the list whose name equals the name without regard to case; none
+    // otherwise. Called under the manager lock.
+    CProtocolStackBase* FindProtocolStack(const CStdStr& stackName) const;
+    // The stack of the name from the list, or a new one (created), given the manager's key and
+    // events object. An empty name answers true with none.
+    bool GetOrCreateProtocolStack(const CStdStr& stackName, CProtocolStackBase** stack,
+                                  std::unique_ptr<CProtocolStackBase>& created, CErrorInfo* errorInfo);
+    // The set-up frame of the three Add operations.
+    bool AddProtocolStackWith(const CStdStr& stackName, CErrorInfo* errorInfo,
+                              const std::function<bool(CProtocolStackBase&)>& setUp);
+    // The stack of the name under the manager lock, running the work on it; 0x10000006 and false
+    // when the manager has none.
+    bool WithProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo,
+                           const std::function<bool(CProtocolStackBase&)>& work);
+    bool FindInterfaceManagerOfStack(const CStdStr& stackName, const CStdStr& interfaceName,
+                                     CInterfaceManager** interfaceManager, CErrorInfo* errorInfo);
+    // The frame of the per-handle operations (see above).
+    bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
+    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal);
+
+    CHandleRegistrationMap_PS* m_registry = nullptr;
+    std::vector<std::unique_ptr<CProtocolStackBase>> m_stacks;
+};

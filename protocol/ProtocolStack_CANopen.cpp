@@ -1,0 +1,122 @@
+#include "protocol/ProtocolStack_CANopen.h"
+
+#include <array>
+
+namespace
+{
+// The interface kinds and the gateway each gets; a kind whose gateway this build does not have
+// makes none.
+struct SKindGateway
+{
+    const char* kind;
+    std::unique_ptr<CGateway> (*createGateway)();
+};
+
+const std::array<SKindGateway, 5> kKindGateways = {{
+    {"CANopen", nullptr},
+    {"NI", nullptr},
+    {"IXXAT", nullptr},
+    {"Vector", nullptr},
+    {"Kvaser", nullptr},
+}};
+
+const SKindGateway* FindKind(const CStdStr& interfaceName)
+{
+    const int underscore = interfaceName.Find('_');
+    if (underscore <= 0)
+    {
+        return nullptr;
+    }
+    const CStdStr kind = interfaceName.Left(underscore);
+    for (const SKindGateway& entry : kKindGateways)
+    {
+        if (kind.CompareNoCase(entry.kind) == 0)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+}
+
+CProtocolStack_CANopen::CProtocolStack_CANopen()
+{
+    m_name = "CANopen";
+    CProtocolStack_CANopen::InitErrorHandling();
+}
+
+CProtocolStack_CANopen::CProtocolStack_CANopen(const CProtocolStack_CANopen& other)
+    : CProtocolStackBase(other)
+{
+    CProtocolStack_CANopen::InitErrorHandling();
+}
+
+CProtocolStack_CANopen::~CProtocolStack_CANopen() = default;
+
+std::unique_ptr<CProtocolStackBase> CProtocolStack_CANopen::Clone() const
+{
+    return std::unique_ptr<CProtocolStackBase>(new CProtocolStack_CANopen(*this));
+}
+
+bool CProtocolStack_CANopen::InitInterfaces(CErrorInfo*)
+{
+    for (const SKindGateway& entry : kKindGateways)
+    {
+        if (!InitInterface(entry.kind, nullptr))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CProtocolStack_CANopen::CreateGateway(const CStdStr& interfaceName)
+{
+    ReplaceGateway(nullptr);
+    const SKindGateway* entry = FindKind(interfaceName);
+    if (entry == nullptr || entry->createGateway == nullptr)
+    {
+        return false;
+    }
+    std::unique_ptr<CGateway> gateway = entry->createGateway();
+    if (!gateway)
+    {
+        return false;
+    }
+    ReplaceGateway(std::move(gateway));
+    return true;
+}
+
+bool CProtocolStack_CANopen::GetCommandInfo(CStdStr* text)
+{
+    return WriteCommandInfo(text, false);
+}
+
+bool CProtocolStack_CANopen::InitErrorHandling()
+{
+    return StampProducer("ProtocolStack_CANopen");
+}
+
+bool CProtocolStack_CANopen::IsInterfaceSupported(const CStdStr&) const
+{
+    return true;
+}
+
+void CProtocolStack_CANopen::GetInterfaceKindNames(std::vector<CStdStr>* kinds)
+{
+    if (kinds == nullptr)
+    {
+        return;
+    }
+    kinds->clear();
+    for (const SKindGateway& entry : kKindGateways)
+    {
+        kinds->push_back(entry.kind);
+    }
+}
+
+CStdStr CProtocolStack_CANopen::GetInterfaceKind(const CStdStr& interfaceName)
+{
+    const SKindGateway* entry = FindKind(interfaceName);
+    return entry != nullptr ? CStdStr(entry->kind) : CStdStr();
+}

@@ -1,0 +1,33 @@
+// CProtocolStack_CANopen: the protocol stack "CANopen" (SDO, NMT, LSS and raw CAN frames). It
+// runs on every CAN interface; the interfaces are named after their adapters (kind, underscore,
+// adapter name), and the kind before the first underscore chooses the gateway.
+#pragma once
+
+#include "protocol/ProtocolStackBase.h"
+
+class CProtocolStack_CANopen : public CProtocolStackBase
+{
+public:
+    CProtocolStack_CANopen();
+    ~CProtocolStack_CANopen() override;
+
+    std::unique_ptr<CProtocolStackBase> Clone() const override;
+    // InitInterface for each interface kind in order, stopping at the first that fails.
+    bool InitInterfaces(CErrorInfo* errorInfo) override;
+    // The gateway of the interface's kind; a name without a known kind before its first
+    // underscore leaves the stack without a gateway and answers 0.
+    bool CreateGateway(const CStdStr& interfaceName) override;
+    bool GetCommandInfo(CStdStr* text) override;
+    bool InitErrorHandling() override;
+    // Every name: the adapters' interface names are not known in advance.
+    bool IsInterfaceSupported(const CStdStr& interfaceName) const override;
+
+    // The interface kinds, in order: "CANopen", "NI", "IXXAT", "Vector", "Kvaser".
+    static void GetInterfaceKindNames(std::vector<CStdStr>* kinds);
+    // The kind (as the list writes it) that the text before the interface name's first
+    // underscore names without regard to case; empty when there is none.
+    static CStdStr GetInterfaceKind(const CStdStr& interfaceName);
+
+private:
+    CProtocolStack_CANopen(const CProtocolStack_CANopen& other);
+};

@@ -1,0 +1,300 @@
+#include "protocol/GatewayZeltoSerialV2ToRS232.h"
+
+#include "SerialTestLink.h"
+#include "protocol/Command_PS_ZeltoSerialV2.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kOpCode = 0;
+constexpr int kLen = 1;
+constexpr int kData = 2;
+constexpr int kCrc = 3;
+constexpr uint32_t kTimeout = 1000;
+constexpr uint32_t kShortTimeout = 300;
+
+Bytes Frame(uint8_t opCode, Bytes data)
+{
+    CZeltoSerialV2Frame frame;
+    uint8_t len = 0;
+    uint16_t crc = 0;
+    frame.Build(opCode, &len, &data, &crc);
+    return frame.GetBytes();
+}
+
+Bytes Concat(Bytes first, const Bytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The route to the device, over the scripted interface manager and over the RS232 route to a
+// pseudo-terminal.
+class GatewayZeltoSerialV2ToRS232Concurrency : public ::testing::TestWithParam<ELinkKind>
+{
+protected:
+    void SetUp() override
+    {
+        m_link = MakeSerialTestLink(GetParam());
+        ASSERT_TRUE(m_link->IsReady());
+    }
+
+    void Define(CCommand_PS_ZeltoSerialV2& command, uint8_t opCode, const Bytes& data)
+    {
+        command.SetParameterData(kOpCode, &opCode, 1);
+        command.SetParameterData(kData, data.data(), static_cast<uint32_t>(data.size()));
+    }
+
+    uint32_t Run(CCommand_PS_ZeltoSerialV2& command, uint32_t timeout = kTimeout)
+    {
+        return ExecuteOnLink(command, m_gateway, *m_link, timeout);
+    }
+
+    CScriptedInterfaceManager* Scripted() { return dynamic_cast<CScriptedInterfaceManager*>(m_link->GetManager()); }
+
+    std::unique_ptr<CSerialTestLink> m_link;
+    CGatewayZeltoSerialV2ToRS232 m_gateway;
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, GatewayZeltoSerialV2ToRS232Concurrency,
+                         ::testing::Values(ELinkKind::Scripted, ELinkKind::Rs232Pty),
+                         [](const auto& info) { return std::string(GetLinkName(info.param)); });
+}
+
+// The worked examples go out as the protocol shows them; the device answers each with the same
+// frame, whose stuffed 0x90 arrives doubled and is delivered once.
+TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, WorkedExamplesOnTheWire)
+{
+    struct SExample
+    {
+        uint8_t opCode;
+        Bytes data;
+        Bytes frame;
+        uint8_t len;
+        Bytes dataSent;
+        uint16_t crc;
+    };
+    const SExample examples[] = {
+        {0x10, {0x02, 0x03}, {0x90, 0x02, 0x10, 0x01, 0x02, 0x03, 0xC6, 0x40}, 1, {0x02, 0x03}, 0x40C6},
+        {0x11, {0x90, 0x00}, {0x90, 0x02, 0x11, 0x01, 0x90, 0x90, 0x00, 0x5E, 0x81}, 1, {0x90, 0x00}, 0x815E},
+        {0x12, {0x01}, {0x90, 0x02, 0x12, 0x01, 0x01, 0x00, 0x96, 0x4B}, 1, {0x01, 0x00}, 0x4B96},
+        {0x13, {}, Frame(0x13, {}), 0, {}, 0},
+    };
+    for (const SExample& example : examples)
+    {
+        SCOPED_TRACE(int(example.opCode));
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        Define(command, example.opCode, example.data);
+        m_link->Play({{example.frame.size(), example.frame}});
+        ASSERT_EQ(Run(command), 0u);
+        const auto written = m_link->Stop();
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0], example.frame);
+        EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+        EXPECT_EQ(GetInputValue<uint8_t>(command, kLen), example.len);
+        EXPECT_EQ(GetInputBytes(command, kData), example.dataSent);
+        EXPECT_EQ(GetReturnValue<uint8_t>(command, kOpCode), example.opCode);
+        EXPECT_EQ(GetReturnValue<uint8_t>(command, kLen), example.len);
+        EXPECT_EQ(GetReturnBytes(command, kData), example.dataSent);
+        EXPECT_EQ(GetReturnValue<uint16_t>(command, kCrc), GetInputValue<uint16_t>(command, kCrc));
+        if (example.crc != 0)
+        {
+            EXPECT_EQ(GetInputValue<uint16_t>(command, kCrc), example.crc);
+        }
+    }
+}
+
+// Forms of an answer that the receiver must take apart: noise before the start, a doubled start
+// byte, a restart inside a frame, stuffing in every field, and Len 0 read with the expected size.
+TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, AnswerForms)
+{
+    // OpCode 30, Len 0 and four data bytes; the CRC over Len, OpCode and the swapped data words.
+    const uint16_t lenZeroCrc = ReferenceXmodem({0x00, 0x30, 0x02, 0x01, 0x04, 0x03});
+    const Bytes lenZeroFrame = {0x90, 0x02, 0x30, 0x00, 0x01, 0x02, 0x03, 0x04, uint8_t(lenZeroCrc),
+                                uint8_t(lenZeroCrc >> 8)};
+    struct SAnswerForm
+    {
+        const char* name;
+        Bytes answer;
+        uint32_t expectedSize;
+        uint8_t opCode;
+        uint8_t len;
+        Bytes data;
+    };
+    const SAnswerForm forms[] = {
+        {"NoiseBeforeStart", Concat({0x00, 0x41, 0x13}, Frame(0x21, {0xAA, 0xBB})), 0, 0x21, 1, {0xAA, 0xBB}},
+        {"DoubledStartByte", Concat({0x90}, Frame(0x21, {0xAA, 0xBB})), 0, 0x21, 1, {0xAA, 0xBB}},
+        {"RestartInsideData", Concat({0x90, 0x02, 0x21, 0x02, 0x01, 0x90, 0x02}, Frame(0x22, {0x05, 0x06})), 0,
+         0x22, 1, {0x05, 0x06}},
+        {"StuffingEverywhere", Frame(0x90, {0x90, 0x90, 0x01, 0x90}), 0, 0x90, 2, {0x90, 0x90, 0x01, 0x90}},
+        {"LenZeroWithExpectedSize", lenZeroFrame, 4, 0x30, 0, {0x01, 0x02, 0x03, 0x04}},
+        {"LenZeroFreshCommand", Frame(0x31, {}), 0, 0x31, 0, {}},
+    };
+    for (const SAnswerForm& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        Define(command, 0x20, {0x01, 0x02});
+        const Bytes expected(form.expectedSize, 0xEE);
+        command.SetReturnParameterData(kData, expected.data(), form.expectedSize);
+        m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), form.answer}});
+        EXPECT_EQ(Run(command), 0u);
+        m_link->Stop();
+        EXPECT_EQ(GetReturnValue<uint8_t>(command, kOpCode), form.opCode);
+        EXPECT_EQ(GetReturnValue<uint8_t>(command, kLen), form.len);
+        EXPECT_EQ(GetReturnBytes(command, kData), form.data);
+    }
+}
+
+// Every error of the framing that an answer or the port can provoke; the returns are zeroed.
+TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, FrameErrors)
+{
+    Bytes badCrc = Frame(0x10, {0x02, 0x03});
+    badCrc.back() ^= 0x01;
+    const Bytes complete = Frame(0x10, {0x02, 0x03, 0x04, 0x05});
+    struct SFault
+    {
+        const char* name;
+        Bytes answer;
+        bool shortWrite;
+        bool failedWrite;
+        uint32_t code;
+    };
+    const SFault faults[] = {
+        {"BadByteAfterDleInData", {0x90, 0x02, 0x10, 0x01, 0x90, 0x41, 0x00, 0x00}, false, false, 0x34000002},
+        {"BadByteAfterStartDle", {0x90, 0x41, 0x00, 0x00, 0x00, 0x00}, false, false, 0x34000002},
+        {"BadCrc", badCrc, false, false, 0x34000003},
+        {"PortTakesFewerBytes", Frame(0x10, {}), true, false, 0x34000005},
+        {"WriteFails", Frame(0x10, {}), false, true, 0x34000006},
+        {"AnswerCutShort", Bytes(complete.begin(), complete.begin() + 6), false, false, 0x34000007},
+        {"NoAnswer", {}, false, false, 0x34000007},
+    };
+    for (const SFault& fault : faults)
+    {
+        SCOPED_TRACE(fault.name);
+        CScriptedInterfaceManager* scripted = Scripted();
+        if ((fault.shortWrite || fault.failedWrite) && scripted == nullptr)
+        {
+            continue; // a pseudo-terminal takes every byte
+        }
+        if (scripted != nullptr)
+        {
+            scripted->m_shortWrite = fault.shortWrite ? 1 : 0;
+            scripted->m_failWrites = fault.failedWrite;
+        }
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        Define(command, 0x20, {0x01, 0x02});
+        m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), fault.answer}});
+        EXPECT_EQ(Run(command, kShortTimeout), fault.code);
+        m_link->Stop();
+        EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
+        ASSERT_NE(command.GetResultErrorInfo()->GetProducer(), nullptr);
+        EXPECT_EQ(command.GetResultErrorInfo()->GetProducer()->GetProducerName(), "GatewayZeltoSerialV2ToRS232");
+        EXPECT_EQ(command.GetResultErrorInfo()->GetProducer()->GetLayer(), Layer::Protocol);
+        EXPECT_EQ(GetReturnValue<uint8_t>(command, kOpCode), 0);
+        EXPECT_EQ(GetReturnValue<uint8_t>(command, kLen), 0);
+        EXPECT_EQ(GetReturnValue<uint16_t>(command, kCrc), 0);
+        EXPECT_TRUE(GetReturnBytes(command, kData).empty());
+        if (scripted != nullptr)
+        {
+            scripted->m_shortWrite = 0;
+            scripted->m_failWrites = false;
+        }
+    }
+}
+
+// A line that keeps sending start bytes, restarts or noise, or sends nothing, ends the reception
+// at its time-out (plus at most one read of the port), and every lock is free afterwards: a
+// command of another thread runs through at once.
+TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, NoisyOrSilentLineEndsWithinTheTimeoutAndFreesTheLocks)
+{
+    const Bytes patterns[] = {{0x90}, {0x90, 0x02, 0x10}, {0x90, 0x02, 0x10, 0x05, 0x01}, {0x41, 0x13}, {}};
+    const uint64_t slack = GetParam() == ELinkKind::Scripted ? 0 : 400;
+    for (const Bytes& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.size());
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        Define(command, 0x20, {0x01, 0x02});
+        m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), {}}}, pattern);
+        const uint64_t start = m_link->Now();
+        EXPECT_EQ(Run(command, kShortTimeout), 0x34000007u);
+        const uint64_t elapsed = m_link->Now() - start;
+        EXPECT_GE(elapsed, kShortTimeout);
+        EXPECT_LE(elapsed, kShortTimeout + CSerialTestLink::kPortTimeout + slack);
+
+        auto other = std::async(std::launch::async, [this] {
+            CCommand_PS_ZeltoSerialV2 next(CCommand_PS_ZeltoSerialV2::kProtocol);
+            return Run(next, 0);
+        });
+        ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(other.get(), 0x34000007u);
+        m_link->Stop();
+    }
+}
+
+namespace
+{
+class GatewayZeltoSerialV2ToRS232 : public ::testing::Test
+{
+protected:
+    uint32_t Run(CCommand_PS_ZeltoSerialV2& command, uint32_t timeout = kTimeout)
+    {
+        return ExecuteOnLink(command, m_gateway, m_link, timeout);
+    }
+
+    CScriptedInterfaceManager& Manager() { return *static_cast<CScriptedInterfaceManager*>(m_link.GetManager()); }
+
+    std::unique_ptr<CSerialTestLink> m_linkOwner = MakeSerialTestLink(ELinkKind::Scripted);
+    CSerialTestLink& m_link = *m_linkOwner;
+    CGatewayZeltoSerialV2ToRS232 m_gateway;
+};
+}
+
+// Each read asks for what completes the current part of the frame: 4 bytes, then data and CRC in
+// one read; a stuffed byte costs one more short read.
+TEST_F(GatewayZeltoSerialV2ToRS232, ReadsAskForWhatCompletesThePart)
+{
+    CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+    m_link.Play({{0, Frame(0x21, {0x01, 0x02, 0x03, 0x04})}});
+    ASSERT_EQ(Run(command), 0u);
+    EXPECT_EQ(Manager().m_readRequests, (std::vector<uint32_t>{4, 6}));
+    EXPECT_EQ(Manager().m_resets, 1) << "the port is reset before the request";
+
+    Manager().m_readRequests.clear();
+    m_link.Play({{0, Frame(0x21, {0x90, 0x01})}});
+    ASSERT_EQ(Run(command), 0u);
+    EXPECT_EQ(Manager().m_readRequests, (std::vector<uint32_t>{4, 4, 1}));
+}
+
+// A time-out of 0 fails before anything is read; data that a frame cannot describe is refused
+// before anything is sent.
+TEST_F(GatewayZeltoSerialV2ToRS232, TimeoutZeroAndOverlongData)
+{
+    CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+    m_link.Play({{0, Frame(0x21, {})}});
+    EXPECT_EQ(Run(command, 0), 0x34000007u);
+    EXPECT_EQ(Manager().m_writes.size(), 1u);
+    EXPECT_TRUE(Manager().m_readRequests.empty());
+
+    const Bytes overlong(CZeltoSerialV2Frame::kMaxDataSize + 1, 0x01);
+    command.SetParameterData(kData, overlong.data(), static_cast<uint32_t>(overlong.size()));
+    m_link.Play({});
+    const int resets = Manager().m_resets;
+    EXPECT_EQ(Run(command), 0x1000000Cu);
+    EXPECT_TRUE(Manager().m_writes.empty());
+    EXPECT_EQ(Manager().m_resets, resets);
+    EXPECT_EQ(GetInputBytes(command, kData), overlong) << "nothing was sent, so nothing is written back";
+
+    const Bytes longest(CZeltoSerialV2Frame::kMaxDataSize, 0x01);
+    command.SetParameterData(kData, longest.data(), static_cast<uint32_t>(longest.size()));
+    m_link.Play({{0, Frame(0x21, {})}});
+    EXPECT_EQ(Run(command), 0u);
+    EXPECT_EQ(GetInputValue<uint8_t>(command, kLen), 255);
+}
