@@ -1,6 +1,906 @@
 #include "device/DeviceCommandSetManager.h"
 
-bool CDeviceCommandSetManager::GetLayerParameter(int, uint32_t, const CStdStr&, void*, uint32_t, CErrorInfo*)
+#include "core/platform/DvxSingleLock.h"
+#include "device/DeviceErrors.h"
+#include "device/DeviceFactory.h"
+#include "interface/InterfaceManager.h"
+#include "protocol/ProtocolStackManager.h"
+
+#include <algorithm>
+
+namespace
 {
+uint32_t GetLockOwner(const CCommandRoot& command)
+{
+    const CLayerParameterStack* stack = command.GetLayerParameterStack();
+    return stack != nullptr ? stack->GetLockOwner() : 0;
+}
+}
+
+CDeviceCommandSetManager::CDeviceCommandSetManager(int32_t instanceKey)
+    : CDeviceCommandSetManagerBase(instanceKey)
+{
+    m_layer = Layer::Device;
+    m_className = "CDeviceCommandSetManager";
+    CDeviceCommandSetManager::InitErrorHandling();
+    m_registry = CHandleRegistrationMap_DCS::GetInstance(instanceKey, this);
+}
+
+CDeviceCommandSetManager::~CDeviceCommandSetManager()
+{
+    CHandleRegistrationMap_DCS::ReleaseInstance(m_instanceKey, this);
+    m_registry = nullptr;
+    m_devices.clear();
+}
+
+void CDeviceCommandSetManager::SetJournal(CCommandJournal* journal)
+{
+    for (const auto& device : m_devices)
+    {
+        device->SetJournal(journal);
+    }
+}
+
+void CDeviceCommandSetManager::ResetJournal()
+{
+    for (const auto& device : m_devices)
+    {
+        device->ResetJournal();
+    }
+}
+
+bool CDeviceCommandSetManager::SetHandleJournal(uint32_t handle, CCommandJournal* journal)
+{
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        route.device->SetJournal(journal);
+        route.protocolStackManager->SetJournal(route.psHandle, journal);
+        return true;
+    });
+}
+
+bool CDeviceCommandSetManager::ResetHandleJournal(uint32_t handle)
+{
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        route.device->ResetJournal();
+        route.protocolStackManager->ResetJournal(route.psHandle);
+        return true;
+    });
+}
+
+bool CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle)
+{
+    if (m_registry == nullptr || command == nullptr || handle == 0)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        return false;
+    }
+    const uint32_t owner = GetLockOwner(*command);
+    if (!entry->IsLockedBy(owner) && !entry->LockHandle(owner))
+    {
+        return false;
+    }
+    // Checked again under the entry lock: a close on another thread may have freed the entry
+    // while this one waited.
+    SRoute route;
+    if (!m_registry->GetRoute(*entry, handle, route))
+    {
+        entry->UnlockHandle(owner);
+        return false;
+    }
+    bool result = false;
+    bool keepLock = false;
+    if (command->GetLayer() == m_layer)
+    {
+        result = route.device->ExecuteCommand(command, route.protocolStackManager, route.psHandle, transactionHandle);
+        CGateway* gateway = route.device->GetGateway();
+        keepLock = gateway != nullptr && gateway->CheckLock(command);
+    }
+    else
+    {
+        result = route.protocolStackManager->ExecuteCommand(command, route.psHandle, transactionHandle);
+        keepLock = command->GetKeepLock() != 0;
+    }
+    if (!keepLock)
+    {
+        entry->UnlockHandle(owner);
+    }
+    return result;
+}
+
+bool CDeviceCommandSetManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
+{
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
+    SRoute route;
+    if (!entry || !m_registry->GetRoute(*entry, handle, route))
+    {
+        return false;
+    }
+    if (layer == m_layer)
+    {
+        return route.device->GetCommandInfo(text);
+    }
+    return route.protocolStackManager->GetCommandInfo(route.psHandle, layer, text);
+}
+
+bool CDeviceCommandSetManager::SetGatewayLockingMode(uint32_t handle, int mode)
+{
+    if (m_registry == nullptr || handle == 0)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
+    SRoute route;
+    if (!entry || !m_registry->GetRoute(*entry, handle, route) || !route.device->SetGatewayLockingMode(mode))
+    {
+        return false;
+    }
+    return !m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) ||
+           route.protocolStackManager->SetMode(route.psHandle, mode);
+}
+
+bool CDeviceCommandSetManager::InitErrorHandling()
+{
+    if (!m_errorHandling)
+    {
+        return false;
+    }
+    CErrorProducer producer;
+    producer.Init(Layer::Device, "DeviceCommandSetManager");
+    m_errorHandling->SetProducer(&producer);
+    return true;
+}
+
+bool CDeviceCommandSetManager::SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
+                                                     const CStdStr& text, CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->SetLayerParameterText(layer, handle, name, text, errorInfo);
+}
+
+bool CDeviceCommandSetManager::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
+                                                 uint32_t size, CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->SetLayerParameter(layer, handle, name, data, size, errorInfo);
+}
+
+bool CDeviceCommandSetManager::GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                                                     CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->GetLayerParameterText(layer, handle, name, text, errorInfo);
+}
+
+bool CDeviceCommandSetManager::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
+                                                 uint32_t size, CErrorInfo* errorInfo)
+{
+    return m_registry != nullptr && m_registry->GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
+}
+
+bool CDeviceCommandSetManager::GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager,
+                                               uint32_t* managerHandle)
+{
+    if (layer == m_layer)
+    {
+        if (manager != nullptr)
+        {
+            *manager = this;
+        }
+        if (managerHandle != nullptr)
+        {
+            *managerHandle = handle;
+        }
+        return true;
+    }
+    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
+        return route.protocolStackManager->GetLayerManager(route.psHandle, layer, manager, managerHandle);
+    });
+}
+
+bool CDeviceCommandSetManager::SetJournal(uint32_t handle, CCommandJournal* journal)
+{
+    return SetHandleJournal(handle, journal);
+}
+
+bool CDeviceCommandSetManager::ResetJournal(uint32_t handle)
+{
+    return ResetHandleJournal(handle);
+}
+
+bool CDeviceCommandSetManager::SetMode(uint32_t handle, int mode)
+{
+    return SetGatewayLockingMode(handle, mode);
+}
+
+bool CDeviceCommandSetManager::SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                                                CErrorInfo* errorInfo)
+{
+    return SetLayerParameterText(layer, handle, name, text, errorInfo);
+}
+
+bool CDeviceCommandSetManager::SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data,
+                                                 uint32_t size, CErrorInfo* errorInfo)
+{
+    return SetLayerParameter(layer, handle, name, data, size, errorInfo);
+}
+
+bool CDeviceCommandSetManager::GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                                                CErrorInfo* errorInfo)
+{
+    return GetLayerParameterText(layer, handle, name, text, errorInfo);
+}
+
+bool CDeviceCommandSetManager::GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer,
+                                                 uint32_t size, CErrorInfo* errorInfo)
+{
+    return GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
+}
+
+CDeviceBase* CDeviceCommandSetManager::FindDevice(const CStdStr& deviceName) const
+{
+    for (const auto& device : m_devices)
+    {
+        CStdStr name;
+        if (device->GetDeviceName(&name) && name.CompareNoCase(deviceName.c_str()) == 0)
+        {
+            return device.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CDeviceCommandSetManager::CreateDevice(const CStdStr& deviceName, CDeviceBase** device,
+                                            std::unique_ptr<CDeviceBase>& created, CErrorInfo* errorInfo)
+{
+    *device = nullptr;
+    created.reset();
+    if (deviceName.empty())
+    {
+        return true;
+    }
+    *device = FindDevice(deviceName);
+    if (*device == nullptr)
+    {
+        if (!CDeviceFactory::CreateDeviceByName(deviceName, created))
+        {
+            SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+            return false;
+        }
+        *device = created.get();
+    }
+    (*device)->SetInstanceKey(m_instanceKey);
+    (*device)->SetDeviceManagerEvents(m_events.get());
+    return true;
+}
+
+bool CDeviceCommandSetManager::AddDeviceWith(const CStdStr& deviceName, CErrorInfo* errorInfo,
+                                             const std::function<bool(CDeviceBase&)>& work)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CDeviceBase* device = nullptr;
+    std::unique_ptr<CDeviceBase> created;
+    if (!CreateDevice(deviceName, &device, created, errorInfo))
+    {
+        return false;
+    }
+    if (device == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        return false;
+    }
+    if (!work(*device))
+    {
+        return false;
+    }
+    if (created)
+    {
+        m_devices.push_back(std::move(created));
+    }
+    return true;
+}
+
+bool CDeviceCommandSetManager::GetSupportedProtocolStackNames(const CStdStr& deviceName, std::vector<CStdStr>* names,
+                                                              CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CDeviceBase* device = nullptr;
+    std::unique_ptr<CDeviceBase> created;
+    if (!CreateDevice(deviceName, &device, created, errorInfo))
+    {
+        return false;
+    }
+    if (device == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        return false;
+    }
+    return device->GetSupportedProtocolStackNames(names, errorInfo);
+}
+
+bool CDeviceCommandSetManager::InitDevices(CErrorInfo* errorInfo)
+{
+    std::vector<CStdStr> names;
+    {
+        CDvxSingleLock managerLock(&m_managerLock, true);
+        m_devices.clear();
+        CDeviceFactory::GetDeviceNames(&names);
+    }
+    return std::all_of(names.begin(), names.end(), [&](const CStdStr& name) { return AddDevice(name, errorInfo); });
+}
+
+bool CDeviceCommandSetManager::AddDevicePort(const CStdStr& deviceName, const CStdStr& stackName,
+                                             const CStdStr& interfaceName, const CStdStr& portName,
+                                             CErrorInfo* errorInfo)
+{
+    return AddDeviceWith(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.AddProtocolStackPort(stackName, interfaceName, portName, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::AddDeviceInterface(const CStdStr& deviceName, const CStdStr& stackName,
+                                                  const CStdStr& interfaceName, CErrorInfo* errorInfo)
+{
+    return AddDeviceWith(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.AddProtocolStackInterface(stackName, interfaceName, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::AddDeviceProtocolStack(const CStdStr& deviceName, const CStdStr& stackName,
+                                                      CErrorInfo* errorInfo)
+{
+    return AddDeviceWith(deviceName, errorInfo,
+                         [&](CDeviceBase& device) { return device.AddProtocolStack(stackName, errorInfo); });
+}
+
+bool CDeviceCommandSetManager::AddDevice(const CStdStr& deviceName, CErrorInfo* errorInfo)
+{
+    return AddDeviceWith(deviceName, errorInfo,
+                         [&](CDeviceBase& device) { return device.InitProtocolStacks(errorInfo); });
+}
+
+bool CDeviceCommandSetManager::SetProtocolStackSetting(const CStdStr& deviceName, const CStdStr& stackName,
+                                                       const CStdStr& interfaceName,
+                                                       const std::vector<int32_t>& baudrates, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CDeviceBase* device = FindDevice(deviceName);
+    if (device != nullptr && !device->SetProtocolStackSetting(stackName, interfaceName, baudrates))
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CDeviceCommandSetManager::SetProtocolStackSettingsByNames(const CStdStr& deviceName, const CStdStr& stackName,
+                                                               const CStdStr& interfaceName, uint32_t baudrate,
+                                                               uint32_t timeout, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CDeviceBase* device = FindDevice(deviceName);
+    if (device != nullptr && !device->SetProtocolStackSettings(stackName, interfaceName, baudrate, timeout))
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CDeviceCommandSetManager::FindDeviceAndStackManager(const CStdStr& deviceName, const CStdStr& stackName,
+                                                         CProtocolStackManager** manager, CErrorInfo* errorInfo)
+{
+    *manager = nullptr;
+    CDeviceBase* device = FindDevice(deviceName);
+    if (device == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        return false;
+    }
+    if (!device->FindProtocolStackManager(stackName, manager) || *manager == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kBadProtocolStackName, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+uint32_t CDeviceCommandSetManager::RegisterDevice(CDeviceBase& device, const CStdStr& stackName,
+                                                  CProtocolStackManager* manager, uint32_t psHandle,
+                                                  uint32_t failureCode, CErrorInfo* errorInfo)
+{
+    if (!device.InitGateway(stackName))
+    {
+        // A stack the family speaks but whose gateway the library does not have.
+        const uint32_t code =
+            device.IsProtocolStackSupported(stackName) ? DeviceError::kFunctionNotSupported : failureCode;
+        SetDeviceError(m_errorHandling.get(), code, errorInfo);
+        return 0;
+    }
+    const uint32_t handle = m_registry->RegisterHandle(&device, manager, psHandle);
+    if (handle == 0)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+    }
+    return handle;
+}
+
+uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const CStdStr& stackName,
+                                              const CStdStr& interfaceName, const CStdStr& portName,
+                                              CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kNullPointer, errorInfo);
+        return 0;
+    }
+    CProtocolStackManager* manager = nullptr;
+    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo))
+    {
+        return 0;
+    }
+    const uint32_t psHandle = manager->OpenProtocolStackHandle(stackName, interfaceName, portName, errorInfo);
+    if (psHandle == 0)
+    {
+        return 0;
+    }
+    const uint32_t handle = RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle,
+                                           DeviceError::kInternal, errorInfo);
+    // The protocol stack layer answers an open of the same port with the handle it has open
+    // already: a PS handle that another DCS handle runs on stays open.
+    if (handle == 0 && m_registry->IsProtocolStackHandleUnshared(0, psHandle))
+    {
+        manager->CloseProtocolStackHandle(psHandle, nullptr);
+    }
+    return handle;
+}
+
+uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr& deviceName, uint32_t psHandle,
+                                                                   CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return 0;
+    }
+    CDeviceBase* device = FindDevice(deviceName);
+    CProtocolStackManager* manager = nullptr;
+    CStdStr stackName;
+    if (device == nullptr || !device->FindProtocolStackManagerByHandle(psHandle, &manager) || manager == nullptr ||
+        !manager->GetProtocolStackName(psHandle, &stackName, nullptr))
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kBadProtocolStackHandle, errorInfo);
+        return 0;
+    }
+    return RegisterDevice(*device, stackName, manager, psHandle, DeviceError::kBadProtocolStackHandle, errorInfo);
+}
+
+bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kHandleNotValid, errorInfo);
+        return false;
+    }
+    const bool taken = !entry->IsLockedBy(0);
+    if (taken && !entry->LockHandle(0))
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    }
+    if (!m_registry->UnregisterHandle(handle))
+    {
+        if (taken)
+        {
+            entry->UnlockHandle(0);
+        }
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    }
+    // The handle is gone: a transfer of this thread that kept the lock has ended with it.
+    entry->UnlockHandle(0);
+    return true;
+}
+
+bool CDeviceCommandSetManager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kHandleNotValid, errorInfo);
+        return false;
+    }
+    const bool taken = !entry->IsLockedBy(0);
+    if (taken && !entry->LockHandle(0))
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    }
+    auto fail = [&](uint32_t code) {
+        if (taken)
+        {
+            entry->UnlockHandle(0);
+        }
+        if (code != 0)
+        {
+            SetDeviceError(m_errorHandling.get(), code, errorInfo);
+        }
+        return false;
+    };
+    SRoute route;
+    if (!m_registry->GetRoute(*entry, handle, route))
+    {
+        return fail(DeviceError::kInternal);
+    }
+    if (m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) &&
+        !route.protocolStackManager->CloseProtocolStackHandle(route.psHandle, errorInfo))
+    {
+        return fail(0);
+    }
+    if (!m_registry->UnregisterHandle(handle))
+    {
+        return fail(DeviceError::kInternal);
+    }
+    // The handle is gone: a transfer of this thread that kept the lock has ended with it.
+    entry->UnlockHandle(0);
+    return true;
+}
+
+bool CDeviceCommandSetManager::CloseAllWith(const std::function<bool(uint32_t handle)>& close)
+{
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    uint32_t handle = 0;
+    while (m_registry->GetFirstEntryHandle(&handle))
+    {
+        if (handle != 0 && !close(handle))
+        {
+            return false;
+        }
+        m_registry->RemoveFirstEntry();
+    }
+    return true;
+}
+
+bool CDeviceCommandSetManager::CloseAllDevicesOnProtocolStackHandles(uint32_t psHandle, CErrorInfo* errorInfo)
+{
+    return CloseAllWith([&](uint32_t handle) {
+        return CloseDeviceOnProtocolStackHandle(handle, psHandle, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::CloseAllDevices(CErrorInfo* errorInfo)
+{
+    return CloseAllWith([&](uint32_t handle) { return CloseDevice(handle, errorInfo); });
+}
+
+bool CDeviceCommandSetManager::IsEmpty()
+{
+    return m_registry != nullptr && m_registry->IsEmpty();
+}
+
+bool CDeviceCommandSetManager::FindHandle(const CStdStr& deviceName, const CStdStr& stackName,
+                                          const CStdStr& interfaceName, const CStdStr& portName, uint32_t* handle,
+                                          CErrorInfo* errorInfo)
+{
+    if (handle != nullptr)
+    {
+        *handle = 0;
+    }
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    // How far each entry matches (device, stack, interface, port, in this order); only an entry
+    // that matches all four is the answer, the deepest level reached names the error.
+    int deepest = 0;
+    uint32_t found = 0;
+    for (const uint32_t candidate : m_registry->GetHandles())
+    {
+        const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(candidate);
+        SRoute route;
+        if (!entry || !m_registry->GetRoute(*entry, candidate, route))
+        {
+            continue;
+        }
+        CStdStr name;
+        int depth = 0;
+        if (route.device->GetDeviceName(&name) && name.CompareNoCase(deviceName.c_str()) == 0)
+        {
+            depth = 1;
+            if (route.protocolStackManager->GetProtocolStackName(route.psHandle, &name, nullptr) &&
+                name.CompareNoCase(stackName.c_str()) == 0)
+            {
+                depth = 2;
+                if (route.protocolStackManager->GetInterfaceName(route.psHandle, &name, nullptr) &&
+                    name.CompareNoCase(interfaceName.c_str()) == 0)
+                {
+                    depth = 3;
+                    if (route.protocolStackManager->GetPortName(route.psHandle, &name, nullptr) &&
+                        name.CompareNoCase(portName.c_str()) == 0)
+                    {
+                        depth = 4;
+                        found = candidate;
+                    }
+                }
+            }
+        }
+        deepest = std::max(deepest, depth);
+    }
+    if (found != 0)
+    {
+        if (handle != nullptr)
+        {
+            *handle = found;
+        }
+        return true;
+    }
+    constexpr uint32_t kCodeByDepth[] = {DeviceError::kBadDeviceName, DeviceError::kBadProtocolStackName,
+                                         DeviceError::kBadInterfaceName, DeviceError::kBadPortName};
+    SetDeviceError(m_errorHandling.get(), kCodeByDepth[deepest], errorInfo);
     return false;
+}
+
+bool CDeviceCommandSetManager::GetProtocolStackHandle(uint32_t handle, uint32_t* psHandle, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        if (psHandle != nullptr)
+        {
+            *psHandle = route.psHandle;
+        }
+        return true;
+    });
+}
+
+bool CDeviceCommandSetManager::GetDefaultProtocolStackSettings(const CStdStr& deviceName, const CStdStr& stackName,
+                                                               const CStdStr& interfaceName, uint32_t* baudrate,
+                                                               uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    CProtocolStackManager* manager = nullptr;
+    return FindDeviceAndStackManager(deviceName, stackName, &manager, nullptr) &&
+           manager->GetDefaultInterfaceSettings(stackName, interfaceName, baudrate, timeout, errorInfo);
+}
+
+bool CDeviceCommandSetManager::IsDeviceName(const CStdStr& deviceName)
+{
+    return FindDevice(deviceName) != nullptr;
+}
+
+bool CDeviceCommandSetManager::GetDeviceNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (names == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kNullPointer, errorInfo);
+        return false;
+    }
+    names->clear();
+    for (const auto& device : m_devices)
+    {
+        CStdStr name;
+        device->GetDeviceName(&name);
+        names->push_back(name);
+    }
+    return true;
+}
+
+bool CDeviceCommandSetManager::WithDevice(const CStdStr& deviceName, CErrorInfo* errorInfo,
+                                          const std::function<bool(CDeviceBase&)>& work)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CDeviceBase* device = FindDevice(deviceName);
+    if (device == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        return false;
+    }
+    return work(*device);
+}
+
+bool CDeviceCommandSetManager::GetProtocolStackNameSelection(const CStdStr& deviceName, std::vector<CStdStr>* names,
+                                                             CErrorInfo* errorInfo)
+{
+    return WithDevice(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.GetProtocolStackNameSelection(names, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::GetInterfaceNameSelection(const CStdStr& deviceName, const CStdStr& stackName,
+                                                         std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    return WithDevice(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.GetInterfaceNameSelection(stackName, names, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::GetPortNameSelection(const CStdStr& deviceName, const CStdStr& stackName,
+                                                    const CStdStr& interfaceName, std::vector<CStdStr>* names,
+                                                    CErrorInfo* errorInfo)
+{
+    return WithDevice(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.GetPortNameSelection(stackName, interfaceName, names, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::GetBaudrateSelection(const CStdStr& deviceName, const CStdStr& stackName,
+                                                    const CStdStr& interfaceName, const CStdStr& portName,
+                                                    std::vector<int32_t>* baudrates, CErrorInfo* errorInfo)
+{
+    return WithDevice(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.GetBaudrateSelection(stackName, interfaceName, portName, baudrates, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::UpdateInterface(const CStdStr& deviceName, const CStdStr& stackName,
+                                               const CStdStr& interfaceName, CErrorInfo* errorInfo)
+{
+    return WithDevice(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.UpdateInterface(stackName, interfaceName, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
+                                           const std::function<bool(const SRoute&)>& work)
+{
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
+    if (!entry)
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kHandleNotValid, errorInfo);
+        return false;
+    }
+    // A transfer of this thread that keeps the entry lock keeps it after the call as well.
+    CHandleRegistrationHold hold(*entry, 0);
+    SRoute route;
+    if (!hold.IsHeld() || !m_registry->GetRoute(*entry, handle, route))
+    {
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    }
+    return work(route);
+}
+
+bool CDeviceCommandSetManager::GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                                        CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->GetProtocolStackSettings(route.psHandle, baudrate, timeout, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout,
+                                                        bool changeOnly, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->SetProtocolStackSettings(route.psHandle, baudrate, timeout, changeOnly,
+                                                                    errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        if (route.device->GetDeviceName(name))
+        {
+            return true;
+        }
+        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        return false;
+    });
+}
+
+bool CDeviceCommandSetManager::GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->GetProtocolStackName(route.psHandle, name, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->GetInterfaceName(route.psHandle, name, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->GetPortName(route.psHandle, name, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->StartLineTrace(route.psHandle, fileName, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::StopLineTrace(uint32_t handle, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        return route.protocolStackManager->StopLineTrace(route.psHandle, errorInfo);
+    });
+}
+
+bool CDeviceCommandSetManager::AddInterfaceManager(const CStdStr& deviceName, const CStdStr& stackName,
+                                                   std::unique_ptr<CInterfaceManager> interfaceManager)
+{
+    CProtocolStackManager* manager = nullptr;
+    return FindDeviceAndStackManager(deviceName, stackName, &manager, nullptr) &&
+           manager->AddInterfaceManager(stackName, std::move(interfaceManager));
+}
+
+bool CDeviceCommandSetManager::FindInterfaceManager(const CStdStr& deviceName, const CStdStr& stackName,
+                                                    const CStdStr& interfaceName,
+                                                    CInterfaceManager** interfaceManager)
+{
+    CProtocolStackManager* manager = nullptr;
+    return FindDeviceAndStackManager(deviceName, stackName, &manager, nullptr) &&
+           manager->GetInterfaceManager(stackName, interfaceName, interfaceManager);
+}
+
+std::unique_ptr<CInterfaceManager> CDeviceCommandSetManager::RemoveInterfaceManager(
+    const CStdStr& deviceName, const CStdStr& stackName, CInterfaceManager* interfaceManager)
+{
+    CProtocolStackManager* manager = nullptr;
+    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, nullptr))
+    {
+        return nullptr;
+    }
+    return manager->RemoveInterfaceManager(stackName, interfaceManager);
+}
+
+bool CDeviceCommandSetManager::AddProtocolStackManager(const CStdStr& deviceName,
+                                                       std::unique_ptr<CProtocolStackManager> manager)
+{
+    CDeviceBase* device = FindDevice(deviceName);
+    return device != nullptr && device->AddProtocolStackManager(std::move(manager));
+}
+
+bool CDeviceCommandSetManager::FindProtocolStackManager(const CStdStr& deviceName, const CStdStr& stackName,
+                                                        CProtocolStackManager** manager)
+{
+    CProtocolStackManager* found = nullptr;
+    if (manager == nullptr || !FindDeviceAndStackManager(deviceName, stackName, &found, nullptr))
+    {
+        return false;
+    }
+    *manager = found;
+    return true;
+}
+
+std::unique_ptr<CProtocolStackManager> CDeviceCommandSetManager::RemoveProtocolStackManager(
+    const CStdStr& deviceName, CProtocolStackManager* manager)
+{
+    CDeviceBase* device = FindDevice(deviceName);
+    return device != nullptr ? device->RemoveProtocolStackManager(manager) : nullptr;
+}
+
+std::unique_ptr<CDeviceCommandSetManager> CDeviceCommandSetManager::Clone() const
+{
+    return std::make_unique<CDeviceCommandSetManager>(0);
 }

@@ -1,0 +1,8 @@
+#include "device/DeviceCommandSetManagerBase.h"
+
+CDeviceCommandSetManagerBase::CDeviceCommandSetManagerBase(int32_t instanceKey)
+    : CLayerManagerBase(instanceKey), m_events(std::make_unique<CDeviceManagerEvents>())
+{
+}
+
+CDeviceCommandSetManagerBase::~CDeviceCommandSetManagerBase() = default;

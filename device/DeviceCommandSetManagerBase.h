@@ -1,0 +1,23 @@
+// CDeviceCommandSetManagerBase: the part of the device command set manager that owns the events
+// object, the list of sinks (the virtual devices of the layer above) that the manager's devices
+// fire their notifications to.
+#pragma once
+
+#include "device/DeviceManagerEvents.h"
+#include "interface/LayerManagerBase.h"
+
+#include <cstdint>
+#include <memory>
+
+class CDeviceCommandSetManagerBase : public CLayerManagerBase
+{
+public:
+    explicit CDeviceCommandSetManagerBase(int32_t instanceKey);
+    ~CDeviceCommandSetManagerBase() override;
+
+    // The list the virtual devices advise themselves to; never none.
+    CDeviceManagerEvents* GetDeviceManagerEvents() const { return m_events.get(); }
+
+protected:
+    std::unique_ptr<CDeviceManagerEvents> m_events;
+};

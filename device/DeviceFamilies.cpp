@@ -1,0 +1,286 @@
+#include "device/DeviceFamilies.h"
+
+#include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+
+namespace
+{
+constexpr const char* kSerialV1 = "ZELTO_RS232";
+constexpr const char* kSerialV2 = "ZELTO SERIAL V2";
+constexpr const char* kCanOpen = "CANopen";
+constexpr const char* kInfoteamSerial = "INFOTEAM SERIAL";
+constexpr const char* kEtherCat = "EtherCAT-CoE";
+
+using Rule = SDeviceDefaultSettingsRule;
+
+template <class TGroup> std::unique_ptr<CCommandGroupStandard_DCS> MakeGroup()
+{
+    return std::make_unique<TGroup>();
+}
+
+template <class TGroup> std::unique_ptr<CCommandGroupStandard_DCS> MakeGroupWithKora2Sets()
+{
+    auto group = std::make_unique<TGroup>();
+    group->AddCommandSet(std::make_unique<CCommandSetObjectDictionary_DCS_Kora2>());
+    group->AddCommandSet(std::make_unique<CCommandSetNetworkManagement_DCS_Kora2>());
+    group->AddCommandSet(std::make_unique<CCommandSetGeneralGateway_DCS_Kora2>());
+    group->AddCommandSet(std::make_unique<CCommandSetLayerSettingServices_DCS_Kora2>());
+    return group;
+}
+
+template <class TGroup, class TObjectDictionarySet>
+std::unique_ptr<CCommandGroupStandard_DCS> MakeGroupWithObjectDictionary()
+{
+    auto group = std::make_unique<TGroup>();
+    group->AddCommandSet(std::make_unique<TObjectDictionarySet>());
+    return group;
+}
+
+template <class TGateway> std::unique_ptr<CGateway> MakeGateway()
+{
+    return std::make_unique<TGateway>();
+}
+
+// The families whose gateway for a stack is not part of the library yet have no maker there:
+// opening such a device on that stack fails.
+constexpr std::unique_ptr<CGateway> (*kNotBuilt)() = nullptr;
+
+constexpr SDeviceGatewaySetting kNodeIdOnly[] = {{"NodeId", 1, 1}};
+constexpr Rule kKora2Rules[] = {
+    {Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "RS232", 115200}, {Rule::Interface, "USB", 1000000}};
+constexpr Rule kKora4Rules[] = {{Rule::Stack, kCanOpen, 1000000},
+                                {Rule::Interface, "RS232", 115200},
+                                {Rule::Interface, "USB", 1000000},
+                                {Rule::Stack, kEtherCat, 100000000}};
+constexpr Rule kEtherCatRules[] = {{Rule::Stack, kEtherCat, 100000000}, {Rule::Interface, "USB", 1000000}};
+
+// Kora
+constexpr const char* kKoraStacks[] = {kSerialV1, kCanOpen};
+constexpr SDeviceGatewayDefinition kKoraGateways[] = {{kSerialV1, kNotBuilt}, {kCanOpen, kNotBuilt}};
+constexpr Rule kKoraRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "RS232", 38400}};
+constexpr SDeviceFamilyDefinition kKora = {
+    .deviceName = "KORA",
+    .producerName = "DeviceKora",
+    .makeCommandGroup = MakeGroup<CCommandGroupStandard_DCS_Kora>,
+    .supportedStacks = kKoraStacks,
+    .initOrder = kKoraStacks,
+    .stopAtFirstFailure = false,
+    .gateways = kKoraGateways,
+    .gatewaySettings = kNodeIdOnly,
+    .defaultSettings = kKoraRules,
+};
+
+// Kora2
+constexpr const char* kKora2Stacks[] = {kSerialV1, kSerialV2, kCanOpen};
+constexpr SDeviceGatewayDefinition kKora2Gateways[] = {
+    {kSerialV1, kNotBuilt}, {kSerialV2, kNotBuilt}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewaySetting kKora2Settings[] = {{"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}};
+constexpr SDeviceFamilyDefinition kKora2 = {
+    .deviceName = "KORA2",
+    .producerName = "Device_Kora2",
+    .makeCommandGroup = MakeGroupWithKora2Sets<CCommandGroupStandard_DCS_Kora2>,
+    .supportedStacks = kKora2Stacks,
+    .initOrder = kKora2Stacks,
+    .stopAtFirstFailure = true,
+    .gateways = kKora2Gateways,
+    .gatewaySettings = kKora2Settings,
+    .defaultSettings = kKora2Rules,
+};
+
+// Kora3 (and Soriv: the stacks in the same orders)
+constexpr const char* kEtherCatFirstStacks[] = {kEtherCat, kSerialV2};
+constexpr const char* kSerialFirstStacks[] = {kSerialV2, kEtherCat};
+constexpr SDeviceGatewayDefinition kKora3Gateways[] = {{kSerialV2, kNotBuilt}, {kEtherCat, kNotBuilt}};
+constexpr SDeviceFamilyDefinition kKora3 = {
+    .deviceName = "KORA3",
+    .producerName = "Device_Kora3",
+    .makeCommandGroup = MakeGroupWithKora2Sets<CCommandGroupStandard_DCS_Kora3>,
+    .supportedStacks = kEtherCatFirstStacks,
+    .initOrder = kSerialFirstStacks,
+    .stopAtFirstFailure = false,
+    .gateways = kKora3Gateways,
+    .gatewaySettings = kNodeIdOnly,
+    .defaultSettings = kEtherCatRules,
+};
+
+// Kora4 (and Quel)
+constexpr const char* kKora4Stacks[] = {kSerialV2, kCanOpen, kEtherCat};
+constexpr SDeviceGatewayDefinition kKora4Gateways[] = {
+    {kSerialV2, MakeGateway<CGatewayKora4ToZeltoSerialV2>}, {kCanOpen, kNotBuilt}, {kEtherCat, kNotBuilt}};
+constexpr SDeviceGatewaySetting kKora4Settings[] = {
+    {"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}, {"StationId", 2, 0}, {"PositionAddr", 2, 0}};
+constexpr SDeviceFamilyDefinition kKora4 = {
+    .deviceName = "KORA4",
+    .producerName = "Device_Kora4",
+    .makeCommandGroup = MakeGroupWithKora2Sets<CCommandGroupStandard_DCS_Kora4>,
+    .supportedStacks = kKora4Stacks,
+    .initOrder = kKora4Stacks,
+    .stopAtFirstFailure = true,
+    .gateways = kKora4Gateways,
+    .gatewaySettings = kKora4Settings,
+    .defaultSettings = kKora4Rules,
+};
+
+// Lumo
+constexpr const char* kLumoStacks[] = {kCanOpen, kInfoteamSerial};
+constexpr const char* kLumoInitOrder[] = {kInfoteamSerial, kCanOpen};
+constexpr SDeviceGatewayDefinition kLumoGateways[] = {{kCanOpen, kNotBuilt}, {kInfoteamSerial, kNotBuilt}};
+constexpr SDeviceGatewaySetting kLumoSettings[] = {{"NodeId", 1, 1}, {"PortNumber", 1, 1}};
+constexpr Rule kLumoRules[] = {{Rule::Interface, "RS232", 115200}};
+constexpr SDeviceFamilyDefinition kLumo = {
+    .deviceName = "KORA P",
+    .producerName = "DeviceLumo",
+    .makeCommandGroup = MakeGroup<CCommandGroupStandard_DCS_Lumo>,
+    .supportedStacks = kLumoStacks,
+    .initOrder = kLumoInitOrder,
+    .stopAtFirstFailure = false,
+    .gateways = kLumoGateways,
+    .gatewaySettings = kLumoSettings,
+    .defaultSettings = kLumoRules,
+};
+
+// Lumo2, Torv and Vinto: the CANopen and serial V2 stacks
+constexpr const char* kCanOpenFirstStacks[] = {kCanOpen, kSerialV2};
+constexpr const char* kSerialV2FirstCanOpenStacks[] = {kSerialV2, kCanOpen};
+constexpr SDeviceGatewayDefinition kSerialV2AndCanOpenGateways[] = {{kSerialV2, kNotBuilt}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewaySetting kLumo2Settings[] = {
+    {"NodeId", 1, 1}, {"RemoteNetworkId", 2, 0}, {"RemoteNodeId", 1, 0}};
+constexpr SDeviceFamilyDefinition kLumo2 = {
+    .deviceName = "KORA2 P",
+    .producerName = "DeviceLumo2",
+    .makeCommandGroup = MakeGroup<CCommandGroupStandard_DCS_Lumo2>,
+    .supportedStacks = kCanOpenFirstStacks,
+    .initOrder = kSerialV2FirstCanOpenStacks,
+    .stopAtFirstFailure = false,
+    .gateways = kSerialV2AndCanOpenGateways,
+    .gatewaySettings = kLumo2Settings,
+    .defaultSettings = kKora2Rules,
+};
+constexpr SDeviceFamilyDefinition kTorv = {
+    .deviceName = "TORV",
+    .producerName = "Device_Torv",
+    .makeCommandGroup = MakeGroupWithKora2Sets<CCommandGroupStandard_DCS_Torv>,
+    .supportedStacks = kCanOpenFirstStacks,
+    .initOrder = kCanOpenFirstStacks,
+    .stopAtFirstFailure = false,
+    .gateways = kSerialV2AndCanOpenGateways,
+    .gatewaySettings = kNodeIdOnly,
+    .defaultSettings = kKora2Rules,
+};
+constexpr SDeviceFamilyDefinition kVinto = {
+    .deviceName = "VINTO",
+    .producerName = "Device_Vinto",
+    .makeCommandGroup = MakeGroupWithKora2Sets<CCommandGroupStandard_DCS_Vinto>,
+    .supportedStacks = kCanOpenFirstStacks,
+    .initOrder = kCanOpenFirstStacks,
+    .stopAtFirstFailure = false,
+    .gateways = kSerialV2AndCanOpenGateways,
+    .gatewaySettings = kNodeIdOnly,
+    .defaultSettings = kKora2Rules,
+};
+
+// Prax
+constexpr const char* kSerialV2Only[] = {kSerialV2};
+constexpr SDeviceGatewayDefinition kSerialV2Gateway[] = {{kSerialV2, kNotBuilt}};
+constexpr Rule kPraxRules[] = {
+    {Rule::Stack, kCanOpen, 0}, {Rule::Interface, "RS232", 0}, {Rule::Interface, "USB", 1000000}};
+constexpr SDeviceFamilyDefinition kPrax = {
+    .deviceName = "PRAX",
+    .producerName = "DevicePrax",
+    .makeCommandGroup =
+        MakeGroupWithObjectDictionary<CCommandGroupStandard_DCS_Prax, CCommandSetObjectDictionary_DCS_Prax>,
+    .supportedStacks = kSerialV2Only,
+    .initOrder = kSerialV2Only,
+    .stopAtFirstFailure = false,
+    .gateways = kSerialV2Gateway,
+    .gatewaySettings = kNodeIdOnly,
+    .defaultSettings = kPraxRules,
+};
+
+// Soriv
+constexpr SDeviceGatewaySetting kStationSettings[] = {{"StationId", 2, 0}, {"PositionAddr", 2, 0}};
+constexpr SDeviceFamilyDefinition kSoriv = {
+    .deviceName = "SORIV",
+    .producerName = "Device_Soriv",
+    .makeCommandGroup =
+        MakeGroupWithObjectDictionary<CCommandGroupStandard_DCS_Soriv, CCommandSetObjectDictionary_DCS_Soriv>,
+    .supportedStacks = kEtherCatFirstStacks,
+    .initOrder = kSerialFirstStacks,
+    .stopAtFirstFailure = false,
+    .gateways = kKora3Gateways,
+    .gatewaySettings = kStationSettings,
+    .defaultSettings = kEtherCatRules,
+};
+
+// Brel (and Prax2)
+constexpr Rule kBrelRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "USB", 1000000}};
+constexpr SDeviceFamilyDefinition kBrel = {
+    .deviceName = "BREL",
+    .producerName = "Device_Brel",
+    .makeCommandGroup =
+        MakeGroupWithObjectDictionary<CCommandGroupStandard_DCS_Brel, CCommandSetObjectDictionary_DCS_Brel>,
+    .supportedStacks = kSerialV2FirstCanOpenStacks,
+    .initOrder = kSerialV2FirstCanOpenStacks,
+    .stopAtFirstFailure = true,
+    .gateways = kSerialV2AndCanOpenGateways,
+    .gatewaySettings = kNodeIdOnly,
+    .defaultSettings = kBrelRules,
+};
+
+// Dekt
+constexpr SDeviceGatewaySetting kDektSettings[] = {{"NodeId", 1, 1}, {"AxisId", 2, 1}, {"EncoderId", 1, 0}};
+constexpr SDeviceFamilyDefinition kDekt = {
+    .deviceName = "DEKT",
+    .producerName = "Device_Dekt",
+    .makeCommandGroup = MakeGroup<CCommandGroupStandard_DCS_Dekt>,
+    .supportedStacks = kSerialV2Only,
+    .initOrder = kSerialV2Only,
+    .stopAtFirstFailure = true,
+    .gateways = kSerialV2Gateway,
+    .gatewaySettings = kDektSettings,
+    .defaultSettings = kKora4Rules,
+};
+}
+
+#define TARVEX_DEVICE_FAMILY_BODY(ClassName, definition)                                                               \
+    ClassName::ClassName() : CDeviceFamily(definition)                                                                 \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    std::unique_ptr<CDeviceBase> ClassName::Clone() const                                                              \
+    {                                                                                                                  \
+        return CloneAs<ClassName>();                                                                                   \
+    }
+
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Kora, kKora)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Kora2, kKora2)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Kora3, kKora3)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Kora4, kKora4)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Lumo, kLumo)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Lumo2, kLumo2)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Prax, kPrax)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Soriv, kSoriv)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Torv, kTorv)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Vinto, kVinto)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Brel, kBrel)
+TARVEX_DEVICE_FAMILY_BODY(CDevice_Dekt, kDekt)
+
+#undef TARVEX_DEVICE_FAMILY_BODY
+
+CDevice_Quel::CDevice_Quel()
+{
+    SetDeviceName("QUEL");
+}
+
+std::unique_ptr<CDeviceBase> CDevice_Quel::Clone() const
+{
+    return CloneAs<CDevice_Quel>();
+}
+
+CDevice_Prax2::CDevice_Prax2()
+{
+    SetDeviceName("PRAX2");
+}
+
+std::unique_ptr<CDeviceBase> CDevice_Prax2::Clone() const
+{
+    return CloneAs<CDevice_Prax2>();
+}

@@ -1,0 +1,113 @@
+#include "device_gateways/serial_canopen/GatewayDCStoPS.h"
+
+#include "core/log/Log.h"
+#include "interface/LayerManagerBase.h"
+
+namespace
+{
+// The communication level of the device command set layer in the log.
+constexpr int kDeviceLogLayerType = 1;
+constexpr uint8_t kNoNodeId = 255;
+}
+
+CGatewayDCStoPS::CGatewayDCStoPS()
+{
+    m_upperLayer = Layer::Device;
+    m_lowerLayer = Layer::Protocol;
+}
+
+CGatewayDCStoPS::~CGatewayDCStoPS() = default;
+
+std::unique_ptr<CGateway> CGatewayDCStoPS::Clone() const
+{
+    return nullptr;
+}
+
+int CGatewayDCStoPS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, uint32_t, uintptr_t)
+{
+    return 0;
+}
+
+int CGatewayDCStoPS::SetLayerParameterStack(CCommandRoot* command)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    CLayerParameterStack copy;
+    copy.AssignStack(*command->GetLayerParameterStack());
+    CLayerParameterStack handedDown;
+    handedDown.SetLockOwner(copy.GetLockOwner());
+    // The device layer's own settings (such as "NodeId") do not travel further down.
+    const size_t first = copy.GetSetCount() > 0 && copy.GetSet(0)->GetLayer() == Layer::Device ? 1 : 0;
+    for (size_t position = first; position < copy.GetSetCount(); ++position)
+    {
+        auto set = std::make_unique<CLayerParameterSet>();
+        set->AssignLayerSet(*copy.GetSet(position));
+        handedDown.AddLayerParameterSet(std::move(set));
+    }
+    for (const auto& protocolCommand : m_protocolCommands)
+    {
+        protocolCommand->SetLayerParameterStack(handedDown);
+    }
+    return 1;
+}
+
+bool CGatewayDCStoPS::AbortProtocol(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                                    uintptr_t transactionHandle)
+{
+    if (m_abortCommand == nullptr || lowerLayer == nullptr)
+    {
+        return false;
+    }
+    m_abortCommand->ResetStatus();
+    return lowerLayer->ExecuteCommand(m_abortCommand, lowerLayerHandle, transactionHandle);
+}
+
+bool CGatewayDCStoPS::GetNodeId(CCommandRoot* command, uint8_t& nodeId) const
+{
+    uint8_t value = 0;
+    const bool fromCommand =
+        command != nullptr && command->GetLayerParameter(Layer::Device, "NodeId", &value, 1, nullptr);
+    const bool found = fromCommand || GetParameterValue("NodeId", &value, 1, nullptr);
+    if (!found)
+    {
+        return false;
+    }
+    nodeId = value;
+    return value != kNoNodeId;
+}
+
+bool CGatewayDCStoPS::StampProducer(const char* producerName)
+{
+    if (!m_errorHandling)
+    {
+        return false;
+    }
+    CErrorProducer producer;
+    producer.Init(Layer::Device, producerName);
+    m_errorHandling->SetProducer(&producer);
+    return true;
+}
+
+void CGatewayDCStoPS::SetGatewayError(uint32_t code, CErrorInfo& errorInfo) const
+{
+    errorInfo.SetErrorWithProducer(code, m_errorHandling ? m_errorHandling->GetProducer() : nullptr);
+}
+
+bool CGatewayDCStoPS::IsAccepted(const CCommandRoot* command, const CLayerManagerBase* lowerLayer) const
+{
+    return command != nullptr && command->GetLayer() == m_upperLayer &&
+           (lowerLayer == nullptr || lowerLayer->GetLayerNumber() == m_lowerLayer);
+}
+
+void CGatewayDCStoPS::TraceCommand(const CCommandRoot& command, const char* className, int isOut)
+{
+    const CCommunicationMessageLevel level(kDeviceLogLayerType);
+    if (IsLogEnabled(LogTypeInfo, level))
+    {
+        CStdStr text;
+        command.GetTraceText(text, className, isOut);
+        Log(LogTypeInfo, level, text);
+    }
+}

@@ -1,0 +1,78 @@
+#include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
+
+#include "core/log/Log.h"
+#include "interface/LayerManagerBase.h"
+
+namespace
+{
+constexpr int kDeviceLogLayerType = 1;
+
+// The parameters of the process command by index.
+constexpr int kOpCode = 0;
+constexpr int kLen = 1;
+constexpr int kData = 2;
+constexpr int kCrc = 3;
+constexpr int kKeepLock = 4;
+}
+
+CGatewayDCStoZeltoSerialV2::CGatewayDCStoZeltoSerialV2(const char* className)
+    : m_className(className)
+{
+    auto processCommand = std::make_unique<CCommand_PS_ZeltoSerialV2>(CCommand_PS_ZeltoSerialV2::kProtocol);
+    m_processCommand = AddProtocolCommand(std::move(processCommand));
+    auto abortCommand = std::make_unique<CCommand_PS_ZeltoSerialV2>(0);
+    abortCommand->SetNameAndId("Zelto Serial V2 Abort Protocol", CCommand_PS_ZeltoSerialV2::kAbortProtocol);
+    abortCommand->SetJournalingFlag(0);
+    SetAbortCommand(AddProtocolCommand(std::move(abortCommand)));
+}
+
+CGatewayDCStoZeltoSerialV2::~CGatewayDCStoZeltoSerialV2() = default;
+
+bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                                                 uintptr_t transactionHandle, uint8_t opCode,
+                                                 std::span<const uint8_t> request, uint8_t keepLock,
+                                                 std::vector<uint8_t>& answer, CErrorInfo& errorInfo)
+{
+    answer.clear();
+    if (m_processCommand == nullptr || lowerLayer == nullptr)
+    {
+        return false;
+    }
+    m_processCommand->ResetStatus();
+    const uint8_t zero = 0;
+    const uint16_t noCrc = 0;
+    m_processCommand->SetParameterData(kOpCode, &opCode, 1);
+    m_processCommand->SetParameterData(kLen, &zero, 1);
+    m_processCommand->SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
+    m_processCommand->SetParameterData(kCrc, &noCrc, sizeof(noCrc));
+    m_processCommand->SetParameterData(kKeepLock, &keepLock, 1);
+
+    const CCommunicationMessageLevel level(kDeviceLogLayerType);
+    if (IsLogEnabled(LogTypeDebug, level))
+    {
+        CStdStr text;
+        text.Format("%s, process protocol opcode = %d, data length = %ld", m_className, opCode,
+                    static_cast<long>(request.size()));
+        Log(LogTypeDebug, level, text);
+    }
+    const bool result = lowerLayer->ExecuteCommand(m_processCommand, lowerLayerHandle, transactionHandle);
+
+    answer.resize(m_processCommand->GetReturnParameterLength(kData));
+    if (!answer.empty())
+    {
+        m_processCommand->GetReturnParameterData(kData, answer.data(), static_cast<uint32_t>(answer.size()));
+    }
+    uint8_t answerOpCode = 0;
+    uint8_t answerLength = 0;
+    m_processCommand->GetReturnParameterData(kOpCode, &answerOpCode, 1);
+    m_processCommand->GetReturnParameterData(kLen, &answerLength, 1);
+    m_processCommand->GetErrorInfo(&errorInfo);
+    if (IsLogEnabled(LogTypeDebug, level))
+    {
+        CStdStr text;
+        text.Format("%s, result = %s, process protocol retopcode = %d, ret data length = %d", m_className,
+                    result ? "Success" : "Failure", answerOpCode, answerLength);
+        Log(LogTypeDebug, level, text);
+    }
+    return result;
+}
