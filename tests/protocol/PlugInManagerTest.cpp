@@ -2,13 +2,45 @@
 #include "protocol/PortUpdateThread.h"
 
 #include "ProtocolTestSupport.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <thread>
+
+namespace
+{
+// The update semaphore is system-wide: test processes running side by side would wait for each
+// other, and on the manual clock such a wait moves the time. Each process gets its own lock folder.
+struct SPrivateLockFolder
+{
+    SPrivateLockFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plugin-locks-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+        {
+            m_path = pattern;
+            m_variable = std::make_unique<CScopedEnvironmentVariable>("XDG_RUNTIME_DIR", m_path);
+        }
+    }
+    ~SPrivateLockFolder()
+    {
+        m_variable.reset();
+        if (!m_path.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    std::string m_path;
+    std::unique_ptr<CScopedEnvironmentVariable> m_variable;
+};
+const SPrivateLockFolder g_privateLockFolder;
+}
 
 namespace
 {
