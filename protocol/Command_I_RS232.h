@@ -9,6 +9,9 @@
 class CCommand_I_RS232 : public CCommand_I
 {
 public:
+    static constexpr uint32_t kWriteData = 1;
+    static constexpr uint32_t kReadData = 2;
+
     explicit CCommand_I_RS232(uint32_t commandId);
 
     // Resets the command, gives it layer 1 and the definition of the id; false for an id that the

@@ -3,16 +3,10 @@
 #include "core/log/Log.h"
 #include "protocol/Command_I_RS232.h"
 
-namespace
-{
-constexpr uint32_t kWriteData = 1;
-constexpr uint32_t kReadData = 2;
-}
-
 // Every transfer writes its byte-count lines under the class name.
 CGatewayZeltoSerialV2ToRS232::CGatewayZeltoSerialV2ToRS232()
-    : CTransportBoundGateway(std::make_unique<CCommand_I_RS232>(kWriteData),
-                             std::make_unique<CCommand_I_RS232>(kReadData),
+    : CTransportBoundGateway(std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kWriteData),
+                             std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kReadData),
                              "GatewayZeltoSerialV2ToRS232", "CGatewayZeltoSerialV2ToRS232", LogTypeDebug)
 {
 }

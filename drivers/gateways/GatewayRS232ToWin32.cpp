@@ -1,5 +1,7 @@
 #include "drivers/gateways/GatewayRS232ToWin32.h"
 
+#include "protocol/Command_I_RS232.h"
+
 #include "core/log/Log.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
@@ -12,8 +14,6 @@ constexpr const char* kClassName = "CGatewayRS232ToWin32";
 constexpr const char* kProducerName = "GatewayRS232ToWin32";
 constexpr int kInterfaceLayerType = 3;
 // The ids of "RS232 WriteData" and "RS232 ReadData".
-constexpr uint32_t kWriteDataCommand = 1;
-constexpr uint32_t kReadDataCommand = 2;
 constexpr uint32_t kWriteDataError = 0x21000001;
 constexpr uint32_t kReadDataError = 0x21000002;
 
@@ -63,9 +63,9 @@ int CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* command, CLayerManagerBas
     return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
         switch (current.GetCommandId())
         {
-        case kWriteDataCommand:
+        case CCommand_I_RS232::kWriteData:
             return WriteData(current);
-        case kReadDataCommand:
+        case CCommand_I_RS232::kReadData:
             return ReadData(current);
         default:
             return false;

@@ -9,21 +9,19 @@ namespace
 {
 constexpr const char* kProducerName = "Port_RS232";
 constexpr const char* kDriverName = "RS232";
-constexpr uint32_t kWriteDataCommand = 1;
-constexpr uint32_t kReadDataCommand = 2;
 }
 
 CPort_RS232::CPort_RS232()
-    : m_readCommand(std::make_unique<CCommand_I_RS232>(kReadDataCommand)),
-      m_writeCommand(std::make_unique<CCommand_I_RS232>(kWriteDataCommand))
+    : m_readCommand(std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kReadData)),
+      m_writeCommand(std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kWriteData))
 {
     CPort_RS232::InitErrorHandling();
 }
 
 CPort_RS232::CPort_RS232(CPort_RS232& source)
     : CPortBase(source),
-      m_readCommand(std::make_unique<CCommand_I_RS232>(kReadDataCommand)),
-      m_writeCommand(std::make_unique<CCommand_I_RS232>(kWriteDataCommand)),
+      m_readCommand(std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kReadData)),
+      m_writeCommand(std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kWriteData)),
       m_deviceInfoHandling(source.m_deviceInfoHandling)
 {
     CPort_RS232::InitErrorHandling();
