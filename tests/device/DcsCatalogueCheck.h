@@ -3,6 +3,7 @@
 // its clones.
 #pragma once
 
+#include "core/catalogue/CommandNotation.h"
 #include "device/Command_DCS.h"
 
 #include <gtest/gtest.h>
@@ -30,69 +31,9 @@ struct SExpectedCommand
     const char* m_returns;
 };
 
-inline std::string TypeName(int type)
-{
-    switch (type)
-    {
-    case ParameterType::Bool: return "Bool";
-    case ParameterType::Int8: return "Int8";
-    case ParameterType::Int16: return "Int16";
-    case ParameterType::Int32: return "Int32";
-    case ParameterType::UInt8: return "UInt8";
-    case ParameterType::UInt16: return "UInt16";
-    case ParameterType::UInt32: return "UInt32";
-    case ParameterType::Float: return "Float";
-    case ParameterType::String: return "String";
-    case ParameterType::Void: return "Void";
-    case ParameterType::Int64: return "Int64";
-    case ParameterType::UInt64: return "UInt64";
-    default: return "type" + std::to_string(type);
-    }
-}
-
 inline std::string Describe(const CParameterBase& parameter, size_t position, bool isReturn)
 {
-    std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
-                       TypeName(parameter.GetType());
-    if (parameter.GetIndex() != static_cast<int>(position))
-    {
-        text += " at position " + std::to_string(position);
-    }
-    if (parameter.GetElementCount() != 1)
-    {
-        text += "[" + std::to_string(parameter.GetElementCount()) + "]";
-    }
-    const uint8_t* value = parameter.GetValueData();
-    const uint32_t length = parameter.GetValueLength();
-    if (parameter.GetType() == ParameterType::Void || parameter.GetType() == ParameterType::String)
-    {
-        if (length != 0)
-        {
-            static const char kDigits[] = "0123456789ABCDEF";
-            text += "=";
-            for (uint32_t i = 0; i < length; ++i)
-            {
-                text += kDigits[value[i] >> 4];
-                text += kDigits[value[i] & 0xF];
-            }
-        }
-    }
-    else
-    {
-        if (length != CParameterBase::GetTypeSize(parameter.GetType()))
-        {
-            text += " of " + std::to_string(length) + " bytes";
-        }
-        uint64_t number = 0;
-        for (uint32_t i = 0; i < length && i < 8; ++i)
-        {
-            number |= static_cast<uint64_t>(value[i]) << (8 * i);
-        }
-        if (number != 0)
-        {
-            text += "=" + std::to_string(number);
-        }
-    }
+    std::string text = commandtest::DescribeDefinition(parameter, position);
     const int visible = parameter.GetVisible();
     const int editable = parameter.GetEditable();
     if (isReturn)
@@ -115,24 +56,12 @@ inline std::string Describe(const CParameterBase& parameter, size_t position, bo
 
 inline std::string DescribeInputs(const CCommandRoot& command)
 {
-    const CParameterInfo& info = *command.GetParameterInfo();
-    std::string text;
-    for (size_t position = 0; position < info.GetParameterCount(); ++position)
-    {
-        text += (position == 0 ? "" : ", ") + Describe(*info.GetParameter(position), position, false);
-    }
-    return text;
+    return commandtest::DescribeParameters(command, false, Describe);
 }
 
 inline std::string DescribeReturns(const CCommandRoot& command)
 {
-    const CParameterInfo& info = *command.GetParameterInfo();
-    std::string text;
-    for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
-    {
-        text += (position == 0 ? "" : ", ") + Describe(*info.GetReturnParameter(position), position, true);
-    }
-    return text;
+    return commandtest::DescribeParameters(command, true, Describe);
 }
 
 inline void ExpectDefinition(const CCommandRoot& command, const SExpectedCommand& expected)

@@ -35,7 +35,8 @@ inline std::string TypeName(int type)
     }
 }
 
-inline std::string Describe(const CParameterBase& parameter, size_t position, bool isReturn)
+// Index, name, type, position, element count and value: what every notation of a parameter shares.
+inline std::string DescribeDefinition(const CParameterBase& parameter, size_t position)
 {
     std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
                        TypeName(parameter.GetType());
@@ -79,6 +80,12 @@ inline std::string Describe(const CParameterBase& parameter, size_t position, bo
             text += "=" + std::to_string(number);
         }
     }
+    return text;
+}
+
+inline std::string Describe(const CParameterBase& parameter, size_t position, bool isReturn)
+{
+    std::string text = DescribeDefinition(parameter, position);
     if (parameter.GetVisible() == 0)
     {
         text += " hidden";
@@ -94,25 +101,30 @@ inline std::string Describe(const CParameterBase& parameter, size_t position, bo
     return text;
 }
 
-inline std::string DescribeInputs(const CCommandRoot& command)
+// The inputs or the returns of a command, each described by the given notation.
+template <typename TDescribe>
+std::string DescribeParameters(const CCommandRoot& command, bool returns, TDescribe describe)
 {
     const CParameterInfo& info = *command.GetParameterInfo();
+    const size_t count = returns ? info.GetReturnParameterCount() : info.GetParameterCount();
     std::string text;
-    for (size_t position = 0; position < info.GetParameterCount(); ++position)
+    for (size_t position = 0; position < count; ++position)
     {
-        text += (position == 0 ? "" : ", ") + Describe(*info.GetParameter(position), position, false);
+        const CParameterBase& parameter =
+            returns ? static_cast<const CParameterBase&>(*info.GetReturnParameter(position))
+                    : static_cast<const CParameterBase&>(*info.GetParameter(position));
+        text += (position == 0 ? "" : ", ") + describe(parameter, position, returns);
     }
     return text;
 }
 
+inline std::string DescribeInputs(const CCommandRoot& command)
+{
+    return DescribeParameters(command, false, Describe);
+}
+
 inline std::string DescribeReturns(const CCommandRoot& command)
 {
-    const CParameterInfo& info = *command.GetParameterInfo();
-    std::string text;
-    for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
-    {
-        text += (position == 0 ? "" : ", ") + Describe(*info.GetReturnParameter(position), position, true);
-    }
-    return text;
+    return DescribeParameters(command, true, Describe);
 }
 } // namespace commandtest
