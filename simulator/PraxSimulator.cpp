@@ -1,11 +1,13 @@
 // PraxSimulator: plays one device over a pseudo-terminal or over the named pipe (a Unix socket) of
 // the library's IPC interface, until it is stopped by SIGTERM, SIGINT or SIGHUP or the line ends.
 
+#include "core/platform/DvxClock.h"
 #include "simulator/PipeSocketPath.h"
 #include "simulator/SimCommandLine.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimKora4CommandServer.h"
+#include "simulator/SimPortRegistration.h"
 #include "simulator/SimServer.h"
 #include "simulator/SimText.h"
 #include "simulator/SimTransport.h"
@@ -45,10 +47,10 @@ int CreateStopDescriptor()
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-int Serve(CSimDevice& device, const CSimFaultPlan& faults, CSimTransport& transport, int stopFd)
+int Serve(CSimDevice& device, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
 {
     CSimKora4CommandServer commands(device);
-    CSimServer server(device, commands, faults);
+    CSimServer server(device, commands, commandLine.m_faults, commandLine.m_resetTime);
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
 } // namespace
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
     {
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
+    device->Advance(CDvxClock::NowMicroseconds());
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Pty)
     {
@@ -85,9 +88,14 @@ int main(int argc, char** argv)
         {
             return Fail(error, kExitFailure);
         }
+        CSimPortRegistration registration;
+        if (commandLine.m_registerPort && !registration.Register(pty.GetSlavePath(), error))
+        {
+            return Fail(error, kExitFailure);
+        }
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
-        return Serve(*device, commandLine.m_faults, pty, stopFd);
+        return Serve(*device, commandLine, pty, stopFd);
     }
 
     CStdStr socketPath;
@@ -108,5 +116,5 @@ int main(int argc, char** argv)
     {
         return Fail(error, kExitFailure);
     }
-    return Serve(*device, commandLine.m_faults, socket, stopFd);
+    return Serve(*device, commandLine, socket, stopFd);
 }

@@ -13,6 +13,8 @@ constexpr const char* kConfigFileOption = "-cf:";
 constexpr const char* kPtyOption = "--pty";
 constexpr const char* kFaultOption = "--fault:";
 constexpr const char* kListenDelayOption = "--listen-delay:";
+constexpr const char* kResetTimeOption = "--reset-time:";
+constexpr const char* kRegisterPortOption = "--register-port";
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -29,12 +31,27 @@ std::string GetValue(const std::string& argument, const char* prefix)
     }
     return value;
 }
+
+// A number of milliseconds up to the limit, in decimal digits only.
+bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milliseconds)
+{
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(value.c_str(), &end, 10);
+    if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 || number > limit)
+    {
+        return false;
+    }
+    milliseconds = static_cast<uint32_t>(number);
+    return true;
+}
 } // namespace
 
 const char* CSimCommandLine::GetUsage()
 {
     return "usage: PraxSimulator (-pn:<pipe name> | --pty) -cf:<configuration file>\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
+           "                     [--reset-time:<ms>] [--register-port]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
 }
 
@@ -60,6 +77,10 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         {
             hasPty = true;
         }
+        else if (argument == kRegisterPortOption && !m_registerPort)
+        {
+            m_registerPort = true;
+        }
         else if (HasPrefix(argument, kFaultOption))
         {
             if (!m_faults.AddFromText(GetValue(argument, kFaultOption), error))
@@ -69,17 +90,19 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         }
         else if (HasPrefix(argument, kListenDelayOption))
         {
-            const std::string value = GetValue(argument, kListenDelayOption);
-            errno = 0;
-            char* end = nullptr;
-            const unsigned long delay = std::strtoul(value.c_str(), &end, 10);
-            if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 ||
-                delay > kMaxListenDelayMilliseconds)
+            if (!ParseMilliseconds(GetValue(argument, kListenDelayOption), kMaxListenDelayMilliseconds, m_listenDelay))
             {
                 error.Format("--listen-delay: needs milliseconds up to %u", kMaxListenDelayMilliseconds);
                 return false;
             }
-            m_listenDelay = static_cast<uint32_t>(delay);
+        }
+        else if (HasPrefix(argument, kResetTimeOption))
+        {
+            if (!ParseMilliseconds(GetValue(argument, kResetTimeOption), kMaxResetMilliseconds, m_resetTime))
+            {
+                error.Format("--reset-time: needs milliseconds up to %u", kMaxResetMilliseconds);
+                return false;
+            }
         }
         else
         {
@@ -95,6 +118,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     if (!hasConfig || m_configFile.empty())
     {
         error = "give the configuration file with -cf:<file>";
+        return false;
+    }
+    if (m_registerPort && !hasPty)
+    {
+        error = "--register-port needs --pty";
         return false;
     }
     if (hasPipe && m_pipeName.empty())

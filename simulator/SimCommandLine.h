@@ -1,10 +1,12 @@
 // The command line of PraxSimulator: "-pn:<pipe name>" serves the named pipe (a Unix socket) as the
 // library starts it, "--pty" serves a pseudo-terminal and prints its path; "-cf:<file>" names the
-// configuration file in both cases. A value may stand in one pair of double quotes.
+// configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
+// of the settings store. A value may stand in one pair of double quotes.
 #pragma once
 
 #include "core/text/StdStr.h"
 #include "simulator/SimFaultPlan.h"
+#include "simulator/SimServer.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@ public:
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
+    static constexpr uint32_t kMaxResetMilliseconds = 60000;
 
     // False and the reason for a command line that does not name exactly one mode and a file.
     bool Parse(int argc, const char* const* argv, CStdStr& error);
@@ -31,4 +34,8 @@ public:
     CSimFaultPlan m_faults;
     // Milliseconds to wait before the pipe's socket is made.
     uint32_t m_listenDelay = 0;
+    // Whether the pseudo-terminal is listed in the machine's serial port map.
+    bool m_registerPort = false;
+    // Milliseconds that the device stays silent after a reset.
+    uint32_t m_resetTime = CSimServer::kDefaultResetMilliseconds;
 };

@@ -421,10 +421,11 @@ bool ParseLine(const std::string& line, CSimDeviceConfig& config, bool& hasFamil
         {
             return false;
         }
+        // A later line for the same object replaces the earlier one, so that lines appended to a
+        // model change its objects.
         if (!config.m_dictionary.Add(object))
         {
-            error.Format("object 0x%04X sub %u is given twice", object.m_index, object.m_subIndex);
-            return false;
+            *config.m_dictionary.Get(object.m_index, object.m_subIndex) = object;
         }
         return true;
     }

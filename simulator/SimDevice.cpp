@@ -10,6 +10,12 @@ constexpr uint16_t kErrorHistory = 0x1003;
 constexpr uint16_t kStoreParameters = 0x1010;
 constexpr uint16_t kRestoreParameters = 0x1011;
 constexpr uint16_t kProgramControl = 0x1F51;
+// The simulator's own control object: sub 1 raises a device error, sub 3 sets the value of the
+// object that sub 2 names (index in bits 16 to 31, subindex in bits 8 to 15).
+constexpr uint16_t kSimulatorControl = 0x5F00;
+constexpr uint8_t kRaiseDeviceError = 1;
+constexpr uint8_t kTargetObject = 2;
+constexpr uint8_t kTargetValue = 3;
 
 // The signatures of CiA 301, "save" and "load" read as little-endian 32-bit numbers.
 constexpr uint32_t kSaveSignature = 0x65766173;
@@ -49,7 +55,7 @@ uint8_t GetErrorRegisterBits(uint32_t code)
 } // namespace
 
 CSimDevice::CSimDevice(CSimObjectDictionary dictionary)
-    : m_dictionary(std::move(dictionary))
+    : m_dictionary(std::move(dictionary)), m_diagnosisHistory(m_dictionary), m_now(0), m_resetCount(0)
 {
 }
 
@@ -75,9 +81,16 @@ bool CSimDevice::CheckIntegerObject(uint16_t index, uint8_t subIndex, bool requi
 bool CSimDevice::Validate(CStdStr& error) const
 {
     if (!CheckIntegerObject(kErrorRegister, 0, false, error) || !CheckIntegerObject(kErrorHistory, 0, false, error) ||
-        !CheckIntegerObject(kProgramControl, 1, false, error))
+        !CheckIntegerObject(kProgramControl, 1, false, error) || !m_diagnosisHistory.Validate(error))
     {
         return false;
+    }
+    for (uint8_t sub : {kRaiseDeviceError, kTargetObject, kTargetValue})
+    {
+        if (!CheckIntegerObject(kSimulatorControl, sub, false, error))
+        {
+            return false;
+        }
     }
     for (uint16_t index : {kErrorHistory, kStoreParameters, kRestoreParameters})
     {
@@ -138,37 +151,9 @@ uint32_t CSimDevice::WriteObject(uint16_t index, uint8_t subIndex, const std::ve
     }
     CSimObject& object = *m_dictionary.Get(index, subIndex);
     code = CSimObjectDictionary::CheckRange(object, value);
-    if (code != 0)
+    if (code != 0 || RunCommandWrite(index, subIndex, value, code))
     {
         return code;
-    }
-    // The store and restore commands and the clearing of the error history act without
-    // keeping the value written.
-    if ((index == kStoreParameters || index == kRestoreParameters) && subIndex != 0)
-    {
-        const uint64_t signature = GetSimLittleEndian(value);
-        if (signature != (index == kStoreParameters ? kSaveSignature : kLoadSignature))
-        {
-            return kSimAbortStore;
-        }
-        if (index == kStoreParameters)
-        {
-            SaveParameters();
-        }
-        else
-        {
-            m_storedValues.clear();
-        }
-        return 0;
-    }
-    if (index == kErrorHistory && subIndex == 0)
-    {
-        if (GetSimLittleEndian(value) != 0)
-        {
-            return kSimAbortValueRange;
-        }
-        ClearErrorHistory();
-        return 0;
     }
     object.m_value = value;
     AfterWrite(object);
@@ -176,6 +161,76 @@ uint32_t CSimDevice::WriteObject(uint16_t index, uint8_t subIndex, const std::ve
     {
         ResetNode();
     }
+    return 0;
+}
+
+bool CSimDevice::RunCommandWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value, uint32_t& code)
+{
+    const uint64_t number = GetSimLittleEndian(value);
+    code = 0;
+    if ((index == kStoreParameters || index == kRestoreParameters) && subIndex != 0)
+    {
+        if (number != (index == kStoreParameters ? kSaveSignature : kLoadSignature))
+        {
+            code = kSimAbortStore;
+        }
+        else if (index == kStoreParameters)
+        {
+            SaveParameters();
+        }
+        else
+        {
+            m_storedValues.clear();
+        }
+        return true;
+    }
+    if (index == kErrorHistory && subIndex == 0)
+    {
+        if (number != 0)
+        {
+            code = kSimAbortValueRange;
+        }
+        else
+        {
+            ClearErrorHistory();
+        }
+        return true;
+    }
+    if (index == CSimDiagnosisHistory::kIndex && subIndex == CSimDiagnosisHistory::kNewestAcknowledged)
+    {
+        m_diagnosisHistory.Acknowledge(static_cast<uint8_t>(number));
+        return true;
+    }
+    if (index == kSimulatorControl && subIndex == kRaiseDeviceError)
+    {
+        RaiseDeviceError(static_cast<uint32_t>(number));
+        return true;
+    }
+    if (index == kSimulatorControl && subIndex == kTargetValue)
+    {
+        code = SetTargetValue(number);
+        return true;
+    }
+    return false;
+}
+
+uint32_t CSimDevice::SetTargetValue(uint64_t value)
+{
+    const CSimObject* selector = m_dictionary.Get(kSimulatorControl, kTargetObject);
+    const uint64_t target = selector != nullptr ? selector->GetUnsigned() : 0;
+    const uint16_t index = static_cast<uint16_t>(target >> 16);
+    const uint8_t subIndex = static_cast<uint8_t>(target >> 8);
+    CSimObject* object = m_dictionary.Get(index, subIndex);
+    if (object == nullptr)
+    {
+        return m_dictionary.GetMissingCode(index, subIndex);
+    }
+    if (!object->HasFixedSize())
+    {
+        return kSimAbortValueRange;
+    }
+    // The device's own value, whatever the host's access: no range, no reaction of the family.
+    object->SetUnsigned(value);
     return 0;
 }
 
@@ -190,8 +245,17 @@ void CSimDevice::SaveParameters()
     }
 }
 
+void CSimDevice::Advance(uint64_t nowMicroseconds)
+{
+    if (nowMicroseconds > m_now)
+    {
+        m_now = nowMicroseconds;
+    }
+}
+
 void CSimDevice::ResetNode()
 {
+    ++m_resetCount;
     for (auto& [key, object] : m_dictionary.GetObjects())
     {
         const auto stored = m_storedValues.find(key);
@@ -224,6 +288,7 @@ void CSimDevice::RaiseDeviceError(uint32_t code)
     {
         errorRegister->SetUnsigned(errorRegister->GetUnsigned() | GetErrorRegisterBits(code));
     }
+    m_diagnosisHistory.AddError(static_cast<uint16_t>(code), m_now);
     OnDeviceError();
 }
 
@@ -252,7 +317,8 @@ uint8_t CSimDevice::GetNodeId() const
 bool CSimDevice::IsVolatileObject(uint16_t index) const
 {
     return index == kErrorRegister || index == kErrorHistory || index == kStoreParameters ||
-           index == kRestoreParameters || index == kProgramControl;
+           index == kRestoreParameters || index == kProgramControl || index == CSimDiagnosisHistory::kIndex ||
+           index == kSimulatorControl;
 }
 
 void CSimDevice::AfterWrite(CSimObject&)

@@ -1,10 +1,13 @@
 // A simulated CANopen device: its object dictionary and the CiA 301 behaviours that every family
 // shares: store ("save" to 0x1010) and restore ("load" to 0x1011) of the parameters, reset through
-// the program control object 0x1F51 or NMT, the error register 0x1001 and the pre-defined error
-// field 0x1003. A family adds its own behaviours through the protected hooks.
+// the program control object 0x1F51 or NMT, the error register 0x1001, the pre-defined error
+// field 0x1003 and the diagnosis history 0x10F3, and the simulator's own control object 0x5F00
+// through which tests raise device errors and set values that the host cannot write. A family
+// adds its own behaviours through the protected hooks.
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "simulator/SimDiagnosisHistory.h"
 #include "simulator/SimObjectDictionary.h"
 
 #include <cstdint>
@@ -21,6 +24,10 @@ public:
     // of a type that the code can handle.
     virtual bool Validate(CStdStr& error) const;
 
+    // The device's time moves on to now (microseconds of a monotonic clock, never going back):
+    // what runs by itself in the device catches up. Requests act at the time of the last call.
+    virtual void Advance(uint64_t nowMicroseconds);
+
     // The host's accesses; each answers 0 or the SDO abort code of the refusal.
     uint32_t ReadObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value) const;
     // The checks of a write of that many bytes, before its data arrives (a segmented download).
@@ -32,10 +39,12 @@ public:
     // NMT reset node (and a write of 2 to 0x1F51 sub 1): every object takes its stored or
     // configured value again and the family starts afresh.
     void ResetNode();
+    // How many resets of the node there have been; the line stays silent for a while after each.
+    uint32_t GetResetCount() const { return m_resetCount; }
     // NMT reset communication: the family takes its communication settings again.
     virtual void ResetCommunication();
-    // An error inside the device: the newest entry of 0x1003, its bits in 0x1001, and the
-    // family's reaction.
+    // An error inside the device: the newest entry of 0x1003 and of 0x10F3, its bits in 0x1001,
+    // and the family's reaction.
     void RaiseDeviceError(uint32_t code);
     // The node id that requests address; 0 when the family has none (every request is its own).
     virtual uint8_t GetNodeId() const;
@@ -54,14 +63,24 @@ protected:
     // False, with the reason, when the object is missing (if required) or not a fixed-size integer.
     bool CheckIntegerObject(uint16_t index, uint8_t subIndex, bool required, CStdStr& error) const;
     void ClearErrorRegister();
+    // The time of the last Advance.
+    uint64_t GetNow() const { return m_now; }
 
     CSimObjectDictionary m_dictionary;
 
 private:
+    // The writes that command the device instead of storing a value (store, restore, clearing
+    // the histories, the simulator's control object); false for every other write.
+    bool RunCommandWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value, uint32_t& code);
+    // The simulator's control object: sub 3 sets the object that sub 2 names to a value.
+    uint32_t SetTargetValue(uint64_t value);
     void SaveParameters();
     void ClearErrorHistory();
 
+    CSimDiagnosisHistory m_diagnosisHistory;
     // The values that the last "save" kept, by dictionary key; a "load" empties it, so that a
     // reset brings back the configured values.
     std::map<uint32_t, std::vector<uint8_t>> m_storedValues;
+    uint64_t m_now;
+    uint32_t m_resetCount;
 };

@@ -134,6 +134,12 @@ uint64_t CSimObject::GetUnsigned() const
     return GetSimLittleEndian(m_value);
 }
 
+int64_t CSimObject::GetSigned() const
+{
+    const uint64_t value = GetUnsigned();
+    return IsSimSignedType(m_type) ? ToSigned(value, GetSimDataTypeSize(m_type)) : static_cast<int64_t>(value);
+}
+
 void CSimObject::SetUnsigned(uint64_t value)
 {
     m_value.clear();

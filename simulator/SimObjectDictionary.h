@@ -61,6 +61,8 @@ struct CSimObject
     bool HasFixedSize() const;
     // The little-endian value of a fixed-size integer object.
     uint64_t GetUnsigned() const;
+    // The same, sign-extended when the type is signed.
+    int64_t GetSigned() const;
     void SetUnsigned(uint64_t value);
 };
 

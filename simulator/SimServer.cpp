@@ -12,9 +12,11 @@ namespace
 constexpr uint16_t kCorruptCrcXor = 0xFFFF;
 } // namespace
 
-CSimServer::CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults)
-    : m_device(device), m_commands(commands), m_faults(faults), m_requestCount(0), m_inputPosition(0),
-      m_hasPendingAnswer(false), m_pendingDue(0), m_pendingCut(false)
+CSimServer::CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults,
+                       uint32_t resetMilliseconds)
+    : m_device(device), m_commands(commands), m_faults(faults), m_requestCount(0),
+      m_resetMilliseconds(resetMilliseconds), m_resetCount(device.GetResetCount()), m_silentUntil(0),
+      m_inputPosition(0), m_hasPendingAnswer(false), m_pendingDue(0), m_pendingCut(false)
 {
 }
 
@@ -76,12 +78,28 @@ CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
             {
                 return EEnd::LineClosed;
             }
+            if (CDvxClock::NowMilliseconds() < m_silentUntil)
+            {
+                // A device that is starting up hears nothing.
+                m_input.clear();
+                m_inputPosition = 0;
+            }
         }
     }
 }
 
+void CSimServer::StartSilenceAfterReset()
+{
+    m_resetCount = m_device.GetResetCount();
+    m_silentUntil = CDvxClock::NowMilliseconds() + m_resetMilliseconds;
+    m_inputPosition = m_input.size();
+    m_receiver = CSimZeltoSerialV2Receiver();
+}
+
 bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2Request& request)
 {
+    // The request acts at the time it arrives; what runs by itself in the device catches up first.
+    m_device.Advance(CDvxClock::NowMicroseconds());
     const std::vector<CSimFault> faults = m_faults.GetFaults(++m_requestCount);
     bool drop = false;
     uint16_t crcXor = 0;
@@ -115,6 +133,11 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
     const std::vector<uint8_t> answer = errorAnswer != nullptr
                                             ? m_commands.AnswerError(request.m_opCode, *errorAnswer->m_argument)
                                             : m_commands.Answer(request.m_opCode, request.m_data);
+    if (m_device.GetResetCount() != m_resetCount)
+    {
+        // The device answers, then starts afresh.
+        StartSilenceAfterReset();
+    }
     if (drop)
     {
         return true;

@@ -1,6 +1,8 @@
 // The simulator's serving loop: waits on the line and on a stop descriptor, finds the request
-// frames in the bytes that arrive, has the device answer each in turn and sends the answer frames,
-// applying the faults planned for each request. Single-threaded; every wait is a poll.
+// frames in the bytes that arrive, moves the device's time on and has the device answer each in
+// turn, sends the answer frames, applying the faults planned for each request. After a reset of
+// the device the line stays silent for the reset time: what arrives meanwhile is lost, as on a
+// device that is starting up. Single-threaded; every wait is a poll.
 #pragma once
 
 #include "simulator/SimDevice.h"
@@ -27,7 +29,11 @@ public:
         Failed
     };
 
-    CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults);
+    // Without a reset time the device is back at once, as it always was.
+    static constexpr uint32_t kDefaultResetMilliseconds = 0;
+
+    CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults,
+               uint32_t resetMilliseconds = kDefaultResetMilliseconds);
 
     // Serves until the stop descriptor is readable or the line ends.
     EEnd Run(CSimTransport& transport, int stopFd);
@@ -37,12 +43,18 @@ private:
     bool HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2Request& request);
     // Sends the frame, cutting the line after it when asked.
     bool Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter);
+    // After a reset of the device: the bytes not yet looked at are lost and the silence starts.
+    void StartSilenceAfterReset();
 
     CSimDevice& m_device;
     CSimKora4CommandServer& m_commands;
     const CSimFaultPlan& m_faults;
     CSimZeltoSerialV2Receiver m_receiver;
     uint32_t m_requestCount;
+    uint32_t m_resetMilliseconds;
+    // The device's reset count last seen, and when the silence after the last reset ends.
+    uint32_t m_resetCount;
+    uint64_t m_silentUntil;
     // Bytes received and not yet looked at: they wait while a late answer is pending.
     std::vector<uint8_t> m_input;
     size_t m_inputPosition;

@@ -1,6 +1,8 @@
 // Starting and stopping PraxSimulator: its start-up time, SIGTERM, the socket file of the pipe
 // route, the mapping from pipe names to socket files, and the refusals of bad command lines.
+#include "core/settings/SettingsKey.h"
 #include "simulator/PipeSocketPath.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/simulator/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
@@ -238,6 +240,40 @@ TEST(PraxSimulatorLifecycle, PipeNamesBecomeSafeSocketFileNames)
     EXPECT_TRUE(WaitForSocketFile(process, "Sim%201%2Fx.sock", 5000)) << process.GetErrorOutput();
 }
 
+TEST(PraxSimulatorLifecycle, RegisteredPortIsListedWhileTheSimulatorRuns)
+{
+    CTemporarySettingsRoot root;
+    CSimulatorProcess process;
+    const std::string model = process.WriteFile("kora4.sim", GetKora4ModelText());
+    ASSERT_TRUE(process.Start({"--pty", "--register-port", "-cf:" + model}));
+    std::string port;
+    ASSERT_TRUE(process.ReadLine(port, 5000)) << process.GetErrorOutput();
+
+    const auto listed = [] {
+        std::vector<std::string> ports;
+        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", false);
+        std::vector<CStdStr> names;
+        if (key != nullptr && key->EnumerateValueNames(names))
+        {
+            for (const CStdStr& name : names)
+            {
+                uint32_t type = 0;
+                std::string data;
+                if (key->ReadValue(name, type, data) == CSettingsKey::EReadResult::Found)
+                {
+                    ports.push_back(data.substr(0, data.find('\0')));
+                }
+            }
+        }
+        return ports;
+    };
+    EXPECT_EQ(listed(), std::vector<std::string>{port});
+    int exitCode = -1;
+    ASSERT_TRUE(process.Stop(SIGTERM, 5000, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(listed().empty());
+}
+
 TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
 {
     CSimulatorProcess files;
@@ -260,6 +296,9 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
         {{"--pty", "-cf:" + good, "--fault:drop"}, "a fault reads"},
         {{"--pty", "-cf:" + good, "--fault:late@1:60001"}, "a late answer comes at most 60000 ms late"},
         {{"--pty", "-cf:" + good, "--listen-delay:x"}, "--listen-delay: needs milliseconds"},
+        {{"--pty", "-cf:" + good, "--reset-time:60001"}, "--reset-time: needs milliseconds up to 60000"},
+        {{"--pty", "-cf:" + good, "--reset-time:-1"}, "--reset-time: needs milliseconds"},
+        {{"-pn:IPC0", "-cf:" + good, "--register-port"}, "--register-port needs --pty"},
         {{"-pn:", "-cf:" + good}, "the pipe name is empty"},
         {{"-pn:\\\\.\\pipe\\", "-cf:" + good}, "the pipe name is empty"},
         {{"--pty", "-cf:" + files.GetRuntimeFolder() + "/none.sim"}, "none.sim: cannot open"},

@@ -39,6 +39,28 @@ TEST(SimConfigFile, ReadsTheKora4Model)
     EXPECT_EQ(config.m_dictionary.GetArrayLength(0x1003), 8);
 }
 
+TEST(SimConfigFile, ALaterLineReplacesTheObject)
+{
+    // Lines appended to the model change its objects: type, access, value and options alike.
+    CSimDeviceConfig config;
+    CStdStr error;
+    ASSERT_TRUE(ParseText(GetKora4ModelText("Object 0x2000 0 UInt8 rw 5\n"
+                                            "Object 0x2010 0 UInt16 rw 2 range=1..2\n"
+                                            "Object 0x2010 0 UInt8 ro 2\n"),
+                          config, error))
+        << error;
+    const CSimObject* nodeId = config.m_dictionary.Get(0x2000, 0);
+    ASSERT_NE(nodeId, nullptr);
+    EXPECT_EQ(nodeId->GetUnsigned(), 5u);
+    EXPECT_EQ(nodeId->m_defaultValue, nodeId->m_value);
+    EXPECT_FALSE(nodeId->m_hasRange);
+    const CSimObject* history = config.m_dictionary.Get(0x2010, 0);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->m_type, ESimDataType::UInt8);
+    EXPECT_EQ(history->m_access, ESimAccess::ReadOnly);
+    EXPECT_EQ(ToHexText(history->m_value), "02");
+}
+
 TEST(SimConfigFile, ValueFormsOfEveryType)
 {
     struct CCase
@@ -122,8 +144,6 @@ TEST(SimConfigFile, FaultyLinesNameTheLineAndTheReason)
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 5 colour=red\n", "test.sim:2: unknown option: colour=red"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 5 \"size=1\"\n", "test.sim:2: options are not quoted"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw\n", "test.sim:2: an object line reads"},
-        {"Family Kora4\n\nObject 0x1000 0 UInt8 rw 1\nObject 0x1000 0 UInt8 rw 2\n",
-         "test.sim:4: object 0x1000 sub 0 is given twice"},
         {"Family Kora4\nObjekt 0x1000 0 UInt8 rw 1\n", "test.sim:2: a line begins with Family or Object, not Objekt"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 1\x01\n", "test.sim:2: the line holds a control character"},
     };

@@ -355,3 +355,40 @@ uint32_t CTestSerialV2Line::WriteObject(uint16_t index, uint8_t subIndex, uint32
     }
     return answer[0] | (answer[1] << 8) | (answer[2] << 16) | (static_cast<uint32_t>(answer[3]) << 24);
 }
+
+uint32_t CTestSerialV2Line::ReadSegmented(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& data)
+{
+    data.clear();
+    std::vector<uint8_t> answer;
+    if (!Exchange(0x81, {1, static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), subIndex}, answer) ||
+        answer.size() < 9 || answer.size() < 9u + answer[8])
+    {
+        return 0xFFFFFFFF;
+    }
+    const uint32_t code = answer[0] | (answer[1] << 8) | (answer[2] << 16) | (static_cast<uint32_t>(answer[3]) << 24);
+    const uint32_t size = answer[4] | (answer[5] << 8) | (answer[6] << 16) | (static_cast<uint32_t>(answer[7]) << 24);
+    if (code != 0)
+    {
+        return code;
+    }
+    data.assign(answer.begin() + 9, answer.begin() + 9 + answer[8]);
+    // At most one segment of 255 bytes per request: the number of requests is bounded by the size.
+    uint8_t toggle = 0;
+    while (data.size() < size && data.size() <= 0x100000)
+    {
+        if (!Exchange(0x62, {toggle, 0}, answer) || answer.size() < 6 || answer.size() < 6u + answer[4] ||
+            (answer[5] & 0x01) != toggle)
+        {
+            return 0xFFFFFFFF;
+        }
+        const uint32_t segmentCode =
+            answer[0] | (answer[1] << 8) | (answer[2] << 16) | (static_cast<uint32_t>(answer[3]) << 24);
+        if (segmentCode != 0 || answer[4] == 0)
+        {
+            return segmentCode != 0 ? segmentCode : 0xFFFFFFFF;
+        }
+        data.insert(data.end(), answer.begin() + 6, answer.begin() + 6 + answer[4]);
+        toggle ^= 1;
+    }
+    return data.size() == size ? 0 : 0xFFFFFFFF;
+}

@@ -52,6 +52,8 @@ public:
     uint32_t ReadObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& data);
     uint32_t WriteObject(uint16_t index, uint8_t subIndex, uint32_t value);
     uint32_t ReadUInt(uint16_t index, uint8_t subIndex, uint32_t& value);
+    // A segmented read of the whole object (0x81, then 0x62 with alternating toggle bits).
+    uint32_t ReadSegmented(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& data);
 
 private:
     bool FillUntil(size_t minimumSize, int timeoutMilliseconds);
