@@ -1,0 +1,366 @@
+// CGatewayDriveToKora4: the KMX-to-DCS gateway that turns the KMX commands of a drive into
+// object-dictionary traffic on a Kora4 (or Quel) device. Its dispatcher holds the one id table
+// of the family; the Drive 2, Drive 3, Controller and Axis gateways of Kora4 and Quel hand it
+// every command they do not serve themselves.
+#pragma once
+
+#include "core/gateway/DiagnosisHistory.h"
+#include "family_gateways/kora4/GatewayKMXtoKora4.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class CCommandRoot;
+class CDeviceCommandSetManager;
+class CErrorInfo;
+class CLayerManagerBase;
+
+// value / base in per mille, rounded half away from zero; 0 when base is 0.
+int RoundedPerMille(int value, unsigned int base);
+
+class CGatewayDriveToKora4 : public CGatewayKMXtoKora4
+{
+public:
+    // Every handler: (KMX command, DCS manager, DCS handle, transaction handle) -> non-zero for
+    // success. A missing command gives 0; inputs are read by position, each object access runs
+    // through the family base with the three lower-layer arguments, SetResult is called once at
+    // the end and the return parameters are set after it, also after a failure.
+    using Handler = int (CGatewayDriveToKora4::*)(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // What the dispatcher does for a command it answers itself with one object access.
+    enum class EObjectAnswer : uint8_t
+    {
+        // Read objectSize bytes; return parameter 0 = the low parameterSize bytes of the value.
+        Read,
+        // Read objectSize bytes; return parameter 0 (4-byte Bool) = bit `bit` of the value.
+        ReadBit,
+        // Write `value` with objectSize bytes.
+        WriteValue,
+        // Write input 0, read with parameterSize bytes, with objectSize bytes.
+        WriteInput,
+        // Write `value` (objectSize bytes) to the subindex given by input 0 (parameterSize bytes).
+        WriteValueToInputSubIndex,
+    };
+
+    struct SObjectAnswer
+    {
+        EObjectAnswer kind = EObjectAnswer::Read;
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        uint8_t objectSize = 0;
+        uint8_t parameterSize = 0;
+        uint8_t bit = 0;
+        uint32_t value = 0;
+    };
+
+    // One row of a handler that moves its inputs to objects, or objects to its returns, in table
+    // order: row i goes with the parameter at position i. A write row with parameterSize 0 writes
+    // `value` instead of an input; an optional row whose object does not exist (0x06020000)
+    // counts as done, with that error removed.
+    struct SObjectTransfer
+    {
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        uint8_t objectSize = 0;
+        uint8_t parameterSize = 0;
+        uint32_t value = 0;
+        bool optional = false;
+    };
+
+    // One row of the dispatch table: the handler of the id or, without one, the object answer.
+    struct SDispatchRow
+    {
+        uint32_t commandId = 0;
+        Handler handler = nullptr;
+        SObjectAnswer answer{};
+    };
+
+    CGatewayDriveToKora4();
+    ~CGatewayDriveToKora4() override;
+
+    // The family base's device reset stays callable beside the "ResetDevice" handler.
+    using CGatewayKMXtoKora4::ResetDevice;
+
+    std::unique_ptr<CGateway> Clone() const override;
+    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                       uintptr_t transactionHandle) override;
+    bool InitErrorHandling() override;
+
+    // Gives a node reached through a CAN gateway device the new interface time-out (in ms) on
+    // that gateway device, written only when it holds another value.
+    int WriteIfDifferent(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint32_t value) override;
+    // Handler of "ReadVendorId" (0xD0001); the Drive 3, Controller and Axis gateways replace it.
+    virtual int ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                             uintptr_t transactionHandle);
+
+    // Runs the handler of the command's id under the gateway lock. An id that is not in the
+    // table gives 0 and leaves the command Idle, so that the caller can offer it elsewhere.
+    int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle);
+
+    CDiagnosisHistory* GetDiagnosisHistory() const { return m_diagnosisHistory.get(); }
+
+    // Set 0x1 CanOpen.
+    int GetObject(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetObject(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Also "Restore" 0xB0012.
+    int Restore(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Also "Store" 0xB0011 and 0xD0023.
+    int Store(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0x2 Configuration.
+    int SetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetMotorType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetDcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetDcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetEcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetEcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetDcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetDcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetEcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetEcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetSensorType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetSensorType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetMainSensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetAuxiliarySensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0x3 DataRecorder.
+    int SetRecorderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetRecorderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ActiveChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetVariable(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetMaxNumberOfSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetNbOfRecordedSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetNbOfPrecedingSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetNbOfPrecedingSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetNumberOfSamplingVariables(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetSamplingPeriod(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetRecorderStatus(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetVectorStartOffset(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0x4 Device.
+    int GetVersion(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0x5 ErrorHandling.
+    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Also "WaitForReboot" 0xD0025.
+    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Also "ClearFault" 0xE0002.
+    int ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Also "SetDisableState" 0xE0006.
+    int GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0x7 Firmware.
+    int GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int CleanupCommunication(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0x8 InputsOutputs.
+    int DigitalInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int DigitalOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int AnalogInputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int AnalogOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetAnalogInputVoltage(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetAnalogInputState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetAnalogOutputVoltage(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetAnalogOutputState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetPositionMarkerParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ActivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int DeactivatePositionMarker(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadPositionMarkerCapturedPosition(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ResetPositionMarkerCounter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0xA OperationMode.
+    int SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetCurrentMustEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetCurrentMustEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int FindHome(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetHomingState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int EnablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int DisablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0xD Scanning ("ReadVendorId" above).
+    int ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadStationId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int WriteStationId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // "ResetDevice" 0xD0024 (0x50001 is ResetDevice).
+    int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int IsIdentifySupported(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int StartIdentify(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int StopIdentify(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int IsIdentifying(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0xE StateMachine ("ClearFault" is ClearDeviceErrors, "SetDisableState" GotoSafeState).
+    int GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Set 0xF Gateway (0xF0001 has no command name).
+    int GetGatewaySetting(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int SetGatewaySetting(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Helpers of the device-error, state-machine and identification handlers. Each takes the
+    // running command's three lower-layer arguments and its error info.
+    // Clears the device's error history (0x1003 or 0x10F3, as 0x2010 says) and resets a fault.
+    bool ClearErrorHistoryAndFault(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                   uintptr_t transactionHandle, CErrorInfo* errorInfo);
+    // Replaces the diagnosis history with what 0x10F3 holds now.
+    bool ReadDiagnosisHistory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                              CErrorInfo* errorInfo);
+    // Discards LSS answers still waiting; false when they do not stop coming.
+    bool FlushLssFrames(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        CErrorInfo* errorInfo);
+
+    // A node is reached through a CAN gateway device when the layer-3 settings "GatewayNodeId"
+    // and "NodeId" of the handle are both set and differ.
+    bool IsReachedThroughGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle) const;
+    // Points the handle's layer-3 "NodeId" at the gateway device, keeping the old one.
+    bool SwitchNodeIdToGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint8_t& savedNodeId) const;
+    bool RestoreNodeId(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint8_t savedNodeId) const;
+
+protected:
+    // Answers the object access that a dispatch row without handler describes.
+    int AnswerWithObject(const SObjectAnswer& answer, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                         uint32_t dcsHandle, uintptr_t transactionHandle);
+
+    // Reads exactly size bytes (1, 2 or 4) zero-extended into value, with the size check of the
+    // typed reads; writes the low size bytes of value (no manager: 0x10000001).
+    int ReadObjectValue(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t index, uint8_t subIndex, uint8_t size, uint32_t* value, CErrorInfo* errorInfo);
+    int WriteObjectValue(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value, CErrorInfo* errorInfo);
+    // Input parameter `index` read with the handler's working width (at most 4 bytes, its
+    // low-order bytes); an absent parameter reads as zero.
+    static uint32_t GetInputValue(const CCommandRoot& command, int index, uint32_t width);
+    // False with 0x10000001 when there is no DCS manager (for the wrappers that report nothing then).
+    bool RequireManager(const CDeviceCommandSetManager* dcsManager, CErrorInfo* errorInfo) const;
+    // Whether the handle's protocol stack is exactly that name.
+    static bool IsProtocolStack(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, const char* stackName);
+
+    // A whole handler made of such rows: the accesses in order, stopping at the first that fails,
+    // then SetResult and, for reads, the returns (zero for rows not read). resetStatus first makes
+    // the command Idle without a result.
+    int WriteObjectsFromInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                               uintptr_t transactionHandle, std::span<const SObjectTransfer> rows, bool resetStatus);
+    int ReadObjectsToReturns(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                             uintptr_t transactionHandle, std::span<const SObjectTransfer> rows, bool resetStatus);
+    // The subindex that a number input of a command names (an input, output or analog input);
+    // 0x06090011 "Object subindex error" for a number beyond the subindex range, which would
+    // otherwise address another entry.
+    bool SubIndexOfInput(uint32_t number, uint8_t* subIndex, CErrorInfo* errorInfo) const;
+    // Input parameter `index` taken with the width of TValue (the low-order bytes of a wider
+    // parameter); an absent parameter reads as zero.
+    template <class TValue>
+    static TValue InputValue(const CCommandRoot& command, int index)
+    {
+        TValue value{};
+        command.GetParameterData(index, &value, sizeof(value));
+        return value;
+    }
+    // The current set-point, target torque 0x6071 x nominal current 0x3001 sub 1 / 1000; refused
+    // with 0x06090030 "Value range error" when 16 bits (32 when wide) cannot hold it.
+    int ReadCurrentMust(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        bool wide, int32_t* currentMust, CErrorInfo* errorInfo);
+    // The handler of SetCurrentMust and SetCurrentMustEx: the set-point in thousandths of the
+    // nominal current to 0x6071, refused with 0x06090030 when 16 signed bits cannot hold it.
+    int WriteCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                         uintptr_t transactionHandle, int32_t currentMust);
+
+    // One identity value: SII EEPROM word siiWord over "EtherCAT-CoE", else 0x1018 sub subIndex;
+    // the handler of ReadVendorId, ReadProductCode, ReadRevisionNumber and ReadSerialNumber.
+    int ReadIdentityValue(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                          uintptr_t transactionHandle, uint8_t subIndex, uint32_t siiWord);
+
+    // The two ways of the identify function: the object 0x2EC0 sub 8 needs a firmware of at
+    // least 0x01700000, LSS needs "CANopen" and a revision above 0x015FFFFF; a failed check sets
+    // 0x10000010.
+    bool CheckFirmwareVersionAtLeast(uint32_t revisionNumber, CErrorInfo* errorInfo) const;
+    bool IsLssIdentifySupported(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint32_t revisionNumber,
+                                CErrorInfo* errorInfo) const;
+    // Switch state selective on the identity, then waits for the answer 0x44.
+    bool StartLssIdentify(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          const uint32_t identity[4], uint16_t timeout, CErrorInfo* errorInfo);
+    // Switch state global to waiting, then NMT enter pre-operational to all nodes.
+    bool LssLeaveConfiguration(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                               uintptr_t transactionHandle, CErrorInfo* errorInfo);
+
+    std::unique_ptr<CDiagnosisHistory> m_diagnosisHistory;
+    // The value the family's WriteIfDifferent last read from the device.
+    int32_t m_lastComparedValue = 0;
+    // What the data recorder handlers keep beside the recorder channel objects, which answer
+    // neither: the trigger type last set and each channel's object size in bytes.
+    uint8_t m_recorderTriggerType = 0;
+    uint8_t m_recorderChannelSizes[4] = {};
+};

@@ -1,0 +1,631 @@
+// The data recorder handlers of CGatewayDriveToKora4 (KMX set 0x3). The device samples up to
+// four variables into its buffer, which carries no description of its layout; the gateway keeps
+// the channel configuration in its recorder channel objects to take the buffer apart.
+#include "family_gateways/kora4/GatewayDriveToKora4.h"
+
+#include "core/command/CommandRoot.h"
+#include "core/gateway/RecorderChannelObjects.h"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <vector>
+
+namespace
+{
+using Transfer = CGatewayDriveToKora4::SObjectTransfer;
+
+constexpr uint32_t kErrorInternal = 0x10000001;
+constexpr uint32_t kErrorRecorderNotConfigured = 0x1000002D;
+constexpr uint32_t kErrorBadDataSize = 0x51000001;
+constexpr uint32_t kErrorValueRange = 0x06090030;
+
+constexpr uint16_t kChannelVariables = 0x31E0;
+constexpr uint16_t kRecorderSettings = 0x31E1;
+constexpr uint8_t kSamplingPeriod = 1;
+constexpr uint8_t kMaxNbOfSamples = 2;
+constexpr uint16_t kTrigger = 0x31E2;
+constexpr uint8_t kPrecedingSamples = 6;
+constexpr uint16_t kRecorderControl = 0x31E4;
+constexpr uint8_t kControl = 1;
+constexpr uint8_t kStatus = 2;
+constexpr uint16_t kRecordedSamples = 0x31E5;
+constexpr uint16_t kFirstDataObject = 0x31E6;
+
+constexpr uint16_t kControlIdle = 0;
+constexpr uint16_t kControlStart = 1;
+constexpr uint16_t kControlForceTrigger = 3;
+constexpr uint16_t kControlStop = 0xFFFE;
+constexpr uint16_t kStatusRunning = 0x0001;
+constexpr uint16_t kStatusTriggered = 0x0002;
+
+// The device's sampling period counts tenths of the KMX unit.
+constexpr uint32_t kPeriodFactor = 10;
+
+// The recorded data: four objects of up to 2000 bytes, one block per channel, each sample in 4
+// bytes.
+constexpr uint32_t kDataObjectCount = 4;
+constexpr uint32_t kDataObjectSize = 2000;
+constexpr uint32_t kRawItemSize = 4;
+
+constexpr uint8_t kTriggerTypeDigitalInput = 4;
+constexpr uint16_t kDigitalInputs = 0x3141;
+
+struct STriggerRow
+{
+    uint8_t type;
+    uint32_t variable;
+    uint8_t mode;
+    uint32_t mask;
+    uint32_t value;
+};
+
+// A recorder variable: object index in bits 16-31, subindex in bits 8-15.
+constexpr uint32_t Variable(uint16_t index, uint8_t subIndex)
+{
+    return (static_cast<uint32_t>(index) << 16) | (static_cast<uint32_t>(subIndex) << 8);
+}
+
+// The trigger of each type; type 4 takes its mask from the digital inputs.
+constexpr STriggerRow kTriggers[] = {
+    {1, Variable(0x6041, 0), 9, 0x1000, 0x1000},
+    {2, Variable(0x6041, 0), 8, 0x0008, 0x0008},
+    {kTriggerTypeDigitalInput, Variable(kDigitalInputs, 1), 13, 0, 0xFFFFFFFF},
+    {8, Variable(0x6041, 0), 9, 0x0400, 0x0400},
+};
+
+constexpr Transfer kMaxNumberOfSamples[] = {{kRecorderSettings, kMaxNbOfSamples, 2, 2}};
+constexpr Transfer kVectorSize[] = {{kRecorderSettings, kMaxNbOfSamples, 2, 4}};
+constexpr Transfer kNbOfRecordedSamples[] = {{kRecordedSamples, 1, 2, 2}};
+constexpr Transfer kNbOfPrecedingSamples[] = {{kTrigger, kPrecedingSamples, 2, 2}};
+constexpr Transfer kRecorderStatus[] = {{kRecorderControl, kStatus, 2, 2}};
+constexpr Transfer kStart[] = {{kRecorderControl, kControl, 2, 0, kControlStop},
+                               {kRecorderControl, kControl, 2, 0, kControlStart}};
+constexpr Transfer kStop[] = {{kRecorderControl, kControl, 2, 0, kControlStop}};
+constexpr Transfer kForceTrigger[] = {{kRecorderControl, kControl, 2, 0, kControlForceTrigger}};
+
+// Words of one sample of a channel of that object size; 0 for an inactive channel.
+uint32_t SampleWords(uint8_t size)
+{
+    switch (size)
+    {
+    case 1:
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+template <class TValue> TValue GetInput(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+template <class TValue> void SetReturn(CCommandRoot& command, int index, TValue value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+// Sets a channel in the recorder channel objects and keeps its size beside them.
+bool SetRecorderChannel(CRecorderChannelObjects* channels, uint8_t (&sizes)[4], uint16_t channel, uint16_t index,
+                        uint8_t subIndex, uint8_t size)
+{
+    if (channels == nullptr || channel >= std::size(sizes) || !channels->SetChannel(channel, index, subIndex, size))
+    {
+        return false;
+    }
+    sizes[channel] = size;
+    return true;
+}
+
+// Writes the trigger objects of the trigger type and keeps the type; a type without a trigger
+// fails without an error code and writes nothing.
+int ConfigureTrigger(CGatewayDriveToKora4& gateway, uint8_t& keptTriggerType, CCommandRoot* command,
+                     CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                     uint8_t triggerType)
+{
+    CErrorInfo errorInfo;
+    const auto row =
+        std::find_if(std::begin(kTriggers), std::end(kTriggers),
+                     [triggerType](const STriggerRow& candidate) { return candidate.type == triggerType; });
+    int ok = 0;
+    if (gateway.GetRecorderChannelObjects() != nullptr && row != std::end(kTriggers))
+    {
+        uint32_t mask = row->mask;
+        ok = gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 1, row->variable,
+                                       &errorInfo) &&
+             gateway.WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kTrigger, 2, row->mode, &errorInfo);
+        if (ok && triggerType == kTriggerTypeDigitalInput)
+        {
+            uint16_t inputs = 0;
+            ok = gateway.ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kDigitalInputs, 1, &inputs,
+                                          &errorInfo);
+            mask = inputs;
+        }
+        ok = ok && gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 3, mask, &errorInfo) &&
+             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 4, 0, &errorInfo) &&
+             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 5, row->value, &errorInfo);
+        if (ok)
+        {
+            keptTriggerType = triggerType;
+        }
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+// Reads the variable of a channel (from 0); a variable that another program configured becomes the
+// channel's, with the adopted size.
+int ReadChannelVariable(CGatewayDriveToKora4& gateway, uint8_t (&sizes)[4], CCommandRoot* command,
+                        CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint32_t channel, uint8_t adoptedSize, uint16_t* objectIndex, uint8_t* objectSubIndex)
+{
+    CErrorInfo errorInfo;
+    *objectIndex = 0;
+    *objectSubIndex = 0;
+    CRecorderChannelObjects* channels = gateway.GetRecorderChannelObjects();
+    int ok = 0;
+    if (channels != nullptr && channel < channels->GetChannelCount() && channel < std::size(sizes))
+    {
+        uint32_t variable = 0;
+        ok = gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables,
+                                      static_cast<uint8_t>(channel + 1), &variable, &errorInfo);
+        if (ok)
+        {
+            *objectIndex = static_cast<uint16_t>(variable >> 16);
+            *objectSubIndex = static_cast<uint8_t>(variable >> 8);
+            if (!channels->IsChannelObject(static_cast<uint16_t>(channel), *objectIndex, *objectSubIndex))
+            {
+                ok = SetRecorderChannel(channels, sizes, static_cast<uint16_t>(channel), *objectIndex, *objectSubIndex,
+                                        adoptedSize);
+            }
+        }
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+// A bit of the recorder status as a 4-byte Bool; false after a failed read.
+int ReadRecorderStatusBit(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                          uint32_t dcsHandle, uintptr_t transactionHandle, uint16_t bit)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint16_t status = 0;
+    const int ok = gateway.ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderControl, kStatus,
+                                            &status, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    const int32_t set = ok && (status & bit) != 0 ? 1 : 0;
+    SetReturn(*command, 0, set);
+    return ok;
+}
+}
+
+int CGatewayDriveToKora4::SetRecorderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                               uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto samplingPeriod = GetInput<uint16_t>(*command, 0);
+    const auto precedingSamples = GetInput<uint16_t>(*command, 1);
+    int ok = 0;
+    // A period whose device value does not fit the 16-bit object is refused rather than cut.
+    if (samplingPeriod > 0xFFFF / kPeriodFactor)
+    {
+        SetGatewayError(kErrorValueRange, &errorInfo);
+    }
+    else
+    {
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kSamplingPeriod,
+                               static_cast<uint16_t>(samplingPeriod * kPeriodFactor), &errorInfo) &&
+             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kTrigger, kPrecedingSamples, precedingSamples,
+                               &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetRecorderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                               uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint16_t period = 0;
+    uint16_t precedingSamples = 0;
+    const int ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kSamplingPeriod,
+                                    &period, &errorInfo) &&
+                   ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kTrigger, kPrecedingSamples,
+                                    &precedingSamples, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    SetReturn(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
+    SetReturn(*command, 1, precedingSamples);
+    return ok;
+}
+
+int CGatewayDriveToKora4::EnableTrigger(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    return ConfigureTrigger(*this, m_recorderTriggerType, command, dcsManager, dcsHandle, transactionHandle,
+                            GetInput<uint8_t>(*command, 0));
+}
+
+int CGatewayDriveToKora4::SetRecorderConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                   uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    const auto configuration = GetInput<uint16_t>(*command, 0);
+    return ConfigureTrigger(*this, m_recorderTriggerType, command, dcsManager, dcsHandle, transactionHandle,
+                            static_cast<uint8_t>(configuration));
+}
+
+int CGatewayDriveToKora4::DisableAllTrigger(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    int ok = 0;
+    if (GetRecorderChannelObjects() != nullptr)
+    {
+        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 1, 0, &errorInfo) &&
+             WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kTrigger, 2, 0, &errorInfo) &&
+             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 3, 0, &errorInfo) &&
+             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 4, 0, &errorInfo) &&
+             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 5, 0, &errorInfo);
+    }
+    if (ok)
+    {
+        // A recorder that has triggered already is restarted so that it forgets the trigger; only
+        // the last control write decides the outcome.
+        CErrorInfo restartErrorInfo;
+        uint16_t status = 0;
+        if (ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderControl, kStatus, &status,
+                             &restartErrorInfo) &&
+            (status & kStatusTriggered) != 0 &&
+            WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderControl, kControl, kControlIdle,
+                              &restartErrorInfo) &&
+            WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderControl, kControl, kControlStart,
+                              &restartErrorInfo))
+        {
+            ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderControl, kControl, kControlIdle,
+                                   &errorInfo);
+        }
+    }
+    if (ok)
+    {
+        m_recorderTriggerType = 0;
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::ActivateChannel(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                          uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto channelNumber = GetInput<uint8_t>(*command, 0);
+    const auto objectIndex = GetInput<uint16_t>(*command, 1);
+    const auto objectSubIndex = GetInput<uint8_t>(*command, 2);
+    const auto objectSize = GetInput<uint8_t>(*command, 3);
+    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    int ok = 0;
+    if (channels != nullptr && channelNumber >= 1 && channelNumber <= channels->GetChannelCount())
+    {
+        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables, channelNumber,
+                               Variable(objectIndex, objectSubIndex), &errorInfo) &&
+             SetRecorderChannel(GetRecorderChannelObjects(), m_recorderChannelSizes, channelNumber - 1, objectIndex,
+                                objectSubIndex, objectSize);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::DeactivateAllChannels(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    int ok = GetRecorderChannelObjects() != nullptr;
+    for (uint8_t channelNumber = 1; ok && channelNumber <= std::size(m_recorderChannelSizes); ++channelNumber)
+    {
+        // The channel variables are 4-byte objects.
+        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables, channelNumber, 0,
+                               &errorInfo) &&
+             SetRecorderChannel(GetRecorderChannelObjects(), m_recorderChannelSizes, channelNumber - 1, 0, 0, 0);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::ActiveChannel(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    // Channel 0 does not exist; it wraps to a channel number that no list holds.
+    const uint32_t channel = static_cast<uint32_t>(GetInput<uint8_t>(*command, 0)) - 1;
+    uint16_t objectIndex = 0;
+    uint8_t objectSubIndex = 0;
+    const int ok = ReadChannelVariable(*this, m_recorderChannelSizes, command, dcsManager, dcsHandle, transactionHandle,
+                                       channel, 0, &objectIndex, &objectSubIndex);
+    SetReturn(*command, 0, objectIndex);
+    SetReturn(*command, 1, objectSubIndex);
+    SetReturn(*command, 2, static_cast<uint8_t>(0));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetVariable(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                      uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    const auto channel = GetInput<uint16_t>(*command, 0);
+    uint16_t objectIndex = 0;
+    uint8_t objectSubIndex = 0;
+    const int ok = ReadChannelVariable(*this, m_recorderChannelSizes, command, dcsManager, dcsHandle, transactionHandle,
+                                       channel, 2, &objectIndex, &objectSubIndex);
+    SetReturn(*command, 0, objectIndex);
+    SetReturn(*command, 1, static_cast<uint16_t>(objectSubIndex));
+    SetReturn(*command, 2, static_cast<uint16_t>(2));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetMaxNumberOfSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kMaxNumberOfSamples, false);
+}
+
+int CGatewayDriveToKora4::GetNbOfRecordedSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                 uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kNbOfRecordedSamples, false);
+}
+
+int CGatewayDriveToKora4::SetNbOfPrecedingSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                  uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kNbOfPrecedingSamples, false);
+}
+
+int CGatewayDriveToKora4::GetNbOfPrecedingSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                  uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kNbOfPrecedingSamples, false);
+}
+
+int CGatewayDriveToKora4::GetNumberOfSamplingVariables(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t,
+                                                       uintptr_t)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    const uint16_t activeChannels = channels != nullptr ? channels->GetNbOfActiveChannels() : 0;
+    const int ok = channels != nullptr;
+    command->SetResult(ok, &errorInfo);
+    SetReturn(*command, 0, activeChannels);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetSamplingPeriod(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint16_t period = 0;
+    const int ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kSamplingPeriod,
+                                    &period, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    SetReturn(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
+    return ok;
+}
+
+int CGatewayDriveToKora4::StartRecorder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle)
+{
+    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kStart, false);
+}
+
+int CGatewayDriveToKora4::StopRecorder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                       uintptr_t transactionHandle)
+{
+    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kStop, false);
+}
+
+int CGatewayDriveToKora4::ForceTrigger(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                       uintptr_t transactionHandle)
+{
+    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kForceTrigger, false);
+}
+
+int CGatewayDriveToKora4::IsRecorderRunning(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadRecorderStatusBit(*this, command, dcsManager, dcsHandle, transactionHandle, kStatusRunning);
+}
+
+int CGatewayDriveToKora4::IsRecorderTriggered(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                              uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadRecorderStatusBit(*this, command, dcsManager, dcsHandle, transactionHandle, kStatusTriggered);
+}
+
+int CGatewayDriveToKora4::GetRecorderStatus(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kRecorderStatus, false);
+}
+
+int CGatewayDriveToKora4::GetRecorderConfiguration(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t,
+                                                   uintptr_t)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = GetRecorderChannelObjects() != nullptr;
+    command->SetResult(ok, &errorInfo);
+    SetReturn(*command, 0, static_cast<uint16_t>(ok ? m_recorderTriggerType : 0));
+    return ok;
+}
+
+int CGatewayDriveToKora4::ReadChannelVectorSize(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kVectorSize, false);
+}
+
+int CGatewayDriveToKora4::GetVectorStartOffset(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t, uintptr_t)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    command->SetResult(1, &errorInfo);
+    SetReturn(*command, 0, static_cast<uint16_t>(0));
+    return 1;
+}
+
+int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto bufferSizeToRead = GetInput<uint32_t>(*command, 0);
+    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    std::vector<uint8_t> result;
+    std::vector<uint8_t> raw;
+    uint16_t maxNbOfSamples = 0;
+    uint16_t nbOfRecordedSamples = 0;
+    int ok = channels != nullptr;
+    if (ok)
+    {
+        try
+        {
+            result.reserve(std::min<uint32_t>(bufferSizeToRead, kDataObjectCount * kDataObjectSize));
+            raw.resize(kDataObjectCount * kDataObjectSize);
+        }
+        catch (const std::bad_alloc&)
+        {
+            SetGatewayError(kErrorInternal, &errorInfo);
+            ok = 0;
+        }
+    }
+
+    // The recorded data in four chunks, one after the other.
+    uint32_t rawSize = 0;
+    for (uint32_t chunk = 0; ok && chunk < kDataObjectCount; ++chunk)
+    {
+        uint32_t bytesRead = 0;
+        ok = ReadObject(dcsManager, dcsHandle, transactionHandle, static_cast<uint16_t>(kFirstDataObject + chunk), 1,
+                        raw.data() + rawSize, kDataObjectSize, &bytesRead, &errorInfo);
+        rawSize += std::min(bytesRead, kDataObjectSize);
+    }
+    if (ok && channels->GetNbOfActiveChannels() == 0)
+    {
+        SetGatewayError(kErrorRecorderNotConfigured, &errorInfo);
+        ok = 0;
+    }
+
+    // Block j of the raw data holds the samples of channel j, 4 bytes each; a channel's share of
+    // the result is limited by its part of a whole sample.
+    const uint32_t blockSize = rawSize / kDataObjectCount;
+    const uint32_t sampleWords = ok ? channels->GetSampleSizeInWords() : 0;
+    for (uint32_t channel = 0; ok && channel < kDataObjectCount; ++channel)
+    {
+        if (!channels->IsChannelActive(static_cast<uint16_t>(channel)))
+        {
+            continue;
+        }
+        const uint32_t words = SampleWords(m_recorderChannelSizes[channel]);
+        if (words != 1 && words != 2)
+        {
+            SetGatewayError(kErrorBadDataSize, &errorInfo);
+            ok = 0;
+            break;
+        }
+        const uint32_t limit = bufferSizeToRead / (words * sampleWords);
+        const uint32_t itemBytes = 2 * words;
+        const uint64_t rawLimit = static_cast<uint64_t>(2 * words) * limit;
+        const uint8_t* block = raw.data() + channel * blockSize;
+        for (uint32_t offset = 0; offset < rawLimit && offset < blockSize; offset += kRawItemSize)
+        {
+            if (result.size() + itemBytes > bufferSizeToRead)
+            {
+                break;
+            }
+            result.insert(result.end(), block + offset, block + offset + itemBytes);
+        }
+    }
+
+    ok = ok &&
+         ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kMaxNbOfSamples, &maxNbOfSamples,
+                          &errorInfo) &&
+         ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecordedSamples, 1, &nbOfRecordedSamples,
+                          &errorInfo);
+    command->SetResult(ok, &errorInfo);
+
+    const auto bufferSizeRead = static_cast<uint32_t>(result.size());
+    // The buffer goes back whole, zero beyond what was read.
+    try
+    {
+        result.resize(bufferSizeToRead);
+        command->SetReturnParameterData(0, result.data(), bufferSizeToRead);
+    }
+    catch (const std::bad_alloc&)
+    {
+        command->SetReturnParameterData(0, nullptr, 0);
+    }
+    SetReturn(*command, 1, bufferSizeRead);
+    SetReturn(*command, 2, static_cast<uint16_t>(0));
+    SetReturn(*command, 3, maxNbOfSamples);
+    SetReturn(*command, 4, nbOfRecordedSamples);
+    return ok;
+}

@@ -1,0 +1,359 @@
+// The input and output commands of CGatewayDriveToKora4: the KMX configuration codes of digital
+// and analog inputs and outputs become the device's per-input function codes, and the one KMX
+// word of all digital inputs or outputs is mapped onto the bits of 0x60FD and 0x60FE sub 1.
+#include "family_gateways/kora4/GatewayDriveToKora4.h"
+
+#include "core/command/CommandRoot.h"
+#include "family_gateways/kora4/ControllerGainsKora4.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace
+{
+constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
+constexpr uint32_t kErrorDigitalInputMaskNotSupported = 0x5100000A;
+constexpr uint32_t kErrorValueRange = 0x06090030;
+constexpr uint32_t kErrorSubIndex = 0x06090011;
+
+constexpr uint16_t kDigitalInputPolarity = 0x3141;
+constexpr uint16_t kDigitalInputFunction = 0x3142;
+constexpr uint16_t kDigitalOutputPolarity = 0x3150;
+constexpr uint16_t kDigitalOutputFunction = 0x3151;
+constexpr uint16_t kAnalogInputValue = 0x3160;
+constexpr uint16_t kAnalogInputFunction = 0x3161;
+constexpr uint16_t kAnalogOutputFunction = 0x3181;
+constexpr uint16_t kDigitalInputs = 0x60FD;
+constexpr uint16_t kDigitalOutputs = 0x60FE;
+
+struct SCode
+{
+    uint16_t configuration;
+    uint8_t code;
+};
+
+// Digital input configuration -> function code; configurations 0 and 1 have a second code for
+// an execution mask other than 1.
+constexpr SCode kDigitalInputCodes[] = {
+    {0, 0},   {1, 1},   {2, 2},   {6, 26},  {8, 23},  {9, 22},  {10, 21},
+    {11, 20}, {12, 19}, {13, 18}, {14, 17}, {15, 16}, {255, 255},
+};
+constexpr SCode kDigitalInputCodesWithoutExecutionMask[] = {{0, 24}, {1, 25}};
+// Digital output configuration -> function code, which is also the bit of 0x60FE sub 1 that
+// carries the output's state.
+constexpr SCode kDigitalOutputCodes[] = {
+    {0, 25}, {2, 24}, {7, 0}, {13, 18}, {14, 17}, {15, 16}, {255, 255},
+};
+// Analog input configuration -> function of 0x3161.
+constexpr SCode kAnalogInputCodes[] = {{0, 8}, {1, 9}, {14, 1}, {15, 0}};
+
+struct SBit
+{
+    uint8_t device;
+    uint8_t kmx;
+};
+
+// Bits of 0x60FD -> bits of the KMX input word.
+constexpr SBit kDigitalInputBits[] = {
+    {0, 0},   {24, 0},  {1, 1},   {25, 1},  {2, 2},   {27, 4},  {28, 5},  {26, 6},
+    {23, 8},  {22, 9},  {21, 10}, {20, 11}, {19, 12}, {18, 13}, {17, 14}, {16, 15},
+};
+// Bits of 0x60FE sub 1 <-> bits of the KMX output word.
+constexpr SBit kDigitalOutputBits[] = {{25, 0}, {18, 13}, {17, 14}, {16, 15}};
+
+std::optional<uint8_t> FindCode(std::span<const SCode> codes, uint16_t configuration)
+{
+    for (const SCode& entry : codes)
+    {
+        if (entry.configuration == configuration)
+        {
+            return entry.code;
+        }
+    }
+    return std::nullopt;
+}
+
+uint16_t KmxWordOfDeviceBits(std::span<const SBit> bits, uint32_t deviceValue)
+{
+    uint16_t word = 0;
+    for (const SBit& bit : bits)
+    {
+        if ((deviceValue >> bit.device) & 1U)
+        {
+            word = static_cast<uint16_t>(word | (1U << bit.kmx));
+        }
+    }
+    return word;
+}
+
+uint32_t DeviceBitsOfKmxWord(std::span<const SBit> bits, uint16_t word)
+{
+    uint32_t deviceValue = 0;
+    for (const SBit& bit : bits)
+    {
+        if ((word >> bit.kmx) & 1U)
+        {
+            deviceValue |= 1U << bit.device;
+        }
+    }
+    return deviceValue;
+}
+}
+
+bool CGatewayDriveToKora4::SubIndexOfInput(uint32_t number, uint8_t* subIndex, CErrorInfo* errorInfo) const
+{
+    if (number > 0xFF)
+    {
+        SetGatewayError(kErrorSubIndex, errorInfo);
+        return false;
+    }
+    *subIndex = static_cast<uint8_t>(number);
+    return true;
+}
+
+int CGatewayDriveToKora4::DigitalInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                    uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto inputNumber = InputValue<uint16_t>(*command, 0);
+    const auto configuration = InputValue<uint16_t>(*command, 1);
+    const auto mask = InputValue<uint32_t>(*command, 2);
+    const auto polarity = InputValue<uint32_t>(*command, 3);
+    const auto executionMask = InputValue<uint32_t>(*command, 4);
+    std::optional<uint8_t> code;
+    if (executionMask != 1)
+    {
+        code = FindCode(kDigitalInputCodesWithoutExecutionMask, configuration);
+    }
+    if (!code)
+    {
+        code = FindCode(kDigitalInputCodes, configuration);
+    }
+    uint8_t subIndex = 0;
+    int ok = 0;
+    if (!code)
+    {
+        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+    }
+    else if (mask != 1)
+    {
+        SetGatewayError(kErrorDigitalInputMaskNotSupported, &errorInfo);
+    }
+    else if (SubIndexOfInput(inputNumber, &subIndex, &errorInfo))
+    {
+        const unsigned bit = (inputNumber - 1U) & 31U;
+        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kDigitalInputPolarity, 2,
+                                    static_cast<uint16_t>((polarity & 1U) << bit), static_cast<uint16_t>(1U << bit),
+                                    &errorInfo);
+        if (ok)
+        {
+            ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kDigitalInputFunction, subIndex, *code,
+                                  &errorInfo);
+        }
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::DigitalOutputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                     uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto outputNumber = InputValue<uint16_t>(*command, 0);
+    const auto configuration = InputValue<uint16_t>(*command, 1);
+    const auto state = InputValue<uint32_t>(*command, 2);
+    const auto polarity = InputValue<uint32_t>(*command, 4);
+    const std::optional<uint8_t> code = FindCode(kDigitalOutputCodes, configuration);
+    uint8_t subIndex = 0;
+    int ok = 0;
+    if (!code)
+    {
+        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+    }
+    else if (SubIndexOfInput(outputNumber, &subIndex, &errorInfo))
+    {
+        const unsigned bit = (outputNumber - 1U) & 31U;
+        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kDigitalOutputPolarity, 2,
+                                    static_cast<uint16_t>((polarity & 1U) << bit), static_cast<uint16_t>(1U << bit),
+                                    &errorInfo);
+        if (ok)
+        {
+            ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kDigitalOutputFunction, subIndex, *code,
+                                  &errorInfo);
+        }
+        if (ok)
+        {
+            const unsigned stateBit = *code & 31U;
+            ok = ModifyObjectBitsUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1,
+                                        (state & 1U) << stateBit, 1U << stateBit, &errorInfo);
+        }
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::AnalogInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                   uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto inputNumber = InputValue<uint16_t>(*command, 0);
+    const std::optional<uint8_t> function = FindCode(kAnalogInputCodes, InputValue<uint16_t>(*command, 1));
+    uint8_t subIndex = 0;
+    int ok = 0;
+    if (!function)
+    {
+        errorInfo.SetError(kErrorValueRange);
+    }
+    else if (SubIndexOfInput(inputNumber, &subIndex, &errorInfo))
+    {
+        ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogInputFunction, subIndex, *function,
+                              &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::AnalogOutputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                    uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto outputNumber = InputValue<uint16_t>(*command, 0);
+    const auto configuration = InputValue<uint16_t>(*command, 1);
+    uint8_t subIndex = 0;
+    int ok = 0;
+    if (SubIndexOfInput(outputNumber, &subIndex, &errorInfo))
+    {
+        ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputFunction, subIndex,
+                              static_cast<uint8_t>(configuration), &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                              uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint32_t deviceValue = 0;
+    const int ok =
+        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalInputs, 0, &deviceValue, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    const uint16_t inputs = KmxWordOfDeviceBits(kDigitalInputBits, deviceValue);
+    command->SetReturnParameterData(0, &inputs, sizeof(inputs));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                               uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint32_t deviceValue = 0;
+    const int ok =
+        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1, &deviceValue, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    const uint16_t outputs = KmxWordOfDeviceBits(kDigitalOutputBits, deviceValue);
+    command->SetReturnParameterData(0, &outputs, sizeof(outputs));
+    return ok;
+}
+
+int CGatewayDriveToKora4::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                               uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    // The outputs that the KMX word does not carry are cleared.
+    const uint32_t deviceValue = DeviceBitsOfKmxWord(kDigitalOutputBits, InputValue<uint16_t>(*command, 0));
+    const int ok =
+        WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1, deviceValue, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t subIndex = 0;
+    uint16_t analog = 0;
+    int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &subIndex, &errorInfo) ? 1 : 0;
+    if (ok)
+    {
+        ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kAnalogInputValue, subIndex, &analog,
+                              &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    command->SetReturnParameterData(0, &analog, sizeof(analog));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetAnalogInputVoltage(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t subIndex = 0;
+    uint16_t analog = 0;
+    int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &subIndex, &errorInfo) ? 1 : 0;
+    if (ok)
+    {
+        ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kAnalogInputValue, subIndex, &analog,
+                              &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    const int32_t voltage = static_cast<int16_t>(analog);
+    command->SetReturnParameterData(0, &voltage, sizeof(voltage));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetAnalogInputState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                              uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    int32_t state = 0;
+    const int ok = CControllerGainsKora4::ReadAnalogInputState(this, &state, InputValue<uint16_t>(*command, 0), dcsManager,
+                                                               dcsHandle, transactionHandle, &errorInfo)
+                       ? 1
+                       : 0;
+    command->SetResult(ok, &errorInfo);
+    command->SetReturnParameterData(0, &state, sizeof(state));
+    return ok;
+}

@@ -1,0 +1,311 @@
+// The CiA 402 device control states, the device errors (reset, reboot wait, error history, safe
+// state) and the operation mode of the Kora4 drive gateway.
+#include "family_gateways/kora4/GatewayDriveToKora4.h"
+
+#include "core/command/CommandRoot.h"
+#include "device/DeviceCommandSetManager.h"
+
+namespace
+{
+constexpr uint32_t kErrorCommandFailed = 0x1000000A;
+
+constexpr uint16_t kControlword = 0x6040;
+constexpr uint16_t kControlShutdown = 0x0006;
+constexpr uint16_t kControlEnableOperation = 0x000F;
+constexpr uint16_t kControlQuickStop = 0x0002;
+constexpr uint16_t kErrorHistoryKind = 0x2010;
+constexpr uint16_t kErrorField = 0x1003;
+constexpr uint16_t kOperationMode = 0x6060;
+constexpr uint16_t kOperationModeDisplay = 0x6061;
+constexpr uint8_t kHistoryIsDiagnosis = 2;
+constexpr uint32_t kResetPause = 2000;
+
+using G = CGatewayDriveToKora4;
+
+template <class TValue>
+TValue GetInput(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+void SetBoolReturn(CCommandRoot& command, bool value)
+{
+    const uint32_t flag = value ? 1 : 0;
+    command.SetReturnParameterData(0, &flag, sizeof(flag));
+}
+
+bool IsFault(uint8_t state)
+{
+    return (state & 0x4F) == G::kStateFault;
+}
+}
+
+// --- Set 0xE StateMachine: the state tests all read the statusword once.
+
+int CGatewayDriveToKora4::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t state = 0;
+    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    SetBoolReturn(*command, ok != 0 && IsFault(state));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                          uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t state = 0;
+    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    SetBoolReturn(*command, ok != 0 && (state & 0x4F) == kStateSwitchOnDisabled);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t state = 0;
+    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    SetBoolReturn(*command, ok != 0 && state == kStateOperationEnabled);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t state = 0;
+    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    SetBoolReturn(*command, ok != 0 && state == kStateQuickStopActive);
+    return ok;
+}
+
+int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t state = 0;
+    int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
+    if (ok && state != kStateOperationEnabled)
+    {
+        if (state == kStateSwitchOnDisabled)
+        {
+            ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlShutdown,
+                                   &errorInfo) &&
+                 WaitForDeviceState(dcsManager, dcsHandle, transactionHandle, {kStateReadyToSwitchOn}, &errorInfo);
+        }
+        else
+        {
+            ok = state == kStateQuickStopActive || state == kStateReadyToSwitchOn || state == kStateSwitchedOn;
+        }
+        ok = ok &&
+             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlEnableOperation,
+                               &errorInfo) &&
+             WaitForDeviceState(dcsManager, dcsHandle, transactionHandle,
+                                {kStateOperationEnabled, kStateQuickStopActive}, &errorInfo);
+    }
+    if (!ok && errorInfo.GetErrorCode() == 0)
+    {
+        errorInfo.SetError(kErrorCommandFailed);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::SetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t state = 0;
+    int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
+    if (ok && (state & kStateOperationEnabled) == kStateOperationEnabled)
+    {
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlQuickStop,
+                               &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+// --- Set 0x5 ErrorHandling.
+
+int CGatewayDriveToKora4::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                      uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const bool waitForReboot = GetInput<uint32_t>(*command, 0) != 0;
+    const int ok = CGatewayKMXtoKora4::ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false,
+                                                   waitForReboot, kResetPause, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = WaitForDeviceReboot(command, dcsManager, dcsHandle, transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = ClearErrorHistoryAndFault(dcsManager, dcsHandle, transactionHandle, &errorInfo) ? 1 : 0;
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                              uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t historyKind = 0;
+    uint8_t count = 0;
+    int ok = 0;
+    if (ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind, &errorInfo) &&
+        historyKind == kHistoryIsDiagnosis)
+    {
+        ok = ReadDiagnosisHistory(dcsManager, dcsHandle, transactionHandle, &errorInfo) ? 1 : 0;
+        count = ok ? m_diagnosisHistory->GetNbOfErrors() : 0;
+    }
+    else
+    {
+        ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorField, 0, &count, &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    command->SetReturnParameterData(0, &count, sizeof(count));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                             uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const auto errorNumber = GetInput<uint8_t>(*command, 0);
+    uint8_t historyKind = 0;
+    uint32_t code = 0;
+    int ok = 0;
+    if (ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind, &errorInfo) &&
+        historyKind == kHistoryIsDiagnosis)
+    {
+        // From the history as the last GetNbOfDeviceErrors read it.
+        uint64_t message = 0;
+        uint16_t word = 0;
+        ok = m_diagnosisHistory && m_diagnosisHistory->GetMessage(errorNumber, message, word) ? 1 : 0;
+        code = ok ? static_cast<uint32_t>((message >> 16) & 0xFFFF) : 0;
+    }
+    else
+    {
+        ok = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kErrorField, errorNumber, &code, &errorInfo);
+    }
+    command->SetResult(ok, &errorInfo);
+    command->SetReturnParameterData(0, &code, sizeof(code));
+    return ok;
+}
+
+int CGatewayDriveToKora4::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = DisableDevice(dcsManager, dcsHandle, transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+// --- Operation mode.
+
+int CGatewayDriveToKora4::SetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                           uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    auto mode = GetInput<int8_t>(*command, 0);
+    // The negative modes of the KMX layer are the drive's manufacturer-specific modes 8 to 10.
+    if (mode >= -3 && mode <= -1)
+    {
+        mode = static_cast<int8_t>(7 - mode);
+    }
+    const int ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kOperationMode, 0,
+                                    static_cast<uint8_t>(mode), &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                           uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint8_t mode = 0;
+    const int ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kOperationModeDisplay, 0, &mode,
+                                   &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    const auto signedMode = static_cast<int8_t>(mode);
+    command->SetReturnParameterData(0, &signedMode, sizeof(signedMode));
+    return ok;
+}

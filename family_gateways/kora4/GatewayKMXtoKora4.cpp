@@ -1,0 +1,996 @@
+#include "family_gateways/kora4/GatewayKMXtoKora4.h"
+
+#include "core/command/CommandRoot.h"
+#include "core/platform/DvxCriticalSection.h"
+#include "core/platform/DvxSingleLock.h"
+#include "device/DeviceCommandSetManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kErrorInternal = 0x10000001;
+constexpr uint32_t kErrorAborted = 0x1000000D;
+constexpr uint32_t kErrorExpeditedRefused = 0x10000023;
+constexpr uint32_t kErrorBadDataSize = 0x51000001;
+
+constexpr uint32_t kExpeditedSize = 4;
+constexpr uint32_t kMaxWriteSegment = 255;
+constexpr uint32_t kAbortCode = 0xFFFFFFFF;
+constexpr uint8_t kToggleBit = 0x01;
+constexpr uint8_t kLastSegmentBit = 0x02;
+constexpr uint32_t kLssFrameSize = 8;
+constexpr uint32_t kFmmuSize = 16;
+
+// The DCS command ids the family base runs.
+constexpr uint32_t kReadObject = 0x70010;
+constexpr uint32_t kInitiateSegmentedRead = 0x70011;
+constexpr uint32_t kSegmentedRead = 0x70012;
+constexpr uint32_t kWriteObject = 0x70013;
+constexpr uint32_t kInitiateSegmentedWrite = 0x70014;
+constexpr uint32_t kSegmentedWrite = 0x70015;
+constexpr uint32_t kAbortTransfer = 0x70016;
+constexpr uint32_t kSendNmtService = 0x70020;
+constexpr uint32_t kSendCanFrame = 0x70030;
+constexpr uint32_t kRequestCanFrame = 0x70031;
+constexpr uint32_t kReadCanFrame = 0x70032;
+constexpr uint32_t kSendLssFrame = 0x70040;
+constexpr uint32_t kReadLssFrame = 0x70041;
+constexpr uint32_t kReadRegister = 0x70050;
+constexpr uint32_t kWriteRegister = 0x70051;
+constexpr uint32_t kInitEsm = 0x70060;
+constexpr uint32_t kChangeEsmState = 0x70061;
+constexpr uint32_t kGetEsmState = 0x70062;
+
+// Serialises ESC register access of every Kora4 gateway of the process.
+CDvxCriticalSection& RegisterLock()
+{
+    static CDvxCriticalSection lock;
+    return lock;
+}
+
+void CreateCommand(std::unique_ptr<CCommand_DCS_Kora4>& slot, uint32_t commandId)
+{
+    slot.reset();
+    slot = std::make_unique<CCommand_DCS_Kora4>(commandId);
+    slot->InitCommand(commandId);
+}
+
+template <class TValue>
+void SetInput(CCommand_DCS_Kora4& command, int index, TValue value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+
+void SetInputBytes(CCommand_DCS_Kora4& command, int index, const void* data, uint32_t length)
+{
+    command.SetParameterData(index, length != 0 ? data : nullptr, data != nullptr ? length : 0);
+}
+
+template <class TValue>
+TValue GetReturn(const CCommand_DCS_Kora4& command, int index)
+{
+    TValue value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+void CopyReturnBytes(const CCommand_DCS_Kora4& command, int index, void* buffer, uint32_t length)
+{
+    if (buffer != nullptr && length != 0)
+    {
+        command.GetReturnParameterData(index, buffer, length);
+    }
+}
+
+// Whether a wrapper can run: the command and the manager exist. Resets the command when so.
+bool Prepare(CCommand_DCS_Kora4* command, const CDeviceCommandSetManager* dcsManager)
+{
+    if (command == nullptr || dcsManager == nullptr)
+    {
+        return false;
+    }
+    command->ResetStatus();
+    return true;
+}
+
+int Execute(CCommand_DCS_Kora4& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+            uintptr_t transactionHandle)
+{
+    return dcsManager->ExecuteCommand(&command, dcsHandle, transactionHandle) ? 1 : 0;
+}
+
+void CopyError(const CCommand_DCS_Kora4& command, CErrorInfo* errorInfo)
+{
+    if (errorInfo != nullptr)
+    {
+        command.GetErrorInfo(errorInfo);
+    }
+}
+}
+
+uint32_t CanBitRateFromCode(uint16_t code)
+{
+    switch (code)
+    {
+    case 1:
+        return 800000;
+    case 2:
+        return 500000;
+    case 3:
+        return 250000;
+    case 4:
+        return 125000;
+    case 5:
+        return 0;
+    case 6:
+        return 50000;
+    case 7:
+        return 20000;
+    case 9:
+        return 0xFFFFFFFF;
+    default:
+        return 1000000;
+    }
+}
+
+uint16_t CanBitRateToCode(uint32_t bitRate)
+{
+    switch (bitRate)
+    {
+    case 800000:
+        return 1;
+    case 500000:
+        return 2;
+    case 250000:
+        return 3;
+    case 125000:
+        return 4;
+    case 50000:
+        return 6;
+    case 20000:
+        return 7;
+    case 0xFFFFFFFF:
+        return 9;
+    default:
+        return 0;
+    }
+}
+
+CGatewayKMXtoKora4::CGatewayKMXtoKora4()
+{
+    m_upperLayer = Layer::Application;
+    m_lowerLayer = Layer::Device;
+    CreateObjectDictionaryCommands();
+    CreateCommand(m_requestCanFrame, kRequestCanFrame);
+    CreateCommand(m_sendCanFrame, kSendCanFrame);
+    CreateCommand(m_readCanFrame, kReadCanFrame);
+    CreateCommand(m_sendNmtService, kSendNmtService);
+    CreateCommand(m_sendLssFrame, kSendLssFrame);
+    CreateCommand(m_readLssFrame, kReadLssFrame);
+    CreateCommand(m_readRegister, kReadRegister);
+    CreateCommand(m_writeRegister, kWriteRegister);
+    CreateCommand(m_initEsm, kInitEsm);
+    CreateCommand(m_changeEsmState, kChangeEsmState);
+    CreateCommand(m_getEsmState, kGetEsmState);
+}
+
+CGatewayKMXtoKora4::~CGatewayKMXtoKora4()
+{
+    DeleteObjectDictionaryCommands();
+    m_sendNmtService.reset();
+    DeleteCanFrameCommands();
+    m_sendLssFrame.reset();
+    m_readLssFrame.reset();
+    m_writeRegister.reset();
+    m_readRegister.reset();
+    DeleteEsmCommands();
+}
+
+void CGatewayKMXtoKora4::CreateObjectDictionaryCommands()
+{
+    CreateCommand(m_writeObject, kWriteObject);
+    CreateCommand(m_readObject, kReadObject);
+    CreateCommand(m_initiateSegmentedWrite, kInitiateSegmentedWrite);
+    CreateCommand(m_initiateSegmentedRead, kInitiateSegmentedRead);
+    CreateCommand(m_segmentedWrite, kSegmentedWrite);
+    CreateCommand(m_segmentedRead, kSegmentedRead);
+    CreateCommand(m_abortTransfer, kAbortTransfer);
+}
+
+void CGatewayKMXtoKora4::DeleteObjectDictionaryCommands()
+{
+    m_writeObject.reset();
+    m_readObject.reset();
+    m_initiateSegmentedWrite.reset();
+    m_initiateSegmentedRead.reset();
+    m_segmentedWrite.reset();
+    m_segmentedRead.reset();
+    m_abortTransfer.reset();
+}
+
+void CGatewayKMXtoKora4::DeleteCanFrameCommands()
+{
+    m_requestCanFrame.reset();
+    m_sendCanFrame.reset();
+    m_readCanFrame.reset();
+}
+
+void CGatewayKMXtoKora4::DeleteEsmCommands()
+{
+    m_initEsm.reset();
+    m_changeEsmState.reset();
+    m_getEsmState.reset();
+}
+
+void CGatewayKMXtoKora4::SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const
+{
+    if (errorInfo == nullptr)
+    {
+        return;
+    }
+    if (m_errorHandling)
+    {
+        m_errorHandling->SetError(code, errorInfo);
+    }
+    else
+    {
+        errorInfo->SetError(code);
+    }
+}
+
+void CGatewayKMXtoKora4::AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target)
+{
+    if (target != nullptr)
+    {
+        target->Assign(source);
+    }
+}
+
+int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    const CLayerParameterStack& source = *command->GetLayerParameterStack();
+    // The KMX layer's own settings stay up here; only a leading layer-4 set is left out.
+    size_t first = 0;
+    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
+    {
+        first = 1;
+    }
+    CLayerParameterStack stack;
+    stack.SetLockOwner(source.GetLockOwner());
+    for (size_t position = first; position < source.GetSetCount(); ++position)
+    {
+        auto copy = std::make_unique<CLayerParameterSet>();
+        if (const CLayerParameterSet* set = source.GetSet(position))
+        {
+            copy->AssignLayerSet(*set);
+        }
+        stack.AddLayerParameterSet(std::move(copy));
+    }
+    for (CCommand_DCS_Kora4* target :
+         {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
+          m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
+          m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_writeRegister.get(),
+          m_readRegister.get(), m_sendLssFrame.get(), m_readLssFrame.get(), m_initEsm.get(), m_getEsmState.get(),
+          m_changeEsmState.get()})
+    {
+        if (target != nullptr)
+        {
+            target->SetLayerParameterStack(stack);
+        }
+    }
+    return 1;
+}
+
+uint8_t CGatewayKMXtoKora4::DecodeCiA402State(uint16_t statusword)
+{
+    uint8_t state = static_cast<uint8_t>(statusword & 0xFF);
+    const uint8_t masked = static_cast<uint8_t>(statusword & 0x4F);
+    if (masked == 0x00 || masked == 0x08 || masked == 0x0F || masked == 0x40)
+    {
+        state = static_cast<uint8_t>(state & ~0x20);
+    }
+    return static_cast<uint8_t>(state & 0x6F);
+}
+
+int CGatewayKMXtoKora4::StripStationId(CLayerParameterStack* savedStack)
+{
+    if (m_readRegister == nullptr || m_readRegister->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    const CLayerParameterStack& current = *m_readRegister->GetLayerParameterStack();
+    if (savedStack != nullptr)
+    {
+        savedStack->AssignStack(current);
+    }
+    if (current.IsEmpty() || current.GetSet(0) == nullptr || current.GetSet(0)->GetLayer() != Layer::Device)
+    {
+        return 0;
+    }
+    CLayerParameterStack working;
+    working.SetLockOwner(current.GetLockOwner());
+    for (size_t position = 1; position < current.GetSetCount(); ++position)
+    {
+        auto copy = std::make_unique<CLayerParameterSet>();
+        if (const CLayerParameterSet* set = current.GetSet(position))
+        {
+            copy->AssignLayerSet(*set);
+        }
+        working.AddLayerParameterSet(std::move(copy));
+    }
+    auto deviceSet = std::make_unique<CLayerParameterSet>();
+    deviceSet->AssignLayerSet(*current.GetSet(0));
+    deviceSet->RemoveEntry("StationId");
+    working.AddLayerParameterSet(std::move(deviceSet));
+    m_readRegister->SetLayerParameterStack(working);
+    return 1;
+}
+
+// --- Wrappers of the pre-built commands.
+
+int CGatewayKMXtoKora4::DcsReadObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                      uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* buffer,
+                                      uint32_t length, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_readObject.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_readObject;
+    SetInput(command, 0, index);
+    SetInput(command, 1, subIndex);
+    SetInput(command, 2, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyReturnBytes(command, 1, buffer, length);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsInitiateSegmentedRead(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                                 uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                                 void* buffer, uint32_t length, uint32_t* dataRead,
+                                                 uint32_t* completeSize, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_initiateSegmentedRead.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_initiateSegmentedRead;
+    SetInput(command, 0, index);
+    SetInput(command, 1, subIndex);
+    SetInput(command, 2, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyReturnBytes(command, 3, buffer, length);
+    if (dataRead != nullptr)
+    {
+        *dataRead = GetReturn<uint32_t>(command, 2);
+    }
+    if (completeSize != nullptr)
+    {
+        *completeSize = GetReturn<uint32_t>(command, 1);
+    }
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsSegmentedRead(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint8_t toggle, bool* lastSegment,
+                                         void* buffer, uint32_t length, uint32_t* dataRead, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_segmentedRead.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_segmentedRead;
+    SetInput(command, 0, toggle);
+    SetInput(command, 1, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    if (lastSegment != nullptr)
+    {
+        *lastSegment = (GetReturn<uint8_t>(command, 1) & kLastSegmentBit) != 0;
+    }
+    if (dataRead != nullptr)
+    {
+        *dataRead = GetReturn<uint32_t>(command, 2);
+    }
+    CopyReturnBytes(command, 3, buffer, length);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::WriteObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                    uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, const void* data,
+                                    uint32_t length, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_writeObject.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_writeObject;
+    SetInput(command, 0, index);
+    SetInput(command, 1, subIndex);
+    SetInputBytes(command, 2, data, length);
+    SetInput(command, 3, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsInitiateSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                                  uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                                  uint32_t completeLength, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_initiateSegmentedWrite.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_initiateSegmentedWrite;
+    SetInput(command, 0, index);
+    SetInput(command, 1, subIndex);
+    SetInput(command, 2, completeLength);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                          uintptr_t transactionHandle, uint8_t toggle, bool lastSegment,
+                                          const void* data, uint32_t length, uint32_t* dataWritten,
+                                          CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_segmentedWrite.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_segmentedWrite;
+    const uint8_t controlByte = static_cast<uint8_t>((toggle & kToggleBit) | (lastSegment ? kLastSegmentBit : 0));
+    SetInput(command, 0, controlByte);
+    SetInputBytes(command, 1, data, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    if (dataWritten != nullptr)
+    {
+        *dataWritten = GetReturn<uint32_t>(command, 2);
+    }
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsAbortTransfer(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex)
+{
+    if (!Prepare(m_abortTransfer.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_abortTransfer;
+    SetInput(command, 0, index);
+    SetInput(command, 1, subIndex);
+    SetInput(command, 2, kAbortCode);
+    return Execute(command, dcsManager, dcsHandle, transactionHandle);
+}
+
+int CGatewayKMXtoKora4::DcsSendNmtService(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                          uintptr_t transactionHandle, uint16_t nodeId, uint16_t commandSpecifier,
+                                          CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_sendNmtService.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_sendNmtService;
+    SetInput(command, 0, nodeId);
+    SetInput(command, 1, commandSpecifier);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsSendCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, uint16_t cobId, uint16_t length,
+                                        const void* data, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_sendCanFrame.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_sendCanFrame;
+    SetInput(command, 0, cobId);
+    SetInput(command, 1, length);
+    SetInputBytes(command, 2, data, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsRequestCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                           uintptr_t transactionHandle, uint16_t cobId, uint16_t length, void* buffer,
+                                           CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_requestCanFrame.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_requestCanFrame;
+    SetInput(command, 0, cobId);
+    SetInput(command, 1, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyReturnBytes(command, 1, buffer, length);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsReadCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, uint16_t cobId, uint16_t length, void* buffer,
+                                        uint32_t timeout, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_readCanFrame.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_readCanFrame;
+    SetInput(command, 0, cobId);
+    SetInput(command, 1, length);
+    SetInput(command, 2, timeout);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyReturnBytes(command, 1, buffer, length);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsSendLssFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, const void* data, uint32_t length,
+                                        CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_sendLssFrame.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_sendLssFrame;
+    SetInputBytes(command, 0, data, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsReadLssFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, uint16_t timeout, void* buffer,
+                                        CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_readLssFrame.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_readLssFrame;
+    SetInput(command, 0, timeout);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyReturnBytes(command, 1, buffer, kLssFrameSize);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsReadRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, uint16_t address, uint16_t length, void* buffer,
+                                        uint16_t* lengthRead, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock registerLock(&RegisterLock(), true);
+    if (!Prepare(m_readRegister.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_readRegister;
+    SetInput(command, 0, address);
+    SetInput(command, 1, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    if (lengthRead != nullptr)
+    {
+        *lengthRead = GetReturn<uint16_t>(command, 1);
+    }
+    CopyReturnBytes(command, 2, buffer, length);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsWriteRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t address, uint16_t length,
+                                         const void* data, uint16_t* lengthWritten, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock registerLock(&RegisterLock(), true);
+    if (!Prepare(m_writeRegister.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_writeRegister;
+    SetInput(command, 0, address);
+    SetInput(command, 1, length);
+    SetInputBytes(command, 2, data, length);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    if (lengthWritten != nullptr)
+    {
+        *lengthWritten = GetReturn<uint16_t>(command, 1);
+    }
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsInitEsm(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                   uintptr_t transactionHandle, uint32_t vendorId, uint32_t productCode,
+                                   uint32_t revisionNumber, uint64_t syncManagerMBoxOut, uint64_t syncManagerMBoxIn,
+                                   uint64_t syncManagerOutputs, uint64_t syncManagerInputs, const void* fmmu0,
+                                   const void* fmmu1, uint64_t eepromBootStrap, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_initEsm.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_initEsm;
+    SetInput(command, 0, vendorId);
+    SetInput(command, 1, productCode);
+    SetInput(command, 2, revisionNumber);
+    SetInput(command, 3, syncManagerMBoxOut);
+    SetInput(command, 4, syncManagerMBoxIn);
+    SetInput(command, 5, syncManagerOutputs);
+    SetInput(command, 6, syncManagerInputs);
+    SetInputBytes(command, 7, fmmu0, kFmmuSize);
+    SetInputBytes(command, 8, fmmu1, kFmmuSize);
+    SetInput(command, 9, eepromBootStrap);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::DcsChangeEsmState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                          uintptr_t transactionHandle, uint16_t state, CErrorInfo* errorInfo)
+{
+    if (!Prepare(m_changeEsmState.get(), dcsManager))
+    {
+        return 0;
+    }
+    CCommand_DCS_Kora4& command = *m_changeEsmState;
+    SetInput(command, 0, state);
+    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
+    CopyError(command, errorInfo);
+    return result;
+}
+
+// --- Object access.
+
+int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                   uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* buffer,
+                                   uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)
+{
+    CErrorInfo local;
+    if (dcsManager == nullptr || (buffer == nullptr && length != 0))
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = 0;
+    }
+    if (length <= kExpeditedSize)
+    {
+        if (DcsReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, &local))
+        {
+            if (bytesRead != nullptr)
+            {
+                *bytesRead = length;
+            }
+            AssignErrorInfo(local, errorInfo);
+            return 1;
+        }
+        if (local.GetErrorCode() != kErrorExpeditedRefused)
+        {
+            AssignErrorInfo(local, errorInfo);
+            return 0;
+        }
+    }
+    if (GetMode() != 0)
+    {
+        SetGatewayError(kErrorAborted, &local);
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    return ReadObjectSegmented(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, bytesRead,
+                               errorInfo);
+}
+
+int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                            uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                            void* buffer, uint32_t length, uint32_t* bytesRead,
+                                            CErrorInfo* errorInfo)
+{
+    CErrorInfo local;
+    uint32_t count = 0;
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = 0;
+    }
+    if (buffer == nullptr && length != 0)
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    uint32_t dataRead = 0;
+    uint32_t completeSize = 0;
+    if (!DcsInitiateSegmentedRead(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length,
+                                  &dataRead, &completeSize, &local))
+    {
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    // A count that the data do not carry would count bytes never received.
+    if (dataRead > m_initiateSegmentedRead->GetReturnParameterLength(3))
+    {
+        DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
+        SetGatewayError(kErrorBadDataSize, &local);
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    if (dataRead > length)
+    {
+        DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
+        if (bytesRead != nullptr)
+        {
+            *bytesRead = length;
+        }
+        AssignErrorInfo(local, errorInfo);
+        return 1;
+    }
+    uint8_t* position = static_cast<uint8_t*>(buffer) + dataRead;
+    count = dataRead;
+    uint32_t room = length - dataRead;
+    uint8_t toggle = 0;
+    bool last = false;
+    bool aborted = false;
+    bool badCount = false;
+    int result = 1;
+    while (!last && room != 0 && (completeSize == 0 || count < completeSize))
+    {
+        if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
+        {
+            SetGatewayError(kErrorAborted, &local);
+            aborted = true;
+            result = 0;
+            break;
+        }
+        uint32_t segmentRead = 0;
+        if (!DcsSegmentedRead(dcsManager, dcsHandle, transactionHandle, toggle, &last, position, room, &segmentRead,
+                              &local))
+        {
+            result = 0;
+            break;
+        }
+        // An empty segment that is not the last, or a count beyond the data carried, would
+        // keep the loop going or count bytes never received.
+        const uint32_t carried = m_segmentedRead->GetReturnParameterLength(3);
+        if ((segmentRead == 0 && !last) || segmentRead > carried)
+        {
+            badCount = true;
+            result = 0;
+            break;
+        }
+        const uint32_t taken = std::min(segmentRead, room);
+        count += taken;
+        room -= taken;
+        position += taken;
+        toggle ^= kToggleBit;
+    }
+    // A transfer left open (a full buffer, a failure, a bad count) would keep the device and
+    // the handle busy for this caller; it is ended here.
+    const bool ended = last || (completeSize != 0 && count >= completeSize);
+    if (!ended && !aborted)
+    {
+        DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
+    }
+    if (badCount)
+    {
+        SetGatewayError(kErrorBadDataSize, &local);
+    }
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = count;
+    }
+    AssignErrorInfo(local, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                           uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                           const void* data, uint32_t length, uint32_t* bytesWritten,
+                                           CErrorInfo* errorInfo)
+{
+    if (dcsManager == nullptr || (data == nullptr && length != 0))
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    if (bytesWritten != nullptr)
+    {
+        *bytesWritten = 0;
+    }
+    if (length <= kExpeditedSize)
+    {
+        const int result = WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, data, length,
+                                       errorInfo);
+        if (result != 0 && bytesWritten != nullptr)
+        {
+            *bytesWritten = length;
+        }
+        return result;
+    }
+    if (GetMode() != 0)
+    {
+        SetGatewayError(kErrorAborted, errorInfo);
+        return 0;
+    }
+    if (!DcsInitiateSegmentedWrite(dcsManager, dcsHandle, transactionHandle, index, subIndex, length, errorInfo))
+    {
+        return 0;
+    }
+    const uint8_t* position = static_cast<const uint8_t*>(data);
+    uint32_t segment = std::min(length, kMaxWriteSegment);
+    bool last = length <= segment;
+    uint8_t toggle = 0;
+    uint32_t count = 0;
+    uint32_t remaining = length;
+    int result = 1;
+    while (count < length)
+    {
+        if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
+        {
+            SetGatewayError(kErrorAborted, errorInfo);
+            result = 0;
+            break;
+        }
+        uint32_t written = 0;
+        if (!DcsSegmentedWrite(dcsManager, dcsHandle, transactionHandle, toggle, last, position, segment, &written,
+                               errorInfo))
+        {
+            result = 0;
+            break;
+        }
+        // Nothing accepted would repeat the segment for ever; more than offered would skip
+        // bytes that were never sent.
+        if (written == 0 || written > segment)
+        {
+            DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
+            SetGatewayError(kErrorBadDataSize, errorInfo);
+            result = 0;
+            break;
+        }
+        count += written;
+        position += written;
+        remaining -= written;
+        toggle ^= kToggleBit;
+        segment = std::min({remaining, written, kMaxWriteSegment});
+        last = remaining <= segment;
+    }
+    if (bytesWritten != nullptr)
+    {
+        *bytesWritten = count;
+    }
+    return result;
+}
+
+int CGatewayKMXtoKora4::ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* value,
+                                        uint32_t size, CErrorInfo* errorInfo)
+{
+    if (value == nullptr)
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    std::array<uint8_t, kExpeditedSize> buffer{};
+    uint32_t count = 0;
+    const int result =
+        ReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer.data(), size, &count, errorInfo);
+    std::memcpy(value, buffer.data(), size);
+    if (result != 0 && count != size)
+    {
+        SetGatewayError(kErrorBadDataSize, errorInfo);
+    }
+    return result;
+}
+
+int CGatewayKMXtoKora4::ReadObjectUInt8(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                        uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, uint8_t* value,
+                                        CErrorInfo* errorInfo)
+{
+    return ReadObjectFixed(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, sizeof(*value),
+                           errorInfo);
+}
+
+int CGatewayKMXtoKora4::ReadObjectUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                         uint16_t* value, CErrorInfo* errorInfo)
+{
+    return ReadObjectFixed(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, sizeof(*value),
+                           errorInfo);
+}
+
+int CGatewayKMXtoKora4::ReadObjectUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                         uint32_t* value, CErrorInfo* errorInfo)
+{
+    return ReadObjectFixed(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, sizeof(*value),
+                           errorInfo);
+}
+
+int CGatewayKMXtoKora4::WriteObjectUInt8(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, uint8_t value,
+                                         CErrorInfo* errorInfo)
+{
+    if (dcsManager == nullptr)
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value), errorInfo);
+}
+
+int CGatewayKMXtoKora4::WriteObjectUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                          uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                          uint16_t value, CErrorInfo* errorInfo)
+{
+    if (dcsManager == nullptr)
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value), errorInfo);
+}
+
+int CGatewayKMXtoKora4::WriteObjectUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                          uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                          uint32_t value, CErrorInfo* errorInfo)
+{
+    if (dcsManager == nullptr)
+    {
+        SetGatewayError(kErrorInternal, errorInfo);
+        return 0;
+    }
+    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value), errorInfo);
+}
+
+int CGatewayKMXtoKora4::WriteObjectInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, int32_t value,
+                                         CErrorInfo* errorInfo)
+{
+    return WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex, static_cast<uint32_t>(value),
+                             errorInfo);
+}
+
+int CGatewayKMXtoKora4::ModifyObjectBitsUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                               uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                               uint32_t value, uint32_t mask, CErrorInfo* errorInfo)
+{
+    uint32_t old = 0;
+    if (!ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex, &old, errorInfo))
+    {
+        return 0;
+    }
+    return WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex,
+                             (old & ~mask) | (value & mask), errorInfo);
+}
+
+int CGatewayKMXtoKora4::ModifyObjectBitsUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                               uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                               uint16_t value, uint16_t mask, CErrorInfo* errorInfo)
+{
+    uint16_t old = 0;
+    if (!ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, subIndex, &old, errorInfo))
+    {
+        return 0;
+    }
+    return WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, subIndex,
+                             static_cast<uint16_t>((old & ~mask) | (value & mask)), errorInfo);
+}

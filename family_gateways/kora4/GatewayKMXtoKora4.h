@@ -1,0 +1,295 @@
+// CGatewayKMXtoKora4: the family base of every KMX-to-DCS gateway of the Kora4 family (and of
+// the Quel drives, which are Kora4 drives). It owns one pre-built Kora4 DCS command per device
+// command the family's translations need, and offers the operations through which every handler
+// reaches the device: object access of any length, typed reads and writes, bit changes, one
+// wrapper per pre-built command, and the device services built on them (CiA 402 state machine,
+// store, restore and reset, interface time-outs, transfer rates, SII EEPROM, sensor decoding).
+#pragma once
+
+#include "core/command/LayerParameterStack.h"
+#include "core/error/ErrorInfo.h"
+#include "core/text/StdStr.h"
+#include "device/Command_DCS_Kora4.h"
+#include "kmx/gateways/GatewayKMXtoDCS.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCommandRoot;
+class CDeviceCommandSetManager;
+
+// The CAN bit-rate codes of object 0x2001: 0 1000000, 1 800000, 2 500000, 3 250000, 4 125000,
+// 5 0, 6 50000, 7 20000, 9 0xFFFFFFFF (automatic); every other code gives 1000000.
+uint32_t CanBitRateFromCode(uint16_t code);
+// The reverse: 800000 1, 500000 2, 250000 3, 125000 4, 50000 6, 20000 7, 0xFFFFFFFF 9; every
+// other rate (1000000 included) gives 0.
+uint16_t CanBitRateToCode(uint32_t bitRate);
+
+class CGatewayKMXtoKora4 : public CGatewayKMXtoDCS
+{
+public:
+    // CiA 402 states as DecodeCiA402State gives them.
+    static constexpr uint8_t kStateNotReadyToSwitchOn = 0x00;
+    static constexpr uint8_t kStateSwitchOnDisabled = 0x40;
+    static constexpr uint8_t kStateReadyToSwitchOn = 0x21;
+    static constexpr uint8_t kStateSwitchedOn = 0x23;
+    static constexpr uint8_t kStateOperationEnabled = 0x27;
+    static constexpr uint8_t kStateQuickStopActive = 0x07;
+    static constexpr uint8_t kStateFaultReactionActive = 0x0F;
+    static constexpr uint8_t kStateFault = 0x08;
+
+    CGatewayKMXtoKora4();
+    ~CGatewayKMXtoKora4() override;
+
+    // Copies the command's layer parameter stack, less a leading layer-4 set, into every
+    // pre-built command; false for no command or a command without a stack.
+    int SetLayerParameterStack(CCommandRoot* command) override;
+
+    // The state byte of a statusword: its low byte, bit 5 cleared when (statusword AND 0x4F) is
+    // 0x00, 0x08, 0x0F or 0x40, then AND 0x6F.
+    static uint8_t DecodeCiA402State(uint16_t statusword);
+
+    // Every operation below takes the DCS manager, DCS handle and transaction handle of the
+    // running KMX command first and passes them unchanged to
+    // CDeviceCommandSetManager::ExecuteCommand; the error info (last, may be null) receives the
+    // outcome. They answer non-zero for success.
+
+    // --- Wrappers of the pre-built DCS commands. Without the command or the manager they answer
+    // 0 and leave the error info untouched; otherwise the command's error info is copied out
+    // (a success clears it). Buffers receive exactly the length asked, zero-filled.
+    int DcsReadObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                      uint16_t index, uint8_t subIndex, void* buffer, uint32_t length, CErrorInfo* errorInfo);
+    int DcsInitiateSegmentedRead(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                 uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* buffer,
+                                 uint32_t length, uint32_t* dataRead, uint32_t* completeSize, CErrorInfo* errorInfo);
+    int DcsSegmentedRead(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint8_t toggle, bool* lastSegment, void* buffer, uint32_t length, uint32_t* dataRead,
+                         CErrorInfo* errorInfo);
+    // The expedited write: one DCS WriteObject with dataSize = length (no size check here).
+    int WriteObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                    uint16_t index, uint8_t subIndex, const void* data, uint32_t length, CErrorInfo* errorInfo);
+    int DcsInitiateSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                  uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                  uint32_t completeLength, CErrorInfo* errorInfo);
+    int DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          uint8_t toggle, bool lastSegment, const void* data, uint32_t length,
+                          uint32_t* dataWritten, CErrorInfo* errorInfo);
+    // Abort code 0xFFFFFFFF; its error is dropped.
+    int DcsAbortTransfer(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex);
+    // Node id 0 addresses all nodes.
+    int DcsSendNmtService(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          uint16_t nodeId, uint16_t commandSpecifier, CErrorInfo* errorInfo);
+    int DcsSendCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t cobId, uint16_t length, const void* data, CErrorInfo* errorInfo);
+    int DcsRequestCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                           uint16_t cobId, uint16_t length, void* buffer, CErrorInfo* errorInfo);
+    int DcsReadCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t cobId, uint16_t length, void* buffer, uint32_t timeout, CErrorInfo* errorInfo);
+    int DcsSendLssFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        const void* data, uint32_t length, CErrorInfo* errorInfo);
+    // Fills 8 bytes.
+    int DcsReadLssFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t timeout, void* buffer, CErrorInfo* errorInfo);
+    // ESC register access, each under one process-wide lock shared by all Kora4 gateways.
+    int DcsReadRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t address, uint16_t length, void* buffer, uint16_t* lengthRead, CErrorInfo* errorInfo);
+    int DcsWriteRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t address, uint16_t length, const void* data, uint16_t* lengthWritten,
+                         CErrorInfo* errorInfo);
+    // fmmu0 and fmmu1 are 16 bytes each.
+    int DcsInitEsm(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                   uint32_t vendorId, uint32_t productCode, uint32_t revisionNumber, uint64_t syncManagerMBoxOut,
+                   uint64_t syncManagerMBoxIn, uint64_t syncManagerOutputs, uint64_t syncManagerInputs,
+                   const void* fmmu0, const void* fmmu1, uint64_t eepromBootStrap, CErrorInfo* errorInfo);
+    int DcsChangeEsmState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          uint16_t state, CErrorInfo* errorInfo);
+
+    // --- Object access.
+    // Any length: up to 4 bytes expedited (bytesRead = length), retried as a segmented read when
+    // the path below answers 0x10000023; longer ones segmented (bytesRead = what arrived),
+    // refused with 0x1000000D while the gateway's mode is not 0. No manager: 0x10000001.
+    int ReadObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                   uint16_t index, uint8_t subIndex, void* buffer, uint32_t length, uint32_t* bytesRead,
+                   CErrorInfo* errorInfo);
+    // The segmented read alone. Never writes beyond length bytes; a transfer that ends before the
+    // device's last segment (a full buffer, a failure) is aborted, so that neither the device nor
+    // the handle stays busy. A device that sends an empty segment that is not the last, or counts
+    // more bytes than it sends, fails the read (0x51000001).
+    int ReadObjectSegmented(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                            uint16_t index, uint8_t subIndex, void* buffer, uint32_t length, uint32_t* bytesRead,
+                            CErrorInfo* errorInfo);
+    // Any length: up to 4 bytes expedited, longer ones in segments of at most 255 bytes (no
+    // segment longer than what the device accepted of the one before). A device that accepts 0
+    // bytes, or more than offered, fails the write (0x51000001) and the transfer is aborted.
+    int WriteObjectAnySize(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                           uint16_t index, uint8_t subIndex, const void* data, uint32_t length,
+                           uint32_t* bytesWritten, CErrorInfo* errorInfo);
+    // Exactly 1, 2 or 4 bytes; a null value gives 0x10000001; a read of another size records
+    // 0x51000001 and still succeeds.
+    int ReadObjectUInt8(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t index, uint8_t subIndex, uint8_t* value, CErrorInfo* errorInfo);
+    int ReadObjectUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex, uint16_t* value, CErrorInfo* errorInfo);
+    int ReadObjectUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex, uint32_t* value, CErrorInfo* errorInfo);
+    // 1, 2, 4 and 4 bytes; no manager: 0x10000001.
+    int WriteObjectUInt8(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex, uint8_t value, CErrorInfo* errorInfo);
+    int WriteObjectUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          uint16_t index, uint8_t subIndex, uint16_t value, CErrorInfo* errorInfo);
+    int WriteObjectUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          uint16_t index, uint8_t subIndex, uint32_t value, CErrorInfo* errorInfo);
+    int WriteObjectInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex, int32_t value, CErrorInfo* errorInfo);
+    // Read, then write (old AND NOT mask) OR (value AND mask) with the same size; a failed read
+    // writes nothing.
+    int ModifyObjectBitsUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                               uint16_t index, uint8_t subIndex, uint32_t value, uint32_t mask, CErrorInfo* errorInfo);
+    int ModifyObjectBitsUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                               uint16_t index, uint8_t subIndex, uint16_t value, uint16_t mask, CErrorInfo* errorInfo);
+
+    // --- CiA 402 state machine.
+    // Reads the statusword 0x6041 and decodes it (DecodeCiA402State).
+    int ReadDeviceState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint8_t* state, CErrorInfo* errorInfo);
+    // Clears a fault (controlword 0, then 0x80) when the statusword shows one; errors are dropped
+    // and only the answer tells the outcome.
+    int ResetFault(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle);
+    // Brings the drive to Switch On Disabled: from 0x07, 0x21, 0x23 or 0x27 writes controlword 0
+    // and waits for 0x40 or 0x08; already in 0x40 or 0x08: success; other states fail without
+    // an error code.
+    int DisableDevice(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                      CErrorInfo* errorInfo);
+    // Polls the state every 10 ms until it is one of the wanted states; 0x1000000B "Timeout"
+    // once the time-out (GetStateChangeTimeout) has passed without it.
+    int WaitForDeviceState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                           const std::vector<uint8_t>& wantedStates, CErrorInfo* errorInfo);
+    // The longest transition time from the present state to any wanted state, at least 5000 ms.
+    int GetStateChangeTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                              const std::vector<uint8_t>& wantedStates, uint32_t* milliseconds);
+    // Stop time plus the brake times the drive's settings give for the transition; always 1.
+    int GetTransitionTime(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                          uint16_t transition, uint32_t* milliseconds);
+    // The ramp-down time of transitions 5, 8, 9 and 11 from the option codes and the quick stop
+    // deceleration; 0 (no time) when the deceleration reads 0.
+    int GetStopTime(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                    uint16_t transition, uint32_t* milliseconds);
+    // Whether a digital output has the holding brake function (0x3151 lists 0x18).
+    bool FindOutputFunction(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle);
+
+    // --- Parameters and reset. The protocol-stack time-out and the interface time-out object are
+    // always put back before these answer.
+    // "save" to 0x1010 sub 1 with a protocol-stack time-out of 5000 ms.
+    int StoreAllParameters(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                           CErrorInfo* errorInfo);
+    // "load" to 0x1011 sub 4 (factory) or sub 1 with both time-outs at 5000 ms.
+    int RestoreDefaultParameters(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                 uintptr_t transactionHandle, bool factory, CErrorInfo* errorInfo);
+    // Resets the device (NMT reset node to all nodes, or 0x1F51 sub 1 := 2) with both time-outs
+    // at the given milliseconds, sleeps that long and, when asked, waits for the reboot. Success
+    // when the reset was answered or its answer was lost to the reset (a time-out); any other
+    // failure fails with its error.
+    int ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                    uintptr_t transactionHandle, bool useNmt, bool waitForReboot, uint32_t milliseconds,
+                    CErrorInfo* errorInfo);
+    // Polls the device every 10 ms for up to 8 s ("EtherCAT-CoE": ESC register 0x0134, then ESM
+    // state 2; otherwise 0x1001; on "CANopen" NMT enter pre-operational after failed polls).
+    int WaitForDeviceReboot(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                            uintptr_t transactionHandle, CErrorInfo* errorInfo);
+
+    // --- Interface settings. The time-out objects: 0x2005 (RS232) and 0x2006 (USB), only over
+    // "ZELTO_RS232" and "ZELTO SERIAL V2"; elsewhere 0 without an access.
+    int ReadInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                             uint16_t* value);
+    int WriteInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                              uint16_t value);
+    // Writes 95 % of the protocol-stack time-out (at least 50, at most 0xFFFF) to the time-out
+    // object; other stacks and interfaces: 1 without a write.
+    int AdaptInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                              CErrorInfo* errorInfo);
+    // The device's bit rate: CAN code 0x2001 on "CANopen", RS232 code 0x2002 with interface
+    // "RS232"; other interfaces 0 without an error.
+    int GetTransferRate(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint32_t* bitRate, CErrorInfo* errorInfo);
+    // The reverse; a rate that has no code is refused with 0x1000000C before any write.
+    int SetTransferRate(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint32_t bitRate, CErrorInfo* errorInfo);
+    // Whether 0x2001 takes code 7 (devices that do not use an older code table, 5 = 50000 and
+    // 6 = 20000). A device that holds 7 already is not written; otherwise 7 is written and the
+    // old code written back. Answers 0 when the old code cannot be read or cannot be written back
+    // (the error info then holds why); *writable tells the outcome of the probe.
+    int TestBitRateObjectWritable(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                  uintptr_t transactionHandle, bool* writable, CErrorInfo* errorInfo);
+
+    // --- EtherCAT slave information EEPROM.
+    int ReadSiiEeprom(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                      uint32_t wordAddress, void* buffer, uint32_t length, CErrorInfo* errorInfo);
+    // The first min(length, category size) bytes of the first category of that type.
+    int ReadSiiCategory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t categoryType, void* buffer, uint32_t length, CErrorInfo* errorInfo);
+    // String number from 1 of the strings category.
+    int ReadSiiString(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                      uint8_t stringNumber, CStdStr* text, CErrorInfo* errorInfo);
+
+    // --- Sensor configuration (errors are dropped; only the answer tells the outcome).
+    // Sensor type codes 0 to 9 of the KMX sensor commands.
+    int ReadMainSensorType(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                           uint16_t* sensorType);
+    int DecodeSensorType(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint8_t slot, uint16_t* sensorType);
+    int DecodeSensorTypeSlot2(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                              uint16_t* sensorType);
+    int ReadSensorResolution(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                             uint16_t sensorType, uint32_t* incrementsPerTurn);
+
+protected:
+    // (Re)create or delete groups of pre-built commands; each delete leaves its slots empty.
+    void CreateObjectDictionaryCommands();
+    void DeleteObjectDictionaryCommands();
+    void DeleteCanFrameCommands();
+    void DeleteEsmCommands();
+
+    // Sets the code with the gateway's producer; nothing without an error info.
+    void SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const;
+    // Replaces the target's content by the source's; nothing without a target.
+    static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
+
+private:
+    // Copies the ReadRegister command's stack into savedStack and, when its first set is of
+    // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack.
+    int StripStationId(CLayerParameterStack* savedStack);
+    // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
+    int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);
+    // The register access with its byte-count and status checks of the SII reads.
+    int WriteSiiRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t address, uint16_t length, const void* data, CErrorInfo* errorInfo);
+    int ReadSiiRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t address, uint16_t length, void* buffer, CErrorInfo* errorInfo);
+    // The first category of the type within the EEPROM: its word address and size in words;
+    // 0x51000003 when there is none.
+    int FindSiiCategory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                        uint16_t categoryType, uint32_t* wordAddress, uint32_t* sizeInWords, uint32_t* eepromBytes,
+                        CErrorInfo* errorInfo);
+
+    std::unique_ptr<CCommand_DCS_Kora4> m_writeObject;
+    std::unique_ptr<CCommand_DCS_Kora4> m_readObject;
+    std::unique_ptr<CCommand_DCS_Kora4> m_initiateSegmentedWrite;
+    std::unique_ptr<CCommand_DCS_Kora4> m_initiateSegmentedRead;
+    std::unique_ptr<CCommand_DCS_Kora4> m_segmentedWrite;
+    std::unique_ptr<CCommand_DCS_Kora4> m_segmentedRead;
+    std::unique_ptr<CCommand_DCS_Kora4> m_abortTransfer;
+    std::unique_ptr<CCommand_DCS_Kora4> m_requestCanFrame;
+    std::unique_ptr<CCommand_DCS_Kora4> m_sendCanFrame;
+    std::unique_ptr<CCommand_DCS_Kora4> m_readCanFrame;
+    std::unique_ptr<CCommand_DCS_Kora4> m_sendNmtService;
+    std::unique_ptr<CCommand_DCS_Kora4> m_sendLssFrame;
+    std::unique_ptr<CCommand_DCS_Kora4> m_readLssFrame;
+    std::unique_ptr<CCommand_DCS_Kora4> m_readRegister;
+    std::unique_ptr<CCommand_DCS_Kora4> m_writeRegister;
+    std::unique_ptr<CCommand_DCS_Kora4> m_initEsm;
+    std::unique_ptr<CCommand_DCS_Kora4> m_changeEsmState;
+    std::unique_ptr<CCommand_DCS_Kora4> m_getEsmState;
+};

@@ -1,0 +1,322 @@
+#include "kmx/VirtualDeviceKinds.h"
+
+#include "core/log/Log.h"
+#include "core/log/LogMessageLevel.h"
+#include "family_gateways/kora4/GatewayDrive2ToKora4.h"
+#include "family_gateways/kora4/GatewayDrive2ToQuel.h"
+#include "kmx/CommandGroupStandard_KMX.h"
+#include "kmx/gateways/GatewayAxisToKora4.h"
+#include "kmx/gateways/GatewayControllerToKora4.h"
+#include "kmx/gateways/GatewayDrive3ToKora4.h"
+#include "kmx/gateways/GatewayDrive3ToQuel.h"
+
+#include <cstdint>
+
+namespace
+{
+constexpr int kLogLayerKmx = 0;
+
+template <class TGroup>
+std::unique_ptr<CCommandGroupBase_KMX> MakeCommandGroup()
+{
+    return std::make_unique<TGroup>();
+}
+
+template <class TGroup>
+CXXMLFile::CElement* WriteCommandGroupInfo(CCommandGroupBase_KMX& group, CXXMLFile* file,
+                                           CXXMLFile::CElement* parent)
+{
+    return static_cast<TGroup&>(group).WriteCommandGroupInfo(file, parent);
+}
+
+template <class TGateway>
+std::unique_ptr<CGatewayKMXtoDCS> MakeGateway()
+{
+    return std::make_unique<TGateway>();
+}
+
+template <class TGroup>
+constexpr SVirtualDeviceKind MakeKind(const char* name, std::span<const SVirtualDeviceGatewayRow> devices,
+                                      bool hasAxisIdSetting)
+{
+    return {name, devices, hasAxisIdSetting, MakeCommandGroup<TGroup>, WriteCommandGroupInfo<TGroup>};
+}
+
+// The gateway tables. DRIVE 3 also registers "DEKT", which its gateway table serves.
+constexpr SVirtualDeviceGatewayRow kDriveDevices[] = {
+    {"KORA", nullptr},
+    {"KORA P", nullptr},
+};
+constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
+    {"KORA", nullptr},
+    {"KORA2", nullptr},
+    {"KORA4", MakeGateway<CGatewayDrive2ToKora4>},
+    {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},
+    {"TORV", nullptr},
+    {"VINTO", nullptr},
+    {"BREL", nullptr},
+    {"PRAX2", nullptr},
+    {"DEKT", nullptr},
+};
+constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
+    {"PRAX2", nullptr},
+    {"BREL", nullptr},
+    {"KORA3", nullptr},
+    {"KORA4", MakeGateway<CGatewayDrive3ToKora4>},
+    {"QUEL", MakeGateway<CGatewayDrive3ToQuel>},
+    {"TORV", nullptr},
+    {"VINTO", nullptr},
+    {"SORIV", nullptr},
+    {"DEKT", nullptr},
+};
+constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
+    {"PRAX2", nullptr},
+    {"BREL", nullptr},
+    {"KORA3", nullptr},
+    {"KORA4", MakeGateway<CGatewayControllerToKora4>},
+    {"TORV", nullptr},
+    {"VINTO", nullptr},
+    {"SORIV", nullptr},
+};
+constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
+    {"PRAX2", nullptr},
+    {"BREL", nullptr},
+    {"KORA3", nullptr},
+    {"KORA4", MakeGateway<CGatewayAxisToKora4>},
+    {"TORV", nullptr},
+    {"VINTO", nullptr},
+    {"SORIV", nullptr},
+};
+constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", nullptr}};
+constexpr SVirtualDeviceGatewayRow kPlc2Devices[] = {{"KORA2 P", nullptr}};
+constexpr SVirtualDeviceGatewayRow kServoDevices[] = {{"PRAX", nullptr}};
+
+constexpr SVirtualDeviceKind kDrive = MakeKind<CCommandGroupStandard_KMX_Drive>("DRIVE", kDriveDevices, false);
+constexpr SVirtualDeviceKind kDrive2 = MakeKind<CCommandGroupStandard_KMX_Drive2>("DRIVE 2", kDrive2Devices, false);
+constexpr SVirtualDeviceKind kDrive3 = MakeKind<CCommandGroupStandard_KMX_Drive3>("DRIVE 3", kDrive3Devices, true);
+constexpr SVirtualDeviceKind kController =
+    MakeKind<CCommandGroupStandard_KMX_Controller>("CONTROLLER", kControllerDevices, false);
+constexpr SVirtualDeviceKind kAxis = MakeKind<CCommandGroupStandard_KMX_Axis>("AXIS", kAxisDevices, true);
+constexpr SVirtualDeviceKind kPlc = MakeKind<CCommandGroupStandard_KMX_Plc>("PLC", kPlcDevices, false);
+constexpr SVirtualDeviceKind kPlc2 = MakeKind<CCommandGroupStandard_KMX_Plc2>("PLC 2", kPlc2Devices, false);
+constexpr SVirtualDeviceKind kServo = MakeKind<CCommandGroupStandard_KMX_Servo>("SERVO", kServoDevices, false);
+
+template <class TKind>
+std::unique_ptr<CVirtualDeviceBase> MakeVirtualDevice()
+{
+    return std::make_unique<TKind>();
+}
+
+struct SFactoryRow
+{
+    const char* name;
+    std::unique_ptr<CVirtualDeviceBase> (*make)();
+};
+
+// The factory's order, which is also the order of the name list.
+constexpr SFactoryRow kFactory[] = {
+    {kDrive.name, MakeVirtualDevice<CVirtualDevice_Drive>},
+    {kDrive2.name, MakeVirtualDevice<CVirtualDevice_Drive2>},
+    {kDrive3.name, MakeVirtualDevice<CVirtualDevice_Drive3>},
+    {kController.name, MakeVirtualDevice<CVirtualDevice_Controller>},
+    {kAxis.name, MakeVirtualDevice<CVirtualDevice_Axis>},
+    {kPlc.name, MakeVirtualDevice<CVirtualDevice_Plc>},
+    {kPlc2.name, MakeVirtualDevice<CVirtualDevice_Plc2>},
+    {kServo.name, MakeVirtualDevice<CVirtualDevice_Servo>},
+};
+} // namespace
+
+bool VirtualDeviceNameList(std::vector<CStdStr>* names)
+{
+    if (names == nullptr)
+    {
+        return false;
+    }
+    names->clear();
+    for (const SFactoryRow& row : kFactory)
+    {
+        names->emplace_back(row.name);
+    }
+    return true;
+}
+
+bool CreateVirtualDevice(const CStdStr& virtualDeviceName, std::unique_ptr<CVirtualDeviceBase>& virtualDevice)
+{
+    for (const SFactoryRow& row : kFactory)
+    {
+        if (virtualDeviceName.CompareNoCase(row.name) == 0)
+        {
+            virtualDevice = row.make();
+            return true;
+        }
+    }
+    return false;
+}
+
+CVirtualDeviceKind::CVirtualDeviceKind(const SVirtualDeviceKind& kind) : m_kind(kind)
+{
+    CVirtualDeviceKind::InitErrorHandling();
+    SetCommandGroup(m_kind.makeCommandGroup());
+    SetName(m_kind.name);
+}
+
+CVirtualDeviceKind::CVirtualDeviceKind(const CVirtualDeviceKind& source)
+    : CVirtualDeviceBase(source), m_kind(source.m_kind)
+{
+    CVirtualDeviceKind::InitErrorHandling();
+    SetCommandGroup(m_kind.makeCommandGroup());
+    SetName(source.GetName());
+    GetCommandGroup()->InitGateway(GetGateway());
+    GetCommandGroup()->SetJournal(GetJournal());
+}
+
+std::unique_ptr<CVirtualDeviceBase> CVirtualDeviceKind::Clone() const
+{
+    return Copy();
+}
+
+const SVirtualDeviceGatewayRow* CVirtualDeviceKind::FindDevice(const CStdStr& deviceName) const
+{
+    for (const SVirtualDeviceGatewayRow& row : m_kind.devices)
+    {
+        if (deviceName.CompareNoCase(row.deviceName) == 0)
+        {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool CVirtualDeviceKind::GetSupportedDeviceNames(std::vector<CStdStr>* names) const
+{
+    if (names == nullptr)
+    {
+        return false;
+    }
+    names->clear();
+    for (const SVirtualDeviceGatewayRow& row : m_kind.devices)
+    {
+        names->emplace_back(row.deviceName);
+    }
+    return true;
+}
+
+bool CVirtualDeviceKind::InitSupportedDevices(CErrorInfo* errorInfo)
+{
+    for (const SVirtualDeviceGatewayRow& row : m_kind.devices)
+    {
+        if (!AddSupportedDevice(row.deviceName, errorInfo))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CVirtualDeviceKind::IsDeviceSupported(const CStdStr& deviceName) const
+{
+    return FindDevice(deviceName) != nullptr;
+}
+
+bool CVirtualDeviceKind::CreateGateway(const CStdStr& deviceName)
+{
+    // The group lets go of the old gateway before it is deleted.
+    CCommandGroupBase_KMX* group = GetCommandGroup();
+    if (group != nullptr)
+    {
+        group->InitGateway(nullptr);
+    }
+    SetGateway(nullptr);
+
+    const SVirtualDeviceGatewayRow* row = FindDevice(deviceName);
+    std::unique_ptr<CGatewayKMXtoDCS> gateway;
+    if (row != nullptr && row->makeGateway != nullptr)
+    {
+        gateway = row->makeGateway();
+    }
+    if (gateway == nullptr)
+    {
+        CStdStr text;
+        text.Format("Virtual device \"%s\" has no gateway for the device \"%s\"", GetName().c_str(),
+                    deviceName.c_str());
+        Log(LogTypeError, CCommunicationMessageLevel(kLogLayerKmx), text);
+        return false;
+    }
+
+    // The settings are the handle's layer-4 parameters: only the kind's own entry is offered.
+    if (CParameterSet* settings = gateway->GetParameterSet())
+    {
+        settings->DeleteAllEntries();
+        if (m_kind.hasAxisIdSetting)
+        {
+            const uint16_t defaultAxisId = 1;
+            settings->AddEntry("AxisId", &defaultAxisId, sizeof(defaultAxisId));
+        }
+    }
+    SetGateway(std::move(gateway));
+    if (group != nullptr)
+    {
+        group->InitGateway(GetGateway());
+    }
+    return true;
+}
+
+bool CVirtualDeviceKind::GetCommandInfo(CStdStr* text)
+{
+    if (text == nullptr)
+    {
+        return false;
+    }
+    CXXMLFile file;
+    CXXMLFile::CElement* commandInfo = CXXMLFile::CElement::AddChildElement(file.GetRootElement());
+    bool described = commandInfo != nullptr;
+    if (commandInfo != nullptr)
+    {
+        commandInfo->SetName("CommandInfo");
+        if (CCommandGroupBase_KMX* group = GetCommandGroup())
+        {
+            described = m_kind.writeCommandGroupInfo(*group, &file, commandInfo) != nullptr;
+        }
+    }
+    file.WriteText(text);
+    return described;
+}
+
+void CVirtualDeviceKind::SetJournal(CCommandJournal* journal)
+{
+    CVirtualDeviceBase::SetJournal(journal);
+    if (CCommandGroupBase_KMX* group = GetCommandGroup())
+    {
+        group->SetJournal(journal);
+    }
+}
+
+void CVirtualDeviceKind::ResetJournal()
+{
+    CVirtualDeviceBase::ResetJournal();
+    if (CCommandGroupBase_KMX* group = GetCommandGroup())
+    {
+        group->ResetJournal();
+    }
+}
+
+bool CVirtualDeviceKind::InitErrorHandling()
+{
+    if (m_errorHandling == nullptr)
+    {
+        return false;
+    }
+    CErrorProducer producer;
+    producer.Init(Layer::Application, m_kind.name);
+    m_errorHandling->SetProducer(&producer);
+    return true;
+}
+
+CVirtualDevice_Drive::CVirtualDevice_Drive() : CVirtualDeviceKindOf(kDrive) {}
+CVirtualDevice_Drive2::CVirtualDevice_Drive2() : CVirtualDeviceKindOf(kDrive2) {}
+CVirtualDevice_Drive3::CVirtualDevice_Drive3() : CVirtualDeviceKindOf(kDrive3) {}
+CVirtualDevice_Controller::CVirtualDevice_Controller() : CVirtualDeviceKindOf(kController) {}
+CVirtualDevice_Axis::CVirtualDevice_Axis() : CVirtualDeviceKindOf(kAxis) {}
+CVirtualDevice_Plc::CVirtualDevice_Plc() : CVirtualDeviceKindOf(kPlc) {}
+CVirtualDevice_Plc2::CVirtualDevice_Plc2() : CVirtualDeviceKindOf(kPlc2) {}
+CVirtualDevice_Servo::CVirtualDevice_Servo() : CVirtualDeviceKindOf(kServo) {}

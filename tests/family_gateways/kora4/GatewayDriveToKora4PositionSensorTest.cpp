@@ -1,0 +1,234 @@
+// The position sensor commands of the Kora4 drive gateway: the sensor type with the slot
+// configuration of 0x3000, the incremental and SSI encoder parameters and the sensor
+// resolutions, on the simulated device and, for missing objects and the absence of accesses,
+// on the scripted DCS layer.
+#include "tests/family_gateways/kora4/Kora4HandlerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kora4HandlerTest;
+
+namespace
+{
+constexpr uint32_t kErrorSensorConfigurationNotSupported = 0x51000007;
+constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
+constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
+
+constexpr uint32_t kSetSensorType = 0x20063;
+constexpr uint32_t kGetSensorType = 0x20064;
+}
+
+using GatewayDriveToKora4PositionSensorTest = CKora4HandlerSimulatorTest;
+using GatewayDriveToKora4PositionSensorScriptedTest = CKora4HandlerScriptedTest;
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, AnIncrementalEncoderBecomesTheMainSensorOfSlotOne)
+{
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 10));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 2, 0xFFFFFFFF));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 3, 0));
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3010, 2, 0));
+    auto command = MakeKmxCommand(kSetSensorType);
+    SetInput<uint16_t>(*command, 0, 1);
+    EXPECT_EQ(RunCommand(*command), 1);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 1u);
+    // Slot 1 in bits 16 to 19; bits 14, 15, 24 and 25 cleared; every other bit kept.
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 2), 0xFCF13FFFu);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 3), 1u);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3010, 2), 1);
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, SensorTypesOfTheOtherSlots)
+{
+    // An SSI encoder on a DC motor leaves the motor's slot field alone.
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 1));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 3, 0x12345678));
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3012, 3, 0xFFFF));
+    auto ssi = MakeKmxCommand(kSetSensorType);
+    SetInput<uint16_t>(*ssi, 0, 4);
+    EXPECT_EQ(RunCommand(*ssi), 1);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 0x00000300u);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 2) & 0x000F0000u, 0x00020000u);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 3), 0x12345678u);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 3), 0xFFFE);
+
+    // Hall sensors in slot 3 keep the Hall code of 0x3000 sub 1 and clear the slot-3 flags.
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 10));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0x00130000));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 2, 0xFFFFFFFF));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 3, 0));
+    auto hall = MakeKmxCommand(kSetSensorType);
+    SetInput<uint16_t>(*hall, 0, 3);
+    EXPECT_EQ(RunCommand(*hall), 1);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 0x00100000u);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 2), 0xCFF33FFFu);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 3), 0x30u);
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, EverySensorTypeSetIsTheTypeReadBack)
+{
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 10));
+    for (uint16_t sensorType = 0; sensorType <= 9; ++sensorType)
+    {
+        SCOPED_TRACE(sensorType);
+        // The Hall code of slot 3 is the motor type's.
+        ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0x00100000));
+        auto set = MakeKmxCommand(kSetSensorType);
+        SetInput<uint16_t>(*set, 0, sensorType);
+        EXPECT_EQ(RunCommand(*set), 1);
+        auto get = MakeKmxCommand(kGetSensorType);
+        EXPECT_EQ(RunCommand(*get), 1);
+        EXPECT_EQ(Return<uint16_t>(*get, 0), sensorType);
+    }
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, IncrementalEncoderParameters)
+{
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3010, 2, 0x0001));
+    auto set = MakeKmxCommand(0x20065);
+    SetInput<uint32_t>(*set, 0, 1024);
+    SetInput<uint32_t>(*set, 1, 1);
+    EXPECT_EQ(RunCommand(*set), 1);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3010, 1), 1024u);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3010, 2), 0x0011);
+    auto get = MakeKmxCommand(0x20066);
+    EXPECT_EQ(RunCommand(*get), 1);
+    EXPECT_EQ(Return<uint32_t>(*get, 0), 1024u);
+    EXPECT_EQ(Return<uint32_t>(*get, 1), 1u);
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, SsiEncoderParametersKeepTheSpecialBitsTheyDoNotName)
+{
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3012, 2, 0xAA0000BB));
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3012, 3, 0x0001));
+    auto set = MakeKmxCommand(0x20069);
+    SetInput<uint16_t>(*set, 0, 1000);
+    SetInput<uint16_t>(*set, 1, 12);
+    SetInput<uint16_t>(*set, 2, 13);
+    SetInput<uint32_t>(*set, 3, 1);
+    EXPECT_EQ(RunCommand(*set), 1);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 1), 1000);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3012, 2), 0xAA0C0DBBu);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 3), 0x0011);
+    auto get = MakeKmxCommand(0x20070);
+    EXPECT_EQ(RunCommand(*get), 1);
+    EXPECT_EQ(Return<uint16_t>(*get, 0), 1000);
+    EXPECT_EQ(Return<uint16_t>(*get, 1), 12);
+    EXPECT_EQ(Return<uint16_t>(*get, 2), 13);
+    EXPECT_EQ(Return<uint32_t>(*get, 3), 1u);
+
+    // The Ex form names the trailing special bits and the two times, and keeps the leading byte.
+    auto setEx = MakeKmxCommand(0x20073);
+    const uint16_t inputs[] = {2000, 10, 11, 3, 0, 40, 250};
+    for (int index = 0; index < 7; ++index)
+    {
+        SetInputInItsWidth(*setEx, index, inputs[index]);
+    }
+    EXPECT_EQ(RunCommand(*setEx), 1);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3012, 2), 0xAA0A0B03u);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 3), 0x0001);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 5), 40);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 8), 250);
+    auto getEx = MakeKmxCommand(0x20072);
+    EXPECT_EQ(RunCommand(*getEx), 1);
+    for (int index = 0; index < 7; ++index)
+    {
+        EXPECT_EQ(ReturnInItsWidth(*getEx, index), inputs[index]) << "return " << index;
+    }
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, SsiEncoderParametersEx2NameEveryField)
+{
+    // dataRate, leading, multi-turn data, multi-turn position, single-turn data, single-turn
+    // position, trailing, inverted polarity, timeout, power-up time, check frame, reference reset.
+    const uint16_t inputs[] = {1500, 2, 12, 12, 13, 13, 1, 1, 35, 220, 1, 0};
+    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3012, 3, 0x0201));
+    auto set = MakeKmxCommand(0x20075);
+    for (int index = 0; index < 12; ++index)
+    {
+        SetInputInItsWidth(*set, index, inputs[index]);
+    }
+    EXPECT_EQ(RunCommand(*set), 1);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3012, 2), 0x020C0D01u);
+    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3012, 11), 0x00000C0Du);
+    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 3), 0x0111);
+    auto get = MakeKmxCommand(0x20074);
+    EXPECT_EQ(RunCommand(*get), 1);
+    for (int index = 0; index < 12; ++index)
+    {
+        EXPECT_EQ(ReturnInItsWidth(*get, index), inputs[index]) << "return " << index;
+    }
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorTest, SensorResolutions)
+{
+    ASSERT_TRUE(ForceDeviceValue(0x3000, 5, 4096));
+    auto main = MakeKmxCommand(0x20071);
+    EXPECT_EQ(RunCommand(*main), 1);
+    EXPECT_EQ(Return<uint32_t>(*main, 0), 4096u);
+
+    // The auxiliary sensor in slot 1 is an incremental encoder of 500 lines: 2000 increments.
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0x00100001));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 2, 0x00130000));
+    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3010, 1, 500));
+    auto auxiliary = MakeKmxCommand(0x20076);
+    EXPECT_EQ(RunCommand(*auxiliary), 1);
+    EXPECT_EQ(Return<uint32_t>(*auxiliary, 0), 2000u);
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, AnUnknownSensorTypeTouchesNothing)
+{
+    auto command = MakeKmxCommand(kSetSensorType);
+    SetInput<uint16_t>(*command, 0, 12);
+    EXPECT_EQ(RunCommand(*command), 0);
+    EXPECT_EQ(ErrorCode(*command), kErrorSensorConfigurationNotSupported);
+    EXPECT_TRUE(m_dcs.Calls().empty());
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, ResolutionsWithoutTheirObjects)
+{
+    // No 0x3000 sub 5: the main sensor's own settings give the resolution, and the missing
+    // object stays on record.
+    m_dcs.SetValue<uint32_t>(0x3000, 1, 0x00000001);
+    m_dcs.SetValue<uint32_t>(0x3000, 2, 0x00010000);
+    m_dcs.SetValue<uint16_t>(0x3010, 2, 0x0001);
+    m_dcs.SetValue<uint32_t>(0x3010, 1, 256);
+    auto main = MakeKmxCommand(0x20071);
+    EXPECT_EQ(RunCommand(*main), 1);
+    EXPECT_EQ(main->GetStatus(), CommandStatus::Successful);
+    EXPECT_EQ(ErrorCode(*main), kErrorObjectDoesNotExist);
+    EXPECT_EQ(Return<uint32_t>(*main, 0), 1024u);
+
+    // A device that refuses 0x3000 sub 2 has no auxiliary resolution, and no error code either.
+    m_dcs.Object(0x3000, 2).readError = kErrorObjectDoesNotExist;
+    auto auxiliary = MakeKmxCommand(0x20076);
+    EXPECT_EQ(RunCommand(*auxiliary), 0);
+    EXPECT_EQ(auxiliary->GetStatus(), CommandStatus::Failed);
+    EXPECT_EQ(ErrorCode(*auxiliary), 0u);
+    EXPECT_EQ(Return<uint32_t>(*auxiliary, 0), 0u);
+}
+
+TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, EveryIdReachesItsHandler)
+{
+    const struct
+    {
+        uint32_t id;
+        uint16_t firstIndex;
+    } cases[] = {
+        {0x20063, 0x6402}, {0x20065, 0x3010}, {0x20066, 0x3010}, {0x20069, 0x3012}, {0x20070, 0x3012},
+        {0x20071, 0x3000}, {0x20072, 0x3012}, {0x20073, 0x3012}, {0x20074, 0x3012}, {0x20075, 0x3012},
+        {0x20076, 0x3000},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.id);
+        m_dcs.ClearCalls();
+        auto command = MakeKmxCommand(entry.id);
+        RunCommand(*command);
+        EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
+        EXPECT_NE(ErrorCode(*command), kErrorFunctionNotSupported);
+        ASSERT_FALSE(m_dcs.Calls().empty());
+        EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
+    }
+}

@@ -1,0 +1,146 @@
+// What the tests of the Kora4 drive gateway's handler groups share: a simulator fixture with a
+// gateway and a way to set objects the device keeps read-only, a fixture on the scripted DCS
+// layer for exact access sequences and faults, the KMX command of an id, and a manual clock.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "core/platform/DvxClock.h"
+#include "family_gateways/kora4/GatewayDriveToKora4.h"
+#include "kmx/Command_KMX_Configuration.h"
+#include "kmx/Command_KMX_InputsOutputs.h"
+#include "kmx/Command_KMX_OperationMode.h"
+#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
+#include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace Kora4HandlerTest
+{
+constexpr uint32_t kDcsReadObject = 0x70010;
+constexpr uint32_t kDcsWriteObject = 0x70013;
+
+// The KMX command of an id of the Configuration, InputsOutputs or OperationMode set.
+inline std::unique_ptr<CCommandRoot> MakeKmxCommand(uint32_t commandId)
+{
+    std::unique_ptr<CCommandRoot> command;
+    switch (commandId >> 16)
+    {
+    case 0x2:
+        command = std::make_unique<CCommand_KMX_Configuration>(commandId);
+        break;
+    case 0x8:
+        command = std::make_unique<CCommand_KMX_InputsOutputs>(commandId);
+        break;
+    default:
+        command = std::make_unique<CCommand_KMX_OperationMode>(commandId);
+        break;
+    }
+    EXPECT_EQ(command->GetCommandId(), commandId);
+    return command;
+}
+
+inline uint32_t ErrorCode(const CCommandRoot& command)
+{
+    uint32_t code = 0;
+    command.GetErrorCode(&code);
+    return code;
+}
+
+template <class TValue>
+void SetInput(CCommandRoot& command, int index, TValue value)
+{
+    ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << "input " << index;
+}
+
+template <class TValue>
+TValue Return(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+// An input or a return in the width of its parameter (the low bytes of the value).
+inline void SetInputInItsWidth(CCommandRoot& command, int index, uint64_t value)
+{
+    ASSERT_TRUE(command.SetParameterData(index, &value, command.GetParameterLength(index))) << "input " << index;
+}
+
+inline uint64_t ReturnInItsWidth(const CCommandRoot& command, int index)
+{
+    uint64_t value = 0;
+    command.GetReturnParameterData(index, &value, command.GetReturnParameterLength(index));
+    return value;
+}
+
+// The value of a write as the DCS layer received it, little-endian.
+inline uint32_t WrittenValue(const CScriptedKora4Dcs::SCall& call)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, call.data.data(), call.data.size() < sizeof(value) ? call.data.size() : sizeof(value));
+    return value;
+}
+
+// Time stands still but for sleeps, so that waits of the handlers take no real time.
+class CManualClockScope
+{
+public:
+    CManualClockScope() { CDvxClock::Replace(&m_clock); }
+    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
+    CManualClockScope(const CManualClockScope&) = delete;
+    CManualClockScope& operator=(const CManualClockScope&) = delete;
+    uint64_t Now() { return m_clock.NowMilliseconds(); }
+
+private:
+    CDvxManualClock m_clock{1000};
+};
+}
+
+// The simulated Kora4 device and a drive gateway.
+class CKora4HandlerSimulatorTest : public CKora4SimulatorFixture
+{
+protected:
+    int RunCommand(CCommandRoot& command) { return Run(m_gateway, command); }
+
+    // Sets an object whatever its access, through the simulator's own control object.
+    bool ForceDeviceValue(uint16_t index, uint8_t subIndex, uint32_t value)
+    {
+        const uint32_t target = (static_cast<uint32_t>(index) << 16) | (static_cast<uint32_t>(subIndex) << 8);
+        return WriteDeviceValue<uint32_t>(0x5F00, 2, target) && WriteDeviceValue<uint32_t>(0x5F00, 3, value);
+    }
+
+    CGatewayDriveToKora4 m_gateway;
+};
+
+// The scripted DCS layer, which records every access, and a drive gateway.
+class CKora4HandlerScriptedTest : public ::testing::Test
+{
+protected:
+    int RunCommand(CCommandRoot& command)
+    {
+        command.SetGateway(&m_gateway);
+        const int result = command.Execute(&m_dcs, CScriptedKora4Dcs::kHandle, 0);
+        command.SetGateway(nullptr);
+        return result;
+    }
+
+    // The objects written, in order (index << 8 | subindex) with their values.
+    std::vector<std::pair<uint32_t, uint32_t>> Writes() const
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+        for (const CScriptedKora4Dcs::SCall& call : m_dcs.CallsOf(Kora4HandlerTest::kDcsWriteObject))
+        {
+            writes.emplace_back((static_cast<uint32_t>(call.index) << 8) | call.subIndex,
+                                Kora4HandlerTest::WrittenValue(call));
+        }
+        return writes;
+    }
+
+    CScriptedKora4Dcs m_dcs;
+    CGatewayDriveToKora4 m_gateway;
+};

@@ -1,0 +1,444 @@
+#include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kInstanceKey = 0x7E57;
+
+constexpr uint32_t kNoObject = 0x06020000;
+constexpr uint32_t kToggleError = 0x05030000;
+constexpr uint32_t kNoTransfer = 0x05040001;
+constexpr uint32_t kTooShort = 0x06070013;
+constexpr uint32_t kExpeditedRefused = 0x10000023;
+constexpr uint32_t kTimeout = 0x1000000B;
+
+uint32_t Key(uint16_t index, uint8_t subIndex)
+{
+    return (static_cast<uint32_t>(index) << 8) | subIndex;
+}
+
+template <class TValue>
+TValue Input(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
+{
+    std::vector<uint8_t> bytes(command.GetParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+template <class TValue>
+void Return(CCommandRoot& command, int index, TValue value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
+{
+    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
+}
+}
+
+CScriptedKora4Dcs::CScriptedKora4Dcs() : CDeviceCommandSetManager(kInstanceKey)
+{
+}
+
+void CScriptedKora4Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+{
+    m_objects[Key(index, subIndex)].value = std::move(value);
+}
+
+CScriptedKora4Dcs::SObject& CScriptedKora4Dcs::Object(uint16_t index, uint8_t subIndex)
+{
+    return m_objects[Key(index, subIndex)];
+}
+
+bool CScriptedKora4Dcs::HasObject(uint16_t index, uint8_t subIndex) const
+{
+    return m_objects.count(Key(index, subIndex)) != 0;
+}
+
+uint32_t CScriptedKora4Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
+{
+    const auto found = m_objects.find(Key(index, subIndex));
+    uint32_t value = 0;
+    if (found != m_objects.end())
+    {
+        std::memcpy(&value, found->second.value.data(), std::min<size_t>(4, found->second.value.size()));
+    }
+    return value;
+}
+
+std::vector<CScriptedKora4Dcs::SCall> CScriptedKora4Dcs::CallsOf(uint32_t commandId) const
+{
+    std::vector<SCall> calls;
+    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
+                 [commandId](const SCall& call) { return call.commandId == commandId; });
+    return calls;
+}
+
+std::vector<CScriptedKora4Dcs::SCall> CScriptedKora4Dcs::WritesTo(uint16_t index, uint8_t subIndex) const
+{
+    std::vector<SCall> calls;
+    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls), [index, subIndex](const SCall& call) {
+        return call.commandId == 0x70013 && call.index == index && call.subIndex == subIndex;
+    });
+    return calls;
+}
+
+bool CScriptedKora4Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_stackName;
+    return true;
+}
+
+bool CScriptedKora4Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_interfaceName;
+    return true;
+}
+
+bool CScriptedKora4Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
+{
+    if (!m_settingsReadable)
+    {
+        return false;
+    }
+    *baudrate = m_baudrate;
+    *timeout = m_timeout;
+    return true;
+}
+
+bool CScriptedKora4Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    m_baudrate = baudrate;
+    m_timeout = timeout;
+    return true;
+}
+
+bool CScriptedKora4Dcs::GetLayerParameter(int layer, uint32_t, const CStdStr& name, void* buffer, uint32_t size,
+                                          CErrorInfo*)
+{
+    if (layer != Layer::Device || name != "NodeId" || size != 1)
+    {
+        return false;
+    }
+    *static_cast<uint8_t*>(buffer) = m_handleNodeId;
+    return true;
+}
+
+bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
+{
+    if (command == nullptr || handle != kHandle)
+    {
+        return false;
+    }
+    SCall call;
+    call.commandId = command->GetCommandId();
+    call.stackTimeout = m_timeout;
+    switch (call.commandId)
+    {
+    case 0x70010:
+    case 0x70011:
+    case 0x70014:
+    case 0x70016:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.size = Input<uint32_t>(*command, 2);
+        break;
+    case 0x70012:
+        call.controlByte = Input<uint8_t>(*command, 0);
+        call.size = Input<uint32_t>(*command, 1);
+        break;
+    case 0x70013:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        call.size = Input<uint32_t>(*command, 3);
+        break;
+    case 0x70015:
+        call.controlByte = Input<uint8_t>(*command, 0);
+        call.data = InputBytes(*command, 1);
+        call.size = static_cast<uint32_t>(call.data.size());
+        break;
+    case 0x70020:
+        call.index = Input<uint16_t>(*command, 0);
+        call.size = Input<uint16_t>(*command, 1);
+        break;
+    case 0x70040:
+        call.data = InputBytes(*command, 0);
+        break;
+    case 0x70050:
+    case 0x70051:
+        call.index = Input<uint16_t>(*command, 0);
+        call.size = Input<uint16_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        break;
+    case 0x70061:
+        call.size = Input<uint16_t>(*command, 0);
+        break;
+    default:
+        break;
+    }
+    m_calls.push_back(call);
+    if (m_intercept && m_intercept(*command))
+    {
+        return command->GetStatus() == CommandStatus::Successful;
+    }
+    switch (call.commandId)
+    {
+    case 0x70010:
+        return ReadObject(*command);
+    case 0x70011:
+        return InitiateSegmentedRead(*command);
+    case 0x70012:
+        return SegmentedRead(*command);
+    case 0x70013:
+        return WriteObject(*command);
+    case 0x70014:
+        return InitiateSegmentedWrite(*command);
+    case 0x70015:
+        return SegmentedWrite(*command);
+    case 0x70016:
+        m_transferSize = 0;
+        m_transferData.clear();
+        return Answer(*command, true, 0);
+    case 0x70041:
+        return ReadLssFrame(*command);
+    case 0x70050:
+        return ReadRegister(*command);
+    case 0x70051:
+        return WriteRegister(*command);
+    default:
+        return Answer(*command, true, 0);
+    }
+}
+
+bool CScriptedKora4Dcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
+{
+    CErrorInfo errorInfo;
+    if (!ok)
+    {
+        errorInfo.SetError(code);
+    }
+    command.SetResult(ok, &errorInfo);
+    return ok;
+}
+
+bool CScriptedKora4Dcs::ReadObject(CCommandRoot& command)
+{
+    const auto index = Input<uint16_t>(command, 0);
+    const auto subIndex = Input<uint8_t>(command, 1);
+    const auto found = m_objects.find(Key(index, subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    const SObject& object = found->second;
+    if (object.readError != 0)
+    {
+        return Answer(command, false, object.readError);
+    }
+    if (object.value.size() > 4)
+    {
+        return Answer(command, false, kExpeditedRefused);
+    }
+    ReturnBytes(command, 1, object.value.data(), object.value.size());
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::InitiateSegmentedRead(CCommandRoot& command)
+{
+    const auto index = Input<uint16_t>(command, 0);
+    const auto subIndex = Input<uint8_t>(command, 1);
+    const auto found = m_objects.find(Key(index, subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    m_transferData = found->second.value;
+    m_transferSize = static_cast<uint32_t>(m_transferData.size());
+    m_transferPosition = std::min(m_initiateReadBytes, m_transferSize);
+    m_toggle = 0;
+    Return(command, 1, m_transferSize);
+    Return(command, 2, m_transferPosition);
+    ReturnBytes(command, 3, m_transferData.data(), m_transferPosition);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::SegmentedRead(CCommandRoot& command)
+{
+    const auto controlByte = Input<uint8_t>(command, 0);
+    const auto asked = Input<uint32_t>(command, 1);
+    if (!m_segmentAnswers.empty())
+    {
+        const SSegmentAnswer answer = m_segmentAnswers.front();
+        m_segmentAnswers.pop_front();
+        Return(command, 1, static_cast<uint8_t>((controlByte & 1) | (answer.last ? 2 : 0)));
+        Return(command, 2, answer.dataRead);
+        ReturnBytes(command, 3, answer.data.data(), answer.data.size());
+        return Answer(command, true, 0);
+    }
+    if (m_transferSize == 0 && m_transferData.empty())
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    if ((controlByte & 1) != m_toggle)
+    {
+        return Answer(command, false, kToggleError);
+    }
+    uint32_t count = std::min(m_readSegmentSize, m_transferSize - m_transferPosition);
+    if (asked != 0)
+    {
+        count = std::min(count, asked);
+    }
+    const uint8_t* data = m_transferData.data() + m_transferPosition;
+    m_transferPosition += count;
+    const bool last = m_transferPosition >= m_transferSize;
+    Return(command, 1, static_cast<uint8_t>(m_toggle | (last ? 2 : 0)));
+    Return(command, 2, count);
+    ReturnBytes(command, 3, data, count);
+    m_toggle ^= 1;
+    return Answer(command, true, 0);
+}
+
+void CScriptedKora4Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
+{
+    m_objects[Key(index, subIndex)].value = value;
+    uint16_t statusword = 0;
+    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
+        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
+    {
+        SetValue<uint16_t>(0x6041, 0, statusword);
+    }
+}
+
+bool CScriptedKora4Dcs::WriteObject(CCommandRoot& command)
+{
+    const auto index = Input<uint16_t>(command, 0);
+    const auto subIndex = Input<uint8_t>(command, 1);
+    const auto found = m_objects.find(Key(index, subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    if (found->second.writeError != 0)
+    {
+        return Answer(command, false, found->second.writeError);
+    }
+    std::vector<uint8_t> data = InputBytes(command, 2);
+    data.resize(Input<uint32_t>(command, 3));
+    Store(index, subIndex, data);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::InitiateSegmentedWrite(CCommandRoot& command)
+{
+    const auto index = Input<uint16_t>(command, 0);
+    const auto subIndex = Input<uint8_t>(command, 1);
+    if (!HasObject(index, subIndex))
+    {
+        return Answer(command, false, kNoObject);
+    }
+    m_transferIndex = index;
+    m_transferSubIndex = subIndex;
+    m_transferSize = Input<uint32_t>(command, 2);
+    m_transferData.clear();
+    m_toggle = 0;
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::SegmentedWrite(CCommandRoot& command)
+{
+    const auto controlByte = Input<uint8_t>(command, 0);
+    const std::vector<uint8_t> data = InputBytes(command, 1);
+    if ((controlByte & 1) != m_toggle)
+    {
+        return Answer(command, false, kToggleError);
+    }
+    uint32_t accepted = static_cast<uint32_t>(data.size());
+    if (!m_segmentAcceptCounts.empty())
+    {
+        accepted = m_segmentAcceptCounts.front();
+        m_segmentAcceptCounts.pop_front();
+    }
+    m_transferData.insert(m_transferData.end(), data.begin(),
+                          data.begin() + std::min<size_t>(accepted, data.size()));
+    m_toggle ^= 1;
+    Return(command, 1, controlByte);
+    Return(command, 2, accepted);
+    if ((controlByte & 2) != 0)
+    {
+        if (m_transferData.size() != m_transferSize)
+        {
+            return Answer(command, false, kTooShort);
+        }
+        Store(m_transferIndex, m_transferSubIndex, m_transferData);
+    }
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::ReadLssFrame(CCommandRoot& command)
+{
+    if (!m_endlessLss && m_pendingLssFrames == 0)
+    {
+        return Answer(command, false, kTimeout);
+    }
+    if (m_pendingLssFrames > 0)
+    {
+        --m_pendingLssFrames;
+    }
+    const uint8_t frame[8] = {0x44};
+    ReturnBytes(command, 1, frame, sizeof(frame));
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::ReadRegister(CCommandRoot& command)
+{
+    const auto address = Input<uint16_t>(command, 0);
+    const auto length = Input<uint16_t>(command, 1);
+    std::vector<uint8_t> data(length);
+    if (address == 0x0502)
+    {
+        const uint16_t status = m_siiBusyLeft > 0 ? 0x8000 : 0;
+        m_siiBusyLeft = std::max(0, m_siiBusyLeft - 1);
+        std::memcpy(data.data(), &status, std::min<size_t>(length, 2));
+    }
+    else if (address == 0x0508)
+    {
+        for (uint16_t position = 0; position < length; ++position)
+        {
+            const size_t byte = m_siiAddress * 2 + position;
+            const size_t word = byte / 2;
+            data[position] = word < m_eeprom.size() ? static_cast<uint8_t>(m_eeprom[word] >> (8 * (byte % 2))) : 0;
+        }
+    }
+    Return(command, 1, length);
+    ReturnBytes(command, 2, data.data(), data.size());
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora4Dcs::WriteRegister(CCommandRoot& command)
+{
+    const auto address = Input<uint16_t>(command, 0);
+    const auto length = Input<uint16_t>(command, 1);
+    const std::vector<uint8_t> data = InputBytes(command, 2);
+    if (address == 0x0502 && length == 6 && data.size() >= 6 && data[0] == 0x00 && data[1] == 0x01)
+    {
+        m_siiAddress = static_cast<uint32_t>(data[2]) | (static_cast<uint32_t>(data[3]) << 8) |
+                       (static_cast<uint32_t>(data[4]) << 16) | (static_cast<uint32_t>(data[5]) << 24);
+        m_siiBusyLeft = m_siiBusyReads;
+    }
+    Return(command, 1, length);
+    return Answer(command, true, 0);
+}

@@ -1,0 +1,139 @@
+// A device command set layer for the Kora4 gateway tests that answers the pre-built Kora4 DCS
+// commands from an object dictionary in memory, records every command it runs, and lets a test
+// script faults a real device or transport would show: wrong byte counts, refused expedited
+// reads, dropped answers, a statusword that does not follow, an SII EEPROM behind ESC registers.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "device/DeviceCommandSetManager.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+class CScriptedKora4Dcs : public CDeviceCommandSetManager
+{
+public:
+    static constexpr uint32_t kHandle = 0x30001;
+
+    struct SObject
+    {
+        std::vector<uint8_t> value;
+        // The code an expedited read answers with (0: none), such as 0x10000023 when the device
+        // answers with a segmented transfer.
+        uint32_t readError = 0;
+        uint32_t writeError = 0;
+    };
+
+    // One command as it was run, with the inputs the tests look at.
+    struct SCall
+    {
+        uint32_t commandId = 0;
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        uint8_t controlByte = 0;
+        uint32_t size = 0;
+        std::vector<uint8_t> data;
+        // The protocol-stack time-out in force when the command ran.
+        uint32_t stackTimeout = 0;
+    };
+
+    // What a segmented read answers instead of the object's own bytes: the count it claims,
+    // the bytes it carries and its last-segment flag.
+    struct SSegmentAnswer
+    {
+        uint32_t dataRead = 0;
+        std::vector<uint8_t> data;
+        bool last = false;
+    };
+
+    CScriptedKora4Dcs();
+
+    bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
+    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
+    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
+    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                  CErrorInfo* errorInfo) override;
+    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                  CErrorInfo* errorInfo) override;
+    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+                           CErrorInfo* errorInfo) override;
+
+    // The dictionary.
+    void SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
+    template <class TValue>
+    void SetValue(uint16_t index, uint8_t subIndex, TValue value)
+    {
+        std::vector<uint8_t> bytes(sizeof(TValue));
+        for (size_t position = 0; position < sizeof(TValue); ++position)
+        {
+            bytes[position] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * position));
+        }
+        SetObject(index, subIndex, bytes);
+    }
+    SObject& Object(uint16_t index, uint8_t subIndex);
+    bool HasObject(uint16_t index, uint8_t subIndex) const;
+    uint32_t ValueOf(uint16_t index, uint8_t subIndex) const;
+
+    // The calls of one command id, or writes to one object, in order.
+    std::vector<SCall> CallsOf(uint32_t commandId) const;
+    std::vector<SCall> WritesTo(uint16_t index, uint8_t subIndex) const;
+    const std::vector<SCall>& Calls() const { return m_calls; }
+    void ClearCalls() { m_calls.clear(); }
+
+    // Scripted faults and behaviour.
+    // Runs first for every command; answering true means the command was answered (its result
+    // set) and the default behaviour is skipped.
+    std::function<bool(CCommandRoot& command)> m_intercept;
+    // After a write of the controlword, the statusword the device then shows (none: unchanged).
+    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
+    // Answers of the next segmented reads, one per segment, before the object's own.
+    std::deque<SSegmentAnswer> m_segmentAnswers;
+    // Bytes the next segmented writes accept, one per segment (none left: all offered).
+    std::deque<uint32_t> m_segmentAcceptCounts;
+    // Bytes the first answer of a segmented read carries, and the size of each later segment.
+    uint32_t m_initiateReadBytes = 0;
+    uint32_t m_readSegmentSize = 7;
+    // Pending LSS answers (m_endlessLss: they never stop).
+    int m_pendingLssFrames = 0;
+    bool m_endlessLss = false;
+    // Names and settings of the handle.
+    CStdStr m_stackName = "ZELTO SERIAL V2";
+    CStdStr m_interfaceName = "RS232";
+    uint32_t m_baudrate = 115200;
+    uint32_t m_timeout = 500;
+    bool m_settingsReadable = true;
+    uint8_t m_handleNodeId = 1;
+    // The SII EEPROM behind ESC registers 0x0502/0x0508, in words; the control/status register
+    // shows busy for this many reads after each read command.
+    std::vector<uint16_t> m_eeprom;
+    int m_siiBusyReads = 0;
+
+private:
+    bool Answer(CCommandRoot& command, bool ok, uint32_t code);
+    bool ReadObject(CCommandRoot& command);
+    bool InitiateSegmentedRead(CCommandRoot& command);
+    bool SegmentedRead(CCommandRoot& command);
+    bool WriteObject(CCommandRoot& command);
+    bool InitiateSegmentedWrite(CCommandRoot& command);
+    bool SegmentedWrite(CCommandRoot& command);
+    bool ReadRegister(CCommandRoot& command);
+    bool WriteRegister(CCommandRoot& command);
+    bool ReadLssFrame(CCommandRoot& command);
+    void Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
+
+    std::map<uint32_t, SObject> m_objects;
+    std::vector<SCall> m_calls;
+    // The open segmented transfer.
+    uint16_t m_transferIndex = 0;
+    uint8_t m_transferSubIndex = 0;
+    uint32_t m_transferPosition = 0;
+    uint32_t m_transferSize = 0;
+    std::vector<uint8_t> m_transferData;
+    uint8_t m_toggle = 0;
+    // SII state.
+    uint32_t m_siiAddress = 0;
+    int m_siiBusyLeft = 0;
+};

@@ -1,0 +1,62 @@
+// The layer manager base and the KMX manager's interface class: what a manager has before its
+// derived constructor runs, and the answers of operations nobody overrides.
+#include "kmx/VirtualCommandSet_ManagerBase.h"
+
+#include <gtest/gtest.h>
+
+TEST(LayerManagerBase, HoldsKeyLayerNameAndErrorStamp)
+{
+    CLayerManagerBase unkeyed;
+    EXPECT_EQ(unkeyed.GetInstanceKey(), 0);
+    EXPECT_EQ(unkeyed.GetLayerNumber(), 0);
+    EXPECT_EQ(unkeyed.GetClassName(), "CLayerManagerBase");
+    ASSERT_NE(unkeyed.GetErrorHandling(), nullptr);
+    EXPECT_EQ(unkeyed.GetErrorHandling()->GetProducer(), nullptr);
+    EXPECT_TRUE(unkeyed.DeleteErrorHandling());
+    EXPECT_TRUE(unkeyed.DeleteErrorHandling());
+    EXPECT_EQ(unkeyed.GetErrorHandling(), nullptr);
+    EXPECT_TRUE(unkeyed.InitErrorHandling());
+    EXPECT_NE(unkeyed.GetErrorHandling(), nullptr);
+
+    CLayerManagerBase keyed(-5);
+    EXPECT_EQ(keyed.GetInstanceKey(), -5);
+    EXPECT_TRUE(keyed.SetMode(0x40001, 1));
+    EXPECT_FALSE(keyed.ExecuteCommand(nullptr, 0x40001, 0));
+}
+
+// Every operation of the interface class answers 0 and leaves out arguments and the error info
+// as they were.
+TEST(LayerManagerBase, TheKmxInterfaceClassAnswersNothing)
+{
+    CVirtualCommandSet_ManagerBase manager(7);
+    EXPECT_EQ(manager.GetLayerNumber(), 4);
+    EXPECT_EQ(manager.GetInstanceKey(), 7);
+    EXPECT_NE(manager.GetEventsSource(), nullptr);
+    EXPECT_EQ(CVirtualCommandSet_ManagerBase().GetLayerNumber(), 4);
+
+    CErrorInfo errorInfo;
+    std::vector<CStdStr> names{"kept"};
+    uint32_t value = 0x1234;
+    uint32_t other = 0x5678;
+    CStdStr text = "kept";
+    EXPECT_EQ(manager.OpenDevice("DRIVE 3", "KORA4", "CANopen", "IXXAT", "0", &errorInfo), 0u);
+    EXPECT_EQ(manager.OpenSubDevice("DRIVE 3", "KORA4", "CANopen", 0x40001, &errorInfo), 0u);
+    EXPECT_FALSE(manager.CloseDevice(0x40001, &errorInfo));
+    EXPECT_FALSE(manager.IsEmpty());
+    EXPECT_FALSE(manager.GetVirtualDeviceNames(&names));
+    EXPECT_FALSE(manager.GetDeviceNameSelection("DRIVE 3", &names, &errorInfo));
+    EXPECT_FALSE(manager.FindHandleByNames("DRIVE 3", "KORA4", "CANopen", "IXXAT", "0", &value, &errorInfo));
+    EXPECT_FALSE(manager.GetInterfaceSettings("DRIVE 3", "KORA4", "CANopen", "IXXAT", &value, &other, &errorInfo));
+    EXPECT_FALSE(manager.GetGatewayHandle(0x40001, &value, &errorInfo));
+    EXPECT_FALSE(manager.GetDeviceName(0x40001, &text, &errorInfo));
+    EXPECT_FALSE(manager.SetLayerParameter(3, 0x40001, "NodeId", &value, 1, &errorInfo));
+    EXPECT_FALSE(manager.GetParameterText(3, 0x40001, "NodeId", &text, &errorInfo));
+    EXPECT_FALSE(manager.SetMode(0x40001, 1));
+    EXPECT_EQ(manager.RemoveDeviceManager("DRIVE 3", nullptr), nullptr);
+    EXPECT_EQ(manager.CreateInstance(), nullptr);
+    EXPECT_EQ(names, std::vector<CStdStr>{"kept"});
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(other, 0x5678u);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(errorInfo.GetErrorCode(), 0u);
+}
