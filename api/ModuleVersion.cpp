@@ -14,6 +14,27 @@ constexpr SModuleVersion kLibraryVersion = {
     static_cast<uint16_t>(TARVEX_VERSION_TWEAK + 0),
 };
 
+constexpr bool kIs64BitBuild = sizeof(void*) == 8;
+
+// The version record compiled into the library: its product name (the one text it stores, under
+// the key "ProductName") and its product and file version, both the project's version.
+struct SModuleVersionRecord
+{
+    const char* productName;
+    SModuleVersion productVersion;
+    SModuleVersion fileVersion;
+};
+
+constexpr SModuleVersionRecord kLibraryRecord = {kIs64BitBuild ? "Tarvex64" : "Tarvex", kLibraryVersion,
+                                                 kLibraryVersion};
+
+// The bare file names of the library: its own, and the one of the Windows build. Any other name
+// is the library when it names the same file.
+constexpr const char* kLibraryFileNames[] = {
+    kIs64BitBuild ? "libTarvex64.so" : "libTarvex.so",
+    kIs64BitBuild ? "Tarvex64.dll" : "Tarvex.dll",
+};
+
 bool IsSameFile(const CStdStr& first, const CStdStr& second)
 {
     struct stat firstStatus;
@@ -22,30 +43,62 @@ bool IsSameFile(const CStdStr& first, const CStdStr& second)
            firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
-// The version record of the named module file, or null. Each call answers for the file it is
-// asked about; nothing is shared between callers.
-const SModuleVersion* FindModuleVersion(const CStdStr& moduleFileName)
+bool IsLibraryModule(const CStdStr& moduleFileName)
 {
-    return IsSameFile(moduleFileName, GetLibraryFilePath()) ? &kLibraryVersion : nullptr;
+    for (const char* name : kLibraryFileNames)
+    {
+        if (moduleFileName == name)
+        {
+            return true;
+        }
+    }
+    return IsSameFile(moduleFileName, GetLibraryFilePath());
+}
+
+// The version record of the named module file, or null.
+const SModuleVersionRecord* FindModuleVersion(const CStdStr& moduleFileName)
+{
+    return IsLibraryModule(moduleFileName) ? &kLibraryRecord : nullptr;
+}
+
+CStdStr FormatFourParts(const SModuleVersion& version)
+{
+    CStdStr text;
+    text.Format("%i.%i.%i.%i", version.major, version.minor, version.build, version.revision);
+    return text;
 }
 }
 
 CStdStr FormatProductVersion(const SModuleVersion& version)
 {
-    CStdStr text;
     if (version.revision != 0)
     {
-        text.Format("%i.%i.%i.%i", version.major, version.minor, version.build, version.revision);
+        return FormatFourParts(version);
     }
-    else
-    {
-        text.Format("%i.%i", version.major, version.minor);
-    }
+    CStdStr text;
+    text.Format("%i.%i", version.major, version.minor);
     return text;
+}
+
+CStdStr GetModuleVersionString(CStdStr moduleFileName, CStdStr key)
+{
+    const SModuleVersionRecord* record = FindModuleVersion(moduleFileName);
+    return record != nullptr && key == "ProductName" ? CStdStr(record->productName) : CStdStr();
+}
+
+CStdStr GetModuleProductName(CStdStr moduleFileName)
+{
+    return GetModuleVersionString(std::move(moduleFileName), "ProductName");
 }
 
 CStdStr GetModuleFileVersion(CStdStr moduleFileName)
 {
-    const SModuleVersion* version = FindModuleVersion(moduleFileName);
-    return version != nullptr ? FormatProductVersion(*version) : CStdStr("No data");
+    const SModuleVersionRecord* record = FindModuleVersion(moduleFileName);
+    return record != nullptr ? FormatProductVersion(record->productVersion) : CStdStr("No data");
+}
+
+CStdStr GetModuleFixedFileVersion(CStdStr moduleFileName)
+{
+    const SModuleVersionRecord* record = FindModuleVersion(moduleFileName);
+    return record != nullptr ? FormatFourParts(record->fileVersion) : CStdStr("No data");
 }

@@ -37,6 +37,33 @@ TEST(ModuleVersionTest, OnlyTheLibrarysOwnModuleHasAVersion)
     }
 }
 
+TEST(ModuleVersionTest, TheLibraryByItsBareFileNamesAnswersFromItsRecord)
+{
+    const SModuleVersion compiled = {TARVEX_VERSION_MAJOR, TARVEX_VERSION_MINOR, TARVEX_VERSION_PATCH,
+                                     TARVEX_VERSION_TWEAK};
+    CStdStr fixed;
+    fixed.Format("%i.%i.%i.%i", compiled.major, compiled.minor, compiled.build, compiled.revision);
+    // The 32-bit build is "libTarvex.so", "Tarvex.dll" and "Tarvex".
+    constexpr bool k64Bit = sizeof(void*) == 8;
+    const char* product = k64Bit ? "Tarvex64" : "Tarvex";
+    for (const char* own : {k64Bit ? "libTarvex64.so" : "libTarvex.so", k64Bit ? "Tarvex64.dll" : "Tarvex.dll"})
+    {
+        EXPECT_EQ(GetModuleProductName(own), product) << own;
+        EXPECT_EQ(GetModuleVersionString(own, "ProductName"), product) << own;
+        EXPECT_EQ(GetModuleVersionString(own, "CompanyName"), "") << own;
+        EXPECT_EQ(GetModuleFileVersion(own), FormatProductVersion(compiled)) << own;
+        // The file version keeps all four parts, also a revision of 0.
+        EXPECT_EQ(GetModuleFixedFileVersion(own), fixed) << own;
+    }
+    EXPECT_EQ(GetModuleProductName(GetLibraryFilePath()), product);
+    for (const char* other : {k64Bit ? "Tarvex.dll" : "Tarvex64.dll", "tarvex64.so", "libc.so.6", "/bin/sh", ""})
+    {
+        EXPECT_EQ(GetModuleProductName(other), "") << other;
+        EXPECT_EQ(GetModuleFileVersion(other), "No data") << other;
+        EXPECT_EQ(GetModuleFixedFileVersion(other), "No data") << other;
+    }
+}
+
 TEST(ModuleVersionConcurrency, EachCallerGetsTheVersionOfTheModuleItAsksFor)
 {
     const CStdStr library = GetLibraryFilePath();
@@ -46,11 +73,13 @@ TEST(ModuleVersionConcurrency, EachCallerGetsTheVersionOfTheModuleItAsksFor)
         for (int i = 0; i < 200; ++i)
         {
             wrong += GetModuleFileVersion("/bin/sh") != "No data";
+            wrong += GetModuleProductName("/bin/sh") != "";
         }
     });
     for (int i = 0; i < 200; ++i)
     {
         wrong += GetModuleFileVersion(library) != own;
+        wrong += GetModuleProductName(library) == "";
     }
     other.join();
     EXPECT_EQ(wrong.load(), 0);

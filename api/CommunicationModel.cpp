@@ -1,0 +1,90 @@
+#include "api/CommunicationModel.h"
+
+#include "api/VirtualCommandSet_DialogManager.h"
+#include "kmx/VirtualDeviceBase.h"
+
+#include <new>
+
+namespace
+{
+constexpr const char* kVirtualDevice = "DRIVE 3";
+constexpr const char* kDevice = "PRAX2";
+
+// The maker's USB vendor id and the product id of its USB device.
+constexpr unsigned int kUsbVendorId = 0x1234;
+constexpr unsigned int kUsbProductId = 0x7E01;
+
+// The HID port of the maker's USB device: "HID VID_xxxx&PID_7E01".
+CStdStr UsbPortName()
+{
+    CStdStr name;
+    name.Format("HID VID_%04X&PID_%04X", kUsbVendorId, kUsbProductId);
+    return name;
+}
+
+// The CAN interfaces whose ports all register "CANopen", in the order they register.
+constexpr const char* kCanInterfaces[] = {"IXXAT", "Kvaser", "NI", "Vector"};
+}
+
+CCommunicationModel::~CCommunicationModel()
+{
+    m_dialogManager.reset();
+    m_manager.reset();
+}
+
+bool CCommunicationModel::InitModel()
+{
+    if (!CreateManagerAndDefaults())
+    {
+        return false;
+    }
+    m_dialogManager.reset();
+    m_dialogManager.reset(new (std::nothrow) CVirtualCommandSet_DialogManager());
+    return true;
+}
+
+bool CCommunicationModel::CreateManagerAndDefaults()
+{
+    m_manager.reset();
+    m_manager.reset(new (std::nothrow) CVirtualCommandSet_Manager(GetInstanceKey()));
+    if (!m_manager)
+    {
+        return false;
+    }
+    bool registered = m_manager->AddDevicePort(kVirtualDevice, kDevice, "ZELTO SERIAL V2", "USB", UsbPortName(),
+                                               nullptr);
+    for (const char* interfaceName : kCanInterfaces)
+    {
+        registered = m_manager->AddDeviceInterface(kVirtualDevice, kDevice, "CANopen", interfaceName, nullptr) &&
+                     registered;
+    }
+    // Beside the defaults, every device that "DRIVE 3" supports, with every protocol stack of it,
+    // so that a host can open any of them by its names. Its outcome does not touch the defaults'.
+    CVirtualDeviceBase* virtualDevice = nullptr;
+    if (m_manager->FindVirtualDevice(kVirtualDevice, &virtualDevice))
+    {
+        virtualDevice->InitSupportedDevices(nullptr);
+    }
+    return registered;
+}
+
+bool CCommunicationModel::OpenDeviceDlg(const std::vector<CStdStr>& virtualDeviceNames, uint32_t* handle,
+                                        CErrorInfo* errorInfo)
+{
+    if (!m_manager || !m_dialogManager || handle == nullptr)
+    {
+        return false;
+    }
+    const uint32_t opened = m_dialogManager->OpenDeviceDlg(m_manager.get(), virtualDeviceNames, errorInfo);
+    if (opened == 0)
+    {
+        return false;
+    }
+    *handle = opened;
+    return true;
+}
+
+int32_t CCommunicationModel::GetInstanceKey() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+}

@@ -1,0 +1,46 @@
+// CCommunicationModel: the communication model the library's exports work with. Its set-up creates
+// the KMX manager with the model's own instance key (the low 32 bits of its address, so every new
+// model gets new handle registries), registers the default combinations of the virtual device
+// "DRIVE 3" and every device that "DRIVE 3" supports, and creates the dialog manager of the open
+// dialogs. The application object owns it from the first open until nothing is open any more.
+#pragma once
+
+#include "kmx/VirtualDeviceCommunicationModel.h"
+
+#include <cstdint>
+#include <vector>
+
+// The bases that the library entry adds between the KMX layer's model and its own; they add
+// nothing to it.
+class CDeviceCommunicationModel : public CVirtualDeviceCommunicationModel
+{
+};
+
+class CCommunicationModelBase : public CDeviceCommunicationModel
+{
+};
+
+class CCommunicationModel : public CCommunicationModelBase
+{
+public:
+    CCommunicationModel() = default;
+    // Deletes the dialog manager, then the KMX manager, without closing open handles first; the
+    // bases then find no manager to close them with.
+    ~CCommunicationModel() override;
+
+    // CreateManagerAndDefaults, then a new, empty dialog manager; false (and the dialog manager as
+    // it was) when the set-up failed.
+    bool InitModel();
+    // Replaces the KMX manager by a new one with the instance key and registers the five default
+    // combinations, all of them even when one fails, then the devices of "DRIVE 3"; true only when
+    // all five defaults succeeded. False without any manager when it cannot be made.
+    virtual bool CreateManagerAndDefaults();
+
+    // The open-device dialog of the dialog manager over the named virtual devices: true when it
+    // opened a device, whose handle goes to the out handle. False without KMX manager, dialog
+    // manager or out handle.
+    bool OpenDeviceDlg(const std::vector<CStdStr>& virtualDeviceNames, uint32_t* handle, CErrorInfo* errorInfo);
+
+    // The low 32 bits of the model's address.
+    int32_t GetInstanceKey() const;
+};

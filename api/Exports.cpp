@@ -1,0 +1,383 @@
+// The C interface of the library: each export finds the communication model of the application
+// object (the two opening exports create it), calls one operation of the model or of its KMX
+// manager with an error info of its own and copies the error code out. The four exports that open
+// and close hold the open/close lock from start to end and delete the model when nothing is open
+// any more; the others keep the model they found alive until they return. No export lets an
+// exception through.
+#include "api/Tarvex.h"
+
+#include "api/CommunicationModel.h"
+#include "api/ModuleVersion.h"
+#include "api/TarvexApp.h"
+#include "core/command/Command_KMX_CanOpen.h"
+#include "core/error/ErrorHandling.h"
+#include "core/platform/DvxSingleLock.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kInternalError = 0x10000001;
+constexpr uint32_t kNullPointer = 0x10000002;
+constexpr uint32_t kHandleNotValid = 0x10000003;
+constexpr uint32_t kBadParameter = 0x1000000C;
+
+constexpr const char* kVirtualDevice = "DRIVE 3";
+constexpr uint32_t kGetObject = 0x10001;
+constexpr uint32_t kSetObject = 0x10002;
+
+// The library's module file as the version functions know it.
+constexpr const char* kModuleFileName = sizeof(void*) == 8 ? "Tarvex64.dll" : "Tarvex.dll";
+
+void WriteErrorCode(DWORD* pErrorCode, uint32_t code)
+{
+    if (pErrorCode != nullptr)
+    {
+        *pErrorCode = code;
+    }
+}
+
+// KMX handles are 32-bit; a value beyond that names no handle.
+uint32_t ToKmxHandle(HANDLE handle)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    return value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
+}
+
+HANDLE ToHandle(uint32_t handle)
+{
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
+}
+
+// Runs the body of an export; an exception from below fails the export with 0x10000001.
+template <class TResult, class TBody>
+TResult Guarded(DWORD* pErrorCode, TResult failure, TBody body)
+{
+    try
+    {
+        return body();
+    }
+    catch (...)
+    {
+        WriteErrorCode(pErrorCode, kInternalError);
+        return failure;
+    }
+}
+
+// The frame of the four opening and closing exports: the open/close lock for the whole call, the
+// body with the model (or none), then the deletion of the model when nothing is open in it.
+template <class TResult, class TBody>
+TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody body)
+{
+    return Guarded(pErrorCode, failure, [&] {
+        CDvxSingleLock lock(&GetOpenCloseLock(), true);
+        CTarvexApp& application = GetTarvexApp();
+        std::shared_ptr<CCommunicationModel> model =
+            createModel ? application.GetCommunicationModel() : application.GetExistingCommunicationModel();
+        const TResult result = body(model.get());
+        if (model)
+        {
+            application.DeleteCommunicationModelWhenEmpty();
+        }
+        // The model goes with the last owner, before the lock is released unless a call on
+        // another thread still uses it.
+        model.reset();
+        return result;
+    });
+}
+
+// Copies the text with its terminating zero when it is not empty and shorter than the buffer.
+bool CopyDriverText(const CStdStr& text, char* buffer, WORD size)
+{
+    if (text.empty() || text.size() >= size)
+    {
+        return false;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// Writes the command's result code when it carries a result error info.
+void WriteCommandErrorCode(const CCommandRoot& command, DWORD* pErrorCode)
+{
+    uint32_t code = 0;
+    if (pErrorCode != nullptr && command.GetErrorCode(&code))
+    {
+        *pErrorCode = code;
+    }
+}
+
+BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex, void* pData,
+                      DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode)
+{
+    CCommand_KMX_CanOpen command(kGetObject);
+    const uint16_t index = objectIndex;
+    const uint8_t subIndex = objectSubIndex;
+    const uint32_t count = nbOfBytesToRead;
+    command.SetParameterData(0, &index, sizeof(index));
+    command.SetParameterData(1, &subIndex, sizeof(subIndex));
+    command.SetParameterData(2, &count, sizeof(count));
+    const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
+    if (pData != nullptr && count != 0)
+    {
+        // The bytes the device sent, at most the count; zeros for the rest of the count.
+        command.GetReturnParameterData(0, pData, count);
+    }
+    if (pNbOfBytesRead != nullptr)
+    {
+        uint32_t read = 0;
+        command.GetReturnParameterData(1, &read, sizeof(read));
+        // Never more than the caller asked for, whatever the layers below counted.
+        *pNbOfBytesRead = std::min(read, count);
+    }
+    WriteCommandErrorCode(command, pErrorCode);
+    return result;
+}
+
+BOOL ExecuteSetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex,
+                      const void* pData, DWORD nbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode)
+{
+    CCommand_KMX_CanOpen command(kSetObject);
+    const uint16_t index = objectIndex;
+    const uint8_t subIndex = objectSubIndex;
+    const uint32_t count = nbOfBytesToWrite;
+    command.SetParameterData(0, &index, sizeof(index));
+    command.SetParameterData(1, &subIndex, sizeof(subIndex));
+    command.SetParameterData(2, pData, count);
+    command.SetParameterData(3, &count, sizeof(count));
+    const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
+    if (pNbOfBytesWritten != nullptr)
+    {
+        uint32_t written = 0;
+        command.GetReturnParameterData(0, &written, sizeof(written));
+        *pNbOfBytesWritten = written;
+    }
+    WriteCommandErrorCode(command, pErrorCode);
+    return result;
+}
+}
+
+extern "C" {
+
+HANDLE KMX2_OpenDevice(char* deviceName, char* protocolStackName, char* interfaceName, char* portName,
+                       DWORD* pErrorCode)
+{
+    return OpenOrClose(pErrorCode, HANDLE(nullptr), true, [&](CCommunicationModel* model) {
+        if (model == nullptr)
+        {
+            WriteErrorCode(pErrorCode, kInternalError);
+            return HANDLE(nullptr);
+        }
+        CErrorInfo errorInfo;
+        uint32_t handle = 0;
+        if (!model->OpenDevice(kVirtualDevice, CStdStr(deviceName), CStdStr(protocolStackName),
+                               CStdStr(interfaceName), CStdStr(portName), &handle, &errorInfo))
+        {
+            WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+            return HANDLE(nullptr);
+        }
+        return ToHandle(handle);
+    });
+}
+
+HANDLE KMX2_OpenDeviceDlg(DWORD* pErrorCode)
+{
+    return OpenOrClose(pErrorCode, HANDLE(nullptr), true, [&](CCommunicationModel* model) {
+        if (model == nullptr)
+        {
+            WriteErrorCode(pErrorCode, kInternalError);
+            return HANDLE(nullptr);
+        }
+        CErrorInfo errorInfo;
+        uint32_t handle = 0;
+        if (!model->OpenDeviceDlg({CStdStr(kVirtualDevice)}, &handle, &errorInfo))
+        {
+            WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+            return HANDLE(nullptr);
+        }
+        return ToHandle(handle);
+    });
+}
+
+BOOL KMX2_CloseDevice(HANDLE keyHandle, DWORD* pErrorCode)
+{
+    return OpenOrClose(pErrorCode, BOOL(0), false, [&](CCommunicationModel* model) {
+        if (model == nullptr)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        CErrorInfo errorInfo;
+        if (!model->CloseDevice(ToKmxHandle(keyHandle), &errorInfo))
+        {
+            WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+            return BOOL(0);
+        }
+        return BOOL(1);
+    });
+}
+
+BOOL KMX2_CloseAllDevices(DWORD* pErrorCode)
+{
+    return OpenOrClose(pErrorCode, BOOL(0), false, [&](CCommunicationModel* model) {
+        if (model == nullptr)
+        {
+            return BOOL(1);
+        }
+        CErrorInfo errorInfo;
+        if (!model->CloseAllDevices(&errorInfo))
+        {
+            WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+            return BOOL(0);
+        }
+        return BOOL(1);
+    });
+}
+
+BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeout, DWORD* pErrorCode)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+        if (!model)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        CErrorInfo errorInfo;
+        const bool result = model->SetProtocolStackSettings(ToKmxHandle(keyHandle), baudrate, timeout, false,
+                                                            &errorInfo);
+        WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+        return result ? BOOL(1) : BOOL(0);
+    });
+}
+
+BOOL KMX2_GetProtocolStackSettings(HANDLE keyHandle, DWORD* pBaudrate, DWORD* pTimeout, DWORD* pErrorCode)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+        if (!model)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        CErrorInfo errorInfo;
+        // The layers below write both values; a null out pointer of the host just does not get its.
+        uint32_t baudrate = 0;
+        uint32_t timeout = 0;
+        const bool result = model->GetProtocolStackSettings(ToKmxHandle(keyHandle), &baudrate, &timeout, &errorInfo);
+        if (pBaudrate != nullptr)
+        {
+            *pBaudrate = baudrate;
+        }
+        if (pTimeout != nullptr)
+        {
+            *pTimeout = timeout;
+        }
+        WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+        return result ? BOOL(1) : BOOL(0);
+    });
+}
+
+BOOL KMX2_SetNodeId(HANDLE keyHandle, DWORD nodeId, DWORD* pErrorCode)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+        if (!model)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        CErrorInfo errorInfo;
+        CVirtualCommandSet_Manager* manager = model->GetManager();
+        const uint8_t node = static_cast<uint8_t>(nodeId & 0xFF);
+        if (manager == nullptr ||
+            !manager->SetLayerParameter(3, ToKmxHandle(keyHandle), "NodeId", &node, sizeof(node), &errorInfo))
+        {
+            WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
+            return BOOL(0);
+        }
+        return BOOL(1);
+    });
+}
+
+BOOL KMX2_GetDriverInfo(char* pLibraryName, WORD maxNameSize, char* pLibraryVersion, WORD maxVersionSize,
+                        DWORD* pErrorCode)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        if (pLibraryName == nullptr || pLibraryVersion == nullptr)
+        {
+            WriteErrorCode(pErrorCode, kNullPointer);
+            return BOOL(0);
+        }
+        WriteErrorCode(pErrorCode, 0);
+        BOOL result = 1;
+        // Both texts are tried, whatever the first gives.
+        if (!CopyDriverText(GetModuleProductName(kModuleFileName), pLibraryName, maxNameSize))
+        {
+            WriteErrorCode(pErrorCode, kBadParameter);
+            result = 0;
+        }
+        if (!CopyDriverText(GetModuleFileVersion(kModuleFileName), pLibraryVersion, maxVersionSize))
+        {
+            WriteErrorCode(pErrorCode, kBadParameter);
+            result = 0;
+        }
+        return result;
+    });
+}
+
+BOOL KMX2_GetErrorInfo(HANDLE /*reserved*/, DWORD errorCode, char* pErrorInfo, WORD maxErrorInfoSize)
+{
+    return Guarded(nullptr, BOOL(0), [&] {
+        CStdStr text;
+        const bool found = CErrorHandling::GetErrorTextWithRegisterFallback(errorCode, &text);
+        if (pErrorInfo == nullptr || text.size() >= maxErrorInfoSize)
+        {
+            return BOOL(0);
+        }
+        std::memcpy(pErrorInfo, text.c_str(), text.size() + 1);
+        return found ? BOOL(1) : BOOL(0);
+    });
+}
+
+BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData, DWORD nbOfBytesToRead,
+                    DWORD* pNbOfBytesRead, DWORD* pErrorCode)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+        if (!model)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        return ExecuteGetObject(*model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToRead,
+                                pNbOfBytesRead, pErrorCode);
+    });
+}
+
+BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData, DWORD nbOfBytesToWrite,
+                    DWORD* pNbOfBytesWritten, DWORD* pErrorCode)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+        if (!model)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        // Bytes to write without the bytes: refused before the device is asked, instead of
+        // writing that many zeros.
+        if (pData == nullptr && nbOfBytesToWrite != 0)
+        {
+            WriteErrorCode(pErrorCode, kNullPointer);
+            return BOOL(0);
+        }
+        return ExecuteSetObject(*model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToWrite,
+                                pNbOfBytesWritten, pErrorCode);
+    });
+}
+}

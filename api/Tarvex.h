@@ -1,0 +1,57 @@
+/* Tarvex.h: the C interface of libTarvex64.so, for host programs that talk to motion devices.
+ *
+ * Open a device by its four names (device, protocol stack, interface, port), pass the handle to
+ * the other functions and close it again. Every function takes a last parameter pErrorCode, into
+ * which it writes the error code of a failure (KMX2_GetErrorInfo gives its text); pErrorCode may
+ * be null. Texts are 8-bit and zero-terminated; a null name counts as an empty one.
+ */
+#ifndef TARVEX_H
+#define TARVEX_H
+
+#include <stdint.h>
+
+#ifndef TARVEX_NO_WINDOWS_TYPES
+typedef void* HANDLE;
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef uint8_t BYTE;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TARVEX_API __attribute__((visibility("default")))
+
+/* Opening and closing. A handle of 0 names no device. */
+TARVEX_API HANDLE KMX2_OpenDevice(char* deviceName, char* protocolStackName, char* interfaceName, char* portName,
+                                  DWORD* pErrorCode);
+/* Opens the device chosen in the open-device dialog. */
+TARVEX_API HANDLE KMX2_OpenDeviceDlg(DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_CloseDevice(HANDLE keyHandle, DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_CloseAllDevices(DWORD* pErrorCode);
+
+/* Settings of the protocol stack (transfer rate in bit/s, time-out in ms) and the node id. */
+TARVEX_API BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeout, DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_GetProtocolStackSettings(HANDLE keyHandle, DWORD* pBaudrate, DWORD* pTimeout,
+                                              DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_SetNodeId(HANDLE keyHandle, DWORD nodeId, DWORD* pErrorCode);
+
+/* The library's product name and version; the text of an error code. */
+TARVEX_API BOOL KMX2_GetDriverInfo(char* pLibraryName, WORD maxNameSize, char* pLibraryVersion, WORD maxVersionSize,
+                                   DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_GetErrorInfo(HANDLE reserved, DWORD errorCode, char* pErrorInfo, WORD maxErrorInfoSize);
+
+/* Object dictionary access: reads fill the whole buffer of nbOfBytesToRead bytes, zeros beyond
+ * what the device sent. */
+TARVEX_API BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,
+                               DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,
+                               DWORD nbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

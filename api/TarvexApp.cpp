@@ -1,0 +1,93 @@
+#include "api/TarvexApp.h"
+
+#include "api/CommunicationModel.h"
+
+#include <new>
+
+namespace
+{
+// Defined in this order, so the lock exists before the application object and outlives it.
+CDvxCriticalSection g_openCloseLock;
+CTarvexApp g_application;
+
+// Deletes the model when the library is unloaded. The layers of the first model bring
+// process-wide objects of theirs to life (the handle registry directories); this hook is made
+// after them, so it runs before they are destroyed, and the application object's own unload
+// hook then finds no model any more.
+class CModelUnloadHook
+{
+public:
+    ~CModelUnloadHook() { g_application.ExitInstance(); }
+};
+}
+
+CTarvexApp::CTarvexApp()
+{
+    InitInstance();
+}
+
+CTarvexApp::~CTarvexApp()
+{
+    ExitInstance();
+}
+
+bool CTarvexApp::InitInstance()
+{
+    return true;
+}
+
+int CTarvexApp::ExitInstance()
+{
+    TakeCommunicationModel();
+    return 0;
+}
+
+std::shared_ptr<CCommunicationModel> CTarvexApp::GetCommunicationModel()
+{
+    if (std::shared_ptr<CCommunicationModel> model = GetExistingCommunicationModel())
+    {
+        return model;
+    }
+    std::shared_ptr<CCommunicationModel> model(new (std::nothrow) CCommunicationModel());
+    if (!model)
+    {
+        return model;
+    }
+    model->InitModel();
+    static const CModelUnloadHook unloadHook;
+    std::lock_guard<std::mutex> lock(m_modelMutex);
+    m_model = model;
+    return model;
+}
+
+std::shared_ptr<CCommunicationModel> CTarvexApp::GetExistingCommunicationModel() const
+{
+    std::lock_guard<std::mutex> lock(m_modelMutex);
+    return m_model;
+}
+
+void CTarvexApp::DeleteCommunicationModelWhenEmpty()
+{
+    std::shared_ptr<CCommunicationModel> model = GetExistingCommunicationModel();
+    if (model && model->IsEmpty())
+    {
+        TakeCommunicationModel();
+    }
+    // The last owner deletes the model: here, or a call that still uses it when it ends.
+}
+
+std::shared_ptr<CCommunicationModel> CTarvexApp::TakeCommunicationModel()
+{
+    std::lock_guard<std::mutex> lock(m_modelMutex);
+    return std::move(m_model);
+}
+
+CTarvexApp& GetTarvexApp()
+{
+    return g_application;
+}
+
+CDvxCriticalSection& GetOpenCloseLock()
+{
+    return g_openCloseLock;
+}

@@ -1,0 +1,271 @@
+// The exports called in the test's own process: error texts and driver information with their
+// buffer sizes, the open-device dialog without a front end, and, on the simulated Kora4, object
+// reads and writes, the node id and the protocol stack settings.
+#include "api/Tarvex.h"
+
+#include "api/CommunicationModel.h"
+#include "api/ModuleVersion.h"
+#include "api/TarvexApp.h"
+#include "tests/api/SimulatedKora4.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr DWORD kNullPointer = 0x10000002;
+constexpr DWORD kHandleNotValid = 0x10000003;
+constexpr DWORD kBadParameter = 0x1000000C;
+constexpr DWORD kUntouched = 0xABCD;
+constexpr WORD kDomainIndex = 0x2201;
+
+TEST(ExportsErrorInfoTest, TheTextIsCopiedOnlyWhenItFitsWithItsZero)
+{
+    struct SCase
+    {
+        DWORD code;
+        WORD size;
+        BOOL result;
+        const char* text;  // null: nothing copied
+    };
+    const SCase cases[] = {
+        {0x10000003, 17, 1, "Handle not valid"},
+        {0x10000003, 16, 0, nullptr},
+        {0x10000003, 0, 0, nullptr},
+        {0x10000005, 200, 1, "Bad device name"},
+        // Known to no table: "Unknown Error", and false.
+        {0x7654321, 200, 0, "Unknown Error"},
+        {0x7654321, 13, 0, nullptr},
+        // Found by its low 16 bits among the device error-register texts.
+        {0x00002310, 200, 1, "Over Current"},
+        // The library's code 0 has the empty text.
+        {0, 1, 1, ""},
+    };
+    for (const SCase& c : cases)
+    {
+        char text[256];
+        std::memset(text, 'x', sizeof(text));
+        EXPECT_EQ(KMX2_GetErrorInfo(nullptr, c.code, text, c.size), c.result) << std::hex << c.code << " " << c.size;
+        if (c.text != nullptr)
+        {
+            EXPECT_STREQ(text, c.text) << std::hex << c.code;
+        }
+        else
+        {
+            EXPECT_EQ(text[0], 'x') << std::hex << c.code << " " << c.size;
+        }
+    }
+    EXPECT_FALSE(KMX2_GetErrorInfo(nullptr, 0x10000003, nullptr, 200));
+}
+
+TEST(ExportsDriverInfoTest, NameAndVersionAreTheLibrarysOwnAndEachMustFit)
+{
+    constexpr bool k64Bit = sizeof(void*) == 8;
+    const std::string name = GetModuleProductName(k64Bit ? "Tarvex64.dll" : "Tarvex.dll");
+    const std::string version = GetModuleFileVersion(k64Bit ? "Tarvex64.dll" : "Tarvex.dll");
+    ASSERT_EQ(name, k64Bit ? "Tarvex64" : "Tarvex");
+    ASSERT_EQ(version, FormatProductVersion({TARVEX_VERSION_MAJOR, TARVEX_VERSION_MINOR, TARVEX_VERSION_PATCH,
+                                             TARVEX_VERSION_TWEAK}));
+    const WORD nameFits = static_cast<WORD>(name.size() + 1);
+    const WORD versionFits = static_cast<WORD>(version.size() + 1);
+    struct SCase
+    {
+        WORD nameSize;
+        WORD versionSize;
+        BOOL result;
+        DWORD code;
+    };
+    const SCase cases[] = {
+        {nameFits, versionFits, 1, 0},
+        {200, 200, 1, 0},
+        // A buffer of the text's exact length leaves no room for the zero.
+        {static_cast<WORD>(name.size()), 200, 0, kBadParameter},
+        {200, static_cast<WORD>(version.size()), 0, kBadParameter},
+        {0, 0, 0, kBadParameter},
+    };
+    for (const SCase& c : cases)
+    {
+        char nameBuffer[256];
+        char versionBuffer[256];
+        std::memset(nameBuffer, 'x', sizeof(nameBuffer));
+        std::memset(versionBuffer, 'x', sizeof(versionBuffer));
+        DWORD code = kUntouched;
+        EXPECT_EQ(KMX2_GetDriverInfo(nameBuffer, c.nameSize, versionBuffer, c.versionSize, &code), c.result)
+            << c.nameSize << " " << c.versionSize;
+        EXPECT_EQ(code, c.code) << c.nameSize << " " << c.versionSize;
+        // Each text is copied when it fits, whatever the other one does.
+        if (c.nameSize > name.size())
+        {
+            EXPECT_EQ(std::string(nameBuffer), name);
+        }
+        else
+        {
+            EXPECT_EQ(nameBuffer[0], 'x');
+        }
+        if (c.versionSize > version.size())
+        {
+            EXPECT_EQ(std::string(versionBuffer), version);
+        }
+        else
+        {
+            EXPECT_EQ(versionBuffer[0], 'x');
+        }
+    }
+
+    char buffer[64];
+    for (auto [first, second] : {std::pair<char*, char*>{nullptr, buffer}, {buffer, nullptr}, {nullptr, nullptr}})
+    {
+        DWORD code = 0;
+        EXPECT_FALSE(KMX2_GetDriverInfo(first, 64, second, 64, &code));
+        EXPECT_EQ(code, kNullPointer);
+    }
+    EXPECT_TRUE(KMX2_GetDriverInfo(buffer, 64, buffer + 32, 32, nullptr));
+}
+
+TEST(ExportsOpenDeviceDlgTest, WithoutADialogFrontEndTheDialogIsCancelled)
+{
+    CTemporarySettingsRoot root;
+    DWORD code = kUntouched;
+    EXPECT_EQ(KMX2_OpenDeviceDlg(&code), nullptr);
+    // A cancelled dialog sets no error: the export writes 0.
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(KMX2_OpenDeviceDlg(nullptr), nullptr);
+    // The model made for the dialog is deleted again: nothing is open.
+    EXPECT_EQ(GetTarvexApp().GetExistingCommunicationModel(), nullptr);
+}
+
+class ExportsOnADeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_device.Start("\\Device\\Kora4Simulator"));
+        DWORD code = 0;
+        m_handle = KMX2_OpenDevice(m_names.device.data(), m_names.stack.data(), m_names.interfaceName.data(),
+                                   m_device.Port().data(), &code);
+        ASSERT_NE(m_handle, nullptr) << std::hex << code;
+    }
+    void TearDown() override { KMX2_CloseAllDevices(nullptr); }
+
+    // The handle's "NodeId" as the layers below keep it.
+    uint8_t ReadNodeId()
+    {
+        uint8_t nodeId = 0;
+        const auto model = GetTarvexApp().GetExistingCommunicationModel();
+        const uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
+        EXPECT_TRUE(model->GetManager()->GetLayerParameter(3, handle, "NodeId", &nodeId, sizeof(nodeId), nullptr));
+        return nodeId;
+    }
+
+    std::vector<BYTE> ReadDomain(DWORD size)
+    {
+        std::vector<BYTE> data(size);
+        DWORD read = 0;
+        DWORD code = 0;
+        EXPECT_TRUE(KMX2_GetObject(m_handle, kDomainIndex, 0, data.data(), size, &read, &code)) << std::hex << code;
+        return data;
+    }
+
+    CTemporarySettingsRoot m_root;
+    CSimulatedKora4 m_device;
+    SKora4Names m_names;
+    HANDLE m_handle = nullptr;
+};
+
+TEST_F(ExportsOnADeviceTest, GetObjectFillsTheRestOfTheAskedBytesWithZeros)
+{
+    BYTE buffer[12];
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    DWORD read = 0;
+    DWORD code = kUntouched;
+    EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, buffer, 8, &read, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(read, 4u);
+    const BYTE expected[12] = {0x92, 0x01, 0x02, 0x00, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(std::memcmp(buffer, expected, sizeof(buffer)), 0);
+
+    // A handle the model does not know: the command fails with its code, and the asked bytes are
+    // zeros all the same.
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    read = 77;
+    EXPECT_FALSE(KMX2_GetObject(reinterpret_cast<HANDLE>(0x40002), 0x1000, 0, buffer, 8, &read, &code));
+    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(std::memcmp(buffer, std::vector<BYTE>(8, 0).data(), 8), 0);
+    EXPECT_EQ(buffer[8], 0xEE);
+
+    // Without buffer or bytes-read out the device is read all the same.
+    EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, nullptr, 4, nullptr, nullptr));
+    EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, buffer, 4, nullptr, nullptr));
+}
+
+TEST_F(ExportsOnADeviceTest, SetObjectRefusesADataPointerOfNullWithBytesToWrite)
+{
+    const BYTE pattern[4] = {0x11, 0x22, 0x33, 0x44};
+    DWORD written = 0;
+    DWORD code = kUntouched;
+    ASSERT_TRUE(KMX2_SetObject(m_handle, kDomainIndex, 0, const_cast<BYTE*>(pattern), 4, &written, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(written, 4u);
+
+    written = 77;
+    EXPECT_FALSE(KMX2_SetObject(m_handle, kDomainIndex, 0, nullptr, 4, &written, &code));
+    EXPECT_EQ(code, kNullPointer);
+    EXPECT_EQ(written, 77u);
+    EXPECT_FALSE(KMX2_SetObject(m_handle, kDomainIndex, 0, nullptr, 4, nullptr, nullptr));
+    // The device kept what was written before: no zeros reached it.
+    EXPECT_EQ(ReadDomain(4), std::vector<BYTE>(pattern, pattern + 4));
+}
+
+TEST_F(ExportsOnADeviceTest, SetNodeIdKeepsTheLowByte)
+{
+    struct SCase
+    {
+        DWORD nodeId;
+        uint8_t stored;
+    };
+    for (const SCase& c : {SCase{0x17F, 0x7F}, SCase{0x101, 0x01}, SCase{0xFFFFFF05, 0x05}, SCase{2, 2}})
+    {
+        DWORD code = kUntouched;
+        EXPECT_TRUE(KMX2_SetNodeId(m_handle, c.nodeId, &code)) << c.nodeId;
+        EXPECT_EQ(code, kUntouched);
+        EXPECT_EQ(ReadNodeId(), c.stored) << c.nodeId;
+    }
+    // A handle the registry does not hold fails without an error of its own: the export writes 0.
+    for (uintptr_t handle : {uintptr_t{0x40002}, uintptr_t{0x100040001}, uintptr_t{0}})
+    {
+        DWORD code = kUntouched;
+        EXPECT_FALSE(KMX2_SetNodeId(reinterpret_cast<HANDLE>(handle), 1, &code)) << std::hex << handle;
+        EXPECT_EQ(code, 0u) << std::hex << handle;
+    }
+    EXPECT_EQ(ReadNodeId(), 2);
+}
+
+TEST_F(ExportsOnADeviceTest, ProtocolStackSettingsAlwaysWriteTheirCode)
+{
+    DWORD code = kUntouched;
+    EXPECT_TRUE(KMX2_SetProtocolStackSettings(m_handle, 57600, 300, &code));
+    EXPECT_EQ(code, 0u);
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    code = kUntouched;
+    EXPECT_TRUE(KMX2_GetProtocolStackSettings(m_handle, &baudrate, &timeout, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(baudrate, 57600u);
+    EXPECT_EQ(timeout, 300u);
+    // The host may leave out either value.
+    EXPECT_TRUE(KMX2_GetProtocolStackSettings(m_handle, nullptr, &timeout, nullptr));
+    EXPECT_TRUE(KMX2_GetProtocolStackSettings(m_handle, &baudrate, nullptr, nullptr));
+
+    code = kUntouched;
+    EXPECT_FALSE(KMX2_GetProtocolStackSettings(reinterpret_cast<HANDLE>(0x40002), &baudrate, &timeout, &code));
+    EXPECT_EQ(code, kHandleNotValid);
+    code = kUntouched;
+    EXPECT_FALSE(KMX2_SetProtocolStackSettings(reinterpret_cast<HANDLE>(0x40002), 57600, 300, &code));
+    EXPECT_EQ(code, kHandleNotValid);
+}
+}

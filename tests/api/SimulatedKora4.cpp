@@ -1,0 +1,27 @@
+#include "tests/api/SimulatedKora4.h"
+
+#include "core/settings/SettingsKey.h"
+
+#include <csignal>
+
+namespace
+{
+constexpr const char* kExtraObjects = "Object 0x2201 0 Domain rw hex: size=1000\n";
+}
+
+bool CSimulatedKora4::Start(const std::string& portValueName)
+{
+    const std::string model = m_simulator.WriteFile("kora4.sim", GetKora4ModelText(kExtraObjects));
+    if (!m_simulator.Start({"--pty", "-cf:" + model}) || !m_simulator.ReadLine(m_port, 5000))
+    {
+        return false;
+    }
+    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
+    return key != nullptr && key->WriteValue(portValueName, CSettingsKey::kTypeString, m_port + '\0');
+}
+
+CSimulatedKora4::~CSimulatedKora4()
+{
+    int exitCode = 0;
+    m_simulator.Stop(SIGTERM, 5000, exitCode);
+}

@@ -1,0 +1,220 @@
+/* A C host of the exports, run by the api tests against the simulated Kora4: it checks the answers
+ * before any open, the cancelled open-device dialog, the error texts and driver info sizes, then
+ * opens the device on the port given as its argument, reads and writes objects of 1 to 1000 bytes,
+ * sets the node id and the stack settings and closes. Built twice: linked against the shared
+ * library, and loading it with dlopen (TARVEX_LIBRARY_PATH). Prints one line per failed check;
+ * exit code 0 when all passed. */
+#include "api/Tarvex.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#ifdef TARVEX_LIBRARY_PATH
+#include <dlfcn.h>
+#define EXPORTS(X)                                                                                                     \
+    X(KMX2_OpenDevice) X(KMX2_OpenDeviceDlg) X(KMX2_CloseDevice) X(KMX2_CloseAllDevices)                               \
+        X(KMX2_SetProtocolStackSettings) X(KMX2_GetProtocolStackSettings) X(KMX2_SetNodeId) X(KMX2_GetDriverInfo)      \
+            X(KMX2_GetErrorInfo) X(KMX2_GetObject) X(KMX2_SetObject)
+#define DECLARE_POINTER(name) static __typeof__(&name) p_##name;
+EXPORTS(DECLARE_POINTER)
+#define LOAD_POINTER(name)                                                                                             \
+    if ((p_##name = (__typeof__(&name))dlsym(library, #name)) == NULL)                                                 \
+    {                                                                                                                  \
+        fprintf(stderr, "missing export %s\n", #name);                                                                 \
+        return 0;                                                                                                      \
+    }
+static int LoadExports(void)
+{
+    void* library = dlopen(TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL)
+    {
+        fprintf(stderr, "%s\n", dlerror());
+        return 0;
+    }
+    EXPORTS(LOAD_POINTER)
+    return 1;
+}
+#define CALL(name) p_##name
+#else
+static int LoadExports(void)
+{
+    return 1;
+}
+#define CALL(name) name
+#endif
+
+#define HANDLE_NOT_VALID 0x10000003u
+#define NULL_POINTER 0x10000002u
+#define BAD_PARAMETER 0x1000000Cu
+#define DOMAIN_INDEX 0x2201 /* a 1000-byte domain the tests add to the model */
+
+static int g_failures = 0;
+
+#define CHECK(condition, ...)                                                                                          \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+        {                                                                                                              \
+            ++g_failures;                                                                                              \
+            fprintf(stdout, "line %d: %s: ", __LINE__, #condition);                                                    \
+            fprintf(stdout, __VA_ARGS__);                                                                              \
+            fprintf(stdout, "\n");                                                                                     \
+        }                                                                                                              \
+    } while (0)
+
+static void CheckBeforeAnyOpen(void)
+{
+    DWORD code = 0;
+    BYTE buffer[4];
+    DWORD count = 0;
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    CHECK(!CALL(KMX2_CloseDevice)((HANDLE)0x40001, &code) && code == HANDLE_NOT_VALID, "close: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_GetObject)((HANDLE)0x40001, 0x1000, 0, buffer, 4, &count, &code) && code == HANDLE_NOT_VALID,
+          "get object: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_SetProtocolStackSettings)((HANDLE)0x40001, 115200, 500, &code) && code == HANDLE_NOT_VALID,
+          "set settings: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_GetProtocolStackSettings)((HANDLE)0x40001, &baudrate, &timeout, &code) &&
+              code == HANDLE_NOT_VALID,
+          "get settings: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_SetNodeId)((HANDLE)0x40001, 1, &code) && code == HANDLE_NOT_VALID, "node id: 0x%X", (unsigned)code);
+    code = 0xFFFFFFFFu;
+    CHECK(CALL(KMX2_CloseAllDevices)(&code), "close all before any open");
+    CHECK(CALL(KMX2_CloseAllDevices)(NULL), "close all without an error code");
+}
+
+/* Without a dialog front end the open-device dialog ends as cancelled: no handle, error code 0. */
+static void CheckOpenDeviceDlg(void)
+{
+    DWORD code = 0xABCDu;
+    CHECK(CALL(KMX2_OpenDeviceDlg)(&code) == 0 && code == 0, "cancelled dialog: 0x%X", (unsigned)code);
+    CHECK(CALL(KMX2_OpenDeviceDlg)(NULL) == 0, "cancelled dialog without an error code");
+}
+
+static void CheckTexts(void)
+{
+    char text[64];
+    memset(text, 'x', sizeof(text));
+    CHECK(CALL(KMX2_GetErrorInfo)(0, HANDLE_NOT_VALID, text, 17) && strcmp(text, "Handle not valid") == 0,
+          "17 bytes: %.20s", text);
+    memset(text, 'x', sizeof(text));
+    CHECK(!CALL(KMX2_GetErrorInfo)(0, HANDLE_NOT_VALID, text, 16) && text[0] == 'x', "16 bytes copy nothing");
+    CHECK(!CALL(KMX2_GetErrorInfo)(0, 0x7654321u, text, sizeof(text)) && strcmp(text, "Unknown Error") == 0,
+          "unknown code: %.20s", text);
+    CHECK(!CALL(KMX2_GetErrorInfo)(0, HANDLE_NOT_VALID, NULL, 64), "null buffer");
+
+    char name[128];
+    char version[64];
+    DWORD code = 0;
+    CHECK(CALL(KMX2_GetDriverInfo)(name, sizeof(name), version, sizeof(version), &code) && code == 0,
+          "driver info: 0x%X", (unsigned)code);
+    const size_t nameLength = strlen(name);
+    CHECK(nameLength > 0 && strlen(version) > 0, "driver info texts '%s' '%s'", name, version);
+
+    char exact[128];
+    char version2[64];
+    memset(exact, 'y', sizeof(exact));
+    memset(version2, 0, sizeof(version2));
+    code = 0;
+    CHECK(!CALL(KMX2_GetDriverInfo)(exact, (WORD)nameLength, version2, sizeof(version2), &code) &&
+              code == BAD_PARAMETER && exact[0] == 'y' && strcmp(version2, version) == 0,
+          "exact name buffer: 0x%X '%s'", (unsigned)code, version2);
+    code = 0;
+    CHECK(!CALL(KMX2_GetDriverInfo)(NULL, 10, version2, sizeof(version2), &code) && code == NULL_POINTER,
+          "null name buffer: 0x%X", (unsigned)code);
+}
+
+static void CheckObjects(HANDLE handle)
+{
+    DWORD code = 0;
+    BYTE buffer[1000];
+    BYTE pattern[1000];
+    DWORD count = 0;
+
+    memset(buffer, 0xEE, sizeof(buffer));
+    CHECK(CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 8, &count, &code) && count == 4, "8-byte read of 0x1000");
+    CHECK(buffer[4] == 0 && buffer[5] == 0 && buffer[6] == 0 && buffer[7] == 0 && buffer[8] == 0xEE,
+          "the rest of the asked bytes is zero");
+
+    static const DWORD sizes[] = {1, 2, 3, 4, 5, 7, 8, 255, 256, 511, 999, 1000};
+    for (size_t s = 0; s < sizeof(sizes) / sizeof(sizes[0]); ++s)
+    {
+        const DWORD size = sizes[s];
+        for (DWORD i = 0; i < size; ++i)
+        {
+            pattern[i] = (BYTE)(i * 7 + size);
+        }
+        DWORD written = 0;
+        code = 0;
+        CHECK(CALL(KMX2_SetObject)(handle, DOMAIN_INDEX, 0, pattern, size, &written, &code) && written == size,
+              "write %u bytes: 0x%X, %u written", (unsigned)size, (unsigned)code, (unsigned)written);
+        memset(buffer, 0, sizeof(buffer));
+        count = 0;
+        CHECK(CALL(KMX2_GetObject)(handle, DOMAIN_INDEX, 0, buffer, size, &count, &code) && count == size &&
+                  memcmp(buffer, pattern, size) == 0,
+              "read back %u bytes: 0x%X, %u read", (unsigned)size, (unsigned)code, (unsigned)count);
+    }
+
+    DWORD written = 0;
+    code = 0;
+    CHECK(!CALL(KMX2_SetObject)(handle, DOMAIN_INDEX, 0, NULL, 4, &written, &code) && code != 0,
+          "a null data pointer with a count is refused: 0x%X", (unsigned)code);
+}
+
+static void CheckSettings(HANDLE handle)
+{
+    DWORD code = 0xFFFFFFFFu;
+    DWORD baudrate = 0;
+    DWORD timeout = 0;
+    BYTE buffer[4];
+    DWORD count = 0;
+    CHECK(CALL(KMX2_SetProtocolStackSettings)(handle, 115200, 750, &code) && code == 0, "set settings: 0x%X",
+          (unsigned)code);
+    code = 0xFFFFFFFFu;
+    CHECK(CALL(KMX2_GetProtocolStackSettings)(handle, &baudrate, &timeout, &code) && code == 0 && baudrate == 115200 &&
+              timeout == 750,
+          "get settings: 0x%X %u %u", (unsigned)code, (unsigned)baudrate, (unsigned)timeout);
+
+    /* Only the low byte counts: 0x17F is node 0x7F, which does not answer; 0x101 is node 1 again. */
+    code = 0;
+    CHECK(CALL(KMX2_SetNodeId)(handle, 0x17F, &code), "node id 0x17F: 0x%X", (unsigned)code);
+    CHECK(!CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 4, &count, &code), "node 0x7F does not answer");
+    CHECK(CALL(KMX2_SetNodeId)(handle, 0x101, &code), "node id 0x101: 0x%X", (unsigned)code);
+    CHECK(CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 4, &count, &code), "node 1 answers: 0x%X", (unsigned)code);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || !LoadExports())
+    {
+        fprintf(stderr, "usage: %s <port>\n", argv[0]);
+        return 2;
+    }
+    CheckBeforeAnyOpen();
+    CheckOpenDeviceDlg();
+    CheckTexts();
+
+    DWORD code = 0xABCDu;
+    HANDLE handle = CALL(KMX2_OpenDevice)("KORA4", "ZELTO SERIAL V2", "RS232", argv[1], &code);
+    CHECK(handle == (HANDLE)0x40001 && code == 0xABCDu, "open: %p 0x%X", handle, (unsigned)code);
+    if (handle != 0)
+    {
+        CheckObjects(handle);
+        CheckSettings(handle);
+        CHECK(CALL(KMX2_CloseDevice)(handle, &code), "close: 0x%X", (unsigned)code);
+        BYTE buffer[4];
+        DWORD count = 0;
+        code = 0;
+        CHECK(!CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 4, &count, &code) && code == HANDLE_NOT_VALID,
+              "the closed handle: 0x%X", (unsigned)code);
+    }
+    code = 0;
+    CHECK(CALL(KMX2_OpenDevice)("NO SUCH DEVICE", "ZELTO SERIAL V2", "RS232", argv[1], &code) == 0 && code != 0,
+          "a bad device name: 0x%X", (unsigned)code);
+    printf("%d failed\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}

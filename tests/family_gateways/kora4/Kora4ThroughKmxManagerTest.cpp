@@ -1,0 +1,189 @@
+// The simulated Kora4 reached the way the C interface reaches it: a "DRIVE 3" virtual device opened
+// through the KMX manager on "KORA4" / "ZELTO SERIAL V2" / "RS232", KMX commands run on the KMX
+// handle. Object access of 1 to 1000 bytes with the segmented fall-back of a refused expedited
+// read, a state change, a device fault read and cleared, store and restore, node id and bit rate.
+#include "core/command/Command_KMX_CanOpen.h"
+#include "core/command/Command_KMX_ErrorHandling.h"
+#include "core/command/Command_KMX_Scanning.h"
+#include "core/command/Command_KMX_StateMachine.h"
+#include "kmx/VirtualCommandSet_Manager.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/simulator/SimulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kGetObject = 0x10001;
+constexpr uint32_t kSetObject = 0x10002;
+constexpr uint32_t kRestore = 0x10003;
+constexpr uint32_t kStore = 0x10004;
+constexpr uint32_t kReadNodeId = 0xD0011;
+constexpr uint32_t kReadTransferRate = 0xD0021;
+constexpr uint32_t kGetFaultState = 0xE0001;
+constexpr uint32_t kClearFault = 0xE0002;
+constexpr uint32_t kGetEnableState = 0xE0007;
+constexpr uint32_t kSetEnableState = 0xE0008;
+constexpr uint32_t kDeviceErrorOvercurrent = 0x2310;
+
+class Kora4ThroughKmxManagerTest : public ::testing::Test
+{
+protected:
+    // Each test may add simulator arguments (faults) before the start.
+    void Start(const std::vector<std::string>& extraArguments = {})
+    {
+        const std::string model =
+            m_simulator.WriteFile("kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n"));
+        std::vector<std::string> arguments = {"--pty", "--register-port", "-cf:" + model};
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        ASSERT_TRUE(m_simulator.Start(arguments));
+        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
+
+        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B36);
+        CErrorInfo errorInfo;
+        ASSERT_TRUE(m_manager->AddDeviceInterface("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", &errorInfo))
+            << std::hex << errorInfo.GetErrorCode();
+        m_handle = m_manager->OpenDevice("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", m_port, &errorInfo);
+        ASSERT_EQ(m_handle, 0x40001u) << std::hex << errorInfo.GetErrorCode();
+    }
+
+    void TearDown() override
+    {
+        if (m_manager)
+        {
+            CErrorInfo errorInfo;
+            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
+            EXPECT_TRUE(m_manager->IsEmpty());
+        }
+        int exitCode = 0;
+        m_simulator.Stop(SIGTERM, 5000, exitCode);
+    }
+
+    // Runs the command on the KMX handle; answers whether it ended Successful.
+    bool Run(CCommandRoot& command)
+    {
+        m_manager->ExecuteCommand(&command, m_handle, 0);
+        return command.GetStatus() == CommandStatus::Successful;
+    }
+
+    static uint32_t ErrorCodeOf(const CCommandRoot& command)
+    {
+        uint32_t code = 0;
+        command.GetErrorCode(&code);
+        return code;
+    }
+
+    template <class TValue>
+    static TValue Return(const CCommandRoot& command, int index)
+    {
+        TValue value{};
+        command.GetReturnParameterData(index, &value, sizeof(value));
+        return value;
+    }
+
+    bool GetObject(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>& data)
+    {
+        CCommand_KMX_CanOpen command(kGetObject);
+        command.SetParameterData(0, &index, sizeof(index));
+        command.SetParameterData(1, &subIndex, sizeof(subIndex));
+        command.SetParameterData(2, &size, sizeof(size));
+        const bool ok = Run(command);
+        data.assign(command.GetReturnParameterLength(0), 0);
+        if (!data.empty())
+        {
+            command.GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+        }
+        EXPECT_EQ(Return<uint32_t>(command, 1), ok ? size : 0u) << std::hex << ErrorCodeOf(command);
+        return ok;
+    }
+
+    bool SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
+    {
+        CCommand_KMX_CanOpen command(kSetObject);
+        const uint32_t size = static_cast<uint32_t>(data.size());
+        command.SetParameterData(0, &index, sizeof(index));
+        command.SetParameterData(1, &subIndex, sizeof(subIndex));
+        command.SetParameterData(2, data.data(), size);
+        command.SetParameterData(3, &size, sizeof(size));
+        const bool ok = Run(command);
+        EXPECT_EQ(Return<uint32_t>(command, 0), ok ? size : 0u) << std::hex << ErrorCodeOf(command);
+        return ok;
+    }
+
+    template <class TCommand>
+    bool Flag(uint32_t id)
+    {
+        TCommand command(id);
+        EXPECT_TRUE(Run(command)) << std::hex << id << " " << ErrorCodeOf(command);
+        return Return<int32_t>(command, 0) != 0;
+    }
+
+    CTemporarySettingsRoot m_root;
+    CSimulatorProcess m_simulator;
+    std::string m_port;
+    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
+    uint32_t m_handle = 0;
+};
+}
+
+TEST_F(Kora4ThroughKmxManagerTest, ObjectsOfOneToAThousandBytesTravelWhole)
+{
+    Start();
+    for (const uint32_t size : {1u, 2u, 3u, 4u, 5u, 254u, 255u, 256u, 511u, 1000u})
+    {
+        std::vector<uint8_t> written(size);
+        for (uint32_t i = 0; i < size; ++i)
+        {
+            written[i] = static_cast<uint8_t>(i * 13 + size);
+        }
+        ASSERT_TRUE(SetObject(0x2201, 0, written)) << size;
+        std::vector<uint8_t> read;
+        ASSERT_TRUE(GetObject(0x2201, 0, size, read)) << size;
+        EXPECT_EQ(read, written) << size;
+    }
+}
+
+TEST_F(Kora4ThroughKmxManagerTest, ARefusedExpeditedReadIsRepeatedSegmented)
+{
+    Start({"--fault:error@1:0x10000023"});
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(GetObject(0x1000, 0, 4, read));
+    uint32_t deviceType = 0;
+    std::memcpy(&deviceType, read.data(), sizeof(deviceType));
+    EXPECT_EQ(deviceType, 0x00020192u);
+}
+
+TEST_F(Kora4ThroughKmxManagerTest, StateFaultStoreRestoreNodeIdAndBitRate)
+{
+    Start();
+    EXPECT_FALSE(Flag<CCommand_KMX_StateMachine>(kGetEnableState));
+    CCommand_KMX_StateMachine enable(kSetEnableState);
+    ASSERT_TRUE(Run(enable)) << std::hex << ErrorCodeOf(enable);
+    EXPECT_TRUE(Flag<CCommand_KMX_StateMachine>(kGetEnableState));
+
+    // The simulator's control object raises a device error: the drive goes to Fault.
+    const uint32_t error = kDeviceErrorOvercurrent;
+    ASSERT_TRUE(SetObject(0x5F00, 1, {reinterpret_cast<const uint8_t*>(&error), reinterpret_cast<const uint8_t*>(&error) + 4}));
+    EXPECT_TRUE(Flag<CCommand_KMX_StateMachine>(kGetFaultState));
+    CCommand_KMX_StateMachine clear(kClearFault);
+    ASSERT_TRUE(Run(clear)) << std::hex << ErrorCodeOf(clear);
+    EXPECT_FALSE(Flag<CCommand_KMX_StateMachine>(kGetFaultState));
+
+    CCommand_KMX_CanOpen store(kStore);
+    EXPECT_TRUE(Run(store)) << std::hex << ErrorCodeOf(store);
+    CCommand_KMX_CanOpen restore(kRestore);
+    EXPECT_TRUE(Run(restore)) << std::hex << ErrorCodeOf(restore);
+
+    CCommand_KMX_Scanning nodeId(kReadNodeId);
+    ASSERT_TRUE(Run(nodeId)) << std::hex << ErrorCodeOf(nodeId);
+    EXPECT_EQ(Return<uint8_t>(nodeId, 0), 1);
+    CCommand_KMX_Scanning rate(kReadTransferRate);
+    ASSERT_TRUE(Run(rate)) << std::hex << ErrorCodeOf(rate);
+    EXPECT_EQ(Return<uint32_t>(rate, 0), 115200u);
+}
