@@ -8,15 +8,6 @@
 
 #include <algorithm>
 
-namespace
-{
-uint32_t GetLockOwner(const CCommandRoot& command)
-{
-    const CLayerParameterStack* stack = command.GetLayerParameterStack();
-    return stack != nullptr ? stack->GetLockOwner() : 0;
-}
-}
-
 CDeviceCommandSetManager::CDeviceCommandSetManager(int32_t instanceKey)
     : CDeviceCommandSetManagerBase(instanceKey)
 {
@@ -53,7 +44,7 @@ bool CDeviceCommandSetManager::SetHandleJournal(uint32_t handle, CCommandJournal
 {
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         route.device->SetJournal(journal);
-        route.protocolStackManager->SetJournal(route.psHandle, journal);
+        route.protocolStackManager->SetHandleJournal(route.psHandle, journal);
         return true;
     });
 }
@@ -62,64 +53,27 @@ bool CDeviceCommandSetManager::ResetHandleJournal(uint32_t handle)
 {
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         route.device->ResetJournal();
-        route.protocolStackManager->ResetJournal(route.psHandle);
+        route.protocolStackManager->ResetHandleJournal(route.psHandle);
         return true;
     });
 }
 
 bool CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle)
 {
-    if (m_registry == nullptr || command == nullptr || handle == 0)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        return false;
-    }
-    const uint32_t owner = GetLockOwner(*command);
-    if (!entry->IsLockedBy(owner) && !entry->LockHandle(owner))
-    {
-        return false;
-    }
-    // Checked again under the entry lock: a close on another thread may have freed the entry
-    // while this one waited.
-    SRoute route;
-    if (!m_registry->GetRoute(*entry, handle, route))
-    {
-        entry->UnlockHandle(owner);
-        return false;
-    }
-    bool result = false;
-    bool keepLock = false;
-    if (command->GetLayer() == m_layer)
-    {
-        result = route.device->ExecuteCommand(command, route.protocolStackManager, route.psHandle, transactionHandle);
-        CGateway* gateway = route.device->GetGateway();
-        keepLock = gateway != nullptr && gateway->CheckLock(command);
-    }
-    else
-    {
-        result = route.protocolStackManager->ExecuteCommand(command, route.psHandle, transactionHandle);
-        keepLock = command->GetKeepLock() != 0;
-    }
-    if (!keepLock)
-    {
-        entry->UnlockHandle(owner);
-    }
-    return result;
+    return m_registry != nullptr && command != nullptr &&
+           m_registry->RunCommandOnEntry(
+               handle, *command,
+               [&](const SRoute& route, bool& keepLock) {
+                   return ExecuteInLayerOrBelow(*command, *route.device, *route.protocolStackManager, route.psHandle,
+                                                transactionHandle, keepLock);
+               },
+               [] { return false; });
 }
 
 bool CDeviceCommandSetManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
     SRoute route;
-    if (!entry || !m_registry->GetRoute(*entry, handle, route))
+    if (m_registry == nullptr || !m_registry->FindRoute(handle, route))
     {
         return false;
     }
@@ -132,18 +86,13 @@ bool CDeviceCommandSetManager::GetCommandInfo(uint32_t handle, int layer, CStdSt
 
 bool CDeviceCommandSetManager::SetGatewayLockingMode(uint32_t handle, int mode)
 {
-    if (m_registry == nullptr || handle == 0)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
     SRoute route;
-    if (!entry || !m_registry->GetRoute(*entry, handle, route) || !route.device->SetGatewayLockingMode(mode))
+    if (m_registry == nullptr || !m_registry->FindRoute(handle, route) || !route.device->SetGatewayLockingMode(mode))
     {
         return false;
     }
     return !m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) ||
-           route.protocolStackManager->SetMode(route.psHandle, mode);
+           route.protocolStackManager->SetGatewayLockingMode(route.psHandle, mode);
 }
 
 bool CDeviceCommandSetManager::InitErrorHandling()
@@ -187,58 +136,11 @@ bool CDeviceCommandSetManager::GetLayerManager(uint32_t handle, int layer, CLaye
 {
     if (layer == m_layer)
     {
-        if (manager != nullptr)
-        {
-            *manager = this;
-        }
-        if (managerHandle != nullptr)
-        {
-            *managerHandle = handle;
-        }
-        return true;
+        return GetOwnLayerManager(handle, manager, managerHandle);
     }
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         return route.protocolStackManager->GetLayerManager(route.psHandle, layer, manager, managerHandle);
     });
-}
-
-bool CDeviceCommandSetManager::SetJournal(uint32_t handle, CCommandJournal* journal)
-{
-    return SetHandleJournal(handle, journal);
-}
-
-bool CDeviceCommandSetManager::ResetJournal(uint32_t handle)
-{
-    return ResetHandleJournal(handle);
-}
-
-bool CDeviceCommandSetManager::SetMode(uint32_t handle, int mode)
-{
-    return SetGatewayLockingMode(handle, mode);
-}
-
-bool CDeviceCommandSetManager::SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                                                CErrorInfo* errorInfo)
-{
-    return SetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CDeviceCommandSetManager::SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data,
-                                                 uint32_t size, CErrorInfo* errorInfo)
-{
-    return SetLayerParameter(layer, handle, name, data, size, errorInfo);
-}
-
-bool CDeviceCommandSetManager::GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                                CErrorInfo* errorInfo)
-{
-    return GetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CDeviceCommandSetManager::GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer,
-                                                 uint32_t size, CErrorInfo* errorInfo)
-{
-    return GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
 }
 
 CDeviceBase* CDeviceCommandSetManager::FindDevice(const CStdStr& deviceName) const
@@ -481,116 +383,43 @@ uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr
     return RegisterDevice(*device, stackName, manager, psHandle, DeviceError::kBadProtocolStackHandle, errorInfo);
 }
 
-bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t, CErrorInfo* errorInfo)
+bool CDeviceCommandSetManager::CloseWith(uint32_t handle, CErrorInfo* errorInfo,
+                                         const std::function<bool(const SRoute&)>& closeBelow)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    const bool taken = !entry->IsLockedBy(0);
-    if (taken && !entry->LockHandle(0))
-    {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
-        return false;
-    }
-    if (!m_registry->UnregisterHandle(handle))
-    {
-        if (taken)
-        {
-            entry->UnlockHandle(0);
-        }
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
-        return false;
-    }
-    // The handle is gone: a transfer of this thread that kept the lock has ended with it.
-    entry->UnlockHandle(0);
-    return true;
+    // A hold of this thread (a transfer that kept the lock) is released with the handle, but kept
+    // when the close fails.
+    return m_registry != nullptr &&
+           m_registry->CloseEntry(handle, EHandleHold::KeepOwnersHold,
+                                  {DeviceError::kHandleNotValid, DeviceError::kInternal, DeviceError::kInternal,
+                                   m_errorHandling.get(), errorInfo},
+                                  DeviceError::kInternal, closeBelow);
+}
+
+bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t, CErrorInfo* errorInfo)
+{
+    return CloseWith(handle, errorInfo, [](const SRoute&) { return true; });
 }
 
 bool CDeviceCommandSetManager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    const bool taken = !entry->IsLockedBy(0);
-    if (taken && !entry->LockHandle(0))
-    {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
-        return false;
-    }
-    auto fail = [&](uint32_t code) {
-        if (taken)
-        {
-            entry->UnlockHandle(0);
-        }
-        if (code != 0)
-        {
-            SetDeviceError(m_errorHandling.get(), code, errorInfo);
-        }
-        return false;
-    };
-    SRoute route;
-    if (!m_registry->GetRoute(*entry, handle, route))
-    {
-        return fail(DeviceError::kInternal);
-    }
-    if (m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) &&
-        !route.protocolStackManager->CloseProtocolStackHandle(route.psHandle, errorInfo))
-    {
-        return fail(0);
-    }
-    if (!m_registry->UnregisterHandle(handle))
-    {
-        return fail(DeviceError::kInternal);
-    }
-    // The handle is gone: a transfer of this thread that kept the lock has ended with it.
-    entry->UnlockHandle(0);
-    return true;
-}
-
-bool CDeviceCommandSetManager::CloseAllWith(const std::function<bool(uint32_t handle)>& close)
-{
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    uint32_t handle = 0;
-    while (m_registry->GetFirstEntryHandle(&handle))
-    {
-        if (handle != 0 && !close(handle))
-        {
-            return false;
-        }
-        m_registry->RemoveFirstEntry();
-    }
-    return true;
+    return CloseWith(handle, errorInfo, [&](const SRoute& route) {
+        return !m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) ||
+               route.protocolStackManager->CloseProtocolStackHandle(route.psHandle, errorInfo);
+    });
 }
 
 bool CDeviceCommandSetManager::CloseAllDevicesOnProtocolStackHandles(uint32_t psHandle, CErrorInfo* errorInfo)
 {
-    return CloseAllWith([&](uint32_t handle) {
+    return m_registry != nullptr && m_registry->CloseAllEntries([&](uint32_t handle) {
         return CloseDeviceOnProtocolStackHandle(handle, psHandle, errorInfo);
     });
 }
 
 bool CDeviceCommandSetManager::CloseAllDevices(CErrorInfo* errorInfo)
 {
-    return CloseAllWith([&](uint32_t handle) { return CloseDevice(handle, errorInfo); });
+    return m_registry != nullptr &&
+           m_registry->CloseAllEntries([&](uint32_t handle) { return CloseDevice(handle, errorInfo); });
 }
 
 bool CDeviceCommandSetManager::IsEmpty()
@@ -761,25 +590,12 @@ bool CDeviceCommandSetManager::UpdateInterface(const CStdStr& deviceName, const 
 bool CDeviceCommandSetManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
                                            const std::function<bool(const SRoute&)>& work)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_DCS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kHandleNotValid, errorInfo);
-        return false;
-    }
     // A transfer of this thread that keeps the entry lock keeps it after the call as well.
-    CHandleRegistrationHold hold(*entry, 0);
-    SRoute route;
-    if (!hold.IsHeld() || !m_registry->GetRoute(*entry, handle, route))
-    {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
-        return false;
-    }
-    return work(route);
+    return m_registry != nullptr &&
+           m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
+                                  {DeviceError::kHandleNotValid, DeviceError::kInternal, DeviceError::kInternal,
+                                   m_errorHandling.get(), errorInfo},
+                                  work);
 }
 
 bool CDeviceCommandSetManager::GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,

@@ -43,9 +43,9 @@ public:
 
     // Journals of every prototype, or of one handle's clone and its PS handle.
     void SetJournal(CCommandJournal* journal) override;
-    virtual bool SetHandleJournal(uint32_t handle, CCommandJournal* journal);
+    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal) override;
     void ResetJournal() override;
-    virtual bool ResetHandleJournal(uint32_t handle);
+    bool ResetHandleJournal(uint32_t handle) override;
     // Runs the command on the handle (see above); 0 for no command, handle 0 or a handle that is
     // not registered. Writes no error of its own: the command's result tells why it failed.
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
@@ -53,35 +53,22 @@ public:
     bool GetCommandInfo(uint32_t handle, int layer, CStdStr* text) override;
     // The locking mode of the clone's gateway and, unless another handle shares it, of the PS
     // handle.
-    virtual bool SetGatewayLockingMode(uint32_t handle, int mode);
+    bool SetGatewayLockingMode(uint32_t handle, int mode) override;
     // Stamps layer 3 and "DeviceCommandSetManager".
     bool InitErrorHandling() override;
     // Layer settings of a handle (see CHandleRegistrationMap_DCS).
-    virtual bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                                       CErrorInfo* errorInfo);
-    virtual bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                                   CErrorInfo* errorInfo);
-    virtual bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                       CErrorInfo* errorInfo);
+    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                               CErrorInfo* errorInfo) override;
+    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
+                           CErrorInfo* errorInfo) override;
+    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                               CErrorInfo* errorInfo) override;
     // A handle that is not registered with the manager answers false and sets nothing.
-    virtual bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                                   CErrorInfo* errorInfo);
+    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+                           CErrorInfo* errorInfo) override;
     // Layer 3: this manager and the handle (for any handle); other layers from the protocol
     // stack manager of a registered handle.
     bool GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager, uint32_t* managerHandle) override;
-
-    // The same operations under the names of the layer manager base.
-    bool SetJournal(uint32_t handle, CCommandJournal* journal) override;
-    bool ResetJournal(uint32_t handle) override;
-    bool SetMode(uint32_t handle, int mode) override;
-    bool SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                          CErrorInfo* errorInfo) override;
-    bool SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo) override;
-    bool GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                          CErrorInfo* errorInfo) override;
-    bool GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                           CErrorInfo* errorInfo) override;
 
     // Devices. Names are compared without regard to case; 0x10000005 for a name the factory does
     // not know. A device made for a failing call is deleted again.
@@ -215,9 +202,8 @@ private:
                             uint32_t psHandle, uint32_t failureCode, CErrorInfo* errorInfo);
     // The frame of the per-handle operations (see above).
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
-    // The close-all frame: the first entry again and again, closed when it holds a handle, then
-    // removed.
-    bool CloseAllWith(const std::function<bool(uint32_t handle)>& close);
+    // The frame of the two single closes: closeBelow gives up what the handle holds below.
+    bool CloseWith(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
 
     CHandleRegistrationMap_DCS* m_registry = nullptr;
     std::vector<std::unique_ptr<CDeviceBase>> m_devices;

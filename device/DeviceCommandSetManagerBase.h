@@ -3,8 +3,8 @@
 // fire their notifications to.
 #pragma once
 
+#include "core/layer/LayerManagerBase.h"
 #include "device/DeviceManagerEvents.h"
-#include "interface/LayerManagerBase.h"
 
 #include <cstdint>
 #include <memory>

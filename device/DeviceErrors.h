@@ -26,12 +26,5 @@ constexpr uint32_t kBadProtocolStackHandle = 0x10000014;
 // the owner has none).
 inline void SetDeviceError(const CErrorHandling* errorHandling, uint32_t code, CErrorInfo* errorInfo)
 {
-    if (errorHandling != nullptr)
-    {
-        errorHandling->SetError(code, errorInfo);
-    }
-    else if (errorInfo != nullptr)
-    {
-        errorInfo->SetError(code);
-    }
+    CErrorHandling::SetOwnerError(errorHandling, code, errorInfo);
 }

@@ -5,24 +5,20 @@
 #include "device/DeviceErrors.h"
 #include "protocol/ProtocolStackManager.h"
 
-#include <algorithm>
-
 CHandleRegistration_DCS::CHandleRegistration_DCS() = default;
 
 CHandleRegistration_DCS::~CHandleRegistration_DCS() = default;
 
-bool CHandleRegistration_DCS::IsInUse() const
+void CHandleRegistration_DCS::ReadRoute(SRoute& route) const
 {
-    return m_device != nullptr && m_protocolStackManager != nullptr && m_psHandle != 0;
+    route.device = m_copy.get();
+    route.protocolStackManager = m_lowerManager;
+    route.psHandle = m_lowerHandle;
 }
 
 CHandleRegistrationMap_DCS::CHandleRegistrationMap_DCS()
-    : CHandleRegistrationList<CHandleRegistration_DCS>(kFirstHandle),
-      m_errorHandling(std::make_unique<CErrorHandling>())
+    : CLayerHandleRegistrationMap<CHandleRegistration_DCS>(kFirstHandle, Layer::Device, "HandleRegistrationMap_DCS")
 {
-    CErrorProducer producer;
-    producer.Init(Layer::Device, "HandleRegistrationMap_DCS");
-    m_errorHandling->SetProducer(&producer);
 }
 
 CHandleRegistrationMap_DCS::~CHandleRegistrationMap_DCS() = default;
@@ -40,61 +36,17 @@ bool CHandleRegistrationMap_DCS::ReleaseInstance(int32_t instanceKey, const void
 uint32_t CHandleRegistrationMap_DCS::RegisterHandle(const CDeviceBase* device,
                                                     CProtocolStackManager* protocolStackManager, uint32_t psHandle)
 {
-    if (device == nullptr || protocolStackManager == nullptr || psHandle == 0)
-    {
-        return 0;
-    }
-    std::unique_ptr<CDeviceBase> clone = device->Clone();
-    if (!clone)
-    {
-        return 0;
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CHandleRegistration_DCS& entry = TakeFreeEntryLocked();
-    entry.m_device = std::move(clone);
-    entry.m_protocolStackManager = protocolStackManager;
-    entry.m_psHandle = psHandle;
-    return entry.GetHandle();
+    return RegisterCopy(device, protocolStackManager, psHandle);
 }
 
 bool CHandleRegistrationMap_DCS::UnregisterHandle(uint32_t handle)
 {
-    std::unique_ptr<CDeviceBase> released;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const std::shared_ptr<CHandleRegistration_DCS> entry = FindEntryLocked(handle);
-    if (!entry)
-    {
-        return false;
-    }
-    // Deleted after the mutex is released: the clone's destruction reaches the layers below.
-    released = std::move(entry->m_device);
-    entry->m_protocolStackManager = nullptr;
-    entry->m_psHandle = 0;
-    entry->SetHandle(0);
-    return true;
+    return FreeRoute(handle);
 }
 
 bool CHandleRegistrationMap_DCS::IsProtocolStackHandleUnshared(uint32_t handle, uint32_t psHandle) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto& entries = GetEntriesLocked();
-    return std::none_of(entries.begin(), entries.end(), [&](const auto& entry) {
-        return entry->IsInUse() && entry->GetHandle() != handle && entry->m_psHandle == psHandle;
-    });
-}
-
-bool CHandleRegistrationMap_DCS::GetRoute(const CHandleRegistration_DCS& entry, uint32_t handle,
-                                          SRoute& route) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (handle == 0 || !entry.IsInUse() || entry.GetHandle() != handle)
-    {
-        return false;
-    }
-    route.device = entry.m_device.get();
-    route.protocolStackManager = entry.m_protocolStackManager;
-    route.psHandle = entry.m_psHandle;
-    return true;
+    return CountEntriesOnLowerHandle(handle, psHandle) == 0;
 }
 
 std::vector<uint32_t> CHandleRegistrationMap_DCS::GetHandles() const
@@ -111,79 +63,12 @@ std::vector<uint32_t> CHandleRegistrationMap_DCS::GetHandles() const
     return handles;
 }
 
-bool CHandleRegistrationMap_DCS::AccessLayerParameter(int layer, uint32_t handle, const DeviceAccess& deviceAccess,
-                                                      const StackAccess& stackAccess, CErrorInfo* errorInfo)
+bool CHandleRegistrationMap_DCS::AccessLayerParameter(int layer, const SRoute& route,
+                                                      const CLayerParameterAccess& access, CErrorInfo* errorInfo)
 {
-    const std::shared_ptr<CHandleRegistration_DCS> entry = FindEntry(handle);
-    if (!entry)
-    {
-        return false;
-    }
-    // A transfer of this thread that keeps the entry lock keeps it after the call as well.
-    CHandleRegistrationHold hold(*entry, 0);
-    SRoute route;
-    if (!hold.IsHeld() || !GetRoute(*entry, handle, route))
-    {
-        return false;
-    }
     if (layer == Layer::Device)
     {
-        CGateway* gateway = route.device->GetGateway();
-        if (gateway != nullptr && deviceAccess(*gateway))
-        {
-            return true;
-        }
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadParameter, errorInfo);
-        return false;
+        return access.ApplyTo(route.device->GetGateway(), GetErrorHandling(), DeviceError::kBadParameter, errorInfo);
     }
-    if (layer <= Layer::Protocol)
-    {
-        return stackAccess(*route.protocolStackManager, route.psHandle);
-    }
-    return false;
-}
-
-bool CHandleRegistrationMap_DCS::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
-                                                   uint32_t size, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(
-        layer, handle, [&](CGateway& gateway) { return gateway.SetParameterValue(name, data, size); },
-        [&](CProtocolStackManager& manager, uint32_t psHandle) {
-            return manager.SetParameterValue(layer, psHandle, name, data, size, errorInfo);
-        },
-        errorInfo);
-}
-
-bool CHandleRegistrationMap_DCS::SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                       const CStdStr& text, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(
-        layer, handle, [&](CGateway& gateway) { return gateway.SetParameterText(name, text); },
-        [&](CProtocolStackManager& manager, uint32_t psHandle) {
-            return manager.SetParameterText(layer, psHandle, name, text, errorInfo);
-        },
-        errorInfo);
-}
-
-bool CHandleRegistrationMap_DCS::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
-                                                   uint32_t size, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(
-        layer, handle, [&](CGateway& gateway) { return gateway.GetParameterValue(name, buffer, size, nullptr); },
-        [&](CProtocolStackManager& manager, uint32_t psHandle) {
-            return manager.GetParameterValue(layer, psHandle, name, buffer, size, errorInfo);
-        },
-        errorInfo);
-}
-
-bool CHandleRegistrationMap_DCS::GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                       CStdStr* text, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(
-        layer, handle,
-        [&](CGateway& gateway) { return text != nullptr && gateway.GetParameterText(name, *text); },
-        [&](CProtocolStackManager& manager, uint32_t psHandle) {
-            return manager.GetParameterText(layer, psHandle, name, text, errorInfo);
-        },
-        errorInfo);
+    return layer <= Layer::Protocol && access.ApplyTo(*route.protocolStackManager, layer, route.psHandle, errorInfo);
 }

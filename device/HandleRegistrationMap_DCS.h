@@ -10,48 +10,21 @@
 // while another layer is called; a device clone is used and deleted only under its entry's lock.
 #pragma once
 
-#include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
-#include "core/registry/HandleRegistration.h"
-#include "core/registry/HandleRegistrationList.h"
-#include "core/text/StdStr.h"
+#include "core/layer/LayerParameterAccess.h"
+#include "core/registry/LayerHandleRegistration.h"
+#include "core/registry/LayerHandleRegistrationMap.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class CDeviceBase;
-class CGateway;
 class CProtocolStackManager;
 
-class CHandleRegistration_DCS : public CHandleRegistration
+class CHandleRegistration_DCS : public CLayerHandleRegistration<CDeviceBase, CProtocolStackManager>
 {
 public:
-    CHandleRegistration_DCS();
-    ~CHandleRegistration_DCS() override;
-
-    // A device clone on a protocol stack manager with a non-zero PS handle.
-    bool IsInUse() const override;
-
-    // The entry lock for an owner (0 = the calling thread); an owner that holds it passes at
-    // once, and one UnlockHandle releases it.
-    bool LockHandle(uint32_t owner) { return Lock(owner); }
-    bool UnlockHandle(uint32_t owner) { return Unlock(owner); }
-
-private:
-    friend class CHandleRegistrationMap_DCS;
-
-    std::unique_ptr<CDeviceBase> m_device;
-    CProtocolStackManager* m_protocolStackManager = nullptr;
-    uint32_t m_psHandle = 0;
-};
-
-class CHandleRegistrationMap_DCS : public CHandleRegistrationList<CHandleRegistration_DCS>
-{
-public:
-    static constexpr uint32_t kFirstHandle = 0x30001;
-
     // What a handle runs on: its device clone and the protocol stack handle below it.
     struct SRoute
     {
@@ -59,6 +32,23 @@ public:
         CProtocolStackManager* protocolStackManager = nullptr;
         uint32_t psHandle = 0;
     };
+
+    CHandleRegistration_DCS();
+    ~CHandleRegistration_DCS() override;
+
+    // The entry lock for an owner (0 = the calling thread); an owner that holds it passes at
+    // once, and one UnlockHandle releases it.
+    bool LockHandle(uint32_t owner) { return Lock(owner); }
+    bool UnlockHandle(uint32_t owner) { return Unlock(owner); }
+
+    // Under the registry's mutex.
+    void ReadRoute(SRoute& route) const;
+};
+
+class CHandleRegistrationMap_DCS : public CLayerHandleRegistrationMap<CHandleRegistration_DCS>
+{
+public:
+    static constexpr uint32_t kFirstHandle = 0x30001;
 
     CHandleRegistrationMap_DCS();
     ~CHandleRegistrationMap_DCS() override;
@@ -77,32 +67,13 @@ public:
     bool UnregisterHandle(uint32_t handle);
     // True when no entry but the handle's holds the PS handle.
     bool IsProtocolStackHandleUnshared(uint32_t handle, uint32_t psHandle) const;
-    // The route of the entry while it still carries the handle; the caller holds the entry's
-    // lock while it uses it.
-    bool GetRoute(const CHandleRegistration_DCS& entry, uint32_t handle, SRoute& route) const;
     // The handles in use, in list order.
     std::vector<uint32_t> GetHandles() const;
 
-    // Layer settings of a handle, under its entry lock for the calling thread (taken unless the
-    // thread holds it already, inside a transfer, and then left as it was): layer 3 those of
-    // the device clone's gateway (a refused setting reports 0x1000000C "Bad parameter" with the
-    // registry's producer), layers 2 and below through the protocol stack manager. Any other
-    // failure answers 0 without an error.
-    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo);
-    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                               CErrorInfo* errorInfo);
-    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                           CErrorInfo* errorInfo);
-    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                               CErrorInfo* errorInfo);
-
-private:
-    // The layer-3 and lower-layer forms of one layer-parameter operation.
-    using DeviceAccess = std::function<bool(CGateway& gateway)>;
-    using StackAccess = std::function<bool(CProtocolStackManager& manager, uint32_t psHandle)>;
-    bool AccessLayerParameter(int layer, uint32_t handle, const DeviceAccess& deviceAccess,
-                              const StackAccess& stackAccess, CErrorInfo* errorInfo);
-
-    std::unique_ptr<CErrorHandling> m_errorHandling;
+protected:
+    // Layer 3: the settings of the device clone's gateway (a refused setting reports 0x1000000C
+    // "Bad parameter" with the registry's producer); layers 2 and below through the protocol
+    // stack manager; any other layer answers 0 without an error.
+    bool AccessLayerParameter(int layer, const SRoute& route, const CLayerParameterAccess& access,
+                              CErrorInfo* errorInfo) override;
 };

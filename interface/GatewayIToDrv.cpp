@@ -1,11 +1,11 @@
 #include "interface/GatewayIToDrv.h"
 
+#include "core/layer/LayerManagerBase.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxCriticalSectionEx.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceManagerEvents.h"
-#include "interface/LayerManagerBase.h"
 
 #include <algorithm>
 

@@ -8,9 +8,10 @@
 // the entry's lock, and only a thread that holds the entry's lock deletes or replaces them.
 #pragma once
 
-#include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
-#include "core/platform/DvxCriticalSectionEx.h"
+#include "core/layer/LayerParameterAccess.h"
+#include "core/registry/HandleRegistration.h"
+#include "core/registry/HandleRegistrationList.h"
 #include "core/text/StdStr.h"
 #include "interface/InterfaceBase.h"
 #include "interface/PortBase.h"
@@ -19,25 +20,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
-class CHandleRegistrationMap_I;
-
-class CHandleRegistration_I
+class CHandleRegistration_I : public CHandleRegistration
 {
 public:
-    CHandleRegistration_I();
-    CHandleRegistration_I(const CHandleRegistration_I&) = delete;
-    CHandleRegistration_I& operator=(const CHandleRegistration_I&) = delete;
-    ~CHandleRegistration_I();
+    // What a handle runs on: its interface copy and its port copy.
+    struct SRoute
+    {
+        CInterfaceBase* interfaceCopy = nullptr;
+        CPortBase* portCopy = nullptr;
+    };
 
-    // The entry lock for an owner (a thread id; 0 means the calling thread), waiting without
-    // limit; an owner that holds it passes at once. False without a lock object.
-    bool Lock(uint32_t owner);
-    // Releases the owner's hold however often it locked; false when it holds nothing.
-    bool Unlock(uint32_t owner);
-    bool IsLockedBy(uint32_t owner);
+    CHandleRegistration_I();
+    ~CHandleRegistration_I() override;
+
+    // An entry with both copies; one without either is free.
+    bool IsInUse() const override;
+    // Under the registry's mutex.
+    void ReadRoute(SRoute& route) const;
 
     // The flag of the entry's lock, set while the handle's gateway runs in locking mode 1.
     void SetLockFlag(bool flag);
@@ -46,28 +46,27 @@ public:
 private:
     friend class CHandleRegistrationMap_I;
 
-    uint32_t m_handle = 0;
     std::unique_ptr<CInterfaceBase> m_interface;
     std::unique_ptr<CPortBase> m_port;
-    std::unique_ptr<CDvxCriticalSectionEx> m_lock;
     std::atomic<bool> m_lockFlag{false};
 };
 
-class CHandleRegistrationMap_I
+// Handles are numbered by position from 0x10001 on; a free entry whose number a live entry
+// carries (after a partial close-all) is passed over.
+class CHandleRegistrationMap_I : public CHandleRegistrationList<CHandleRegistration_I>
 {
 public:
     // The first handle; the entry at list position p carries 0x10001 + p when it is taken.
     static constexpr uint32_t kFirstHandle = 0x10001;
 
+    using SRoute = CHandleRegistration_I::SRoute;
     // Visits an entry that holds both copies, under the registry's mutex; the visitor must not
     // call the registry.
     using EntryVisitor = std::function<void(uint32_t handle, CInterfaceBase& interfaceCopy, CPortBase& portCopy,
                                             CHandleRegistration_I& entry)>;
 
     CHandleRegistrationMap_I();
-    CHandleRegistrationMap_I(const CHandleRegistrationMap_I&) = delete;
-    CHandleRegistrationMap_I& operator=(const CHandleRegistrationMap_I&) = delete;
-    ~CHandleRegistrationMap_I();
+    ~CHandleRegistrationMap_I() override;
 
     // The registry of the key, made on first use; the user (a manager) is added to its users.
     static CHandleRegistrationMap_I* GetRegistry(int32_t instanceKey, const void* user);
@@ -97,8 +96,9 @@ public:
     bool ResetReopenFlags(const CStdStr& interfaceName, const CStdStr& portName);
 
     // The entry that carries the handle; none for 0 or a handle no entry carries. An entry lives
-    // until the registry goes or RemoveFirstEntry takes it.
-    CHandleRegistration_I* FindEntry(uint32_t handle);
+    // until the registry goes or RemoveFirstEntry takes it, which the close-all does only while
+    // no other thread uses handles of the registry.
+    CHandleRegistration_I* FindEntry(uint32_t handle) const;
     // The copies of the entry, when it still carries the handle and holds both; the caller holds
     // the entry's lock while it uses them.
     bool GetCopies(CHandleRegistration_I* entry, uint32_t handle, CInterfaceBase** interfaceCopy,
@@ -109,12 +109,6 @@ public:
                        std::unique_ptr<CPortBase> portCopy);
     // Visits every entry with both copies in list order.
     void ForEachEntry(const EntryVisitor& visit);
-
-    // The handle of the first entry (0 for a free one); false when the list is empty.
-    bool GetFirstEntryHandle(uint32_t* handle);
-    // Takes the first entry out of the list and deletes it with its lock; false when the list is
-    // empty. Must not run while other threads use handles of the registry.
-    bool RemoveFirstEntry();
 
     // Settings of a handle's gateways: kind 1 those of the interface copy's gateway, kind 0 those
     // of the port copy's gateway. A failed access reports 0x1000000C "Bad parameter". The set
@@ -130,15 +124,7 @@ public:
 
 private:
     // Finds and locks the entry, picks the gateway of the kind and runs the access on it.
-    bool AccessGatewaySettings(int kind, uint32_t handle, bool isGet, CErrorInfo* errorInfo,
-                               const std::function<bool(CGatewayIToDrv&)>& access);
+    bool AccessGatewaySettings(int kind, uint32_t handle, const CLayerParameterAccess& access, CErrorInfo* errorInfo);
     // Under the mutex.
-    CHandleRegistration_I* FindEntryLocked(uint32_t handle) const;
     uint32_t FindHandleLocked(const CInterfaceBase* interfaceObject, const CStdStr& portName) const;
-    CHandleRegistration_I* GetFreeEntryLocked();
-    bool IsHandleHeldLocked(uint32_t handle) const;
-
-    std::unique_ptr<CErrorHandling> m_errorHandling;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<CHandleRegistration_I>> m_entries;
 };

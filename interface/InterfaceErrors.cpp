@@ -2,18 +2,7 @@
 
 void SetInterfaceError(const CErrorHandling* errorHandling, uint32_t code, CErrorInfo* errorInfo)
 {
-    if (errorInfo == nullptr)
-    {
-        return;
-    }
-    if (errorHandling != nullptr)
-    {
-        errorHandling->SetError(code, errorInfo);
-    }
-    else
-    {
-        errorInfo->SetError(code);
-    }
+    CErrorHandling::SetOwnerError(errorHandling, code, errorInfo);
 }
 
 void StampProducer(std::unique_ptr<CErrorHandling>& errorHandling, int layer, const char* producerName)

@@ -74,11 +74,6 @@ void CInterfaceManager::SetJournal(CCommandJournal* journal)
     }
 }
 
-bool CInterfaceManager::SetJournal(uint32_t handle, CCommandJournal* journal)
-{
-    return SetHandleJournal(handle, journal);
-}
-
 void CInterfaceManager::ResetJournal()
 {
     for (const auto& interfaceObject : m_interfaces)
@@ -87,7 +82,7 @@ void CInterfaceManager::ResetJournal()
     }
 }
 
-bool CInterfaceManager::ResetJournal(uint32_t handle)
+bool CInterfaceManager::ResetHandleJournal(uint32_t handle)
 {
     return SetHandleJournal(handle, nullptr);
 }
@@ -98,34 +93,17 @@ bool CInterfaceManager::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     {
         return false;
     }
-    CHandleRegistration_I* entry = m_registry->FindEntry(handle);
-    if (entry == nullptr)
-    {
-        return false;
-    }
-    const CLayerParameterStack* stack = command->GetLayerParameterStack();
-    const uint32_t owner = stack != nullptr ? stack->GetLockOwner() : 0;
-    if (!entry->IsLockedBy(owner) && !entry->Lock(owner))
-    {
-        return false;
-    }
-    bool result = false;
-    bool keepLock = false;
-    CInterfaceBase* interfaceCopy = nullptr;
-    CPortBase* portCopy = nullptr;
-    if (m_registry->GetCopies(entry, handle, &interfaceCopy, &portCopy))
-    {
-        result = interfaceCopy->ExecuteCommand(command, portCopy, transactionHandle);
-        // The entry stays held while the gateway that ran the command keeps its own lock for the
-        // owner, so that the owner's next command of a sequence finds both held.
-        CGatewayIToDrv* gateway = portCopy->GetGateway();
-        keepLock = gateway != nullptr && gateway->CheckLock(command);
-    }
-    if (!keepLock)
-    {
-        entry->Unlock(owner);
-    }
-    return result;
+    return m_registry->RunCommandOnEntry(
+        handle, *command,
+        [&](const CHandleRegistrationMap_I::SRoute& route, bool& keepLock) {
+            const bool result = route.interfaceCopy->ExecuteCommand(command, route.portCopy, transactionHandle);
+            // The entry stays held while the gateway that ran the command keeps its own lock for
+            // the owner, so that the owner's next command of a sequence finds both held.
+            CGatewayIToDrv* gateway = route.portCopy->GetGateway();
+            keepLock = gateway != nullptr && gateway->CheckLock(command);
+            return result;
+        },
+        [] { return false; });
 }
 
 bool CInterfaceManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
@@ -146,7 +124,7 @@ bool CInterfaceManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text
     return found && result;
 }
 
-bool CInterfaceManager::SetMode(uint32_t handle, int mode)
+bool CInterfaceManager::SetGatewayLockingMode(uint32_t handle, int mode)
 {
     if (m_registry == nullptr || handle == 0)
     {
@@ -174,26 +152,26 @@ bool CInterfaceManager::InitErrorHandling()
     return true;
 }
 
-bool CInterfaceManager::SetParameterText(int kind, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                                         CErrorInfo* errorInfo)
+bool CInterfaceManager::SetLayerParameterText(int kind, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                                              CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->SetParameterText(kind, handle, name, text, errorInfo);
 }
 
-bool CInterfaceManager::SetParameterValue(int kind, uint32_t handle, const CStdStr& name, const void* data,
+bool CInterfaceManager::SetLayerParameter(int kind, uint32_t handle, const CStdStr& name, const void* data,
                                           uint32_t size, CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->SetParameterValue(kind, handle, name, data, size, errorInfo);
 }
 
-bool CInterfaceManager::GetParameterText(int kind, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                         CErrorInfo* errorInfo)
+bool CInterfaceManager::GetLayerParameterText(int kind, uint32_t handle, const CStdStr& name, CStdStr* text,
+                                              CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->GetParameterText(kind, handle, name, text, errorInfo);
 }
 
-bool CInterfaceManager::GetParameterValue(int kind, uint32_t handle, const CStdStr& name, void* buffer,
-                                          uint32_t size, CErrorInfo* errorInfo)
+bool CInterfaceManager::GetLayerParameter(int kind, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+                                          CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->GetParameterValue(kind, handle, name, buffer, size, errorInfo);
 }
@@ -201,19 +179,7 @@ bool CInterfaceManager::GetParameterValue(int kind, uint32_t handle, const CStdS
 bool CInterfaceManager::GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager,
                                         uint32_t* managerHandle)
 {
-    if (layer != m_layer)
-    {
-        return false;
-    }
-    if (manager != nullptr)
-    {
-        *manager = this;
-    }
-    if (managerHandle != nullptr)
-    {
-        *managerHandle = handle;
-    }
-    return true;
+    return layer == m_layer && GetOwnLayerManager(handle, manager, managerHandle);
 }
 
 bool CInterfaceManager::InitInterfaces(CErrorInfo* errorInfo)
@@ -366,83 +332,48 @@ bool CInterfaceManager::ClosePort(uint32_t handle, CErrorInfo* errorInfo)
     {
         return false;
     }
-    CHandleRegistration_I* entry = m_registry->FindEntry(handle);
-    if (entry == nullptr)
-    {
-        SetError(InterfaceError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    if (!entry->Lock(0))
-    {
-        SetError(InterfaceError::kInternal, errorInfo);
-        return false;
-    }
-    CInterfaceBase* interfaceCopy = nullptr;
-    CPortBase* portCopy = nullptr;
-    if (!m_registry->GetCopies(entry, handle, &interfaceCopy, &portCopy))
-    {
-        SetError(InterfaceError::kInternal, errorInfo);
-        entry->Unlock(0);
-        return false;
-    }
-    int handlesOnInterface = 0;
-    m_registry->ForEachEntry([&](uint32_t, CInterfaceBase& other, CPortBase&, CHandleRegistration_I&) {
-        if (other.IsEqual(interfaceCopy))
-        {
-            ++handlesOnInterface;
-        }
-    });
-    bool result = interfaceCopy->ClosePort(portCopy, errorInfo);
-    if (result)
-    {
-        if (handlesOnInterface != 1)
-        {
-            result = m_registry->UnregisterHandle(handle);
-            if (!result)
+    return m_registry->RunOnEntry(
+        handle, EHandleHold::ReleaseAtEnd,
+        {InterfaceError::kHandleNotValid, InterfaceError::kInternal, InterfaceError::kInternal, m_errorHandling.get(),
+         errorInfo},
+        [&](const CHandleRegistrationMap_I::SRoute& route) {
+            int handlesOnInterface = 0;
+            m_registry->ForEachEntry([&](uint32_t, CInterfaceBase& other, CPortBase&, CHandleRegistration_I&) {
+                if (other.IsEqual(route.interfaceCopy))
+                {
+                    ++handlesOnInterface;
+                }
+            });
+            if (!route.interfaceCopy->ClosePort(route.portCopy, errorInfo))
             {
-                SetError(InterfaceError::kInternal, errorInfo);
+                return false;
             }
-        }
-        else
-        {
+            if (handlesOnInterface != 1)
+            {
+                if (!m_registry->UnregisterHandle(handle))
+                {
+                    SetError(InterfaceError::kInternal, errorInfo);
+                    return false;
+                }
+                return true;
+            }
             // The last handle on the interface closes the interface as well; its copy leaves the
             // registry first, so that no other manager copies an interface that is closing.
             std::unique_ptr<CInterfaceBase> closingInterface;
             m_registry->UnregisterHandle(handle, &closingInterface);
-            result = closingInterface && closingInterface->CloseInterface(errorInfo);
-        }
-    }
-    entry->Unlock(0);
-    return result;
+            return closingInterface && closingInterface->CloseInterface(errorInfo);
+        });
 }
 
 bool CInterfaceManager::CloseAllPorts(CErrorInfo* errorInfo)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    uint32_t handle = 0;
-    while (m_registry->GetFirstEntryHandle(&handle))
-    {
-        if (handle != 0 && !ClosePort(handle, errorInfo))
-        {
-            return false;
-        }
-        m_registry->RemoveFirstEntry();
-    }
-    return true;
+    return m_registry != nullptr &&
+           m_registry->CloseAllEntries([&](uint32_t handle) { return ClosePort(handle, errorInfo); });
 }
 
 bool CInterfaceManager::AreAllPortsClosed()
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    bool anyOpen = false;
-    m_registry->ForEachEntry([&](uint32_t, CInterfaceBase&, CPortBase&, CHandleRegistration_I&) { anyOpen = true; });
-    return !anyOpen;
+    return m_registry != nullptr && m_registry->IsEmpty();
 }
 
 bool CInterfaceManager::GetHandle(const CStdStr& interfaceName, const CStdStr& portName, uint32_t* handle,
@@ -870,55 +801,29 @@ void CInterfaceManager::DeleteInterfaces()
 bool CInterfaceManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool reportFailure,
                                     const std::function<bool(CInterfaceBase&, CPortBase&)>& work)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    CHandleRegistration_I* entry = m_registry->FindEntry(handle);
-    if (entry == nullptr)
-    {
-        SetError(InterfaceError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    if (!entry->Lock(0))
-    {
-        SetError(InterfaceError::kInternal, errorInfo);
-        return false;
-    }
-    CInterfaceBase* interfaceCopy = nullptr;
-    CPortBase* portCopy = nullptr;
-    bool result = false;
-    if (!m_registry->GetCopies(entry, handle, &interfaceCopy, &portCopy))
-    {
-        SetError(InterfaceError::kInternal, errorInfo);
-    }
-    else
-    {
-        result = work(*interfaceCopy, *portCopy);
-        if (!result && reportFailure)
-        {
-            SetError(InterfaceError::kInternal, errorInfo);
-        }
-    }
-    entry->Unlock(0);
-    return result;
+    return m_registry != nullptr &&
+           m_registry->RunOnEntry(handle, EHandleHold::ReleaseAtEnd,
+                                  {InterfaceError::kHandleNotValid, InterfaceError::kInternal,
+                                   InterfaceError::kInternal, m_errorHandling.get(), errorInfo},
+                                  [&](const CHandleRegistrationMap_I::SRoute& route) {
+                                      const bool result = work(*route.interfaceCopy, *route.portCopy);
+                                      if (!result && reportFailure)
+                                      {
+                                          SetError(InterfaceError::kInternal, errorInfo);
+                                      }
+                                      return result;
+                                  });
 }
 
 bool CInterfaceManager::SetHandleJournal(uint32_t handle, CCommandJournal* journal)
 {
-    if (m_registry == nullptr || handle == 0)
-    {
-        return false;
-    }
-    CHandleRegistration_I* entry = m_registry->FindEntry(handle);
+    CHandleRegistration_I* entry = m_registry != nullptr ? m_registry->FindEntry(handle) : nullptr;
     if (entry == nullptr)
     {
         return false;
     }
-    if (!entry->IsLockedBy(0))
-    {
-        entry->Lock(0);
-    }
+    // Taken and released at the end, whether the thread held it or not.
+    CHandleRegistrationHold hold(*entry, 0, EHandleHold::ReleaseAtEnd);
     CInterfaceBase* interfaceCopy = nullptr;
     CPortBase* portCopy = nullptr;
     if (m_registry->GetCopies(entry, handle, &interfaceCopy, &portCopy))
@@ -934,7 +839,6 @@ bool CInterfaceManager::SetHandleJournal(uint32_t handle, CCommandJournal* journ
             portCopy->ResetJournal(handle);
         }
     }
-    entry->Unlock(0);
     return true;
 }
 

@@ -36,9 +36,10 @@ public:
 
     // Journals of every interface object, or of a handle's copies.
     void SetJournal(CCommandJournal* journal) override;
-    bool SetJournal(uint32_t handle, CCommandJournal* journal) override;
+    // A handle's journal; none resets it.
+    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal) override;
     void ResetJournal() override;
-    bool ResetJournal(uint32_t handle) override;
+    bool ResetHandleJournal(uint32_t handle) override;
     // Runs an interface command (layer 1) on the handle's port under the handle's entry lock,
     // keyed by the owner of the command's layer parameter stack. The entry lock stays held for
     // that owner exactly while the port's driver gateway keeps its own lock for it. Reports
@@ -49,17 +50,17 @@ public:
     // for another layer.
     bool GetCommandInfo(uint32_t handle, int layer, CStdStr* text) override;
     // The locking mode of the handle's interface gateway; mode 1 sets the entry lock's flag.
-    bool SetMode(uint32_t handle, int mode) override;
+    bool SetGatewayLockingMode(uint32_t handle, int mode) override;
     // Stamps layer 1 and "InterfaceManager".
     bool InitErrorHandling() override;
     // Settings of a handle's gateways: kind 1 the interface gateway's, kind 0 the port gateway's.
-    bool SetParameterText(int kind, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                          CErrorInfo* errorInfo) override;
-    bool SetParameterValue(int kind, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
+    bool SetLayerParameterText(int kind, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                               CErrorInfo* errorInfo) override;
+    bool SetLayerParameter(int kind, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
-    bool GetParameterText(int kind, uint32_t handle, const CStdStr& name, CStdStr* text,
-                          CErrorInfo* errorInfo) override;
-    bool GetParameterValue(int kind, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+    bool GetLayerParameterText(int kind, uint32_t handle, const CStdStr& name, CStdStr* text,
+                               CErrorInfo* errorInfo) override;
+    bool GetLayerParameter(int kind, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
                            CErrorInfo* errorInfo) override;
     // For layer 1 this manager and the handle given.
     bool GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager, uint32_t* managerHandle) override;
@@ -185,7 +186,6 @@ private:
     // both copies, the work, release.
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool reportFailure,
                      const std::function<bool(CInterfaceBase&, CPortBase&)>& work);
-    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal);
 
     bool ReopenPorts(const CStdStr& interfaceName);
     bool ReopenPort(const CStdStr& interfaceName, const CStdStr& portName);

@@ -2,8 +2,8 @@
 // which the protocol stacks listening to the manager hear about changed port names.
 #pragma once
 
+#include "core/layer/LayerManagerBase.h"
 #include "interface/InterfaceManagerEvents.h"
-#include "interface/LayerManagerBase.h"
 
 #include <memory>
 

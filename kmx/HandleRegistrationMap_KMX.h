@@ -10,43 +10,22 @@
 // stay valid for that caller after a close or a close-all took them out.
 #pragma once
 
-#include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
-#include "core/registry/HandleRegistration.h"
-#include "core/registry/HandleRegistrationList.h"
-#include "core/text/StdStr.h"
+#include "core/layer/LayerParameterAccess.h"
+#include "core/registry/LayerHandleRegistration.h"
+#include "core/registry/LayerHandleRegistrationMap.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class CDeviceCommandSetManager;
-class CGateway;
 class CVirtualDeviceBase;
 
-class CHandleRegistration_KMX : public CHandleRegistration
+class CHandleRegistration_KMX
+    : public CLayerHandleRegistration<CVirtualDeviceBase, CDeviceCommandSetManager, std::shared_ptr<CVirtualDeviceBase>>
 {
 public:
-    CHandleRegistration_KMX();
-    ~CHandleRegistration_KMX() override;
-
-    // A virtual device copy, a DCS manager and a DCS handle, all three.
-    bool IsInUse() const override;
-
-private:
-    friend class CHandleRegistrationMap_KMX;
-
-    CDeviceCommandSetManager* m_dcsManager = nullptr;
-    std::shared_ptr<CVirtualDeviceBase> m_virtualDevice;
-    uint32_t m_dcsHandle = 0;
-};
-
-class CHandleRegistrationMap_KMX : public CHandleRegistrationList<CHandleRegistration_KMX>
-{
-public:
-    static constexpr uint32_t kFirstHandle = 0x40001;
-
     // What a handle stands for; all empty (handle 0) for a free entry.
     struct SRoute
     {
@@ -55,6 +34,15 @@ public:
         CDeviceCommandSetManager* dcsManager = nullptr;
         uint32_t dcsHandle = 0;
     };
+
+    // Under the registry's mutex.
+    void ReadRoute(SRoute& route) const;
+};
+
+class CHandleRegistrationMap_KMX : public CLayerHandleRegistrationMap<CHandleRegistration_KMX>
+{
+public:
+    static constexpr uint32_t kFirstHandle = 0x40001;
 
     CHandleRegistrationMap_KMX();
     ~CHandleRegistrationMap_KMX() override;
@@ -73,32 +61,13 @@ public:
     bool ClearEntry(uint32_t handle);
     // How many entries other than the handle's hold the DCS handle.
     size_t CountEntriesSharingDcsHandle(uint32_t handle, uint32_t dcsHandle) const;
-    // The route of the entry while it still carries the handle; the caller holds the entry's
-    // lock while it uses it for anything but names.
-    bool GetRoute(const CHandleRegistration_KMX& entry, uint32_t handle, SRoute& route) const;
     // Every entry in list order, free ones included.
     std::vector<SRoute> GetRoutes() const;
 
-    // Layer settings of a handle under its entry lock for the calling thread (taken unless the
-    // thread holds it already, and then left as it was): layer 4 those of the copy's gateway (a
-    // gateway that refuses the name or size, or no gateway, reports 0x1000000C "Bad parameter"
-    // with the registry's producer), layers 1 to 3 through the DCS manager. A handle that is 0 or
-    // not registered, and any other layer, answer 0 without an error.
-    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo);
-    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                               CErrorInfo* errorInfo);
-    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                           CErrorInfo* errorInfo);
-    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                               CErrorInfo* errorInfo);
-
-private:
-    // The layer-4 and lower-layer forms of one layer-parameter operation.
-    using GatewayAccess = std::function<bool(CGateway& gateway)>;
-    using DeviceAccess = std::function<bool(CDeviceCommandSetManager& manager, uint32_t dcsHandle)>;
-    bool AccessLayerParameter(int layer, uint32_t handle, const GatewayAccess& gatewayAccess,
-                              const DeviceAccess& deviceAccess, CErrorInfo* errorInfo);
-
-    std::unique_ptr<CErrorHandling> m_errorHandling;
+protected:
+    // Layer 4: the settings of the copy's gateway (a gateway that refuses the name or size, or no
+    // gateway, reports 0x1000000C "Bad parameter" with the registry's producer); layers 1 to 3
+    // through the DCS manager; any other layer answers 0 without an error.
+    bool AccessLayerParameter(int layer, const SRoute& route, const CLayerParameterAccess& access,
+                              CErrorInfo* errorInfo) override;
 };

@@ -17,12 +17,6 @@ constexpr uint32_t kBadInterfaceName = 0x10000007;
 constexpr uint32_t kBadPortName = 0x10000008;
 constexpr uint32_t kBadAddressParameters = 0x10000017;
 
-uint32_t GetLockOwner(const CCommandRoot& command)
-{
-    const CLayerParameterStack* stack = command.GetLayerParameterStack();
-    return stack != nullptr ? stack->GetLockOwner() : 0;
-}
-
 bool IsSameName(const CStdStr& name, const CStdStr& wanted)
 {
     return name.CompareNoCase(wanted.c_str()) == 0;
@@ -143,53 +137,19 @@ bool CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* command, uint32_t 
         command->SetResult(0, &errorInfo);
         return false;
     };
-    const std::shared_ptr<CHandleRegistration_KMX> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        return failInvalid();
-    }
-    const uint32_t owner = GetLockOwner(*command);
-    if (!entry->IsLockedBy(owner) && !entry->Lock(owner))
-    {
-        return false;
-    }
-    // Checked again under the entry lock: a close on another thread may have freed the entry
-    // while this command waited for it.
-    SRoute route;
-    if (!m_registry->GetRoute(*entry, handle, route))
-    {
-        entry->Unlock(owner);
-        return failInvalid();
-    }
-    bool result = false;
-    bool keepLock = false;
-    if (command->GetLayer() == m_layer)
-    {
-        result = route.virtualDevice->ExecuteCommand(command, route.dcsManager, route.dcsHandle, transactionHandle);
-        CGateway* gateway = route.virtualDevice->GetGateway();
-        keepLock = gateway != nullptr && gateway->CheckLock(command);
-    }
-    else
-    {
-        result = route.dcsManager->ExecuteCommand(command, route.dcsHandle, transactionHandle);
-        keepLock = command->GetKeepLock() != 0;
-    }
-    if (!keepLock)
-    {
-        entry->Unlock(owner);
-    }
-    return result;
+    return m_registry->RunCommandOnEntry(
+        handle, *command,
+        [&](const SRoute& route, bool& keepLock) {
+            return ExecuteInLayerOrBelow(*command, *route.virtualDevice, *route.dcsManager, route.dcsHandle,
+                                         transactionHandle, keepLock);
+        },
+        failInvalid);
 }
 
 bool CVirtualCommandSet_Manager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_KMX> entry = m_registry->FindEntry(handle);
     SRoute route;
-    if (!entry || !m_registry->GetRoute(*entry, handle, route))
+    if (m_registry == nullptr || !m_registry->FindRoute(handle, route))
     {
         return false;
     }
@@ -202,13 +162,8 @@ bool CVirtualCommandSet_Manager::GetCommandInfo(uint32_t handle, int layer, CStd
 
 bool CVirtualCommandSet_Manager::SetGatewayLockingMode(uint32_t handle, int mode)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_KMX> entry = m_registry->FindEntry(handle);
     SRoute route;
-    if (!entry || !m_registry->GetRoute(*entry, handle, route) ||
+    if (m_registry == nullptr || !m_registry->FindRoute(handle, route) ||
         !route.virtualDevice->SetGatewayLockingMode(mode))
     {
         return false;
@@ -268,15 +223,7 @@ bool CVirtualCommandSet_Manager::GetLayerManager(uint32_t handle, int layer, CLa
     }
     if (layer == m_layer)
     {
-        if (manager != nullptr)
-        {
-            *manager = this;
-        }
-        if (managerHandle != nullptr)
-        {
-            *managerHandle = handle;
-        }
-        return true;
+        return GetOwnLayerManager(handle, manager, managerHandle);
     }
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         return route.dcsManager->GetLayerManager(route.dcsHandle, layer, manager, managerHandle);
@@ -457,51 +404,13 @@ bool CVirtualCommandSet_Manager::CloseWith(uint32_t handle, CErrorInfo* errorInf
                                            const std::function<bool(const SRoute&)>& closeBelow)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_KMX> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetError(kHandleNotValid, errorInfo);
-        return false;
-    }
     // Waits while a command of another owner runs on the handle. A hold of this thread (a command
-    // chain that kept the lock) is released with the handle, but kept when the close fails.
-    const bool taken = !entry->IsLockedBy(0);
-    if (taken && !entry->Lock(0))
-    {
-        SetError(kHandleNotValid, errorInfo);
-        return false;
-    }
-    auto fail = [&](uint32_t code) {
-        if (taken)
-        {
-            entry->Unlock(0);
-        }
-        if (code != 0)
-        {
-            SetError(code, errorInfo);
-        }
-        return false;
-    };
-    SRoute route;
-    if (!m_registry->GetRoute(*entry, handle, route))
-    {
-        // Closed by another thread while this one waited for the entry.
-        return fail(kHandleNotValid);
-    }
-    if (!closeBelow(route))
-    {
-        return fail(0);
-    }
-    if (!m_registry->ClearEntry(handle))
-    {
-        return fail(kInternal);
-    }
-    entry->Unlock(0);
-    return true;
+    // chain that kept the lock) is released with the handle, but kept when the close fails. An
+    // entry that lost its handle while this thread waited was closed by another one.
+    return m_registry != nullptr &&
+           m_registry->CloseEntry(handle, EHandleHold::KeepOwnersHold,
+                                  {kHandleNotValid, kHandleNotValid, kHandleNotValid, m_errorHandling.get(), errorInfo},
+                                  kInternal, closeBelow);
 }
 
 bool CVirtualCommandSet_Manager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
@@ -520,35 +429,18 @@ bool CVirtualCommandSet_Manager::CloseDeviceKeepProtocolStack(uint32_t handle, u
     });
 }
 
-bool CVirtualCommandSet_Manager::CloseAllWith(const std::function<bool(uint32_t handle)>& close)
-{
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    uint32_t handle = 0;
-    while (m_registry->GetFirstEntryHandle(&handle))
-    {
-        if (handle != 0 && !close(handle))
-        {
-            return false;
-        }
-        m_registry->RemoveFirstEntry();
-    }
-    return true;
-}
-
 bool CVirtualCommandSet_Manager::CloseAllDevicesKeepProtocolStack(uint32_t protocolStackHandle,
                                                                   CErrorInfo* errorInfo)
 {
-    return CloseAllWith([&](uint32_t handle) {
+    return m_registry != nullptr && m_registry->CloseAllEntries([&](uint32_t handle) {
         return CloseDeviceKeepProtocolStack(handle, protocolStackHandle, errorInfo);
     });
 }
 
 bool CVirtualCommandSet_Manager::CloseAllDevices(CErrorInfo* errorInfo)
 {
-    return CloseAllWith([&](uint32_t handle) { return CloseDevice(handle, errorInfo); });
+    return m_registry != nullptr &&
+           m_registry->CloseAllEntries([&](uint32_t handle) { return CloseDevice(handle, errorInfo); });
 }
 
 bool CVirtualCommandSet_Manager::IsEmpty()
@@ -742,25 +634,10 @@ bool CVirtualCommandSet_Manager::UpdateInterface(const CStdStr& virtualDeviceNam
 bool CVirtualCommandSet_Manager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
                                              const std::function<bool(const SRoute&)>& work)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_KMX> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetError(kHandleNotValid, errorInfo);
-        return false;
-    }
     // A command chain of this thread that keeps the entry lock keeps it after the call as well.
-    CHandleRegistrationHold hold(*entry, 0);
-    SRoute route;
-    if (!hold.IsHeld() || !m_registry->GetRoute(*entry, handle, route))
-    {
-        SetError(kInternal, errorInfo);
-        return false;
-    }
-    return work(route);
+    return m_registry != nullptr &&
+           m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
+                                  {kHandleNotValid, kInternal, kInternal, m_errorHandling.get(), errorInfo}, work);
 }
 
 bool CVirtualCommandSet_Manager::GetProtocolStackHandle(uint32_t handle, uint32_t* protocolStackHandle,

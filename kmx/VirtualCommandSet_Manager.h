@@ -222,9 +222,6 @@ private:
                                   const std::function<void()>& undo, CErrorInfo* errorInfo);
     // The frame of the two single closes: closeBelow gives up the DCS handle.
     bool CloseWith(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
-    // The close-all frame: the first entry again and again, closed when it holds a handle, then
-    // removed.
-    bool CloseAllWith(const std::function<bool(uint32_t handle)>& close);
     // The frame of the per-handle operations (see above).
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
     // The walk of the two handle searches: match answers how many of the levels, in order, an

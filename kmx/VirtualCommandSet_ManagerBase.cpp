@@ -23,79 +23,9 @@ void CVirtualCommandSet_ManagerBase::CreateEventsSource()
     }
 }
 
-bool CVirtualCommandSet_ManagerBase::SetHandleJournal(uint32_t, CCommandJournal*)
-{
-    return false;
-}
-
-bool CVirtualCommandSet_ManagerBase::ResetHandleJournal(uint32_t)
-{
-    return false;
-}
-
 bool CVirtualCommandSet_ManagerBase::SetGatewayLockingMode(uint32_t, int)
 {
     return false;
-}
-
-bool CVirtualCommandSet_ManagerBase::SetLayerParameterText(int, uint32_t, const CStdStr&, const CStdStr&, CErrorInfo*)
-{
-    return false;
-}
-
-bool CVirtualCommandSet_ManagerBase::SetLayerParameter(int, uint32_t, const CStdStr&, const void*, uint32_t,
-                                                       CErrorInfo*)
-{
-    return false;
-}
-
-bool CVirtualCommandSet_ManagerBase::GetLayerParameterText(int, uint32_t, const CStdStr&, CStdStr*, CErrorInfo*)
-{
-    return false;
-}
-
-bool CVirtualCommandSet_ManagerBase::GetLayerParameter(int, uint32_t, const CStdStr&, void*, uint32_t, CErrorInfo*)
-{
-    return false;
-}
-
-bool CVirtualCommandSet_ManagerBase::SetJournal(uint32_t handle, CCommandJournal* journal)
-{
-    return SetHandleJournal(handle, journal);
-}
-
-bool CVirtualCommandSet_ManagerBase::ResetJournal(uint32_t handle)
-{
-    return ResetHandleJournal(handle);
-}
-
-bool CVirtualCommandSet_ManagerBase::SetMode(uint32_t handle, int mode)
-{
-    return SetGatewayLockingMode(handle, mode);
-}
-
-bool CVirtualCommandSet_ManagerBase::SetParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                      const CStdStr& text, CErrorInfo* errorInfo)
-{
-    return SetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CVirtualCommandSet_ManagerBase::SetParameterValue(int layer, uint32_t handle, const CStdStr& name,
-                                                       const void* data, uint32_t size, CErrorInfo* errorInfo)
-{
-    return SetLayerParameter(layer, handle, name, data, size, errorInfo);
-}
-
-bool CVirtualCommandSet_ManagerBase::GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                                      CErrorInfo* errorInfo)
-{
-    return GetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CVirtualCommandSet_ManagerBase::GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer,
-                                                       uint32_t size, CErrorInfo* errorInfo)
-{
-    return GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
 }
 
 bool CVirtualCommandSet_ManagerBase::GetVirtualDeviceNames(std::vector<CStdStr>*)

@@ -8,10 +8,10 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorInfo.h"
+#include "core/layer/LayerManagerBase.h"
 #include "core/text/StdStr.h"
 #include "device/DeviceCommandSetManager.h"
 #include "interface/InterfaceManager.h"
-#include "interface/LayerManagerBase.h"
 #include "kmx/VirtualDeviceManagerEvents.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -26,33 +26,9 @@ public:
     explicit CVirtualCommandSet_ManagerBase(int32_t instanceKey);
     ~CVirtualCommandSet_ManagerBase() override;
 
-    // The journal, command-information, locking-mode and layer-parameter operations of a handle.
-    virtual bool SetHandleJournal(uint32_t handle, CCommandJournal* journal);
-    virtual bool ResetHandleJournal(uint32_t handle);
-    virtual bool SetGatewayLockingMode(uint32_t handle, int mode);
-    virtual bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                                       CErrorInfo* errorInfo);
-    virtual bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                                   CErrorInfo* errorInfo);
-    virtual bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                       CErrorInfo* errorInfo);
-    virtual bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                                   CErrorInfo* errorInfo);
-
-    // The same operations under the names of the layer manager base.
-    using CLayerManagerBase::ResetJournal;
-    using CLayerManagerBase::SetJournal;
-    bool SetJournal(uint32_t handle, CCommandJournal* journal) override;
-    bool ResetJournal(uint32_t handle) override;
-    bool SetMode(uint32_t handle, int mode) override;
-    bool SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                          CErrorInfo* errorInfo) override;
-    bool SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo) override;
-    bool GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                          CErrorInfo* errorInfo) override;
-    bool GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                           CErrorInfo* errorInfo) override;
+    // The interface class answers 0 for the locking mode as for every operation below (the layer
+    // manager base answers 1).
+    bool SetGatewayLockingMode(uint32_t handle, int mode) override;
 
     // Names of virtual devices and of what a kind supports.
     virtual bool GetVirtualDeviceNames(std::vector<CStdStr>* names);

@@ -39,17 +39,22 @@ CHandleRegistration_PS::CHandleRegistration_PS() = default;
 
 CHandleRegistration_PS::~CHandleRegistration_PS() = default;
 
-bool CHandleRegistration_PS::IsInUse() const
+void CHandleRegistration_PS::ReadRoute(SRoute& route) const
 {
-    return m_stack != nullptr && m_interfaceManager != nullptr && m_interfaceHandle != 0;
+    route.stack = m_copy.get();
+    route.interfaceManager = m_lowerManager;
+    route.interfaceHandle = m_lowerHandle;
+}
+
+void CHandleRegistration_PS::ClearRouteDetails()
+{
+    m_interfaceName.clear();
+    m_portName.clear();
 }
 
 CHandleRegistrationMap_PS::CHandleRegistrationMap_PS()
-    : CHandleRegistrationList<CHandleRegistration_PS>(kFirstHandle), m_errorHandling(std::make_unique<CErrorHandling>())
+    : CLayerHandleRegistrationMap<CHandleRegistration_PS>(kFirstHandle, Layer::Protocol, "HandleRegistrationMap_PS")
 {
-    CErrorProducer producer;
-    producer.Init(Layer::Protocol, "HandleRegistrationMap_PS");
-    m_errorHandling->SetProducer(&producer);
 }
 
 CHandleRegistrationMap_PS::~CHandleRegistrationMap_PS() = default;
@@ -91,16 +96,14 @@ uint32_t CHandleRegistrationMap_PS::RegisterInterfaceHandle(const CProtocolStack
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
-        if (entry->IsInUse() && entry->m_stack->IsEqual(stack) && entry->m_interfaceHandle == interfaceHandle &&
+        if (entry->IsInUse() && entry->m_copy->IsEqual(stack) && entry->m_lowerHandle == interfaceHandle &&
             entry->m_interfaceName.CompareNoCase(interfaceName.c_str()) == 0)
         {
             return entry->GetHandle();
         }
     }
     CHandleRegistration_PS& entry = TakeFreeEntryLocked();
-    entry.m_stack = std::move(stackCopy);
-    entry.m_interfaceManager = interfaceManager;
-    entry.m_interfaceHandle = interfaceHandle;
+    entry.SetObjects(std::move(stackCopy), interfaceManager, interfaceHandle);
     entry.m_interfaceName = interfaceName;
     entry.m_portName = portName;
     return entry.GetHandle();
@@ -108,34 +111,7 @@ uint32_t CHandleRegistrationMap_PS::RegisterInterfaceHandle(const CProtocolStack
 
 bool CHandleRegistrationMap_PS::ClearEntry(uint32_t handle)
 {
-    // Deleted after the mutex is released.
-    std::unique_ptr<CProtocolStackBase> stackCopy;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const std::shared_ptr<CHandleRegistration_PS> entry = FindEntryLocked(handle);
-    if (!entry)
-    {
-        return false;
-    }
-    stackCopy = std::move(entry->m_stack);
-    entry->m_interfaceManager = nullptr;
-    entry->m_interfaceHandle = 0;
-    entry->m_interfaceName.clear();
-    entry->m_portName.clear();
-    entry->SetHandle(0);
-    return true;
-}
-
-bool CHandleRegistrationMap_PS::GetRoute(const CHandleRegistration_PS& entry, uint32_t handle, SRoute& route) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (handle == 0 || entry.GetHandle() != handle || !entry.IsInUse())
-    {
-        return false;
-    }
-    route.stack = entry.m_stack.get();
-    route.interfaceManager = entry.m_interfaceManager;
-    route.interfaceHandle = entry.m_interfaceHandle;
-    return true;
+    return FreeRoute(handle);
 }
 
 void CHandleRegistrationMap_PS::ForEachEntry(const std::function<bool(const SEntryView&)>& visit) const
@@ -144,103 +120,24 @@ void CHandleRegistrationMap_PS::ForEachEntry(const std::function<bool(const SEnt
     for (const auto& entry : GetEntriesLocked())
     {
         if (entry->IsInUse() &&
-            !visit({entry->GetHandle(), entry->m_stack->GetStackName(), entry->m_interfaceName, entry->m_portName}))
+            !visit({entry->GetHandle(), entry->m_copy->GetStackName(), entry->m_interfaceName, entry->m_portName}))
         {
             return;
         }
     }
 }
 
-bool CHandleRegistrationMap_PS::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
-                                                  uint32_t size, CErrorInfo* errorInfo)
+bool CHandleRegistrationMap_PS::AccessLayerParameter(int layer, const SRoute& route,
+                                                     const CLayerParameterAccess& access, CErrorInfo* errorInfo)
 {
-    return AccessLayerParameter(handle, [&](const SRoute& route) {
-        if (layer != Layer::Protocol)
-        {
-            return route.interfaceManager->SetParameterValue(layer, route.interfaceHandle, name, data, size,
-                                                             errorInfo);
-        }
-        CGateway* gateway = route.stack->GetGateway();
-        if (gateway == nullptr || !gateway->SetParameterValue(name, data, size))
-        {
-            SetProtocolStackError(m_errorHandling.get(), ProtocolStackError::kBadParameter, errorInfo);
-            return false;
-        }
-        return true;
-    });
-}
-
-bool CHandleRegistrationMap_PS::SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                      const CStdStr& text, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(handle, [&](const SRoute& route) {
-        if (layer != Layer::Protocol)
-        {
-            return route.interfaceManager->SetParameterText(layer, route.interfaceHandle, name, text, errorInfo);
-        }
-        CGateway* gateway = route.stack->GetGateway();
-        if (gateway == nullptr || !gateway->SetParameterText(name, text))
-        {
-            SetProtocolStackError(m_errorHandling.get(), ProtocolStackError::kBadParameter, errorInfo);
-            return false;
-        }
-        return true;
-    });
-}
-
-bool CHandleRegistrationMap_PS::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* data,
-                                                  uint32_t size, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(handle, [&](const SRoute& route) {
-        if (layer != Layer::Protocol)
-        {
-            return route.interfaceManager->GetParameterValue(layer, route.interfaceHandle, name, data, size,
-                                                             errorInfo);
-        }
-        CGateway* gateway = route.stack->GetGateway();
-        if (gateway == nullptr || !gateway->GetParameterValue(name, data, size, nullptr))
-        {
-            SetProtocolStackError(m_errorHandling.get(), ProtocolStackError::kBadParameter, errorInfo);
-            return false;
-        }
-        return true;
-    });
-}
-
-bool CHandleRegistrationMap_PS::GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                      CStdStr* text, CErrorInfo* errorInfo)
-{
-    return AccessLayerParameter(handle, [&](const SRoute& route) {
-        if (layer > Layer::Protocol)
-        {
-            return false;
-        }
-        if (layer < Layer::Protocol)
-        {
-            return route.interfaceManager->GetParameterText(layer, route.interfaceHandle, name, text, errorInfo);
-        }
-        CGateway* gateway = route.stack->GetGateway();
-        if (gateway == nullptr || text == nullptr || !gateway->GetParameterText(name, *text))
-        {
-            SetProtocolStackError(m_errorHandling.get(), ProtocolStackError::kBadParameter, errorInfo);
-            return false;
-        }
-        return true;
-    });
-}
-
-bool CHandleRegistrationMap_PS::AccessLayerParameter(uint32_t handle, const LayerAccess& access)
-{
-    const std::shared_ptr<CHandleRegistration_PS> entry = FindEntry(handle);
-    if (!entry)
+    if (layer == Layer::Protocol)
+    {
+        return access.ApplyTo(route.stack->GetGateway(), GetErrorHandling(), ProtocolStackError::kBadParameter,
+                              errorInfo);
+    }
+    if (layer > Layer::Protocol && access.GetKind() == CLayerParameterAccess::EKind::GetText)
     {
         return false;
     }
-    CHandleRegistrationHold hold(*entry, 0);
-    SRoute route;
-    if (!hold.IsHeld() || !GetRoute(*entry, handle, route))
-    {
-        return false;
-    }
-    return access(route);
+    return access.ApplyTo(*route.interfaceManager, layer, route.interfaceHandle, errorInfo);
 }

@@ -11,10 +11,10 @@
 // look-ups by name need not call the interface layer.
 #pragma once
 
-#include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
-#include "core/registry/HandleRegistration.h"
-#include "core/registry/HandleRegistrationList.h"
+#include "core/layer/LayerParameterAccess.h"
+#include "core/registry/LayerHandleRegistration.h"
+#include "core/registry/LayerHandleRegistrationMap.h"
 #include "core/text/StdStr.h"
 
 #include <cstdint>
@@ -24,33 +24,9 @@
 class CInterfaceManager;
 class CProtocolStackBase;
 
-class CHandleRegistration_PS : public CHandleRegistration
+class CHandleRegistration_PS : public CLayerHandleRegistration<CProtocolStackBase, CInterfaceManager>
 {
 public:
-    CHandleRegistration_PS();
-    ~CHandleRegistration_PS() override;
-
-    // A stack copy on an interface route with a non-zero interface handle.
-    bool IsInUse() const override;
-
-private:
-    friend class CHandleRegistrationMap_PS;
-
-    std::unique_ptr<CProtocolStackBase> m_stack;
-    CInterfaceManager* m_interfaceManager = nullptr;
-    uint32_t m_interfaceHandle = 0;
-    CStdStr m_interfaceName;
-    CStdStr m_portName;
-};
-
-class CHandleRegistrationMap_PS : public CHandleRegistrationList<CHandleRegistration_PS>
-{
-public:
-    static constexpr uint32_t kFirstHandle = 0x20001;
-    // The name of a port's semaphore: process id (eight upper-case hexadecimal digits),
-    // interface name and port name.
-    static constexpr const char* kPortSemaphoreFormat = "Process-0x%.8X_%s_%s";
-
     // What a handle runs on: its stack copy and the interface route below it.
     struct SRoute
     {
@@ -58,6 +34,30 @@ public:
         CInterfaceManager* interfaceManager = nullptr;
         uint32_t interfaceHandle = 0;
     };
+
+    CHandleRegistration_PS();
+    ~CHandleRegistration_PS() override;
+
+    // Under the registry's mutex.
+    void ReadRoute(SRoute& route) const;
+
+private:
+    friend class CHandleRegistrationMap_PS;
+
+    // The names go with the route.
+    void ClearRouteDetails() override;
+
+    CStdStr m_interfaceName;
+    CStdStr m_portName;
+};
+
+class CHandleRegistrationMap_PS : public CLayerHandleRegistrationMap<CHandleRegistration_PS>
+{
+public:
+    static constexpr uint32_t kFirstHandle = 0x20001;
+    // The name of a port's semaphore: process id (eight upper-case hexadecimal digits),
+    // interface name and port name.
+    static constexpr const char* kPortSemaphoreFormat = "Process-0x%.8X_%s_%s";
 
     // An entry in use as the look-ups by name see it.
     struct SEntryView
@@ -85,30 +85,14 @@ public:
     // its lock stay). The caller holds the entry's lock. False for a handle that is not
     // registered.
     bool ClearEntry(uint32_t handle);
-    // The route of the entry while it still carries the handle; the caller holds the entry's
-    // lock while it uses it.
-    bool GetRoute(const CHandleRegistration_PS& entry, uint32_t handle, SRoute& route) const;
     // Visits every entry in use, in list order, until the visitor answers false; under the mutex,
     // so the visitor must not call the registry.
     void ForEachEntry(const std::function<bool(const SEntryView&)>& visit) const;
 
-    // Layer settings of a handle: layer 2 those of the stack copy's gateway (a refused setting
-    // reports 0x1000000C "Bad parameter"), the layers below through the interface manager. The
-    // getters answer layers above 2 with 0 for the text. Under the entry lock of the calling
-    // thread, taken unless the thread holds it already (inside a transfer) and then left as it
-    // was. Any other failure answers 0 without an error.
-    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo);
-    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                               CErrorInfo* errorInfo);
-    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* data, uint32_t size,
-                           CErrorInfo* errorInfo);
-    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                               CErrorInfo* errorInfo);
-
-private:
-    using LayerAccess = std::function<bool(const SRoute& route)>;
-    bool AccessLayerParameter(uint32_t handle, const LayerAccess& access);
-
-    std::unique_ptr<CErrorHandling> m_errorHandling;
+protected:
+    // Layer 2: the settings of the stack copy's gateway (a refused setting reports 0x1000000C
+    // "Bad parameter" with the registry's producer); every other layer through the interface
+    // manager, except that a text is read from the layers below only (0 without an error above).
+    bool AccessLayerParameter(int layer, const SRoute& route, const CLayerParameterAccess& access,
+                              CErrorInfo* errorInfo) override;
 };

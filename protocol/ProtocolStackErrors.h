@@ -22,12 +22,5 @@ constexpr uint32_t kBadParameter = 0x1000000C;
 // the owner has none).
 inline void SetProtocolStackError(const CErrorHandling* errorHandling, uint32_t code, CErrorInfo* errorInfo)
 {
-    if (errorHandling != nullptr)
-    {
-        errorHandling->SetError(code, errorInfo);
-    }
-    else if (errorInfo != nullptr)
-    {
-        errorInfo->SetError(code);
-    }
+    CErrorHandling::SetOwnerError(errorHandling, code, errorInfo);
 }

@@ -46,14 +46,6 @@ const std::array<SStackFactoryEntry, 5> kStackFactory = {{
     {"INFOTEAM SERIAL", &CreateStack<CProtocolStack_InfoteamSerial>, CProtocolStack_InfoteamSerial::kPlugInSettleTime},
     {"EtherCAT-CoE", &CreateEtherCATStack, 0},
 }};
-
-// The lock owner of a command: the thread id its layer parameter stack carries, 0 (the calling
-// thread) when it has none.
-uint32_t GetLockOwner(const CCommandRoot& command)
-{
-    const CLayerParameterStack* stack = command.GetLayerParameterStack();
-    return stack != nullptr ? stack->GetLockOwner() : 0;
-}
 }
 
 CProtocolStackManager::CProtocolStackManager(int32_t instanceKey)
@@ -82,11 +74,6 @@ void CProtocolStackManager::SetJournal(CCommandJournal* journal)
     }
 }
 
-bool CProtocolStackManager::SetJournal(uint32_t handle, CCommandJournal* journal)
-{
-    return SetHandleJournal(handle, journal);
-}
-
 void CProtocolStackManager::ResetJournal()
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
@@ -96,7 +83,7 @@ void CProtocolStackManager::ResetJournal()
     }
 }
 
-bool CProtocolStackManager::ResetJournal(uint32_t handle)
+bool CProtocolStackManager::ResetHandleJournal(uint32_t handle)
 {
     return SetHandleJournal(handle, nullptr);
 }
@@ -107,12 +94,12 @@ bool CProtocolStackManager::SetHandleJournal(uint32_t handle, CCommandJournal* j
         if (journal != nullptr)
         {
             route.stack->SetJournal(journal);
-            route.interfaceManager->SetJournal(route.interfaceHandle, journal);
+            route.interfaceManager->SetHandleJournal(route.interfaceHandle, journal);
         }
         else
         {
             route.stack->ResetJournal();
-            route.interfaceManager->ResetJournal(route.interfaceHandle);
+            route.interfaceManager->ResetHandleJournal(route.interfaceHandle);
         }
         return true;
     });
@@ -120,47 +107,14 @@ bool CProtocolStackManager::SetHandleJournal(uint32_t handle, CCommandJournal* j
 
 bool CProtocolStackManager::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle)
 {
-    if (m_registry == nullptr || command == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_PS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        return false;
-    }
-    const uint32_t owner = GetLockOwner(*command);
-    if (!entry->IsLockedBy(owner) && !entry->Lock(owner))
-    {
-        return false;
-    }
-    // Checked again under the entry lock: a close on another thread may have freed the entry
-    // while this one waited.
-    SRoute route;
-    if (!m_registry->GetRoute(*entry, handle, route))
-    {
-        entry->Unlock(owner);
-        return false;
-    }
-    bool result = false;
-    bool keepLock = false;
-    if (command->GetLayer() == m_layer)
-    {
-        result = route.stack->ExecuteCommand(command, route.interfaceManager, route.interfaceHandle,
-                                             transactionHandle) != 0;
-        CGateway* gateway = route.stack->GetGateway();
-        keepLock = gateway != nullptr && gateway->CheckLock(command);
-    }
-    else
-    {
-        result = route.interfaceManager->ExecuteCommand(command, route.interfaceHandle, transactionHandle);
-        keepLock = command->GetKeepLock() != 0;
-    }
-    if (!keepLock)
-    {
-        entry->Unlock(owner);
-    }
-    return result;
+    return m_registry != nullptr && command != nullptr &&
+           m_registry->RunCommandOnEntry(
+               handle, *command,
+               [&](const SRoute& route, bool& keepLock) {
+                   return ExecuteInLayerOrBelow(*command, *route.stack, *route.interfaceManager, route.interfaceHandle,
+                                                transactionHandle, keepLock);
+               },
+               [] { return false; });
 }
 
 bool CProtocolStackManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
@@ -174,11 +128,11 @@ bool CProtocolStackManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* 
     });
 }
 
-bool CProtocolStackManager::SetMode(uint32_t handle, int mode)
+bool CProtocolStackManager::SetGatewayLockingMode(uint32_t handle, int mode)
 {
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         const bool stackResult = route.stack->SetMode(mode);
-        const bool interfaceResult = route.interfaceManager->SetMode(route.interfaceHandle, mode);
+        const bool interfaceResult = route.interfaceManager->SetGatewayLockingMode(route.interfaceHandle, mode);
         return stackResult && interfaceResult;
     });
 }
@@ -195,25 +149,25 @@ bool CProtocolStackManager::InitErrorHandling()
     return true;
 }
 
-bool CProtocolStackManager::SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                                             CErrorInfo* errorInfo)
+bool CProtocolStackManager::SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                                                  CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->SetLayerParameterText(layer, handle, name, text, errorInfo);
 }
 
-bool CProtocolStackManager::SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data,
+bool CProtocolStackManager::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
                                               uint32_t size, CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->SetLayerParameter(layer, handle, name, data, size, errorInfo);
 }
 
-bool CProtocolStackManager::GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                             CErrorInfo* errorInfo)
+bool CProtocolStackManager::GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                                                  CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->GetLayerParameterText(layer, handle, name, text, errorInfo);
 }
 
-bool CProtocolStackManager::GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer,
+bool CProtocolStackManager::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
                                               uint32_t size, CErrorInfo* errorInfo)
 {
     return m_registry != nullptr && m_registry->GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
@@ -224,15 +178,7 @@ bool CProtocolStackManager::GetLayerManager(uint32_t handle, int layer, CLayerMa
 {
     if (layer == m_layer)
     {
-        if (manager != nullptr)
-        {
-            *manager = this;
-        }
-        if (managerHandle != nullptr)
-        {
-            *managerHandle = handle;
-        }
-        return true;
+        return GetOwnLayerManager(handle, manager, managerHandle);
     }
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         return route.interfaceManager->GetLayerManager(route.interfaceHandle, layer, manager, managerHandle);
@@ -410,59 +356,22 @@ uint32_t CProtocolStackManager::OpenProtocolStackHandle(const CStdStr& stackName
 bool CProtocolStackManager::CloseProtocolStackHandle(uint32_t handle, CErrorInfo* errorInfo)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_PS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    if (!entry->Lock(0))
-    {
-        SetError(ProtocolStackError::kInternal, errorInfo);
-        return false;
-    }
-    SRoute route;
-    if (!m_registry->GetRoute(*entry, handle, route))
-    {
-        entry->Unlock(0);
-        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    if (!route.interfaceManager->ClosePort(route.interfaceHandle, errorInfo))
-    {
-        entry->Unlock(0);
-        return false;
-    }
-    const bool cleared = m_registry->ClearEntry(handle);
-    entry->Unlock(0);
-    if (!cleared)
-    {
-        SetError(ProtocolStackError::kInternal, errorInfo);
-    }
-    return cleared;
+    // The entry lock of the calling thread is taken and released, a hold it had before included.
+    return m_registry != nullptr &&
+           m_registry->CloseEntry(handle, EHandleHold::ReleaseAtEnd,
+                                  {ProtocolStackError::kHandleNotValid, ProtocolStackError::kInternal,
+                                   ProtocolStackError::kHandleNotValid, m_errorHandling.get(), errorInfo},
+                                  ProtocolStackError::kInternal, [&](const SRoute& route) {
+                                      return route.interfaceManager->ClosePort(route.interfaceHandle, errorInfo);
+                                  });
 }
 
 bool CProtocolStackManager::CloseAllProtocolStackHandles(CErrorInfo* errorInfo)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    uint32_t handle = 0;
-    while (m_registry->GetFirstEntryHandle(&handle))
-    {
-        if (handle != 0 && !CloseProtocolStackHandle(handle, errorInfo))
-        {
-            return false;
-        }
-        m_registry->RemoveFirstEntry();
-    }
-    return true;
+    return m_registry != nullptr && m_registry->CloseAllEntries([&](uint32_t handle) {
+        return CloseProtocolStackHandle(handle, errorInfo);
+    });
 }
 
 bool CProtocolStackManager::IsEmpty()
@@ -799,22 +708,9 @@ bool CProtocolStackManager::FindInterfaceManagerOfStack(const CStdStr& stackName
 bool CProtocolStackManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
                                         const std::function<bool(const SRoute&)>& work)
 {
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    const std::shared_ptr<CHandleRegistration_PS> entry = m_registry->FindEntry(handle);
-    if (!entry)
-    {
-        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
-        return false;
-    }
-    CHandleRegistrationHold hold(*entry, 0);
-    SRoute route;
-    if (!hold.IsHeld() || !m_registry->GetRoute(*entry, handle, route))
-    {
-        SetError(ProtocolStackError::kInternal, errorInfo);
-        return false;
-    }
-    return work(route);
+    return m_registry != nullptr &&
+           m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
+                                  {ProtocolStackError::kHandleNotValid, ProtocolStackError::kInternal,
+                                   ProtocolStackError::kInternal, m_errorHandling.get(), errorInfo},
+                                  work);
 }

@@ -37,9 +37,10 @@ public:
 
     // Journals of every stack, or of a handle's stack copy and the interface handle below it.
     void SetJournal(CCommandJournal* journal) override;
-    bool SetJournal(uint32_t handle, CCommandJournal* journal) override;
+    // A handle's journal; none resets it.
+    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal) override;
     void ResetJournal() override;
-    bool ResetJournal(uint32_t handle) override;
+    bool ResetHandleJournal(uint32_t handle) override;
     // Runs a command on the handle: a protocol-stack command on the handle's stack copy, any
     // other layer's command on the interface handle below. 0 for a missing command or a handle
     // that is not registered; writes no error of its own, the command's result tells why it
@@ -49,18 +50,18 @@ public:
     bool GetCommandInfo(uint32_t handle, int layer, CStdStr* text) override;
     // The gateway locking mode of the stack copy and of the interface handle; 1 only when both
     // take it.
-    bool SetMode(uint32_t handle, int mode) override;
+    bool SetGatewayLockingMode(uint32_t handle, int mode) override;
     // Stamps layer 2 and "ProtocolStackManager".
     bool InitErrorHandling() override;
     // Settings of a handle by layer: layer 2 those of the stack copy's gateway, the layers below
     // through the interface layer.
-    bool SetParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                          CErrorInfo* errorInfo) override;
-    bool SetParameterValue(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
+    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
+                               CErrorInfo* errorInfo) override;
+    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
-    bool GetParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                          CErrorInfo* errorInfo) override;
-    bool GetParameterValue(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
+                               CErrorInfo* errorInfo) override;
+    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
                            CErrorInfo* errorInfo) override;
     // Layer 2: this manager and the same handle (for any handle); other layers from the
     // interface manager of a registered handle.
@@ -199,7 +200,6 @@ private:
                                      CInterfaceManager** interfaceManager, CErrorInfo* errorInfo);
     // The frame of the per-handle operations (see above).
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
-    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal);
 
     CHandleRegistrationMap_PS* m_registry = nullptr;
     std::vector<std::unique_ptr<CProtocolStackBase>> m_stacks;

@@ -2,7 +2,7 @@
 // through which the device objects that use the manager hear of their stacks' interface events.
 #pragma once
 
-#include "interface/LayerManagerBase.h"
+#include "core/layer/LayerManagerBase.h"
 #include "protocol/ProtocolStackManagerEvents.h"
 
 #include <memory>

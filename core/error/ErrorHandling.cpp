@@ -17,6 +17,18 @@ bool CErrorHandling::SetError(uint32_t code, CErrorInfo* errorInfo) const
     return true;
 }
 
+void CErrorHandling::SetOwnerError(const CErrorHandling* errorHandling, uint32_t code, CErrorInfo* errorInfo)
+{
+    if (errorHandling != nullptr)
+    {
+        errorHandling->SetError(code, errorInfo);
+    }
+    else if (errorInfo != nullptr)
+    {
+        errorInfo->SetError(code);
+    }
+}
+
 bool CErrorHandling::GetErrorText(uint32_t code, CStdStr* text)
 {
     if (text == nullptr)

@@ -25,6 +25,9 @@ public:
     // Sets the code in the error info with a clone of the stamp (no producer when the owner never
     // stamped); false when no error info is given.
     bool SetError(uint32_t code, CErrorInfo* errorInfo) const;
+    // Sets the code in the error info, when one is given, with the stamp of an owner's error
+    // handling; an owner without error handling sets the code without producer.
+    static void SetOwnerError(const CErrorHandling* errorHandling, uint32_t code, CErrorInfo* errorInfo);
 
     // The text of any code the library knows (library, interface, protocol, device communication
     // and device-level codes, first hit wins); otherwise the text becomes "Unknown Error" and the

@@ -1,25 +1,5 @@
 #include "core/gateway/RecorderChannelObjects.h"
 
-namespace
-{
-// Words of one sample of an object of the given size; 0 for a size that makes the channel inactive.
-uint16_t SampleWords(uint8_t size)
-{
-    switch (size)
-    {
-    case 1:
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 4;
-    default:
-        return 0;
-    }
-}
-}
-
 CRecorderChannelObject::~CRecorderChannelObject() = default;
 
 CRecorderChannelObjects::CRecorderChannelObjects(uint16_t channelCount) : m_channelCount(channelCount)
@@ -64,8 +44,13 @@ bool CRecorderChannelObjects::IsChannelObject(uint16_t channel, uint16_t index, 
 
 bool CRecorderChannelObjects::IsChannelActive(uint16_t channel) const
 {
+    return WordsOfSize(GetChannelSize(channel)) != 0;
+}
+
+uint8_t CRecorderChannelObjects::GetChannelSize(uint16_t channel) const
+{
     const CRecorderChannelObject* object = Channel(channel);
-    return object != nullptr && SampleWords(object->m_size) != 0;
+    return object != nullptr ? object->m_size : 0;
 }
 
 uint16_t CRecorderChannelObjects::GetSampleSizeInWords() const
@@ -73,7 +58,7 @@ uint16_t CRecorderChannelObjects::GetSampleSizeInWords() const
     unsigned int words = 0;
     for (const auto& object : m_channels)
     {
-        words += SampleWords(object->m_size);
+        words += WordsOfSize(object->m_size);
     }
     return static_cast<uint16_t>(words);
 }
@@ -83,10 +68,26 @@ uint16_t CRecorderChannelObjects::GetNbOfActiveChannels() const
     uint16_t active = 0;
     for (const auto& object : m_channels)
     {
-        if (SampleWords(object->m_size) != 0)
+        if (WordsOfSize(object->m_size) != 0)
         {
             ++active;
         }
     }
     return active;
+}
+
+uint16_t CRecorderChannelObjects::WordsOfSize(uint8_t size)
+{
+    switch (size)
+    {
+    case 1:
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 4;
+    default:
+        return 0;
+    }
 }

@@ -15,10 +15,10 @@ bool CHandleRegistration::IsLockedBy(uint32_t owner)
     return m_lock.IsLockedBy(owner);
 }
 
-CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner)
+CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule)
     : m_entry(entry), m_owner(owner)
 {
-    if (m_entry.IsLockedBy(owner))
+    if (rule == EHandleHold::KeepOwnersHold && m_entry.IsLockedBy(owner))
     {
         m_held = true;
     }
@@ -35,4 +35,14 @@ CHandleRegistrationHold::~CHandleRegistrationHold()
     {
         m_entry.Unlock(m_owner);
     }
+}
+
+void CHandleRegistrationHold::Release()
+{
+    if (m_held)
+    {
+        m_entry.Unlock(m_owner);
+    }
+    m_taken = false;
+    m_held = false;
 }

@@ -36,18 +36,29 @@ private:
     CDvxCriticalSectionEx m_lock;
 };
 
-// Holds an entry's lock for an owner while it lives. An owner that holds the lock already (a
-// transfer that keeps it across its commands) keeps that hold as it was: the lock is released
-// at the end only when it was taken here.
+// How a handle operation treats a hold of the entry lock that its owner has already (a transfer
+// that keeps the lock across its commands).
+enum class EHandleHold
+{
+    // The hold stays as it was: the lock is released at the end only when it was taken there.
+    KeepOwnersHold,
+    // The lock is taken, and released at the end, which ends a hold the owner had.
+    ReleaseAtEnd,
+};
+
+// Holds an entry's lock for an owner while it lives, by the rule given.
 class CHandleRegistrationHold
 {
 public:
-    CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner);
+    CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule = EHandleHold::KeepOwnersHold);
     CHandleRegistrationHold(const CHandleRegistrationHold&) = delete;
     CHandleRegistrationHold& operator=(const CHandleRegistrationHold&) = delete;
     ~CHandleRegistrationHold();
 
     bool IsHeld() const { return m_held; }
+    // Releases the lock now, a hold the owner had before included: the handle is gone, and with
+    // it a transfer that kept the lock.
+    void Release();
 
 private:
     CHandleRegistration& m_entry;

@@ -1,7 +1,7 @@
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
 
+#include "core/layer/LayerManagerBase.h"
 #include "core/log/Log.h"
-#include "interface/LayerManagerBase.h"
 
 namespace
 {

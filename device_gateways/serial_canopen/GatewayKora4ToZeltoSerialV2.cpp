@@ -198,6 +198,7 @@ void CGatewayKora4ToZeltoSerialV2::EndTransfer(CCommandRoot& command, const STar
     AbortProtocol(target.lowerLayer, target.handle, target.transactionHandle);
     Unlock(&command);
     m_readRemaining = 0;
+    m_emptyObjectPending = false;
 }
 
 bool CGatewayKora4ToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarget& target)
@@ -276,7 +277,10 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     SetReturn(command, 1, completeSize);
     SetReturn(command, 2, dataRead);
     SetReturnBytes(command, 3, ok ? answer.data() + kInitiateReadHeader : nullptr, dataRead);
-    if (!ok || completeSize <= dataRead)
+    // An object of 0 bytes stays open for the one empty last segment that the caller, to whom a
+    // size of 0 tells nothing, still asks for.
+    m_emptyObjectPending = ok && completeSize == 0;
+    if (!ok || (completeSize <= dataRead && !m_emptyObjectPending))
     {
         EndTransfer(command, target);
     }
@@ -295,12 +299,27 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
     }
     const uint8_t controlByte = GetInput<uint8_t>(command, 0);
     const uint32_t asked = GetInput<uint32_t>(command, 1);
+    if (m_emptyObjectPending)
+    {
+        // The device sent the whole empty object with the initiating answer and has no transfer
+        // open: the last segment, empty, is answered here.
+        const uint8_t answerControl = static_cast<uint8_t>((controlByte & kToggleBit) | kLastSegmentBit);
+        const CErrorInfo noError;
+        command.SetResult(1, &noError);
+        SetReturn(command, 0, uint32_t{0});
+        SetReturn(command, 1, answerControl);
+        SetReturn(command, 2, uint32_t{0});
+        SetReturnBytes(command, 3, nullptr, 0);
+        EndTransfer(command, target);
+        return true;
+    }
     const std::array<uint8_t, 2> request{controlByte, 0};
     CErrorInfo errorInfo;
     std::vector<uint8_t> answer;
     uint32_t code = 0;
     uint8_t answerControl = 0;
     uint32_t dataRead = 0;
+    uint32_t segmentLength = 0;
     bool last = false;
     bool ok = Request(target, kOpSegmentedRead, request, kKeepLock, answer, errorInfo);
     if (ok && (answer.size() < kSegmentReadHeader || answer.size() > kSegmentReadMaximum))
@@ -313,11 +332,10 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
         const uint32_t length = answer[kCodeSize];
         answerControl = answer[kCodeSize + 1];
         last = (answerControl & kLastSegmentBit) != 0;
-        // The segment must be in the answer, within what the caller asked for and what is left of
-        // the object; an empty segment must be the last, and the last must complete the object.
+        // The segment must be in the answer and within what is left of the object; an empty
+        // segment must be the last, and the last must complete the object.
         const bool countsHold = length <= answer.size() - kSegmentReadHeader && length <= m_readRemaining &&
-                                (asked == 0 || length <= asked) && (length != 0 || last) &&
-                                (!last || length == m_readRemaining);
+                                (length != 0 || last) && (!last || length == m_readRemaining);
         if (!countsHold)
         {
             SetGatewayError(kBadDataSize, errorInfo);
@@ -325,7 +343,10 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
         }
         else
         {
-            dataRead = length;
+            // The request cannot tell the device how much the caller wants: of a longer segment
+            // the caller gets what it asked for, and the device's count still moves on by all of it.
+            segmentLength = length;
+            dataRead = asked != 0 ? std::min(length, asked) : length;
             if (((answerControl ^ controlByte) & kToggleBit) != 0)
             {
                 SetGatewayError(kToggleError, errorInfo);
@@ -348,7 +369,7 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
     }
     else
     {
-        m_readRemaining -= dataRead;
+        m_readRemaining -= segmentLength;
     }
     return ok;
 }

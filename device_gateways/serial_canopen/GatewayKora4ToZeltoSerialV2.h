@@ -6,9 +6,12 @@
 // A segmented transfer runs under the gateway's lock, kept for the command's owner from the
 // initiating command to the last segment, a failure or AbortTransfer; its protocol-stack
 // commands carry "KeepLock", so that the locks below stay held as well. The byte counts a device
-// answers are checked against the answer, against the object size it announced and against what
-// the caller asked for; a segment that breaks them, or an empty segment that is not the last,
-// ends the transfer with 0x34000004 "Bad data size received".
+// answers are checked against the answer and against the object size it announced; a segment that
+// breaks them, or an empty segment that is not the last, ends the transfer with 0x34000004 "Bad
+// data size received". A segment request cannot tell the device how many bytes the caller wants:
+// of a longer segment the caller gets the bytes it asked for, and ends the transfer itself. An
+// object the device announces with 0 bytes reads as one empty last segment, which the gateway
+// answers itself, since a size of 0 tells a Kora4 caller nothing.
 #pragma once
 
 #include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
@@ -78,4 +81,7 @@ private:
 
     // The object bytes of the read transfer that are still to come.
     uint32_t m_readRemaining = 0;
+    // The read transfer is of an object the device announced with 0 bytes: the device has no
+    // transfer open, and the gateway answers the one empty last segment itself.
+    bool m_emptyObjectPending = false;
 };

@@ -36,15 +36,3 @@ bool CGatewayDrive2ToKora4::InitErrorHandling()
 {
     return StampProducer(kProducerName);
 }
-
-bool CGatewayDrive2ToKora4::StampProducer(const char* producerName)
-{
-    if (!m_errorHandling)
-    {
-        return false;
-    }
-    CErrorProducer producer;
-    producer.Init(Layer::Application, producerName);
-    m_errorHandling->SetProducer(&producer);
-    return true;
-}

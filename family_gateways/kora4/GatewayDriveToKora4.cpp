@@ -2,12 +2,13 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/ParameterBase.h"
+#include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
-#include "interface/LayerManagerBase.h"
 
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -17,47 +18,96 @@ constexpr uint16_t kRecorderChannelCount = 4;
 
 constexpr uint32_t kErrorInternal = 0x10000001;
 constexpr uint32_t kErrorSensorConfigurationUnknown = 0x51000008;
-constexpr uint32_t kErrorSubIndexDoesNotExist = 0x06090011;
+constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
 constexpr uint16_t kMaxMainSensorType = 9;
 
 using Row = CGatewayDriveToKora4::SDispatchRow;
-using Answer = CGatewayDriveToKora4::SObjectAnswer;
-using Kind = CGatewayDriveToKora4::EObjectAnswer;
+using Transfer = CGatewayDriveToKora4::SObjectTransfer;
+using Direction = CGatewayDriveToKora4::ETransfer;
 using G = CGatewayDriveToKora4;
 
-// The object answers of the dispatch table.
-constexpr Answer Read(uint16_t index, uint8_t subIndex, uint8_t objectSize, uint8_t returnSize)
+constexpr Row Reads(uint32_t commandId, std::span<const Transfer> objects, bool resetStatus = false)
 {
-    return {Kind::Read, index, subIndex, objectSize, returnSize, 0, 0};
+    return {commandId, nullptr, Direction::ReadToReturns, objects, resetStatus};
 }
-constexpr Answer ReadBit(uint16_t index, uint8_t subIndex, uint8_t objectSize, uint8_t bit)
+constexpr Row Writes(uint32_t commandId, std::span<const Transfer> objects, bool resetStatus = false)
 {
-    return {Kind::ReadBit, index, subIndex, objectSize, 4, bit, 0};
-}
-constexpr Answer WriteValue(uint16_t index, uint8_t subIndex, uint8_t objectSize, uint32_t value)
-{
-    return {Kind::WriteValue, index, subIndex, objectSize, 0, 0, value};
-}
-constexpr Answer WriteInput(uint16_t index, uint8_t subIndex, uint8_t objectSize)
-{
-    return {Kind::WriteInput, index, subIndex, objectSize, objectSize, 0, 0};
-}
-constexpr Answer WriteValueToInputSubIndex(uint16_t index, uint8_t objectSize, uint32_t value, uint8_t inputSize)
-{
-    return {Kind::WriteValueToInputSubIndex, index, 0, objectSize, inputSize, 0, value};
+    return {commandId, nullptr, Direction::WriteFromInputs, objects, resetStatus};
 }
 
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kStatusword = 0x6041;
-constexpr uint32_t kControlwordHalt = 0x010F;
-constexpr uint32_t kControlwordStopHoming = 0x011F;
-// Function selector of an analog input that has no function.
-constexpr uint16_t kAnalogInputFunction = 0x3161;
-constexpr uint32_t kAnalogInputNoFunction = 0xFF;
+constexpr uint16_t kMotorData = 0x3001;
+constexpr uint16_t kRecorderSettings = 0x31E1;
+constexpr uint16_t kRecorderTrigger = 0x31E2;
+constexpr uint16_t kRecorderControl = 0x31E4;
+constexpr uint32_t kRecorderStop = 0xFFFE;
+
+// The objects of the commands that the dispatcher answers without a handler of their own. A
+// list serves every command that moves the same objects, in either direction.
+
+// Configuration: the three limits, the motor type and the Hall sensor polarity (bit 0).
+constexpr Transfer kMaxFollowingError[] = {{0x6065, 0, 4, 4}};
+constexpr Transfer kMaxProfileVelocity[] = {{0x607F, 0, 4, 4}};
+constexpr Transfer kMaxAcceleration[] = {{0x60C5, 0, 4, 4}};
+constexpr Transfer kMotorType[] = {{0x6402, 0, 2, 2}};
+constexpr Transfer kHallSensorPolarity[] = {{0x301A, 1, 2, 4, 0, false, 0}};
+// Motor data: nominal current, output current limit, thermal time constant and, for brushless
+// motors, the pole pairs. The short forms carry the currents in 16 bits, the Ex forms in 32.
+constexpr Transfer kDcMotor[] = {{kMotorData, 1, 4, 2}, {kMotorData, 2, 4, 2}, {kMotorData, 4, 2, 2}};
+constexpr Transfer kDcMotorEx[] = {{kMotorData, 1, 4, 4}, {kMotorData, 2, 4, 4}, {kMotorData, 4, 2, 2}};
+constexpr Transfer kEcMotor[] = {{kMotorData, 1, 4, 2}, {kMotorData, 2, 4, 2}, {kMotorData, 4, 2, 2},
+                                 {kMotorData, 3, 1, 1}};
+constexpr Transfer kEcMotorEx[] = {{kMotorData, 1, 4, 4}, {kMotorData, 2, 4, 4}, {kMotorData, 4, 2, 2},
+                                   {kMotorData, 3, 1, 1}};
+
+// Data recorder: settings, counts and status; the control word starts (after a stop), stops and
+// forces the trigger.
+constexpr Transfer kMaxNumberOfSamples[] = {{kRecorderSettings, 2, 2, 2}};
+constexpr Transfer kChannelVectorSize[] = {{kRecorderSettings, 2, 2, 4}};
+constexpr Transfer kNbOfRecordedSamples[] = {{0x31E5, 1, 2, 2}};
+constexpr Transfer kNbOfPrecedingSamples[] = {{kRecorderTrigger, 6, 2, 2}};
+constexpr Transfer kRecorderStatus[] = {{kRecorderControl, 2, 2, 2}};
+constexpr Transfer kStartRecorder[] = {{kRecorderControl, 1, 2, 0, kRecorderStop}, {kRecorderControl, 1, 2, 0, 1}};
+constexpr Transfer kStopRecorder[] = {{kRecorderControl, 1, 2, 0, kRecorderStop}};
+constexpr Transfer kForceTrigger[] = {{kRecorderControl, 1, 2, 0, 3}};
+
+// Device and scanning: the device type, and the node id (4 bytes in the commands, 1 on the device).
+constexpr Transfer kDeviceType[] = {{0x1000, 0, 4, 4}};
+constexpr Transfer kNodeId[] = {{0x2000, 0, 1, 4}};
+
+// Motion: target reached (statusword bit 10), currents, position and velocities.
+constexpr Transfer kMovementState[] = {{kStatusword, 0, 2, 4, 0, false, 10}};
+constexpr Transfer kCurrentIs[] = {{0x30D1, 2, 4, 2}};
+constexpr Transfer kCurrentIsAveraged[] = {{0x30D1, 1, 4, 2}};
+constexpr Transfer kPositionIs[] = {{0x6064, 0, 4, 4}};
+constexpr Transfer kVelocityIs[] = {{0x606C, 0, 4, 4}};
+constexpr Transfer kVelocityIsAveraged[] = {{0x30D3, 1, 4, 4}};
+constexpr Transfer kCurrentIsEx[] = {{0x30D1, 2, 4, 4}};
+constexpr Transfer kCurrentIsAveragedEx[] = {{0x30D1, 1, 4, 4}};
+
+// Operation modes: the mode shown, the set-points, profiles, the position window (0xFFFFFFFF
+// switches it off), halts and homing. The homing parameters are the acceleration, the speeds of
+// the switch and the zero search, the home offset, the current threshold (absent on some drives)
+// and the home position.
+constexpr Transfer kOperationModeDisplay[] = {{0x6061, 0, 1, 1}};
+constexpr Transfer kVelocityMust[] = {{0x60FF, 0, 4, 4}};
+constexpr Transfer kPositionMust[] = {{0x607A, 0, 4, 4}};
+constexpr Transfer kPositionProfile[] = {{0x6081, 0, 4, 4}, {0x6083, 0, 4, 4}, {0x6084, 0, 4, 4}};
+constexpr Transfer kVelocityProfile[] = {{0x6083, 0, 4, 4}, {0x6084, 0, 4, 4}};
+constexpr Transfer kPositionWindow[] = {{0x6067, 0, 4, 4}, {0x6068, 0, 2, 2}};
+constexpr Transfer kNoPositionWindow[] = {{0x6067, 0, 4, 0, 0xFFFFFFFF}, {0x6068, 0, 2, 0, 0}};
+constexpr Transfer kHalt[] = {{kControlword, 0, 2, 0, 0x010F}};
+constexpr Transfer kStopHoming[] = {{kControlword, 0, 2, 0, 0x011F}};
+constexpr Transfer kHomingParameter[] = {
+    {0x609A, 0, 4, 4}, {0x6099, 1, 4, 4}, {0x6099, 2, 4, 4}, {0x30B1, 0, 4, 4}, {0x30B2, 0, 2, 2, 0, true},
+    {0x30B0, 0, 4, 4},
+};
+constexpr Transfer kHomePosition[] = {{0x30B0, 0, 4, 4}};
 
 // Every KMX id the gateway serves, in ascending id order, one block per command set. A row names
-// its handler, or (without one) the object access that answers the command.
+// its handler, or (without one) the objects that answer the command.
 constexpr Row kDispatchTable[] = {
     // Set 0x1 CanOpen
     {0x10001, &G::GetObject},
@@ -72,30 +122,30 @@ constexpr Row kDispatchTable[] = {
     {0x10021, &G::SendLSSFrame},
     {0x10022, &G::ReadLSSFrame},
     // Set 0x2 Configuration
-    {0x20031, &G::SetMaxFollowingError},
-    {0x20032, nullptr, Read(0x6065, 0, 4, 4)},
-    {0x20033, &G::SetMaxProfileVelocity},
-    {0x20034, nullptr, Read(0x607F, 0, 4, 4)},
-    {0x20035, &G::SetMaxAcceleration},
-    {0x20036, nullptr, Read(0x60C5, 0, 4, 4)},
+    Writes(0x20031, kMaxFollowingError),
+    Reads(0x20032, kMaxFollowingError),
+    Writes(0x20033, kMaxProfileVelocity),
+    Reads(0x20034, kMaxProfileVelocity),
+    Writes(0x20035, kMaxAcceleration),
+    Reads(0x20036, kMaxAcceleration),
     {0x20041, &G::SetVelocityUnits},
     {0x20042, &G::GetVelocityUnits},
     {0x20053, &G::SetMotorType},
-    {0x20054, nullptr, Read(0x6402, 0, 2, 2)},
-    {0x20055, &G::SetDcMotorParameter},
-    {0x20056, &G::GetDcMotorParameter},
-    {0x20057, &G::SetEcMotorParameter},
-    {0x20058, &G::GetEcMotorParameter},
-    {0x20059, &G::SetDcMotorParameterEx},
-    {0x2005A, &G::GetDcMotorParameterEx},
-    {0x2005B, &G::SetEcMotorParameterEx},
-    {0x2005C, &G::GetEcMotorParameterEx},
+    Reads(0x20054, kMotorType),
+    Writes(0x20055, kDcMotor),
+    Reads(0x20056, kDcMotor),
+    Writes(0x20057, kEcMotor),
+    Reads(0x20058, kEcMotor),
+    Writes(0x20059, kDcMotorEx),
+    Reads(0x2005A, kDcMotorEx),
+    Writes(0x2005B, kEcMotorEx),
+    Reads(0x2005C, kEcMotorEx),
     {0x20063, &G::SetSensorType},
     {0x20064, &G::GetSensorType},
     {0x20065, &G::SetIncEncoderParameter},
     {0x20066, &G::GetIncEncoderParameter},
     {0x20067, &G::SetHallSensorParameter},
-    {0x20068, nullptr, ReadBit(0x301A, 1, 2, 0)},
+    Reads(0x20068, kHallSensorPolarity),
     {0x20069, &G::SetSsiAbsEncoderParameter},
     {0x20070, &G::GetSsiAbsEncoderParameter},
     {0x20071, &G::GetMainSensorResolution},
@@ -115,26 +165,26 @@ constexpr Row kDispatchTable[] = {
     {0x30006, &G::DeactivateAllChannels},
     {0x30007, &G::ActiveChannel},
     {0x30008, &G::GetVariable},
-    {0x30009, &G::GetMaxNumberOfSamples},
-    {0x3000A, &G::GetNbOfRecordedSamples},
-    {0x3000B, &G::SetNbOfPrecedingSamples},
-    {0x3000C, &G::GetNbOfPrecedingSamples},
+    Reads(0x30009, kMaxNumberOfSamples),
+    Reads(0x3000A, kNbOfRecordedSamples),
+    Writes(0x3000B, kNbOfPrecedingSamples),
+    Reads(0x3000C, kNbOfPrecedingSamples),
     {0x3000D, &G::GetNumberOfSamplingVariables},
     {0x3000E, &G::GetSamplingPeriod},
-    {0x30011, &G::StartRecorder},
-    {0x30012, &G::StopRecorder},
-    {0x30013, &G::ForceTrigger},
+    Writes(0x30011, kStartRecorder),
+    Writes(0x30012, kStopRecorder),
+    Writes(0x30013, kForceTrigger),
     {0x30014, &G::IsRecorderRunning},
     {0x30015, &G::IsRecorderTriggered},
-    {0x30016, &G::GetRecorderStatus},
+    Reads(0x30016, kRecorderStatus),
     {0x30017, &G::SetRecorderConfiguration},
     {0x30018, &G::GetRecorderConfiguration},
-    {0x30021, &G::ReadChannelVectorSize},
+    Reads(0x30021, kChannelVectorSize),
     {0x30023, &G::GetVectorStartOffset},
     {0x30031, &G::ReadDataBuffer},
     // Set 0x4 Device
     {0x40001, &G::GetVersion},
-    {0x40002, &G::GetDeviceType},
+    Reads(0x40002, kDeviceType),
     // Set 0x5 ErrorHandling
     {0x50001, &G::ResetDevice},
     {0x50002, &G::WaitForReboot},
@@ -167,47 +217,47 @@ constexpr Row kDispatchTable[] = {
     {0x80016, &G::ReadPositionMarkerCapturedPosition},
     {0x80017, &G::ResetPositionMarkerCounter},
     // Set 0x9 Motion
-    {0x90001, nullptr, ReadBit(kStatusword, 0, 2, 10)},
-    {0x90002, nullptr, Read(0x30D1, 2, 4, 2)},
-    {0x90003, nullptr, Read(0x30D1, 1, 4, 2)},
-    {0x90004, nullptr, Read(0x6064, 0, 4, 4)},
-    {0x90005, nullptr, Read(0x606C, 0, 4, 4)},
-    {0x90006, nullptr, Read(0x30D3, 1, 4, 4)},
-    {0x90007, nullptr, Read(0x30D1, 2, 4, 4)},
-    {0x90008, nullptr, Read(0x30D1, 1, 4, 4)},
+    Reads(0x90001, kMovementState),
+    Reads(0x90002, kCurrentIs),
+    Reads(0x90003, kCurrentIsAveraged),
+    Reads(0x90004, kPositionIs),
+    Reads(0x90005, kVelocityIs),
+    Reads(0x90006, kVelocityIsAveraged),
+    Reads(0x90007, kCurrentIsEx),
+    Reads(0x90008, kCurrentIsAveragedEx),
     // Set 0xA OperationMode
     {0xA0001, &G::SetOperationMode},
-    {0xA0002, &G::GetOperationMode},
+    Reads(0xA0002, kOperationModeDisplay),
     {0xA0011, &G::GetCurrentMust},
     {0xA0012, &G::SetCurrentMust},
     {0xA0014, &G::ActivateAnalogCurrentSetpoint},
-    {0xA0015, nullptr, WriteValueToInputSubIndex(kAnalogInputFunction, 1, kAnalogInputNoFunction, 2)},
+    {0xA0015, &G::DeactivateAnalogSetpoint},
     {0xA0018, &G::GetCurrentMustEx},
     {0xA0019, &G::SetCurrentMustEx},
-    {0xA0031, nullptr, Read(0x60FF, 0, 4, 4)},
-    {0xA0032, nullptr, WriteInput(0x60FF, 0, 4)},
+    Reads(0xA0031, kVelocityMust),
+    Writes(0xA0032, kVelocityMust),
     {0xA0041, &G::ActivateAnalogVelocitySetpoint},
-    {0xA0042, nullptr, WriteValueToInputSubIndex(kAnalogInputFunction, 1, kAnalogInputNoFunction, 2)},
-    {0xA0051, nullptr, Read(0x607A, 0, 4, 4)},
-    {0xA0052, &G::SetPositionMust},
+    {0xA0042, &G::DeactivateAnalogSetpoint},
+    Reads(0xA0051, kPositionMust),
+    Writes(0xA0052, kPositionMust),
     {0xA0081, &G::FindHome},
-    {0xA0082, &G::GetHomingParameter},
-    {0xA0083, &G::SetHomingParameter},
-    {0xA0084, nullptr, WriteValue(kControlword, 0, 2, kControlwordStopHoming)},
-    {0xA0085, &G::DefinePosition},
+    Reads(0xA0082, kHomingParameter),
+    Writes(0xA0083, kHomingParameter, true),
+    Writes(0xA0084, kStopHoming),
+    Writes(0xA0085, kHomePosition, true),
     {0xA0086, &G::GetHomingState},
-    {0xA0091, &G::GetPositionProfile},
-    {0xA0092, nullptr, Read(0x607A, 0, 4, 4)},
-    {0xA0093, nullptr, WriteValue(kControlword, 0, 2, kControlwordHalt)},
+    Reads(0xA0091, kPositionProfile, true),
+    Reads(0xA0092, kPositionMust),
+    Writes(0xA0093, kHalt),
     {0xA0094, &G::MoveToPosition},
-    {0xA0095, &G::SetPositionProfile},
-    {0xA0096, &G::EnablePositionWindow},
-    {0xA0097, &G::DisablePositionWindow},
-    {0xA00A1, nullptr, Read(0x60FF, 0, 4, 4)},
-    {0xA00A2, &G::GetVelocityProfile},
-    {0xA00A3, nullptr, WriteValue(kControlword, 0, 2, kControlwordHalt)},
+    Writes(0xA0095, kPositionProfile, true),
+    Writes(0xA0096, kPositionWindow, true),
+    Writes(0xA0097, kNoPositionWindow, true),
+    Reads(0xA00A1, kVelocityMust),
+    Reads(0xA00A2, kVelocityProfile),
+    Writes(0xA00A3, kHalt),
     {0xA00A4, &G::MoveWithVelocity},
-    {0xA00A5, &G::SetVelocityProfile},
+    Writes(0xA00A5, kVelocityProfile),
     // Set 0xB Parameter
     {0xB0011, &G::Store},
     {0xB0012, &G::Restore},
@@ -218,8 +268,8 @@ constexpr Row kDispatchTable[] = {
     {0xD0004, &G::ReadProductCode},
     {0xD0005, &G::ReadRevisionNumber},
     {0xD0006, &G::ReadSerialNumber},
-    {0xD0011, &G::ReadNodeId},
-    {0xD0012, &G::WriteNodeId},
+    Reads(0xD0011, kNodeId),
+    Writes(0xD0012, kNodeId),
     {0xD0013, &G::ReadStationId},
     {0xD0014, &G::WriteStationId},
     {0xD0021, &G::ReadTransferRate},
@@ -273,39 +323,19 @@ CGatewayDriveToKora4::CGatewayDriveToKora4()
     : m_diagnosisHistory(new (std::nothrow) CDiagnosisHistory())
 {
     CreateRecorderChannels(kRecorderChannelCount);
-    if (m_errorHandling)
-    {
-        CGatewayDriveToKora4::InitErrorHandling();
-    }
+    StampProducer(kProducerName);
 }
 
 CGatewayDriveToKora4::~CGatewayDriveToKora4() = default;
 
 std::unique_ptr<CGateway> CGatewayDriveToKora4::Clone() const
 {
-    std::unique_ptr<CGatewayDriveToKora4> clone(new (std::nothrow) CGatewayDriveToKora4());
-    if (clone)
-    {
-        clone->m_upperLayer = m_upperLayer;
-        clone->m_lowerLayer = m_lowerLayer;
-        if (m_parameterSet && clone->m_parameterSet)
-        {
-            clone->m_parameterSet->Assign(*m_parameterSet);
-        }
-    }
-    return clone;
+    return CloneAs<CGatewayDriveToKora4>();
 }
 
 bool CGatewayDriveToKora4::InitErrorHandling()
 {
-    if (!m_errorHandling)
-    {
-        return false;
-    }
-    CErrorProducer producer;
-    producer.Init(Layer::Application, kProducerName);
-    m_errorHandling->SetProducer(&producer);
-    return true;
+    return StampProducer(kProducerName);
 }
 
 int CGatewayDriveToKora4::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
@@ -339,62 +369,58 @@ int CGatewayDriveToKora4::DispatchCommand(CCommandRoot* command, CDeviceCommandS
     {
         result = row->handler != nullptr
                      ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)
-                     : AnswerWithObject(row->answer, command, dcsManager, dcsHandle, transactionHandle);
+                     : TransferObjects(*row, command, dcsManager, dcsHandle, transactionHandle);
     }
     Unlock(command);
     return result;
 }
 
-int CGatewayDriveToKora4::AnswerWithObject(const SObjectAnswer& answer, CCommandRoot* command,
-                                           CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                           uintptr_t transactionHandle)
+int CGatewayDriveToKora4::TransferObjects(const SDispatchRow& row, CCommandRoot* command,
+                                          CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                          uintptr_t transactionHandle)
 {
     if (command == nullptr)
     {
         return 0;
     }
+    if (row.resetStatus)
+    {
+        command->ResetStatus();
+    }
+    const bool reading = row.direction == ETransfer::ReadToReturns;
     CErrorInfo errorInfo;
-    int ok = 0;
-    switch (answer.kind)
+    std::vector<uint32_t> values(row.objects.size(), 0);
+    int ok = 1;
+    for (size_t position = 0; ok && position < row.objects.size(); ++position)
     {
-    case EObjectAnswer::Read:
-    case EObjectAnswer::ReadBit:
-    {
-        uint32_t value = 0;
-        ok = ReadObjectValue(dcsManager, dcsHandle, transactionHandle, answer.index, answer.subIndex,
-                             answer.objectSize, &value, &errorInfo);
-        command->SetResult(ok, &errorInfo);
-        if (answer.kind == EObjectAnswer::ReadBit)
+        const SObjectTransfer& object = row.objects[position];
+        if (reading)
         {
-            value = (value >> answer.bit) & 1U;
+            ok = ReadObjectValue(dcsManager, dcsHandle, transactionHandle, object.index, object.subIndex,
+                                 object.objectSize, &values[position], &errorInfo);
         }
-        command->SetReturnParameterData(0, &value, answer.parameterSize);
-        return ok;
-    }
-    case EObjectAnswer::WriteValue:
-        ok = WriteObjectValue(dcsManager, dcsHandle, transactionHandle, answer.index, answer.subIndex,
-                              answer.objectSize, answer.value, &errorInfo);
-        break;
-    case EObjectAnswer::WriteInput:
-        ok = WriteObjectValue(dcsManager, dcsHandle, transactionHandle, answer.index, answer.subIndex,
-                              answer.objectSize, GetInputValue(*command, 0, answer.parameterSize), &errorInfo);
-        break;
-    case EObjectAnswer::WriteValueToInputSubIndex:
-    {
-        // The input names the subindex; a number beyond the subindex range would address
-        // another entry once cut to 8 bits.
-        const uint32_t subIndex = GetInputValue(*command, 0, answer.parameterSize);
-        if (subIndex > 0xFF)
+        else
         {
-            SetGatewayError(kErrorSubIndexDoesNotExist, &errorInfo);
-            break;
+            const uint32_t value = object.parameterSize != 0
+                                       ? InputValue(*command, static_cast<int>(position), object.parameterSize)
+                                       : object.value;
+            ok = WriteObjectValue(dcsManager, dcsHandle, transactionHandle, object.index, object.subIndex,
+                                  object.objectSize, value, &errorInfo);
         }
-        ok = WriteObjectValue(dcsManager, dcsHandle, transactionHandle, answer.index, static_cast<uint8_t>(subIndex),
-                              answer.objectSize, answer.value, &errorInfo);
-        break;
-    }
+        if (!ok && object.optional && errorInfo.GetErrorCode() == kErrorObjectDoesNotExist)
+        {
+            errorInfo = CErrorInfo();
+            values[position] = 0;
+            ok = 1;
+        }
     }
     command->SetResult(ok, &errorInfo);
+    for (size_t position = 0; reading && position < row.objects.size(); ++position)
+    {
+        const SObjectTransfer& object = row.objects[position];
+        const uint32_t value = object.bit >= 0 ? (values[position] >> object.bit) & 1U : values[position];
+        command->SetReturnParameterData(static_cast<int>(position), &value, object.parameterSize);
+    }
     return ok;
 }
 
@@ -431,7 +457,7 @@ int CGatewayDriveToKora4::SetHallSensorParameter(CCommandRoot* command, CDeviceC
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto invertedPolarity = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
+    const auto invertedPolarity = InputValue<uint16_t>(*command, 0);
     const int ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, 0x301A, 1, invertedPolarity,
                                           0x0001, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -485,13 +511,6 @@ int CGatewayDriveToKora4::WriteObjectValue(CDeviceCommandSetManager* dcsManager,
         SetGatewayError(kErrorInternal, errorInfo);
         return 0;
     }
-}
-
-uint32_t CGatewayDriveToKora4::GetInputValue(const CCommandRoot& command, int index, uint32_t width)
-{
-    uint32_t value = 0;
-    command.GetParameterData(index, &value, std::min<uint32_t>(width, sizeof(value)));
-    return value;
 }
 
 bool CGatewayDriveToKora4::RequireManager(const CDeviceCommandSetManager* dcsManager, CErrorInfo* errorInfo) const

@@ -4,6 +4,7 @@
 // every command they do not serve themselves.
 #pragma once
 
+#include "core/command/CommandRoot.h"
 #include "core/gateway/DiagnosisHistory.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <span>
 
-class CCommandRoot;
 class CDeviceCommandSetManager;
 class CErrorInfo;
 class CLayerManagerBase;
@@ -28,36 +28,20 @@ public:
     // the end and the return parameters are set after it, also after a failure.
     using Handler = int (CGatewayDriveToKora4::*)(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
-    // What the dispatcher does for a command it answers itself with one object access.
-    enum class EObjectAnswer : uint8_t
+    // Which way a dispatch row without handler moves its objects.
+    enum class ETransfer : uint8_t
     {
-        // Read objectSize bytes; return parameter 0 = the low parameterSize bytes of the value.
-        Read,
-        // Read objectSize bytes; return parameter 0 (4-byte Bool) = bit `bit` of the value.
-        ReadBit,
-        // Write `value` with objectSize bytes.
-        WriteValue,
-        // Write input 0, read with parameterSize bytes, with objectSize bytes.
-        WriteInput,
-        // Write `value` (objectSize bytes) to the subindex given by input 0 (parameterSize bytes).
-        WriteValueToInputSubIndex,
+        // Objects to the returns: row i to return parameter i.
+        ReadToReturns,
+        // Inputs (or the rows' values) to objects: input i to the object of row i.
+        WriteFromInputs,
     };
 
-    struct SObjectAnswer
-    {
-        EObjectAnswer kind = EObjectAnswer::Read;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t objectSize = 0;
-        uint8_t parameterSize = 0;
-        uint8_t bit = 0;
-        uint32_t value = 0;
-    };
-
-    // One row of a handler that moves its inputs to objects, or objects to its returns, in table
-    // order: row i goes with the parameter at position i. A write row with parameterSize 0 writes
-    // `value` instead of an input; an optional row whose object does not exist (0x06020000)
-    // counts as done, with that error removed.
+    // One row of such a list: an object of objectSize bytes (1, 2 or 4) and its parameter of
+    // parameterSize bytes (the low bytes of the value). A write row with parameterSize 0 writes
+    // `value` instead of an input; a read row with a bit from 0 returns only that bit of the value
+    // (a 4-byte Bool); an optional row whose object does not exist (0x06020000) counts as done,
+    // with that error removed.
     struct SObjectTransfer
     {
         uint16_t index = 0;
@@ -66,14 +50,19 @@ public:
         uint8_t parameterSize = 0;
         uint32_t value = 0;
         bool optional = false;
+        int8_t bit = -1;
     };
 
-    // One row of the dispatch table: the handler of the id or, without one, the object answer.
+    // One row of the dispatch table: the handler of the id or, without one, the objects that
+    // answer the command, accessed in order until one fails. resetStatus first makes the command
+    // Idle without a result.
     struct SDispatchRow
     {
         uint32_t commandId = 0;
         Handler handler = nullptr;
-        SObjectAnswer answer{};
+        ETransfer direction = ETransfer::ReadToReturns;
+        std::span<const SObjectTransfer> objects{};
+        bool resetStatus = false;
     };
 
     CGatewayDriveToKora4();
@@ -118,20 +107,9 @@ public:
     int ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x2 Configuration.
-    int SetMaxFollowingError(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetMaxProfileVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetMaxAcceleration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetMotorType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetDcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetDcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetEcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetEcMotorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetDcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetDcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetEcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetEcMotorParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetSensorType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSensorType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -157,27 +135,17 @@ public:
     int DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActiveChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVariable(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetMaxNumberOfSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetNbOfRecordedSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetNbOfPrecedingSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetNbOfPrecedingSamples(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetNumberOfSamplingVariables(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSamplingPeriod(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int StartRecorder(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int StopRecorder(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ForceTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetRecorderStatus(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadChannelVectorSize(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVectorStartOffset(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x4 Device.
     int GetVersion(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x5 ErrorHandling.
     int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -218,27 +186,18 @@ public:
 
     // Set 0xA OperationMode.
     int SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActivateAnalogCurrentSetpoint(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetCurrentMustEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetCurrentMustEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActivateAnalogVelocitySetpoint(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetPositionMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // "DeactivateAnalogCurrentSetpoint" 0xA0015 and "DeactivateAnalogVelocitySetpoint" 0xA0042.
+    int DeactivateAnalogSetpoint(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int FindHome(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetHomingParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int DefinePosition(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetHomingState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetPositionProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int EnablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int DisablePositionWindow(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetVelocityProfile(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xD Scanning ("ReadVendorId" above).
     int ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -246,8 +205,6 @@ public:
     int ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadNodeId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int WriteNodeId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadStationId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int WriteStationId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -291,9 +248,11 @@ public:
     bool RestoreNodeId(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint8_t savedNodeId) const;
 
 protected:
-    // Answers the object access that a dispatch row without handler describes.
-    int AnswerWithObject(const SObjectAnswer& answer, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                         uint32_t dcsHandle, uintptr_t transactionHandle);
+    // The handler of a dispatch row without one: the row's objects in order, stopping at the
+    // first access that fails, then SetResult and, for reads, the returns (zero for rows not
+    // read).
+    int TransferObjects(const SDispatchRow& row, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                        uint32_t dcsHandle, uintptr_t transactionHandle);
 
     // Reads exactly size bytes (1, 2 or 4) zero-extended into value, with the size check of the
     // typed reads; writes the low size bytes of value (no manager: 0x10000001).
@@ -301,34 +260,62 @@ protected:
                         uint16_t index, uint8_t subIndex, uint8_t size, uint32_t* value, CErrorInfo* errorInfo);
     int WriteObjectValue(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                          uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value, CErrorInfo* errorInfo);
-    // Input parameter `index` read with the handler's working width (at most 4 bytes, its
-    // low-order bytes); an absent parameter reads as zero.
-    static uint32_t GetInputValue(const CCommandRoot& command, int index, uint32_t width);
     // False with 0x10000001 when there is no DCS manager (for the wrappers that report nothing then).
     bool RequireManager(const CDeviceCommandSetManager* dcsManager, CErrorInfo* errorInfo) const;
     // Whether the handle's protocol stack is exactly that name.
     static bool IsProtocolStack(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, const char* stackName);
 
-    // A whole handler made of such rows: the accesses in order, stopping at the first that fails,
-    // then SetResult and, for reads, the returns (zero for rows not read). resetStatus first makes
-    // the command Idle without a result.
-    int WriteObjectsFromInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                               uintptr_t transactionHandle, std::span<const SObjectTransfer> rows, bool resetStatus);
-    int ReadObjectsToReturns(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                             uintptr_t transactionHandle, std::span<const SObjectTransfer> rows, bool resetStatus);
     // The subindex that a number input of a command names (an input, output or analog input);
     // 0x06090011 "Object subindex error" for a number beyond the subindex range, which would
     // otherwise address another entry.
     bool SubIndexOfInput(uint32_t number, uint8_t* subIndex, CErrorInfo* errorInfo) const;
-    // Input parameter `index` taken with the width of TValue (the low-order bytes of a wider
-    // parameter); an absent parameter reads as zero.
-    template <class TValue>
-    static TValue InputValue(const CCommandRoot& command, int index)
+    // Gives the analog input that input 0 names (2 bytes) the set-point function.
+    bool SetAnalogInputFunction(const CCommandRoot& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                uintptr_t transactionHandle, uint8_t function, CErrorInfo* errorInfo);
+    // Input parameter `index` in the width of TValue, or in its first `width` bytes (the
+    // low-order bytes of a wider parameter); an absent parameter reads as zero.
+    template <class TValue = uint32_t>
+    static TValue InputValue(const CCommandRoot& command, int index, uint32_t width = sizeof(TValue))
     {
         TValue value{};
-        command.GetParameterData(index, &value, sizeof(value));
+        command.GetParameterData(index, &value, width < sizeof(TValue) ? width : sizeof(TValue));
         return value;
     }
+    // Return parameter `index` set to the value, in the width of TValue.
+    template <class TValue>
+    static void SetReturnValue(CCommandRoot& command, int index, TValue value)
+    {
+        command.SetReturnParameterData(index, &value, sizeof(value));
+    }
+    // Writes the value to the 0x3182 entry of the configuration (0 or 1) of the analog output
+    // that input 0 names.
+    int WriteAnalogOutput(CCommandRoot& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                          uintptr_t transactionHandle, uint32_t value);
+    // The handler of GetAnalogInput and GetAnalogInputVoltage: the value of the analog input
+    // that input 0 names, as read (2 bytes) or as signed millivolts (4 bytes).
+    int ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool asVoltage);
+    // The handler of SetSsiAbsEncoderParameter and its Ex form: data rate, frame layout and
+    // polarity of 0x3012, and for the Ex form the special bits, the time-out and the power-up time.
+    int WriteSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                           uintptr_t transactionHandle, bool extended);
+    // The handler of the state queries: reads the device state once and returns whether the
+    // test holds (a 4-byte Bool, false after a failed read).
+    int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool (*test)(uint8_t state));
+    // The raw CAN frame commands: cobId and length (2 bytes each), then the frame's data (Send)
+    // or a time-out (Read); Request and Read return the frame's length bytes.
+    enum class ECanFrame : uint8_t
+    {
+        Request,
+        Send,
+        Read,
+    };
+    int TransferCanFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                         uintptr_t transactionHandle, ECanFrame kind);
+    // Restores the stored (or the factory) parameters and resets the device to take them.
+    int RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool factory);
     // The current set-point, target torque 0x6071 x nominal current 0x3001 sub 1 / 1000; refused
     // with 0x06090030 "Value range error" when 16 bits (32 when wide) cannot hold it.
     int ReadCurrentMust(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
@@ -359,8 +346,4 @@ protected:
     std::unique_ptr<CDiagnosisHistory> m_diagnosisHistory;
     // The value the family's WriteIfDifferent last read from the device.
     int32_t m_lastComparedValue = 0;
-    // What the data recorder handlers keep beside the recorder channel objects, which answer
-    // neither: the trigger type last set and each channel's object size in bytes.
-    uint8_t m_recorderTriggerType = 0;
-    uint8_t m_recorderChannelSizes[4] = {};
 };

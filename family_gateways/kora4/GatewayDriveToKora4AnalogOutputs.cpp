@@ -4,7 +4,6 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/error/ErrorHandling.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
 #include <cmath>
@@ -29,73 +28,6 @@ constexpr uint16_t kTouchProbeFunction = 0x60B8;
 constexpr uint16_t kTouchProbeEnable = 0x0001;
 constexpr uint16_t kTouchProbeContinuous = 0x0002;
 constexpr uint16_t kTouchProbeEdges = 0x0030;
-
-template <class TValue> TValue GetInput(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-template <class TValue> void SetReturn(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetStampedError(const CGatewayDriveToKora4& gateway, uint32_t code, CErrorInfo& errorInfo)
-{
-    if (gateway.GetErrorHandling() != nullptr)
-    {
-        gateway.GetErrorHandling()->SetError(code, &errorInfo);
-    }
-    else
-    {
-        errorInfo.SetError(code);
-    }
-}
-
-// The digital input number names a subindex; a number that does not fit one is refused rather than
-// cut to another entry.
-bool GetDigitalInputSubIndex(const CCommandRoot& command, uint8_t& subIndex, CErrorInfo& errorInfo)
-{
-    const auto number = GetInput<uint16_t>(command, 0);
-    if (number > std::numeric_limits<uint8_t>::max())
-    {
-        errorInfo.SetError(kErrorSubIndexDoesNotExist);
-        return false;
-    }
-    subIndex = static_cast<uint8_t>(number);
-    return true;
-}
-
-// Writes the value to the 0x3182 entry of the analog output's configuration (0 or 1).
-int WriteAnalogOutput(CGatewayDriveToKora4& gateway, CCommandRoot& command, CDeviceCommandSetManager* dcsManager,
-                      uint32_t dcsHandle, uintptr_t transactionHandle, uint32_t value)
-{
-    CErrorInfo errorInfo;
-    const auto number = GetInput<uint16_t>(command, 0);
-    uint8_t outputCount = 0;
-    uint8_t configuration = 0;
-    int ok = gateway.ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputConfiguration, 0,
-                                     &outputCount, &errorInfo) &&
-             outputCount != 0;
-    if (ok && (number == 0 || number > outputCount))
-    {
-        errorInfo.SetError(kErrorSubIndexDoesNotExist);
-        ok = 0;
-    }
-    ok = ok && gateway.ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputConfiguration,
-                                       static_cast<uint8_t>(number), &configuration, &errorInfo);
-    if (ok && configuration > 1)
-    {
-        SetStampedError(gateway, kErrorConfigurationNotSupported, errorInfo);
-        ok = 0;
-    }
-    ok = ok && gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kAnalogOutputValue,
-                                         static_cast<uint8_t>(configuration + 1), value, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
 
 // The edge type and mode pairs a position marker can be set to.
 bool IsValidMarkerParameter(uint8_t edgeType, uint8_t mode)
@@ -133,6 +65,34 @@ int RoundedPerMille(int value, unsigned int base)
     return static_cast<int>(perMille);
 }
 
+int CGatewayDriveToKora4::WriteAnalogOutput(CCommandRoot& command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle, uint32_t value)
+{
+    CErrorInfo errorInfo;
+    const auto number = InputValue<uint16_t>(command, 0);
+    uint8_t outputCount = 0;
+    uint8_t configuration = 0;
+    int ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputConfiguration, 0,
+                                     &outputCount, &errorInfo) &&
+             outputCount != 0;
+    if (ok && (number == 0 || number > outputCount))
+    {
+        errorInfo.SetError(kErrorSubIndexDoesNotExist);
+        ok = 0;
+    }
+    ok = ok && ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputConfiguration,
+                                       static_cast<uint8_t>(number), &configuration, &errorInfo);
+    if (ok && configuration > 1)
+    {
+        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        ok = 0;
+    }
+    ok = ok && WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kAnalogOutputValue,
+                                         static_cast<uint8_t>(configuration + 1), value, &errorInfo);
+    command.SetResult(ok, &errorInfo);
+    return ok;
+}
+
 int CGatewayDriveToKora4::SetAnalogOutput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                           uint32_t dcsHandle, uintptr_t transactionHandle)
 {
@@ -140,8 +100,8 @@ int CGatewayDriveToKora4::SetAnalogOutput(CCommandRoot* command, CDeviceCommandS
     {
         return 0;
     }
-    return WriteAnalogOutput(*this, *command, dcsManager, dcsHandle, transactionHandle,
-                             GetInput<uint16_t>(*command, 1));
+    return WriteAnalogOutput(*command, dcsManager, dcsHandle, transactionHandle,
+                             InputValue<uint16_t>(*command, 1));
 }
 
 int CGatewayDriveToKora4::SetAnalogOutputVoltage(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -151,8 +111,8 @@ int CGatewayDriveToKora4::SetAnalogOutputVoltage(CCommandRoot* command, CDeviceC
     {
         return 0;
     }
-    return WriteAnalogOutput(*this, *command, dcsManager, dcsHandle, transactionHandle,
-                             static_cast<uint32_t>(GetInput<int32_t>(*command, 1)));
+    return WriteAnalogOutput(*command, dcsManager, dcsHandle, transactionHandle,
+                             static_cast<uint32_t>(InputValue<int32_t>(*command, 1)));
 }
 
 int CGatewayDriveToKora4::SetAnalogOutputState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -163,8 +123,8 @@ int CGatewayDriveToKora4::SetAnalogOutputState(CCommandRoot* command, CDeviceCom
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto configuration = GetInput<uint16_t>(*command, 0);
-    const auto stateValue = GetInput<int32_t>(*command, 1);
+    const auto configuration = InputValue<uint16_t>(*command, 0);
+    const auto stateValue = InputValue<int32_t>(*command, 1);
     int ok = 0;
     if (configuration > 1)
     {
@@ -187,8 +147,8 @@ int CGatewayDriveToKora4::SetPositionMarkerParameter(CCommandRoot* command, CDev
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto edgeType = GetInput<uint8_t>(*command, 1);
-    const auto mode = GetInput<uint8_t>(*command, 2);
+    const auto edgeType = InputValue<uint8_t>(*command, 1);
+    const auto mode = InputValue<uint8_t>(*command, 2);
     uint16_t edges = 0;
     int ok = 0;
     if (!IsValidMarkerParameter(edgeType, mode) || !Probe::GetEdgePattern(edgeType, &edges))
@@ -220,8 +180,8 @@ int CGatewayDriveToKora4::GetPositionMarkerParameter(CCommandRoot* command, CDev
     const int ok = Probe::GetProbeEdgeType(this, &edgeType, dcsManager, dcsHandle, transactionHandle, &errorInfo) &&
                    Probe::GetProbeMode(this, &mode, dcsManager, dcsHandle, transactionHandle, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, edgeType);
-    SetReturn(*command, 1, mode);
+    SetReturnValue(*command, 0, edgeType);
+    SetReturnValue(*command, 1, mode);
     return ok;
 }
 
@@ -234,12 +194,12 @@ int CGatewayDriveToKora4::ActivatePositionMarker(CCommandRoot* command, CDeviceC
     }
     CErrorInfo errorInfo;
     uint8_t input = 0;
-    int ok = GetDigitalInputSubIndex(*command, input, errorInfo);
+    int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &input, &errorInfo);
     if (ok)
     {
         // Input n has polarity bit n - 1; bits beyond the 16-bit object change nothing.
         const uint32_t bit = 1U << ((static_cast<uint32_t>(input) - 1U) % 32U);
-        const uint32_t polarity = GetInput<int32_t>(*command, 1) != 0 ? bit : 0;
+        const uint32_t polarity = InputValue<int32_t>(*command, 1) != 0 ? bit : 0;
         ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kDigitalInputFunction, input,
                               kFunctionTouchProbe, &errorInfo) &&
              ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kDigitalInputs, kDigitalInputPolarity,
@@ -260,7 +220,7 @@ int CGatewayDriveToKora4::DeactivatePositionMarker(CCommandRoot* command, CDevic
     }
     CErrorInfo errorInfo;
     uint8_t input = 0;
-    const int ok = GetDigitalInputSubIndex(*command, input, errorInfo) &&
+    const int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &input, &errorInfo) &&
                    ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kTouchProbeFunction, 0, 0,
                                           kTouchProbeEnable, &errorInfo) &&
                    WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kDigitalInputFunction, input,
@@ -280,7 +240,7 @@ int CGatewayDriveToKora4::ReadPositionMarkerCounter(CCommandRoot* command, CDevi
     uint16_t counter = 0;
     const int ok = Probe::ReadProbeCounter(this, &counter, dcsManager, dcsHandle, transactionHandle, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, counter);
+    SetReturnValue(*command, 0, counter);
     return ok;
 }
 
@@ -294,10 +254,10 @@ int CGatewayDriveToKora4::ReadPositionMarkerCapturedPosition(CCommandRoot* comma
     }
     CErrorInfo errorInfo;
     int32_t position = 0;
-    const int ok = Probe::ReadProbeCapture(this, GetInput<uint16_t>(*command, 0), &position, dcsManager, dcsHandle,
+    const int ok = Probe::ReadProbeCapture(this, InputValue<uint16_t>(*command, 0), &position, dcsManager, dcsHandle,
                                            transactionHandle, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, position);
+    SetReturnValue(*command, 0, position);
     return ok;
 }
 

@@ -1,24 +1,18 @@
-// The drive configuration commands of CGatewayDriveToKora4: limits, motor type and motor data,
-// controller gains and the velocity unit, and the table-driven transfers between a command's
-// parameters and device objects that several handler groups share.
+// The drive configuration commands of CGatewayDriveToKora4 that take more than moving objects:
+// the motor type with the axis configuration, the controller gains and the velocity unit (the
+// limits and the motor data are rows of the dispatch table).
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace
 {
-using Transfer = CGatewayDriveToKora4::SObjectTransfer;
-
 constexpr uint32_t kErrorBadParameter = 0x1000000C;
 constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
-constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
-constexpr uint16_t kMotorData = 0x3001;
 constexpr uint16_t kMotorType = 0x6402;
 constexpr uint16_t kAxisConfiguration = 0x3000;
 constexpr uint16_t kVelocityUnit = 0x60A9;
@@ -38,21 +32,22 @@ constexpr uint32_t kVelocityUnitMask = 0x00FFFF00;
 constexpr int kGainTypeUInt32 = 7;
 constexpr int kGainTypeUInt16 = 6;
 
-// The three limits.
-constexpr std::array kMaxFollowingError = {Transfer{0x6065, 0, 4, 4}};
-constexpr std::array kMaxProfileVelocity = {Transfer{0x607F, 0, 4, 4}};
-constexpr std::array kMaxAcceleration = {Transfer{0x60C5, 0, 4, 4}};
-
-// Motor data: nominal current, output current limit, thermal time constant and, for brushless
-// motors, the pole pairs. The short forms carry the currents in 16 bits, the Ex forms in 32.
-constexpr std::array kDcMotor = {Transfer{kMotorData, 1, 4, 2}, Transfer{kMotorData, 2, 4, 2},
-                                 Transfer{kMotorData, 4, 2, 2}};
-constexpr std::array kDcMotorEx = {Transfer{kMotorData, 1, 4, 4}, Transfer{kMotorData, 2, 4, 4},
-                                   Transfer{kMotorData, 4, 2, 2}};
-constexpr std::array kEcMotor = {Transfer{kMotorData, 1, 4, 2}, Transfer{kMotorData, 2, 4, 2},
-                                 Transfer{kMotorData, 4, 2, 2}, Transfer{kMotorData, 3, 1, 1}};
-constexpr std::array kEcMotorEx = {Transfer{kMotorData, 1, 4, 4}, Transfer{kMotorData, 2, 4, 4},
-                                   Transfer{kMotorData, 4, 2, 2}, Transfer{kMotorData, 3, 1, 1}};
+// The object of a controller's gain with its size: 4 bytes for a UInt32 gain, 2 for a UInt16
+// one. Gains of another type are not written or read (false with what the lookup recorded, if
+// anything).
+bool FindGainObject(uint16_t controller, uint16_t gain, uint16_t* index, uint8_t* subIndex, uint8_t* size,
+                    CErrorInfo* errorInfo)
+{
+    uint16_t gainSubIndex = 0;
+    int type = 0;
+    if (!CControllerGainsKora4::GetGainObject(controller, gain, index, &gainSubIndex, &type, errorInfo))
+    {
+        return false;
+    }
+    *subIndex = static_cast<uint8_t>(gainSubIndex);
+    *size = type == kGainTypeUInt32 ? 4 : type == kGainTypeUInt16 ? 2 : 0;
+    return *size != 0;
+}
 
 // The low byte of the axis configuration 0x3000 sub 3 per motor type; false for another type.
 bool AxisConfigurationOfMotorType(uint16_t motorType, uint32_t* axisConfiguration)
@@ -72,142 +67,6 @@ bool AxisConfigurationOfMotorType(uint16_t motorType, uint32_t* axisConfiguratio
         return false;
     }
 }
-}
-
-int CGatewayDriveToKora4::WriteObjectsFromInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                 uint32_t dcsHandle, uintptr_t transactionHandle,
-                                                 std::span<const SObjectTransfer> rows, bool resetStatus)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    if (resetStatus)
-    {
-        command->ResetStatus();
-    }
-    CErrorInfo errorInfo;
-    int ok = 1;
-    for (size_t position = 0; ok && position < rows.size(); ++position)
-    {
-        const SObjectTransfer& row = rows[position];
-        uint32_t value = row.value;
-        if (row.parameterSize != 0)
-        {
-            value = 0;
-            command->GetParameterData(static_cast<int>(position), &value, row.parameterSize);
-        }
-        ok = WriteObjectValue(dcsManager, dcsHandle, transactionHandle, row.index, row.subIndex, row.objectSize,
-                              value, &errorInfo);
-        if (!ok && row.optional && errorInfo.GetErrorCode() == kErrorObjectDoesNotExist)
-        {
-            errorInfo = CErrorInfo();
-            ok = 1;
-        }
-    }
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToKora4::ReadObjectsToReturns(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                               uint32_t dcsHandle, uintptr_t transactionHandle,
-                                               std::span<const SObjectTransfer> rows, bool resetStatus)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    if (resetStatus)
-    {
-        command->ResetStatus();
-    }
-    CErrorInfo errorInfo;
-    std::vector<uint32_t> values(rows.size(), 0);
-    int ok = 1;
-    for (size_t position = 0; ok && position < rows.size(); ++position)
-    {
-        const SObjectTransfer& row = rows[position];
-        ok = ReadObjectValue(dcsManager, dcsHandle, transactionHandle, row.index, row.subIndex, row.objectSize,
-                             &values[position], &errorInfo);
-        if (!ok && row.optional && errorInfo.GetErrorCode() == kErrorObjectDoesNotExist)
-        {
-            errorInfo = CErrorInfo();
-            values[position] = 0;
-            ok = 1;
-        }
-    }
-    command->SetResult(ok, &errorInfo);
-    for (size_t position = 0; position < rows.size(); ++position)
-    {
-        command->SetReturnParameterData(static_cast<int>(position), &values[position], rows[position].parameterSize);
-    }
-    return ok;
-}
-
-int CGatewayDriveToKora4::SetMaxFollowingError(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                               uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kMaxFollowingError, false);
-}
-
-int CGatewayDriveToKora4::SetMaxProfileVelocity(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kMaxProfileVelocity, false);
-}
-
-int CGatewayDriveToKora4::SetMaxAcceleration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kMaxAcceleration, false);
-}
-
-int CGatewayDriveToKora4::SetDcMotorParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                              uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kDcMotor, false);
-}
-
-int CGatewayDriveToKora4::GetDcMotorParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                              uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kDcMotor, false);
-}
-
-int CGatewayDriveToKora4::SetDcMotorParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kDcMotorEx, false);
-}
-
-int CGatewayDriveToKora4::GetDcMotorParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kDcMotorEx, false);
-}
-
-int CGatewayDriveToKora4::SetEcMotorParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                              uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kEcMotor, false);
-}
-
-int CGatewayDriveToKora4::GetEcMotorParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                              uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kEcMotor, false);
-}
-
-int CGatewayDriveToKora4::SetEcMotorParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kEcMotorEx, false);
-}
-
-int CGatewayDriveToKora4::GetEcMotorParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kEcMotorEx, false);
 }
 
 int CGatewayDriveToKora4::SetMotorType(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -255,26 +114,13 @@ int CGatewayDriveToKora4::SetControllerGain(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto controller = InputValue<uint16_t>(*command, 0);
-    const auto gain = InputValue<uint16_t>(*command, 1);
-    const auto value = InputValue<uint64_t>(*command, 2);
     uint16_t index = 0;
-    uint16_t subIndex = 0;
-    int type = 0;
-    int ok = 0;
-    if (CControllerGainsKora4::GetGainObject(controller, gain, &index, &subIndex, &type, &errorInfo))
-    {
-        if (type == kGainTypeUInt32)
-        {
-            ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, static_cast<uint8_t>(subIndex),
-                                   static_cast<uint32_t>(value), &errorInfo);
-        }
-        else if (type == kGainTypeUInt16)
-        {
-            ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, static_cast<uint8_t>(subIndex),
-                                   static_cast<uint16_t>(value), &errorInfo);
-        }
-    }
+    uint8_t subIndex = 0;
+    uint8_t size = 0;
+    const int ok = FindGainObject(InputValue<uint16_t>(*command, 0), InputValue<uint16_t>(*command, 1), &index,
+                                  &subIndex, &size, &errorInfo) &&
+                   WriteObjectValue(dcsManager, dcsHandle, transactionHandle, index, subIndex, size,
+                                    static_cast<uint32_t>(InputValue<uint64_t>(*command, 2)), &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }
@@ -287,22 +133,16 @@ int CGatewayDriveToKora4::GetControllerGain(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto controller = InputValue<uint16_t>(*command, 0);
-    const auto gain = InputValue<uint16_t>(*command, 1);
     uint16_t index = 0;
-    uint16_t subIndex = 0;
-    int type = 0;
+    uint8_t subIndex = 0;
+    uint8_t size = 0;
     uint32_t read = 0;
-    int ok = 0;
-    if (CControllerGainsKora4::GetGainObject(controller, gain, &index, &subIndex, &type, &errorInfo) &&
-        (type == kGainTypeUInt32 || type == kGainTypeUInt16))
-    {
-        ok = ReadObjectValue(dcsManager, dcsHandle, transactionHandle, index, static_cast<uint8_t>(subIndex),
-                             type == kGainTypeUInt32 ? 4 : 2, &read, &errorInfo);
-    }
+    const int ok = FindGainObject(InputValue<uint16_t>(*command, 0), InputValue<uint16_t>(*command, 1), &index,
+                                  &subIndex, &size, &errorInfo) &&
+                   ReadObjectValue(dcsManager, dcsHandle, transactionHandle, index, subIndex, size, &read,
+                                   &errorInfo);
     command->SetResult(ok, &errorInfo);
-    const uint64_t value = read;
-    command->SetReturnParameterData(0, &value, sizeof(value));
+    SetReturnValue(*command, 0, static_cast<uint64_t>(read));
     return ok;
 }
 

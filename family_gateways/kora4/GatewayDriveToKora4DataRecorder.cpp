@@ -13,8 +13,6 @@
 
 namespace
 {
-using Transfer = CGatewayDriveToKora4::SObjectTransfer;
-
 constexpr uint32_t kErrorInternal = 0x10000001;
 constexpr uint32_t kErrorRecorderNotConfigured = 0x1000002D;
 constexpr uint32_t kErrorBadDataSize = 0x51000001;
@@ -34,8 +32,6 @@ constexpr uint16_t kFirstDataObject = 0x31E6;
 
 constexpr uint16_t kControlIdle = 0;
 constexpr uint16_t kControlStart = 1;
-constexpr uint16_t kControlForceTrigger = 3;
-constexpr uint16_t kControlStop = 0xFFFE;
 constexpr uint16_t kStatusRunning = 0x0001;
 constexpr uint16_t kStatusTriggered = 0x0002;
 
@@ -74,69 +70,18 @@ constexpr STriggerRow kTriggers[] = {
     {8, Variable(0x6041, 0), 9, 0x0400, 0x0400},
 };
 
-constexpr Transfer kMaxNumberOfSamples[] = {{kRecorderSettings, kMaxNbOfSamples, 2, 2}};
-constexpr Transfer kVectorSize[] = {{kRecorderSettings, kMaxNbOfSamples, 2, 4}};
-constexpr Transfer kNbOfRecordedSamples[] = {{kRecordedSamples, 1, 2, 2}};
-constexpr Transfer kNbOfPrecedingSamples[] = {{kTrigger, kPrecedingSamples, 2, 2}};
-constexpr Transfer kRecorderStatus[] = {{kRecorderControl, kStatus, 2, 2}};
-constexpr Transfer kStart[] = {{kRecorderControl, kControl, 2, 0, kControlStop},
-                               {kRecorderControl, kControl, 2, 0, kControlStart}};
-constexpr Transfer kStop[] = {{kRecorderControl, kControl, 2, 0, kControlStop}};
-constexpr Transfer kForceTrigger[] = {{kRecorderControl, kControl, 2, 0, kControlForceTrigger}};
-
-// Words of one sample of a channel of that object size; 0 for an inactive channel.
-uint32_t SampleWords(uint8_t size)
-{
-    switch (size)
-    {
-    case 1:
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-template <class TValue> TValue GetInput(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-template <class TValue> void SetReturn(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-// Sets a channel in the recorder channel objects and keeps its size beside them.
-bool SetRecorderChannel(CRecorderChannelObjects* channels, uint8_t (&sizes)[4], uint16_t channel, uint16_t index,
-                        uint8_t subIndex, uint8_t size)
-{
-    if (channels == nullptr || channel >= std::size(sizes) || !channels->SetChannel(channel, index, subIndex, size))
-    {
-        return false;
-    }
-    sizes[channel] = size;
-    return true;
-}
-
 // Writes the trigger objects of the trigger type and keeps the type; a type without a trigger
 // fails without an error code and writes nothing.
-int ConfigureTrigger(CGatewayDriveToKora4& gateway, uint8_t& keptTriggerType, CCommandRoot* command,
-                     CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                     uint8_t triggerType)
+int ConfigureTrigger(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                     uint32_t dcsHandle, uintptr_t transactionHandle, uint8_t triggerType)
 {
     CErrorInfo errorInfo;
+    CRecorderChannelObjects* channels = gateway.GetRecorderChannelObjects();
     const auto row =
         std::find_if(std::begin(kTriggers), std::end(kTriggers),
                      [triggerType](const STriggerRow& candidate) { return candidate.type == triggerType; });
     int ok = 0;
-    if (gateway.GetRecorderChannelObjects() != nullptr && row != std::end(kTriggers))
+    if (channels != nullptr && row != std::end(kTriggers))
     {
         uint32_t mask = row->mask;
         ok = gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 1, row->variable,
@@ -154,7 +99,7 @@ int ConfigureTrigger(CGatewayDriveToKora4& gateway, uint8_t& keptTriggerType, CC
              gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 5, row->value, &errorInfo);
         if (ok)
         {
-            keptTriggerType = triggerType;
+            channels->SetTriggerType(triggerType);
         }
     }
     command->SetResult(ok, &errorInfo);
@@ -163,16 +108,16 @@ int ConfigureTrigger(CGatewayDriveToKora4& gateway, uint8_t& keptTriggerType, CC
 
 // Reads the variable of a channel (from 0); a variable that another program configured becomes the
 // channel's, with the adopted size.
-int ReadChannelVariable(CGatewayDriveToKora4& gateway, uint8_t (&sizes)[4], CCommandRoot* command,
-                        CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                        uint32_t channel, uint8_t adoptedSize, uint16_t* objectIndex, uint8_t* objectSubIndex)
+int ReadChannelVariable(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                        uint32_t dcsHandle, uintptr_t transactionHandle, uint32_t channel, uint8_t adoptedSize,
+                        uint16_t* objectIndex, uint8_t* objectSubIndex)
 {
     CErrorInfo errorInfo;
     *objectIndex = 0;
     *objectSubIndex = 0;
     CRecorderChannelObjects* channels = gateway.GetRecorderChannelObjects();
     int ok = 0;
-    if (channels != nullptr && channel < channels->GetChannelCount() && channel < std::size(sizes))
+    if (channels != nullptr && channel < channels->GetChannelCount())
     {
         uint32_t variable = 0;
         ok = gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables,
@@ -183,8 +128,8 @@ int ReadChannelVariable(CGatewayDriveToKora4& gateway, uint8_t (&sizes)[4], CCom
             *objectSubIndex = static_cast<uint8_t>(variable >> 8);
             if (!channels->IsChannelObject(static_cast<uint16_t>(channel), *objectIndex, *objectSubIndex))
             {
-                ok = SetRecorderChannel(channels, sizes, static_cast<uint16_t>(channel), *objectIndex, *objectSubIndex,
-                                        adoptedSize);
+                ok = channels->SetChannel(static_cast<uint16_t>(channel), *objectIndex, *objectSubIndex,
+                                          adoptedSize);
             }
         }
     }
@@ -206,7 +151,7 @@ int ReadRecorderStatusBit(CGatewayDriveToKora4& gateway, CCommandRoot* command, 
                                             &status, &errorInfo);
     command->SetResult(ok, &errorInfo);
     const int32_t set = ok && (status & bit) != 0 ? 1 : 0;
-    SetReturn(*command, 0, set);
+    command->SetReturnParameterData(0, &set, sizeof(set));
     return ok;
 }
 }
@@ -219,8 +164,8 @@ int CGatewayDriveToKora4::SetRecorderParameter(CCommandRoot* command, CDeviceCom
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto samplingPeriod = GetInput<uint16_t>(*command, 0);
-    const auto precedingSamples = GetInput<uint16_t>(*command, 1);
+    const auto samplingPeriod = InputValue<uint16_t>(*command, 0);
+    const auto precedingSamples = InputValue<uint16_t>(*command, 1);
     int ok = 0;
     // A period whose device value does not fit the 16-bit object is refused rather than cut.
     if (samplingPeriod > 0xFFFF / kPeriodFactor)
@@ -253,8 +198,8 @@ int CGatewayDriveToKora4::GetRecorderParameter(CCommandRoot* command, CDeviceCom
                    ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kTrigger, kPrecedingSamples,
                                     &precedingSamples, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
-    SetReturn(*command, 1, precedingSamples);
+    SetReturnValue(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
+    SetReturnValue(*command, 1, precedingSamples);
     return ok;
 }
 
@@ -265,8 +210,7 @@ int CGatewayDriveToKora4::EnableTrigger(CCommandRoot* command, CDeviceCommandSet
     {
         return 0;
     }
-    return ConfigureTrigger(*this, m_recorderTriggerType, command, dcsManager, dcsHandle, transactionHandle,
-                            GetInput<uint8_t>(*command, 0));
+    return ConfigureTrigger(*this, command, dcsManager, dcsHandle, transactionHandle, InputValue<uint8_t>(*command, 0));
 }
 
 int CGatewayDriveToKora4::SetRecorderConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -276,8 +220,8 @@ int CGatewayDriveToKora4::SetRecorderConfiguration(CCommandRoot* command, CDevic
     {
         return 0;
     }
-    const auto configuration = GetInput<uint16_t>(*command, 0);
-    return ConfigureTrigger(*this, m_recorderTriggerType, command, dcsManager, dcsHandle, transactionHandle,
+    const auto configuration = InputValue<uint16_t>(*command, 0);
+    return ConfigureTrigger(*this, command, dcsManager, dcsHandle, transactionHandle,
                             static_cast<uint8_t>(configuration));
 }
 
@@ -289,8 +233,9 @@ int CGatewayDriveToKora4::DisableAllTrigger(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
+    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
     int ok = 0;
-    if (GetRecorderChannelObjects() != nullptr)
+    if (channels != nullptr)
     {
         ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 1, 0, &errorInfo) &&
              WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kTrigger, 2, 0, &errorInfo) &&
@@ -318,7 +263,7 @@ int CGatewayDriveToKora4::DisableAllTrigger(CCommandRoot* command, CDeviceComman
     }
     if (ok)
     {
-        m_recorderTriggerType = 0;
+        channels->SetTriggerType(0);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -332,18 +277,17 @@ int CGatewayDriveToKora4::ActivateChannel(CCommandRoot* command, CDeviceCommandS
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto channelNumber = GetInput<uint8_t>(*command, 0);
-    const auto objectIndex = GetInput<uint16_t>(*command, 1);
-    const auto objectSubIndex = GetInput<uint8_t>(*command, 2);
-    const auto objectSize = GetInput<uint8_t>(*command, 3);
-    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    const auto channelNumber = InputValue<uint8_t>(*command, 0);
+    const auto objectIndex = InputValue<uint16_t>(*command, 1);
+    const auto objectSubIndex = InputValue<uint8_t>(*command, 2);
+    const auto objectSize = InputValue<uint8_t>(*command, 3);
+    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
     int ok = 0;
     if (channels != nullptr && channelNumber >= 1 && channelNumber <= channels->GetChannelCount())
     {
         ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables, channelNumber,
                                Variable(objectIndex, objectSubIndex), &errorInfo) &&
-             SetRecorderChannel(GetRecorderChannelObjects(), m_recorderChannelSizes, channelNumber - 1, objectIndex,
-                                objectSubIndex, objectSize);
+             channels->SetChannel(channelNumber - 1, objectIndex, objectSubIndex, objectSize);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -357,13 +301,14 @@ int CGatewayDriveToKora4::DeactivateAllChannels(CCommandRoot* command, CDeviceCo
         return 0;
     }
     CErrorInfo errorInfo;
-    int ok = GetRecorderChannelObjects() != nullptr;
-    for (uint8_t channelNumber = 1; ok && channelNumber <= std::size(m_recorderChannelSizes); ++channelNumber)
+    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    int ok = channels != nullptr;
+    for (uint16_t channelNumber = 1; ok && channelNumber <= channels->GetChannelCount(); ++channelNumber)
     {
         // The channel variables are 4-byte objects.
-        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables, channelNumber, 0,
-                               &errorInfo) &&
-             SetRecorderChannel(GetRecorderChannelObjects(), m_recorderChannelSizes, channelNumber - 1, 0, 0, 0);
+        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables,
+                               static_cast<uint8_t>(channelNumber), 0, &errorInfo) &&
+             channels->SetChannel(channelNumber - 1, 0, 0, 0);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -377,14 +322,14 @@ int CGatewayDriveToKora4::ActiveChannel(CCommandRoot* command, CDeviceCommandSet
         return 0;
     }
     // Channel 0 does not exist; it wraps to a channel number that no list holds.
-    const uint32_t channel = static_cast<uint32_t>(GetInput<uint8_t>(*command, 0)) - 1;
+    const uint32_t channel = static_cast<uint32_t>(InputValue<uint8_t>(*command, 0)) - 1;
     uint16_t objectIndex = 0;
     uint8_t objectSubIndex = 0;
-    const int ok = ReadChannelVariable(*this, m_recorderChannelSizes, command, dcsManager, dcsHandle, transactionHandle,
-                                       channel, 0, &objectIndex, &objectSubIndex);
-    SetReturn(*command, 0, objectIndex);
-    SetReturn(*command, 1, objectSubIndex);
-    SetReturn(*command, 2, static_cast<uint8_t>(0));
+    const int ok = ReadChannelVariable(*this, command, dcsManager, dcsHandle, transactionHandle, channel, 0,
+                                       &objectIndex, &objectSubIndex);
+    SetReturnValue(*command, 0, objectIndex);
+    SetReturnValue(*command, 1, objectSubIndex);
+    SetReturnValue(*command, 2, static_cast<uint8_t>(0));
     return ok;
 }
 
@@ -395,39 +340,15 @@ int CGatewayDriveToKora4::GetVariable(CCommandRoot* command, CDeviceCommandSetMa
     {
         return 0;
     }
-    const auto channel = GetInput<uint16_t>(*command, 0);
+    const auto channel = InputValue<uint16_t>(*command, 0);
     uint16_t objectIndex = 0;
     uint8_t objectSubIndex = 0;
-    const int ok = ReadChannelVariable(*this, m_recorderChannelSizes, command, dcsManager, dcsHandle, transactionHandle,
-                                       channel, 2, &objectIndex, &objectSubIndex);
-    SetReturn(*command, 0, objectIndex);
-    SetReturn(*command, 1, static_cast<uint16_t>(objectSubIndex));
-    SetReturn(*command, 2, static_cast<uint16_t>(2));
+    const int ok = ReadChannelVariable(*this, command, dcsManager, dcsHandle, transactionHandle, channel, 2,
+                                       &objectIndex, &objectSubIndex);
+    SetReturnValue(*command, 0, objectIndex);
+    SetReturnValue(*command, 1, static_cast<uint16_t>(objectSubIndex));
+    SetReturnValue(*command, 2, static_cast<uint16_t>(2));
     return ok;
-}
-
-int CGatewayDriveToKora4::GetMaxNumberOfSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kMaxNumberOfSamples, false);
-}
-
-int CGatewayDriveToKora4::GetNbOfRecordedSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                 uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kNbOfRecordedSamples, false);
-}
-
-int CGatewayDriveToKora4::SetNbOfPrecedingSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                  uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kNbOfPrecedingSamples, false);
-}
-
-int CGatewayDriveToKora4::GetNbOfPrecedingSamples(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                  uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kNbOfPrecedingSamples, false);
 }
 
 int CGatewayDriveToKora4::GetNumberOfSamplingVariables(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t,
@@ -442,7 +363,7 @@ int CGatewayDriveToKora4::GetNumberOfSamplingVariables(CCommandRoot* command, CD
     const uint16_t activeChannels = channels != nullptr ? channels->GetNbOfActiveChannels() : 0;
     const int ok = channels != nullptr;
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, activeChannels);
+    SetReturnValue(*command, 0, activeChannels);
     return ok;
 }
 
@@ -458,26 +379,8 @@ int CGatewayDriveToKora4::GetSamplingPeriod(CCommandRoot* command, CDeviceComman
     const int ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kSamplingPeriod,
                                     &period, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
+    SetReturnValue(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
     return ok;
-}
-
-int CGatewayDriveToKora4::StartRecorder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                        uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kStart, false);
-}
-
-int CGatewayDriveToKora4::StopRecorder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                       uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kStop, false);
-}
-
-int CGatewayDriveToKora4::ForceTrigger(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                       uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kForceTrigger, false);
 }
 
 int CGatewayDriveToKora4::IsRecorderRunning(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -492,12 +395,6 @@ int CGatewayDriveToKora4::IsRecorderTriggered(CCommandRoot* command, CDeviceComm
     return ReadRecorderStatusBit(*this, command, dcsManager, dcsHandle, transactionHandle, kStatusTriggered);
 }
 
-int CGatewayDriveToKora4::GetRecorderStatus(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                            uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kRecorderStatus, false);
-}
-
 int CGatewayDriveToKora4::GetRecorderConfiguration(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t,
                                                    uintptr_t)
 {
@@ -506,16 +403,11 @@ int CGatewayDriveToKora4::GetRecorderConfiguration(CCommandRoot* command, CDevic
         return 0;
     }
     CErrorInfo errorInfo;
-    const int ok = GetRecorderChannelObjects() != nullptr;
+    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    const int ok = channels != nullptr;
     command->SetResult(ok, &errorInfo);
-    SetReturn(*command, 0, static_cast<uint16_t>(ok ? m_recorderTriggerType : 0));
+    SetReturnValue(*command, 0, static_cast<uint16_t>(ok ? channels->GetTriggerType() : 0));
     return ok;
-}
-
-int CGatewayDriveToKora4::ReadChannelVectorSize(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kVectorSize, false);
 }
 
 int CGatewayDriveToKora4::GetVectorStartOffset(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t, uintptr_t)
@@ -526,7 +418,7 @@ int CGatewayDriveToKora4::GetVectorStartOffset(CCommandRoot* command, CDeviceCom
     }
     CErrorInfo errorInfo;
     command->SetResult(1, &errorInfo);
-    SetReturn(*command, 0, static_cast<uint16_t>(0));
+    SetReturnValue(*command, 0, static_cast<uint16_t>(0));
     return 1;
 }
 
@@ -538,7 +430,7 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto bufferSizeToRead = GetInput<uint32_t>(*command, 0);
+    const auto bufferSizeToRead = InputValue<uint32_t>(*command, 0);
     const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
     std::vector<uint8_t> result;
     std::vector<uint8_t> raw;
@@ -584,7 +476,8 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
         {
             continue;
         }
-        const uint32_t words = SampleWords(m_recorderChannelSizes[channel]);
+        const uint32_t words =
+            CRecorderChannelObjects::WordsOfSize(channels->GetChannelSize(static_cast<uint16_t>(channel)));
         if (words != 1 && words != 2)
         {
             SetGatewayError(kErrorBadDataSize, &errorInfo);
@@ -623,9 +516,9 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
     {
         command->SetReturnParameterData(0, nullptr, 0);
     }
-    SetReturn(*command, 1, bufferSizeRead);
-    SetReturn(*command, 2, static_cast<uint16_t>(0));
-    SetReturn(*command, 3, maxNbOfSamples);
-    SetReturn(*command, 4, nbOfRecordedSamples);
+    SetReturnValue(*command, 1, bufferSizeRead);
+    SetReturnValue(*command, 2, static_cast<uint16_t>(0));
+    SetReturnValue(*command, 3, maxNbOfSamples);
+    SetReturnValue(*command, 4, nbOfRecordedSamples);
     return ok;
 }

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
 constexpr uint32_t kErrorBadParameter = 0x1000000C;
 constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 constexpr uint32_t kErrorBadDataSize = 0x51000001;
@@ -26,7 +25,6 @@ constexpr const char* kZeltoRs232 = "ZELTO_RS232";
 constexpr const char* kZeltoSerialV2 = "ZELTO SERIAL V2";
 
 constexpr uint16_t kIdentityObject = 0x1018;
-constexpr uint16_t kNodeIdObject = 0x2000;
 constexpr uint16_t kCanBitRateObject = 0x2001;
 constexpr uint16_t kIdentifyObject = 0x2EC0;
 constexpr uint8_t kIdentifySubIndex = 8;
@@ -166,36 +164,6 @@ int CGatewayDriveToKora4::ReadDeviceName(CCommandRoot* command, CDeviceCommandSe
     return ok;
 }
 
-int CGatewayDriveToKora4::ReadNodeId(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                     uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t value = 0;
-    const int ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kNodeIdObject, 0, &value, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    const uint32_t nodeId = value;
-    command->SetReturnParameterData(0, &nodeId, sizeof(nodeId));
-    return ok;
-}
-
-int CGatewayDriveToKora4::WriteNodeId(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                      uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const auto nodeId = static_cast<uint8_t>(GetInputValue(*command, 0, 4));
-    const int ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kNodeIdObject, 0, nodeId, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
 int CGatewayDriveToKora4::ReadStationId(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                         uint32_t dcsHandle, uintptr_t transactionHandle)
 {
@@ -222,7 +190,7 @@ int CGatewayDriveToKora4::WriteStationId(CCommandRoot* command, CDeviceCommandSe
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto stationId = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
+    const auto stationId = InputValue<uint16_t>(*command, 0);
     uint16_t lengthWritten = 0;
     const int ok = RequireManager(dcsManager, &errorInfo) &&
                    DcsWriteRegister(dcsManager, dcsHandle, transactionHandle, kStationAddressRegister,
@@ -254,7 +222,7 @@ int CGatewayDriveToKora4::WriteTransferRate(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
-    const uint32_t transferRate = GetInputValue(*command, 0, 4);
+    const uint32_t transferRate = InputValue<uint32_t>(*command, 0);
     const int ok = SetTransferRate(dcsManager, dcsHandle, transactionHandle, transferRate, &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -268,8 +236,8 @@ int CGatewayDriveToKora4::ScanningResetDevice(CCommandRoot* command, CDeviceComm
         return 0;
     }
     CErrorInfo errorInfo;
-    const bool broadcast = GetInputValue(*command, 0, 4) != 0;
-    const bool waitForReboot = GetInputValue(*command, 1, 4) != 0;
+    const bool broadcast = InputValue<uint32_t>(*command, 0) != 0;
+    const bool waitForReboot = InputValue<uint32_t>(*command, 1) != 0;
     const int ok = ResetDevice(command, dcsManager, dcsHandle, transactionHandle, broadcast, waitForReboot,
                                kResetPauseMilliseconds, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -345,8 +313,8 @@ int CGatewayDriveToKora4::IsIdentifySupported(CCommandRoot* command, CDeviceComm
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = static_cast<uint8_t>(GetInputValue(*command, 0, 1));
-    const uint32_t revisionNumber = GetInputValue(*command, 1, 4);
+    const auto mode = InputValue<uint8_t>(*command, 0);
+    const uint32_t revisionNumber = InputValue<uint32_t>(*command, 1);
     // The checks' refusals are the answer, not an error of the command.
     CErrorInfo checkErrorInfo;
     uint8_t supported = 0;
@@ -381,11 +349,11 @@ int CGatewayDriveToKora4::StartIdentify(CCommandRoot* command, CDeviceCommandSet
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = static_cast<uint8_t>(GetInputValue(*command, 0, 1));
-    const uint32_t identity[4] = {GetInputValue(*command, 1, 4), GetInputValue(*command, 2, 4), GetInputValue(*command, 3, 4),
-                                  GetInputValue(*command, 4, 4)};
+    const auto mode = InputValue<uint8_t>(*command, 0);
+    const uint32_t identity[4] = {InputValue<uint32_t>(*command, 1), InputValue<uint32_t>(*command, 2),
+                                  InputValue<uint32_t>(*command, 3), InputValue<uint32_t>(*command, 4)};
     const uint32_t revisionNumber = identity[2];
-    const auto timeout = static_cast<uint16_t>(GetInputValue(*command, 5, 2));
+    const auto timeout = InputValue<uint16_t>(*command, 5);
     int ok = 0;
     if (mode == kIdentifyAny || mode == kIdentifyLss || mode == kIdentifyObjectMode)
     {
@@ -417,8 +385,8 @@ int CGatewayDriveToKora4::StopIdentify(CCommandRoot* command, CDeviceCommandSetM
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = static_cast<uint8_t>(GetInputValue(*command, 0, 1));
-    const uint32_t revisionNumber = GetInputValue(*command, 2, 4);
+    const auto mode = InputValue<uint8_t>(*command, 0);
+    const uint32_t revisionNumber = InputValue<uint32_t>(*command, 2);
     int ok = 0;
     if (mode >= kIdentifyAny && mode <= kIdentifyBoth)
     {
@@ -454,8 +422,8 @@ int CGatewayDriveToKora4::IsIdentifying(CCommandRoot* command, CDeviceCommandSet
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = static_cast<uint8_t>(GetInputValue(*command, 0, 1));
-    const auto timeout = static_cast<uint16_t>(GetInputValue(*command, 5, 2));
+    const auto mode = InputValue<uint8_t>(*command, 0);
+    const auto timeout = InputValue<uint16_t>(*command, 5);
     uint32_t identifying = 0;
     int ok = 0;
     if (mode == kIdentifyAny || mode == kIdentifyBoth || mode == kIdentifyObjectMode)
@@ -518,7 +486,7 @@ int CGatewayDriveToKora4::CleanupCommunication(CCommandRoot* command, CDeviceCom
         return 0;
     }
     CErrorInfo errorInfo;
-    const uint32_t cleanupCanPassive = GetInputValue(*command, 0, 4);
+    const uint32_t cleanupCanPassive = InputValue<uint32_t>(*command, 0);
     int ok = 0;
     if (!RequireManager(dcsManager, &errorInfo))
     {
@@ -598,7 +566,7 @@ int CGatewayDriveToKora4::SetGatewaySetting(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
-    const uint32_t bitRate = GetInputValue(*command, 0, 4);
+    const uint32_t bitRate = InputValue<uint32_t>(*command, 0);
     const uint16_t code = CanBitRateToCode(bitRate);
     int ok = 0;
     if (!IsProtocolStack(dcsManager, dcsHandle, kZeltoRs232) && !IsProtocolStack(dcsManager, dcsHandle, kZeltoSerialV2))

@@ -87,6 +87,19 @@ uint16_t KmxWordOfDeviceBits(std::span<const SBit> bits, uint32_t deviceValue)
     return word;
 }
 
+// The polarity bit (number - 1 of sub 2 of the polarity object) and the function code of a
+// digital input or output, in that order.
+int ConfigureDigitalPin(CGatewayDriveToKora4& gateway, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, uint16_t polarityIndex, uint16_t functionIndex, uint8_t number,
+                        uint32_t polarity, uint8_t code, CErrorInfo* errorInfo)
+{
+    const unsigned bit = (number - 1U) & 31U;
+    return gateway.ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, polarityIndex, 2,
+                                          static_cast<uint16_t>((polarity & 1U) << bit),
+                                          static_cast<uint16_t>(1U << bit), errorInfo) &&
+           gateway.WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, functionIndex, number, code, errorInfo);
+}
+
 uint32_t DeviceBitsOfKmxWord(std::span<const SBit> bits, uint16_t word)
 {
     uint32_t deviceValue = 0;
@@ -98,6 +111,25 @@ uint32_t DeviceBitsOfKmxWord(std::span<const SBit> bits, uint16_t word)
         }
     }
     return deviceValue;
+}
+
+// The handler of GetAllDigitalInputs and GetAllDigitalOutputs: the device's bits as the KMX word.
+int ReadDigitalWord(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                    uint32_t dcsHandle, uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                    std::span<const SBit> bits)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    uint32_t deviceValue = 0;
+    const int ok =
+        gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex, &deviceValue, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    const uint16_t word = KmxWordOfDeviceBits(bits, deviceValue);
+    command->SetReturnParameterData(0, &word, sizeof(word));
+    return ok;
 }
 }
 
@@ -146,15 +178,8 @@ int CGatewayDriveToKora4::DigitalInputConfiguration(CCommandRoot* command, CDevi
     }
     else if (SubIndexOfInput(inputNumber, &subIndex, &errorInfo))
     {
-        const unsigned bit = (inputNumber - 1U) & 31U;
-        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kDigitalInputPolarity, 2,
-                                    static_cast<uint16_t>((polarity & 1U) << bit), static_cast<uint16_t>(1U << bit),
-                                    &errorInfo);
-        if (ok)
-        {
-            ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kDigitalInputFunction, subIndex, *code,
-                                  &errorInfo);
-        }
+        ok = ConfigureDigitalPin(*this, dcsManager, dcsHandle, transactionHandle, kDigitalInputPolarity,
+                                 kDigitalInputFunction, subIndex, polarity, *code, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -181,15 +206,8 @@ int CGatewayDriveToKora4::DigitalOutputConfiguration(CCommandRoot* command, CDev
     }
     else if (SubIndexOfInput(outputNumber, &subIndex, &errorInfo))
     {
-        const unsigned bit = (outputNumber - 1U) & 31U;
-        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kDigitalOutputPolarity, 2,
-                                    static_cast<uint16_t>((polarity & 1U) << bit), static_cast<uint16_t>(1U << bit),
-                                    &errorInfo);
-        if (ok)
-        {
-            ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kDigitalOutputFunction, subIndex, *code,
-                                  &errorInfo);
-        }
+        ok = ConfigureDigitalPin(*this, dcsManager, dcsHandle, transactionHandle, kDigitalOutputPolarity,
+                                 kDigitalOutputFunction, subIndex, polarity, *code, &errorInfo);
         if (ok)
         {
             const unsigned stateBit = *code & 31U;
@@ -250,35 +268,15 @@ int CGatewayDriveToKora4::AnalogOutputConfiguration(CCommandRoot* command, CDevi
 int CGatewayDriveToKora4::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                               uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint32_t deviceValue = 0;
-    const int ok =
-        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalInputs, 0, &deviceValue, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    const uint16_t inputs = KmxWordOfDeviceBits(kDigitalInputBits, deviceValue);
-    command->SetReturnParameterData(0, &inputs, sizeof(inputs));
-    return ok;
+    return ReadDigitalWord(*this, command, dcsManager, dcsHandle, transactionHandle, kDigitalInputs, 0,
+                           kDigitalInputBits);
 }
 
 int CGatewayDriveToKora4::GetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                                uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint32_t deviceValue = 0;
-    const int ok =
-        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1, &deviceValue, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    const uint16_t outputs = KmxWordOfDeviceBits(kDigitalOutputBits, deviceValue);
-    command->SetReturnParameterData(0, &outputs, sizeof(outputs));
-    return ok;
+    return ReadDigitalWord(*this, command, dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1,
+                           kDigitalOutputBits);
 }
 
 int CGatewayDriveToKora4::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -297,8 +295,8 @@ int CGatewayDriveToKora4::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCom
     return ok;
 }
 
-int CGatewayDriveToKora4::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+int CGatewayDriveToKora4::ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                          uint32_t dcsHandle, uintptr_t transactionHandle, bool asVoltage)
 {
     if (command == nullptr)
     {
@@ -307,37 +305,31 @@ int CGatewayDriveToKora4::GetAnalogInput(CCommandRoot* command, CDeviceCommandSe
     CErrorInfo errorInfo;
     uint8_t subIndex = 0;
     uint16_t analog = 0;
-    int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &subIndex, &errorInfo) ? 1 : 0;
-    if (ok)
-    {
-        ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kAnalogInputValue, subIndex, &analog,
-                              &errorInfo);
-    }
+    const int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &subIndex, &errorInfo) &&
+                   ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kAnalogInputValue, subIndex, &analog,
+                                    &errorInfo);
     command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, &analog, sizeof(analog));
+    if (asVoltage)
+    {
+        SetReturnValue(*command, 0, static_cast<int32_t>(static_cast<int16_t>(analog)));
+    }
+    else
+    {
+        SetReturnValue(*command, 0, analog);
+    }
     return ok;
+}
+
+int CGatewayDriveToKora4::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, false);
 }
 
 int CGatewayDriveToKora4::GetAnalogInputVoltage(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                                 uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t subIndex = 0;
-    uint16_t analog = 0;
-    int ok = SubIndexOfInput(InputValue<uint16_t>(*command, 0), &subIndex, &errorInfo) ? 1 : 0;
-    if (ok)
-    {
-        ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kAnalogInputValue, subIndex, &analog,
-                              &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    const int32_t voltage = static_cast<int16_t>(analog);
-    command->SetReturnParameterData(0, &voltage, sizeof(voltage));
-    return ok;
+    return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, true);
 }
 
 int CGatewayDriveToKora4::GetAnalogInputState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -349,8 +341,8 @@ int CGatewayDriveToKora4::GetAnalogInputState(CCommandRoot* command, CDeviceComm
     }
     CErrorInfo errorInfo;
     int32_t state = 0;
-    const int ok = CControllerGainsKora4::ReadAnalogInputState(this, &state, InputValue<uint16_t>(*command, 0), dcsManager,
-                                                               dcsHandle, transactionHandle, &errorInfo)
+    const int ok = CControllerGainsKora4::ReadAnalogInputState(this, &state, InputValue<uint16_t>(*command, 0),
+                                                               dcsManager, dcsHandle, transactionHandle, &errorInfo)
                        ? 1
                        : 0;
     command->SetResult(ok, &errorInfo);

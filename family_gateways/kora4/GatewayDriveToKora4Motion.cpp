@@ -10,15 +10,12 @@
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace
 {
-using Transfer = CGatewayDriveToKora4::SObjectTransfer;
-
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
 constexpr uint16_t kControlword = 0x6040;
@@ -42,24 +39,10 @@ constexpr uint16_t kStatuswordHomingAttained = 0x1000;
 
 constexpr uint8_t kAnalogCurrentSetpoint = 8;
 constexpr uint8_t kAnalogVelocitySetpoint = 9;
+constexpr uint8_t kAnalogInputNoFunction = 0xFF;
 // The homing method 35 of the command is method 37 on the drive.
 constexpr int8_t kHomingMethodActualPosition = 35;
 constexpr int8_t kHomingMethodActualPositionOnDrive = 37;
-
-constexpr std::array kPositionProfile = {Transfer{0x6081, 0, 4, 4}, Transfer{0x6083, 0, 4, 4},
-                                         Transfer{0x6084, 0, 4, 4}};
-constexpr std::array kVelocityProfile = {Transfer{0x6083, 0, 4, 4}, Transfer{0x6084, 0, 4, 4}};
-constexpr std::array kPositionWindow = {Transfer{0x6067, 0, 4, 4}, Transfer{0x6068, 0, 2, 2}};
-// A window of 0xFFFFFFFF switches the position window off.
-constexpr std::array kNoPositionWindow = {Transfer{0x6067, 0, 4, 0, 0xFFFFFFFF}, Transfer{0x6068, 0, 2, 0, 0}};
-constexpr std::array kPositionMust = {Transfer{kTargetPosition, 0, 4, 4}};
-// Homing acceleration, the speeds of the switch and the zero search, home offset, current
-// threshold (absent on some drives) and home position.
-constexpr std::array kHomingParameter = {
-    Transfer{0x609A, 0, 4, 4}, Transfer{0x6099, 1, 4, 4}, Transfer{0x6099, 2, 4, 4},
-    Transfer{0x30B1, 0, 4, 4}, Transfer{0x30B2, 0, 2, 2, 0, true}, Transfer{0x30B0, 0, 4, 4},
-};
-constexpr std::array kHomePosition = {Transfer{0x30B0, 0, 4, 4}};
 
 // The controlword that starts a profile position move.
 uint16_t StartControlword(bool absolute, bool immediately)
@@ -108,66 +91,6 @@ bool TargetTorqueOfCurrent(int32_t current, uint32_t nominalCurrent, uint16_t* t
     *targetTorque = static_cast<uint16_t>(perMille);
     return true;
 }
-}
-
-int CGatewayDriveToKora4::GetPositionProfile(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kPositionProfile, true);
-}
-
-int CGatewayDriveToKora4::SetPositionProfile(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kPositionProfile, true);
-}
-
-int CGatewayDriveToKora4::EnablePositionWindow(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                               uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kPositionWindow, true);
-}
-
-int CGatewayDriveToKora4::DisablePositionWindow(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kNoPositionWindow, true);
-}
-
-int CGatewayDriveToKora4::SetPositionMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                          uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kPositionMust, false);
-}
-
-int CGatewayDriveToKora4::GetVelocityProfile(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kVelocityProfile, false);
-}
-
-int CGatewayDriveToKora4::SetVelocityProfile(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kVelocityProfile, false);
-}
-
-int CGatewayDriveToKora4::GetHomingParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadObjectsToReturns(command, dcsManager, dcsHandle, transactionHandle, kHomingParameter, false);
-}
-
-int CGatewayDriveToKora4::SetHomingParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kHomingParameter, true);
-}
-
-int CGatewayDriveToKora4::DefinePosition(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteObjectsFromInputs(command, dcsManager, dcsHandle, transactionHandle, kHomePosition, true);
 }
 
 int CGatewayDriveToKora4::MoveToPosition(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -362,6 +285,16 @@ int CGatewayDriveToKora4::SetCurrentMustEx(CCommandRoot* command, CDeviceCommand
     return WriteCurrentMust(command, dcsManager, dcsHandle, transactionHandle, currentMust);
 }
 
+bool CGatewayDriveToKora4::SetAnalogInputFunction(const CCommandRoot& command, CDeviceCommandSetManager* dcsManager,
+                                                  uint32_t dcsHandle, uintptr_t transactionHandle, uint8_t function,
+                                                  CErrorInfo* errorInfo)
+{
+    uint8_t subIndex = 0;
+    return SubIndexOfInput(InputValue<uint16_t>(command, 0), &subIndex, errorInfo) &&
+           WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogInputFunction, subIndex, function,
+                            errorInfo);
+}
+
 int CGatewayDriveToKora4::ActivateAnalogCurrentSetpoint(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                                         uint32_t dcsHandle, uintptr_t transactionHandle)
 {
@@ -370,23 +303,11 @@ int CGatewayDriveToKora4::ActivateAnalogCurrentSetpoint(CCommandRoot* command, C
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto analogInput = InputValue<uint16_t>(*command, 0);
-    const auto scaling = InputValue<float>(*command, 1);
-    const auto offset = InputValue<int16_t>(*command, 2);
-    uint8_t subIndex = 0;
-    int ok = SubIndexOfInput(analogInput, &subIndex, &errorInfo) ? 1 : 0;
-    if (ok)
-    {
-        ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogInputFunction, subIndex, kAnalogCurrentSetpoint,
-                              &errorInfo);
-    }
-    if (ok)
-    {
-        ok = CControllerGainsKora4::SetAnalogCurrentCharacteristic(this, scaling, offset, dcsManager, dcsHandle,
-                                                                   transactionHandle, &errorInfo)
-                 ? 1
-                 : 0;
-    }
+    const int ok = SetAnalogInputFunction(*command, dcsManager, dcsHandle, transactionHandle, kAnalogCurrentSetpoint,
+                                          &errorInfo) &&
+                   CControllerGainsKora4::SetAnalogCurrentCharacteristic(
+                       this, InputValue<float>(*command, 1), InputValue<int16_t>(*command, 2), dcsManager, dcsHandle,
+                       transactionHandle, &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }
@@ -400,23 +321,25 @@ int CGatewayDriveToKora4::ActivateAnalogVelocitySetpoint(CCommandRoot* command,
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto analogInput = InputValue<uint16_t>(*command, 0);
-    const auto scaling = InputValue<float>(*command, 1);
-    const auto offset = InputValue<int32_t>(*command, 2);
-    uint8_t subIndex = 0;
-    int ok = SubIndexOfInput(analogInput, &subIndex, &errorInfo) ? 1 : 0;
-    if (ok)
+    const int ok = SetAnalogInputFunction(*command, dcsManager, dcsHandle, transactionHandle, kAnalogVelocitySetpoint,
+                                          &errorInfo) &&
+                   CControllerGainsKora4::SetAnalogVelocityCharacteristic(
+                       this, InputValue<float>(*command, 1), InputValue<int32_t>(*command, 2), dcsManager, dcsHandle,
+                       transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CGatewayDriveToKora4::DeactivateAnalogSetpoint(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                   uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
     {
-        ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogInputFunction, subIndex, kAnalogVelocitySetpoint,
-                              &errorInfo);
+        return 0;
     }
-    if (ok)
-    {
-        ok = CControllerGainsKora4::SetAnalogVelocityCharacteristic(this, scaling, offset, dcsManager, dcsHandle,
-                                                                    transactionHandle, &errorInfo)
-                 ? 1
-                 : 0;
-    }
+    CErrorInfo errorInfo;
+    const int ok = SetAnalogInputFunction(*command, dcsManager, dcsHandle, transactionHandle, kAnalogInputNoFunction,
+                                          &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }

@@ -56,9 +56,9 @@ int CGatewayDriveToKora4::GetObject(CCommandRoot* command, CDeviceCommandSetMana
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto index = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
-    const auto subIndex = static_cast<uint8_t>(GetInputValue(*command, 1, 1));
-    const uint32_t length = GetInputValue(*command, 2, 4);
+    const auto index = InputValue<uint16_t>(*command, 0);
+    const auto subIndex = InputValue<uint8_t>(*command, 1);
+    const uint32_t length = InputValue<uint32_t>(*command, 2);
     std::vector<uint8_t> buffer;
     uint32_t bytesRead = 0;
     int ok = 0;
@@ -85,9 +85,9 @@ int CGatewayDriveToKora4::SetObject(CCommandRoot* command, CDeviceCommandSetMana
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto index = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
-    const auto subIndex = static_cast<uint8_t>(GetInputValue(*command, 1, 1));
-    const uint32_t length = GetInputValue(*command, 3, 4);
+    const auto index = InputValue<uint16_t>(*command, 0);
+    const auto subIndex = InputValue<uint8_t>(*command, 1);
+    const uint32_t length = InputValue<uint32_t>(*command, 3);
     std::vector<uint8_t> data;
     uint32_t bytesWritten = 0;
     int ok = 0;
@@ -115,117 +115,90 @@ int CGatewayDriveToKora4::Store(CCommandRoot* command, CDeviceCommandSetManager*
     return ok;
 }
 
-int CGatewayDriveToKora4::Restore(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                  uintptr_t transactionHandle)
+int CGatewayDriveToKora4::RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                          uint32_t dcsHandle, uintptr_t transactionHandle, bool factory)
 {
     if (command == nullptr)
     {
         return 0;
     }
     CErrorInfo errorInfo;
-    int ok = RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, false, &errorInfo);
-    if (ok)
-    {
-        ok = ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true, kRestoreResetMilliseconds,
-                         &errorInfo);
-    }
+    const int ok = RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, factory, &errorInfo) &&
+                   ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true,
+                               kRestoreResetMilliseconds, &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
+}
+
+int CGatewayDriveToKora4::Restore(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                  uintptr_t transactionHandle)
+{
+    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, false);
 }
 
 int CGatewayDriveToKora4::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)
 {
+    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, true);
+}
+
+int CGatewayDriveToKora4::TransferCanFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                           uint32_t dcsHandle, uintptr_t transactionHandle, ECanFrame kind)
+{
     if (command == nullptr)
     {
         return 0;
     }
     CErrorInfo errorInfo;
-    int ok = RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, true, &errorInfo);
-    if (ok)
+    const auto cobId = InputValue<uint16_t>(*command, 0);
+    const auto length = InputValue<uint16_t>(*command, 1);
+    std::vector<uint8_t> data;
+    int ok = 0;
+    if (!AllocateBuffer(data, length))
     {
-        ok = ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true, kRestoreResetMilliseconds,
-                         &errorInfo);
+        SetGatewayError(kErrorInternal, &errorInfo);
+    }
+    else if (RequireManager(dcsManager, &errorInfo))
+    {
+        switch (kind)
+        {
+        case ECanFrame::Request:
+            ok = DcsRequestCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(), &errorInfo);
+            break;
+        case ECanFrame::Send:
+            command->GetParameterData(2, data.data(), length);
+            ok = DcsSendCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(), &errorInfo);
+            break;
+        case ECanFrame::Read:
+            ok = DcsReadCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(),
+                                 InputValue<uint32_t>(*command, 2), &errorInfo);
+            break;
+        }
     }
     command->SetResult(ok, &errorInfo);
+    if (kind != ECanFrame::Send)
+    {
+        command->SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+    }
     return ok;
 }
 
 int CGatewayDriveToKora4::RequestCANFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                           uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const auto cobId = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
-    const auto length = static_cast<uint16_t>(GetInputValue(*command, 1, 2));
-    std::vector<uint8_t> data;
-    int ok = 0;
-    if (!AllocateBuffer(data, length))
-    {
-        SetGatewayError(kErrorInternal, &errorInfo);
-    }
-    else if (RequireManager(dcsManager, &errorInfo))
-    {
-        ok = DcsRequestCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(), &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-    return ok;
+    return TransferCanFrame(command, dcsManager, dcsHandle, transactionHandle, ECanFrame::Request);
 }
 
 int CGatewayDriveToKora4::SendCANFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                        uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const auto cobId = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
-    const auto length = static_cast<uint16_t>(GetInputValue(*command, 1, 2));
-    std::vector<uint8_t> data;
-    int ok = 0;
-    if (!AllocateBuffer(data, length))
-    {
-        SetGatewayError(kErrorInternal, &errorInfo);
-    }
-    else if (RequireManager(dcsManager, &errorInfo))
-    {
-        command->GetParameterData(2, data.data(), length);
-        ok = DcsSendCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(), &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    return ok;
+    return TransferCanFrame(command, dcsManager, dcsHandle, transactionHandle, ECanFrame::Send);
 }
 
 int CGatewayDriveToKora4::ReadCANFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                        uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const auto cobId = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
-    const auto length = static_cast<uint16_t>(GetInputValue(*command, 1, 2));
-    const uint32_t timeout = GetInputValue(*command, 2, 4);
-    std::vector<uint8_t> data;
-    int ok = 0;
-    if (!AllocateBuffer(data, length))
-    {
-        SetGatewayError(kErrorInternal, &errorInfo);
-    }
-    else if (RequireManager(dcsManager, &errorInfo))
-    {
-        ok = DcsReadCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(), timeout,
-                             &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-    return ok;
+    return TransferCanFrame(command, dcsManager, dcsHandle, transactionHandle, ECanFrame::Read);
 }
 
 int CGatewayDriveToKora4::SendNMTService(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -236,8 +209,8 @@ int CGatewayDriveToKora4::SendNMTService(CCommandRoot* command, CDeviceCommandSe
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto nodeId = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
-    const auto commandSpecifier = static_cast<uint16_t>(GetInputValue(*command, 1, 2));
+    const auto nodeId = InputValue<uint16_t>(*command, 0);
+    const auto commandSpecifier = InputValue<uint16_t>(*command, 1);
     const int ok = RequireManager(dcsManager, &errorInfo) &&
                    DcsSendNmtService(dcsManager, dcsHandle, transactionHandle, nodeId, commandSpecifier, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -274,7 +247,7 @@ int CGatewayDriveToKora4::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSetM
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto timeout = static_cast<uint16_t>(GetInputValue(*command, 0, 2));
+    const auto timeout = InputValue<uint16_t>(*command, 0);
     uint8_t frame[kLssFrameSize] = {};
     int ok = RequireManager(dcsManager, &errorInfo) &&
              DcsReadLssFrame(dcsManager, dcsHandle, transactionHandle, timeout, frame, &errorInfo);
@@ -313,21 +286,6 @@ int CGatewayDriveToKora4::GetVersion(CCommandRoot* command, CDeviceCommandSetMan
     {
         command->SetReturnParameterData(index, &versions[index], sizeof(uint16_t));
     }
-    return ok;
-}
-
-int CGatewayDriveToKora4::GetDeviceType(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint32_t deviceType = 0;
-    const int ok = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, 0x1000, 0, &deviceType, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, &deviceType, sizeof(deviceType));
     return ok;
 }
 

@@ -266,79 +266,54 @@ int CGatewayDriveToKora4::GetIncEncoderParameter(CCommandRoot* command, CDeviceC
     return ok;
 }
 
-int CGatewayDriveToKora4::SetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                    uint32_t dcsHandle, uintptr_t transactionHandle)
+int CGatewayDriveToKora4::WriteSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                             uint32_t dcsHandle, uintptr_t transactionHandle, bool extended)
 {
     if (command == nullptr)
     {
         return 0;
     }
     CErrorInfo errorInfo;
+    // Inputs: data rate, multi-turn and single-turn bits, then (Ex form) the special bits, then
+    // the inverted polarity and (Ex form) the time-out and the power-up time.
     const uint16_t dataRate = InputValue<uint16_t>(*command, 0);
     const uint16_t multiTurn = InputValue<uint16_t>(*command, 1);
     const uint16_t singleTurn = InputValue<uint16_t>(*command, 2);
-    const uint16_t invertedPolarity = InputValue<uint16_t>(*command, 3);
+    const int polarityInput = extended ? 4 : 3;
+    const uint16_t invertedPolarity = InputValue<uint16_t>(*command, polarityInput);
     uint32_t layout = 0;
-    int ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 1, dataRate, &errorInfo);
+    int ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 1, dataRate, &errorInfo) &&
+             ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 2, &layout, &errorInfo);
     if (ok)
     {
-        ok = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 2, &layout, &errorInfo);
-    }
-    if (ok)
-    {
+        // The short form keeps the trailing bits the device holds.
+        const uint32_t trailing = extended ? InputValue<uint16_t>(*command, 3) : layout & 0xFF;
         ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 2,
-                               SsiFrameLayout(layout >> 24, multiTurn, singleTurn, layout & 0xFF), &errorInfo);
-    }
-    if (ok)
-    {
-        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 3,
+                               SsiFrameLayout(layout >> 24, multiTurn, singleTurn, trailing), &errorInfo) &&
+             ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 3,
                                     static_cast<uint16_t>(invertedPolarity << 4), kPolarityBit, &errorInfo);
+    }
+    if (ok && extended)
+    {
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 5,
+                               InputValue<uint16_t>(*command, 5), &errorInfo) &&
+             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 8,
+                               InputValue<uint16_t>(*command, 6), &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
 }
 
+int CGatewayDriveToKora4::SetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                                    uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return WriteSsiAbsEncoder(command, dcsManager, dcsHandle, transactionHandle, false);
+}
+
 int CGatewayDriveToKora4::SetSsiAbsEncoderParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                                       uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const uint16_t dataRate = InputValue<uint16_t>(*command, 0);
-    const uint16_t multiTurn = InputValue<uint16_t>(*command, 1);
-    const uint16_t singleTurn = InputValue<uint16_t>(*command, 2);
-    const uint16_t special = InputValue<uint16_t>(*command, 3);
-    const uint16_t invertedPolarity = InputValue<uint16_t>(*command, 4);
-    const uint16_t timeout = InputValue<uint16_t>(*command, 5);
-    const uint16_t powerupTime = InputValue<uint16_t>(*command, 6);
-    uint32_t layout = 0;
-    int ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 1, dataRate, &errorInfo);
-    if (ok)
-    {
-        ok = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 2, &layout, &errorInfo);
-    }
-    if (ok)
-    {
-        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 2,
-                               SsiFrameLayout(layout >> 24, multiTurn, singleTurn, special), &errorInfo);
-    }
-    if (ok)
-    {
-        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 3,
-                                    static_cast<uint16_t>(invertedPolarity << 4), kPolarityBit, &errorInfo);
-    }
-    if (ok)
-    {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 5, timeout, &errorInfo);
-    }
-    if (ok)
-    {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kSsiEncoder, 8, powerupTime, &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    return ok;
+    return WriteSsiAbsEncoder(command, dcsManager, dcsHandle, transactionHandle, true);
 }
 
 int CGatewayDriveToKora4::SetSsiAbsEncoderParameterEx2(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -16,36 +16,36 @@ constexpr uint16_t kControlQuickStop = 0x0002;
 constexpr uint16_t kErrorHistoryKind = 0x2010;
 constexpr uint16_t kErrorField = 0x1003;
 constexpr uint16_t kOperationMode = 0x6060;
-constexpr uint16_t kOperationModeDisplay = 0x6061;
 constexpr uint8_t kHistoryIsDiagnosis = 2;
 constexpr uint32_t kResetPause = 2000;
 
 using G = CGatewayDriveToKora4;
 
-template <class TValue>
-TValue GetInput(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-void SetBoolReturn(CCommandRoot& command, bool value)
-{
-    const uint32_t flag = value ? 1 : 0;
-    command.SetReturnParameterData(0, &flag, sizeof(flag));
-}
-
 bool IsFault(uint8_t state)
 {
     return (state & 0x4F) == G::kStateFault;
+}
+
+bool IsDisabled(uint8_t state)
+{
+    return (state & 0x4F) == G::kStateSwitchOnDisabled;
+}
+
+bool IsEnabled(uint8_t state)
+{
+    return state == G::kStateOperationEnabled;
+}
+
+bool IsQuickStopActive(uint8_t state)
+{
+    return state == G::kStateQuickStopActive;
 }
 }
 
 // --- Set 0xE StateMachine: the state tests all read the statusword once.
 
-int CGatewayDriveToKora4::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+int CGatewayDriveToKora4::AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                          uint32_t dcsHandle, uintptr_t transactionHandle, bool (*test)(uint8_t state))
 {
     if (command == nullptr)
     {
@@ -55,53 +55,32 @@ int CGatewayDriveToKora4::GetFaultState(CCommandRoot* command, CDeviceCommandSet
     uint8_t state = 0;
     const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetBoolReturn(*command, ok != 0 && IsFault(state));
+    SetReturnValue(*command, 0, static_cast<uint32_t>(ok != 0 && test(state) ? 1 : 0));
     return ok;
+}
+
+int CGatewayDriveToKora4::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsFault);
 }
 
 int CGatewayDriveToKora4::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                           uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t state = 0;
-    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    SetBoolReturn(*command, ok != 0 && (state & 0x4F) == kStateSwitchOnDisabled);
-    return ok;
+    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsDisabled);
 }
 
 int CGatewayDriveToKora4::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t state = 0;
-    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    SetBoolReturn(*command, ok != 0 && state == kStateOperationEnabled);
-    return ok;
+    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsEnabled);
 }
 
 int CGatewayDriveToKora4::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                             uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t state = 0;
-    const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    SetBoolReturn(*command, ok != 0 && state == kStateQuickStopActive);
-    return ok;
+    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsQuickStopActive);
 }
 
 int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -169,7 +148,7 @@ int CGatewayDriveToKora4::ResetDevice(CCommandRoot* command, CDeviceCommandSetMa
         return 0;
     }
     CErrorInfo errorInfo;
-    const bool waitForReboot = GetInput<uint32_t>(*command, 0) != 0;
+    const bool waitForReboot = InputValue<uint32_t>(*command, 0) != 0;
     const int ok = CGatewayKMXtoKora4::ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false,
                                                    waitForReboot, kResetPause, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -236,7 +215,7 @@ int CGatewayDriveToKora4::GetDeviceErrorCode(CCommandRoot* command, CDeviceComma
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto errorNumber = GetInput<uint8_t>(*command, 0);
+    const auto errorNumber = InputValue<uint8_t>(*command, 0);
     uint8_t historyKind = 0;
     uint32_t code = 0;
     int ok = 0;
@@ -281,7 +260,7 @@ int CGatewayDriveToKora4::SetOperationMode(CCommandRoot* command, CDeviceCommand
         return 0;
     }
     CErrorInfo errorInfo;
-    auto mode = GetInput<int8_t>(*command, 0);
+    auto mode = InputValue<int8_t>(*command, 0);
     // The negative modes of the KMX layer are the drive's manufacturer-specific modes 8 to 10.
     if (mode >= -3 && mode <= -1)
     {
@@ -293,19 +272,3 @@ int CGatewayDriveToKora4::SetOperationMode(CCommandRoot* command, CDeviceCommand
     return ok;
 }
 
-int CGatewayDriveToKora4::GetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                           uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t mode = 0;
-    const int ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kOperationModeDisplay, 0, &mode,
-                                   &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    const auto signedMode = static_cast<int8_t>(mode);
-    command->SetReturnParameterData(0, &signedMode, sizeof(signedMode));
-    return ok;
-}

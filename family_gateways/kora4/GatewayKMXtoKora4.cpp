@@ -58,15 +58,22 @@ void CreateCommand(std::unique_ptr<CCommand_DCS_Kora4>& slot, uint32_t commandId
     slot->InitCommand(commandId);
 }
 
+// Bytes of an input: length bytes from data (nothing for none).
+struct SBytes
+{
+    const void* data;
+    uint32_t length;
+};
+
 template <class TValue>
-void SetInput(CCommand_DCS_Kora4& command, int index, TValue value)
+void SetInputAt(CCommand_DCS_Kora4& command, int index, TValue value)
 {
     command.SetParameterData(index, &value, sizeof(value));
 }
 
-void SetInputBytes(CCommand_DCS_Kora4& command, int index, const void* data, uint32_t length)
+void SetInputAt(CCommand_DCS_Kora4& command, int index, SBytes bytes)
 {
-    command.SetParameterData(index, length != 0 ? data : nullptr, data != nullptr ? length : 0);
+    command.SetParameterData(index, bytes.length != 0 ? bytes.data : nullptr, bytes.data != nullptr ? bytes.length : 0);
 }
 
 template <class TValue>
@@ -85,29 +92,32 @@ void CopyReturnBytes(const CCommand_DCS_Kora4& command, int index, void* buffer,
     }
 }
 
-// Whether a wrapper can run: the command and the manager exist. Resets the command when so.
-bool Prepare(CCommand_DCS_Kora4* command, const CDeviceCommandSetManager* dcsManager)
+// What a wrapper does with the returns of a command that has none it hands out.
+void NoReturns(const CCommand_DCS_Kora4&)
+{
+}
+
+// Runs a pre-built command the way every wrapper does: nothing without the command or the manager
+// (0, the error info untouched); otherwise the command is reset, gets the inputs in order from
+// index 0 and runs; then takeReturns reads what it returned and its error info is copied out.
+template <class TReturns, class... TInputs>
+int RunPrebuilt(CCommand_DCS_Kora4* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                uintptr_t transactionHandle, CErrorInfo* errorInfo, TReturns takeReturns, const TInputs&... inputs)
 {
     if (command == nullptr || dcsManager == nullptr)
     {
-        return false;
+        return 0;
     }
     command->ResetStatus();
-    return true;
-}
-
-int Execute(CCommand_DCS_Kora4& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-            uintptr_t transactionHandle)
-{
-    return dcsManager->ExecuteCommand(&command, dcsHandle, transactionHandle) ? 1 : 0;
-}
-
-void CopyError(const CCommand_DCS_Kora4& command, CErrorInfo* errorInfo)
-{
+    int index = 0;
+    (SetInputAt(*command, index++, inputs), ...);
+    const int result = dcsManager->ExecuteCommand(command, dcsHandle, transactionHandle) ? 1 : 0;
+    takeReturns(*command);
     if (errorInfo != nullptr)
     {
-        command.GetErrorInfo(errorInfo);
+        command->GetErrorInfo(errorInfo);
     }
+    return result;
 }
 }
 
@@ -339,18 +349,10 @@ int CGatewayKMXtoKora4::DcsReadObject(CDeviceCommandSetManager* dcsManager, uint
                                       uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* buffer,
                                       uint32_t length, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_readObject.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_readObject;
-    SetInput(command, 0, index);
-    SetInput(command, 1, subIndex);
-    SetInput(command, 2, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyReturnBytes(command, 1, buffer, length);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_readObject.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex,
+        length);
 }
 
 int CGatewayKMXtoKora4::DcsInitiateSegmentedRead(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -358,86 +360,56 @@ int CGatewayKMXtoKora4::DcsInitiateSegmentedRead(CDeviceCommandSetManager* dcsMa
                                                  void* buffer, uint32_t length, uint32_t* dataRead,
                                                  uint32_t* completeSize, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_initiateSegmentedRead.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_initiateSegmentedRead;
-    SetInput(command, 0, index);
-    SetInput(command, 1, subIndex);
-    SetInput(command, 2, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyReturnBytes(command, 3, buffer, length);
-    if (dataRead != nullptr)
-    {
-        *dataRead = GetReturn<uint32_t>(command, 2);
-    }
-    if (completeSize != nullptr)
-    {
-        *completeSize = GetReturn<uint32_t>(command, 1);
-    }
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_initiateSegmentedRead.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) {
+            CopyReturnBytes(command, 3, buffer, length);
+            if (dataRead != nullptr)
+            {
+                *dataRead = GetReturn<uint32_t>(command, 2);
+            }
+            if (completeSize != nullptr)
+            {
+                *completeSize = GetReturn<uint32_t>(command, 1);
+            }
+        },
+        index, subIndex, length);
 }
 
 int CGatewayKMXtoKora4::DcsSegmentedRead(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                          uintptr_t transactionHandle, uint8_t toggle, bool* lastSegment,
                                          void* buffer, uint32_t length, uint32_t* dataRead, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_segmentedRead.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_segmentedRead;
-    SetInput(command, 0, toggle);
-    SetInput(command, 1, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    if (lastSegment != nullptr)
-    {
-        *lastSegment = (GetReturn<uint8_t>(command, 1) & kLastSegmentBit) != 0;
-    }
-    if (dataRead != nullptr)
-    {
-        *dataRead = GetReturn<uint32_t>(command, 2);
-    }
-    CopyReturnBytes(command, 3, buffer, length);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_segmentedRead.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) {
+            if (lastSegment != nullptr)
+            {
+                *lastSegment = (GetReturn<uint8_t>(command, 1) & kLastSegmentBit) != 0;
+            }
+            if (dataRead != nullptr)
+            {
+                *dataRead = GetReturn<uint32_t>(command, 2);
+            }
+            CopyReturnBytes(command, 3, buffer, length);
+        },
+        toggle, length);
 }
 
 int CGatewayKMXtoKora4::WriteObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                     uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, const void* data,
                                     uint32_t length, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_writeObject.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_writeObject;
-    SetInput(command, 0, index);
-    SetInput(command, 1, subIndex);
-    SetInputBytes(command, 2, data, length);
-    SetInput(command, 3, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_writeObject.get(), dcsManager, dcsHandle, transactionHandle, errorInfo, NoReturns, index,
+                       subIndex, SBytes{data, length}, length);
 }
 
 int CGatewayKMXtoKora4::DcsInitiateSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                                   uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
                                                   uint32_t completeLength, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_initiateSegmentedWrite.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_initiateSegmentedWrite;
-    SetInput(command, 0, index);
-    SetInput(command, 1, subIndex);
-    SetInput(command, 2, completeLength);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_initiateSegmentedWrite.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+                       NoReturns, index, subIndex, completeLength);
 }
 
 int CGatewayKMXtoKora4::DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -445,134 +417,75 @@ int CGatewayKMXtoKora4::DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, 
                                           const void* data, uint32_t length, uint32_t* dataWritten,
                                           CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_segmentedWrite.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_segmentedWrite;
     const uint8_t controlByte = static_cast<uint8_t>((toggle & kToggleBit) | (lastSegment ? kLastSegmentBit : 0));
-    SetInput(command, 0, controlByte);
-    SetInputBytes(command, 1, data, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    if (dataWritten != nullptr)
-    {
-        *dataWritten = GetReturn<uint32_t>(command, 2);
-    }
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_segmentedWrite.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) {
+            if (dataWritten != nullptr)
+            {
+                *dataWritten = GetReturn<uint32_t>(command, 2);
+            }
+        },
+        controlByte, SBytes{data, length});
 }
 
 int CGatewayKMXtoKora4::DcsAbortTransfer(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                          uintptr_t transactionHandle, uint16_t index, uint8_t subIndex)
 {
-    if (!Prepare(m_abortTransfer.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_abortTransfer;
-    SetInput(command, 0, index);
-    SetInput(command, 1, subIndex);
-    SetInput(command, 2, kAbortCode);
-    return Execute(command, dcsManager, dcsHandle, transactionHandle);
+    return RunPrebuilt(m_abortTransfer.get(), dcsManager, dcsHandle, transactionHandle, nullptr, NoReturns, index,
+                       subIndex, kAbortCode);
 }
 
 int CGatewayKMXtoKora4::DcsSendNmtService(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                           uintptr_t transactionHandle, uint16_t nodeId, uint16_t commandSpecifier,
                                           CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_sendNmtService.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_sendNmtService;
-    SetInput(command, 0, nodeId);
-    SetInput(command, 1, commandSpecifier);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_sendNmtService.get(), dcsManager, dcsHandle, transactionHandle, errorInfo, NoReturns,
+                       nodeId, commandSpecifier);
 }
 
 int CGatewayKMXtoKora4::DcsSendCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                         uintptr_t transactionHandle, uint16_t cobId, uint16_t length,
                                         const void* data, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_sendCanFrame.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_sendCanFrame;
-    SetInput(command, 0, cobId);
-    SetInput(command, 1, length);
-    SetInputBytes(command, 2, data, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_sendCanFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo, NoReturns, cobId,
+                       length, SBytes{data, length});
 }
 
 int CGatewayKMXtoKora4::DcsRequestCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                            uintptr_t transactionHandle, uint16_t cobId, uint16_t length, void* buffer,
                                            CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_requestCanFrame.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_requestCanFrame;
-    SetInput(command, 0, cobId);
-    SetInput(command, 1, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyReturnBytes(command, 1, buffer, length);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_requestCanFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, length); }, cobId, length);
 }
 
 int CGatewayKMXtoKora4::DcsReadCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                         uintptr_t transactionHandle, uint16_t cobId, uint16_t length, void* buffer,
                                         uint32_t timeout, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_readCanFrame.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_readCanFrame;
-    SetInput(command, 0, cobId);
-    SetInput(command, 1, length);
-    SetInput(command, 2, timeout);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyReturnBytes(command, 1, buffer, length);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_readCanFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, length); }, cobId, length,
+        timeout);
 }
 
 int CGatewayKMXtoKora4::DcsSendLssFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                         uintptr_t transactionHandle, const void* data, uint32_t length,
                                         CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_sendLssFrame.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_sendLssFrame;
-    SetInputBytes(command, 0, data, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_sendLssFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo, NoReturns,
+                       SBytes{data, length});
 }
 
 int CGatewayKMXtoKora4::DcsReadLssFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                         uintptr_t transactionHandle, uint16_t timeout, void* buffer,
                                         CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_readLssFrame.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_readLssFrame;
-    SetInput(command, 0, timeout);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyReturnBytes(command, 1, buffer, kLssFrameSize);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_readLssFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, kLssFrameSize); }, timeout);
 }
 
 int CGatewayKMXtoKora4::DcsReadRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -580,21 +493,16 @@ int CGatewayKMXtoKora4::DcsReadRegister(CDeviceCommandSetManager* dcsManager, ui
                                         uint16_t* lengthRead, CErrorInfo* errorInfo)
 {
     CDvxSingleLock registerLock(&RegisterLock(), true);
-    if (!Prepare(m_readRegister.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_readRegister;
-    SetInput(command, 0, address);
-    SetInput(command, 1, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    if (lengthRead != nullptr)
-    {
-        *lengthRead = GetReturn<uint16_t>(command, 1);
-    }
-    CopyReturnBytes(command, 2, buffer, length);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_readRegister.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) {
+            if (lengthRead != nullptr)
+            {
+                *lengthRead = GetReturn<uint16_t>(command, 1);
+            }
+            CopyReturnBytes(command, 2, buffer, length);
+        },
+        address, length);
 }
 
 int CGatewayKMXtoKora4::DcsWriteRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -602,21 +510,15 @@ int CGatewayKMXtoKora4::DcsWriteRegister(CDeviceCommandSetManager* dcsManager, u
                                          const void* data, uint16_t* lengthWritten, CErrorInfo* errorInfo)
 {
     CDvxSingleLock registerLock(&RegisterLock(), true);
-    if (!Prepare(m_writeRegister.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_writeRegister;
-    SetInput(command, 0, address);
-    SetInput(command, 1, length);
-    SetInputBytes(command, 2, data, length);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    if (lengthWritten != nullptr)
-    {
-        *lengthWritten = GetReturn<uint16_t>(command, 1);
-    }
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(
+        m_writeRegister.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
+        [&](const CCommand_DCS_Kora4& command) {
+            if (lengthWritten != nullptr)
+            {
+                *lengthWritten = GetReturn<uint16_t>(command, 1);
+            }
+        },
+        address, length, SBytes{data, length});
 }
 
 int CGatewayKMXtoKora4::DcsInitEsm(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -625,38 +527,16 @@ int CGatewayKMXtoKora4::DcsInitEsm(CDeviceCommandSetManager* dcsManager, uint32_
                                    uint64_t syncManagerOutputs, uint64_t syncManagerInputs, const void* fmmu0,
                                    const void* fmmu1, uint64_t eepromBootStrap, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_initEsm.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_initEsm;
-    SetInput(command, 0, vendorId);
-    SetInput(command, 1, productCode);
-    SetInput(command, 2, revisionNumber);
-    SetInput(command, 3, syncManagerMBoxOut);
-    SetInput(command, 4, syncManagerMBoxIn);
-    SetInput(command, 5, syncManagerOutputs);
-    SetInput(command, 6, syncManagerInputs);
-    SetInputBytes(command, 7, fmmu0, kFmmuSize);
-    SetInputBytes(command, 8, fmmu1, kFmmuSize);
-    SetInput(command, 9, eepromBootStrap);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_initEsm.get(), dcsManager, dcsHandle, transactionHandle, errorInfo, NoReturns, vendorId,
+                       productCode, revisionNumber, syncManagerMBoxOut, syncManagerMBoxIn, syncManagerOutputs,
+                       syncManagerInputs, SBytes{fmmu0, kFmmuSize}, SBytes{fmmu1, kFmmuSize}, eepromBootStrap);
 }
 
 int CGatewayKMXtoKora4::DcsChangeEsmState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                           uintptr_t transactionHandle, uint16_t state, CErrorInfo* errorInfo)
 {
-    if (!Prepare(m_changeEsmState.get(), dcsManager))
-    {
-        return 0;
-    }
-    CCommand_DCS_Kora4& command = *m_changeEsmState;
-    SetInput(command, 0, state);
-    const int result = Execute(command, dcsManager, dcsHandle, transactionHandle);
-    CopyError(command, errorInfo);
-    return result;
+    return RunPrebuilt(m_changeEsmState.get(), dcsManager, dcsHandle, transactionHandle, errorInfo, NoReturns,
+                       state);
 }
 
 // --- Object access.
@@ -925,40 +805,40 @@ int CGatewayKMXtoKora4::ReadObjectUInt32(CDeviceCommandSetManager* dcsManager, u
                            errorInfo);
 }
 
-int CGatewayKMXtoKora4::WriteObjectUInt8(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, uint8_t value,
-                                         CErrorInfo* errorInfo)
+int CGatewayKMXtoKora4::WriteObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                         const void* value, uint32_t size, CErrorInfo* errorInfo)
 {
     if (dcsManager == nullptr)
     {
         SetGatewayError(kErrorInternal, errorInfo);
         return 0;
     }
-    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value), errorInfo);
+    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, size, errorInfo);
+}
+
+int CGatewayKMXtoKora4::WriteObjectUInt8(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, uint8_t value,
+                                         CErrorInfo* errorInfo)
+{
+    return WriteObjectFixed(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value),
+                            errorInfo);
 }
 
 int CGatewayKMXtoKora4::WriteObjectUInt16(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                           uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
                                           uint16_t value, CErrorInfo* errorInfo)
 {
-    if (dcsManager == nullptr)
-    {
-        SetGatewayError(kErrorInternal, errorInfo);
-        return 0;
-    }
-    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value), errorInfo);
+    return WriteObjectFixed(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value),
+                            errorInfo);
 }
 
 int CGatewayKMXtoKora4::WriteObjectUInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                           uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
                                           uint32_t value, CErrorInfo* errorInfo)
 {
-    if (dcsManager == nullptr)
-    {
-        SetGatewayError(kErrorInternal, errorInfo);
-        return 0;
-    }
-    return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value), errorInfo);
+    return WriteObjectFixed(dcsManager, dcsHandle, transactionHandle, index, subIndex, &value, sizeof(value),
+                            errorInfo);
 }
 
 int CGatewayKMXtoKora4::WriteObjectInt32(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

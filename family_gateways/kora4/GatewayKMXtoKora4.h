@@ -263,6 +263,9 @@ private:
     // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
     int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);
+    // Writes exactly size bytes (1, 2 or 4); no manager: 0x10000001.
+    int WriteObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                         uint16_t index, uint8_t subIndex, const void* value, uint32_t size, CErrorInfo* errorInfo);
     // The register access with its byte-count and status checks of the SII reads.
     int WriteSiiRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                          uint16_t address, uint16_t length, const void* data, CErrorInfo* errorInfo);

@@ -46,14 +46,6 @@ constexpr uint32_t kVendorIdSize = 4;
 constexpr uint32_t kFmmuSize = 16;
 
 constexpr uint32_t kDcsGetEsmState = 0x70062;
-
-template <class TValue>
-TValue GetInput(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
 }
 
 CGatewayDrive3ToKora4::CGatewayDrive3ToKora4()
@@ -155,8 +147,8 @@ int CGatewayDrive3ToKora4::ReadEscRegister(CCommandRoot* command, CDeviceCommand
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto address = GetInput<uint16_t>(*command, 0);
-    const auto length = GetInput<uint16_t>(*command, 1);
+    const auto address = InputValue<uint16_t>(*command, 0);
+    const auto length = InputValue<uint16_t>(*command, 1);
     std::vector<uint8_t> data(length);
     uint16_t lengthRead = 0;
     const int ok = DcsReadRegister(dcsManager, dcsHandle, transactionHandle, address, length, data.data(),
@@ -175,8 +167,8 @@ int CGatewayDrive3ToKora4::WriteEscRegister(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto address = GetInput<uint16_t>(*command, 0);
-    const auto length = GetInput<uint16_t>(*command, 1);
+    const auto address = InputValue<uint16_t>(*command, 0);
+    const auto length = InputValue<uint16_t>(*command, 1);
     std::vector<uint8_t> data(length);
     if (length != 0)
     {
@@ -203,11 +195,11 @@ int CGatewayDrive3ToKora4::InitEsm(CCommandRoot* command, CDeviceCommandSetManag
     uint8_t fmmu1[kFmmuSize] = {};
     command->GetParameterData(7, fmmu0, kFmmuSize);
     command->GetParameterData(8, fmmu1, kFmmuSize);
-    const int ok = DcsInitEsm(dcsManager, dcsHandle, transactionHandle, GetInput<uint32_t>(*command, 0),
-                              GetInput<uint32_t>(*command, 1), GetInput<uint32_t>(*command, 2),
-                              GetInput<uint64_t>(*command, 3), GetInput<uint64_t>(*command, 4),
-                              GetInput<uint64_t>(*command, 5), GetInput<uint64_t>(*command, 6), fmmu0, fmmu1,
-                              GetInput<uint64_t>(*command, 9), &errorInfo);
+    const int ok = DcsInitEsm(dcsManager, dcsHandle, transactionHandle, InputValue<uint32_t>(*command, 0),
+                              InputValue<uint32_t>(*command, 1), InputValue<uint32_t>(*command, 2),
+                              InputValue<uint64_t>(*command, 3), InputValue<uint64_t>(*command, 4),
+                              InputValue<uint64_t>(*command, 5), InputValue<uint64_t>(*command, 6), fmmu0, fmmu1,
+                              InputValue<uint64_t>(*command, 9), &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }
@@ -221,7 +213,7 @@ int CGatewayDrive3ToKora4::ChangeEsmState(CCommandRoot* command, CDeviceCommandS
     }
     CErrorInfo errorInfo;
     const int ok =
-        DcsChangeEsmState(dcsManager, dcsHandle, transactionHandle, GetInput<uint16_t>(*command, 0), &errorInfo);
+        DcsChangeEsmState(dcsManager, dcsHandle, transactionHandle, InputValue<uint16_t>(*command, 0), &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }

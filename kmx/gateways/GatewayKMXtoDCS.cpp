@@ -1,8 +1,8 @@
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
+#include "core/layer/LayerManagerBase.h"
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
-#include "interface/LayerManagerBase.h"
 
 #include <new>
 
@@ -76,4 +76,16 @@ bool CGatewayKMXtoDCS::IsAccepted(const CCommandRoot* command, const CLayerManag
 {
     return (command == nullptr || command->GetLayer() == m_upperLayer) &&
            (lowerLayer == nullptr || lowerLayer->GetLayerNumber() == m_lowerLayer);
+}
+
+bool CGatewayKMXtoDCS::StampProducer(const char* producerName)
+{
+    if (!m_errorHandling)
+    {
+        return false;
+    }
+    CErrorProducer producer;
+    producer.Init(Layer::Application, producerName);
+    m_errorHandling->SetProducer(&producer);
+    return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 class CDeviceCommandSetManager;
 
@@ -44,6 +45,29 @@ protected:
     // Whether the command and the lower layer belong to this gateway's upper and lower layer; a
     // missing command or lower layer passes.
     bool IsAccepted(const CCommandRoot* command, const CLayerManagerBase* lowerLayer) const;
+
+    // Replaces the producer of the error stamp by one of layer 4 with the name; false without an
+    // error stamp.
+    bool StampProducer(const char* producerName);
+
+    // A new gateway of the class made by its constructor, with this gateway's layer numbers and
+    // a copy of its settings; null when it cannot be made. Pre-built commands, history,
+    // recorder channels and lock are the new gateway's own.
+    template <class TGateway>
+    std::unique_ptr<CGateway> CloneAs() const
+    {
+        std::unique_ptr<TGateway> clone(new (std::nothrow) TGateway());
+        if (clone)
+        {
+            clone->m_upperLayer = m_upperLayer;
+            clone->m_lowerLayer = m_lowerLayer;
+            if (m_parameterSet && clone->m_parameterSet)
+            {
+                clone->m_parameterSet->Assign(*m_parameterSet);
+            }
+        }
+        return clone;
+    }
 
 private:
     std::unique_ptr<CRecorderChannelObjects> m_recorderChannels;

@@ -2,9 +2,9 @@
 // the answers it accepts and refuses, the node id, the hand-over of the layer parameter stack and
 // the keeping and ending of segmented transfers.
 #include "core/command/Command_PS.h"
+#include "core/layer/LayerManagerBase.h"
 #include "device/Command_DCS_Kora4.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
-#include "interface/LayerManagerBase.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +324,7 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, WrongAnswersAndRefusedRequestsFailWithAC
     }
 }
 
-// Segment answers whose counts do not fit what was announced, asked for or sent end the transfer.
+// Segment answers whose counts do not fit what was announced or sent end the transfer.
 TEST_F(GatewayKora4ToZeltoSerialV2Test, SegmentCountsAreCheckedAndEndTheTransfer)
 {
     const struct
@@ -339,7 +339,6 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, SegmentCountsAreCheckedAndEndTheTransfer
         {"empty segment that is not the last", 0, Concat({Le32(0), {0, 0x00}}), 0x34000004},
         {"more bytes than the answer holds", 0, Concat({Le32(0), {5, 0x00}, Bytes(2, 1)}), 0x34000004},
         {"more bytes than the object has left", 0, Concat({Le32(0), {20, 0x00}, Bytes(20, 1)}), 0x34000004},
-        {"more bytes than asked for", 4, Concat({Le32(0), {6, 0x00}, Bytes(6, 1)}), 0x34000004},
         {"last segment short of the object", 0, Concat({Le32(0), {2, 0x02}, Bytes(2, 1)}), 0x34000004},
         {"toggle not echoed", 0, Concat({Le32(0), {6, 0x01}, Bytes(6, 1)}), 0x05030000},
         {"device error code", 0, Concat({Le32(0x08000000), {0, 0x00}}), 0x08000000},
@@ -396,6 +395,52 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, SegmentedReadRunsUnderTheKeptLockUntilTh
     InitiateRead(3, {1, 2, 3});
     EXPECT_EQ(AbortsSent(), 2u);
     EXPECT_FALSE(m_gateway.CheckLock(probe.get()));
+}
+
+// The request does not tell the device the size asked for: of a longer segment the caller gets
+// what it asked, the transfer stays open for the caller to end, and what the device counts moves
+// on by the whole segment.
+TEST_F(GatewayKora4ToZeltoSerialV2Test, ASegmentLongerThanAskedGivesWhatWasAsked)
+{
+    InitiateRead(16, Bytes(4, 9));
+    m_layer.m_answers.push_back({true, Concat({Le32(0), {6, 0x00}, {1, 2, 3, 4, 5, 6}})});
+    auto segment = Command(Gateway::kSegmentedRead);
+    Set<uint8_t>(*segment, 0, 0);
+    Set<uint32_t>(*segment, 1, 4);
+    ASSERT_TRUE(Run(*segment)) << std::hex << CodeOf(*segment);
+    EXPECT_EQ(ReturnU32(*segment, 2), 4u);
+    EXPECT_EQ(ReturnBytes(*segment, 3), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(AbortsSent(), 0u);
+
+    // 16 - 4 - 6 = 6 bytes are left: a last segment of 6 completes the object.
+    m_layer.m_answers.push_back({true, Concat({Le32(0), {6, 0x03}, Bytes(6, 7)})});
+    auto last = Command(Gateway::kSegmentedRead);
+    Set<uint8_t>(*last, 0, 1);
+    ASSERT_TRUE(Run(*last)) << std::hex << CodeOf(*last);
+    EXPECT_EQ(ReturnU32(*last, 2), 6u);
+    EXPECT_EQ(AbortsSent(), 1u);
+}
+
+// A device announces an object of 0 bytes with an initiating answer that ends its transfer; the
+// caller, to whom 0 is no size, gets the empty last segment from the gateway, not from the device.
+TEST_F(GatewayKora4ToZeltoSerialV2Test, AnObjectOfNoBytesEndsWithAnEmptyLastSegment)
+{
+    InitiateRead(0, {});
+    EXPECT_EQ(AbortsSent(), 0u) << "the transfer stays open for the caller's segment";
+    const size_t sent = m_layer.m_sent.size();
+    auto segment = Command(Gateway::kSegmentedRead);
+    Set<uint8_t>(*segment, 0, 0);
+    Set<uint32_t>(*segment, 1, 100);
+    ASSERT_TRUE(Run(*segment)) << std::hex << CodeOf(*segment);
+    EXPECT_EQ(ReturnU32(*segment, 0), 0u);
+    EXPECT_EQ(ReturnU32(*segment, 1) & 0xFF, 0x02u) << "the last segment, toggle echoed";
+    EXPECT_EQ(ReturnU32(*segment, 2), 0u);
+    EXPECT_TRUE(ReturnBytes(*segment, 3).empty());
+    ASSERT_EQ(m_layer.m_sent.size(), sent + 1) << "only the abort command, nothing to the device";
+    EXPECT_EQ(m_layer.m_sent.back().commandId, kAbortCommand);
+    auto next = Command(Gateway::kSegmentedRead);
+    EXPECT_FALSE(Run(*next));
+    EXPECT_EQ(CodeOf(*next), 0x10000010u);
 }
 
 TEST_F(GatewayKora4ToZeltoSerialV2Test, SegmentedWriteChecksToggleAndCountAndEndsOnTheLastSegment)

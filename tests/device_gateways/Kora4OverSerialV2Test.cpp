@@ -3,6 +3,7 @@
 // the device's abort codes, the handle numbering, the node id setting and a second thread that
 // waits for a segmented transfer on the same handle.
 #include "core/command/LayerParameterStack.h"
+#include "core/platform/DvxClock.h"
 #include "core/settings/SettingsKey.h"
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
@@ -69,9 +70,14 @@ protected:
     {
         if (m_manager)
         {
+            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
+            // The clock lives on, for a worker thread that is still inside a wait afterwards.
+            static CDvxManualClock clock;
+            CDvxClock::Replace(&clock);
             CErrorInfo errorInfo;
             m_manager->CloseAllDevices(&errorInfo);
             m_manager.reset();
+            CDvxClock::Replace(nullptr);
         }
         int exitCode = 0;
         m_simulator.Stop(SIGTERM, 5000, exitCode);

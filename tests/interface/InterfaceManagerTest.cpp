@@ -356,11 +356,11 @@ TEST_F(InterfaceManager, CommandInfoAndModeNeedARegisteredHandle)
     EXPECT_FALSE(m_manager.GetCommandInfo(0x10002, Layer::Interface, &text));
 
     CHandleRegistration_I* entry = m_manager.GetRegistry()->FindEntry(handle);
-    ASSERT_TRUE(m_manager.SetMode(handle, 1));
+    ASSERT_TRUE(m_manager.SetGatewayLockingMode(handle, 1));
     EXPECT_TRUE(entry->GetLockFlag());
-    ASSERT_TRUE(m_manager.SetMode(handle, 0));
+    ASSERT_TRUE(m_manager.SetGatewayLockingMode(handle, 0));
     EXPECT_FALSE(entry->GetLockFlag());
-    EXPECT_FALSE(m_manager.SetMode(0, 1));
+    EXPECT_FALSE(m_manager.SetGatewayLockingMode(0, 1));
 }
 
 TEST_F(InterfaceManager, SettingsByHandleReachTheChosenGateway)
@@ -372,19 +372,21 @@ TEST_F(InterfaceManager, SettingsByHandleReachTheChosenGateway)
     ASSERT_TRUE(registry->GetCopies(registry->FindEntry(handle), handle, &interfaceCopy, &portCopy));
     portCopy->GetGateway()->AddParameterText("PortSetting", "0");
     interfaceCopy->GetInterfaceGateway()->AddParameterText("InterfaceSetting", "0");
-    ASSERT_TRUE(m_manager.SetParameterText(CInterfaceManager::kPortGatewaySettings, handle, "PortSetting", "1", nullptr));
-    ASSERT_TRUE(m_manager.SetParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle, "InterfaceSetting", "2",
-                                           nullptr));
+    ASSERT_TRUE(m_manager.SetLayerParameterText(CInterfaceManager::kPortGatewaySettings, handle, "PortSetting", "1",
+                                                nullptr));
+    ASSERT_TRUE(m_manager.SetLayerParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle,
+                                                "InterfaceSetting", "2", nullptr));
 
     CStdStr text;
-    EXPECT_TRUE(m_manager.GetParameterText(CInterfaceManager::kPortGatewaySettings, handle, "PortSetting", &text, nullptr));
+    EXPECT_TRUE(m_manager.GetLayerParameterText(CInterfaceManager::kPortGatewaySettings, handle, "PortSetting", &text,
+                                                nullptr));
     EXPECT_EQ(text, "1");
-    EXPECT_TRUE(m_manager.GetParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle, "InterfaceSetting",
-                                           &text, nullptr));
+    EXPECT_TRUE(m_manager.GetLayerParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle,
+                                                "InterfaceSetting", &text, nullptr));
     EXPECT_EQ(text, "2");
     CErrorInfo errorInfo;
-    EXPECT_FALSE(m_manager.GetParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle, "PortSetting", &text,
-                                            &errorInfo));
+    EXPECT_FALSE(m_manager.GetLayerParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle, "PortSetting",
+                                                 &text, &errorInfo));
     EXPECT_EQ(ErrorOf(errorInfo), InterfaceError::kBadParameter);
 }
 

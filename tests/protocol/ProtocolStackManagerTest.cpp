@@ -330,7 +330,7 @@ TEST_F(ProtocolStackManagerCommandTest, KeepLockHoldsTheEntryForItsOwnerOnly)
     // The same owner passes, also its own settings calls, which leave the hold in place.
     EXPECT_TRUE(Run(2, 1));
     EXPECT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 9600, 100, false, nullptr));
-    EXPECT_TRUE(m_manager->SetParameterText(Layer::Protocol, m_handle, "Setting", "2", nullptr));
+    EXPECT_TRUE(m_manager->SetLayerParameterText(Layer::Protocol, m_handle, "Setting", "2", nullptr));
     EXPECT_TRUE(entry->IsLockedBy(0));
     EXPECT_TRUE(Run(3, 0));
     EXPECT_FALSE(entry->IsLockedBy(0));
@@ -352,13 +352,13 @@ public:
 TEST_F(ProtocolStackManagerCommandTest, AHandlesJournalReachesItsCommandsUntilItIsReset)
 {
     CCountingJournal journal;
-    EXPECT_TRUE(m_manager->SetJournal(m_handle, &journal));
+    EXPECT_TRUE(m_manager->SetHandleJournal(m_handle, &journal));
     EXPECT_TRUE(Run(1, 0));
     EXPECT_EQ(journal.m_begun, 1);
-    EXPECT_TRUE(m_manager->ResetJournal(m_handle));
+    EXPECT_TRUE(m_manager->ResetHandleJournal(m_handle));
     EXPECT_TRUE(Run(2, 0));
     EXPECT_EQ(journal.m_begun, 1);
-    EXPECT_FALSE(m_manager->SetJournal(0x20099, &journal));
+    EXPECT_FALSE(m_manager->SetHandleJournal(0x20099, &journal));
 }
 
 class ProtocolStackManagerConcurrency : public ProtocolStackManagerCommandTest

@@ -190,7 +190,7 @@ public:
         return true;
     }
 
-    bool SetParameterValue(int kind, uint32_t handle, const CStdStr& name, const void*, uint32_t,
+    bool SetLayerParameter(int kind, uint32_t handle, const CStdStr& name, const void*, uint32_t,
                            CErrorInfo*) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -21,11 +21,7 @@ constexpr uint32_t kSimulatedVendorId = 0x000000FB;
 }
 
 template <class TGateway>
-class GatewayDrive2ToKora4Test : public CKora4SimulatorFixture
-{
-protected:
-    TGateway m_gateway;
-};
+using GatewayDrive2ToKora4Test = CKora4GatewaySimulatorTest<TGateway>;
 
 using Drive2Gateways = ::testing::Types<CGatewayDrive2ToKora4, CGatewayDrive2ToQuel>;
 TYPED_TEST_SUITE(GatewayDrive2ToKora4Test, Drive2Gateways);
@@ -38,9 +34,9 @@ TYPED_TEST(GatewayDrive2ToKora4Test, ServesTheDriveLevelUnderItsOwnTraceLines)
     this->SetInput(command, 2, uint32_t{4});
     for (int run = 0; run < 2; ++run)
     {
-        ::testing::internal::CaptureStdout();
-        EXPECT_EQ(this->Run(this->m_gateway, command), 1);
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        int result = 0;
+        const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
+        EXPECT_EQ(result, 1);
         EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
         EXPECT_EQ(this->template Return<uint32_t>(command, 0), 0x04020001u);
         EXPECT_EQ(this->template Return<uint32_t>(command, 1), 4u);

@@ -74,11 +74,7 @@ void SetInputOf(CCommandRoot& command, int index, TValue value)
 // --- On the simulated drive over "ZELTO SERIAL V2".
 
 template <class TGateway>
-class GatewayDrive3ToKora4Test : public CKora4SimulatorFixture
-{
-protected:
-    TGateway m_gateway;
-};
+using GatewayDrive3ToKora4Test = CKora4GatewaySimulatorTest<TGateway>;
 
 using Drive3Gateways = ::testing::Types<CGatewayDrive3ToKora4, CGatewayDrive3ToQuel>;
 TYPED_TEST_SUITE(GatewayDrive3ToKora4Test, Drive3Gateways);
@@ -91,9 +87,9 @@ TYPED_TEST(GatewayDrive3ToKora4Test, ACommandOfTheDriveLevelWritesOnePairOfTrace
     this->SetInput(command, 2, uint32_t{4});
     for (int run = 0; run < 2; ++run)
     {
-        ::testing::internal::CaptureStdout();
-        EXPECT_EQ(this->Run(this->m_gateway, command), 1);
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        int result = 0;
+        const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
+        EXPECT_EQ(result, 1);
         EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
         EXPECT_EQ(this->template Return<uint32_t>(command, 0), kSimulatedVendorId);
 

@@ -12,16 +12,7 @@ using namespace Kora4HandlerTest;
 
 namespace
 {
-constexpr uint32_t kErrorBadParameter = 0x1000000C;
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kErrorControllerGainNotSupported = 0x5100000B;
-constexpr uint32_t kErrorValueRange = 0x06090030;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
-
-constexpr uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
 }
 
 using GatewayDriveToKora4ConfigurationTest = CKora4HandlerSimulatorTest;
@@ -235,25 +226,10 @@ TEST_F(GatewayDriveToKora4ConfigurationScriptedTest, AFailedWriteEndsTheMotorDat
 TEST_F(GatewayDriveToKora4ConfigurationScriptedTest, EveryIdReachesItsHandler)
 {
     // The first object each handler touches with the catalogue's initial inputs.
-    const struct
-    {
-        uint32_t id;
-        uint16_t firstIndex;
-    } cases[] = {
+    ExpectFirstAccesses({
         {0x20031, 0x6065}, {0x20033, 0x607F}, {0x20035, 0x60C5}, {0x20041, 0x60A9}, {0x20042, 0x60A9},
         {0x20053, 0x6402}, {0x20055, 0x3001}, {0x20056, 0x3001}, {0x20057, 0x3001}, {0x20058, 0x3001},
         {0x20059, 0x3001}, {0x2005A, 0x3001}, {0x2005B, 0x3001}, {0x2005C, 0x3001}, {0x20081, 0x30A0},
         {0x20082, 0x30A0},
-    };
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.id);
-        m_dcs.ClearCalls();
-        auto command = MakeKmxCommand(entry.id);
-        RunCommand(*command);
-        EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
-        EXPECT_NE(ErrorCode(*command), kErrorFunctionNotSupported);
-        ASSERT_FALSE(m_dcs.Calls().empty());
-        EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
-    }
+    });
 }

@@ -164,8 +164,12 @@ TEST_F(GatewayDriveToKora4IdentificationTest, SetGatewaySettingWithNothingToChan
 TEST_F(GatewayDriveToKora4IdentificationTest, SetGatewaySettingWritesStoresAndResets)
 {
     ASSERT_TRUE(WriteDeviceValue<uint16_t>(kRs232Timeout, 0, MatchingInterfaceTimeout()));
+    // The reset's pause passes on the manual clock: 2 s of it, no real time.
+    CManualClockScope clock;
+    const uint64_t start = clock.Now();
     uint32_t errorCode = 0;
     EXPECT_EQ(SetGatewaySetting(250000, &errorCode), 1) << std::hex << errorCode;
+    EXPECT_GE(clock.Now() - start, 2000u);
     // Stored before the reset, so the new code survives it.
     EXPECT_EQ(ReadDeviceValue<uint16_t>(kCanBitRate, 0), 3);
 }
@@ -312,16 +316,6 @@ void Input(CCommandRoot& command, int index, TValue value)
 {
     ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value)));
 }
-
-class CManualClockScope
-{
-public:
-    CManualClockScope() { CDvxClock::Replace(&m_clock); }
-    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
-
-private:
-    CDvxManualClock m_clock{0};
-};
 }
 
 TEST(GatewayDriveToKora4LssIdentifyTest, StartIdentifySelectsTheIdentityAndNeedsTheAnswer0x44)

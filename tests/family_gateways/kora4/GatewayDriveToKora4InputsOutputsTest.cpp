@@ -10,11 +10,7 @@ using namespace Kora4HandlerTest;
 
 namespace
 {
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kErrorDigitalInputMaskNotSupported = 0x5100000A;
-constexpr uint32_t kErrorValueRange = 0x06090030;
-constexpr uint32_t kErrorSubIndex = 0x06090011;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 
 constexpr uint32_t kDigitalInputConfiguration = 0x80001;
 constexpr uint32_t kDigitalOutputConfiguration = 0x80002;
@@ -226,25 +222,10 @@ TEST_F(GatewayDriveToKora4InputsOutputsScriptedTest, RefusedConfigurationsTouchN
 
 TEST_F(GatewayDriveToKora4InputsOutputsScriptedTest, EveryIdReachesItsHandler)
 {
-    const struct
-    {
-        uint32_t id;
-        uint16_t firstIndex;
-    } cases[] = {
+    ExpectFirstAccesses({
         {0x80002, 0x3150}, {0x80003, 0x3161}, {0x80004, 0x3181}, {0x80005, 0x60FD},
         {0x80006, 0x60FE}, {0x80007, 0x3160}, {0x80008, 0x3160}, {0x80009, 0x3001}, {0x8000A, 0x60FE},
-    };
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.id);
-        m_dcs.ClearCalls();
-        auto command = MakeKmxCommand(entry.id);
-        RunCommand(*command);
-        EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
-        EXPECT_NE(ErrorCode(*command), kErrorFunctionNotSupported);
-        ASSERT_FALSE(m_dcs.Calls().empty());
-        EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
-    }
+    });
     // With the catalogue's initial inputs (mask 0) the digital input configuration is refused
     // before any access.
     auto digitalInput = MakeKmxCommand(0x80001);

@@ -13,18 +13,10 @@ using namespace Kora4HandlerTest;
 
 namespace
 {
-constexpr uint32_t kErrorValueRange = 0x06090030;
 constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
-constexpr uint32_t kErrorSubIndex = 0x06090011;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 
 constexpr uint32_t kMoveToPosition = 0xA0094;
 constexpr uint32_t kMoveWithVelocity = 0xA00A4;
-
-constexpr uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
 constexpr uint32_t kControlword = Key(0x6040, 0);
 }
 
@@ -479,25 +471,10 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, AnAnalogInputBeyondTheSubindexRang
 
 TEST_F(GatewayDriveToKora4MotionScriptedTest, EveryIdReachesItsHandler)
 {
-    const struct
-    {
-        uint32_t id;
-        uint16_t firstIndex;
-    } cases[] = {
+    ExpectFirstAccesses({
         {0xA0011, 0x6071}, {0xA0012, 0x3001}, {0xA0014, 0x3161}, {0xA0018, 0x6071}, {0xA0019, 0x3001},
         {0xA0041, 0x3161}, {0xA0052, 0x607A}, {0xA0081, 0x6098}, {0xA0082, 0x609A}, {0xA0083, 0x609A},
         {0xA0085, 0x30B0}, {0xA0086, 0x6041}, {0xA0091, 0x6081}, {0xA0094, 0x607A}, {0xA0095, 0x6081},
         {0xA0096, 0x6067}, {0xA0097, 0x6067}, {0xA00A2, 0x6083}, {0xA00A4, 0x60FF}, {0xA00A5, 0x6083},
-    };
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.id);
-        m_dcs.ClearCalls();
-        auto command = MakeKmxCommand(entry.id);
-        RunCommand(*command);
-        EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
-        EXPECT_NE(ErrorCode(*command), kErrorFunctionNotSupported);
-        ASSERT_FALSE(m_dcs.Calls().empty());
-        EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
-    }
+    });
 }

@@ -102,6 +102,36 @@ TEST_F(GatewayDriveToKora4ObjectAccessTest, GetObjectReturnsTheRequestedLengthWi
     EXPECT_EQ(read, (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
+// The beginning of a long object, and an empty object (a recorder piece before any recording):
+// each read succeeds and ends its transfer, so that the next access finds the device free.
+TEST_F(GatewayDriveToKora4ObjectAccessTest, PartOfALongObjectAndAnEmptyObjectAreRead)
+{
+    std::vector<uint8_t> data(600);
+    for (size_t i = 0; i < data.size(); ++i)
+    {
+        data[i] = static_cast<uint8_t>(i * 3);
+    }
+    uint32_t written = 0;
+    ASSERT_EQ(SetObject(kDomain, 1, data, &written), 1) << std::hex << m_lastError;
+
+    std::vector<uint8_t> read;
+    uint32_t bytesRead = 0;
+    for (const uint32_t length : {300u, 256u, 5u})
+    {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(GetObject(kDomain, 1, length, read, &bytesRead), 1) << std::hex << m_lastError;
+        EXPECT_EQ(bytesRead, length);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), data.begin()));
+    }
+
+    ASSERT_EQ(GetObject(0x31E6, 1, 100, read, &bytesRead), 1) << std::hex << m_lastError;
+    EXPECT_EQ(bytesRead, 0u);
+    EXPECT_EQ(read, std::vector<uint8_t>(100, 0));
+
+    ASSERT_EQ(GetObject(kDomain, 1, 600, read, &bytesRead), 1) << std::hex << m_lastError;
+    EXPECT_EQ(read, data);
+}
+
 TEST_F(GatewayDriveToKora4ObjectAccessTest, AnAbortRequestStopsLongTransfersButNotExpeditedOnes)
 {
     ASSERT_TRUE(m_gateway.SetMode(1));
@@ -193,9 +223,13 @@ TEST_F(GatewayDriveToKora4ObjectAccessTest, RestoreBringsBackTheFilesValues)
     ASSERT_EQ(Run(m_gateway, store), 1);
     ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x2005, 0, 700));
 
+    // The reset's pause passes on the manual clock: 2 s of it, no real time.
+    CManualClockScope clock;
+    const uint64_t start = clock.Now();
     CCommand_KMX_CanOpen restore(0x10003);
     EXPECT_EQ(Run(m_gateway, restore), 1) << std::hex << ErrorCodeOf(restore);
     EXPECT_EQ(restore.GetStatus(), CommandStatus::Successful);
+    EXPECT_GE(clock.Now() - start, 2000u);
     EXPECT_EQ(ReadDeviceValue<uint32_t>(0x2201, 0), 7u);
 }
 

@@ -12,7 +12,6 @@ namespace
 {
 constexpr uint32_t kErrorSensorConfigurationNotSupported = 0x51000007;
 constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 
 constexpr uint32_t kSetSensorType = 0x20063;
 constexpr uint32_t kGetSensorType = 0x20064;
@@ -211,24 +210,9 @@ TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, ResolutionsWithoutTheirObj
 
 TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, EveryIdReachesItsHandler)
 {
-    const struct
-    {
-        uint32_t id;
-        uint16_t firstIndex;
-    } cases[] = {
+    ExpectFirstAccesses({
         {0x20063, 0x6402}, {0x20065, 0x3010}, {0x20066, 0x3010}, {0x20069, 0x3012}, {0x20070, 0x3012},
         {0x20071, 0x3000}, {0x20072, 0x3012}, {0x20073, 0x3012}, {0x20074, 0x3012}, {0x20075, 0x3012},
         {0x20076, 0x3000},
-    };
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.id);
-        m_dcs.ClearCalls();
-        auto command = MakeKmxCommand(entry.id);
-        RunCommand(*command);
-        EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
-        EXPECT_NE(ErrorCode(*command), kErrorFunctionNotSupported);
-        ASSERT_FALSE(m_dcs.Calls().empty());
-        EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
-    }
+    });
 }

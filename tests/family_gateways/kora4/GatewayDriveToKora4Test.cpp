@@ -55,17 +55,6 @@ int ExecuteWithout(CGateway& gateway, CCommandRoot& command)
     command.SetGateway(nullptr);
     return result;
 }
-
-class CManualClockScope
-{
-public:
-    CManualClockScope() { CDvxClock::Replace(&m_clock); }
-    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
-    uint64_t Now() { return m_clock.NowMilliseconds(); }
-
-private:
-    CDvxManualClock m_clock{1000};
-};
 }
 
 TEST(GatewayDriveToKora4Test, ConstructionGivesLayersProducerHistoryAndFourRecorderChannels)

@@ -18,11 +18,7 @@ constexpr uint32_t kSimulatedVendorId = 0x000000FB;
 }
 
 template <class TGateway>
-class Kora4ControllerAndAxisGatewaysTest : public CKora4SimulatorFixture
-{
-protected:
-    TGateway m_gateway;
-};
+using Kora4ControllerAndAxisGatewaysTest = CKora4GatewaySimulatorTest<TGateway>;
 
 using ControllerAndAxisGateways = ::testing::Types<CGatewayControllerToKora4, CGatewayAxisToKora4>;
 TYPED_TEST_SUITE(Kora4ControllerAndAxisGatewaysTest, ControllerAndAxisGateways);
@@ -30,9 +26,9 @@ TYPED_TEST_SUITE(Kora4ControllerAndAxisGatewaysTest, ControllerAndAxisGateways);
 TYPED_TEST(Kora4ControllerAndAxisGatewaysTest, RunTheDrive3ChainUnderTheDrive3TraceName)
 {
     CCommand_KMX_EtherCat command(kEtherCatReadVendorId);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(this->Run(this->m_gateway, command), 1);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
     EXPECT_EQ(this->template Return<uint32_t>(command, 0), kSimulatedVendorId);
 

@@ -1,10 +1,9 @@
 // What the tests of the Kora4 drive gateway's handler groups share: a simulator fixture with a
 // gateway and a way to set objects the device keeps read-only, a fixture on the scripted DCS
-// layer for exact access sequences and faults, the KMX command of an id, and a manual clock.
+// layer for exact access sequences and faults, and the KMX command of an id.
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "core/platform/DvxClock.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 #include "kmx/Command_KMX_Configuration.h"
 #include "kmx/Command_KMX_InputsOutputs.h"
@@ -16,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -23,6 +23,19 @@ namespace Kora4HandlerTest
 {
 constexpr uint32_t kDcsReadObject = 0x70010;
 constexpr uint32_t kDcsWriteObject = 0x70013;
+
+// Codes the handler tests expect.
+constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
+constexpr uint32_t kErrorBadParameter = 0x1000000C;
+constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
+constexpr uint32_t kErrorValueRange = 0x06090030;
+constexpr uint32_t kErrorSubIndex = 0x06090011;
+
+// An object as the scripted DCS layer's write list names it.
+constexpr uint32_t Key(uint16_t index, uint8_t subIndex)
+{
+    return (static_cast<uint32_t>(index) << 8) | subIndex;
+}
 
 // The KMX command of an id of the Configuration, InputsOutputs or OperationMode set.
 inline std::unique_ptr<CCommandRoot> MakeKmxCommand(uint32_t commandId)
@@ -86,19 +99,6 @@ inline uint32_t WrittenValue(const CScriptedKora4Dcs::SCall& call)
     return value;
 }
 
-// Time stands still but for sleeps, so that waits of the handlers take no real time.
-class CManualClockScope
-{
-public:
-    CManualClockScope() { CDvxClock::Replace(&m_clock); }
-    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
-    CManualClockScope(const CManualClockScope&) = delete;
-    CManualClockScope& operator=(const CManualClockScope&) = delete;
-    uint64_t Now() { return m_clock.NowMilliseconds(); }
-
-private:
-    CDvxManualClock m_clock{1000};
-};
 }
 
 // The simulated Kora4 device and a drive gateway.
@@ -129,13 +129,35 @@ protected:
         return result;
     }
 
+    // Each id with the catalogue's initial inputs reaches its handler: the command is answered
+    // (not left Idle, not refused as unsupported) and its first access is to that object.
+    struct SFirstAccess
+    {
+        uint32_t id;
+        uint16_t firstIndex;
+    };
+    void ExpectFirstAccesses(std::initializer_list<SFirstAccess> cases)
+    {
+        for (const SFirstAccess& entry : cases)
+        {
+            SCOPED_TRACE(entry.id);
+            m_dcs.ClearCalls();
+            auto command = Kora4HandlerTest::MakeKmxCommand(entry.id);
+            RunCommand(*command);
+            EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
+            EXPECT_NE(Kora4HandlerTest::ErrorCode(*command), Kora4HandlerTest::kErrorFunctionNotSupported);
+            ASSERT_FALSE(m_dcs.Calls().empty());
+            EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
+        }
+    }
+
     // The objects written, in order (index << 8 | subindex) with their values.
     std::vector<std::pair<uint32_t, uint32_t>> Writes() const
     {
         std::vector<std::pair<uint32_t, uint32_t>> writes;
         for (const CScriptedKora4Dcs::SCall& call : m_dcs.CallsOf(Kora4HandlerTest::kDcsWriteObject))
         {
-            writes.emplace_back((static_cast<uint32_t>(call.index) << 8) | call.subIndex,
+            writes.emplace_back(Kora4HandlerTest::Key(call.index, call.subIndex),
                                 Kora4HandlerTest::WrittenValue(call));
         }
         return writes;

@@ -50,6 +50,8 @@ void CKora4SimulatorFixture::TearDown()
 {
     if (m_manager)
     {
+        // Closing waits a round of the port-update worker; the manual clock lets it pass at once.
+        CManualClockScope clock;
         CErrorInfo errorInfo;
         m_manager->CloseAllDevices(&errorInfo);
         m_manager.reset();
@@ -67,6 +69,17 @@ int CKora4SimulatorFixture::Run(CGateway& gateway, CCommandRoot& command)
     const int result = command.Execute(m_manager.get(), m_handle, 0);
     command.SetGateway(nullptr);
     return result;
+}
+
+std::string CKora4SimulatorFixture::RunCapturingOutput(CGateway& gateway, CCommandRoot& command, int* result)
+{
+    ::testing::internal::CaptureStdout();
+    const int answer = Run(gateway, command);
+    if (result != nullptr)
+    {
+        *result = answer;
+    }
+    return ::testing::internal::GetCapturedStdout();
 }
 
 int CKora4SimulatorFixture::Probe(CGateway& gateway, CCommandRoot& command)

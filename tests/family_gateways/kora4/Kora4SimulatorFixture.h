@@ -6,6 +6,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/gateway/Gateway.h"
+#include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
 #include "tests/simulator/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -18,6 +19,26 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Time stands still but for sleeps, so that waits take no real time while it is in place. The
+// manual clock is one for the whole test program and lives on after the scope, so that a worker
+// thread still inside one of its waits when the scope ends finishes that wait on a live clock.
+class CManualClockScope
+{
+public:
+    CManualClockScope() { CDvxClock::Replace(&Clock()); }
+    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
+    CManualClockScope(const CManualClockScope&) = delete;
+    CManualClockScope& operator=(const CManualClockScope&) = delete;
+    uint64_t Now() { return Clock().NowMilliseconds(); }
+
+private:
+    static CDvxManualClock& Clock()
+    {
+        static CDvxManualClock clock{1000};
+        return clock;
+    }
+};
 
 class CKora4SimulatorFixture : public ::testing::Test
 {
@@ -34,6 +55,8 @@ protected:
     // Attaches the gateway to the command, runs it with the manager and the DCS handle (transaction
     // handle 0) and detaches the gateway again; answers Execute's result.
     int Run(CGateway& gateway, CCommandRoot& command);
+    // Run with the standard output captured (the trace lines go there); answers what was written.
+    std::string RunCapturingOutput(CGateway& gateway, CCommandRoot& command, int* result = nullptr);
     // The same without any lower layer: the support probe of a command description.
     int Probe(CGateway& gateway, CCommandRoot& command);
 
@@ -89,4 +112,12 @@ private:
     std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
     std::unique_ptr<CDeviceCommandSetManager> m_manager;
     uint32_t m_handle = 0;
+};
+
+// The simulated drive and one gateway of the class.
+template <class TGateway>
+class CKora4GatewaySimulatorTest : public CKora4SimulatorFixture
+{
+protected:
+    TGateway m_gateway;
 };

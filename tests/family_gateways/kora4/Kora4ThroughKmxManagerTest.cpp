@@ -8,6 +8,7 @@
 #include "core/command/Command_KMX_StateMachine.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
 #include "tests/simulator/SimulatorProcess.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,12 @@ protected:
     {
         if (m_manager)
         {
+            // Closing waits a round of the port-update worker; the manual clock lets it pass.
+            CManualClockScope clock;
             CErrorInfo errorInfo;
             EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
             EXPECT_TRUE(m_manager->IsEmpty());
+            m_manager.reset();
         }
         int exitCode = 0;
         m_simulator.Stop(SIGTERM, 5000, exitCode);
@@ -177,8 +181,12 @@ TEST_F(Kora4ThroughKmxManagerTest, StateFaultStoreRestoreNodeIdAndBitRate)
 
     CCommand_KMX_CanOpen store(kStore);
     EXPECT_TRUE(Run(store)) << std::hex << ErrorCodeOf(store);
-    CCommand_KMX_CanOpen restore(kRestore);
-    EXPECT_TRUE(Run(restore)) << std::hex << ErrorCodeOf(restore);
+    {
+        // The reset's pause after the restore passes on the manual clock.
+        CManualClockScope clock;
+        CCommand_KMX_CanOpen restore(kRestore);
+        EXPECT_TRUE(Run(restore)) << std::hex << ErrorCodeOf(restore);
+    }
 
     CCommand_KMX_Scanning nodeId(kReadNodeId);
     ASSERT_TRUE(Run(nodeId)) << std::hex << ErrorCodeOf(nodeId);

@@ -87,6 +87,34 @@ TEST(GatewayKMXtoDCSTest, RecorderChannelsAreReplacedWhole)
     EXPECT_EQ(gateway.GetRecorderChannelObjects()->GetChannelCount(), 0);
 }
 
+// The channel list keeps each channel's object size and the trigger type beside the objects; a
+// new list starts without either.
+TEST(GatewayKMXtoDCSTest, RecorderChannelsKeepTheirSizesAndTheTriggerType)
+{
+    CGatewayKMXtoDCS gateway;
+    gateway.CreateRecorderChannels(4);
+    CRecorderChannelObjects* channels = gateway.GetRecorderChannelObjects();
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->GetTriggerType(), 0);
+    const uint8_t sizes[] = {1, 4, 3, 8};
+    for (uint16_t channel = 0; channel < 4; ++channel)
+    {
+        ASSERT_TRUE(channels->SetChannel(channel, 0x6064, 0, sizes[channel]));
+        EXPECT_EQ(channels->GetChannelSize(channel), sizes[channel]);
+    }
+    EXPECT_EQ(channels->GetChannelSize(4), 0) << "a channel outside the list";
+    EXPECT_FALSE(channels->IsChannelActive(2)) << "3 bytes is no sample size";
+    EXPECT_EQ(channels->GetSampleSizeInWords(), 1 + 2 + 4);
+    EXPECT_EQ(CRecorderChannelObjects::WordsOfSize(2), 1);
+    EXPECT_EQ(CRecorderChannelObjects::WordsOfSize(0), 0);
+    channels->SetTriggerType(8);
+    EXPECT_EQ(channels->GetTriggerType(), 8);
+
+    gateway.CreateRecorderChannels(4);
+    EXPECT_EQ(gateway.GetRecorderChannelObjects()->GetTriggerType(), 0);
+    EXPECT_EQ(gateway.GetRecorderChannelObjects()->GetChannelSize(3), 0);
+}
+
 TEST(GatewayKMXtoDCSTest, OnlyTheOutermostLevelWritesOneInAndOneOutLine)
 {
     CTwoLevelGateway gateway;

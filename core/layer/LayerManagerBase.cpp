@@ -1,6 +1,4 @@
-#include "interface/LayerManagerBase.h"
-
-#include "interface/InterfaceErrors.h"
+#include "core/layer/LayerManagerBase.h"
 
 CLayerManagerBase::CLayerManagerBase()
 {
@@ -19,7 +17,7 @@ void CLayerManagerBase::SetJournal(CCommandJournal*)
 {
 }
 
-bool CLayerManagerBase::SetJournal(uint32_t, CCommandJournal*)
+bool CLayerManagerBase::SetHandleJournal(uint32_t, CCommandJournal*)
 {
     return false;
 }
@@ -28,7 +26,7 @@ void CLayerManagerBase::ResetJournal()
 {
 }
 
-bool CLayerManagerBase::ResetJournal(uint32_t)
+bool CLayerManagerBase::ResetHandleJournal(uint32_t)
 {
     return false;
 }
@@ -43,7 +41,7 @@ bool CLayerManagerBase::GetCommandInfo(uint32_t, int, CStdStr*)
     return false;
 }
 
-bool CLayerManagerBase::SetMode(uint32_t, int)
+bool CLayerManagerBase::SetGatewayLockingMode(uint32_t, int)
 {
     return true;
 }
@@ -60,22 +58,22 @@ bool CLayerManagerBase::DeleteErrorHandling()
     return true;
 }
 
-bool CLayerManagerBase::SetParameterText(int, uint32_t, const CStdStr&, const CStdStr&, CErrorInfo*)
+bool CLayerManagerBase::SetLayerParameterText(int, uint32_t, const CStdStr&, const CStdStr&, CErrorInfo*)
 {
     return false;
 }
 
-bool CLayerManagerBase::SetParameterValue(int, uint32_t, const CStdStr&, const void*, uint32_t, CErrorInfo*)
+bool CLayerManagerBase::SetLayerParameter(int, uint32_t, const CStdStr&, const void*, uint32_t, CErrorInfo*)
 {
     return false;
 }
 
-bool CLayerManagerBase::GetParameterText(int, uint32_t, const CStdStr&, CStdStr*, CErrorInfo*)
+bool CLayerManagerBase::GetLayerParameterText(int, uint32_t, const CStdStr&, CStdStr*, CErrorInfo*)
 {
     return false;
 }
 
-bool CLayerManagerBase::GetParameterValue(int, uint32_t, const CStdStr&, void*, uint32_t, CErrorInfo*)
+bool CLayerManagerBase::GetLayerParameter(int, uint32_t, const CStdStr&, void*, uint32_t, CErrorInfo*)
 {
     return false;
 }
@@ -87,5 +85,18 @@ bool CLayerManagerBase::GetLayerManager(uint32_t, int, CLayerManagerBase**, uint
 
 void CLayerManagerBase::SetError(uint32_t code, CErrorInfo* errorInfo) const
 {
-    SetInterfaceError(m_errorHandling.get(), code, errorInfo);
+    CErrorHandling::SetOwnerError(m_errorHandling.get(), code, errorInfo);
+}
+
+bool CLayerManagerBase::GetOwnLayerManager(uint32_t handle, CLayerManagerBase** manager, uint32_t* managerHandle)
+{
+    if (manager != nullptr)
+    {
+        *manager = this;
+    }
+    if (managerHandle != nullptr)
+    {
+        *managerHandle = handle;
+    }
+    return true;
 }

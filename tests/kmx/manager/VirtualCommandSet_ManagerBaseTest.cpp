@@ -1,28 +1,8 @@
-// The layer manager base and the KMX manager's interface class: what a manager has before its
-// derived constructor runs, and the answers of operations nobody overrides.
+// The KMX manager's interface class: its layer, key and events source, and the answers of the
+// operations that nobody overrides.
 #include "kmx/VirtualCommandSet_ManagerBase.h"
 
 #include <gtest/gtest.h>
-
-TEST(LayerManagerBase, HoldsKeyLayerNameAndErrorStamp)
-{
-    CLayerManagerBase unkeyed;
-    EXPECT_EQ(unkeyed.GetInstanceKey(), 0);
-    EXPECT_EQ(unkeyed.GetLayerNumber(), 0);
-    EXPECT_EQ(unkeyed.GetClassName(), "CLayerManagerBase");
-    ASSERT_NE(unkeyed.GetErrorHandling(), nullptr);
-    EXPECT_EQ(unkeyed.GetErrorHandling()->GetProducer(), nullptr);
-    EXPECT_TRUE(unkeyed.DeleteErrorHandling());
-    EXPECT_TRUE(unkeyed.DeleteErrorHandling());
-    EXPECT_EQ(unkeyed.GetErrorHandling(), nullptr);
-    EXPECT_TRUE(unkeyed.InitErrorHandling());
-    EXPECT_NE(unkeyed.GetErrorHandling(), nullptr);
-
-    CLayerManagerBase keyed(-5);
-    EXPECT_EQ(keyed.GetInstanceKey(), -5);
-    EXPECT_TRUE(keyed.SetMode(0x40001, 1));
-    EXPECT_FALSE(keyed.ExecuteCommand(nullptr, 0x40001, 0));
-}
 
 // Every operation of the interface class answers 0 and leaves out arguments and the error info
 // as they were.
@@ -50,8 +30,8 @@ TEST(LayerManagerBase, TheKmxInterfaceClassAnswersNothing)
     EXPECT_FALSE(manager.GetGatewayHandle(0x40001, &value, &errorInfo));
     EXPECT_FALSE(manager.GetDeviceName(0x40001, &text, &errorInfo));
     EXPECT_FALSE(manager.SetLayerParameter(3, 0x40001, "NodeId", &value, 1, &errorInfo));
-    EXPECT_FALSE(manager.GetParameterText(3, 0x40001, "NodeId", &text, &errorInfo));
-    EXPECT_FALSE(manager.SetMode(0x40001, 1));
+    EXPECT_FALSE(manager.GetLayerParameterText(3, 0x40001, "NodeId", &text, &errorInfo));
+    EXPECT_FALSE(manager.SetGatewayLockingMode(0x40001, 1));
     EXPECT_EQ(manager.RemoveDeviceManager("DRIVE 3", nullptr), nullptr);
     EXPECT_EQ(manager.CreateInstance(), nullptr);
     EXPECT_EQ(names, std::vector<CStdStr>{"kept"});
