@@ -70,6 +70,22 @@ TResult Guarded(DWORD* pErrorCode, TResult failure, TBody body)
 
 // The frame of the four opening and closing exports: the open/close lock for the whole call, the
 // body with the model (or none), then the deletion of the model when nothing is open in it.
+// The frame of the exports that need a model that an open made: without one, 0x10000003 and
+// FALSE. The model stays alive for the call even when a close on another thread lets go of it.
+template <class TBody>
+BOOL OnExistingModel(DWORD* pErrorCode, TBody body)
+{
+    return Guarded(pErrorCode, BOOL(0), [&] {
+        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+        if (!model)
+        {
+            WriteErrorCode(pErrorCode, kHandleNotValid);
+            return BOOL(0);
+        }
+        return body(*model);
+    });
+}
+
 template <class TResult, class TBody>
 TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody body)
 {
@@ -240,15 +256,9 @@ BOOL KMX2_CloseAllDevices(DWORD* pErrorCode)
 
 BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeout, DWORD* pErrorCode)
 {
-    return Guarded(pErrorCode, BOOL(0), [&] {
-        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
-        if (!model)
-        {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
-            return BOOL(0);
-        }
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
         CErrorInfo errorInfo;
-        const bool result = model->SetProtocolStackSettings(ToKmxHandle(keyHandle), baudrate, timeout, false,
+        const bool result = model.SetProtocolStackSettings(ToKmxHandle(keyHandle), baudrate, timeout, false,
                                                             &errorInfo);
         WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
         return result ? BOOL(1) : BOOL(0);
@@ -257,18 +267,12 @@ BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeo
 
 BOOL KMX2_GetProtocolStackSettings(HANDLE keyHandle, DWORD* pBaudrate, DWORD* pTimeout, DWORD* pErrorCode)
 {
-    return Guarded(pErrorCode, BOOL(0), [&] {
-        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
-        if (!model)
-        {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
-            return BOOL(0);
-        }
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
         CErrorInfo errorInfo;
         // The layers below write both values; a null out pointer of the host just does not get its.
         uint32_t baudrate = 0;
         uint32_t timeout = 0;
-        const bool result = model->GetProtocolStackSettings(ToKmxHandle(keyHandle), &baudrate, &timeout, &errorInfo);
+        const bool result = model.GetProtocolStackSettings(ToKmxHandle(keyHandle), &baudrate, &timeout, &errorInfo);
         if (pBaudrate != nullptr)
         {
             *pBaudrate = baudrate;
@@ -284,15 +288,9 @@ BOOL KMX2_GetProtocolStackSettings(HANDLE keyHandle, DWORD* pBaudrate, DWORD* pT
 
 BOOL KMX2_SetNodeId(HANDLE keyHandle, DWORD nodeId, DWORD* pErrorCode)
 {
-    return Guarded(pErrorCode, BOOL(0), [&] {
-        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
-        if (!model)
-        {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
-            return BOOL(0);
-        }
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
         CErrorInfo errorInfo;
-        CVirtualCommandSet_Manager* manager = model->GetManager();
+        CVirtualCommandSet_Manager* manager = model.GetManager();
         const uint8_t node = static_cast<uint8_t>(nodeId & 0xFF);
         if (manager == nullptr ||
             !manager->SetLayerParameter(3, ToKmxHandle(keyHandle), "NodeId", &node, sizeof(node), &errorInfo))
@@ -347,14 +345,8 @@ BOOL KMX2_GetErrorInfo(HANDLE /*reserved*/, DWORD errorCode, char* pErrorInfo, W
 BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData, DWORD nbOfBytesToRead,
                     DWORD* pNbOfBytesRead, DWORD* pErrorCode)
 {
-    return Guarded(pErrorCode, BOOL(0), [&] {
-        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
-        if (!model)
-        {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
-            return BOOL(0);
-        }
-        return ExecuteGetObject(*model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToRead,
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
+        return ExecuteGetObject(model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToRead,
                                 pNbOfBytesRead, pErrorCode);
     });
 }
@@ -362,13 +354,7 @@ BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
 BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData, DWORD nbOfBytesToWrite,
                     DWORD* pNbOfBytesWritten, DWORD* pErrorCode)
 {
-    return Guarded(pErrorCode, BOOL(0), [&] {
-        const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
-        if (!model)
-        {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
-            return BOOL(0);
-        }
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
         // Bytes to write without the bytes: refused before the device is asked, instead of
         // writing that many zeros.
         if (pData == nullptr && nbOfBytesToWrite != 0)
@@ -376,7 +362,7 @@ BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
             WriteErrorCode(pErrorCode, kNullPointer);
             return BOOL(0);
         }
-        return ExecuteSetObject(*model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToWrite,
+        return ExecuteSetObject(model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToWrite,
                                 pNbOfBytesWritten, pErrorCode);
     });
 }

@@ -226,7 +226,8 @@ TEST_F(PraxSimulatorKora4, AProfilePositionMoveAndTheRecorderThatRecordsIt)
         ASSERT_GE(sample(positions, number), sample(positions, number - 1)) << number;
     }
     EXPECT_EQ(sample(statuswords, 99), 0x0237u) << "on the way";
-    EXPECT_LT(sample(positions, 99), 400u);
+    // The axis may arrive within the sample before the one that shows target reached.
+    EXPECT_LE(sample(positions, 99), 400u);
     EXPECT_EQ(sample(statuswords, 100), 0x0637u) << "the trigger sample";
     EXPECT_EQ(sample(positions, 100), 400u);
     EXPECT_EQ(sample(positions, 499), 400u);
