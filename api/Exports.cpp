@@ -68,8 +68,6 @@ TResult Guarded(DWORD* pErrorCode, TResult failure, TBody body)
     }
 }
 
-// The frame of the four opening and closing exports: the open/close lock for the whole call, the
-// body with the model (or none), then the deletion of the model when nothing is open in it.
 // The frame of the exports that need a model that an open made: without one, 0x10000003 and
 // FALSE. The model stays alive for the call even when a close on another thread lets go of it.
 template <class TBody>
@@ -86,6 +84,8 @@ BOOL OnExistingModel(DWORD* pErrorCode, TBody body)
     });
 }
 
+// The frame of the four opening and closing exports: the open/close lock for the whole call, the
+// body with the model (or none), then the deletion of the model when nothing is open in it.
 template <class TResult, class TBody>
 TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody body)
 {

@@ -1,5 +1,6 @@
 #include "device/DeviceBase.h"
 
+#include "core/error/ErrorCodes.h"
 #include "device/AppendUniqueNames.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceManagerEvents.h"
@@ -76,7 +77,7 @@ bool CDeviceBase::GetProtocolStackNameSelection(std::vector<CStdStr>* names, CEr
 {
     if (names == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kNullPointer, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -94,7 +95,7 @@ CProtocolStackManager* CDeviceBase::GetStackManagerOrError(const CStdStr& stackN
     CProtocolStackManager* manager = nullptr;
     if (!FindProtocolStackManager(stackName, &manager) || manager == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadProtocolStackName, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadProtocolStackName, errorInfo);
         return nullptr;
     }
     return manager;

@@ -1,5 +1,6 @@
 #include "device/DeviceCommandSetManager.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceFactory.h"
@@ -170,7 +171,7 @@ bool CDeviceCommandSetManager::CreateDevice(const CStdStr& deviceName, CDeviceBa
     {
         if (!CDeviceFactory::CreateDeviceByName(deviceName, created))
         {
-            SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+            SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
             return false;
         }
         *device = created.get();
@@ -192,7 +193,7 @@ bool CDeviceCommandSetManager::AddDeviceWith(const CStdStr& deviceName, CErrorIn
     }
     if (device == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     if (!work(*device))
@@ -218,7 +219,7 @@ bool CDeviceCommandSetManager::GetSupportedProtocolStackNames(const CStdStr& dev
     }
     if (device == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     return device->GetSupportedProtocolStackNames(names, errorInfo);
@@ -273,7 +274,7 @@ bool CDeviceCommandSetManager::SetProtocolStackSetting(const CStdStr& deviceName
     CDeviceBase* device = FindDevice(deviceName);
     if (device != nullptr && !device->SetProtocolStackSetting(stackName, interfaceName, baudrates))
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -287,7 +288,7 @@ bool CDeviceCommandSetManager::SetProtocolStackSettingsByNames(const CStdStr& de
     CDeviceBase* device = FindDevice(deviceName);
     if (device != nullptr && !device->SetProtocolStackSettings(stackName, interfaceName, baudrate, timeout))
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -300,12 +301,12 @@ bool CDeviceCommandSetManager::FindDeviceAndStackManager(const CStdStr& deviceNa
     CDeviceBase* device = FindDevice(deviceName);
     if (device == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     if (!device->FindProtocolStackManager(stackName, manager) || *manager == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadProtocolStackName, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadProtocolStackName, errorInfo);
         return false;
     }
     return true;
@@ -319,14 +320,14 @@ uint32_t CDeviceCommandSetManager::RegisterDevice(CDeviceBase& device, const CSt
     {
         // A stack the family speaks but whose gateway the library does not have.
         const uint32_t code =
-            device.IsProtocolStackSupported(stackName) ? DeviceError::kFunctionNotSupported : failureCode;
+            device.IsProtocolStackSupported(stackName) ? ErrorCode::kFunctionNotSupported : failureCode;
         SetDeviceError(m_errorHandling.get(), code, errorInfo);
         return 0;
     }
     const uint32_t handle = m_registry->RegisterHandle(&device, manager, psHandle);
     if (handle == 0)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
     }
     return handle;
 }
@@ -338,7 +339,7 @@ uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const C
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kNullPointer, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
         return 0;
     }
     CProtocolStackManager* manager = nullptr;
@@ -352,7 +353,7 @@ uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const C
         return 0;
     }
     const uint32_t handle = RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle,
-                                           DeviceError::kInternal, errorInfo);
+                                           ErrorCode::kInternal, errorInfo);
     // The protocol stack layer answers an open of the same port with the handle it has open
     // already: a PS handle that another DCS handle runs on stays open.
     if (handle == 0 && m_registry->IsProtocolStackHandleUnshared(0, psHandle))
@@ -368,7 +369,7 @@ uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
         return 0;
     }
     CDeviceBase* device = FindDevice(deviceName);
@@ -377,10 +378,10 @@ uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr
     if (device == nullptr || !device->FindProtocolStackManagerByHandle(psHandle, &manager) || manager == nullptr ||
         !manager->GetProtocolStackName(psHandle, &stackName, nullptr))
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadProtocolStackHandle, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadProtocolStackHandle, errorInfo);
         return 0;
     }
-    return RegisterDevice(*device, stackName, manager, psHandle, DeviceError::kBadProtocolStackHandle, errorInfo);
+    return RegisterDevice(*device, stackName, manager, psHandle, ErrorCode::kBadProtocolStackHandle, errorInfo);
 }
 
 bool CDeviceCommandSetManager::CloseWith(uint32_t handle, CErrorInfo* errorInfo,
@@ -391,9 +392,9 @@ bool CDeviceCommandSetManager::CloseWith(uint32_t handle, CErrorInfo* errorInfo,
     // when the close fails.
     return m_registry != nullptr &&
            m_registry->CloseEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {DeviceError::kHandleNotValid, DeviceError::kInternal, DeviceError::kInternal,
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal,
                                    m_errorHandling.get(), errorInfo},
-                                  DeviceError::kInternal, closeBelow);
+                                  ErrorCode::kInternal, closeBelow);
 }
 
 bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t, CErrorInfo* errorInfo)
@@ -483,8 +484,8 @@ bool CDeviceCommandSetManager::FindHandle(const CStdStr& deviceName, const CStdS
         }
         return true;
     }
-    constexpr uint32_t kCodeByDepth[] = {DeviceError::kBadDeviceName, DeviceError::kBadProtocolStackName,
-                                         DeviceError::kBadInterfaceName, DeviceError::kBadPortName};
+    constexpr uint32_t kCodeByDepth[] = {ErrorCode::kBadDeviceName, ErrorCode::kBadProtocolStackName,
+                                         ErrorCode::kBadInterfaceName, ErrorCode::kBadPortName};
     SetDeviceError(m_errorHandling.get(), kCodeByDepth[deepest], errorInfo);
     return false;
 }
@@ -519,7 +520,7 @@ bool CDeviceCommandSetManager::GetDeviceNameSelection(std::vector<CStdStr>* name
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (names == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kNullPointer, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -539,7 +540,7 @@ bool CDeviceCommandSetManager::WithDevice(const CStdStr& deviceName, CErrorInfo*
     CDeviceBase* device = FindDevice(deviceName);
     if (device == nullptr)
     {
-        SetDeviceError(m_errorHandling.get(), DeviceError::kBadDeviceName, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     return work(*device);
@@ -593,7 +594,7 @@ bool CDeviceCommandSetManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInf
     // A transfer of this thread that keeps the entry lock keeps it after the call as well.
     return m_registry != nullptr &&
            m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {DeviceError::kHandleNotValid, DeviceError::kInternal, DeviceError::kInternal,
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal,
                                    m_errorHandling.get(), errorInfo},
                                   work);
 }
@@ -622,7 +623,7 @@ bool CDeviceCommandSetManager::GetDeviceName(uint32_t handle, CStdStr* name, CEr
         {
             return true;
         }
-        SetDeviceError(m_errorHandling.get(), DeviceError::kInternal, errorInfo);
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
         return false;
     });
 }

@@ -1,26 +1,11 @@
-// The error codes that the device command set layer reports itself (the texts belong to the
-// codes) and the helper that stamps them with the owner's producer.
+// The helper that stamps the errors the device command set layer reports itself with the
+// owner's producer (the codes are in core/error/ErrorCodes.h).
 #pragma once
 
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 
 #include <cstdint>
-
-namespace DeviceError
-{
-constexpr uint32_t kInternal = 0x10000001;
-constexpr uint32_t kNullPointer = 0x10000002;
-constexpr uint32_t kHandleNotValid = 0x10000003;
-constexpr uint32_t kBadDeviceName = 0x10000005;
-constexpr uint32_t kBadProtocolStackName = 0x10000006;
-constexpr uint32_t kBadInterfaceName = 0x10000007;
-constexpr uint32_t kBadPortName = 0x10000008;
-constexpr uint32_t kBadParameter = 0x1000000C;
-constexpr uint32_t kFunctionNotSupported = 0x10000010;
-constexpr uint32_t kBadDeviceHandle = 0x10000013;
-constexpr uint32_t kBadProtocolStackHandle = 0x10000014;
-}
 
 // Sets the code into the error info, when one is given, with the owner's stamp (no producer when
 // the owner has none).

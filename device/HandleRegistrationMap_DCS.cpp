@@ -1,5 +1,6 @@
 #include "device/HandleRegistrationMap_DCS.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/registry/HandleRegistryDirectory.h"
 #include "device/DeviceBase.h"
 #include "device/DeviceErrors.h"
@@ -68,7 +69,7 @@ bool CHandleRegistrationMap_DCS::AccessLayerParameter(int layer, const SRoute& r
 {
     if (layer == Layer::Device)
     {
-        return access.ApplyTo(route.device->GetGateway(), GetErrorHandling(), DeviceError::kBadParameter, errorInfo);
+        return access.ApplyTo(route.device->GetGateway(), GetErrorHandling(), ErrorCode::kBadParameter, errorInfo);
     }
     return layer <= Layer::Protocol && access.ApplyTo(*route.protocolStackManager, layer, route.psHandle, errorInfo);
 }

@@ -1,5 +1,6 @@
 #include "interface/BusInterface.h"
 
+#include "core/error/ErrorCodes.h"
 #include "interface/InterfaceErrors.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ bool CBusInterface::InitPort(const CStdStr& driverName, CErrorInfo* errorInfo)
 {
     if (!HasDriverRoute())
     {
-        SetError(InterfaceError::kFunctionNotSupported, errorInfo);
+        SetError(ErrorCode::kFunctionNotSupported, errorInfo);
         return false;
     }
     if (m_hasInterfaceGateway)
@@ -37,7 +38,7 @@ bool CBusInterface::InitPort(const CStdStr& driverName, CErrorInfo* errorInfo)
         std::unique_ptr<CGatewayIToDrv> gateway = CreateDriverGateway(driverName);
         if (!gateway)
         {
-            SetError(InterfaceError::kFunctionNotSupported, errorInfo);
+            SetError(ErrorCode::kFunctionNotSupported, errorInfo);
             return false;
         }
         const bool handlingSet = gateway->SetDeviceInfoHandling(m_deviceInfoHandling);
@@ -159,7 +160,7 @@ bool CBusInterface::AddPortTemplate(const CStdStr& driverName, CErrorInfo* error
     std::unique_ptr<CPortBase> port = CreatePortTemplate();
     if (!port)
     {
-        SetError(InterfaceError::kFunctionNotSupported, errorInfo);
+        SetError(ErrorCode::kFunctionNotSupported, errorInfo);
         return false;
     }
     port->SetDeviceInfoHandling(m_deviceInfoHandling);

@@ -1,5 +1,6 @@
 #include "interface/GatewayIToDrv.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
@@ -203,7 +204,7 @@ bool CGatewayIToDrv::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* error
 {
     if (names == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     *names = m_portNames;
@@ -214,7 +215,7 @@ bool CGatewayIToDrv::GetBaudrateSelection(std::vector<int32_t>* baudrates, CErro
 {
     if (baudrates == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     *baudrates = m_baudrates;
@@ -223,7 +224,7 @@ bool CGatewayIToDrv::GetBaudrateSelection(std::vector<int32_t>* baudrates, CErro
 
 bool CGatewayIToDrv::GetPortModes(std::vector<CStdStr>*, CErrorInfo* errorInfo)
 {
-    SetError(InterfaceError::kInternal, errorInfo);
+    SetError(ErrorCode::kInternal, errorInfo);
     return false;
 }
 
@@ -286,7 +287,7 @@ bool CGatewayIToDrv::StartTrace(const CStdStr& fileName, CErrorInfo* errorInfo)
     }
     m_traceOn = false;
     m_traceFileName.clear();
-    SetError(InterfaceError::kInternal, errorInfo);
+    SetError(ErrorCode::kInternal, errorInfo);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "interface/HandleRegistrationMap_I.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/registry/HandleRegistryDirectory.h"
 #include "interface/InterfaceErrors.h"
 
@@ -237,7 +238,7 @@ bool CHandleRegistrationMap_I::AccessGatewaySettings(int kind, uint32_t handle, 
         }
         CGatewayIToDrv* gateway =
             kind == kInterfaceGateway ? route.interfaceCopy->GetInterfaceGateway() : route.portCopy->GetGateway();
-        return access.ApplyTo(gateway, GetErrorHandling(), InterfaceError::kBadParameter, errorInfo);
+        return access.ApplyTo(gateway, GetErrorHandling(), ErrorCode::kBadParameter, errorInfo);
     });
 }
 

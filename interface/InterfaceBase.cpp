@@ -1,5 +1,6 @@
 #include "interface/InterfaceBase.h"
 
+#include "core/error/ErrorCodes.h"
 #include "device/AppendUniqueNames.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
@@ -77,7 +78,7 @@ bool CInterfaceBase::OpenInterface(CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->OpenInterface(m_interfaceName, errorInfo);
@@ -87,7 +88,7 @@ bool CInterfaceBase::OpenPort(CPortBase* port, const CStdStr& portName, CErrorIn
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->SetGateway(m_gateway.get()) && port->OpenPort(portName, errorInfo);
@@ -97,7 +98,7 @@ bool CInterfaceBase::CloseInterface(CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     if (!m_gateway->CloseInterface(errorInfo))
@@ -112,7 +113,7 @@ bool CInterfaceBase::ClosePort(CPortBase* port, CErrorInfo* errorInfo)
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->ClosePort(errorInfo);
@@ -122,7 +123,7 @@ bool CInterfaceBase::ResetInterface(CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->ResetInterface(errorInfo);
@@ -132,7 +133,7 @@ bool CInterfaceBase::IsPortOpen(CPortBase* port, const CStdStr& portName, CError
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->IsPortOpen(portName, errorInfo);
@@ -144,7 +145,7 @@ bool CInterfaceBase::GetDefaultPortSettings(const CStdStr& portName, uint32_t* b
     CPortBase* port = nullptr;
     if (!FindPort(m_interfaceName, portName, &port))
     {
-        SetError(InterfaceError::kBadPortName, errorInfo);
+        SetError(ErrorCode::kBadPortName, errorInfo);
         return false;
     }
     return port->GetDefaultPortSettings(baudrate, timeout, errorInfo);
@@ -169,7 +170,7 @@ bool CInterfaceBase::SetDefaultPortSettings(const CStdStr& portName, uint32_t ba
     CPortBase* port = nullptr;
     if (!FindPort(m_interfaceName, portName, &port))
     {
-        SetError(InterfaceError::kBadPortName, errorInfo);
+        SetError(ErrorCode::kBadPortName, errorInfo);
         return false;
     }
     return port->SetDefaultPortSettings(baudrate, timeout, errorInfo);
@@ -189,7 +190,7 @@ bool CInterfaceBase::ResetPort(CPortBase* port, CErrorInfo* errorInfo)
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->ResetPort(errorInfo);
@@ -275,7 +276,7 @@ bool CInterfaceBase::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* error
 {
     if (names == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -295,7 +296,7 @@ bool CInterfaceBase::GetPortModes(std::vector<CStdStr>* modes, CErrorInfo* error
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetPortModes(modes, errorInfo);
@@ -307,7 +308,7 @@ bool CInterfaceBase::GetBaudrateSelection(const CStdStr& portName, std::vector<i
     CPortBase* port = nullptr;
     if (!FindPort(m_interfaceName, portName, &port))
     {
-        SetError(InterfaceError::kBadPortName, errorInfo);
+        SetError(ErrorCode::kBadPortName, errorInfo);
         return false;
     }
     return port->GetBaudrateSelection(baudrates, errorInfo);
@@ -317,7 +318,7 @@ bool CInterfaceBase::GetPortSettings(CPortBase* port, uint32_t* baudrate, uint32
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->GetPortSettings(baudrate, timeout, errorInfo);
@@ -328,7 +329,7 @@ bool CInterfaceBase::SetPortSettings(CPortBase* port, uint32_t baudrate, uint32_
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->SetPortSettings(baudrate, timeout, changeOnly, errorInfo);
@@ -378,7 +379,7 @@ bool CInterfaceBase::StartTrace(CPortBase* port, const CStdStr& fileName, CError
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->StartTrace(fileName, errorInfo);
@@ -388,7 +389,7 @@ bool CInterfaceBase::StopTrace(CPortBase* port, CErrorInfo* errorInfo)
 {
     if (port == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return port->StopTrace(errorInfo);

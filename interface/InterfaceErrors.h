@@ -3,29 +3,31 @@
 // objects.
 #pragma once
 
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 
 #include <cstdint>
 #include <memory>
 
+// Older names of the codes, kept while files still use them; new code names ErrorCode directly.
 namespace InterfaceError
 {
-constexpr uint32_t kInternal = 0x10000001;
-constexpr uint32_t kNullPointer = 0x10000002;
-constexpr uint32_t kHandleNotValid = 0x10000003;
-constexpr uint32_t kBadInterfaceName = 0x10000007;
-constexpr uint32_t kBadPortName = 0x10000008;
-constexpr uint32_t kBadParameter = 0x1000000C;
-constexpr uint32_t kFunctionNotSupported = 0x10000010;
-constexpr uint32_t kClosingInterface = 0x20000002;
-constexpr uint32_t kOpeningPort = 0x20000004;
-constexpr uint32_t kClosingPort = 0x20000005;
-constexpr uint32_t kPortNotOpen = 0x20000006;
-constexpr uint32_t kResettingPort = 0x20000007;
-constexpr uint32_t kConfiguringPortSettings = 0x20000008;
-constexpr uint32_t kConfiguringPortMode = 0x20000009;
-constexpr uint32_t kGettingPortSettings = 0x2000000A;
+constexpr uint32_t kInternal = ErrorCode::kInternal;
+constexpr uint32_t kNullPointer = ErrorCode::kNullPointer;
+constexpr uint32_t kHandleNotValid = ErrorCode::kHandleNotValid;
+constexpr uint32_t kBadInterfaceName = ErrorCode::kBadInterfaceName;
+constexpr uint32_t kBadPortName = ErrorCode::kBadPortName;
+constexpr uint32_t kBadParameter = ErrorCode::kBadParameter;
+constexpr uint32_t kFunctionNotSupported = ErrorCode::kFunctionNotSupported;
+constexpr uint32_t kClosingInterface = ErrorCode::kClosingInterface;
+constexpr uint32_t kOpeningPort = ErrorCode::kOpeningPort;
+constexpr uint32_t kClosingPort = ErrorCode::kClosingPort;
+constexpr uint32_t kPortNotOpen = ErrorCode::kPortNotOpen;
+constexpr uint32_t kResettingPort = ErrorCode::kResettingPort;
+constexpr uint32_t kConfiguringPortSettings = ErrorCode::kConfiguringPortSettings;
+constexpr uint32_t kConfiguringPortMode = ErrorCode::kConfiguringPortMode;
+constexpr uint32_t kGettingPortSettings = ErrorCode::kGettingPortSettings;
 }
 
 // Sets the code into the error info, when one is given, with the owner's stamp (no producer when

@@ -1,6 +1,7 @@
 #include "interface/InterfaceManager.h"
 
 #include "core/command/ParameterSet.h"
+#include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxSemaphore.h"
 #include "core/platform/DvxSingleLock.h"
@@ -227,7 +228,7 @@ bool CInterfaceManager::SetBaudrateSelection(const CStdStr& interfaceName, const
     }
     if (!interfaceObject->SetBaudrateSelection(baudrates))
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -244,7 +245,7 @@ bool CInterfaceManager::InitPortSettings(const CStdStr& interfaceName, uint32_t 
     }
     if (!interfaceObject->InitPortSettings(baudrate, timeout))
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -275,13 +276,13 @@ uint32_t CInterfaceManager::OpenInterfacePort(const CStdStr& interfaceName, cons
     CInterfaceBase* interfaceObject = nullptr;
     if (!FindInterface(interfaceName, &interfaceObject))
     {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
+        SetError(ErrorCode::kBadInterfaceName, errorInfo);
         return 0;
     }
     CPortBase* portTemplate = nullptr;
     if (!FindPortByNames(interfaceName, portName, &portTemplate))
     {
-        SetError(InterfaceError::kBadPortName, errorInfo);
+        SetError(ErrorCode::kBadPortName, errorInfo);
         return 0;
     }
     // The entry is registered under the requested port name, so that no other port's handle is
@@ -292,7 +293,7 @@ uint32_t CInterfaceManager::OpenInterfacePort(const CStdStr& interfaceName, cons
         m_registry->RegisterHandle(interfaceObject, portTemplate, portName, &interfaceOpen, &registeredBefore);
     if (handle == 0)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     if (registeredBefore)
@@ -302,7 +303,7 @@ uint32_t CInterfaceManager::OpenInterfacePort(const CStdStr& interfaceName, cons
     CHandleRegistration_I* entry = m_registry->FindEntry(handle);
     if (entry == nullptr || !entry->Lock(0))
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     CInterfaceBase* interfaceCopy = nullptr;
@@ -310,7 +311,7 @@ uint32_t CInterfaceManager::OpenInterfacePort(const CStdStr& interfaceName, cons
     bool opened = false;
     if (!m_registry->GetCopies(entry, handle, &interfaceCopy, &portCopy))
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
     }
     else
     {
@@ -334,7 +335,7 @@ bool CInterfaceManager::ClosePort(uint32_t handle, CErrorInfo* errorInfo)
     }
     return m_registry->RunOnEntry(
         handle, EHandleHold::ReleaseAtEnd,
-        {InterfaceError::kHandleNotValid, InterfaceError::kInternal, InterfaceError::kInternal, m_errorHandling.get(),
+        {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal, m_errorHandling.get(),
          errorInfo},
         [&](const CHandleRegistrationMap_I::SRoute& route) {
             int handlesOnInterface = 0;
@@ -352,7 +353,7 @@ bool CInterfaceManager::ClosePort(uint32_t handle, CErrorInfo* errorInfo)
             {
                 if (!m_registry->UnregisterHandle(handle))
                 {
-                    SetError(InterfaceError::kInternal, errorInfo);
+                    SetError(ErrorCode::kInternal, errorInfo);
                     return false;
                 }
                 return true;
@@ -400,7 +401,7 @@ bool CInterfaceManager::GetHandle(const CStdStr& interfaceName, const CStdStr& p
     }
     if (found == 0)
     {
-        SetError(interfaceSeen ? InterfaceError::kBadPortName : InterfaceError::kBadInterfaceName, errorInfo);
+        SetError(interfaceSeen ? ErrorCode::kBadPortName : ErrorCode::kBadInterfaceName, errorInfo);
     }
     if (handle != nullptr)
     {
@@ -419,53 +420,33 @@ bool CInterfaceManager::ResetPort(uint32_t handle, CErrorInfo* errorInfo)
 bool CInterfaceManager::GetDefaultPortSettings(const CStdStr& interfaceName, const CStdStr& portName,
                                                uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->GetDefaultPortSettings(portName, baudrate, timeout, errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.GetDefaultPortSettings(portName, baudrate, timeout, errorInfo);
+    });
 }
 
 bool CInterfaceManager::GetDefaultPortSettings(const CStdStr& interfaceName, uint32_t* baudrate, uint32_t* timeout,
                                                CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->GetDefaultPortSettings(baudrate, timeout);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.GetDefaultPortSettings(baudrate, timeout);
+    });
 }
 
 bool CInterfaceManager::SetDefaultPortSettings(const CStdStr& interfaceName, const CStdStr& portName,
                                                uint32_t baudrate, uint32_t timeout, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->SetDefaultPortSettings(portName, baudrate, timeout, errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.SetDefaultPortSettings(portName, baudrate, timeout, errorInfo);
+    });
 }
 
 bool CInterfaceManager::SetDefaultPortSettings(const CStdStr& interfaceName, uint32_t baudrate, uint32_t timeout,
                                                CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->SetDefaultPortSettings(baudrate, timeout, errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.SetDefaultPortSettings(baudrate, timeout, errorInfo);
+    });
 }
 
 bool CInterfaceManager::IsInterfaceName(const CStdStr& interfaceName)
@@ -491,14 +472,9 @@ bool CInterfaceManager::UpdateInterface(const CStdStr& kind, CErrorInfo* errorIn
 
 bool CInterfaceManager::UpdatePortNames(const CStdStr& interfaceName, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->UpdatePortNames(errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.UpdatePortNames(errorInfo);
+    });
 }
 
 bool CInterfaceManager::GetInterfaceNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
@@ -506,7 +482,7 @@ bool CInterfaceManager::GetInterfaceNames(std::vector<CStdStr>* names, CErrorInf
     CDvxSingleLock lock(&m_managerLock, true);
     if (names == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -520,40 +496,25 @@ bool CInterfaceManager::GetInterfaceNames(std::vector<CStdStr>* names, CErrorInf
 bool CInterfaceManager::GetPortNames(const CStdStr& interfaceName, std::vector<CStdStr>* names,
                                      CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->GetPortNames(names, errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.GetPortNames(names, errorInfo);
+    });
 }
 
 bool CInterfaceManager::GetBaudrateSelection(const CStdStr& interfaceName, const CStdStr& portName,
                                              std::vector<int32_t>* baudrates, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->GetBaudrateSelection(portName, baudrates, errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.GetBaudrateSelection(portName, baudrates, errorInfo);
+    });
 }
 
 bool CInterfaceManager::GetPortModes(const CStdStr& interfaceName, std::vector<CStdStr>* modes,
                                      CErrorInfo* errorInfo)
 {
-    CDvxSingleLock lock(&m_managerLock, true);
-    CInterfaceBase* interfaceObject = nullptr;
-    if (!FindInterface(interfaceName, &interfaceObject))
-    {
-        SetError(InterfaceError::kBadInterfaceName, errorInfo);
-        return false;
-    }
-    return interfaceObject->GetPortModes(modes, errorInfo);
+    return RunOnInterface(interfaceName, errorInfo, [&](CInterfaceBase& interfaceObject) {
+        return interfaceObject.GetPortModes(modes, errorInfo);
+    });
 }
 
 bool CInterfaceManager::GetPortModes(const CStdStr& interfaceName, const CStdStr& portName,
@@ -563,7 +524,7 @@ bool CInterfaceManager::GetPortModes(const CStdStr& interfaceName, const CStdStr
     CPortBase* port = nullptr;
     if (!FindPortByNames(interfaceName, portName, &port))
     {
-        SetError(InterfaceError::kBadPortName, errorInfo);
+        SetError(ErrorCode::kBadPortName, errorInfo);
         return false;
     }
     return port->GetPortModes(modes, errorInfo);
@@ -686,7 +647,7 @@ bool CInterfaceManager::GetOrCreateInterface(const CStdStr& kind, const CStdStr&
     {
         if (!CreateInterface(kind, created))
         {
-            SetError(InterfaceError::kBadInterfaceName, errorInfo);
+            SetError(ErrorCode::kBadInterfaceName, errorInfo);
             return false;
         }
         *interfaceObject = created.get();
@@ -758,7 +719,7 @@ bool CInterfaceManager::GetKindInterfaceNames(const CStdStr& kind, const CStdStr
         driverName != nullptr ? transient->GetInterfaceNames(*driverName, names) : transient->GetInterfaceNames(names);
     if (!listed && !transient->HasDriverRoute())
     {
-        SetError(InterfaceError::kFunctionNotSupported, errorInfo);
+        SetError(ErrorCode::kFunctionNotSupported, errorInfo);
     }
     return listed;
 }
@@ -803,16 +764,29 @@ bool CInterfaceManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool
 {
     return m_registry != nullptr &&
            m_registry->RunOnEntry(handle, EHandleHold::ReleaseAtEnd,
-                                  {InterfaceError::kHandleNotValid, InterfaceError::kInternal,
-                                   InterfaceError::kInternal, m_errorHandling.get(), errorInfo},
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal,
+                                   ErrorCode::kInternal, m_errorHandling.get(), errorInfo},
                                   [&](const CHandleRegistrationMap_I::SRoute& route) {
                                       const bool result = work(*route.interfaceCopy, *route.portCopy);
                                       if (!result && reportFailure)
                                       {
-                                          SetError(InterfaceError::kInternal, errorInfo);
+                                          SetError(ErrorCode::kInternal, errorInfo);
                                       }
                                       return result;
                                   });
+}
+
+bool CInterfaceManager::RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo,
+                                       const std::function<bool(CInterfaceBase&)>& work)
+{
+    CDvxSingleLock lock(&m_managerLock, true);
+    CInterfaceBase* interfaceObject = nullptr;
+    if (!FindInterface(interfaceName, &interfaceObject))
+    {
+        SetError(ErrorCode::kBadInterfaceName, errorInfo);
+        return false;
+    }
+    return work(*interfaceObject);
 }
 
 bool CInterfaceManager::SetHandleJournal(uint32_t handle, CCommandJournal* journal)

@@ -186,6 +186,10 @@ private:
     // both copies, the work, release.
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool reportFailure,
                      const std::function<bool(CInterfaceBase&, CPortBase&)>& work);
+    // The operations on an interface by name share theirs: manager lock, look-up (0x10000007 and
+    // false when no interface has the name), the work.
+    bool RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo,
+                        const std::function<bool(CInterfaceBase&)>& work);
 
     bool ReopenPorts(const CStdStr& interfaceName);
     bool ReopenPort(const CStdStr& interfaceName, const CStdStr& portName);

@@ -1,5 +1,6 @@
 #include "interface/PortBase.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "interface/InterfaceErrors.h"
 
@@ -109,7 +110,7 @@ bool CPortBase::ClosePort(CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     if (!m_gateway->ClosePort(errorInfo))
@@ -148,7 +149,7 @@ bool CPortBase::GetDefaultPortSettings(uint32_t* baudrate, uint32_t* timeout, CE
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetDefaultPortSettings(baudrate, timeout);
@@ -158,7 +159,7 @@ bool CPortBase::ResetPort(CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->ResetPort(errorInfo);
@@ -173,7 +174,7 @@ bool CPortBase::SetDefaultPortSettings(uint32_t baudrate, uint32_t timeout, CErr
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->SetDefaultPortSettings(baudrate, timeout);
@@ -183,12 +184,12 @@ bool CPortBase::GetDevicePath(const CStdStr& portName, CStdStr* devicePath, CErr
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     if (devicePath == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     return m_gateway->GetDevicePath(portName, *devicePath);
@@ -196,7 +197,7 @@ bool CPortBase::GetDevicePath(const CStdStr& portName, CStdStr* devicePath, CErr
 
 bool CPortBase::UpdatePortNames(CErrorInfo* errorInfo)
 {
-    SetError(InterfaceError::kFunctionNotSupported, errorInfo);
+    SetError(ErrorCode::kFunctionNotSupported, errorInfo);
     return false;
 }
 
@@ -214,7 +215,7 @@ bool CPortBase::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetPortNames(names, errorInfo);
@@ -224,7 +225,7 @@ bool CPortBase::GetBaudrateSelection(std::vector<int32_t>* baudrates, CErrorInfo
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetBaudrateSelection(baudrates, errorInfo);
@@ -234,7 +235,7 @@ bool CPortBase::GetPortModes(std::vector<CStdStr>* modes, CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetPortModes(modes, errorInfo);
@@ -244,7 +245,7 @@ bool CPortBase::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInf
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetPortSettings(baudrate, timeout, errorInfo);
@@ -254,7 +255,7 @@ bool CPortBase::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool change
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->SetPortSettings(baudrate, timeout, changeOnly, errorInfo);
@@ -264,7 +265,7 @@ bool CPortBase::GetPortMode(uint16_t* mode, CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->GetPortMode(mode, errorInfo);
@@ -274,7 +275,7 @@ bool CPortBase::SetPortMode(uint16_t mode, CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->SetPortMode(mode, errorInfo);
@@ -356,7 +357,7 @@ bool CPortBase::StartTrace(const CStdStr& fileName, CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->StartTrace(fileName, errorInfo);
@@ -366,7 +367,7 @@ bool CPortBase::StopTrace(CErrorInfo* errorInfo)
 {
     if (!m_gateway)
     {
-        SetError(InterfaceError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return m_gateway->StopTrace();

@@ -1,13 +1,9 @@
 #include "kmx/HandleRegistrationMap_KMX.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/registry/HandleRegistryDirectory.h"
 #include "device/DeviceCommandSetManager.h"
 #include "kmx/VirtualDeviceBase.h"
-
-namespace
-{
-constexpr uint32_t kBadParameter = 0x1000000C;
-}
 
 void CHandleRegistration_KMX::ReadRoute(SRoute& route) const
 {
@@ -72,7 +68,8 @@ bool CHandleRegistrationMap_KMX::AccessLayerParameter(int layer, const SRoute& r
 {
     if (layer == Layer::Application)
     {
-        return access.ApplyTo(route.virtualDevice->GetGateway(), GetErrorHandling(), kBadParameter, errorInfo);
+        return access.ApplyTo(route.virtualDevice->GetGateway(), GetErrorHandling(), ErrorCode::kBadParameter,
+                              errorInfo);
     }
     return layer >= Layer::Interface && layer <= Layer::Device &&
            access.ApplyTo(*route.dcsManager, layer, route.dcsHandle, errorInfo);

@@ -1,5 +1,6 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxSingleLock.h"
 #include "kmx/VirtualDeviceBase.h"
 
@@ -7,16 +8,6 @@
 
 namespace
 {
-constexpr uint32_t kInternal = 0x10000001;
-constexpr uint32_t kNullPointer = 0x10000002;
-constexpr uint32_t kHandleNotValid = 0x10000003;
-constexpr uint32_t kBadVirtualDeviceName = 0x10000004;
-constexpr uint32_t kBadDeviceName = 0x10000005;
-constexpr uint32_t kBadProtocolStackName = 0x10000006;
-constexpr uint32_t kBadInterfaceName = 0x10000007;
-constexpr uint32_t kBadPortName = 0x10000008;
-constexpr uint32_t kBadAddressParameters = 0x10000017;
-
 bool IsSameName(const CStdStr& name, const CStdStr& wanted)
 {
     return name.CompareNoCase(wanted.c_str()) == 0;
@@ -96,7 +87,7 @@ bool CVirtualCommandSet_Manager::FindOrCreateVirtualDevice(const CStdStr& virtua
     {
         if (!MakeVirtualDevice(virtualDeviceName, created) || !created)
         {
-            SetError(kBadVirtualDeviceName, errorInfo);
+            SetError(ErrorCode::kBadVirtualDeviceName, errorInfo);
             return false;
         }
         *virtualDevice = created.get();
@@ -113,13 +104,13 @@ bool CVirtualCommandSet_Manager::CheckNames(const CStdStr& virtualDeviceName, co
     CVirtualDeviceBase* virtualDevice = nullptr;
     if (!FindVirtualDevice(virtualDeviceName, &virtualDevice))
     {
-        SetError(kBadVirtualDeviceName, errorInfo);
+        SetError(ErrorCode::kBadVirtualDeviceName, errorInfo);
         return false;
     }
     if (!virtualDevice->FindDeviceManager(deviceName, dcsManager) || *dcsManager == nullptr)
     {
         *dcsManager = nullptr;
-        SetError(kBadDeviceName, errorInfo);
+        SetError(ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     return true;
@@ -133,7 +124,7 @@ bool CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* command, uint32_t 
     }
     auto failInvalid = [&]() {
         CErrorInfo errorInfo;
-        SetError(kHandleNotValid, &errorInfo);
+        SetError(ErrorCode::kHandleNotValid, &errorInfo);
         command->SetResult(0, &errorInfo);
         return false;
     };
@@ -309,7 +300,7 @@ bool CVirtualCommandSet_Manager::SetProtocolStackSetting(const CStdStr& virtualD
     if (FindVirtualDevice(virtualDeviceName, &virtualDevice) &&
         !virtualDevice->SetProtocolStackSetting(deviceName, stackName, interfaceName, baudrates))
     {
-        SetError(kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -324,7 +315,7 @@ bool CVirtualCommandSet_Manager::SetProtocolStackSettingsByName(const CStdStr& v
     if (FindVirtualDevice(virtualDeviceName, &virtualDevice) &&
         !virtualDevice->SetProtocolStackSettings(deviceName, stackName, interfaceName, baudrate, timeout))
     {
-        SetError(kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -343,7 +334,7 @@ uint32_t CVirtualCommandSet_Manager::RegisterOpenedDevice(const CStdStr& virtual
     if (handle == 0)
     {
         undo();
-        SetError(kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
     }
     return handle;
 }
@@ -355,7 +346,7 @@ uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
-        SetError(kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return 0;
     }
     CDeviceCommandSetManager* dcsManager = nullptr;
@@ -380,7 +371,7 @@ uint32_t CVirtualCommandSet_Manager::OpenDeviceOnProtocolStack(const CStdStr& vi
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
-        SetError(kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return 0;
     }
     CDeviceCommandSetManager* dcsManager = nullptr;
@@ -409,8 +400,9 @@ bool CVirtualCommandSet_Manager::CloseWith(uint32_t handle, CErrorInfo* errorInf
     // entry that lost its handle while this thread waited was closed by another one.
     return m_registry != nullptr &&
            m_registry->CloseEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {kHandleNotValid, kHandleNotValid, kHandleNotValid, m_errorHandling.get(), errorInfo},
-                                  kInternal, closeBelow);
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kHandleNotValid, ErrorCode::kHandleNotValid,
+                                   m_errorHandling.get(), errorInfo},
+                                  ErrorCode::kInternal, closeBelow);
 }
 
 bool CVirtualCommandSet_Manager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
@@ -465,7 +457,7 @@ bool CVirtualCommandSet_Manager::FindHandle(const std::function<int(const SRoute
     {
         if (route.handle == 0)
         {
-            SetError(kInternal, errorInfo);
+            SetError(ErrorCode::kInternal, errorInfo);
             return false;
         }
         const int depth = match(route);
@@ -515,7 +507,8 @@ bool CVirtualCommandSet_Manager::FindHandleByNames(const CStdStr& virtualDeviceN
         return depth;
     };
     return FindHandle(match, 5,
-                      {kBadVirtualDeviceName, kBadDeviceName, kBadProtocolStackName, kBadInterfaceName, kBadPortName},
+                      {ErrorCode::kBadVirtualDeviceName, ErrorCode::kBadDeviceName, ErrorCode::kBadProtocolStackName,
+                       ErrorCode::kBadInterfaceName, ErrorCode::kBadPortName},
                       handle, errorInfo);
 }
 
@@ -543,7 +536,9 @@ bool CVirtualCommandSet_Manager::FindHandleByNodeId(const CStdStr& virtualDevice
                              wanted == held;
         return matches ? 3 : 2;
     };
-    return FindHandle(match, 3, {kBadVirtualDeviceName, kBadDeviceName, kBadAddressParameters}, handle, errorInfo);
+    return FindHandle(match, 3,
+                      {ErrorCode::kBadVirtualDeviceName, ErrorCode::kBadDeviceName, ErrorCode::kBadAddressParameters},
+                      handle, errorInfo);
 }
 
 bool CVirtualCommandSet_Manager::GetVirtualDeviceNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
@@ -551,7 +546,7 @@ bool CVirtualCommandSet_Manager::GetVirtualDeviceNameSelection(std::vector<CStdS
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (names == nullptr)
     {
-        SetError(kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -570,7 +565,7 @@ bool CVirtualCommandSet_Manager::WithVirtualDevice(const CStdStr& virtualDeviceN
     CVirtualDeviceBase* virtualDevice = nullptr;
     if (!FindVirtualDevice(virtualDeviceName, &virtualDevice))
     {
-        SetError(kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return work(*virtualDevice);
@@ -637,7 +632,9 @@ bool CVirtualCommandSet_Manager::RunOnHandle(uint32_t handle, CErrorInfo* errorI
     // A command chain of this thread that keeps the entry lock keeps it after the call as well.
     return m_registry != nullptr &&
            m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {kHandleNotValid, kInternal, kInternal, m_errorHandling.get(), errorInfo}, work);
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal,
+                                   m_errorHandling.get(), errorInfo},
+                                  work);
 }
 
 bool CVirtualCommandSet_Manager::GetProtocolStackHandle(uint32_t handle, uint32_t* protocolStackHandle,
@@ -648,7 +645,7 @@ bool CVirtualCommandSet_Manager::GetProtocolStackHandle(uint32_t handle, uint32_
         {
             return true;
         }
-        SetError(kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     });
 }
@@ -682,7 +679,7 @@ bool CVirtualCommandSet_Manager::GetVirtualDeviceName(uint32_t handle, CStdStr* 
         {
             return true;
         }
-        SetError(kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     });
 }

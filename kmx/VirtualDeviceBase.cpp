@@ -1,5 +1,6 @@
 #include "kmx/VirtualDeviceBase.h"
 
+#include "core/error/ErrorCodes.h"
 #include "device/AppendUniqueNames.h"
 #include "kmx/IVirtualDeviceManagerEvents.h"
 
@@ -7,11 +8,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorNullPointer = 0x10000002;
-constexpr uint32_t kErrorBadDeviceName = 0x10000005;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
-
 std::unique_ptr<CGatewayKMXtoDCS> CloneGateway(const CGatewayKMXtoDCS* gateway)
 {
     if (gateway == nullptr)
@@ -126,7 +122,7 @@ bool CVirtualDeviceBase::RegisterDevice(const CStdStr& deviceName, CErrorInfo* e
     }
     if (!IsDeviceSupported(deviceName))
     {
-        SetError(kErrorBadDeviceName, errorInfo);
+        SetError(ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     // The manager that knows the device, else the first one, else a new one that is kept only
@@ -189,7 +185,7 @@ bool CVirtualDeviceBase::AddGatewayProtocolStack(const CStdStr& deviceName, cons
     // such a registration is refused.
     return RegisterDevice(deviceName, errorInfo, [&](CDeviceCommandSetManager&)
                           {
-                              SetError(kErrorFunctionNotSupported, errorInfo);
+                              SetError(ErrorCode::kFunctionNotSupported, errorInfo);
                               return false;
                           });
 }
@@ -198,7 +194,7 @@ bool CVirtualDeviceBase::GetDeviceNameSelection(std::vector<CStdStr>* names, CEr
 {
     if (names == nullptr)
     {
-        SetError(kErrorNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -217,7 +213,7 @@ bool CVirtualDeviceBase::GetProtocolStackNameSelection(const CStdStr& deviceName
     CDeviceCommandSetManager* manager = nullptr;
     if (!FindDeviceManager(deviceName, &manager) || manager == nullptr)
     {
-        SetError(kErrorInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return manager->GetProtocolStackNameSelection(deviceName, names, errorInfo);
@@ -229,7 +225,7 @@ bool CVirtualDeviceBase::GetInterfaceNameSelection(const CStdStr& deviceName, co
     CDeviceCommandSetManager* manager = nullptr;
     if (!FindDeviceManager(deviceName, &manager) || manager == nullptr)
     {
-        SetError(kErrorInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return manager->GetInterfaceNameSelection(deviceName, stackName, names, errorInfo);
@@ -242,7 +238,7 @@ bool CVirtualDeviceBase::GetPortNameSelection(const CStdStr& deviceName, const C
     CDeviceCommandSetManager* manager = nullptr;
     if (!FindDeviceManager(deviceName, &manager) || manager == nullptr)
     {
-        SetError(kErrorInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return manager->GetPortNameSelection(deviceName, stackName, interfaceName, names, errorInfo);
@@ -255,7 +251,7 @@ bool CVirtualDeviceBase::GetBaudrateSelection(const CStdStr& deviceName, const C
     CDeviceCommandSetManager* manager = nullptr;
     if (!FindDeviceManager(deviceName, &manager) || manager == nullptr)
     {
-        SetError(kErrorInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return manager->GetBaudrateSelection(deviceName, stackName, interfaceName, portName, baudrates, errorInfo);
@@ -277,7 +273,7 @@ bool CVirtualDeviceBase::UpdateInterface(const CStdStr& deviceName, const CStdSt
     CDeviceCommandSetManager* manager = nullptr;
     if (!FindDeviceManager(deviceName, &manager) || manager == nullptr)
     {
-        SetError(kErrorInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return manager->UpdateInterface(deviceName, stackName, interfaceName, errorInfo);

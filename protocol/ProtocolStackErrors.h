@@ -2,20 +2,22 @@
 // report themselves (the texts belong to the codes), and the helper that stamps them.
 #pragma once
 
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 
 #include <cstdint>
 
+// Older names of the codes, kept while files still use them; new code names ErrorCode directly.
 namespace ProtocolStackError
 {
-constexpr uint32_t kInternal = 0x10000001;
-constexpr uint32_t kNullPointer = 0x10000002;
-constexpr uint32_t kHandleNotValid = 0x10000003;
-constexpr uint32_t kBadProtocolStackName = 0x10000006;
-constexpr uint32_t kBadInterfaceName = 0x10000007;
-constexpr uint32_t kBadPortName = 0x10000008;
-constexpr uint32_t kBadParameter = 0x1000000C;
+constexpr uint32_t kInternal = ErrorCode::kInternal;
+constexpr uint32_t kNullPointer = ErrorCode::kNullPointer;
+constexpr uint32_t kHandleNotValid = ErrorCode::kHandleNotValid;
+constexpr uint32_t kBadProtocolStackName = ErrorCode::kBadProtocolStackName;
+constexpr uint32_t kBadInterfaceName = ErrorCode::kBadInterfaceName;
+constexpr uint32_t kBadPortName = ErrorCode::kBadPortName;
+constexpr uint32_t kBadParameter = ErrorCode::kBadParameter;
 }
 
 // Sets the code into the error info, when one is given, with the owner's stamp (no producer when

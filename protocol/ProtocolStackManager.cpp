@@ -1,5 +1,6 @@
 #include "protocol/ProtocolStackManager.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxSingleLock.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/InterfacePlugInManager.h"
@@ -265,7 +266,7 @@ bool CProtocolStackManager::GetOrCreateProtocolStack(const CStdStr& stackName, C
     {
         if (!CreateProtocolStack(stackName, created))
         {
-            SetError(ProtocolStackError::kBadProtocolStackName, errorInfo);
+            SetError(ErrorCode::kBadProtocolStackName, errorInfo);
             return false;
         }
         *stack = created.get();
@@ -282,7 +283,7 @@ bool CProtocolStackManager::SetBaudRateList(const CStdStr& stackName, const CStd
     CProtocolStackBase* stack = FindProtocolStack(stackName);
     if (stack != nullptr && !stack->SetBaudRateList(interfaceName, baudrates))
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -295,7 +296,7 @@ bool CProtocolStackManager::SetDefaultSettings(const CStdStr& stackName, const C
     CProtocolStackBase* stack = FindProtocolStack(stackName);
     if (stack != nullptr && !stack->SetDefaultSettings(interfaceName, baudrate, timeout))
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -323,7 +324,7 @@ uint32_t CProtocolStackManager::OpenProtocolStackHandle(const CStdStr& stackName
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
-        SetError(ProtocolStackError::kHandleNotValid, errorInfo);
+        SetError(ErrorCode::kHandleNotValid, errorInfo);
         return 0;
     }
     CInterfaceManager* interfaceManager = nullptr;
@@ -335,7 +336,7 @@ uint32_t CProtocolStackManager::OpenProtocolStackHandle(const CStdStr& stackName
     stack->UpdatePorts(interfaceName, 0);
     if (!stack->CreateGateway(interfaceName))
     {
-        SetError(ProtocolStackError::kBadInterfaceName, errorInfo);
+        SetError(ErrorCode::kBadInterfaceName, errorInfo);
         return 0;
     }
     const uint32_t interfaceHandle = interfaceManager->OpenInterfacePort(interfaceName, portName, errorInfo);
@@ -359,9 +360,9 @@ bool CProtocolStackManager::CloseProtocolStackHandle(uint32_t handle, CErrorInfo
     // The entry lock of the calling thread is taken and released, a hold it had before included.
     return m_registry != nullptr &&
            m_registry->CloseEntry(handle, EHandleHold::ReleaseAtEnd,
-                                  {ProtocolStackError::kHandleNotValid, ProtocolStackError::kInternal,
-                                   ProtocolStackError::kHandleNotValid, m_errorHandling.get(), errorInfo},
-                                  ProtocolStackError::kInternal, [&](const SRoute& route) {
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal,
+                                   ErrorCode::kHandleNotValid, m_errorHandling.get(), errorInfo},
+                                  ErrorCode::kInternal, [&](const SRoute& route) {
                                       return route.interfaceManager->ClosePort(route.interfaceHandle, errorInfo);
                                   });
 }
@@ -414,9 +415,9 @@ bool CProtocolStackManager::FindProtocolStackHandle(const CStdStr& stackName, co
     });
     if (found == 0)
     {
-        static constexpr uint32_t kErrors[] = {ProtocolStackError::kBadProtocolStackName,
-                                               ProtocolStackError::kBadInterfaceName,
-                                               ProtocolStackError::kBadPortName};
+        static constexpr uint32_t kErrors[] = {ErrorCode::kBadProtocolStackName,
+                                               ErrorCode::kBadInterfaceName,
+                                               ErrorCode::kBadPortName};
         SetError(kErrors[bestMatch], errorInfo);
         return false;
     }
@@ -504,7 +505,7 @@ bool CProtocolStackManager::GetProtocolStackNameSelection(std::vector<CStdStr>* 
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (names == nullptr)
     {
-        SetError(ProtocolStackError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     names->clear();
@@ -686,7 +687,7 @@ bool CProtocolStackManager::WithProtocolStack(const CStdStr& stackName, CErrorIn
     CProtocolStackBase* stack = FindProtocolStack(stackName);
     if (stack == nullptr)
     {
-        SetError(ProtocolStackError::kBadProtocolStackName, errorInfo);
+        SetError(ErrorCode::kBadProtocolStackName, errorInfo);
         return false;
     }
     return work(*stack);
@@ -698,7 +699,7 @@ bool CProtocolStackManager::FindInterfaceManagerOfStack(const CStdStr& stackName
     return WithProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
         if (!stack.FindInterfaceManager(interfaceName, interfaceManager))
         {
-            SetError(ProtocolStackError::kBadInterfaceName, errorInfo);
+            SetError(ErrorCode::kBadInterfaceName, errorInfo);
             return false;
         }
         return true;
@@ -710,7 +711,7 @@ bool CProtocolStackManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
 {
     return m_registry != nullptr &&
            m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {ProtocolStackError::kHandleNotValid, ProtocolStackError::kInternal,
-                                   ProtocolStackError::kInternal, m_errorHandling.get(), errorInfo},
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal,
+                                   ErrorCode::kInternal, m_errorHandling.get(), errorInfo},
                                   work);
 }

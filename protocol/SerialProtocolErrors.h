@@ -3,26 +3,25 @@
 // the codes.
 #pragma once
 
+#include "core/error/ErrorCodes.h"
 #include "protocol/ProtocolStackErrors.h"
 
 #include <cstdint>
 
+// Older names of the codes, kept while files still use them; new code names ErrorCode directly.
 namespace SerialProtocolError
 {
-constexpr uint32_t kTimeout = 0x1000000B;
-
-constexpr uint32_t kV1NegativeAcknowledge = 0x31000001;
-constexpr uint32_t kV1BadData = 0x31000003;
-
-constexpr uint32_t kInfoteamBadAcknowledge = 0x33000001;
-constexpr uint32_t kInfoteamRepeatAcknowledge = 0x33000002;
-constexpr uint32_t kInfoteamBadCrc = 0x33000003;
-constexpr uint32_t kInfoteamBadData = 0x33000004;
-constexpr uint32_t kInfoteamChunkSizeTooHigh = 0x33000005;
-
-constexpr uint32_t kV2Destuffing = 0x34000002;
-constexpr uint32_t kV2BadCrc = 0x34000003;
-constexpr uint32_t kV2BadDataSizeWritten = 0x34000005;
-constexpr uint32_t kV2FrameNotWritten = 0x34000006;
-constexpr uint32_t kV2FrameNotReceived = 0x34000007;
+constexpr uint32_t kTimeout = ErrorCode::kTimeout;
+constexpr uint32_t kV1NegativeAcknowledge = ErrorCode::kV1NegativeAcknowledge;
+constexpr uint32_t kV1BadData = ErrorCode::kV1BadData;
+constexpr uint32_t kInfoteamBadAcknowledge = ErrorCode::kInfoteamBadAcknowledge;
+constexpr uint32_t kInfoteamRepeatAcknowledge = ErrorCode::kInfoteamRepeatAcknowledge;
+constexpr uint32_t kInfoteamBadCrc = ErrorCode::kInfoteamBadCrc;
+constexpr uint32_t kInfoteamBadData = ErrorCode::kInfoteamBadData;
+constexpr uint32_t kInfoteamChunkSizeTooHigh = ErrorCode::kInfoteamChunkSizeTooHigh;
+constexpr uint32_t kV2Destuffing = ErrorCode::kV2Destuffing;
+constexpr uint32_t kV2BadCrc = ErrorCode::kV2BadCrc;
+constexpr uint32_t kV2BadDataSizeWritten = ErrorCode::kV2BadDataSizeWritten;
+constexpr uint32_t kV2FrameNotWritten = ErrorCode::kV2FrameNotWritten;
+constexpr uint32_t kV2FrameNotReceived = ErrorCode::kV2FrameNotReceived;
 }

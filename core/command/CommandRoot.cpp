@@ -1,12 +1,10 @@
 #include "core/command/CommandRoot.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 
 namespace
 {
-constexpr uint32_t kErrorBadParameter = 0x1000000C;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
-
 const char* const kLayerNames[] = {"No Layer", "Interface Layer", "Protocol Layer", "Device Layer",
                                    "Application Layer"};
 
@@ -257,7 +255,7 @@ bool CCommandRoot::GetLayerParameter(int layer, const CStdStr& name, void* buffe
     }
     if (errorInfo != nullptr)
     {
-        errorInfo->SetError(kErrorBadParameter);
+        errorInfo->SetError(ErrorCode::kBadParameter);
     }
     return false;
 }
@@ -282,7 +280,7 @@ int CCommandRoot::Execute(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHand
     if (m_status == CommandStatus::Idle)
     {
         CErrorInfo errorInfo;
-        errorInfo.SetError(kErrorFunctionNotSupported);
+        errorInfo.SetError(ErrorCode::kFunctionNotSupported);
         SetResult(0, &errorInfo);
     }
     RecordInJournal(transactionHandle);

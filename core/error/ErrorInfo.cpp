@@ -3,14 +3,9 @@
 #include <new>
 
 #include "core/archive/Archive.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorTexts.h"
-
-namespace
-{
-// The code that the ZeltoSerialV2 framing raises when a device answers with the wrong size.
-constexpr uint32_t kSerialV2BadDataSizeReceived = 0x34000004;
-}
 
 std::unique_ptr<CError> CError::Clone() const
 {
@@ -136,7 +131,7 @@ bool CErrorInfo::IsDeviceReportedError() const
 {
     const uint32_t code = GetErrorCode();
     CStdStr text;
-    return GetDeviceCommunicationErrorText(code, &text) || code == kSerialV2BadDataSizeReceived;
+    return GetDeviceCommunicationErrorText(code, &text) || code == ErrorCode::kV2BadDataSizeReceived;
 }
 
 void CErrorInfo::Assign(const CErrorInfo& source)

@@ -1,6 +1,7 @@
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
 #include "core/command/ParameterBase.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
-constexpr uint32_t kErrorControllerGainNotSupported = 0x5100000B;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
 // The input voltage range of an analog set-point characteristic, in mV.
@@ -194,7 +193,7 @@ bool CControllerGainsKora4::GetGainObject(const SGainObjects& objects, uint16_t 
     {
         if (errorInfo != nullptr)
         {
-            errorInfo->SetError(kErrorControllerGainNotSupported);
+            errorInfo->SetError(ErrorCode::kControllerGainNotSupported);
         }
         return false;
     }
@@ -280,7 +279,7 @@ bool CControllerGainsKora4::ReadAnalogInputState(CGatewayKMXtoKora4* gateway, co
                 return ok;
             }
         }
-        SetGatewayError(gateway, kErrorConfigurationNotSupported, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kConfigurationNotSupported, errorInfo);
         return false;
     }
     default:

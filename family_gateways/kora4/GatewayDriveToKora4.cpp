@@ -2,6 +2,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/ParameterBase.h"
+#include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
 
@@ -15,9 +16,6 @@ namespace
 constexpr const char* kClassName = "CGatewayDriveToKora4";
 constexpr const char* kProducerName = "GatewayDriveToKora4";
 constexpr uint16_t kRecorderChannelCount = 4;
-
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorSensorConfigurationUnknown = 0x51000008;
 constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
 constexpr uint16_t kMaxMainSensorType = 9;
@@ -442,7 +440,7 @@ int CGatewayDriveToKora4::GetSensorType(CCommandRoot* command, CDeviceCommandSet
     {
         sensorType = 0;
         ok = 0;
-        SetGatewayError(kErrorSensorConfigurationUnknown, &errorInfo);
+        SetGatewayError(ErrorCode::kSensorConfigurationUnknown, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &sensorType, sizeof(sensorType));
@@ -488,7 +486,7 @@ int CGatewayDriveToKora4::ReadObjectValue(CDeviceCommandSetManager* dcsManager, 
     case 4:
         return ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, errorInfo);
     default:
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
 }
@@ -508,7 +506,7 @@ int CGatewayDriveToKora4::WriteObjectValue(CDeviceCommandSetManager* dcsManager,
     case 4:
         return WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, errorInfo);
     default:
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
 }
@@ -519,7 +517,7 @@ bool CGatewayDriveToKora4::RequireManager(const CDeviceCommandSetManager* dcsMan
     {
         return true;
     }
-    SetGatewayError(kErrorInternal, errorInfo);
+    SetGatewayError(ErrorCode::kInternal, errorInfo);
     return false;
 }
 

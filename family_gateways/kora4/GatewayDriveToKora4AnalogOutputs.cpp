@@ -4,6 +4,7 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
 #include <cmath>
@@ -12,8 +13,6 @@
 namespace
 {
 using Probe = CControllerGainsKora4;
-
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kErrorSubIndexDoesNotExist = 0x06090011;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
@@ -84,7 +83,7 @@ int CGatewayDriveToKora4::WriteAnalogOutput(CCommandRoot& command, CDeviceComman
                                        static_cast<uint8_t>(number), &configuration, &errorInfo);
     if (ok && configuration > 1)
     {
-        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
         ok = 0;
     }
     ok = ok && WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kAnalogOutputValue,
@@ -128,7 +127,7 @@ int CGatewayDriveToKora4::SetAnalogOutputState(CCommandRoot* command, CDeviceCom
     int ok = 0;
     if (configuration > 1)
     {
-        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
     }
     else
     {

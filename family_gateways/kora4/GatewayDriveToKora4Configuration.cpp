@@ -4,15 +4,13 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
 #include <cstdint>
 
 namespace
 {
-constexpr uint32_t kErrorBadParameter = 0x1000000C;
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
-
 constexpr uint16_t kMotorType = 0x6402;
 constexpr uint16_t kAxisConfiguration = 0x3000;
 constexpr uint16_t kVelocityUnit = 0x60A9;
@@ -84,7 +82,7 @@ int CGatewayDriveToKora4::SetMotorType(CCommandRoot* command, CDeviceCommandSetM
     int ok = AxisConfigurationOfMotorType(motorType, &axisConfiguration) ? 1 : 0;
     if (!ok)
     {
-        SetGatewayError(kErrorBadParameter, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
     if (ok)
     {
@@ -159,7 +157,7 @@ int CGatewayDriveToKora4::SetVelocityUnits(CCommandRoot* command, CDeviceCommand
     int ok = 0;
     if (dimension != kVelocityDimensionRpm)
     {
-        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
     }
     else
     {
@@ -189,7 +187,7 @@ int CGatewayDriveToKora4::GetVelocityUnits(CCommandRoot* command, CDeviceCommand
     else
     {
         ok = 0;
-        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &dimension, sizeof(dimension));

@@ -4,6 +4,7 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/gateway/RecorderChannelObjects.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorRecorderNotConfigured = 0x1000002D;
-constexpr uint32_t kErrorBadDataSize = 0x51000001;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
 constexpr uint16_t kChannelVariables = 0x31E0;
@@ -446,7 +444,7 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
         }
         catch (const std::bad_alloc&)
         {
-            SetGatewayError(kErrorInternal, &errorInfo);
+            SetGatewayError(ErrorCode::kInternal, &errorInfo);
             ok = 0;
         }
     }
@@ -462,7 +460,7 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
     }
     if (ok && channels->GetNbOfActiveChannels() == 0)
     {
-        SetGatewayError(kErrorRecorderNotConfigured, &errorInfo);
+        SetGatewayError(ErrorCode::kDataRecorderNotConfigured, &errorInfo);
         ok = 0;
     }
 
@@ -480,7 +478,7 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
             CRecorderChannelObjects::WordsOfSize(channels->GetChannelSize(static_cast<uint16_t>(channel)));
         if (words != 1 && words != 2)
         {
-            SetGatewayError(kErrorBadDataSize, &errorInfo);
+            SetGatewayError(ErrorCode::kBadDataSizeReceived, &errorInfo);
             ok = 0;
             break;
         }

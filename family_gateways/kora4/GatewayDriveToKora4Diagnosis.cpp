@@ -2,6 +2,7 @@
 // the error history and a fault, reading the diagnosis history, discarding pending LSS answers.
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
 
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorBadDataSize = 0x51000001;
-
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kControlDisableVoltage = 0x0000;
 constexpr uint16_t kControlFaultReset = 0x0080;
@@ -101,7 +100,7 @@ bool CGatewayDriveToKora4::ReadDiagnosisHistory(CDeviceCommandSetManager* dcsMan
         }
         if (bytesRead != kDiagnosisMessageSize)
         {
-            SetGatewayError(kErrorBadDataSize, errorInfo);
+            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
         }
         SDiagnosisMessage entry;
         std::memcpy(&entry.m_value, message.data(), sizeof(entry.m_value));

@@ -6,6 +6,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/Command_PS.h"
 #include "core/command/ParameterBase.h"
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
 
@@ -14,9 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorBadParameter = 0x1000000C;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
-constexpr uint32_t kErrorBadDataSize = 0x51000001;
 constexpr uint32_t kErrorCanInErrorPassive = 0x8120;
 
 constexpr const char* kEtherCat = "EtherCAT-CoE";
@@ -250,7 +248,7 @@ bool CGatewayDriveToKora4::CheckFirmwareVersionAtLeast(uint32_t revisionNumber, 
     {
         return true;
     }
-    SetGatewayError(kErrorFunctionNotSupported, errorInfo);
+    SetGatewayError(ErrorCode::kFunctionNotSupported, errorInfo);
     return false;
 }
 
@@ -265,7 +263,7 @@ bool CGatewayDriveToKora4::IsLssIdentifySupported(CDeviceCommandSetManager* dcsM
     {
         return true;
     }
-    SetGatewayError(kErrorFunctionNotSupported, errorInfo);
+    SetGatewayError(ErrorCode::kFunctionNotSupported, errorInfo);
     return false;
 }
 
@@ -333,7 +331,7 @@ int CGatewayDriveToKora4::IsIdentifySupported(CCommandRoot* command, CDeviceComm
         break;
     default:
         ok = 0;
-        SetGatewayError(kErrorBadParameter, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
         break;
     }
     command->SetResult(ok, &errorInfo);
@@ -371,7 +369,7 @@ int CGatewayDriveToKora4::StartIdentify(CCommandRoot* command, CDeviceCommandSet
     }
     else
     {
-        SetGatewayError(kErrorBadParameter, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -408,7 +406,7 @@ int CGatewayDriveToKora4::StopIdentify(CCommandRoot* command, CDeviceCommandSetM
     }
     else
     {
-        SetGatewayError(kErrorBadParameter, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -450,7 +448,7 @@ int CGatewayDriveToKora4::IsIdentifying(CCommandRoot* command, CDeviceCommandSet
     }
     else
     {
-        SetGatewayError(kErrorBadParameter, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &identifying, sizeof(identifying));
@@ -471,7 +469,7 @@ int CGatewayDriveToKora4::GetSerialNumber(CCommandRoot* command, CDeviceCommandS
                               sizeof(serialNumber), &bytesRead, &errorInfo);
     if (ok && bytesRead != sizeof(serialNumber))
     {
-        SetGatewayError(kErrorBadDataSize, &errorInfo);
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &serialNumber, sizeof(serialNumber));
@@ -571,12 +569,12 @@ int CGatewayDriveToKora4::SetGatewaySetting(CCommandRoot* command, CDeviceComman
     int ok = 0;
     if (!IsProtocolStack(dcsManager, dcsHandle, kZeltoRs232) && !IsProtocolStack(dcsManager, dcsHandle, kZeltoSerialV2))
     {
-        SetGatewayError(kErrorFunctionNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kFunctionNotSupported, &errorInfo);
     }
     else if (CanBitRateFromCode(code) != bitRate)
     {
         // A rate without a code of its own would be written as another rate.
-        SetGatewayError(kErrorBadParameter, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
     else
     {

@@ -4,6 +4,7 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
-constexpr uint32_t kErrorDigitalInputMaskNotSupported = 0x5100000A;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 constexpr uint32_t kErrorSubIndex = 0x06090011;
 
@@ -170,11 +169,11 @@ int CGatewayDriveToKora4::DigitalInputConfiguration(CCommandRoot* command, CDevi
     int ok = 0;
     if (!code)
     {
-        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
     }
     else if (mask != 1)
     {
-        SetGatewayError(kErrorDigitalInputMaskNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kDigitalInputMaskNotSupported, &errorInfo);
     }
     else if (SubIndexOfInput(inputNumber, &subIndex, &errorInfo))
     {
@@ -202,7 +201,7 @@ int CGatewayDriveToKora4::DigitalOutputConfiguration(CCommandRoot* command, CDev
     int ok = 0;
     if (!code)
     {
-        SetGatewayError(kErrorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
     }
     else if (SubIndexOfInput(outputNumber, &subIndex, &errorInfo))
     {

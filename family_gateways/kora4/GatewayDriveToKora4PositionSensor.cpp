@@ -4,6 +4,7 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 
 #include <array>
 #include <cstdint>
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorSensorConfigurationNotSupported = 0x51000007;
-
 constexpr uint16_t kMotorType = 0x6402;
 constexpr uint16_t kMotorTypeSinusoidal = 10;
 constexpr uint16_t kAxisConfiguration = 0x3000;
@@ -218,7 +217,7 @@ int CGatewayDriveToKora4::SetSensorType(CCommandRoot* command, CDeviceCommandSet
     }
     else
     {
-        SetGatewayError(kErrorSensorConfigurationNotSupported, &errorInfo);
+        SetGatewayError(ErrorCode::kSensorConfigurationNotSupported, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     return ok;

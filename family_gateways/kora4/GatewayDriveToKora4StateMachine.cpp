@@ -3,12 +3,11 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
 
 namespace
 {
-constexpr uint32_t kErrorCommandFailed = 0x1000000A;
-
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kControlShutdown = 0x0006;
 constexpr uint16_t kControlEnableOperation = 0x000F;
@@ -113,7 +112,7 @@ int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSe
     }
     if (!ok && errorInfo.GetErrorCode() == 0)
     {
-        errorInfo.SetError(kErrorCommandFailed);
+        errorInfo.SetError(ErrorCode::kCommandFailed);
     }
     command->SetResult(ok, &errorInfo);
     return ok;

@@ -1,6 +1,7 @@
 #include "kmx/gateways/GatewayDrive3ToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
 #include "kmx/gateways/GatewayChainLevel.h"
@@ -12,8 +13,6 @@ namespace
 constexpr const char* kClassName = "CGatewayDrive3ToKora4";
 constexpr const char* kProducerName = "GatewayDrive3ToKora4";
 constexpr const char* kEtherCatStack = "EtherCAT-CoE";
-
-constexpr uint32_t kErrorInternal = 0x10000001;
 
 // The KMX EtherCat commands of this level.
 constexpr uint32_t kReadEscRegister = 0x60001;
@@ -263,7 +262,7 @@ int CGatewayDrive3ToKora4::ReadApplicationLayerRegister(CCommandRoot* command, C
                              &errorInfo);
     if (ok && lengthRead != kAlRegisterSize)
     {
-        SetGatewayError(kErrorInternal, &errorInfo);
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
         ok = 0;
     }
     command->SetResult(ok, &errorInfo);

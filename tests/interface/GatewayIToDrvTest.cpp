@@ -1,5 +1,6 @@
 #include "FakeRoute.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxCriticalSectionEx.h"
 #include "interface/InterfaceErrors.h"
@@ -100,12 +101,12 @@ TEST(GatewayIToDrv, ListsAndBaseAnswersReportTheirErrors)
     };
     const SCase cases[] = {
         {"port names without list", [](CGatewayIToDrv& g, CErrorInfo* e) { return g.GetPortNames(nullptr, e); },
-         InterfaceError::kNullPointer},
+         ErrorCode::kNullPointer},
         {"baud rates without list",
          [](CGatewayIToDrv& g, CErrorInfo* e) { return g.GetBaudrateSelection(nullptr, e); },
-         InterfaceError::kNullPointer},
+         ErrorCode::kNullPointer},
         {"port modes", [](CGatewayIToDrv& g, CErrorInfo* e) { return g.GetPortModes(nullptr, e); },
-         InterfaceError::kInternal},
+         ErrorCode::kInternal},
     };
     for (const SCase& testCase : cases)
     {
@@ -177,7 +178,7 @@ TEST(GatewayIToDrv, RefusesCommandsOfAnotherLayerSoThatTheyEndUnsupported)
     EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
     uint32_t code = 0;
     ASSERT_TRUE(command.GetErrorCode(&code));
-    EXPECT_EQ(code, InterfaceError::kFunctionNotSupported);
+    EXPECT_EQ(code, ErrorCode::kFunctionNotSupported);
     EXPECT_EQ(driver->commands, 0);
 
     CCommand_I unknown;
@@ -185,7 +186,7 @@ TEST(GatewayIToDrv, RefusesCommandsOfAnotherLayerSoThatTheyEndUnsupported)
     unknown.SetGateway(&gateway);
     EXPECT_EQ(unknown.Execute(nullptr, 0, 0), 0);
     ASSERT_TRUE(unknown.GetErrorCode(&code));
-    EXPECT_EQ(code, InterfaceError::kFunctionNotSupported);
+    EXPECT_EQ(code, ErrorCode::kFunctionNotSupported);
 }
 
 TEST(GatewayIToDrv, NotifiesEveryListenerWithTheInterfaceName)
@@ -217,12 +218,12 @@ TEST_F(GatewayIToDrvTrace, StartAndStopFollowTheTraceStates)
     CGatewayIToDrv gateway;
     CErrorInfo errorInfo;
     EXPECT_FALSE(gateway.StartTrace("", &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kInternal);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kInternal);
     EXPECT_FALSE(gateway.IsTraceOn());
 
     CErrorInfo missingFolder;
     EXPECT_FALSE(gateway.StartTrace("/nonexistent-folder/trace.txt", &missingFolder));
-    EXPECT_EQ(missingFolder.GetErrorCode(), InterfaceError::kInternal);
+    EXPECT_EQ(missingFolder.GetErrorCode(), ErrorCode::kInternal);
     EXPECT_FALSE(gateway.IsTraceOn());
     EXPECT_FALSE(gateway.StopTrace());
 

@@ -1,5 +1,6 @@
 #include "FakeRoute.h"
 
+#include "core/error/ErrorCodes.h"
 #include "interface/HandleRegistrationMap_I.h"
 #include "interface/InterfaceErrors.h"
 
@@ -101,7 +102,7 @@ TEST_F(HandleRegistry, SettingsByHandleLockAsTheirKindSays)
 
     CErrorInfo badName;
     EXPECT_FALSE(m_registry->GetParameterText(0, handle, "Missing", &text, &badName));
-    EXPECT_EQ(badName.GetErrorCode(), InterfaceError::kBadParameter);
+    EXPECT_EQ(badName.GetErrorCode(), ErrorCode::kBadParameter);
     EXPECT_EQ(badName.GetProducer()->GetProducerName(), "HandleRegistrationMap_I");
     CErrorInfo badKind;
     EXPECT_FALSE(m_registry->SetParameterText(2, handle, "Setting", "1", &badKind));

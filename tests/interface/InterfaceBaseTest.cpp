@@ -1,5 +1,6 @@
 #include "FakeRoute.h"
 
+#include "core/error/ErrorCodes.h"
 #include "interface/BusInterface.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
@@ -113,7 +114,7 @@ TEST(InterfaceBase, GetPortNamesMergesTheTemplatesAndSortsByBytes)
     EXPECT_EQ(names, (std::vector<CStdStr>{"USB1", "USB10", "USB2"}));
     CErrorInfo errorInfo;
     EXPECT_FALSE(fake.GetPortNames(nullptr, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kNullPointer);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kNullPointer);
 }
 
 TEST(InterfaceBase, DefaultSettingsOfAPortNoTemplateOffersFail)
@@ -122,11 +123,11 @@ TEST(InterfaceBase, DefaultSettingsOfAPortNoTemplateOffersFail)
     fake.InitPorts(nullptr);
     CErrorInfo setError;
     EXPECT_FALSE(fake.SetDefaultPortSettings("P9", 9600, 100, &setError));
-    EXPECT_EQ(setError.GetErrorCode(), InterfaceError::kBadPortName);
+    EXPECT_EQ(setError.GetErrorCode(), ErrorCode::kBadPortName);
     CErrorInfo getError;
     uint32_t baudrate = 0;
     EXPECT_FALSE(fake.GetDefaultPortSettings("P9", &baudrate, nullptr, &getError));
-    EXPECT_EQ(getError.GetErrorCode(), InterfaceError::kBadPortName);
+    EXPECT_EQ(getError.GetErrorCode(), ErrorCode::kBadPortName);
 
     ASSERT_TRUE(fake.SetDefaultPortSettings("P1", 9600, 100, nullptr));
     ASSERT_TRUE(fake.GetDefaultPortSettings("P1", &baudrate, nullptr, nullptr));
@@ -143,13 +144,13 @@ TEST(InterfaceBase, NullPortsAndMissingGatewaysAreReported)
         uint32_t code;
     };
     const SCase cases[] = {
-        {"open port", [&](CErrorInfo* e) { return fake.OpenPort(nullptr, "P1", e); }, InterfaceError::kNullPointer},
-        {"close port", [&](CErrorInfo* e) { return fake.ClosePort(nullptr, e); }, InterfaceError::kNullPointer},
-        {"reset port", [&](CErrorInfo* e) { return fake.ResetPort(nullptr, e); }, InterfaceError::kNullPointer},
-        {"start trace", [&](CErrorInfo* e) { return fake.StartTrace(nullptr, "x", e); }, InterfaceError::kNullPointer},
-        {"open interface", [&](CErrorInfo* e) { return fake.OpenInterface(e); }, InterfaceError::kInternal},
-        {"close interface", [&](CErrorInfo* e) { return fake.CloseInterface(e); }, InterfaceError::kInternal},
-        {"port modes", [&](CErrorInfo* e) { return fake.GetPortModes(nullptr, e); }, InterfaceError::kInternal},
+        {"open port", [&](CErrorInfo* e) { return fake.OpenPort(nullptr, "P1", e); }, ErrorCode::kNullPointer},
+        {"close port", [&](CErrorInfo* e) { return fake.ClosePort(nullptr, e); }, ErrorCode::kNullPointer},
+        {"reset port", [&](CErrorInfo* e) { return fake.ResetPort(nullptr, e); }, ErrorCode::kNullPointer},
+        {"start trace", [&](CErrorInfo* e) { return fake.StartTrace(nullptr, "x", e); }, ErrorCode::kNullPointer},
+        {"open interface", [&](CErrorInfo* e) { return fake.OpenInterface(e); }, ErrorCode::kInternal},
+        {"close interface", [&](CErrorInfo* e) { return fake.CloseInterface(e); }, ErrorCode::kInternal},
+        {"port modes", [&](CErrorInfo* e) { return fake.GetPortModes(nullptr, e); }, ErrorCode::kInternal},
     };
     for (const SCase& testCase : cases)
     {
@@ -207,10 +208,10 @@ TEST(PortBase, AClosedPortHasNoGatewayLeft)
     EXPECT_EQ(port.GetGateway(), nullptr);
     CErrorInfo errorInfo;
     EXPECT_FALSE(port.ClosePort(&errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kInternal);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kInternal);
     CErrorInfo notSupported;
     EXPECT_FALSE(port.UpdatePortNames(&notSupported));
-    EXPECT_EQ(notSupported.GetErrorCode(), InterfaceError::kFunctionNotSupported);
+    EXPECT_EQ(notSupported.GetErrorCode(), ErrorCode::kFunctionNotSupported);
 }
 
 TEST(BusInterface, InterfacesWithoutAnInterfaceGatewayOpenAndCloseNothing)
@@ -223,7 +224,7 @@ TEST(BusInterface, InterfacesWithoutAnInterfaceGatewayOpenAndCloseNothing)
         EXPECT_TRUE(created->CloseInterface(nullptr)) << kind;
         CErrorInfo errorInfo;
         EXPECT_FALSE(created->ResetInterface(&errorInfo)) << kind;
-        EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kInternal) << kind;
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kInternal) << kind;
     }
 }
 
@@ -236,7 +237,7 @@ TEST(BusInterface, KindsWithoutARouteSaySoWhenAskedForPorts)
         EXPECT_FALSE(created->HasDriverRoute()) << kind;
         CErrorInfo errorInfo;
         EXPECT_FALSE(created->InitPorts(&errorInfo)) << kind;
-        EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kFunctionNotSupported) << kind;
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kFunctionNotSupported) << kind;
         EXPECT_TRUE(created->GetPortTemplates().empty()) << kind;
     }
 }

@@ -1,5 +1,6 @@
 #include "FakeRoute.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "interface/InterfaceErrors.h"
 #include "protocol/Command_I_RS232.h"
@@ -21,7 +22,7 @@ TEST(InterfaceManagerKinds, KindsWithoutARouteAddNoInterfaceAndSaySo)
     {
         CErrorInfo errorInfo;
         EXPECT_FALSE(manager.AddInterface(kind, &errorInfo)) << kind;
-        EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kFunctionNotSupported) << kind;
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kFunctionNotSupported) << kind;
     }
     CErrorInfo unknownKind;
     EXPECT_FALSE(manager.AddInterface("CAN", &unknownKind));
@@ -53,13 +54,13 @@ TEST(InterfaceManagerKinds, AddAndUpdateKeepOneInterfacePerName)
     std::vector<CStdStr> modes;
     CErrorInfo noGateway;
     EXPECT_FALSE(manager.GetPortModes("RS232", &modes, &noGateway));
-    EXPECT_EQ(noGateway.GetErrorCode(), InterfaceError::kInternal);
+    EXPECT_EQ(noGateway.GetErrorCode(), ErrorCode::kInternal);
     CErrorInfo errorInfo;
     EXPECT_FALSE(manager.UpdatePortNames("RS232", &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), InterfaceError::kFunctionNotSupported);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kFunctionNotSupported);
     CErrorInfo badName;
     EXPECT_FALSE(manager.UpdatePortNames("Fake", &badName));
-    EXPECT_EQ(badName.GetErrorCode(), InterfaceError::kBadInterfaceName);
+    EXPECT_EQ(badName.GetErrorCode(), ErrorCode::kBadInterfaceName);
 }
 
 namespace
@@ -161,7 +162,7 @@ TEST_F(InterfaceManagerOnRS232, MovesBytesThroughTheSerialRouteAndTracesThem)
     ASSERT_TRUE(m_manager.ClosePort(handle, nullptr));
     CErrorInfo closed;
     EXPECT_FALSE(m_manager.ClosePort(handle, &closed));
-    EXPECT_EQ(closed.GetErrorCode(), InterfaceError::kHandleNotValid);
+    EXPECT_EQ(closed.GetErrorCode(), ErrorCode::kHandleNotValid);
     // The template is whole again: the port opens once more under the first handle.
     EXPECT_EQ(m_manager.OpenInterfacePort("RS232", m_path, nullptr), 0x10001u);
 }

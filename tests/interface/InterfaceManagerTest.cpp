@@ -1,5 +1,6 @@
 #include "FakeRoute.h"
 
+#include "core/error/ErrorCodes.h"
 #include "interface/InterfaceErrors.h"
 
 #include <gtest/gtest.h>
@@ -102,9 +103,9 @@ TEST_F(InterfaceManager, UnknownNamesGiveTheirErrors)
         uint32_t code;
     };
     const SCase cases[] = {
-        {"Missing", "P1", InterfaceError::kBadInterfaceName},
-        {"Fake", "P9", InterfaceError::kBadPortName},
-        {"Fake", "p1", InterfaceError::kBadPortName},
+        {"Missing", "P1", ErrorCode::kBadInterfaceName},
+        {"Fake", "P9", ErrorCode::kBadPortName},
+        {"Fake", "p1", ErrorCode::kBadPortName},
     };
     for (const SCase& testCase : cases)
     {
@@ -116,16 +117,16 @@ TEST_F(InterfaceManager, UnknownNamesGiveTheirErrors)
     CErrorInfo portNames;
     std::vector<CStdStr> names;
     EXPECT_FALSE(m_manager.GetPortNames("Missing", &names, &portNames));
-    EXPECT_EQ(ErrorOf(portNames), InterfaceError::kBadInterfaceName);
+    EXPECT_EQ(ErrorOf(portNames), ErrorCode::kBadInterfaceName);
     CErrorInfo modes;
     EXPECT_FALSE(m_manager.GetPortModes("Fake", "P9", &names, &modes));
-    EXPECT_EQ(ErrorOf(modes), InterfaceError::kBadPortName);
+    EXPECT_EQ(ErrorOf(modes), ErrorCode::kBadPortName);
     CErrorInfo defaults;
     EXPECT_FALSE(m_manager.SetDefaultPortSettings("Fake", "P9", 9600, 100, &defaults));
-    EXPECT_EQ(ErrorOf(defaults), InterfaceError::kBadPortName);
+    EXPECT_EQ(ErrorOf(defaults), ErrorCode::kBadPortName);
     CErrorInfo nullList;
     EXPECT_FALSE(m_manager.GetInterfaceNames(nullptr, &nullList));
-    EXPECT_EQ(ErrorOf(nullList), InterfaceError::kNullPointer);
+    EXPECT_EQ(ErrorOf(nullList), ErrorCode::kNullPointer);
     // Interfaces the manager does not hold take no settings and report nothing.
     CErrorInfo untouched;
     EXPECT_TRUE(m_manager.SetBaudrateSelection("Missing", {9600}, &untouched));
@@ -153,13 +154,13 @@ TEST_F(InterfaceManager, CloseOfAHandleThatIsNotOpenIsRefused)
     {
         CErrorInfo errorInfo;
         EXPECT_FALSE(m_manager.ClosePort(handle, &errorInfo));
-        EXPECT_EQ(ErrorOf(errorInfo), InterfaceError::kHandleNotValid);
+        EXPECT_EQ(ErrorOf(errorInfo), ErrorCode::kHandleNotValid);
     }
     const uint32_t handle = Open("Fake", "P1");
     ASSERT_TRUE(m_manager.ClosePort(handle, nullptr));
     CErrorInfo again;
     EXPECT_FALSE(m_manager.ClosePort(handle, &again));
-    EXPECT_EQ(ErrorOf(again), InterfaceError::kHandleNotValid);
+    EXPECT_EQ(ErrorOf(again), ErrorCode::kHandleNotValid);
 
     // A refused close keeps the handle.
     const uint32_t kept = Open("Fake", "P2");
@@ -185,10 +186,10 @@ TEST_F(InterfaceManager, GetHandleFindsOpenPortsWithoutRegardToCase)
     CErrorInfo otherPort;
     EXPECT_FALSE(m_manager.GetHandle("Fake", "P1", &handle, &otherPort));
     EXPECT_EQ(handle, 0u);
-    EXPECT_EQ(ErrorOf(otherPort), InterfaceError::kBadPortName);
+    EXPECT_EQ(ErrorOf(otherPort), ErrorCode::kBadPortName);
     CErrorInfo noPortOpen;
     EXPECT_FALSE(m_manager.GetHandle("Other", "P1", &handle, &noPortOpen));
-    EXPECT_EQ(ErrorOf(noPortOpen), InterfaceError::kBadInterfaceName);
+    EXPECT_EQ(ErrorOf(noPortOpen), ErrorCode::kBadInterfaceName);
 }
 
 TEST_F(InterfaceManager, TwoManagersOfOneKeyShareTheHandles)
@@ -314,7 +315,7 @@ TEST_F(InterfaceManager, HandleOperationsReportUnknownHandles)
         {
             CErrorInfo errorInfo;
             EXPECT_FALSE(testCase.call(handle, &errorInfo)) << testCase.what;
-            EXPECT_EQ(ErrorOf(errorInfo), InterfaceError::kHandleNotValid) << testCase.what;
+            EXPECT_EQ(ErrorOf(errorInfo), ErrorCode::kHandleNotValid) << testCase.what;
         }
     }
     EXPECT_FALSE(m_manager.GetRegistry()->FindEntry(0x10001)->IsLockedBy(0));
@@ -338,7 +339,7 @@ TEST_F(InterfaceManager, HandleOperationsWorkOnTheHandlesCopies)
     EXPECT_EQ(name, "Fake");
     CErrorInfo nullOut;
     EXPECT_FALSE(m_manager.GetInterfaceName(handle, nullptr, &nullOut));
-    EXPECT_EQ(ErrorOf(nullOut), InterfaceError::kInternal);
+    EXPECT_EQ(ErrorOf(nullOut), ErrorCode::kInternal);
     // The fake gateway has no port modes: the base answer, without an error of the manager's.
     uint16_t mode = 0;
     EXPECT_FALSE(m_manager.GetPortMode(handle, &mode, nullptr));
@@ -387,7 +388,7 @@ TEST_F(InterfaceManager, SettingsByHandleReachTheChosenGateway)
     CErrorInfo errorInfo;
     EXPECT_FALSE(m_manager.GetLayerParameterText(CInterfaceManager::kInterfaceGatewaySettings, handle, "PortSetting",
                                                  &text, &errorInfo));
-    EXPECT_EQ(ErrorOf(errorInfo), InterfaceError::kBadParameter);
+    EXPECT_EQ(ErrorOf(errorInfo), ErrorCode::kBadParameter);
 }
 
 TEST_F(InterfaceManager, LayerManagerOfTheInterfaceLayerIsTheManager)

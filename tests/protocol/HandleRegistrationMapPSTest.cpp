@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "protocol/HandleRegistrationMap_PS.h"
 #include "protocol/ProtocolStackErrors.h"
 
@@ -129,7 +130,7 @@ TEST_F(HandleRegistrationMapPSTest, ForwardsLayerSettingsToTheGatewayOrTheInterf
     CErrorInfo errorInfo;
     const uint8_t value = 1;
     EXPECT_FALSE(m_registry->SetLayerParameter(Layer::Protocol, handle, "NoSuchSetting", &value, 1, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), ProtocolStackError::kBadParameter);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kBadParameter);
     ASSERT_NE(errorInfo.GetProducer(), nullptr);
     EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), "HandleRegistrationMap_PS");
 

@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "protocol/InterfacePlugInManager.h"
 #include "protocol/ProtocolStackErrors.h"
 #include "protocol/ProtocolStackManager.h"
@@ -106,12 +107,12 @@ TEST_F(ProtocolStackManagerTest, OpensHandlesFrom0x20001AndGivesAClosedNumberBac
     EXPECT_EQ(m_fake->Read(m_fake->m_ports).size(), 1u);
     CErrorInfo errorInfo;
     EXPECT_FALSE(m_manager->CloseProtocolStackHandle(0x20001, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), ProtocolStackError::kHandleNotValid);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kHandleNotValid);
     ASSERT_NE(errorInfo.GetProducer(), nullptr);
     EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), "ProtocolStackManager");
     CErrorInfo zeroHandle;
     EXPECT_FALSE(m_manager->CloseProtocolStackHandle(0, &zeroHandle));
-    EXPECT_EQ(zeroHandle.GetErrorCode(), ProtocolStackError::kHandleNotValid);
+    EXPECT_EQ(zeroHandle.GetErrorCode(), ErrorCode::kHandleNotValid);
 
     EXPECT_EQ(Open("/dev/ttyS2"), 0x20001u);
     EXPECT_TRUE(m_manager->CloseProtocolStackHandle(0x20001, nullptr));
@@ -130,8 +131,8 @@ TEST_F(ProtocolStackManagerTest, OpenReportsUnknownNamesAndTakesThePortSettings)
         uint32_t error;
     };
     const SCase cases[] = {
-        {"CANopen", "RS232", ProtocolStackError::kBadProtocolStackName},
-        {kV2, "USB", ProtocolStackError::kBadInterfaceName},
+        {"CANopen", "RS232", ErrorCode::kBadProtocolStackName},
+        {kV2, "USB", ErrorCode::kBadInterfaceName},
     };
     for (const SCase& test : cases)
     {
@@ -159,7 +160,7 @@ TEST_F(ProtocolStackManagerTest, OpenReportsUnknownNamesAndTakesThePortSettings)
     EXPECT_EQ(name, "COM1");
     CErrorInfo errorInfo;
     EXPECT_FALSE(m_manager->GetInterfaceName(0x20077, &name, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), ProtocolStackError::kHandleNotValid);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kHandleNotValid);
 }
 
 TEST_F(ProtocolStackManagerTest, FindsAHandleByNamesAndTellsWhichNameMissed)
@@ -179,9 +180,9 @@ TEST_F(ProtocolStackManagerTest, FindsAHandleByNamesAndTellsWhichNameMissed)
         uint32_t error;
     };
     const SCase cases[] = {
-        {"CANopen", "RS232", "COM2", ProtocolStackError::kBadProtocolStackName},
-        {kV2, "USB", "COM2", ProtocolStackError::kBadInterfaceName},
-        {kV2, "RS232", "COM9", ProtocolStackError::kBadPortName},
+        {"CANopen", "RS232", "COM2", ErrorCode::kBadProtocolStackName},
+        {kV2, "USB", "COM2", ErrorCode::kBadInterfaceName},
+        {kV2, "RS232", "COM9", ErrorCode::kBadPortName},
     };
     for (const SCase& test : cases)
     {
@@ -214,7 +215,7 @@ TEST_F(ProtocolStackManagerTest, NameSelectionsAndSetUpErrors)
 {
     CErrorInfo errorInfo;
     EXPECT_FALSE(m_manager->GetProtocolStackNameSelection(nullptr, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), ProtocolStackError::kNullPointer);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kNullPointer);
 
     EXPECT_TRUE(m_manager->AddProtocolStackInterface("canopen", "", nullptr));
     std::vector<CStdStr> names;
@@ -225,7 +226,7 @@ TEST_F(ProtocolStackManagerTest, NameSelectionsAndSetUpErrors)
 
     CErrorInfo badName;
     EXPECT_FALSE(m_manager->AddProtocolStack("ZELTO SERIAL V9", &badName));
-    EXPECT_EQ(badName.GetErrorCode(), ProtocolStackError::kBadProtocolStackName);
+    EXPECT_EQ(badName.GetErrorCode(), ErrorCode::kBadProtocolStackName);
     EXPECT_FALSE(m_manager->AddProtocolStackInterface("", "RS232", nullptr));
     // A refused interface leaves no new stack behind.
     EXPECT_FALSE(m_manager->AddProtocolStackInterface("ZELTO_RS232", "USB", nullptr));
@@ -237,12 +238,12 @@ TEST_F(ProtocolStackManagerTest, NameSelectionsAndSetUpErrors)
 
     CErrorInfo unknownStack;
     EXPECT_FALSE(m_manager->GetInterfaceNameSelection("EtherCAT-CoE", &names, &unknownStack));
-    EXPECT_EQ(unknownStack.GetErrorCode(), ProtocolStackError::kBadProtocolStackName);
+    EXPECT_EQ(unknownStack.GetErrorCode(), ErrorCode::kBadProtocolStackName);
     EXPECT_TRUE(m_manager->GetInterfaceNameSelection(kV2, &names, nullptr));
     EXPECT_EQ(names, std::vector<CStdStr>{"RS232"});
     CErrorInfo unknownInterface;
     EXPECT_FALSE(m_manager->GetPortNameSelection(kV2, "USB", &names, &unknownInterface));
-    EXPECT_EQ(unknownInterface.GetErrorCode(), ProtocolStackError::kBadInterfaceName);
+    EXPECT_EQ(unknownInterface.GetErrorCode(), ErrorCode::kBadInterfaceName);
 
     CLayerManagerBase* layerManager = nullptr;
     uint32_t layerHandle = 0;

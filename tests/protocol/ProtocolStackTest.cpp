@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "protocol/GatewayInfoteamSerialToRS232.h"
 #include "protocol/GatewayZeltoSerialV1ToRS232.h"
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
@@ -259,7 +260,7 @@ TEST(ProtocolStackBase, ACopyHasNoRouteNoWorkerAndNoSemaphore)
     {
         CErrorInfo errorInfo;
         EXPECT_FALSE(forward.call(*copy, &errorInfo)) << forward.name;
-        EXPECT_EQ(ErrorCode(errorInfo), ProtocolStackError::kBadInterfaceName) << forward.name;
+        EXPECT_EQ(ErrorCode(errorInfo), ErrorCode::kBadInterfaceName) << forward.name;
     }
     // A new look at the ports without an interface manager is no error.
     EXPECT_FALSE(copy->UpdatePorts("RS232", 0));
@@ -290,7 +291,7 @@ TEST(ProtocolStackBase, InterfaceNamesAreTheUnionAfterTheWorkersUpdate)
 
     CErrorInfo errorInfo;
     EXPECT_FALSE(stack.GetInterfaceNames(nullptr, &errorInfo));
-    EXPECT_EQ(ErrorCode(errorInfo), ProtocolStackError::kNullPointer);
+    EXPECT_EQ(ErrorCode(errorInfo), ErrorCode::kNullPointer);
     EXPECT_TRUE(stack.GetUpdates().empty());
 
     std::vector<CStdStr> names{"stale"};
