@@ -10,6 +10,7 @@
 #include "api/ModuleVersion.h"
 #include "api/TarvexApp.h"
 #include "core/command/Command_KMX_CanOpen.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/platform/DvxSingleLock.h"
 
@@ -27,6 +28,9 @@ constexpr uint32_t kHandleNotValid = 0x10000003;
 constexpr uint32_t kBadParameter = 0x1000000C;
 
 constexpr const char* kVirtualDevice = "DRIVE 3";
+// The largest object a segmented write carries: 64 Ki segments of 255 bytes, beyond what any
+// device object of the families holds and hours on a serial line.
+constexpr uint32_t kLargestObjectWrite = 65536 * 255;
 constexpr uint32_t kGetObject = 0x10001;
 constexpr uint32_t kSetObject = 0x10002;
 
@@ -360,6 +364,13 @@ BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
         if (pData == nullptr && nbOfBytesToWrite != 0)
         {
             WriteErrorCode(pErrorCode, kNullPointer);
+            return BOOL(0);
+        }
+        // A write of no bytes would write a zero-filled field, and a count beyond any segmented
+        // transfer would be copied from the host's buffer before the device could refuse it.
+        if (nbOfBytesToWrite == 0 || nbOfBytesToWrite > kLargestObjectWrite)
+        {
+            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
             return BOOL(0);
         }
         return ExecuteSetObject(model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToWrite,

@@ -1,6 +1,6 @@
 #include "core/xml/XmlParser.h"
 
-#include <strings.h>
+#include "core/xml/XmlMarkupCheck.h"
 
 #include <cstring>
 #include <exception>
@@ -36,120 +36,26 @@ XML_PARSER::XmlNode* FirstChild(XML_PARSER::XmlNode* node, const CStdStr& name)
 // hostile file cannot exhaust the stack. Real documents stay far below it.
 constexpr size_t kMaxNestingDepth = 1000;
 
-// Past the first occurrence of the end text, or null when there is none.
-const char* SkipPast(const char* text, const char* end)
+CStdStr DescribeFinding(const SXmlMarkupFinding& finding)
 {
-    const char* found = std::strstr(text, end);
-    return found != nullptr ? found + std::strlen(end) : nullptr;
-}
-
-// Past the '>' (or "?>") that ends a tag, stepping over quoted attribute values; tells whether
-// the tag closed itself.
-const char* SkipTag(const char* text, const char* end, bool* selfClosing)
-{
-    char quote = '\0';
-    const size_t endLength = std::strlen(end);
-    for (; *text != '\0'; ++text)
+    const char* reason = "";
+    switch (finding.fault)
     {
-        if (quote != '\0')
-        {
-            quote = *text == quote ? '\0' : quote;
-        }
-        else if (*text == '"' || *text == '\'')
-        {
-            quote = *text;
-        }
-        else if (std::strncmp(text, end, endLength) == 0)
-        {
-            *selfClosing = endLength == 1 && text[-1] == '/';
-            return text + endLength;
-        }
+    case EXmlMarkupFault::NestedTooDeep:
+        reason = "elements nested deeper than 1000 levels";
+        break;
+    case EXmlMarkupFault::BadCharacterReference:
+        reason = "character reference to 0 or without proper digits";
+        break;
+    case EXmlMarkupFault::BadProcessingInstruction:
+        reason = "processing instruction target not followed by a blank";
+        break;
+    case EXmlMarkupFault::None:
+        break;
     }
-    return nullptr;
-}
-
-// Past a DOCTYPE, whose internal subset in brackets may hold '>'.
-const char* SkipDoctype(const char* text)
-{
-    int brackets = 0;
-    for (; *text != '\0'; ++text)
-    {
-        if (*text == '[')
-        {
-            ++brackets;
-        }
-        else if (*text == ']' && brackets > 0)
-        {
-            --brackets;
-        }
-        else if (*text == '>' && brackets == 0)
-        {
-            return text + 1;
-        }
-    }
-    return nullptr;
-}
-
-bool IsBlank(char character)
-{
-    return character == ' ' || character == '\t' || character == '\r' || character == '\n';
-}
-
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// Follows the markup as RapidXML delimits it (comments, CDATA, declarations, processing
-// instructions, DOCTYPE, tags with quoted values) and answers whether elements nest deeper
-// than the limit anywhere.
-bool NestsTooDeep(const char* text)
-{
-    size_t depth = 0;
-    const char* position = std::strchr(text, '<');
-    while (position != nullptr)
-    {
-        bool selfClosing = false;
-        if (StartsWith(position, "<!--"))
-        {
-            position = SkipPast(position + 4, "-->");
-        }
-        else if (StartsWith(position, "<![CDATA["))
-        {
-            position = SkipPast(position + 9, "]]>");
-        }
-        else if (strncasecmp(position, "<?xml", 5) == 0 && IsBlank(position[5]))
-        {
-            position = SkipTag(position + 5, "?>", &selfClosing);
-        }
-        else if (position[1] == '?')
-        {
-            position = SkipPast(position + 2, "?>");
-        }
-        else if (StartsWith(position, "<!DOCTYPE") && IsBlank(position[9]))
-        {
-            position = SkipDoctype(position + 9);
-        }
-        else if (position[1] == '!')
-        {
-            position = SkipPast(position + 2, ">");
-        }
-        else if (position[1] == '/')
-        {
-            depth -= depth > 0 ? 1 : 0;
-            position = SkipPast(position + 2, ">");
-        }
-        else
-        {
-            position = SkipTag(position + 1, ">", &selfClosing);
-            if (!selfClosing && ++depth > kMaxNestingDepth)
-            {
-                return true;
-            }
-        }
-        position = position != nullptr ? std::strchr(position, '<') : nullptr;
-    }
-    return false;
+    CStdStr text;
+    text.Format("%s (at byte %zu)", reason, finding.offset);
+    return text;
 }
 
 bool HasElement(XML_PARSER::XmlNode* parent)
@@ -206,30 +112,34 @@ bool XML_PARSER::ParseText(CStdStr text)
 
 bool XML_PARSER::ParseCopy(const char* text, size_t length)
 {
-    // RapidXML parses in place and keeps pointers into the text, so the text lives in the pool,
-    // which lasts as long as the document.
+    // The previous document goes with its pool. RapidXML parses in place and keeps pointers into
+    // the text, so the text lives in the pool, which lasts until the next parse.
+    RemoveAllNodes();
+    m_currentNode = nullptr;
+    m_parseError.clear();
     char* buffer = m_document.allocate_string(nullptr, length + 1);
     std::memcpy(buffer, text, length);
     buffer[length] = '\0';
 
-    m_currentNode = nullptr;
-    m_currentAttribute = nullptr;
-    if (NestsTooDeep(buffer))
+    const SXmlMarkupFinding finding = CheckXmlMarkup(buffer, kMaxNestingDepth);
+    if (finding.fault != EXmlMarkupFault::None)
     {
-        m_document.remove_all_nodes();
+        m_parseError = DescribeFinding(finding);
         return false;
     }
     try
     {
         m_document.parse<kParseFlags>(buffer);
     }
-    catch (const rapidxml::parse_error&)
+    catch (const rapidxml::parse_error& error)
     {
+        m_parseError.Format("%s (at byte %zu)", error.what(), static_cast<size_t>(error.where<char>() - buffer));
         return false;
     }
     // A text without any element (empty, blanks, only a declaration or comments) is no document.
     if (!HasElement(&m_document))
     {
+        m_parseError = "no element";
         return false;
     }
     VisitNodes();
@@ -260,13 +170,19 @@ void XML_PARSER::VisitNodes()
 
 void XML_PARSER::RemoveAllNodes()
 {
-    m_document.remove_all_nodes();
+    // Without nodes nothing points into the pool any more: its memory is given back.
+    m_document.clear();
     // A cursor left on a removed node would make later additions vanish with it.
     if (m_currentNode != &m_document)
     {
         m_currentNode = nullptr;
     }
     m_currentAttribute = nullptr;
+}
+
+const CStdStr& XML_PARSER::GetParseError() const
+{
+    return m_parseError;
 }
 
 bool XML_PARSER::SaveToText(CStdStr* text)

@@ -27,9 +27,12 @@ public:
     virtual void OnNode();
 
     bool LoadFile(CStdStr fileName);
-    // Parses the text up to its first NUL, never beyond size bytes.
+    // Parses the text up to its first NUL, never beyond size bytes; the text must not lie in this
+    // document's own memory, which a parse gives back. The previous document is removed first.
     bool ParseBuffer(const char* text, size_t size);
     bool ParseText(CStdStr text);
+    // Why the last parse failed, with the byte offset where it did; empty after a success.
+    const CStdStr& GetParseError() const;
     bool SaveToText(CStdStr* text);
 
     XmlNode* ResetCursor();
@@ -64,4 +67,5 @@ private:
     rapidxml::xml_document<char> m_document;
     XmlNode* m_currentNode = nullptr;
     XmlAttribute* m_currentAttribute = nullptr;
+    CStdStr m_parseError;
 };

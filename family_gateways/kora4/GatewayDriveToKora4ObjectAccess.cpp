@@ -4,6 +4,7 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
 
 #include <algorithm>
@@ -18,6 +19,9 @@ constexpr uint32_t kLssFrameSize = 8;
 constexpr uint32_t kRestoreResetMilliseconds = 2000;
 constexpr uint16_t kIdentityObject = 0x1018;
 constexpr uint32_t kVendorIdSiiWord = 8;
+// The first buffer of an object read, and the factor it grows by while the device fills it.
+constexpr uint32_t kFirstReadCapacity = 64 * 1024;
+constexpr uint32_t kReadGrowth = 8;
 
 // A zero-filled buffer of the size a host or device asked for; false when it cannot be had.
 bool AllocateBuffer(std::vector<uint8_t>& buffer, uint32_t size)
@@ -62,16 +66,30 @@ int CGatewayDriveToKora4::GetObject(CCommandRoot* command, CDeviceCommandSetMana
     std::vector<uint8_t> buffer;
     uint32_t bytesRead = 0;
     int ok = 0;
-    if (!AllocateBuffer(buffer, length))
+    // The host's count is only an upper bound: the buffer starts small and grows only while the
+    // device fills it, so a count of 4 GiB for a 4-byte object allocates no more than a step.
+    uint32_t capacity = std::min(length, kFirstReadCapacity);
+    for (;;)
     {
-        SetGatewayError(kErrorInternal, &errorInfo);
-    }
-    else
-    {
-        ok = ReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer.data(), length, &bytesRead,
-                        &errorInfo);
+        if (!AllocateBuffer(buffer, capacity))
+        {
+            SetGatewayError(ErrorCode::kInternal, &errorInfo);
+            ok = 0;
+            break;
+        }
+        errorInfo = CErrorInfo();
+        ok = ReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer.data(), capacity,
+                        &bytesRead, &errorInfo);
+        if (!ok || bytesRead < capacity || capacity == length)
+        {
+            break;
+        }
+        // Full: the object may hold more; it is read again into a larger buffer.
+        capacity = capacity > length / kReadGrowth ? length : capacity * kReadGrowth;
     }
     command->SetResult(ok, &errorInfo);
+    // The buffer read into: the count asked for, zeros beyond what arrived, unless the count was
+    // beyond what the device filled.
     command->SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
     command->SetReturnParameterData(1, &bytesRead, sizeof(bytesRead));
     return ok;

@@ -6,6 +6,7 @@
 #include "api/CommunicationModel.h"
 #include "api/ModuleVersion.h"
 #include "api/TarvexApp.h"
+#include "tests/api/LargestAllocation.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
@@ -219,6 +220,63 @@ TEST_F(ExportsOnADeviceTest, SetObjectRefusesADataPointerOfNullWithBytesToWrite)
     EXPECT_FALSE(KMX2_SetObject(m_handle, kDomainIndex, 0, nullptr, 4, nullptr, nullptr));
     // The device kept what was written before: no zeros reached it.
     EXPECT_EQ(ReadDomain(4), std::vector<BYTE>(pattern, pattern + 4));
+}
+
+TEST_F(ExportsOnADeviceTest, SetObjectOfNoBytesWritesNothingAndFails)
+{
+    constexpr WORD kProfileVelocity = 0x6081;
+    const BYTE value[4] = {0x01, 0x02, 0x00, 0x00};
+    ASSERT_TRUE(KMX2_SetObject(m_handle, kProfileVelocity, 0, const_cast<BYTE*>(value), 4, nullptr, nullptr));
+    BYTE data[4] = {0x55, 0x55, 0x55, 0x55};
+    for (BYTE* pData : {data, static_cast<BYTE*>(nullptr)})
+    {
+        DWORD written = 77;
+        DWORD code = kUntouched;
+        EXPECT_FALSE(KMX2_SetObject(m_handle, kProfileVelocity, 0, pData, 0, &written, &code));
+        EXPECT_EQ(code, kBadParameter);
+        EXPECT_EQ(written, 77u);
+    }
+    BYTE read[4] = {};
+    ASSERT_TRUE(KMX2_GetObject(m_handle, kProfileVelocity, 0, read, 4, nullptr, nullptr));
+    EXPECT_EQ(std::memcmp(read, value, 4), 0);
+}
+
+TEST_F(ExportsOnADeviceTest, HugeByteCountsAllocateNoMoreThanTheObjectNeeds)
+{
+    // Far below the 4 GiB asked for, well above what the objects and the layers need.
+    constexpr size_t kLimit = 1024 * 1024;
+    DWORD read = 0;
+    DWORD code = kUntouched;
+    LargestAllocation::Watch(kLimit);
+    const BOOL readWord = KMX2_GetObject(m_handle, 0x1000, 0, nullptr, 0xFFFFFFFF, &read, &code);
+    const size_t largestRead = LargestAllocation::Stop();
+    EXPECT_TRUE(readWord) << std::hex << code;
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(read, 4u);
+    EXPECT_LE(largestRead, kLimit);
+
+    std::vector<BYTE> content(600);
+    for (size_t i = 0; i < content.size(); ++i)
+    {
+        content[i] = static_cast<BYTE>(i * 7);
+    }
+    ASSERT_TRUE(KMX2_SetObject(m_handle, kDomainIndex, 0, content.data(), 600, nullptr, nullptr));
+    LargestAllocation::Watch(kLimit);
+    const BOOL readDomain = KMX2_GetObject(m_handle, kDomainIndex, 0, nullptr, 0xFFFFFFFF, &read, &code);
+    EXPECT_LE(LargestAllocation::Stop(), kLimit);
+    EXPECT_TRUE(readDomain) << std::hex << code;
+    EXPECT_EQ(read, 600u);
+    EXPECT_EQ(ReadDomain(600), content);
+
+    // The write is refused before a byte of the host's (here 4-byte) buffer is copied.
+    const BYTE data[4] = {1, 2, 3, 4};
+    DWORD written = 77;
+    LargestAllocation::Watch(kLimit);
+    const BOOL write = KMX2_SetObject(m_handle, kDomainIndex, 0, const_cast<BYTE*>(data), 0xFFFFFFFF, &written, &code);
+    EXPECT_LE(LargestAllocation::Stop(), kLimit);
+    EXPECT_FALSE(write);
+    EXPECT_EQ(code, kBadParameter);
+    EXPECT_EQ(written, 77u);
 }
 
 TEST_F(ExportsOnADeviceTest, SetNodeIdKeepsTheLowByte)

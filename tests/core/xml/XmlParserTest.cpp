@@ -12,8 +12,24 @@
 
 #include "tests/core/xml/XmlLint.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace
 {
+// The bytes the process holds allocated right now.
+size_t AllocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 class XmlParserTest : public ::testing::Test
 {
 protected:
@@ -426,4 +442,112 @@ TEST_F(XmlParserTest, RefusesNestingTooDeepForTheParserWithoutCrashing)
         }
     }
     EXPECT_TRUE(m_parser->ParseText("<!DOCTYPE a [<!ENTITY e \"<a>\">]>" + nested(1000, "<a>", "")));
+}
+
+TEST_F(XmlParserTest, NestingBeyondTheLimitFailsWithItsReasonWhateverTheNamesHold)
+{
+    const std::string deep = [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+        {
+            text += "<a>";
+        }
+        return text;
+    }();
+    // Quotes, apostrophes and equals signs belong to element names for the parser: a guard that
+    // took them as the start of a quoted value would let the nesting through to the stack.
+    for (const std::string prefix : {"", "<a'>", "<a\">", "<a=>", "<a x='1'>"})
+    {
+        EXPECT_FALSE(m_parser->ParseText(prefix + deep)) << prefix;
+        EXPECT_NE(m_parser->GetParseError().find("nested deeper"), std::string::npos) << prefix;
+    }
+    std::string atLimit;
+    for (int i = 0; i < 1000; ++i)
+    {
+        atLimit += "<a'>";
+    }
+    for (int i = 0; i < 1000; ++i)
+    {
+        atLimit += "</a'>";
+    }
+    EXPECT_TRUE(m_parser->ParseText(atLimit)) << m_parser->GetParseError();
+    EXPECT_TRUE(m_parser->GetParseError().empty());
+    // Comments, CDATA and attribute values are no elements, and empty-element tags do not nest.
+    EXPECT_TRUE(m_parser->ParseText("<r><!--" + deep + "--><![CDATA[" + deep + "]]><b v='" + "&lt;a>" + "'/>" +
+                                    std::string(2000, ' ') + "<c/><c/></r>"))
+        << m_parser->GetParseError();
+}
+
+TEST_F(XmlParserTest, CharacterReferencesToZeroOrWithoutDigitsAreRefused)
+{
+    struct SCase
+    {
+        const char* text;
+        bool accepted;
+        const char* value;  // of r, or of its attribute v
+    };
+    const SCase cases[] = {
+        {"<r>a&#65;b</r>", true, "aAb"},
+        {"<r>&#x41;&#x10FFFF;</r>", true, "A\xF4\x8F\xBF\xBF"},
+        {"<r v='&#66;'/>", true, "B"},
+        {"<r>&#;</r>", false, nullptr},
+        {"<r>&#0;</r>", false, nullptr},
+        {"<r>&#x;</r>", false, nullptr},
+        {"<r>&#x0000;</r>", false, nullptr},
+        {"<r v='a&#0;'/>", false, nullptr},
+        {"<r v=\"&#;\"/>", false, nullptr},
+        // Decimal references with hexadecimal letters, beyond Unicode, or wrapping to 0.
+        {"<r>&#1a;</r>", false, nullptr},
+        {"<r>&#1114112;</r>", false, nullptr},
+        {"<r>&#18446744073709551616;</r>", false, nullptr},
+        // A dropped second text run is refused all the same.
+        {"<r>x<b/>&#0;</r>", false, nullptr},
+        // Comments, CDATA and processing instructions expand nothing.
+        {"<r><!--&#0;--><![CDATA[&#;]]><?p &#0;?>t</r>", true, "t"},
+    };
+    for (const SCase& c : cases)
+    {
+        ASSERT_EQ(m_parser->ParseText(c.text), c.accepted) << c.text;
+        if (!c.accepted)
+        {
+            EXPECT_NE(m_parser->GetParseError().find("character reference"), std::string::npos) << c.text;
+            continue;
+        }
+        ASSERT_NE(m_parser->ResetCursor(), nullptr);
+        const CStdStr value =
+            m_parser->FindAttribute("v") ? m_parser->GetCurrentAttributeText() : m_parser->GetCurrentElementText();
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(value.find('\0'), std::string::npos) << c.text;
+    }
+}
+
+TEST_F(XmlParserTest, ProcessingInstructionsKeepTheirContentOrAreRefused)
+{
+    for (const char* text : {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>"})
+    {
+        EXPECT_FALSE(m_parser->ParseText(text)) << text;
+        EXPECT_NE(m_parser->GetParseError().find("processing instruction"), std::string::npos) << text;
+    }
+    ASSERT_TRUE(m_parser->ParseText("<?a b?><?c?><r/>"));
+    EXPECT_EQ(Saved(), "<?a b?>\n<?c ?>\n<r/>\n\n");
+}
+
+TEST_F(XmlParserTest, AReparseGivesBackThePreviousDocumentsMemory)
+{
+    std::string big = "<r>";
+    for (int i = 0; i < 20000; ++i)
+    {
+        big += "<e a='12345678'>text</e>";
+    }
+    big += "</r>";
+    ASSERT_TRUE(m_parser->ParseText(big));
+    const size_t afterFirst = AllocatedBytes();
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE(m_parser->ParseText(big));
+    }
+    // Twenty documents of half a megabyte each kept would be ten megabytes more.
+    EXPECT_LT(AllocatedBytes(), afterFirst + big.size() * 3);
+    ASSERT_TRUE(m_parser->ParseText("<small/>"));
+    EXPECT_LT(AllocatedBytes(), afterFirst);
 }

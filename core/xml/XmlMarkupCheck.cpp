@@ -1,0 +1,309 @@
+#include "core/xml/XmlMarkupCheck.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace
+{
+// The parser's own character classes, so that names and blanks end where they end for it.
+using Tables = rapidxml::internal::lookup_tables<0>;
+
+bool IsWhitespace(char character)
+{
+    return Tables::lookup_whitespace[static_cast<unsigned char>(character)] != 0;
+}
+
+bool IsNodeNameCharacter(char character)
+{
+    return Tables::lookup_node_name[static_cast<unsigned char>(character)] != 0;
+}
+
+bool IsAttributeNameCharacter(char character)
+{
+    return Tables::lookup_attribute_name[static_cast<unsigned char>(character)] != 0;
+}
+
+constexpr unsigned long kLargestCodePoint = 0x10FFFF;
+
+class CMarkupReader
+{
+public:
+    CMarkupReader(const char* text, size_t maxDepth) : m_start(text), m_position(text), m_maxDepth(maxDepth) {}
+
+    SXmlMarkupFinding Read()
+    {
+        if (std::strncmp(m_position, "\xEF\xBB\xBF", 3) == 0)
+        {
+            m_position += 3;
+        }
+        while (m_finding.fault == EXmlMarkupFault::None && Step())
+        {
+        }
+        return m_finding;
+    }
+
+private:
+    // One step at the current depth; false when the reading ends (at the end of the text, at a
+    // point where the parser stops with its own error, or at a fault).
+    bool Step()
+    {
+        SkipWhitespace();
+        if (*m_position == '\0')
+        {
+            return false;
+        }
+        if (m_depth == 0)
+        {
+            if (*m_position != '<')
+            {
+                return false;
+            }
+            ++m_position;
+            return Node();
+        }
+        if (*m_position != '<')
+        {
+            return Text('<');
+        }
+        if (m_position[1] == '/')
+        {
+            m_position += 2;
+            SkipWhile(IsNodeNameCharacter);
+            SkipWhitespace();
+            if (*m_position != '>')
+            {
+                return false;
+            }
+            ++m_position;
+            --m_depth;
+            return true;
+        }
+        ++m_position;
+        return Node();
+    }
+
+    // After a '<' that opens no end tag.
+    bool Node()
+    {
+        const char* markup = m_position - 1;
+        if (*m_position == '?')
+        {
+            ++m_position;
+            if (strncasecmp(m_position, "xml", 3) == 0 && IsWhitespace(m_position[3]))
+            {
+                m_position += 4;
+                SkipWhitespace();
+                if (!Attributes() || m_position[0] != '?' || m_position[1] != '>')
+                {
+                    return false;
+                }
+                m_position += 2;
+                return true;
+            }
+            const char* target = m_position;
+            SkipWhile(IsNodeNameCharacter);
+            if (m_position == target)
+            {
+                return false;
+            }
+            if (!IsWhitespace(*m_position) && !(m_position[0] == '?' && m_position[1] == '>'))
+            {
+                return Fault(EXmlMarkupFault::BadProcessingInstruction, markup);
+            }
+            return SkipPast("?>");
+        }
+        if (*m_position == '!')
+        {
+            if (std::strncmp(m_position, "!--", 3) == 0)
+            {
+                m_position += 3;
+                return SkipPast("-->");
+            }
+            if (std::strncmp(m_position, "![CDATA[", 8) == 0)
+            {
+                m_position += 8;
+                return SkipPast("]]>");
+            }
+            if (std::strncmp(m_position, "!DOCTYPE", 8) == 0 && IsWhitespace(m_position[8]))
+            {
+                m_position += 9;
+                return Doctype();
+            }
+            ++m_position;
+            return SkipPast(">");
+        }
+        const char* name = m_position;
+        SkipWhile(IsNodeNameCharacter);
+        if (m_position == name)
+        {
+            return false;
+        }
+        SkipWhitespace();
+        if (!Attributes())
+        {
+            return false;
+        }
+        if (*m_position == '>')
+        {
+            ++m_position;
+            if (++m_depth > m_maxDepth)
+            {
+                return Fault(EXmlMarkupFault::NestedTooDeep, markup);
+            }
+            return true;
+        }
+        if (m_position[0] == '/' && m_position[1] == '>')
+        {
+            m_position += 2;
+            return true;
+        }
+        return false;
+    }
+
+    bool Attributes()
+    {
+        while (IsAttributeNameCharacter(*m_position))
+        {
+            ++m_position;
+            SkipWhile(IsAttributeNameCharacter);
+            SkipWhitespace();
+            if (*m_position != '=')
+            {
+                return false;
+            }
+            ++m_position;
+            SkipWhitespace();
+            const char quote = *m_position;
+            if (quote != '\'' && quote != '"')
+            {
+                return false;
+            }
+            ++m_position;
+            if (!Text(quote) || *m_position != quote)
+            {
+                return false;
+            }
+            ++m_position;
+            SkipWhitespace();
+        }
+        return true;
+    }
+
+    // Text up to the stop character or the end, where the parser expands references.
+    bool Text(char stop)
+    {
+        while (*m_position != stop && *m_position != '\0')
+        {
+            if (m_position[0] == '&' && m_position[1] == '#')
+            {
+                if (!CharacterReference())
+                {
+                    return false;
+                }
+                continue;
+            }
+            ++m_position;
+        }
+        return true;
+    }
+
+    // "&#" followed by decimal digits, or "&#x" by hexadecimal ones, then ';', naming a
+    // character other than 0 within Unicode.
+    bool CharacterReference()
+    {
+        const char* reference = m_position;
+        m_position += 2;
+        const bool hexadecimal = *m_position == 'x';
+        m_position += hexadecimal ? 1 : 0;
+        const unsigned long base = hexadecimal ? 16 : 10;
+        unsigned long code = 0;
+        size_t digits = 0;
+        for (;; ++m_position, ++digits)
+        {
+            const unsigned char digit = Tables::lookup_digits[static_cast<unsigned char>(*m_position)];
+            if (digit == 0xFF)
+            {
+                break;
+            }
+            if (digit >= base)
+            {
+                return Fault(EXmlMarkupFault::BadCharacterReference, reference);
+            }
+            code = code > kLargestCodePoint ? code : code * base + digit;
+        }
+        if (digits == 0 || code == 0 || code > kLargestCodePoint || *m_position != ';')
+        {
+            return Fault(EXmlMarkupFault::BadCharacterReference, reference);
+        }
+        ++m_position;
+        return true;
+    }
+
+    // A DOCTYPE's internal subset in brackets may hold '>'.
+    bool Doctype()
+    {
+        while (*m_position != '>')
+        {
+            if (*m_position == '\0')
+            {
+                return false;
+            }
+            if (*m_position++ == '[')
+            {
+                for (int brackets = 1; brackets > 0; ++m_position)
+                {
+                    if (*m_position == '\0')
+                    {
+                        return false;
+                    }
+                    brackets += *m_position == '[' ? 1 : (*m_position == ']' ? -1 : 0);
+                }
+            }
+        }
+        ++m_position;
+        return true;
+    }
+
+    bool SkipPast(const char* end)
+    {
+        const char* found = std::strstr(m_position, end);
+        if (found == nullptr)
+        {
+            return false;
+        }
+        m_position = found + std::strlen(end);
+        return true;
+    }
+
+    void SkipWhitespace() { SkipWhile(IsWhitespace); }
+
+    void SkipWhile(bool (*test)(char))
+    {
+        while (test(*m_position))
+        {
+            ++m_position;
+        }
+    }
+
+    bool Fault(EXmlMarkupFault fault, const char* where)
+    {
+        m_finding.fault = fault;
+        m_finding.offset = static_cast<size_t>(where - m_start);
+        return false;
+    }
+
+    const char* m_start;
+    const char* m_position;
+    size_t m_maxDepth;
+    size_t m_depth = 0;
+    SXmlMarkupFinding m_finding;
+};
+}
+
+SXmlMarkupFinding CheckXmlMarkup(const char* text, size_t maxDepth)
+{
+    return CMarkupReader(text, maxDepth).Read();
+}
