@@ -8,7 +8,7 @@
 //   KmxGetObjectBenchmark [--benchmark_min_time=...]
 #include "api/Tarvex.h"
 #include "simulator/SimZeltoSerialV2Frame.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
 

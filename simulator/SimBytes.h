@@ -21,10 +21,6 @@ inline uint64_t GetSimLittleEndian(const std::vector<uint8_t>& bytes)
     return GetSimLittleEndian(bytes.data(), bytes.size());
 }
 
-inline void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
+// Appends the count low bytes of the value (bytes past the eighth are zero). Out of line: inlined
+// into callers that grow the vector again, it drew false overflow reports from gcc's optimiser.
+void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t count);

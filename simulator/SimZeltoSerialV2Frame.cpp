@@ -1,6 +1,6 @@
 #include "simulator/SimZeltoSerialV2Frame.h"
 
-#include "core/crypto/CrcAlgorithm.h"
+#include "simulator/SimCrc16.h"
 
 #include <cstddef>
 
@@ -11,11 +11,7 @@ uint16_t CSimZeltoSerialV2Frame::ComputeCrc(uint8_t opCode, const std::vector<ui
     words.push_back(opCode);
     words.push_back(static_cast<uint8_t>(data.size() / 2));
     words.insert(words.end(), data.begin(), data.end());
-    const CCrc16CcittAlgorithm algorithm;
-    uint8_t crc[2] = {algorithm.GetInitialByte(), algorithm.GetInitialByte()};
-    algorithm.Update(words.data(), static_cast<uint32_t>(words.size() / 2), crc, sizeof(crc));
-    algorithm.Finish(crc, sizeof(crc));
-    return static_cast<uint16_t>(crc[0] | (crc[1] << 8));
+    return ComputeSimWordCrc16(words.data(), words.size() / 2);
 }
 
 bool CSimZeltoSerialV2Frame::Encode(uint8_t opCode, std::vector<uint8_t> data, uint16_t crcXor,

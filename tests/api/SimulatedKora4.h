@@ -3,7 +3,7 @@
 // objects. The caller keeps the settings store in a temporary root.
 #pragma once
 
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // CDeviceCommandSetManager over a fake protocol stack manager: opening, finding and closing
 // handles, running commands on them, the handle numbering after a close-all that stopped, and
 // the entry lock that a segmented transfer keeps.
-#include "FakeProtocolStackManager.h"
+#include "tests/support/FakeProtocolStackManager.h"
 
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"

@@ -1,7 +1,7 @@
 // The device classes of the fourteen families on their shared frame (CDeviceFamily and
 // CDeviceBase): identity, stacks, default settings, gateways and their settings, clones, command
 // information and the forwarding of notifications.
-#include "FakeProtocolStackManager.h"
+#include "tests/support/FakeProtocolStackManager.h"
 
 #include "device/DeviceFactory.h"
 #include "device/DeviceFamilies.h"

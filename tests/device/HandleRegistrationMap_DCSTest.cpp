@@ -1,6 +1,6 @@
 // CHandleRegistrationMap_DCS: handle numbering and reuse, sharing by instance key, shared PS
 // handles and the layer settings of a handle.
-#include "FakeProtocolStackManager.h"
+#include "tests/support/FakeProtocolStackManager.h"
 
 #include "device/DeviceFactory.h"
 #include "device/HandleRegistrationMap_DCS.h"

@@ -8,7 +8,7 @@
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The faults that tests inject into PraxSimulator, each seen on the wire as planned.
 #include "simulator/SimFaultPlan.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

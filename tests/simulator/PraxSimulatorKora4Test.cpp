@@ -2,7 +2,7 @@
 // after a reset and the stored and factory parameters it comes back with, a fault raised by the
 // test with its histories and the fault reset, values set through the simulator's control
 // object, and a profile position move recorded by the data recorder.
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

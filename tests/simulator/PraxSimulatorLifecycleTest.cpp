@@ -3,7 +3,7 @@
 #include "core/settings/SettingsKey.h"
 #include "simulator/PipeSocketPath.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // PraxSimulator as a process, over its pseudo-terminal and its socket: the protocol's own byte
 // sequences written raw from the test side, the Kora4 layouts and a segmented transfer of 1000
 // bytes in both directions.
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

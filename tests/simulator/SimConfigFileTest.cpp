@@ -2,7 +2,7 @@
 // faulty lines and files.
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimConfigFile.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimKora4CommandServer.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
 #include <gtest/gtest.h>

@@ -58,14 +58,14 @@ protected:
 
 TEST(LogHostTest, ApplicationKeyIsHostNameAndVersion)
 {
-    EXPECT_EQ(GetHostFileName(), "test_core_log");
-    EXPECT_EQ(GetHostFilePath().Right(14), "/test_core_log");
+    EXPECT_EQ(GetHostFileName(), "test_core");
+    EXPECT_EQ(GetHostFilePath().Right(10), "/test_core");
     // The library is linked into this executable, so the host has the library's version.
     EXPECT_EQ(GetLibraryFilePath(), GetHostFilePath());
-    EXPECT_EQ(GetLibraryFileName(), "test_core_log");
+    EXPECT_EQ(GetLibraryFileName(), "test_core");
     EXPECT_EQ(GetHostVersion(), GetModuleFileVersion(GetHostFilePath()));
     EXPECT_NE(GetHostVersion(), "No data");
-    EXPECT_EQ(GetApplicationKeyText(), CStdStr("Software\\Zelto\\test_core_log ") + GetHostVersion());
+    EXPECT_EQ(GetApplicationKeyText(), CStdStr("Software\\Zelto\\test_core ") + GetHostVersion());
 
     const std::pair<const char*, const char*> extensions[] = {
         {"MyTool.exe", "MyTool"}, {"a.b.c", "a.b"}, {"noext", "noext"}, {".hidden", ""}, {"", ""}};

@@ -8,7 +8,7 @@
 #include "core/gateway/Gateway.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // combinations.
 #pragma once
 
-#include "device/FakeProtocolStackManager.h"
+#include "tests/support/FakeProtocolStackManager.h"
 
 #include "core/platform/DvxCriticalSectionEx.h"
 #include "device/DeviceCommandSetManager.h"

@@ -1,4 +1,4 @@
-#include "tests/simulator/SimulatorProcess.h"
+#include "simulator/launcher/SimulatorProcess.h"
 
 #include <algorithm>
 #include <cerrno>

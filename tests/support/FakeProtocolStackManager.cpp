@@ -1,4 +1,4 @@
-#include "FakeProtocolStackManager.h"
+#include "tests/support/FakeProtocolStackManager.h"
 
 #include <algorithm>
 

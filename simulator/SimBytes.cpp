@@ -1,0 +1,11 @@
+#include "simulator/SimBytes.h"
+
+void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t count)
+{
+    const size_t start = bytes.size();
+    bytes.resize(start + count, 0);
+    for (size_t i = 0; i < count && i < 8; ++i)
+    {
+        bytes[start + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
