@@ -1,10 +1,12 @@
 #include "kmx/Command_KMX_Configuration.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 #include "kmx/ParameterPreset.h"
 
 namespace
 {
+using namespace KmxCommandId::Configuration;
 using namespace ParameterType;
 using Parameters = std::initializer_list<SParameterDefinition>;
 
@@ -67,72 +69,74 @@ constexpr Parameters kMeasureMethod = {{0, "method", UInt16}};
 
 constexpr SCommandDefinition kCommands[] = {
     // Controller gain: the two commands start with different gains.
-    {0x20081, "SetControllerGain",
+    {kSetControllerGain, "SetControllerGain",
      {Preset(0, "EController", UInt16, 1), Preset(1, "EGain", UInt16, 1), {2, "Value", UInt64}}, {}},
-    {0x20082, "GetControllerGain", {Preset(0, "EController", UInt16, 1), Preset(1, "EGain", UInt16, 2)},
+    {kGetControllerGain, "GetControllerGain", {Preset(0, "EController", UInt16, 1), Preset(1, "EGain", UInt16, 2)},
      {{0, "Value", UInt64}}},
     // Position regulator
-    {0x20001, "SetPositionRegulatorGain", kPositionGain, {}},
-    {0x20002, "GetPositionRegulatorGain", {}, kPositionGain},
-    {0x20003, "SetPositionRegulatorFeedForward", kFeedForward, {}},
-    {0x20004, "GetPositionRegulatorFeedForward", {}, kFeedForward},
+    {kSetPositionRegulatorGain, "SetPositionRegulatorGain", kPositionGain, {}},
+    {kGetPositionRegulatorGain, "GetPositionRegulatorGain", {}, kPositionGain},
+    {kSetPositionRegulatorFeedForward, "SetPositionRegulatorFeedForward", kFeedForward, {}},
+    {kGetPositionRegulatorFeedForward, "GetPositionRegulatorFeedForward", {}, kFeedForward},
     // Velocity regulator
-    {0x20011, "SetVelocityRegulatorGain", kGain, {}},
-    {0x20012, "GetVelocityRegulatorGain", {}, kGain},
-    {0x20013, "SetVelocityRegulatorFeedForward", kFeedForward, {}},
-    {0x20014, "GetVelocityRegulatorFeedForward", {}, kFeedForward},
+    {kSetVelocityRegulatorGain, "SetVelocityRegulatorGain", kGain, {}},
+    {kGetVelocityRegulatorGain, "GetVelocityRegulatorGain", {}, kGain},
+    {kSetVelocityRegulatorFeedForward, "SetVelocityRegulatorFeedForward", kFeedForward, {}},
+    {kGetVelocityRegulatorFeedForward, "GetVelocityRegulatorFeedForward", {}, kFeedForward},
     // Current regulator
-    {0x20021, "SetCurrentRegulatorGain", kGain, {}},
-    {0x20022, "GetCurrentRegulatorGain", {}, kGain},
+    {kSetCurrentRegulatorGain, "SetCurrentRegulatorGain", kGain, {}},
+    {kGetCurrentRegulatorGain, "GetCurrentRegulatorGain", {}, kGain},
     // Limits
-    {0x20031, "SetMaxFollowingError", kMaxFollowingError, {}},
-    {0x20032, "GetMaxFollowingError", {}, kMaxFollowingError},
-    {0x20033, "SetMaxProfileVelocity", kMaxProfileVelocity, {}},
-    {0x20034, "GetMaxProfileVelocity", {}, kMaxProfileVelocity},
-    {0x20035, "SetMaxAcceleration", kMaxAcceleration, {}},
-    {0x20036, "GetMaxAcceleration", {}, kMaxAcceleration},
+    {kSetMaxFollowingError, "SetMaxFollowingError", kMaxFollowingError, {}},
+    {kGetMaxFollowingError, "GetMaxFollowingError", {}, kMaxFollowingError},
+    {kSetMaxProfileVelocity, "SetMaxProfileVelocity", kMaxProfileVelocity, {}},
+    {kGetMaxProfileVelocity, "GetMaxProfileVelocity", {}, kMaxProfileVelocity},
+    {kSetMaxAcceleration, "SetMaxAcceleration", kMaxAcceleration, {}},
+    {kGetMaxAcceleration, "GetMaxAcceleration", {}, kMaxAcceleration},
     // Units: the notation is set signed and read back unsigned.
-    {0x20041, "SetVelocityUnits", {Preset(0, "velocityDimensionIndex", UInt8, 164), {1, "velocityNotationIndex", Int8}},
+    {kSetVelocityUnits, "SetVelocityUnits",
+     {Preset(0, "velocityDimensionIndex", UInt8, 164), {1, "velocityNotationIndex", Int8}},
      {}},
-    {0x20042, "GetVelocityUnits", {}, {Preset(0, "velocityDimension", UInt8, 164), {1, "velocityNotation", UInt8}}},
+    {kGetVelocityUnits, "GetVelocityUnits",
+     {}, {Preset(0, "velocityDimension", UInt8, 164), {1, "velocityNotation", UInt8}}},
     // Motor
-    {0x20051, "SetMotorParameter", kMotor, {}},
-    {0x20052, "GetMotorParameter", {}, kMotor},
-    {0x20053, "SetMotorType", kMotorType, {}},
-    {0x20054, "GetMotorType", {}, kMotorType},
-    {0x20055, "SetDcMotorParameter", kDcMotor, {}},
-    {0x20056, "GetDcMotorParameter", {}, kDcMotor},
-    {0x20057, "SetEcMotorParameter", kEcMotor, {}},
-    {0x20058, "GetEcMotorParameter", {}, kEcMotor},
-    {0x20059, "SetDcMotorParameterEx", kDcMotorEx, {}},
-    {0x2005A, "GetDcMotorParameterEx", {}, kDcMotorEx},
-    {0x2005B, "SetEcMotorParameterEx", kEcMotorEx, {}},
-    {0x2005C, "GetEcMotorParameterEx", {}, kEcMotorEx},
-    {0x2005D, "GetNominalCurrentValue", {}, {{0, "nominalCurrent", UInt32}}},
+    {kSetMotorParameter, "SetMotorParameter", kMotor, {}},
+    {kGetMotorParameter, "GetMotorParameter", {}, kMotor},
+    {kSetMotorType, "SetMotorType", kMotorType, {}},
+    {kGetMotorType, "GetMotorType", {}, kMotorType},
+    {kSetDcMotorParameter, "SetDcMotorParameter", kDcMotor, {}},
+    {kGetDcMotorParameter, "GetDcMotorParameter", {}, kDcMotor},
+    {kSetEcMotorParameter, "SetEcMotorParameter", kEcMotor, {}},
+    {kGetEcMotorParameter, "GetEcMotorParameter", {}, kEcMotor},
+    {kSetDcMotorParameterEx, "SetDcMotorParameterEx", kDcMotorEx, {}},
+    {kGetDcMotorParameterEx, "GetDcMotorParameterEx", {}, kDcMotorEx},
+    {kSetEcMotorParameterEx, "SetEcMotorParameterEx", kEcMotorEx, {}},
+    {kGetEcMotorParameterEx, "GetEcMotorParameterEx", {}, kEcMotorEx},
+    {kGetNominalCurrentValue, "GetNominalCurrentValue", {}, {{0, "nominalCurrent", UInt32}}},
     // Sensors: the numbers run from 0x20069 straight on to 0x20070.
-    {0x20061, "SetEncoderParameter", kEncoder, {}},
-    {0x20062, "GetEncoderParameter", {}, kEncoder},
-    {0x20063, "SetSensorType", kSensorType, {}},
-    {0x20064, "GetSensorType", {}, kSensorType},
-    {0x20065, "SetIncEncoderParameter", kIncEncoder, {}},
-    {0x20066, "GetIncEncoderParameter", {}, kIncEncoder},
-    {0x20067, "SetHallSensorParameter", kHallSensor, {}},
-    {0x20068, "GetHallSensorParameter", {}, kHallSensor},
-    {0x20069, "SetSsiAbsEncoderParameter", kSsiAbsEncoder, {}},
-    {0x20070, "GetSsiAbsEncoderParameter", {}, kSsiAbsEncoder},
-    {0x20071, "GetMainSensorResolution", {}, {{0, "incrementsPerTurn", UInt32}}},
-    {0x20072, "GetSsiAbsEncoderParameterEx", {}, kSsiAbsEncoderEx},
-    {0x20073, "SetSsiAbsEncoderParameterEx", kSsiAbsEncoderEx, {}},
-    {0x20074, "GetSsiAbsEncoderParameterEx2", {}, kSsiAbsEncoderEx2},
-    {0x20075, "SetSsiAbsEncoderParameterEx2", kSsiAbsEncoderEx2, {}},
-    {0x20076, "GetAuxiliarySensorResolution", {}, {{0, "incrementsPerTurn", UInt32}}},
+    {kSetEncoderParameter, "SetEncoderParameter", kEncoder, {}},
+    {kGetEncoderParameter, "GetEncoderParameter", {}, kEncoder},
+    {kSetSensorType, "SetSensorType", kSensorType, {}},
+    {kGetSensorType, "GetSensorType", {}, kSensorType},
+    {kSetIncEncoderParameter, "SetIncEncoderParameter", kIncEncoder, {}},
+    {kGetIncEncoderParameter, "GetIncEncoderParameter", {}, kIncEncoder},
+    {kSetHallSensorParameter, "SetHallSensorParameter", kHallSensor, {}},
+    {kGetHallSensorParameter, "GetHallSensorParameter", {}, kHallSensor},
+    {kSetSsiAbsEncoderParameter, "SetSsiAbsEncoderParameter", kSsiAbsEncoder, {}},
+    {kGetSsiAbsEncoderParameter, "GetSsiAbsEncoderParameter", {}, kSsiAbsEncoder},
+    {kGetMainSensorResolution, "GetMainSensorResolution", {}, {{0, "incrementsPerTurn", UInt32}}},
+    {kGetSsiAbsEncoderParameterEx, "GetSsiAbsEncoderParameterEx", {}, kSsiAbsEncoderEx},
+    {kSetSsiAbsEncoderParameterEx, "SetSsiAbsEncoderParameterEx", kSsiAbsEncoderEx, {}},
+    {kGetSsiAbsEncoderParameterEx2, "GetSsiAbsEncoderParameterEx2", {}, kSsiAbsEncoderEx2},
+    {kSetSsiAbsEncoderParameterEx2, "SetSsiAbsEncoderParameterEx2", kSsiAbsEncoderEx2, {}},
+    {kGetAuxiliarySensorResolution, "GetAuxiliarySensorResolution", {}, {{0, "incrementsPerTurn", UInt32}}},
     // Measure methods
-    {0x20091, "GetDigitalEncoder1MeasureMethod", {}, kMeasureMethod},
-    {0x20092, "GetSsiAbsoluteEncoderMeasureMethod", {}, kMeasureMethod},
-    {0x20093, "GetDigitalEncoder2MeasureMethod", {}, kMeasureMethod},
-    {0x20094, "GetHallSensorMeasureMethod", {}, kMeasureMethod},
-    {0x20095, "GetIncrementalAbsoluteEncoderMeasureMethod", {}, kMeasureMethod},
-    {0x20096, "GetBissAbsoluteEncoderMeasureMethod", {}, kMeasureMethod},
+    {kGetDigitalEncoder1MeasureMethod, "GetDigitalEncoder1MeasureMethod", {}, kMeasureMethod},
+    {kGetSsiAbsoluteEncoderMeasureMethod, "GetSsiAbsoluteEncoderMeasureMethod", {}, kMeasureMethod},
+    {kGetDigitalEncoder2MeasureMethod, "GetDigitalEncoder2MeasureMethod", {}, kMeasureMethod},
+    {kGetHallSensorMeasureMethod, "GetHallSensorMeasureMethod", {}, kMeasureMethod},
+    {kGetIncrementalAbsoluteEncoderMeasureMethod, "GetIncrementalAbsoluteEncoderMeasureMethod", {}, kMeasureMethod},
+    {kGetBissAbsoluteEncoderMeasureMethod, "GetBissAbsoluteEncoderMeasureMethod", {}, kMeasureMethod},
 };
 }
 

@@ -1,20 +1,22 @@
 #include "kmx/Command_KMX_EtherCat.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 
 namespace
 {
+using namespace KmxCommandId::EtherCat;
 using namespace ParameterType;
 
 // Every name but "Init ESM" and "Change ESM State" begins with a lower-case letter.
 constexpr SCommandDefinition kCommands[] = {
     // ESC registers, addressed by "ado"
-    {0x60001, "readEscRegister", {{0, "ado", UInt16}, {1, "length", UInt16}},
+    {kReadEscRegister, "readEscRegister", {{0, "ado", UInt16}, {1, "length", UInt16}},
      {{0, "lengthRead", UInt16}, {1, "data", Void}}},
-    {0x60002, "writeEscRegister", {{0, "ado", UInt16}, {1, "length", UInt16}, {2, "data", Void}},
+    {kWriteEscRegister, "writeEscRegister", {{0, "ado", UInt16}, {1, "length", UInt16}, {2, "data", Void}},
      {{0, "lengthWritten", UInt16}}},
     // EtherCAT state machine; the FMMU buffers are defined with 16 elements but start empty.
-    {0x60011, "Init ESM",
+    {kInitESM, "Init ESM",
      {{0, "vendorId", UInt32},
       {1, "productCode", UInt32},
       {2, "revisionNo", UInt32},
@@ -26,16 +28,16 @@ constexpr SCommandDefinition kCommands[] = {
       {.index = 8, .name = "fmmu 1", .type = Void, .elementCount = 16},
       {9, "eeprom BootStrap", UInt64}},
      {{0, "errorCode", UInt32}}},
-    {0x60012, "Change ESM State", {{0, "state", UInt16}}, {{0, "errorCode", UInt32}}},
-    {0x60013, "readApplicationLayerStatus", {}, {{0, "status", UInt16}}},
-    {0x60014, "readApplicationLayerStatusCode", {}, {{0, "statusCode", UInt16}}},
-    {0x60015, "getEsmState", {}, {{0, "state", UInt16}, {1, "errorCode", UInt32}}},
+    {kChangeESMState, "Change ESM State", {{0, "state", UInt16}}, {{0, "errorCode", UInt32}}},
+    {kReadApplicationLayerStatus, "readApplicationLayerStatus", {}, {{0, "status", UInt16}}},
+    {kReadApplicationLayerStatusCode, "readApplicationLayerStatusCode", {}, {{0, "statusCode", UInt16}}},
+    {kGetEsmState, "getEsmState", {}, {{0, "state", UInt16}, {1, "errorCode", UInt32}}},
     // Device identity and versions
-    {0x60021, "readSoftwareVersion", {}, {{0, "softwareVersion", UInt16}}},
-    {0x60022, "readHardwareVersion", {}, {{0, "hardwareVersion", UInt16}}},
-    {0x60023, "readApplicationNumber", {}, {{0, "applicationNumber", UInt16}}},
-    {0x60024, "readApplicationVersion", {}, {{0, "applicationVersion", UInt16}}},
-    {0x60025, "readVendorId", {}, {{0, "vendorId", UInt32}}},
+    {kReadSoftwareVersion, "readSoftwareVersion", {}, {{0, "softwareVersion", UInt16}}},
+    {kReadHardwareVersion, "readHardwareVersion", {}, {{0, "hardwareVersion", UInt16}}},
+    {kReadApplicationNumber, "readApplicationNumber", {}, {{0, "applicationNumber", UInt16}}},
+    {kReadApplicationVersion, "readApplicationVersion", {}, {{0, "applicationVersion", UInt16}}},
+    {kReadVendorId, "readVendorId", {}, {{0, "vendorId", UInt32}}},
 };
 }
 

@@ -1,17 +1,19 @@
 #include "kmx/Command_KMX_Firmware.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 
 namespace
 {
+using namespace KmxCommandId::Firmware;
 using namespace ParameterType;
 
 constexpr SCommandDefinition kCommands[] = {
-    {0x70001, "GetBaseSectorVersion", {}, {{0, "baseSectorVersion", UInt16}}},
-    {0x70002, "GetSerialNumber", {}, {{0, "serialNumber", UInt64}}},
-    {0x70003, "ProgramHardwareInfos",
+    {kGetBaseSectorVersion, "GetBaseSectorVersion", {}, {{0, "baseSectorVersion", UInt16}}},
+    {kGetSerialNumber, "GetSerialNumber", {}, {{0, "serialNumber", UInt64}}},
+    {kProgramHardwareInfos, "ProgramHardwareInfos",
      {{0, "hardwareVersion", UInt16}, {1, "serialNumber", UInt64}, {2, "controlWord", UInt32}}, {}},
-    {0x70011, "Cleanup Communication", {{0, "cleanupCanPassive", Bool}}, {}},
+    {kCleanupCommunication, "Cleanup Communication", {{0, "cleanupCanPassive", Bool}}, {}},
 };
 }
 

@@ -1,14 +1,16 @@
 #include "kmx/Command_KMX_Gateway.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 #include "kmx/ParameterPreset.h"
 
 namespace
 {
+using namespace KmxCommandId::Gateway;
 using namespace ParameterType;
 
 constexpr SCommandDefinition kCommands[] = {
-    {0xF0002, "SetGatewaySetting", {Preset(0, "CANBitRate", UInt32, 1000000)}, {}},
+    {kSetGatewaySetting, "SetGatewaySetting", {Preset(0, "CANBitRate", UInt32, 1000000)}, {}},
 };
 }
 

@@ -1,21 +1,23 @@
 #include "kmx/Command_KMX_Motion.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 
 namespace
 {
+using namespace KmxCommandId::Motion;
 using namespace ParameterType;
 
 // Only reads: no command of the set has inputs.
 constexpr SCommandDefinition kCommands[] = {
-    {0x90001, "GetMovementState", {}, {{0, "targetReached", Bool}}},
-    {0x90002, "GetCurrentIs", {}, {{0, "currentIs", Int16}}},
-    {0x90003, "GetCurrentIsAveraged", {}, {{0, "currentIsAveraged", Int16}}},
-    {0x90004, "GetPositionIs", {}, {{0, "positionIs", Int32}}},
-    {0x90005, "GetVelocityIs", {}, {{0, "velocityIs", Int32}}},
-    {0x90006, "GetVelocityIsAveraged", {}, {{0, "velocityIsAveraged", Int32}}},
-    {0x90007, "GetCurrentIsEx", {}, {{0, "currentIs", Int32}}},
-    {0x90008, "GetCurrentIsAveragedEx", {}, {{0, "currentIsAveraged", Int32}}},
+    {kGetMovementState, "GetMovementState", {}, {{0, "targetReached", Bool}}},
+    {kGetCurrentIs, "GetCurrentIs", {}, {{0, "currentIs", Int16}}},
+    {kGetCurrentIsAveraged, "GetCurrentIsAveraged", {}, {{0, "currentIsAveraged", Int16}}},
+    {kGetPositionIs, "GetPositionIs", {}, {{0, "positionIs", Int32}}},
+    {kGetVelocityIs, "GetVelocityIs", {}, {{0, "velocityIs", Int32}}},
+    {kGetVelocityIsAveraged, "GetVelocityIsAveraged", {}, {{0, "velocityIsAveraged", Int32}}},
+    {kGetCurrentIsEx, "GetCurrentIsEx", {}, {{0, "currentIs", Int32}}},
+    {kGetCurrentIsAveragedEx, "GetCurrentIsAveragedEx", {}, {{0, "currentIsAveraged", Int32}}},
 };
 }
 

@@ -1,16 +1,18 @@
 #include "core/command/Command_KMX_Device.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 
 namespace
 {
+using namespace KmxCommandId::Device;
 using namespace ParameterType;
 
 constexpr SCommandDefinition kCommands[] = {
-    {0x40001, "GetVersion", {},
+    {kGetVersion, "GetVersion", {},
      {{0, "hardwareVersion", UInt16}, {1, "softwareVersion", UInt16}, {2, "applicationNumber", UInt16},
       {3, "applicationVersion", UInt16}}},
-    {0x40002, "GetDeviceType", {}, {{0, "deviceType", UInt32}}},
+    {kGetDeviceType, "GetDeviceType", {}, {{0, "deviceType", UInt32}}},
 };
 }
 

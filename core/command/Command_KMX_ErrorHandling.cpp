@@ -1,18 +1,20 @@
 #include "core/command/Command_KMX_ErrorHandling.h"
 
 #include "core/command/CommandCatalogue.h"
+#include "core/command/KmxCommandIds.h"
 
 namespace
 {
+using namespace KmxCommandId::ErrorHandling;
 using namespace ParameterType;
 
 constexpr SCommandDefinition kCommands[] = {
-    {0x50001, "ResetDevice", {{0, "waitForReboot", Bool}, {1, "rebootTimeout", UInt32}}, {}},
-    {0x50002, "WaitForReboot", {{0, "rebootTimeout", UInt32}}, {}},
-    {0x50011, "ClearDeviceErrors", {}, {}},
-    {0x50012, "GetNbOfDeviceErrors", {}, {{0, "nbOfDeviceError", UInt8}}},
-    {0x50013, "GetDeviceErrorCode", {{0, "errorNumber", UInt8}}, {{0, "deviceErrorCode", UInt32}}},
-    {0x50021, "GotoSafeState", {}, {}},
+    {kResetDevice, "ResetDevice", {{0, "waitForReboot", Bool}, {1, "rebootTimeout", UInt32}}, {}},
+    {kWaitForReboot, "WaitForReboot", {{0, "rebootTimeout", UInt32}}, {}},
+    {kClearDeviceErrors, "ClearDeviceErrors", {}, {}},
+    {kGetNbOfDeviceErrors, "GetNbOfDeviceErrors", {}, {{0, "nbOfDeviceError", UInt8}}},
+    {kGetDeviceErrorCode, "GetDeviceErrorCode", {{0, "errorNumber", UInt8}}, {{0, "deviceErrorCode", UInt32}}},
+    {kGotoSafeState, "GotoSafeState", {}, {}},
 };
 }
 

@@ -5,7 +5,9 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <cmath>
 #include <limits>
@@ -16,14 +18,14 @@ using Probe = CControllerGainsKora4;
 constexpr uint32_t kErrorSubIndexDoesNotExist = 0x06090011;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
-constexpr uint16_t kAnalogOutputConfiguration = 0x3181;
+using Kora4Object::kAnalogOutputConfiguration;
 constexpr uint16_t kAnalogOutputValue = 0x3182;
-constexpr uint16_t kDigitalInputs = 0x3141;
+using Kora4Object::kDigitalInputs;
 constexpr uint8_t kDigitalInputPolarity = 2;
-constexpr uint16_t kDigitalInputFunction = 0x3142;
+using Kora4Object::kDigitalInputFunction;
 constexpr uint8_t kFunctionTouchProbe = 26;
 constexpr uint8_t kFunctionNone = 255;
-constexpr uint16_t kTouchProbeFunction = 0x60B8;
+using CiA402Object::kTouchProbeFunction;
 constexpr uint16_t kTouchProbeEnable = 0x0001;
 constexpr uint16_t kTouchProbeContinuous = 0x0002;
 constexpr uint16_t kTouchProbeEdges = 0x0030;

@@ -5,15 +5,17 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <cstdint>
 
 namespace
 {
-constexpr uint16_t kMotorType = 0x6402;
-constexpr uint16_t kAxisConfiguration = 0x3000;
-constexpr uint16_t kVelocityUnit = 0x60A9;
+using CiA402Object::kMotorType;
+using Kora4Object::kAxisConfiguration;
+using CiA402Object::kVelocityUnit;
 
 constexpr uint16_t kMotorTypeDc = 1;
 constexpr uint16_t kMotorTypeSinusoidal = 10;

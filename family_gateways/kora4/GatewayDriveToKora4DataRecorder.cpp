@@ -6,6 +6,8 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
 #include "core/gateway/RecorderChannelObjects.h"
+#include "core/od/CiA402Objects.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,12 +19,12 @@ namespace
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
 constexpr uint16_t kChannelVariables = 0x31E0;
-constexpr uint16_t kRecorderSettings = 0x31E1;
+using Kora4Object::kRecorderSettings;
 constexpr uint8_t kSamplingPeriod = 1;
 constexpr uint8_t kMaxNbOfSamples = 2;
-constexpr uint16_t kTrigger = 0x31E2;
+using Kora4Object::kRecorderTrigger;
 constexpr uint8_t kPrecedingSamples = 6;
-constexpr uint16_t kRecorderControl = 0x31E4;
+using Kora4Object::kRecorderControl;
 constexpr uint8_t kControl = 1;
 constexpr uint8_t kStatus = 2;
 constexpr uint16_t kRecordedSamples = 0x31E5;
@@ -43,7 +45,7 @@ constexpr uint32_t kDataObjectSize = 2000;
 constexpr uint32_t kRawItemSize = 4;
 
 constexpr uint8_t kTriggerTypeDigitalInput = 4;
-constexpr uint16_t kDigitalInputs = 0x3141;
+using Kora4Object::kDigitalInputs;
 
 struct STriggerRow
 {
@@ -62,10 +64,10 @@ constexpr uint32_t Variable(uint16_t index, uint8_t subIndex)
 
 // The trigger of each type; type 4 takes its mask from the digital inputs.
 constexpr STriggerRow kTriggers[] = {
-    {1, Variable(0x6041, 0), 9, 0x1000, 0x1000},
-    {2, Variable(0x6041, 0), 8, 0x0008, 0x0008},
+    {1, Variable(CiA402Object::kStatusword, 0), 9, 0x1000, 0x1000},
+    {2, Variable(CiA402Object::kStatusword, 0), 8, 0x0008, 0x0008},
     {kTriggerTypeDigitalInput, Variable(kDigitalInputs, 1), 13, 0, 0xFFFFFFFF},
-    {8, Variable(0x6041, 0), 9, 0x0400, 0x0400},
+    {8, Variable(CiA402Object::kStatusword, 0), 9, 0x0400, 0x0400},
 };
 
 // Writes the trigger objects of the trigger type and keeps the type; a type without a trigger
@@ -82,9 +84,10 @@ int ConfigureTrigger(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDevi
     if (channels != nullptr && row != std::end(kTriggers))
     {
         uint32_t mask = row->mask;
-        ok = gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 1, row->variable,
+        ok = gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 1, row->variable,
                                        &errorInfo) &&
-             gateway.WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kTrigger, 2, row->mode, &errorInfo);
+             gateway.WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 2, row->mode,
+                                      &errorInfo);
         if (ok && triggerType == kTriggerTypeDigitalInput)
         {
             uint16_t inputs = 0;
@@ -92,9 +95,12 @@ int ConfigureTrigger(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDevi
                                           &errorInfo);
             mask = inputs;
         }
-        ok = ok && gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 3, mask, &errorInfo) &&
-             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 4, 0, &errorInfo) &&
-             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 5, row->value, &errorInfo);
+        ok = ok &&
+             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 3, mask,
+                                       &errorInfo) &&
+             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 4, 0, &errorInfo) &&
+             gateway.WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 5, row->value,
+                                       &errorInfo);
         if (ok)
         {
             channels->SetTriggerType(triggerType);
@@ -174,8 +180,8 @@ int CGatewayDriveToKora4::SetRecorderParameter(CCommandRoot* command, CDeviceCom
     {
         ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kSamplingPeriod,
                                static_cast<uint16_t>(samplingPeriod * kPeriodFactor), &errorInfo) &&
-             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kTrigger, kPrecedingSamples, precedingSamples,
-                               &errorInfo);
+             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, kPrecedingSamples,
+                               precedingSamples, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -193,7 +199,7 @@ int CGatewayDriveToKora4::GetRecorderParameter(CCommandRoot* command, CDeviceCom
     uint16_t precedingSamples = 0;
     const int ok = ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderSettings, kSamplingPeriod,
                                     &period, &errorInfo) &&
-                   ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kTrigger, kPrecedingSamples,
+                   ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, kPrecedingSamples,
                                     &precedingSamples, &errorInfo);
     command->SetResult(ok, &errorInfo);
     SetReturnValue(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
@@ -235,11 +241,11 @@ int CGatewayDriveToKora4::DisableAllTrigger(CCommandRoot* command, CDeviceComman
     int ok = 0;
     if (channels != nullptr)
     {
-        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 1, 0, &errorInfo) &&
-             WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kTrigger, 2, 0, &errorInfo) &&
-             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 3, 0, &errorInfo) &&
-             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 4, 0, &errorInfo) &&
-             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kTrigger, 5, 0, &errorInfo);
+        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 1, 0, &errorInfo) &&
+             WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 2, 0, &errorInfo) &&
+             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 3, 0, &errorInfo) &&
+             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 4, 0, &errorInfo) &&
+             WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderTrigger, 5, 0, &errorInfo);
     }
     if (ok)
     {

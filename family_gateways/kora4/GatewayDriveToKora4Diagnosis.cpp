@@ -3,20 +3,22 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <array>
 #include <cstring>
 
 namespace
 {
-constexpr uint16_t kControlword = 0x6040;
-constexpr uint16_t kControlDisableVoltage = 0x0000;
-constexpr uint16_t kControlFaultReset = 0x0080;
-constexpr uint16_t kErrorHistoryKind = 0x2010;
-constexpr uint16_t kErrorField = 0x1003;
-constexpr uint16_t kDiagnosisHistory = 0x10F3;
+using CiA402Object::kControlword;
+using CiA402Controlword::kDisableVoltage;
+using CiA402Controlword::kFaultReset;
+using Kora4Object::kErrorHistoryKind;
+using CanOpenObject::kErrorField;
+using CanOpenObject::kDiagnosisHistory;
 constexpr uint8_t kNewestAcknowledgedMessage = 3;
 constexpr uint32_t kDiagnosisMessageSize = 16;
 constexpr uint8_t kLastSubIndex = 0xFF;
@@ -60,9 +62,9 @@ bool CGatewayDriveToKora4::ClearErrorHistoryAndFault(CDeviceCommandSetManager* d
     {
         return true;
     }
-    return WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlDisableVoltage,
+    return WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kDisableVoltage,
                              errorInfo) &&
-           WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlFaultReset,
+           WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kFaultReset,
                              errorInfo);
 }
 

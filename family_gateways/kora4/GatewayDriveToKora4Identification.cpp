@@ -7,8 +7,10 @@
 #include "core/command/Command_PS.h"
 #include "core/command/ParameterBase.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,8 +24,8 @@ constexpr const char* kCanOpen = "CANopen";
 constexpr const char* kZeltoRs232 = "ZELTO_RS232";
 constexpr const char* kZeltoSerialV2 = "ZELTO SERIAL V2";
 
-constexpr uint16_t kIdentityObject = 0x1018;
-constexpr uint16_t kCanBitRateObject = 0x2001;
+using CanOpenObject::kIdentity;
+using Kora4Object::kCanBitRate;
 constexpr uint16_t kIdentifyObject = 0x2EC0;
 constexpr uint8_t kIdentifySubIndex = 8;
 constexpr uint16_t kStationAddressRegister = 0x0010;
@@ -77,7 +79,7 @@ int CGatewayDriveToKora4::ReadIdentityValue(CCommandRoot* command, CDeviceComman
     const int ok =
         IsProtocolStack(dcsManager, dcsHandle, kEtherCat)
             ? ReadSiiEeprom(dcsManager, dcsHandle, transactionHandle, siiWord, &value, sizeof(value), &errorInfo)
-            : ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kIdentityObject, subIndex, &value,
+            : ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kIdentity, subIndex, &value,
                                &errorInfo);
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &value, sizeof(value));
@@ -549,7 +551,7 @@ int CGatewayDriveToKora4::GetGatewaySetting(CCommandRoot* command, CDeviceComman
     }
     CErrorInfo errorInfo;
     uint8_t code = 0;
-    const int ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, &code, &errorInfo);
+    const int ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, &code, &errorInfo);
     command->SetResult(ok, &errorInfo);
     const uint32_t bitRate = ok ? CanBitRateFromCode(code) : 0;
     command->SetReturnParameterData(0, &bitRate, sizeof(bitRate));
@@ -580,10 +582,10 @@ int CGatewayDriveToKora4::SetGatewaySetting(CCommandRoot* command, CDeviceComman
     {
         bool changed = false;
         uint8_t currentCode = 0;
-        ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, &currentCode, &errorInfo);
+        ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, &currentCode, &errorInfo);
         if (ok && currentCode != code)
         {
-            ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0,
+            ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0,
                                   static_cast<uint8_t>(code), &errorInfo);
             changed = true;
         }

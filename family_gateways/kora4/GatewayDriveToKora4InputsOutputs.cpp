@@ -5,7 +5,9 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,15 +18,13 @@ namespace
 constexpr uint32_t kErrorValueRange = 0x06090030;
 constexpr uint32_t kErrorSubIndex = 0x06090011;
 
-constexpr uint16_t kDigitalInputPolarity = 0x3141;
-constexpr uint16_t kDigitalInputFunction = 0x3142;
+using Kora4Object::kDigitalInputFunction;
 constexpr uint16_t kDigitalOutputPolarity = 0x3150;
 constexpr uint16_t kDigitalOutputFunction = 0x3151;
 constexpr uint16_t kAnalogInputValue = 0x3160;
-constexpr uint16_t kAnalogInputFunction = 0x3161;
-constexpr uint16_t kAnalogOutputFunction = 0x3181;
-constexpr uint16_t kDigitalInputs = 0x60FD;
-constexpr uint16_t kDigitalOutputs = 0x60FE;
+using Kora4Object::kAnalogInputFunction;
+using Kora4Object::kAnalogOutputConfiguration;
+using CiA402Object::kDigitalOutputs;
 
 struct SCode
 {
@@ -177,7 +177,7 @@ int CGatewayDriveToKora4::DigitalInputConfiguration(CCommandRoot* command, CDevi
     }
     else if (SubIndexOfInput(inputNumber, &subIndex, &errorInfo))
     {
-        ok = ConfigureDigitalPin(*this, dcsManager, dcsHandle, transactionHandle, kDigitalInputPolarity,
+        ok = ConfigureDigitalPin(*this, dcsManager, dcsHandle, transactionHandle, Kora4Object::kDigitalInputs,
                                  kDigitalInputFunction, subIndex, polarity, *code, &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
@@ -257,7 +257,7 @@ int CGatewayDriveToKora4::AnalogOutputConfiguration(CCommandRoot* command, CDevi
     int ok = 0;
     if (SubIndexOfInput(outputNumber, &subIndex, &errorInfo))
     {
-        ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputFunction, subIndex,
+        ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kAnalogOutputConfiguration, subIndex,
                               static_cast<uint8_t>(configuration), &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
@@ -267,7 +267,7 @@ int CGatewayDriveToKora4::AnalogOutputConfiguration(CCommandRoot* command, CDevi
 int CGatewayDriveToKora4::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                               uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    return ReadDigitalWord(*this, command, dcsManager, dcsHandle, transactionHandle, kDigitalInputs, 0,
+    return ReadDigitalWord(*this, command, dcsManager, dcsHandle, transactionHandle, CiA402Object::kDigitalInputs, 0,
                            kDigitalInputBits);
 }
 

@@ -5,10 +5,12 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxHiResTimer.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,16 +20,16 @@ namespace
 {
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
-constexpr uint16_t kControlword = 0x6040;
-constexpr uint16_t kStatusword = 0x6041;
-constexpr uint16_t kTargetPosition = 0x607A;
-constexpr uint16_t kTargetVelocity = 0x60FF;
-constexpr uint16_t kTargetTorque = 0x6071;
-constexpr uint16_t kMotorData = 0x3001;
-constexpr uint16_t kHomingMethod = 0x6098;
-constexpr uint16_t kAnalogInputFunction = 0x3161;
+using CiA402Object::kControlword;
+using CiA402Object::kStatusword;
+using CiA402Object::kTargetPosition;
+using CiA402Object::kTargetVelocity;
+using CiA402Object::kTargetTorque;
+using Kora4Object::kMotorData;
+using CiA402Object::kHomingMethod;
+using Kora4Object::kAnalogInputFunction;
 
-constexpr uint16_t kControlwordEnableOperation = 0x000F;
+using CiA402Controlword::kEnableOperation;
 constexpr uint16_t kControlwordHomingStart = 0x001F;
 constexpr uint16_t kControlwordNewSetpoint = 0x0010;
 constexpr uint16_t kControlwordChangeImmediately = 0x0020;
@@ -47,7 +49,7 @@ constexpr int8_t kHomingMethodActualPositionOnDrive = 37;
 // The controlword that starts a profile position move.
 uint16_t StartControlword(bool absolute, bool immediately)
 {
-    uint16_t controlword = kControlwordEnableOperation | kControlwordNewSetpoint;
+    uint16_t controlword = kEnableOperation | kControlwordNewSetpoint;
     if (immediately)
     {
         controlword |= kControlwordChangeImmediately;
@@ -114,7 +116,7 @@ int CGatewayDriveToKora4::MoveToPosition(CCommandRoot* command, CDeviceCommandSe
     if (ok && (word & kStatuswordQuickStop) == 0)
     {
         // Leave quick stop first.
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlwordEnableOperation,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo);
     }
     if (ok)
@@ -123,7 +125,7 @@ int CGatewayDriveToKora4::MoveToPosition(CCommandRoot* command, CDeviceCommandSe
     }
     if (ok && (word & kControlwordHalt) != 0)
     {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlwordEnableOperation,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo);
     }
     if (ok)
@@ -151,7 +153,7 @@ int CGatewayDriveToKora4::MoveToPosition(CCommandRoot* command, CDeviceCommandSe
                 CDvxClock::Sleep(1);
             }
         }
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlwordEnableOperation,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
@@ -178,12 +180,12 @@ int CGatewayDriveToKora4::MoveWithVelocity(CCommandRoot* command, CDeviceCommand
     }
     if (ok && DecodeCiA402State(statusword) == kStateQuickStopActive)
     {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlwordEnableOperation,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo);
     }
     if (ok)
     {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlwordEnableOperation,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
@@ -361,7 +363,7 @@ int CGatewayDriveToKora4::FindHome(CCommandRoot* command, CDeviceCommandSetManag
                               static_cast<uint8_t>(method), &errorInfo);
     if (ok)
     {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlwordEnableOperation,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo);
     }
     if (ok)

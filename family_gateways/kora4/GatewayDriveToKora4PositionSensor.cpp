@@ -5,6 +5,8 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <array>
 #include <cstdint>
@@ -12,9 +14,9 @@
 
 namespace
 {
-constexpr uint16_t kMotorType = 0x6402;
+using CiA402Object::kMotorType;
 constexpr uint16_t kMotorTypeSinusoidal = 10;
-constexpr uint16_t kAxisConfiguration = 0x3000;
+using Kora4Object::kAxisConfiguration;
 constexpr uint8_t kSensorKinds = 1;
 constexpr uint8_t kSensorSlots = 2;
 constexpr uint8_t kSlotsOfMotor = 3;

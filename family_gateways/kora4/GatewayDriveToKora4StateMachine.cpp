@@ -4,17 +4,19 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 namespace
 {
-constexpr uint16_t kControlword = 0x6040;
-constexpr uint16_t kControlShutdown = 0x0006;
-constexpr uint16_t kControlEnableOperation = 0x000F;
-constexpr uint16_t kControlQuickStop = 0x0002;
-constexpr uint16_t kErrorHistoryKind = 0x2010;
-constexpr uint16_t kErrorField = 0x1003;
-constexpr uint16_t kOperationMode = 0x6060;
+using CiA402Object::kControlword;
+using CiA402Controlword::kShutdown;
+using CiA402Controlword::kEnableOperation;
+using CiA402Controlword::kQuickStop;
+using Kora4Object::kErrorHistoryKind;
+using CanOpenObject::kErrorField;
+using CiA402Object::kModesOfOperation;
 constexpr uint8_t kHistoryIsDiagnosis = 2;
 constexpr uint32_t kResetPause = 2000;
 
@@ -96,7 +98,7 @@ int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSe
     {
         if (state == kStateSwitchOnDisabled)
         {
-            ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlShutdown,
+            ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kShutdown,
                                    &errorInfo) &&
                  WaitForDeviceState(dcsManager, dcsHandle, transactionHandle, {kStateReadyToSwitchOn}, &errorInfo);
         }
@@ -105,7 +107,7 @@ int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSe
             ok = state == kStateQuickStopActive || state == kStateReadyToSwitchOn || state == kStateSwitchedOn;
         }
         ok = ok &&
-             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlEnableOperation,
+             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
                                &errorInfo) &&
              WaitForDeviceState(dcsManager, dcsHandle, transactionHandle,
                                 {kStateOperationEnabled, kStateQuickStopActive}, &errorInfo);
@@ -130,7 +132,7 @@ int CGatewayDriveToKora4::SetQuickStopState(CCommandRoot* command, CDeviceComman
     int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
     if (ok && (state & kStateOperationEnabled) == kStateOperationEnabled)
     {
-        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlQuickStop,
+        ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kQuickStop,
                                &errorInfo);
     }
     command->SetResult(ok, &errorInfo);
@@ -265,7 +267,7 @@ int CGatewayDriveToKora4::SetOperationMode(CCommandRoot* command, CDeviceCommand
     {
         mode = static_cast<int8_t>(7 - mode);
     }
-    const int ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kOperationMode, 0,
+    const int ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kModesOfOperation, 0,
                                     static_cast<uint8_t>(mode), &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;

@@ -4,13 +4,14 @@
 
 #include "core/error/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora4/Kora4Objects.h"
 
 #include <algorithm>
 #include <array>
 
 namespace
 {
-constexpr uint16_t kCanBitRateObject = 0x2001;
+using Kora4Object::kCanBitRate;
 constexpr uint16_t kRs232BitRateObject = 0x2002;
 constexpr uint16_t kProbeCode = 7;
 
@@ -92,34 +93,31 @@ bool GetInterfaceTimeoutObject(const CStdStr& stackName, const CStdStr& interfac
     }
     return false;
 }
+
+// The time-out object of the handle's serial interface, from the handle's stack and interface.
+bool FindInterfaceTimeoutObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint16_t* index)
+{
+    CStdStr stackName;
+    CStdStr interfaceName;
+    return GetNames(dcsManager, dcsHandle, &stackName, &interfaceName) &&
+           GetInterfaceTimeoutObject(stackName, interfaceName, index);
+}
 }
 
 int CGatewayKMXtoKora4::ReadInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                              uintptr_t transactionHandle, uint16_t* value)
 {
-    CStdStr stackName;
-    CStdStr interfaceName;
     uint16_t index = 0;
-    if (!GetNames(dcsManager, dcsHandle, &stackName, &interfaceName) ||
-        !GetInterfaceTimeoutObject(stackName, interfaceName, &index))
-    {
-        return 0;
-    }
-    return ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, 0, value, nullptr);
+    return FindInterfaceTimeoutObject(dcsManager, dcsHandle, &index) &&
+           ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, 0, value, nullptr) != 0;
 }
 
 int CGatewayKMXtoKora4::WriteInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                               uintptr_t transactionHandle, uint16_t value)
 {
-    CStdStr stackName;
-    CStdStr interfaceName;
     uint16_t index = 0;
-    if (!GetNames(dcsManager, dcsHandle, &stackName, &interfaceName) ||
-        !GetInterfaceTimeoutObject(stackName, interfaceName, &index))
-    {
-        return 0;
-    }
-    return WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, 0, value, nullptr);
+    return FindInterfaceTimeoutObject(dcsManager, dcsHandle, &index) &&
+           WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, index, 0, value, nullptr) != 0;
 }
 
 int CGatewayKMXtoKora4::AdaptInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -150,7 +148,7 @@ int CGatewayKMXtoKora4::TestBitRateObjectWritable(CDeviceCommandSetManager* dcsM
 {
     CErrorInfo local;
     uint16_t code = 0;
-    if (!ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, &code, &local))
+    if (!ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, &code, &local))
     {
         AssignErrorInfo(local, errorInfo);
         return 0;
@@ -161,10 +159,10 @@ int CGatewayKMXtoKora4::TestBitRateObjectWritable(CDeviceCommandSetManager* dcsM
     {
         CErrorInfo probe;
         accepted =
-            WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, kProbeCode, &probe) != 0;
+            WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, kProbeCode, &probe) != 0;
         // The old code goes back whatever the probe gave: a probe whose answer was lost may have
         // changed the device all the same.
-        if (!WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, code, &local))
+        if (!WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, code, &local))
         {
             AssignErrorInfo(local, errorInfo);
             return 0;
@@ -191,7 +189,7 @@ int CGatewayKMXtoKora4::GetTransferRate(CDeviceCommandSetManager* dcsManager, ui
     if (stackName == kStackCanOpen)
     {
         uint16_t code = 0;
-        if (!ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, &code, errorInfo))
+        if (!ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, &code, errorInfo))
         {
             return 0;
         }
@@ -254,7 +252,7 @@ int CGatewayKMXtoKora4::SetTransferRate(CDeviceCommandSetManager* dcsManager, ui
             }
             code = writable ? CanBitRateToCode(bitRate) : OlderCanBitRateToCode(bitRate);
         }
-        return WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRateObject, 0, code, errorInfo);
+        return WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kCanBitRate, 0, code, errorInfo);
     }
     if (interfaceName == kInterfaceRs232)
     {

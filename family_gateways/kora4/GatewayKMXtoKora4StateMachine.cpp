@@ -4,17 +4,18 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/gateway/CiA402Transition.h"
+#include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr uint16_t kStatusword = 0x6041;
-constexpr uint16_t kControlword = 0x6040;
-constexpr uint16_t kControlDisableVoltage = 0x0000;
-constexpr uint16_t kControlFaultReset = 0x0080;
-constexpr uint16_t kStatusFaultBit = 0x0008;
+using CiA402Object::kStatusword;
+using CiA402Object::kControlword;
+using CiA402Controlword::kDisableVoltage;
+using CiA402Controlword::kFaultReset;
+using CiA402Statusword::kFault;
 
 constexpr uint32_t kMinimumStateTimeout = 5000;
 constexpr uint32_t kStatePollInterval = 10;
@@ -45,12 +46,12 @@ int CGatewayKMXtoKora4::ResetFault(CDeviceCommandSetManager* dcsManager, uint32_
     CErrorInfo local;
     uint16_t statusword = 0;
     if (!ReadObjectUInt16(dcsManager, dcsHandle, 0, kStatusword, 0, &statusword, &local) ||
-        (statusword & kStatusFaultBit) == 0)
+        (statusword & kFault) == 0)
     {
         return 0;
     }
-    return WriteObjectUInt16(dcsManager, dcsHandle, 0, kControlword, 0, kControlDisableVoltage, &local) &&
-                   WriteObjectUInt16(dcsManager, dcsHandle, 0, kControlword, 0, kControlFaultReset, &local)
+    return WriteObjectUInt16(dcsManager, dcsHandle, 0, kControlword, 0, kDisableVoltage, &local) &&
+                   WriteObjectUInt16(dcsManager, dcsHandle, 0, kControlword, 0, kFaultReset, &local)
                ? 1
                : 0;
 }
@@ -69,7 +70,7 @@ int CGatewayKMXtoKora4::DisableDevice(CDeviceCommandSetManager* dcsManager, uint
     case kStateReadyToSwitchOn:
     case kStateSwitchedOn:
     case kStateOperationEnabled:
-        if (!WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kControlDisableVoltage,
+        if (!WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kDisableVoltage,
                                errorInfo))
         {
             return 0;

@@ -1,6 +1,7 @@
 #include "kmx/gateways/GatewayDrive3ToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
@@ -15,18 +16,7 @@ constexpr const char* kProducerName = "GatewayDrive3ToKora4";
 constexpr const char* kEtherCatStack = "EtherCAT-CoE";
 
 // The KMX EtherCat commands of this level.
-constexpr uint32_t kReadEscRegister = 0x60001;
-constexpr uint32_t kWriteEscRegister = 0x60002;
-constexpr uint32_t kInitEsm = 0x60011;
-constexpr uint32_t kChangeEsmState = 0x60012;
-constexpr uint32_t kReadApplicationLayerStatus = 0x60013;
-constexpr uint32_t kReadApplicationLayerStatusCode = 0x60014;
-constexpr uint32_t kGetEsmState = 0x60015;
-constexpr uint32_t kReadSoftwareVersion = 0x60021;
-constexpr uint32_t kReadHardwareVersion = 0x60022;
-constexpr uint32_t kReadApplicationNumber = 0x60023;
-constexpr uint32_t kReadApplicationVersion = 0x60024;
-constexpr uint32_t kReadVendorId = 0x60025;
+using namespace KmxCommandId::EtherCat;
 
 // ESC registers of the application layer.
 constexpr uint16_t kAlStatusRegister = 0x0130;
@@ -98,10 +88,10 @@ int CGatewayDrive3ToKora4::DispatchCommand(CCommandRoot* command, CDeviceCommand
     case kWriteEscRegister:
         result = WriteEscRegister(command, dcsManager, dcsHandle, transactionHandle);
         break;
-    case kInitEsm:
+    case kInitESM:
         result = InitEsm(command, dcsManager, dcsHandle, transactionHandle);
         break;
-    case kChangeEsmState:
+    case kChangeESMState:
         result = ChangeEsmState(command, dcsManager, dcsHandle, transactionHandle);
         break;
     case kReadApplicationLayerStatus:
