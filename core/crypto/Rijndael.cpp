@@ -32,21 +32,24 @@ constexpr uint8_t RotateLeft(uint8_t value, int count)
     return static_cast<uint8_t>((value << count) | (value >> (8 - count)));
 }
 
-// The S-box: the multiplicative inverse followed by the affine transformation.
+// The S-box: the multiplicative inverse followed by the affine transformation. The inverses come
+// from the powers of the generator 3 (inverse of 3^i is 3^(255-i)), which keeps the evaluation
+// short enough for every compiler's constant-expression limit.
 constexpr std::array<uint8_t, 256> MakeSubstitutionBox()
 {
+    std::array<uint8_t, 256> power{};
+    std::array<uint8_t, 256> logarithm{};
+    uint8_t x = 1;
+    for (int exponent = 0; exponent < 255; ++exponent)
+    {
+        power[exponent] = x;
+        logarithm[x] = static_cast<uint8_t>(exponent);
+        x = static_cast<uint8_t>(x ^ Times2(x));
+    }
     std::array<uint8_t, 256> box{};
     for (int value = 0; value < 256; ++value)
     {
-        uint8_t inverse = 0;
-        for (int candidate = 1; candidate < 256 && value != 0; ++candidate)
-        {
-            if (Multiply(static_cast<uint8_t>(value), static_cast<uint8_t>(candidate)) == 1)
-            {
-                inverse = static_cast<uint8_t>(candidate);
-                break;
-            }
-        }
+        const uint8_t inverse = value == 0 ? 0 : power[(255 - logarithm[value]) % 255];
         box[value] = static_cast<uint8_t>(inverse ^ RotateLeft(inverse, 1) ^ RotateLeft(inverse, 2) ^
                                           RotateLeft(inverse, 3) ^ RotateLeft(inverse, 4) ^ 0x63);
     }

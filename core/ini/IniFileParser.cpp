@@ -4,6 +4,7 @@
 #include "parameters/model/AsciiDataConversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -50,10 +51,6 @@ bool WriteLine(CIniStream* stream, const CStdStr& text)
     return WriteText(stream, text + kLineEnd);
 }
 
-bool IsBlank(char character)
-{
-    return character == ' ' || character == '\t';
-}
 
 bool EndsWord(char character, bool valueMode)
 {
@@ -70,6 +67,39 @@ bool EndsWord(char character, bool valueMode)
     default:
         return false;
     }
+}
+
+// The blanks skipped before a token and trimmed from the end of a word: one set, so that no
+// word is ever trimmed to nothing.
+constexpr const char* kBlanks = " \t\v\f";
+
+bool IsBlank(char character)
+{
+    return character != '\0' && std::strchr(kBlanks, character) != nullptr;
+}
+
+// Whether the text, written where a word stands, reads back as the same word: not empty (a value
+// may be), without the characters that end a word, and without blanks at its ends, which reading
+// skips or trims.
+bool ReadsBackAsWord(const CStdStr& text, bool valueMode)
+{
+    if (text.empty())
+    {
+        return valueMode;
+    }
+    if (IsBlank(text.front()) || IsBlank(text.back()) || (valueMode && text.front() == '['))
+    {
+        return false;
+    }
+    return std::none_of(text.begin(), text.end(), [valueMode](char character) {
+        return EndsWord(character, valueMode) || character == '=' || character == ';';
+    });
+}
+
+// A comment's text must stay on its line (a lone carriage return does).
+bool StaysOnItsLine(const CStdStr& text)
+{
+    return text.find('\n') == CStdStr::npos;
 }
 
 bool SameName(const CStdStr& name, const CStdStr& other)
@@ -138,7 +168,9 @@ bool CIniFileParser::CSectionLine::IsLine() const
 
 bool CIniFileParser::CSectionLine::Write(CIniStream* stream) const
 {
-    return WriteLine(stream, m_text + "=" + m_value);
+    // A line that would not read back as this key and value is not written.
+    return ReadsBackAsWord(m_text, false) && ReadsBackAsWord(m_value, true) &&
+           WriteLine(stream, m_text + "=" + m_value);
 }
 
 const CStdStr& CIniFileParser::CSectionLine::GetKey() const
@@ -167,7 +199,7 @@ bool CIniFileParser::CSectionComment::IsComment() const
 
 bool CIniFileParser::CSectionComment::Write(CIniStream* stream) const
 {
-    return WriteLine(stream, ";" + m_text);
+    return StaysOnItsLine(m_text) && WriteLine(stream, ";" + m_text);
 }
 
 bool CIniFileParser::CSectionEmptyLine::IsEmptyLine() const
@@ -217,7 +249,7 @@ bool CIniFileParser::CSection::IsSection() const
 
 bool CIniFileParser::CSection::Write(CIniStream* stream) const
 {
-    if (!WriteLine(stream, "[" + m_text + "]"))
+    if (!ReadsBackAsWord(m_text, false) || !WriteLine(stream, "[" + m_text + "]"))
     {
         return false;
     }
@@ -298,7 +330,7 @@ bool CIniFileParser::CComment::IsComment() const
 
 bool CIniFileParser::CComment::Write(CIniStream* stream) const
 {
-    return WriteLine(stream, ";" + m_text);
+    return StaysOnItsLine(m_text) && WriteLine(stream, ";" + m_text);
 }
 
 bool CIniFileParser::CEmptyLine::IsEmptyLine() const
@@ -683,7 +715,7 @@ CIniFileParser::SToken CIniFileParser::ReadToken(bool skipBlanks, bool valueMode
         token.text += character;
         ++m_column;
     }
-    token.text.TrimRight(" \t\n\v\f\r");
+    token.text.TrimRight(kBlanks);
     return token;
 }
 

@@ -135,7 +135,9 @@ public:
     // Empties the model and parses the stream from its start; the stream stays the caller's.
     bool Load(CIniStream* stream);
     bool Parse();
-    // Replaces the stream's content by the model's text, each line ended by CR LF.
+    // Replaces the stream's content by the model's text, each line ended by CR LF; stops with
+    // false at the first name, key, value or comment that would not read back as it is (an empty
+    // name, one holding a character that ends a word, blanks at its ends).
     bool Save(CIniStream* stream);
 
     const std::vector<std::unique_ptr<CElement>>& GetElements() const;

@@ -338,3 +338,71 @@ TEST_F(IniFileParser, MalformedInputStaysWithinBounds)
         Saved();
     }
 }
+
+TEST_F(IniFileParser, FormFeedsAndVerticalTabsAreBlanksLikeTabs)
+{
+    ASSERT_TRUE(Load("[\vName\f]\r\n\fKey\v=\fv\f\r\n\v\f\r\n"));
+    const auto& elements = m_parser.GetElements();
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0]->GetText(), "Name");
+    CStdStr value;
+    EXPECT_TRUE(m_parser.GetValue("Name", "Key", &value));
+    EXPECT_EQ(value, "v");
+    EXPECT_EQ(Saved(), "[Name]\r\nKey=v\r\n\r\n");
+    // A name of blanks only is no name.
+    EXPECT_FALSE(Load("[\f]\r\n"));
+    EXPECT_FALSE(Load("[Name]\r\n\f=v\r\n"));
+}
+
+TEST_F(IniFileParser, SaveWritesOnlyWhatLoadsBackAsItIs)
+{
+    struct SCase
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+        bool written;
+    };
+    const SCase cases[] = {
+        {"S", "Key", "a [b] c", true},
+        {"S", "Key", "", true},
+        {"", "Key", "v", false},
+        {"\f", "Key", "v", false},
+        {" S", "Key", "v", false},
+        {"S]", "Key", "v", false},
+        {"S", "", "v", false},
+        {"S", "\v", "v", false},
+        {"S", "K=y", "v", false},
+        {"S", "K;y", "v", false},
+        {"S", "K[y", "v", false},
+        {"S", "Key ", "v", false},
+        {"S", "Key", "[v", false},
+        {"S", "Key", "v;w", false},
+        {"S", "Key", "v=w", false},
+        {"S", "Key", "v\r\nw", false},
+        {"S", "Key", "v\t", false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.section) + "|" + c.key + "|" + c.value);
+        CIniFileParser parser;
+        parser.SetShowErrors(false);
+        parser.SetSectionValueText(parser.AddSection(c.section), c.key, c.value, false);
+        CIniMemoryStream output;
+        ASSERT_EQ(parser.Save(&output), c.written);
+        if (!c.written)
+        {
+            continue;
+        }
+        CIniFileParser reread;
+        reread.SetShowErrors(false);
+        ASSERT_TRUE(reread.Load(&output));
+        CStdStr value;
+        EXPECT_TRUE(reread.GetValue(c.section, c.key, &value));
+        EXPECT_EQ(value, c.value);
+    }
+    CIniFileParser parser;
+    parser.AddComment("one\nline");
+    CIniMemoryStream output;
+    EXPECT_FALSE(parser.Save(&output));
+}

@@ -130,6 +130,10 @@ TEST_F(IniFile, MalformedTextsFindNothing)
         {"[Header]\r\n", "Header", "Id"},
         {"[Header", "Header", "Id"},
         {"[Head\rer]\r\nId=1\r\n", "Head", "Id"},
+        // A carriage return ends a line only with its line feed, and never belongs to a name.
+        {"[Header]\r\nId=1\rX\r\n", "Header", "Id"},
+        {"[Header]\r\nId=1\r", "Header", "Id"},
+        {"[Ver\rsion]\r\nKey=1\r\n", "Ver\rsion", "Key"},
         {"[" + std::string(100000, 'h') + "]\r\nId=1\r\n", "Header", "Id"},
     };
     for (const auto& testCase : refused)
