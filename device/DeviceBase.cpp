@@ -1,6 +1,6 @@
 #include "device/DeviceBase.h"
 
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceManagerEvents.h"
 #include "protocol/ProtocolStackManager.h"

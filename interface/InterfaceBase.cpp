@@ -1,6 +1,6 @@
 #include "interface/InterfaceBase.h"
 
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
 

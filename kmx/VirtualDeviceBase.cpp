@@ -1,6 +1,6 @@
 #include "kmx/VirtualDeviceBase.h"
 
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "kmx/IVirtualDeviceManagerEvents.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "FakeRoute.h"
 
 #include "core/settings/SettingsKey.h"
+#include "interface/Command_I_RS232.h"
 #include "interface/InterfaceErrors.h"
-#include "protocol/Command_I_RS232.h"
 
 #include <gtest/gtest.h>
 
