@@ -7,7 +7,7 @@
 #include "api/Tarvex.h"
 
 #include "api/CommunicationModel.h"
-#include "api/ModuleVersion.h"
+#include "core/platform/ModuleVersion.h"
 #include "api/TarvexApp.h"
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/error/ErrorCodes.h"

@@ -70,11 +70,10 @@ void AppendPart(CStdStr& text, const CStdStr& part, const char* separator)
 }
 }
 
-int ShowMessage(int kind, CStdStr mainText, CStdStr detailText, CStdStr noteText, CStdStr questionText,
-                CStdStr title)
+int CMessageDialogService::Show(const SMessage& message)
 {
-    CMessageDialog dialog(kind, std::move(title), std::move(mainText), std::move(detailText), std::move(noteText),
-                          std::move(questionText));
+    CMessageDialog dialog(message.kind, message.title, message.mainText, message.detailText, message.noteText,
+                          message.questionText);
     return dialog.Run();
 }
 

@@ -1,13 +1,17 @@
-// The message service: every message box of the library goes through ShowMessage, which builds a
-// CMessageDialog (kind and up to five texts), composes title and text and hands them to the
-// installed message kit (see api/MessageKit.h), answering the button the user chose.
+// The library's message dialog: the message service (core/platform/MessageService.h) that the
+// application object puts in place. Each message becomes a CMessageDialog (kind and up to five
+// texts), which composes title and text and hands them to the installed message kit (see
+// api/MessageKit.h), answering the button the user chose.
 #pragma once
 
+#include "core/platform/MessageService.h"
 #include "core/text/StdStr.h"
 
-// Shows a message and answers the standard id of the button chosen (1 OK, 2 Cancel, 6 Yes, 7 No).
-int ShowMessage(int kind, CStdStr mainText, CStdStr detailText = CStdStr(), CStdStr noteText = CStdStr(),
-                CStdStr questionText = CStdStr(), CStdStr title = CStdStr());
+class CMessageDialogService : public CMessageService
+{
+public:
+    int Show(const SMessage& message) override;
+};
 
 // One message, built on the caller's stack. Kinds 0 to 9 pick icon, buttons and the topmost flag;
 // any other kind is a plain box with an OK button and no icon.

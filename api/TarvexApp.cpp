@@ -21,7 +21,7 @@ public:
 };
 }
 
-CTarvexApp::CTarvexApp()
+CTarvexApp::CTarvexApp() : m_previousMessageService(SetMessageService(&m_messageService))
 {
     InitInstance();
 }
@@ -29,6 +29,7 @@ CTarvexApp::CTarvexApp()
 CTarvexApp::~CTarvexApp()
 {
     ExitInstance();
+    SetMessageService(m_previousMessageService);
 }
 
 bool CTarvexApp::InitInstance()

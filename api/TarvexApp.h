@@ -3,9 +3,11 @@
 // device is open: the opening exports create it on demand, and the opening and closing exports
 // delete it as soon as nothing is open any more, all under the process-wide open/close lock.
 // Exports that do not take that lock get the model with shared ownership, so a close on another
-// thread never deletes a model that a call is still using.
+// thread never deletes a model that a call is still using. While it lives, its message dialog is the
+// library's message service.
 #pragma once
 
+#include "api/MessageDialog.h"
 #include "core/platform/DvxCriticalSection.h"
 
 #include <memory>
@@ -16,9 +18,10 @@ class CCommunicationModel;
 class CTarvexApp
 {
 public:
-    // Runs InitInstance (the library is being loaded).
+    // Puts the message dialog in place as the message service and runs InitInstance (the library
+    // is being loaded).
     CTarvexApp();
-    // Runs ExitInstance (the library is being unloaded).
+    // Runs ExitInstance (the library is being unloaded) and puts the previous message service back.
     ~CTarvexApp();
     CTarvexApp(const CTarvexApp&) = delete;
     CTarvexApp& operator=(const CTarvexApp&) = delete;
@@ -38,6 +41,9 @@ public:
 
 private:
     std::shared_ptr<CCommunicationModel> TakeCommunicationModel();
+
+    CMessageDialogService m_messageService;
+    CMessageService* m_previousMessageService;
 
     // Guards the pointer only; the model's operations run outside it.
     mutable std::mutex m_modelMutex;

@@ -1,7 +1,7 @@
 #include "device/DeviceBase.h"
 
 #include "core/error/ErrorCodes.h"
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceManagerEvents.h"
 #include "protocol/ProtocolStackManager.h"

@@ -1,7 +1,7 @@
 #include "interface/InterfaceBase.h"
 
 #include "core/error/ErrorCodes.h"
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
 

@@ -1,7 +1,7 @@
 #include "kmx/VirtualDeviceBase.h"
 
 #include "core/error/ErrorCodes.h"
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "kmx/IVirtualDeviceManagerEvents.h"
 
 #include <algorithm>

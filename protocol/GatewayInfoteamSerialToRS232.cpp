@@ -1,6 +1,6 @@
 #include "protocol/GatewayInfoteamSerialToRS232.h"
 
-#include "protocol/Command_I_RS232.h"
+#include "interface/Command_I_RS232.h"
 
 CGatewayInfoteamSerialToRS232::CGatewayInfoteamSerialToRS232()
     : CTransportBoundGateway(std::make_unique<CCommand_I_RS232>(CCommand_I_RS232::kWriteData),

@@ -1,7 +1,7 @@
 #include "protocol/GatewayZeltoSerialV1ToRS232.h"
 
 #include "core/log/Log.h"
-#include "protocol/Command_I_RS232.h"
+#include "interface/Command_I_RS232.h"
 
 // Every transfer writes its byte-count lines under the class name.
 CGatewayZeltoSerialV1ToRS232::CGatewayZeltoSerialV1ToRS232()

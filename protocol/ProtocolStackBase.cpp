@@ -1,7 +1,7 @@
 #include "protocol/ProtocolStackBase.h"
 
 #include "core/platform/DvxSingleLock.h"
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/InterfacePlugInManager.h"
 #include "protocol/ProtocolStackErrors.h"

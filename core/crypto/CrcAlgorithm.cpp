@@ -1,7 +1,7 @@
 #include "core/crypto/CrcAlgorithm.h"
 
 #include "core/text/StdStr.h"
-#include "firmware/FlashSectionList.h"
+#include "core/crypto/FlashSectionList.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "core/gateway/Gateway.h"
 
-#include "device/DeviceCommandSetManager.h"
+#include "core/layer/LayerManagerBase.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ uint32_t GetLockOwner(const CCommandRoot& command)
     return stack != nullptr ? stack->GetLockOwner() : 0;
 }
 
-bool GetDeviceLayerByte(CCommandRoot* command, CDeviceCommandSetManager* lowerLayer, uint32_t lowerLayerHandle,
+bool GetDeviceLayerByte(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                         const char* name, uint8_t& value, CErrorInfo* errorInfo)
 {
     if (command == nullptr && lowerLayer == nullptr)
@@ -198,13 +198,13 @@ bool CGateway::GetProducerName(CStdStr& name) const
     return true;
 }
 
-bool GetNodeId(CGateway*, CCommandRoot* command, CDeviceCommandSetManager* lowerLayer, uint32_t lowerLayerHandle,
+bool GetNodeId(CGateway*, CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                uint8_t& nodeId, CErrorInfo* errorInfo)
 {
     return GetDeviceLayerByte(command, lowerLayer, lowerLayerHandle, "NodeId", nodeId, errorInfo);
 }
 
-bool GetPortNumber(CGateway*, CCommandRoot* command, CDeviceCommandSetManager* lowerLayer, uint32_t lowerLayerHandle,
+bool GetPortNumber(CGateway*, CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                    uint8_t& portNumber, CErrorInfo* errorInfo)
 {
     return GetDeviceLayerByte(command, lowerLayer, lowerLayerHandle, "PortNumber", portNumber, errorInfo);

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 
-class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
 class CGateway
@@ -89,7 +88,7 @@ private:
 // The one-byte layer-3 settings "NodeId" and "PortNumber" of a command: from its layer parameter
 // stack or, failing that, from the layer below (the device command set manager and the handle),
 // in which case the error info is left as it was before the call. The gateway is not used.
-bool GetNodeId(CGateway* gateway, CCommandRoot* command, CDeviceCommandSetManager* lowerLayer,
+bool GetNodeId(CGateway* gateway, CCommandRoot* command, CLayerManagerBase* lowerLayer,
                uint32_t lowerLayerHandle, uint8_t& nodeId, CErrorInfo* errorInfo);
-bool GetPortNumber(CGateway* gateway, CCommandRoot* command, CDeviceCommandSetManager* lowerLayer,
+bool GetPortNumber(CGateway* gateway, CCommandRoot* command, CLayerManagerBase* lowerLayer,
                    uint32_t lowerLayerHandle, uint8_t& portNumber, CErrorInfo* errorInfo);

@@ -1,6 +1,6 @@
 #include "core/ini/IniFile.h"
 
-#include "parameters/model/DataConversionHelper.h"
+#include "core/text/DataConversionHelper.h"
 
 #include <optional>
 

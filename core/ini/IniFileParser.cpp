@@ -1,7 +1,7 @@
 #include "core/ini/IniFileParser.h"
 
-#include "api/MessageDialog.h"
-#include "parameters/model/AsciiDataConversion.h"
+#include "core/platform/MessageService.h"
+#include "core/text/AsciiDataConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "core/log/Log.h"
 
-#include "api/ModuleVersion.h"
+#include "core/platform/ModuleVersion.h"
 #include "core/settings/SettingsKey.h"
 
 #include <climits>

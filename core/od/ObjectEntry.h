@@ -3,8 +3,8 @@
 // current value as raw bytes, and the text conversions that parameter files and devices need.
 #pragma once
 
-#include "api/DvxDragDrop.h"
 #include "core/od/ObjectEntryBase.h"
+#include "core/platform/DvxDragDrop.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "core/text/DvxDataConversion.h"
 
-#include "api/MessageDialog.h"
+#include "core/platform/MessageService.h"
 
 #include <cstdlib>
 #include <cstring>

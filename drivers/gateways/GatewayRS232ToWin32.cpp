@@ -1,6 +1,6 @@
 #include "drivers/gateways/GatewayRS232ToWin32.h"
 
-#include "protocol/Command_I_RS232.h"
+#include "interface/Command_I_RS232.h"
 
 #include "core/log/Log.h"
 #include "core/platform/DvxCriticalSection.h"

@@ -3,7 +3,7 @@
 // it gives as its command information.
 #pragma once
 
-#include "protocol/Command_I_RS232.h"
+#include "interface/Command_I_RS232.h"
 #include "interface/PortBase.h"
 
 #include <memory>

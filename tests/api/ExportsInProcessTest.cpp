@@ -4,8 +4,8 @@
 #include "api/Tarvex.h"
 
 #include "api/CommunicationModel.h"
-#include "api/ModuleVersion.h"
 #include "api/TarvexApp.h"
+#include "core/platform/ModuleVersion.h"
 #include "tests/api/LargestAllocation.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"

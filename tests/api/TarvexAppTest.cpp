@@ -5,6 +5,8 @@
 
 #include "api/Tarvex.h"
 #include "api/CommunicationModel.h"
+#include "api/ScriptedMessageKit.h"
+#include "core/platform/MessageService.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
@@ -71,6 +73,27 @@ TEST(TarvexAppTest, BeforeAnyOpenThereIsNoModel)
         EXPECT_FALSE(c.call(reinterpret_cast<HANDLE>(0x40001), nullptr)) << c.name;
     }
     EXPECT_FALSE(HasModel());
+}
+
+TEST(TarvexAppTest, ItsMessageDialogServesEveryMessageWhileItLives)
+{
+    CScriptedMessageKit kit;
+    GetTarvexApp();
+    EXPECT_EQ(ShowMessage(0, "to the process's application"), MessageButtonOk);
+    {
+        // A second application object takes the service over and gives it back when it ends.
+        CTarvexApp second;
+        kit.AddAnswer(MessageButtonYes);
+        EXPECT_EQ(ShowMessage(3, "to the second", "", "", "Continue?"), MessageButtonYes);
+    }
+    EXPECT_EQ(ShowMessage(0, "back to the first"), MessageButtonOk);
+    const std::vector<SMessageBoxRequest> shown = kit.GetShown();
+    ASSERT_EQ(shown.size(), 3u);
+    // The dialog composed each message: the kind's default title, the texts joined.
+    EXPECT_EQ(shown[0].title, CStdStr(7426u));
+    EXPECT_EQ(shown[1].text, "to the second\n\nContinue?");
+    EXPECT_EQ(shown[1].buttons, EMessageButtons::YesNo);
+    EXPECT_EQ(shown[2].text, "back to the first");
 }
 
 TEST(TarvexAppTest, AFailedFirstOpenLeavesNoModel)

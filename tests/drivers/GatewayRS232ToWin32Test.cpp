@@ -5,7 +5,7 @@
 #include "drivers/PtyPair.h"
 #include "drivers/ports/Port_RS232.h"
 #include "drivers/ports/Rs232DeviceInfoHandling.h"
-#include "protocol/Command_I_RS232.h"
+#include "interface/Command_I_RS232.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "core/command/ParameterInfo.h"
-#include "protocol/Command_I_IPC.h"
-#include "protocol/Command_I_RS232.h"
-#include "protocol/Command_I_Socket.h"
-#include "protocol/Command_I_TwinCAT.h"
-#include "protocol/Command_I_USB.h"
+#include "interface/Command_I_IPC.h"
+#include "interface/Command_I_RS232.h"
+#include "interface/Command_I_Socket.h"
+#include "interface/Command_I_TwinCAT.h"
+#include "interface/Command_I_USB.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
+#include "interface/Command_I_RS232.h"
 #include "interface/InterfaceErrors.h"
-#include "protocol/Command_I_RS232.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/crypto/CrcAlgorithm.h"
-#include "firmware/FlashSectionList.h"
+#include "core/crypto/FlashSectionList.h"
 
 #include <gtest/gtest.h>
 

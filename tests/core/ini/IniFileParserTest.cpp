@@ -1,7 +1,7 @@
 #include "core/ini/IniFileParser.h"
 
-#include "api/ScriptedMessageKit.h"
 #include "support/ScopedTimeZone.h"
+#include "tests/core/platform/RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace
 {
 using CSection = CIniFileParser::CSection;
 
-// Loads a text with errors shown to a recording kit, in UTC.
+// Loads a text with errors shown to a recording message service, in UTC.
 class IniFileParser : public ::testing::Test
 {
 protected:
@@ -39,7 +39,7 @@ protected:
         return section;
     }
 
-    CScriptedMessageKit m_kit;
+    CRecordingMessageService m_messages;
     CIniMemoryStream m_stream;
     CIniFileParser m_parser;
     const CScopedTimeZone m_zone{"UTC0"};
@@ -59,7 +59,7 @@ TEST_F(IniFileParser, WritesBackLineForLine)
                              "Lines=0\r\n";
     ASSERT_TRUE(Load(text));
     EXPECT_EQ(Saved(), text);
-    EXPECT_TRUE(m_kit.GetShown().empty());
+    EXPECT_TRUE(m_messages.GetShown().empty());
 
     const auto& elements = m_parser.GetElements();
     ASSERT_EQ(elements.size(), 4u);
@@ -94,7 +94,7 @@ TEST_F(IniFileParser, NormalisesBlanksValuesAndComments)
                        "Third=a\r\n"
                        "; a= b[x]\r\n"
                        "Last=end\r\n");
-    EXPECT_TRUE(m_kit.GetShown().empty());
+    EXPECT_TRUE(m_messages.GetShown().empty());
     EXPECT_EQ(m_parser.GetLastError(), "");
 }
 
@@ -187,20 +187,20 @@ TEST_F(IniFileParser, SyntaxErrorsAreReportedWithLineAndColumn)
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE(testCase.text);
-        CScriptedMessageKit kit;
+        CRecordingMessageService kit;
         EXPECT_EQ(Load(testCase.text), testCase.ok);
         const auto shown = kit.GetShown();
         ASSERT_EQ(shown.size(), testCase.messages.size());
         for (size_t i = 0; i < shown.size(); ++i)
         {
-            EXPECT_EQ(shown[i].text, testCase.messages[i]);
+            EXPECT_EQ(shown[i].mainText, testCase.messages[i]);
             EXPECT_EQ(shown[i].kind, 0);
         }
         EXPECT_EQ(m_parser.GetLastError(), testCase.messages.empty() ? "" : testCase.messages.back());
     }
 
     // The model keeps what was read before the error; without show-errors only the text is kept.
-    CScriptedMessageKit kit;
+    CRecordingMessageService kit;
     m_parser.SetShowErrors(false);
     EXPECT_FALSE(Load("[A]\r\nK=1\r\n[B]\r\nKey=[x]\r\n"));
     EXPECT_TRUE(kit.GetShown().empty());

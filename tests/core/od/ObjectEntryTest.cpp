@@ -1,7 +1,7 @@
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectFilter.h"
 
-#include "api/ScriptedMessageKit.h"
+#include "tests/core/platform/RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +229,7 @@ TEST(ObjectEntryNumberFormat, TextsGiveTheirFormat)
 class ObjectEntryValue : public testing::Test
 {
 protected:
-    CScriptedMessageKit m_messages;
+    CRecordingMessageService m_messages;
 };
 
 struct SValueCase
@@ -337,10 +337,10 @@ TEST_F(ObjectEntryValue, UInt16ConversionShowsItsErrors)
     EXPECT_FALSE(entry.SetValueText("0x10000"));
     EXPECT_EQ(entry.m_value, (Bytes{0, 0}));
     EXPECT_FALSE(entry.SetValueText("12x"));
-    const std::vector<SMessageBoxRequest> shown = m_messages.GetShown();
+    const std::vector<SMessage> shown = m_messages.GetShown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[0].text.find("Value is too large."), std::string::npos);
-    EXPECT_NE(shown[1].text.find("Value is not a decimal number."), std::string::npos);
+    EXPECT_NE(shown[0].mainText.find("Value is too large."), std::string::npos);
+    EXPECT_NE(shown[1].mainText.find("Value is not a decimal number."), std::string::npos);
 }
 
 TEST_F(ObjectEntryValue, ValueTextsOfRawValues)

@@ -1,7 +1,7 @@
 #include "core/text/DvxDataConversion.h"
 
-#include "api/ScriptedMessageKit.h"
 #include "support/ScopedTimeZone.h"
+#include "tests/core/platform/RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST(DvxDataConversion, ConversionFamilyFollowsItsTable)
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE(std::string(testCase.member) + "(\"" + testCase.text + "\")");
-        CScriptedMessageKit kit;
+        CRecordingMessageService kit;
         std::string value;
         EXPECT_EQ(testCase.convert(testCase.text, &value), testCase.ok);
         EXPECT_EQ(value, testCase.value);
@@ -155,7 +155,7 @@ TEST(DvxDataConversion, ConversionFamilyFollowsItsTable)
             EXPECT_EQ(shown.size(), 1u);
             if (!shown.empty())
             {
-                EXPECT_EQ(shown[0].text, testCase.message);
+                EXPECT_EQ(shown[0].mainText, testCase.message);
                 EXPECT_EQ(shown[0].kind, 3);
             }
         }
@@ -164,7 +164,7 @@ TEST(DvxDataConversion, ConversionFamilyFollowsItsTable)
 
 TEST(DvxDataConversion, RefusesSilentlyWithoutShowErrorsAndWithoutOutput)
 {
-    CScriptedMessageKit kit;
+    CRecordingMessageService kit;
     const CDvxDataConversion conversion;
     uint16_t value16 = 0;
     uint32_t value32 = 0;
@@ -225,7 +225,7 @@ TEST(DvxDataConversion, DecimalFractions)
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE(testCase.text);
-        CScriptedMessageKit kit;
+        CRecordingMessageService kit;
         uint16_t numerator = 7;
         uint16_t denominator = 7;
         EXPECT_EQ(conversion.DecTextToFraction(testCase.text, &numerator, &denominator, true), testCase.ok);
@@ -235,7 +235,7 @@ TEST(DvxDataConversion, DecimalFractions)
         ASSERT_EQ(shown.size(), testCase.message ? 1u : 0u);
         if (testCase.message)
         {
-            EXPECT_EQ(shown[0].text, testCase.message);
+            EXPECT_EQ(shown[0].mainText, testCase.message);
         }
     }
 

@@ -1,8 +1,8 @@
-#include "parameters/model/AsciiDataConversion.h"
-#include "parameters/model/DataConversionHelper.h"
+#include "core/text/AsciiDataConversion.h"
+#include "core/text/DataConversionHelper.h"
 
-#include "api/ScriptedMessageKit.h"
 #include "support/ScopedTimeZone.h"
+#include "tests/core/platform/RecordingMessageService.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST_F(AsciiDataConversion, DatesAndTimesOfDcfTexts)
 
 TEST_F(AsciiDataConversion, HelperReadsHexWordsAndDateTimesSilently)
 {
-    CScriptedMessageKit kit;
+    CRecordingMessageService kit;
     const CDataConversionHelper helper;
     uint16_t value = 0;
     EXPECT_TRUE(helper.HexTextToUInt16("0x0000FFFF", &value));

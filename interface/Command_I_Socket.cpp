@@ -1,4 +1,4 @@
-#include "protocol/Command_I_Socket.h"
+#include "interface/Command_I_Socket.h"
 
 #include "core/command/CommandCatalogue.h"
 

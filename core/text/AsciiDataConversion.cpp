@@ -1,4 +1,4 @@
-#include "parameters/model/AsciiDataConversion.h"
+#include "core/text/AsciiDataConversion.h"
 
 #include "core/text/DvxDataConversion.h"
 

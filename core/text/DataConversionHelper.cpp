@@ -1,4 +1,4 @@
-#include "parameters/model/DataConversionHelper.h"
+#include "core/text/DataConversionHelper.h"
 
 #include "core/text/DvxDataConversion.h"
 

@@ -1,4 +1,4 @@
-#include "device/AppendUniqueNames.h"
+#include "core/text/AppendUniqueNames.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "protocol/Command_I_TwinCAT.h"
+#include "interface/Command_I_TwinCAT.h"
 
 #include "core/command/CommandCatalogue.h"
 

@@ -1,4 +1,4 @@
-#include "api/ModuleVersion.h"
+#include "core/platform/ModuleVersion.h"
 
 #include "core/log/Log.h"
 

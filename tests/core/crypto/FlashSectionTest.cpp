@@ -1,4 +1,4 @@
-#include "firmware/FlashSection.h"
+#include "core/crypto/FlashSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api/DvxDragDrop.h"
+#include "core/platform/DvxDragDrop.h"
 
 CDvxDragDrop::~CDvxDragDrop() = default;
 

@@ -1,4 +1,4 @@
-#include "protocol/Command_I_USB.h"
+#include "interface/Command_I_RS232.h"
 
 #include "core/command/CommandCatalogue.h"
 
@@ -6,23 +6,23 @@ namespace
 {
 using namespace ParameterType;
 
+// A write sends the bytes of "data" and answers how many went out; a read asks for a count and
+// answers the bytes that came.
 constexpr SCommandDefinition kCommands[] = {
-    {0x00020001, "USB WriteData", {{0, "data", Void}},
+    {0x00000001, "RS232 WriteData", {{0, "data", Void}},
      {{.index = 0, .name = "nbOfBytesWritten", .type = UInt32, .visible = 0}}},
-    {0x00020002, "USB ReadData",
+    {0x00000002, "RS232 ReadData",
      {{.index = 0, .name = "nbOfBytesToRead", .type = UInt32, .visible = 0}},
      {{0, "data", Void}}},
-    {0x00020010, "USB_Rescan", {}, {}},
-    {0x00020011, "USB_Reload", {{0, "vendorId", UInt16}, {1, "productId", UInt16}}, {}},
 };
 }
 
-CCommand_I_USB::CCommand_I_USB(uint32_t commandId)
+CCommand_I_RS232::CCommand_I_RS232(uint32_t commandId)
 {
     InitCommand(commandId);
 }
 
-bool CCommand_I_USB::InitCommand(uint32_t commandId)
+bool CCommand_I_RS232::InitCommand(uint32_t commandId)
 {
     return InitCommandFromCatalogue(*this, Layer::Interface, kCommands, commandId);
 }

@@ -1,4 +1,4 @@
-#include "protocol/Command_I_RS232.h"
+#include "interface/Command_I_IPC.h"
 
 #include "core/command/CommandCatalogue.h"
 
@@ -6,23 +6,21 @@ namespace
 {
 using namespace ParameterType;
 
-// A write sends the bytes of "data" and answers how many went out; a read asks for a count and
-// answers the bytes that came.
 constexpr SCommandDefinition kCommands[] = {
-    {0x00000001, "RS232 WriteData", {{0, "data", Void}},
+    {0x00060001, "IPC WriteData", {{0, "data", Void}},
      {{.index = 0, .name = "nbOfBytesWritten", .type = UInt32, .visible = 0}}},
-    {0x00000002, "RS232 ReadData",
+    {0x00060002, "IPC ReadData",
      {{.index = 0, .name = "nbOfBytesToRead", .type = UInt32, .visible = 0}},
      {{0, "data", Void}}},
 };
 }
 
-CCommand_I_RS232::CCommand_I_RS232(uint32_t commandId)
+CCommand_I_IPC::CCommand_I_IPC(uint32_t commandId)
 {
     InitCommand(commandId);
 }
 
-bool CCommand_I_RS232::InitCommand(uint32_t commandId)
+bool CCommand_I_IPC::InitCommand(uint32_t commandId)
 {
     return InitCommandFromCatalogue(*this, Layer::Interface, kCommands, commandId);
 }

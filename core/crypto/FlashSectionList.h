@@ -2,7 +2,7 @@
 // be null; every reader of the list skips them.
 #pragma once
 
-#include "firmware/FlashSection.h"
+#include "core/crypto/FlashSection.h"
 
 #include <memory>
 #include <vector>
