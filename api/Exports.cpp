@@ -28,8 +28,8 @@ constexpr uint32_t kHandleNotValid = 0x10000003;
 constexpr uint32_t kBadParameter = 0x1000000C;
 
 constexpr const char* kVirtualDevice = "DRIVE 3";
-// The largest object a segmented write carries: 64 Ki segments of 255 bytes, beyond what any
-// device object of the families holds and hours on a serial line.
+// The largest object write taken: 65536 segments of 255 bytes (about 16 MB), more than any
+// object of the device families holds and hours of transfer on a serial line.
 constexpr uint32_t kLargestObjectWrite = 65536 * 255;
 constexpr uint32_t kGetObject = 0x10001;
 constexpr uint32_t kSetObject = 0x10002;

@@ -88,8 +88,8 @@ int CGatewayDriveToKora4::GetObject(CCommandRoot* command, CDeviceCommandSetMana
         capacity = capacity > length / kReadGrowth ? length : capacity * kReadGrowth;
     }
     command->SetResult(ok, &errorInfo);
-    // The buffer read into: the count asked for, zeros beyond what arrived, unless the count was
-    // beyond what the device filled.
+    // The buffer read into: as many bytes as asked for when that fits the first step, zeros beyond
+    // what arrived; the export fills the rest of a larger count with zeros.
     command->SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
     command->SetReturnParameterData(1, &bytesRead, sizeof(bytesRead));
     return ok;

@@ -1,28 +1,11 @@
 // Fuzz target: the object dictionary's XML loader. Every entry loaded is stored in an archive and
 // loaded back from it unchanged.
-#include "core/archive/Archive.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
-#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/ArchiveRoundTrip.h"
 
 #include <memory>
-
-namespace
-{
-template <class TEntry>
-void CheckArchiveRoundTrip(TEntry& entry)
-{
-    CArchive stored;
-    entry.Serialize(stored);
-    TEntry loaded;
-    CArchive loading(stored.GetData());
-    loaded.Serialize(loading);
-    CArchive again;
-    loaded.Serialize(again);
-    FuzzCheck(stored.GetData() == again.GetData(), "an entry loaded from its archive stores the same bytes");
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

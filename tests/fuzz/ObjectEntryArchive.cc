@@ -3,9 +3,8 @@
 #include "core/archive/Archive.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
-#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/ArchiveRoundTrip.h"
 
-#include <vector>
 
 namespace
 {
@@ -22,14 +21,7 @@ void Check(const uint8_t* data, size_t size)
     {
         return;
     }
-    CArchive stored;
-    entry.Serialize(stored);
-    TEntry reloaded;
-    CArchive reloading(stored.GetData());
-    reloaded.Serialize(reloading);
-    CArchive again;
-    reloaded.Serialize(again);
-    FuzzCheck(stored.GetData() == again.GetData(), "a loaded entry stores bytes that load back the same");
+    CheckArchiveRoundTrip(entry);
 }
 }
 
