@@ -1,20 +1,19 @@
 #include "protocol/HandleRegistrationMap_PS.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/platform/DvxSemaphore.h"
+#include "core/platform/DvxCurrentIds.h"
+#include "core/platform/DvxProcessSemaphore.h"
 #include "core/registry/HandleRegistryDirectory.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/ProtocolStackBase.h"
 #include "protocol/ProtocolStackErrors.h"
 
-#include <unistd.h>
-
 namespace
 {
 using CRegistryDirectory_PS = CHandleRegistryDirectory<CHandleRegistrationMap_PS>;
 
-// Gives the stack copy the semaphore of its port; a copy that has one keeps it. False when the
-// semaphore cannot be made.
+// Gives the stack copy the semaphore of its port; a copy that has one keeps it. The name holds
+// the process id, so the semaphore serves this process only and is kept in memory.
 bool CreatePortSemaphore(CProtocolStackBase& stackCopy, const CStdStr& interfaceName, const CStdStr& portName)
 {
     if (stackCopy.HasPortSemaphore())
@@ -22,16 +21,9 @@ bool CreatePortSemaphore(CProtocolStackBase& stackCopy, const CStdStr& interface
         return false;
     }
     CStdStr name;
-    name.Format(CHandleRegistrationMap_PS::kPortSemaphoreFormat, static_cast<unsigned int>(getpid()),
+    name.Format(CHandleRegistrationMap_PS::kPortSemaphoreFormat, static_cast<unsigned int>(DvxGetCurrentProcessId()),
                 interfaceName.c_str(), portName.c_str());
-    try
-    {
-        return stackCopy.SetPortSemaphore(std::make_unique<CDvxSemaphore>(name));
-    }
-    catch (const CDvxResourceException&)
-    {
-        return false;
-    }
+    return stackCopy.SetPortSemaphore(std::make_unique<CDvxProcessSemaphore>(name));
 }
 }
 

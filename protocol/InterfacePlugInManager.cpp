@@ -1,6 +1,5 @@
 #include "protocol/InterfacePlugInManager.h"
 
-#include "core/platform/DvxClock.h"
 #include "protocol/PortUpdateThread.h"
 #include "protocol/ProtocolStackBase.h"
 
@@ -10,26 +9,9 @@ namespace
 {
 constexpr uint32_t kStartWaitMilliseconds = 100;
 constexpr uint32_t kStopWaitMilliseconds = 250;
-constexpr uint32_t kPollStepMilliseconds = 10;
 
 std::mutex g_sourceFactoryMutex;
 DeviceChangeSourceFactory g_sourceFactory;
-
-// Polls the condition every 10 ms until it holds (true) or the time is up (false).
-template <class TCondition>
-bool PollFor(uint32_t milliseconds, TCondition condition)
-{
-    const uint32_t start = CDvxClock::GetTickCount();
-    while (!condition())
-    {
-        if (CDvxClock::TicksSince(start) >= milliseconds)
-        {
-            return false;
-        }
-        CDvxClock::Sleep(kPollStepMilliseconds);
-    }
-    return true;
-}
 }
 
 bool SplitPortName(const CStdStr& portName, CStdStr& head, CStdStr& tail)
@@ -153,7 +135,7 @@ bool CInterfacePlugInManager::StartMonitoring()
     {
         return false;
     }
-    return PollFor(kStartWaitMilliseconds, [this] { return m_thread->HasMonitor(); });
+    return m_thread->WaitForMonitor(true, kStartWaitMilliseconds);
 }
 
 bool CInterfacePlugInManager::StopMonitoring()
@@ -170,7 +152,7 @@ bool CInterfacePlugInManager::StopMonitoring()
     {
         return false;
     }
-    return PollFor(kStopWaitMilliseconds, [this] { return !m_thread->HasMonitor(); });
+    return m_thread->WaitForMonitor(false, kStopWaitMilliseconds);
 }
 
 bool CInterfacePlugInManager::IsMonitoring() const

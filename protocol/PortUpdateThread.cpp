@@ -7,7 +7,7 @@
 
 namespace
 {
-// The thread's rhythm, and the rest it takes before it lets go of its monitor.
+// The thread's rhythm.
 constexpr uint32_t kRoundMilliseconds = 100;
 }
 
@@ -69,18 +69,30 @@ uint32_t CPortUpdateThread::Run()
 {
     SetState(kStateRunning);
     auto monitor = std::make_unique<CDeviceChangeMonitor>(m_worker, CInterfacePlugInManager::CreateDeviceChangeSource());
-    m_hasMonitor = true;
+    SetHasMonitor(true);
     while (!IsStopRequested())
     {
         monitor->DispatchNotification();
         SleepUnlessStopRequested(kRoundMilliseconds);
         monitor->RunEventStep();
     }
-    CDvxClock::Sleep(kRoundMilliseconds);
     monitor.reset();
-    m_hasMonitor = false;
+    SetHasMonitor(false);
     SetState(kStateStopped);
     return 0;
+}
+
+bool CPortUpdateThread::WaitForMonitor(bool present, uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    return CDvxClock::WaitFor(m_stateChanged, lock, milliseconds, [this, present] { return m_hasMonitor == present; });
+}
+
+void CPortUpdateThread::SetHasMonitor(bool present)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_hasMonitor = present;
+    m_stateChanged.notify_all();
 }
 
 void CPortUpdateThread::SleepUnlessStopRequested(uint32_t milliseconds)

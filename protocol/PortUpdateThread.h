@@ -45,6 +45,9 @@ public:
 
     // Whether the body holds its monitor now.
     bool HasMonitor() const { return m_hasMonitor; }
+    // Waits up to the time until the body holds its monitor (present) or has let go of it;
+    // whether it does so.
+    bool WaitForMonitor(bool present, uint32_t milliseconds);
 
 protected:
     uint32_t Run() override;
@@ -52,6 +55,8 @@ protected:
 private:
     // Waits the time unless a stop is requested meanwhile.
     void SleepUnlessStopRequested(uint32_t milliseconds);
+    // Sets the mark under the state lock and wakes the waiters.
+    void SetHasMonitor(bool present);
 
     CInterfacePlugInManager* m_worker;
     std::atomic<bool> m_hasMonitor{false};

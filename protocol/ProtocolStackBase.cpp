@@ -536,7 +536,7 @@ bool CProtocolStackBase::DeletePlugInManager()
     return true;
 }
 
-bool CProtocolStackBase::SetPortSemaphore(std::unique_ptr<CDvxSemaphore> semaphore)
+bool CProtocolStackBase::SetPortSemaphore(std::unique_ptr<CDvxProcessSemaphore> semaphore)
 {
     if (m_portSemaphore)
     {

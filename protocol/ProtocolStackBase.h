@@ -12,7 +12,7 @@
 #include "core/error/ErrorInfo.h"
 #include "core/gateway/Gateway.h"
 #include "core/platform/DvxCriticalSection.h"
-#include "core/platform/DvxSemaphore.h"
+#include "core/platform/DvxProcessSemaphore.h"
 #include "core/text/StdStr.h"
 #include "interface/InterfaceManagerEvents.h"
 
@@ -141,7 +141,7 @@ public:
 
     // The port semaphore that a handle's copy waits for around every command; set by the handle
     // registry on the copy of an interface-route handle. False when the stack has one already.
-    bool SetPortSemaphore(std::unique_ptr<CDvxSemaphore> semaphore);
+    bool SetPortSemaphore(std::unique_ptr<CDvxProcessSemaphore> semaphore);
     bool HasPortSemaphore() const { return m_portSemaphore != nullptr; }
 
     // The default time-out of the stack's commands and the port's baud rate, written from the
@@ -206,7 +206,7 @@ private:
     std::unique_ptr<CInterfacePlugInManager> m_plugInManager;
     CCommandJournal* m_journal = nullptr;
     CProtocolStackManagerEvents* m_eventSource = nullptr;
-    std::unique_ptr<CDvxSemaphore> m_portSemaphore;
+    std::unique_ptr<CDvxProcessSemaphore> m_portSemaphore;
     std::unique_ptr<CGateway> m_gateway;
     // The interface managers, guarded by the list lock: the port-update worker's thread walks
     // them while the host's threads add to them. Re-entrant, so that an interface manager that

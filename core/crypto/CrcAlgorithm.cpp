@@ -3,6 +3,7 @@
 #include "core/text/StdStr.h"
 #include "core/crypto/FlashSectionList.h"
 
+#include <array>
 #include <optional>
 
 namespace
@@ -11,6 +12,31 @@ constexpr uint16_t kCrc16Polynomial = 0x1021;
 constexpr uint32_t kCrc32Polynomial = 0x04C11DB7;
 constexpr uint32_t kCrc16Size = 2;
 constexpr uint32_t kCrc32Size = 4;
+
+// Eight steps of the CCITT register at once: the register's high byte alone decides what is
+// XORed in while a byte is shifted through, so the pattern for each high byte is kept in a table.
+constexpr std::array<uint16_t, 256> MakeCrc16Table()
+{
+    std::array<uint16_t, 256> table{};
+    for (uint32_t high = 0; high < 256; ++high)
+    {
+        uint16_t crc = static_cast<uint16_t>(high << 8);
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            crc = static_cast<uint16_t>((crc & 0x8000u) != 0 ? (crc << 1) ^ kCrc16Polynomial : crc << 1);
+        }
+        table[high] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+
+// Shifts the eight bits of the byte, highest first, into the register.
+uint16_t ShiftCrc16Byte(uint16_t crc, uint8_t byte)
+{
+    return static_cast<uint16_t>(((crc << 8) | byte) ^ kCrc16Table[crc >> 8]);
+}
 
 uint32_t ReadLittleEndian(const uint8_t* bytes, uint32_t count)
 {
@@ -150,16 +176,9 @@ bool CCrc16CcittAlgorithm::Update(const uint8_t* data, uint32_t wordCount, uint8
     uint16_t crc = static_cast<uint16_t>(ReadLittleEndian(crcBuffer, kCrc16Size));
     for (uint32_t i = 0; i < wordCount; ++i)
     {
-        const uint16_t word = static_cast<uint16_t>(ReadLittleEndian(data + 2 * static_cast<size_t>(i), 2));
-        for (int bit = 15; bit >= 0; --bit)
-        {
-            const bool carry = (crc & 0x8000u) != 0;
-            crc = static_cast<uint16_t>((crc << 1) | ((word >> bit) & 1u));
-            if (carry)
-            {
-                crc ^= kCrc16Polynomial;
-            }
-        }
+        // The word is little-endian: its high byte is the second and goes in first.
+        const uint8_t* word = data + 2 * static_cast<size_t>(i);
+        crc = ShiftCrc16Byte(ShiftCrc16Byte(crc, word[1]), word[0]);
     }
     WriteLittleEndian(crc, crcBuffer, kCrc16Size);
     return true;

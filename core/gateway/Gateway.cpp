@@ -111,20 +111,13 @@ int CGateway::SetLayerParameterStack(CCommandRoot*)
     return 1;
 }
 
-CStdStr CGateway::GetLockLabel() const
-{
-    CStdStr label = "Gateway";
-    GetProducerName(label);
-    return label;
-}
-
 bool CGateway::Lock(CCommandRoot* command)
 {
     if (command == nullptr || !m_lock)
     {
         return false;
     }
-    if (!m_lock->LockForOwner(GetLockOwner(*command), GetLockLabel()))
+    if (!m_lock->LockForOwner(GetLockOwner(*command)))
     {
         return false;
     }
@@ -134,7 +127,7 @@ bool CGateway::Lock(CCommandRoot* command)
 
 bool CGateway::CheckLock(CCommandRoot* command)
 {
-    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(GetLockOwner(*command), GetLockLabel()))
+    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(GetLockOwner(*command)))
     {
         return false;
     }
@@ -148,7 +141,7 @@ bool CGateway::Unlock(CCommandRoot* command)
     {
         return false;
     }
-    return m_lock->UnlockForOwner(GetLockOwner(*command), GetLockLabel());
+    return m_lock->UnlockForOwner(GetLockOwner(*command));
 }
 
 bool CGateway::SetParameterValue(const CStdStr& name, const void* data, uint32_t size)

@@ -80,9 +80,6 @@ protected:
     int m_lowerLayer = Layer::None;
     int m_mode = 0;
     std::unique_ptr<CDvxCriticalSectionEx> m_lock;
-
-private:
-    CStdStr GetLockLabel() const;
 };
 
 // The one-byte layer-3 settings "NodeId" and "PortNumber" of a command: from its layer parameter

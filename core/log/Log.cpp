@@ -91,16 +91,16 @@ void CLog::SetUpLocked()
     m_message = std::make_unique<CDebugViewLogMessage>(m_environment);
     m_message->Init();
     m_output = CreateConfiguredOutput(applicationKey);
+    m_mayPass.store(m_filter->MayAcceptAny(), std::memory_order_relaxed);
 }
 
 bool CLog::Write(int messageType, const CLogMessageLevel& level, const CStdStr& text)
 {
-    SetUp();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_filter != nullptr && (!m_filter->IsTypeAccepted(messageType) || !m_filter->IsLevelAccepted(level)))
+    if (!IsEnabled(messageType, level))
     {
         return false;
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
     CStdStr line;
     if (m_message != nullptr)
     {
@@ -117,8 +117,9 @@ bool CLog::Write(int messageType, const CLogMessageLevel& level, const CStdStr& 
 bool CLog::IsEnabled(int messageType, const CLogMessageLevel& level)
 {
     SetUp();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_filter == nullptr || (m_filter->IsTypeAccepted(messageType) && m_filter->IsLevelAccepted(level));
+    // The filter does not change after the set-up, so it is read without the lock.
+    return m_mayPass.load(std::memory_order_relaxed) &&
+           (m_filter == nullptr || (m_filter->IsTypeAccepted(messageType) && m_filter->IsLevelAccepted(level)));
 }
 
 bool Log(int messageType, const CLogMessageLevel& level, const CStdStr& text)

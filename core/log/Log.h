@@ -25,7 +25,8 @@ enum ELogMessageType : int
 };
 
 // The log: filter, line formatter and output, all none until the set-up reads the configuration
-// of the current user's settings (once); its lock serialises the set-up and every line. The
+// of the current user's settings (once); its lock serialises the set-up and every line, while the
+// checks read the filter, which does not change after the set-up, without it. The
 // process has one, behind Log and IsLogEnabled; tests make their own.
 class CLog
 {
@@ -49,6 +50,8 @@ private:
     CLogLineEnvironment* m_environment;
     std::mutex m_mutex;
     std::atomic<bool> m_setUp{false};
+    // Whether the filter can pass anything at all; set with the filter.
+    std::atomic<bool> m_mayPass{true};
     std::unique_ptr<CRegistryLogFilter> m_filter;
     std::unique_ptr<CDebugViewLogMessage> m_message;
     std::unique_ptr<CLogOutput> m_output;

@@ -1,13 +1,12 @@
 #include "core/log/LogFilter.h"
 
 #include "core/log/DebugViewLogMessage.h"
+#include "core/platform/DvxCurrentIds.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iterator>
-
-#include <unistd.h>
 
 namespace
 {
@@ -84,8 +83,16 @@ CLogFilter::~CLogFilter() = default;
 
 bool CLogFilter::IsProcessAndThreadAccepted() const
 {
-    return IsIdAccepted(m_processIds, static_cast<long>(::getpid())) &&
-           IsIdAccepted(m_threadIds, static_cast<long>(::gettid()));
+    return IsIdAccepted(m_processIds, static_cast<long>(DvxGetCurrentProcessId())) &&
+           IsIdAccepted(m_threadIds, static_cast<long>(DvxGetCurrentThreadId()));
+}
+
+bool CLogFilter::MayAcceptAny() const
+{
+    const bool anyType = std::any_of(m_includedTypes.begin(), m_includedTypes.end(), [this](int type) {
+        return type != kDebugType && !Contains(m_excludedTypes, type);
+    });
+    return anyType && !m_includedLevels.empty() && !m_processIds.empty() && !m_threadIds.empty();
 }
 
 bool CLogFilter::IsTypeAccepted(int type) const

@@ -24,6 +24,8 @@ public:
     // The first process-id entry that is -1 or the current process accepts, and the same for the
     // thread ids; empty lists reject.
     bool IsProcessAndThreadAccepted() const;
+    // False when no type and level can pass, whatever the process and thread.
+    bool MayAcceptAny() const;
 
 protected:
     std::vector<int> m_includedTypes;

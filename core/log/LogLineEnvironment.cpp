@@ -1,8 +1,8 @@
 #include "core/log/LogLineEnvironment.h"
 
-#include <ctime>
+#include "core/platform/DvxCurrentIds.h"
 
-#include <unistd.h>
+#include <ctime>
 
 CLogLineEnvironment::~CLogLineEnvironment() = default;
 
@@ -24,12 +24,12 @@ double CLogLineEnvironment::GetMicroseconds()
 
 long CLogLineEnvironment::GetProcessId()
 {
-    return static_cast<long>(::getpid());
+    return static_cast<long>(DvxGetCurrentProcessId());
 }
 
 long CLogLineEnvironment::GetThreadId()
 {
-    return static_cast<long>(::gettid());
+    return static_cast<long>(DvxGetCurrentThreadId());
 }
 
 CLogLineEnvironment& CLogLineEnvironment::GetSystem()

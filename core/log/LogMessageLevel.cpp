@@ -1,19 +1,18 @@
 #include "core/log/LogMessageLevel.h"
 
-#include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace
 {
-// The layer names as written, "-" standing for a blank.
-constexpr const char* kLayerTypeNames[] = {"KMX", "DCS", "PS-", "-I-"};
-constexpr const char* kUnknownLayerTypeName = "-?-";
+// The layer names as written, padded with blanks to three characters.
+constexpr std::string_view kLayerTypeNames[] = {"KMX", "DCS", "PS ", " I "};
+constexpr std::string_view kUnknownLayerTypeName = " ? ";
 
-CStdStr BlanksForDashes(const char* text)
+std::string_view Unpadded(std::string_view name)
 {
-    CStdStr name(text);
-    std::replace(name.begin(), name.end(), '-', ' ');
-    return name;
+    name.remove_prefix(name.find_first_not_of(' '));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 }
 
@@ -43,20 +42,17 @@ CAllMessageLevel::CAllMessageLevel() : CLogMessageLevel("*")
 
 CStdStr GetLayerTypeName(int layerType)
 {
-    if (layerType < 0 || layerType >= static_cast<int>(std::size(kLayerTypeNames)))
-    {
-        return BlanksForDashes(kUnknownLayerTypeName);
-    }
-    return BlanksForDashes(kLayerTypeNames[layerType]);
+    const std::string_view name = layerType < 0 || layerType >= static_cast<int>(std::size(kLayerTypeNames))
+                                      ? kUnknownLayerTypeName
+                                      : kLayerTypeNames[layerType];
+    return CStdStr(name.data(), name.size());
 }
 
 bool ParseLayerTypeName(const CStdStr& text, int& layerType)
 {
     for (int type = 0; type < static_cast<int>(std::size(kLayerTypeNames)); ++type)
     {
-        CStdStr name(kLayerTypeNames[type]);
-        name.Remove('-');
-        if (text == name)
+        if (std::string_view(text) == Unpadded(kLayerTypeNames[type]))
         {
             layerType = type;
             return true;

@@ -3,7 +3,6 @@
 #include "core/platform/DvxClock.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace
 {
@@ -14,11 +13,6 @@ uint32_t ResolveOwner(uint32_t ownerId)
 {
     return ownerId != 0 ? ownerId : DvxGetCurrentThreadId();
 }
-}
-
-uint32_t DvxGetCurrentThreadId()
-{
-    return static_cast<uint32_t>(gettid());
 }
 
 bool CDvxCriticalSectionEx::Lock(std::string_view label)
@@ -36,7 +30,8 @@ bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*la
         return true;
     }
     const auto mayEnter = [this, thread] { return m_owners.empty() || m_holderThread == thread; };
-    while (!CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds, mayEnter))
+    // Only a lock held by another thread's owners is waited for.
+    while (!mayEnter() && !CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds, mayEnter))
     {
     }
     if (m_owners.empty())

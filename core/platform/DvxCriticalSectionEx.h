@@ -6,15 +6,13 @@
 // lock is built on, that thread is never blocked by its own hold.
 #pragma once
 
+#include "core/platform/DvxCurrentIds.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
 #include <vector>
-
-// The id of the calling thread as owner ids, lock owners and log lines use it (the kernel's
-// thread id).
-uint32_t DvxGetCurrentThreadId();
 
 class CDvxCriticalSectionEx
 {

@@ -1,4 +1,5 @@
 #include "core/error/ErrorCodes.h"
+#include "core/platform/DvxProcessSemaphore.h"
 #include "protocol/InterfacePlugInManager.h"
 #include "protocol/ProtocolStackErrors.h"
 #include "protocol/ProtocolStackManager.h"
@@ -395,7 +396,7 @@ TEST_F(ProtocolStackManagerConcurrency, CommandsWaitForThePortSemaphore)
 {
     CStdStr name;
     name.Format("Process-0x%.8X_%s_%s", static_cast<unsigned int>(getpid()), "RS232", "/dev/ttyFAKE0");
-    CDvxSemaphore otherUser(name);
+    CDvxProcessSemaphore otherUser(name);
     ASSERT_TRUE(otherUser.Lock(1000));
     auto command = std::async(std::launch::async, [&] { return Run(1, 0); });
     const bool waited = command.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,40 @@ TEST(CrcAlgorithm, MatchesTheReferenceChecksums)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ComputeCrc(*MakeAlgorithm(c.kind), c.data, c.runWords), c.expected);
+    }
+}
+
+// The CCITT register one bit at a time, each 16-bit little-endian word highest bit first.
+uint16_t BitwiseCcitt(uint16_t crc, const std::vector<uint8_t>& data)
+{
+    for (size_t at = 0; at + 1 < data.size(); at += 2)
+    {
+        const uint16_t word = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
+        for (int bit = 15; bit >= 0; --bit)
+        {
+            const bool carry = (crc & 0x8000u) != 0;
+            crc = static_cast<uint16_t>((crc << 1) | ((word >> bit) & 1u));
+            crc = carry ? static_cast<uint16_t>(crc ^ 0x1021) : crc;
+        }
+    }
+    return crc;
+}
+
+TEST(CrcAlgorithm, TheTableGivesTheBitwiseCcittRegisterOnRandomInput)
+{
+    std::mt19937 random(17);
+    const CCrc16CcittAlgorithm algorithm;
+    for (int round = 0; round < 500; ++round)
+    {
+        std::vector<uint8_t> data(2 * (1 + random() % 40));
+        for (uint8_t& byte : data)
+        {
+            byte = static_cast<uint8_t>(random());
+        }
+        const uint16_t start = static_cast<uint16_t>(random());
+        uint8_t crc[2] = {static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8)};
+        ASSERT_TRUE(algorithm.Update(data.data(), static_cast<uint32_t>(data.size() / 2), crc, sizeof(crc)));
+        EXPECT_EQ(crc[0] | (crc[1] << 8), BitwiseCcitt(start, data)) << "round " << round;
     }
 }
 

@@ -63,6 +63,36 @@ TEST_P(LogFilterGrammarTest, AcceptsExactlyWhatTheConfigurationSays)
         }
         EXPECT_EQ(filter.IsTypeAccepted(message.type) && filter.IsLevelAccepted(*level), message.accepted)
             << c.description << ": type " << message.type << ", level \"" << level->GetName() << "\"";
+        // The log answers without looking further when nothing may pass: never for a filter
+        // that passes something.
+        EXPECT_TRUE(!message.accepted || filter.MayAcceptAny()) << c.description;
+    }
+}
+
+// The shortcut is taken for the configurations that pass nothing, the defaults among them.
+TEST(LogFilterTest, NothingMayPassWithoutLevelTypeProcessOrThread)
+{
+    const struct
+    {
+        const char* level;
+        const char* processId;
+        const char* threadId;
+        const char* type;
+        bool mayPass;
+    } cases[] = {
+        {"-", "*", "*", "+Error, +Exception", false}, {"*", "*", "*", "+Debug", false},
+        {"*", "*", "*", "*, -Info, -Error, -Warning, -Exception", false}, {"*", "", "*", "*", false},
+        {"*", "*", "", "*", false}, {"+PS", "+1", "+2", "+Warning", true}, {"*", "*", "*", "*, -Info", true},
+    };
+    for (const auto& c : cases)
+    {
+        CRegistryLogFilter filter;
+        filter.ParseLevels(c.level);
+        filter.ParseProcessIds(c.processId);
+        filter.ParseThreadIds(c.threadId);
+        filter.ParseTypes(c.type);
+        EXPECT_EQ(filter.MayAcceptAny(), c.mayPass) << c.level << " | " << c.processId << " | " << c.threadId << " | "
+                                                    << c.type;
     }
 }
 
