@@ -11,6 +11,9 @@ class CCommand_I_RS232 : public CCommand_I
 public:
     static constexpr uint32_t kWriteData = 1;
     static constexpr uint32_t kReadData = 2;
+    // The hidden input of "RS232 ReadData" that lets a read end once that many bytes came (0:
+    // all of "nbOfBytesToRead").
+    static constexpr int kReadAtLeast = 1;
 
     explicit CCommand_I_RS232(uint32_t commandId);
 

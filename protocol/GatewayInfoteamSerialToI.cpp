@@ -166,7 +166,7 @@ bool CGatewayInfoteamSerialToI::TransmitChunk(CInterfaceManager* interfaceManage
         }
         uint8_t reply = 0;
         uint32_t read = 0;
-        if (!I_ReadData(interfaceManager, interfaceHandle, transactionHandle, &reply, 1, &read, &local))
+        if (!I_ReadData(interfaceManager, interfaceHandle, transactionHandle, &reply, 1, 1, &read, &local))
         {
             break;
         }
@@ -209,11 +209,16 @@ bool CGatewayInfoteamSerialToI::ReceiveAnswer(CInterfaceManager* interfaceManage
     for (;;)
     {
         uint32_t read = 0;
-        if (I_ReadData(interfaceManager, interfaceHandle, transactionHandle, lengthBytes, kLengthSize, &read,
-                       errorInfo) &&
+        if (I_ReadData(interfaceManager, interfaceHandle, transactionHandle, lengthBytes, kLengthSize, kLengthSize,
+                       &read, errorInfo) &&
             read == kLengthSize)
         {
             break;
+        }
+        // A line that has gone answers every read at once: waiting on would only spin.
+        if (IsLineGone(*errorInfo))
+        {
+            return false;
         }
         // Checked after each read, so that a time-out of 0 still allows the one read that the
         // port's own time-out bounds.
@@ -238,7 +243,7 @@ bool CGatewayInfoteamSerialToI::ReceiveAnswer(CInterfaceManager* interfaceManage
     const uint32_t restSize = length + 4;
     uint32_t read = 0;
     const bool complete =
-        I_ReadData(interfaceManager, interfaceHandle, transactionHandle, rest, restSize, &read, errorInfo) &&
+        I_ReadData(interfaceManager, interfaceHandle, transactionHandle, rest, restSize, restSize, &read, errorInfo) &&
         read == restSize;
     const bool valid = complete && m_receivingFrame.IsChecksumValid();
     if (!valid)

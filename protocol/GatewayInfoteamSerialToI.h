@@ -47,9 +47,10 @@ public:
     bool ReceiveAnswer(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                        uint32_t maxLength, SAnswer& answer, uint32_t timeout, CErrorInfo* errorInfo);
 
+    // Reads at least minimum and up to maximum bytes (one interface read when they are there).
     virtual bool I_ReadData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                            uintptr_t transactionHandle, uint8_t* buffer, uint32_t count, uint32_t* read,
-                            CErrorInfo* errorInfo) = 0;
+                            uintptr_t transactionHandle, uint8_t* buffer, uint32_t minimum, uint32_t maximum,
+                            uint32_t* read, CErrorInfo* errorInfo) = 0;
     virtual bool I_WriteData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
                              uintptr_t transactionHandle, const uint8_t* bytes, uint32_t count, uint32_t* written,
                              CErrorInfo* errorInfo) = 0;

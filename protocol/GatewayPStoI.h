@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorInfo.h"
 #include "core/gateway/Gateway.h"
 
@@ -40,6 +41,12 @@ protected:
     void StampProducer(const char* producerName);
     // The code with this gateway's stamp into the error info.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
+    // Whether a failed interface read says that the line has gone (its peer hung up): every
+    // further read would fail at once, so waiting on for an answer would only spin.
+    static bool IsLineGone(const CErrorInfo& readError)
+    {
+        return readError.GetErrorCode() == ErrorCode::kPortNotOpen;
+    }
     // What a clone takes over: the layer numbers and the settings.
     void CopySettingsTo(CGatewayPStoI& clone) const;
 

@@ -148,7 +148,7 @@ bool CGatewayZeltoSerialV1ToI::ReadByte(CInterfaceManager* interfaceManager, uin
                                         uintptr_t transactionHandle, uint8_t* byte, CErrorInfo* errorInfo)
 {
     uint32_t read = 0;
-    if (!I_ReadData(interfaceManager, interfaceHandle, transactionHandle, byte, 1, &read, errorInfo))
+    if (!I_ReadData(interfaceManager, interfaceHandle, transactionHandle, byte, 1, 1, &read, errorInfo))
     {
         return false;
     }
@@ -191,10 +191,15 @@ bool CGatewayZeltoSerialV1ToI::ReceiveAnswer(CInterfaceManager* interfaceManager
     for (;;)
     {
         uint32_t read = 0;
-        if (I_ReadData(interfaceManager, interfaceHandle, transactionHandle, &opCode, 1, &read, errorInfo) &&
+        if (I_ReadData(interfaceManager, interfaceHandle, transactionHandle, &opCode, 1, 1, &read, errorInfo) &&
             read == 1)
         {
             break;
+        }
+        // A line that has gone answers every read at once: waiting on would only spin.
+        if (IsLineGone(*errorInfo))
+        {
+            return false;
         }
         // Checked after each read, so that a time-out of 0 still allows the one read that the
         // port's own time-out bounds.
@@ -217,7 +222,7 @@ bool CGatewayZeltoSerialV1ToI::ReceiveAnswer(CInterfaceManager* interfaceManager
     uint32_t count = 0;
     uint8_t* rest = m_receiveFrame.BeginReceived(opCode, lenMinusOne, &count);
     uint32_t read = 0;
-    if (!I_ReadData(interfaceManager, interfaceHandle, transactionHandle, rest, count, &read, errorInfo))
+    if (!I_ReadData(interfaceManager, interfaceHandle, transactionHandle, rest, count, count, &read, errorInfo))
     {
         return false;
     }

@@ -1,10 +1,13 @@
 #include "protocol/GatewayZeltoSerialV2ToI.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/Command_PS_ZeltoSerialV2.h"
-#include "protocol/SerialProtocolErrors.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -37,6 +40,44 @@ enum class EReceiveState
     Len,
     DataAndCrc,
 };
+
+// What one byte inside a frame is once the stuffing is undone.
+enum class EDestuffed
+{
+    // A 0x90 that waits for the byte after it.
+    Pending,
+    Byte,
+    // 0x90 0x02: a new frame starts.
+    Restart,
+    // 0x90 followed by anything else.
+    Bad,
+};
+
+EDestuffed Destuff(uint8_t byte, bool& escape)
+{
+    if (!escape)
+    {
+        escape = byte == CZeltoSerialV2Frame::kDle;
+        return escape ? EDestuffed::Pending : EDestuffed::Byte;
+    }
+    escape = false;
+    if (byte == CZeltoSerialV2Frame::kDle)
+    {
+        return EDestuffed::Byte;
+    }
+    return byte == CZeltoSerialV2Frame::kStx ? EDestuffed::Restart : EDestuffed::Bad;
+}
+
+// The slowest rate a serial port runs at; what the frame bound assumes when the port does not
+// tell its own.
+constexpr uint32_t kSlowestBaudRate = 9600;
+// Bits on the line per byte: start, 8 data, stop.
+constexpr uint32_t kBitsPerByte = 10;
+}
+
+CGatewayZeltoSerialV2ToI::CGatewayZeltoSerialV2ToI()
+    : m_receiveBuffer(kMaxStuffedFrameSize)
+{
 }
 
 int CGatewayZeltoSerialV2ToI::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
@@ -62,16 +103,23 @@ bool CGatewayZeltoSerialV2ToI::AbortProtocol(CCommandRoot* command)
     return CGatewayPStoI::AbortProtocol(command);
 }
 
-CGatewayZeltoSerialV2ToI::SRequest CGatewayZeltoSerialV2ToI::ReadRequest(const CCommandRoot& command)
+void CGatewayZeltoSerialV2ToI::ReadRequest(const CCommandRoot& command, SRequest& request)
 {
-    SRequest request;
     request.opCode = GetInputValue<uint8_t>(command, kOpCode);
     request.len = GetInputValue<uint8_t>(command, kLen);
-    request.data = GetInputBytes(command, kData);
+    const CParameter* data = command.GetParameterInfo()->FindParameter(kData);
+    if (data != nullptr && data->GetValueData() != nullptr)
+    {
+        request.data.assign(data->GetValueData(), data->GetValueData() + data->GetValueLength());
+    }
+    else
+    {
+        request.data.clear();
+    }
     request.crc = GetInputValue<uint16_t>(command, kCrc);
     request.keepLock = GetInputValue<uint8_t>(command, kKeepLock);
     request.expectedDataSize = command.GetReturnParameterLength(kData);
-    return request;
+    request.built = false;
 }
 
 bool CGatewayZeltoSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterfaceManager* interfaceManager,
@@ -81,41 +129,48 @@ bool CGatewayZeltoSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterface
     {
         return false;
     }
-    SRequest request = ReadRequest(*command);
+    ReadRequest(*command, m_request);
     TraceDebug(*command, 0);
     CErrorInfo errorInfo;
     SAnswer answer;
+    const uint32_t timeout = command->GetTimeout();
     const bool result =
-        WriteRequest(request, interfaceManager, interfaceHandle, transactionHandle, &errorInfo) &&
-        ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, request.expectedDataSize, answer,
-                     command->GetTimeout(), &errorInfo);
+        WriteRequest(m_request, interfaceManager, interfaceHandle, transactionHandle, timeout, &errorInfo) &&
+        ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, m_request.expectedDataSize, answer,
+                     timeout, &errorInfo);
     command->SetResult(result, &errorInfo);
-    WriteResults(*command, request, result ? &answer : nullptr);
+    WriteResults(*command, m_request, result ? &answer : nullptr);
     TraceDebug(*command, 1);
-    ReleaseLock(*command, request.keepLock);
+    ReleaseLock(*command, m_request.keepLock);
     return result;
 }
 
 bool CGatewayZeltoSerialV2ToI::WriteRequest(SRequest& request, CInterfaceManager* interfaceManager,
                                             uint32_t interfaceHandle, uintptr_t transactionHandle,
-                                            CErrorInfo* errorInfo)
+                                            uint32_t timeout, CErrorInfo* errorInfo)
 {
     *errorInfo = CErrorInfo();
     if (interfaceHandle == 0)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     // Len is one byte: longer data would go out with a wrong length and CRC.
     if (request.data.size() > CZeltoSerialV2Frame::kMaxDataSize)
     {
-        SetError(ProtocolStackError::kBadParameter, errorInfo);
+        SetError(ErrorCode::kBadParameter, errorInfo);
         return false;
+    }
+    if (m_settleBeforeRequest)
+    {
+        // The answer of a request that failed may still come; the reset below cannot remove
+        // bytes that arrive after it.
+        DrainUntilQuiet(interfaceManager, interfaceHandle, transactionHandle, timeout);
     }
     interfaceManager->ResetPort(interfaceHandle, nullptr);
     if (!m_sendFrame.Build(request.opCode, &request.len, &request.data, &request.crc))
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     request.built = true;
@@ -124,12 +179,12 @@ bool CGatewayZeltoSerialV2ToI::WriteRequest(SRequest& request, CInterfaceManager
     uint32_t written = 0;
     if (!I_WriteData(interfaceManager, interfaceHandle, transactionHandle, frame.data(), size, &written, errorInfo))
     {
-        SetError(SerialProtocolError::kV2FrameNotWritten, errorInfo);
+        SetError(ErrorCode::kV2FrameNotWritten, errorInfo);
         return false;
     }
     if (written != size)
     {
-        SetError(SerialProtocolError::kV2BadDataSizeWritten, errorInfo);
+        SetError(ErrorCode::kV2BadDataSizeWritten, errorInfo);
         return false;
     }
     return true;
@@ -143,35 +198,77 @@ void CGatewayZeltoSerialV2ToI::WriteResults(CCommandRoot& command, const SReques
         SetInputBytes(command, kData, request.data);
         SetInputValue(command, kCrc, request.crc);
     }
-    const SAnswer none{0, 0, std::vector<uint8_t>(request.expectedDataSize, 0), 0};
-    const SAnswer& values = answer != nullptr ? *answer : none;
+    SAnswer values;
+    std::vector<uint8_t> zeros;
+    if (answer != nullptr)
+    {
+        values = *answer;
+    }
+    else
+    {
+        zeros.assign(request.expectedDataSize, 0);
+        values.data = zeros.data();
+        values.dataSize = request.expectedDataSize;
+    }
     SetReturnValue(command, kOpCode, values.opCode);
     SetReturnValue(command, kLen, values.len);
-    SetReturnBytes(command, kData, values.data);
+    command.SetReturnParameterData(kData, values.data, values.dataSize);
     SetReturnValue(command, kCrc, values.crc);
 }
 
-bool CGatewayZeltoSerialV2ToI::ReadBufferedByte(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                                                uintptr_t transactionHandle, uint8_t* byte, uint32_t requestCount)
+bool CGatewayZeltoSerialV2ToI::FillReceiveBuffer(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                                 uintptr_t transactionHandle, uint32_t minimum,
+                                                 CErrorInfo* readError)
 {
-    if (m_receivePosition < m_receiveBuffer.size())
-    {
-        *byte = m_receiveBuffer[m_receivePosition++];
-        return true;
-    }
-    m_receiveBuffer.assign(requestCount, 0);
-    m_receivePosition = 0;
     uint32_t read = 0;
-    CErrorInfo dropped;
+    const auto capacity = static_cast<uint32_t>(m_receiveBuffer.size());
     const bool result = I_ReadData(interfaceManager, interfaceHandle, transactionHandle, m_receiveBuffer.data(),
-                                   requestCount, &read, &dropped);
-    m_receiveBuffer.resize(std::min(read, requestCount));
-    if (!result || read != requestCount || m_receiveBuffer.empty())
+                                   std::min(minimum, capacity), capacity, &read, readError);
+    m_receiveSize = std::min(read, capacity);
+    m_receivePosition = 0;
+    return result && m_receiveSize > 0;
+}
+
+bool CGatewayZeltoSerialV2ToI::ReadWithinGap(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                             uintptr_t transactionHandle)
+{
+    // The port's time-out is shortened to the gap for this read.
+    uint32_t baudrate = 0;
+    uint32_t portTimeout = 0;
+    const bool shortened = interfaceManager->GetPortSettings(interfaceHandle, &baudrate, &portTimeout, nullptr) &&
+                           interfaceManager->SetPortSettings(interfaceHandle, baudrate, kSettleGap, true, nullptr);
+    CErrorInfo readError;
+    const bool arrived = FillReceiveBuffer(interfaceManager, interfaceHandle, transactionHandle, 1, &readError);
+    if (shortened)
     {
-        return false;
+        interfaceManager->SetPortSettings(interfaceHandle, baudrate, portTimeout, true, nullptr);
     }
-    *byte = m_receiveBuffer[m_receivePosition++];
-    return true;
+    return arrived;
+}
+
+void CGatewayZeltoSerialV2ToI::DrainUntilQuiet(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                               uintptr_t transactionHandle, uint32_t bound)
+{
+    const uint32_t start = CDvxClock::GetTickCount();
+    while (CDvxClock::TicksSince(start) < bound && ReadWithinGap(interfaceManager, interfaceHandle, transactionHandle))
+    {
+    }
+    m_receiveSize = 0;
+    m_receivePosition = 0;
+}
+
+uint32_t CGatewayZeltoSerialV2ToI::GetFrameBound(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                                 uint32_t timeout) const
+{
+    uint32_t baudrate = 0;
+    uint32_t portTimeout = 0;
+    if (!interfaceManager->GetPortSettings(interfaceHandle, &baudrate, &portTimeout, nullptr) || baudrate == 0)
+    {
+        baudrate = kSlowestBaudRate;
+    }
+    const uint64_t frameTime =
+        (uint64_t{kMaxStuffedFrameSize} * kBitsPerByte * 1000 + baudrate - 1) / baudrate;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{timeout} + frameTime, UINT32_MAX));
 }
 
 bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
@@ -180,131 +277,164 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
 {
     if (interfaceManager == nullptr || interfaceHandle == 0 || errorInfo == nullptr)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
-    m_receiveBuffer.clear();
+    m_receiveSize = 0;
     m_receivePosition = 0;
     *errorInfo = CErrorInfo();
+    // After a failed reception the answer may be preceded by the late one of that request: an
+    // answer counts only when nothing follows it.
+    const bool lateAnswerPossible = m_settleBeforeRequest;
+    m_settleBeforeRequest = true;
     const uint32_t start = CDvxClock::GetTickCount();
-    // The bytes to ask for when the buffer is empty: what completes the current part of the
-    // frame if no stuffing follows.
-    uint32_t request = 4;
-    bool escape = false;
+    uint32_t frameBound = 0;
     EReceiveState state = EReceiveState::HuntStart;
+    bool escape = false;
     uint8_t opCode = 0;
     uint8_t len = 0;
-    uint32_t dataSize = 0;
+    uint32_t frameSize = 0;
     uint32_t stored = 0;
     const auto fail = [&](uint32_t code) {
         SetError(code, errorInfo);
         return false;
     };
-    const auto restart = [&]() {
-        request = 2;
-        opCode = 0;
-        escape = false;
-        state = EReceiveState::OpCode;
-    };
-    for (;;)
-    {
-        // The time-out bounds the whole reception: a line that keeps sending noise, DLE bytes
-        // or restarts cannot hold the caller (and every lock above) any longer.
-        if (m_receivePosition >= m_receiveBuffer.size() && CDvxClock::TicksSince(start) >= timeout)
-        {
-            return fail(SerialProtocolError::kV2FrameNotReceived);
-        }
-        uint8_t byte = 0;
-        if (!ReadBufferedByte(interfaceManager, interfaceHandle, transactionHandle, &byte, request))
-        {
-            if (state == EReceiveState::HuntStart)
-            {
-                continue;
-            }
-            return fail(SerialProtocolError::kV2FrameNotReceived);
-        }
+    // The bytes still missing of the current part of the frame if no stuffing follows.
+    const auto missing = [&]() -> uint32_t {
         switch (state)
         {
         case EReceiveState::HuntStart:
-            if (byte == CZeltoSerialV2Frame::kDle)
-            {
-                request = 3;
-                state = EReceiveState::ExpectStx;
-            }
-            break;
+            return CZeltoSerialV2Frame::kHeaderSize;
         case EReceiveState::ExpectStx:
-            if (byte == CZeltoSerialV2Frame::kStx)
-            {
-                restart();
-            }
-            else if (byte != CZeltoSerialV2Frame::kDle)
-            {
-                return fail(SerialProtocolError::kV2Destuffing);
-            }
-            break;
+            return 3;
         case EReceiveState::OpCode:
+            return 2;
         case EReceiveState::Len:
-            if (escape && byte == CZeltoSerialV2Frame::kStx)
-            {
-                restart();
-                break;
-            }
-            if (escape && byte != CZeltoSerialV2Frame::kDle)
-            {
-                return fail(SerialProtocolError::kV2Destuffing);
-            }
-            if (!escape && byte == CZeltoSerialV2Frame::kDle)
-            {
-                escape = true;
-                break;
-            }
-            escape = false;
-            if (state == EReceiveState::OpCode)
-            {
-                opCode = byte;
-                request = 1;
-                state = EReceiveState::Len;
-                break;
-            }
-            len = byte;
-            dataSize = len != 0 ? 2u * len : expectedDataSize;
-            m_receiveFrame.BeginReceived(opCode, len, dataSize);
-            stored = 0;
-            request = dataSize + CZeltoSerialV2Frame::kCrcSize;
-            state = EReceiveState::DataAndCrc;
-            break;
+            return 1;
         case EReceiveState::DataAndCrc:
-            if (escape && byte == CZeltoSerialV2Frame::kStx)
-            {
-                restart();
-                break;
-            }
-            if (escape && byte != CZeltoSerialV2Frame::kDle)
-            {
-                return fail(SerialProtocolError::kV2Destuffing);
-            }
-            if (!escape && byte == CZeltoSerialV2Frame::kDle)
-            {
-                escape = true;
-                break;
-            }
-            escape = false;
-            m_receiveFrame.StoreReceived(stored++, byte);
-            --request;
-            if (request == 0)
-            {
-                uint16_t crc = 0;
-                if (!m_receiveFrame.IsReceivedCrcValid(&crc))
-                {
-                    return fail(SerialProtocolError::kV2BadCrc);
-                }
-                answer.opCode = opCode;
-                answer.len = len;
-                answer.data = m_receiveFrame.GetReceivedData();
-                answer.crc = crc;
-                return true;
-            }
             break;
+        }
+        return frameSize - stored;
+    };
+    for (;;)
+    {
+        if (m_receivePosition == m_receiveSize)
+        {
+            // Only the hunt for the start watches the time-out; a frame that has begun may take
+            // the time its longest form needs on the line, and no longer.
+            const uint32_t elapsed = CDvxClock::TicksSince(start);
+            if (state != EReceiveState::HuntStart && frameBound == 0)
+            {
+                frameBound = GetFrameBound(interfaceManager, interfaceHandle, timeout);
+            }
+            if (elapsed >= (state == EReceiveState::HuntStart ? timeout : frameBound))
+            {
+                return fail(ErrorCode::kV2FrameNotReceived);
+            }
+            CErrorInfo readError;
+            if (!FillReceiveBuffer(interfaceManager, interfaceHandle, transactionHandle, missing(), &readError) &&
+                (state != EReceiveState::HuntStart || IsLineGone(readError)))
+            {
+                return fail(ErrorCode::kV2FrameNotReceived);
+            }
+        }
+        while (m_receivePosition < m_receiveSize)
+        {
+            if (state == EReceiveState::DataAndCrc && !escape)
+            {
+                // A run of bytes without 0x90 is stored at once.
+                const uint8_t* next = m_receiveBuffer.data() + m_receivePosition;
+                const uint32_t available = std::min(m_receiveSize - m_receivePosition, frameSize - stored);
+                const void* dle = std::memchr(next, CZeltoSerialV2Frame::kDle, available);
+                const auto run =
+                    dle != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(dle) - next) : available;
+                m_receiveFrame.StoreReceived(stored, next, run);
+                stored += run;
+                m_receivePosition += run;
+                if (stored < frameSize && m_receivePosition == m_receiveSize)
+                {
+                    break;
+                }
+            }
+            if (state != EReceiveState::DataAndCrc || stored < frameSize)
+            {
+                const uint8_t byte = m_receiveBuffer[m_receivePosition++];
+                if (state == EReceiveState::HuntStart)
+                {
+                    state = byte == CZeltoSerialV2Frame::kDle ? EReceiveState::ExpectStx : state;
+                    continue;
+                }
+                if (state == EReceiveState::ExpectStx)
+                {
+                    if (byte == CZeltoSerialV2Frame::kStx)
+                    {
+                        state = EReceiveState::OpCode;
+                    }
+                    else if (byte != CZeltoSerialV2Frame::kDle)
+                    {
+                        return fail(ErrorCode::kV2Destuffing);
+                    }
+                    continue;
+                }
+                switch (Destuff(byte, escape))
+                {
+                case EDestuffed::Pending:
+                    continue;
+                case EDestuffed::Restart:
+                    state = EReceiveState::OpCode;
+                    continue;
+                case EDestuffed::Bad:
+                    return fail(ErrorCode::kV2Destuffing);
+                case EDestuffed::Byte:
+                    break;
+                }
+                if (state == EReceiveState::OpCode)
+                {
+                    opCode = byte;
+                    state = EReceiveState::Len;
+                    continue;
+                }
+                if (state == EReceiveState::Len)
+                {
+                    len = byte;
+                    const uint32_t dataSize = len != 0 ? 2u * len : expectedDataSize;
+                    m_receiveFrame.BeginReceived(opCode, len, dataSize);
+                    frameSize = dataSize + CZeltoSerialV2Frame::kCrcSize;
+                    stored = 0;
+                    state = EReceiveState::DataAndCrc;
+                    continue;
+                }
+                m_receiveFrame.StoreReceived(stored, &byte, 1);
+                ++stored;
+                if (stored < frameSize)
+                {
+                    continue;
+                }
+            }
+            uint16_t crc = 0;
+            if (!m_receiveFrame.IsReceivedCrcValid(&crc))
+            {
+                return fail(ErrorCode::kV2BadCrc);
+            }
+            if (lateAnswerPossible && m_receivePosition == m_receiveSize)
+            {
+                // Whatever follows within the gap shows that this frame was the late one.
+                ReadWithinGap(interfaceManager, interfaceHandle, transactionHandle);
+            }
+            if (lateAnswerPossible && m_receivePosition < m_receiveSize)
+            {
+                // Another frame follows: this one answered an earlier request.
+                state = EReceiveState::HuntStart;
+                escape = false;
+                continue;
+            }
+            m_settleBeforeRequest = false;
+            answer.opCode = opCode;
+            answer.len = len;
+            answer.data = m_receiveFrame.GetReceivedData();
+            answer.dataSize = frameSize - CZeltoSerialV2Frame::kCrcSize;
+            answer.crc = crc;
+            return true;
         }
     }
 }

@@ -13,14 +13,23 @@
 class CGatewayZeltoSerialV2ToI : public CGatewayPStoI
 {
 public:
-    // One answer frame.
+    // The longest frame on the wire: every byte after the start bytes stuffed.
+    static constexpr uint32_t kMaxStuffedFrameSize =
+        2 + 2 * (2 + CZeltoSerialV2Frame::kMaxDataSize + CZeltoSerialV2Frame::kCrcSize);
+    // After a failed reception the line counts as settled once it has been quiet this long.
+    static constexpr uint32_t kSettleGap = 20;
+
+    // One answer frame; its data stays in the receive frame until the next reception.
     struct SAnswer
     {
         uint8_t opCode = 0;
         uint8_t len = 0;
-        std::vector<uint8_t> data;
+        const uint8_t* data = nullptr;
+        uint32_t dataSize = 0;
         uint16_t crc = 0;
     };
+
+    CGatewayZeltoSerialV2ToI();
 
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
@@ -30,19 +39,19 @@ public:
                                  uint32_t interfaceHandle, uintptr_t transactionHandle);
     virtual bool AbortProtocol(CCommandRoot* command);
 
-    // Reads one answer frame within the time-out (milliseconds, from the start of the call, checked
-    // before every read of the interface; 0 fails before anything is read). An answer with Len 0
-    // carries expectedDataSize data bytes.
+    // Reads one answer frame. The time-out (milliseconds from the start of the call; 0 fails
+    // before anything is read) bounds the hunt for the frame's start; a frame that has begun is
+    // read to its end while each read completes within the port's own read time-out, up to the
+    // time-out plus the time the longest frame takes at the port's baud rate. A read that finds
+    // the line gone ends the reception at once. An answer with Len 0 carries expectedDataSize
+    // data bytes.
     bool ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                       uint32_t expectedDataSize, SAnswer& answer, uint32_t timeout, CErrorInfo* errorInfo);
-    // The next received byte; when none is left, one interface read of exactly requestCount bytes,
-    // true only when all of them came (the bytes that did come are delivered by the next calls).
-    bool ReadBufferedByte(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
-                          uint8_t* byte, uint32_t requestCount);
 
+    // Reads at least minimum and up to maximum bytes (one interface read when they are there).
     virtual bool I_ReadData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                            uintptr_t transactionHandle, uint8_t* buffer, uint32_t count, uint32_t* read,
-                            CErrorInfo* errorInfo) = 0;
+                            uintptr_t transactionHandle, uint8_t* buffer, uint32_t minimum, uint32_t maximum,
+                            uint32_t* read, CErrorInfo* errorInfo) = 0;
     virtual bool I_WriteData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
                              uintptr_t transactionHandle, const uint8_t* bytes, uint32_t count, uint32_t* written,
                              CErrorInfo* errorInfo) = 0;
@@ -60,16 +69,38 @@ protected:
         bool built = false;
     };
 
-    static SRequest ReadRequest(const CCommandRoot& command);
+    // Fills the request from the command's inputs (its data buffer is reused).
+    static void ReadRequest(const CCommandRoot& command, SRequest& request);
     // Resets the port, builds the send frame and writes it. Data longer than one frame describes
-    // is refused with 0x1000000C before anything is sent.
+    // is refused with 0x1000000C before anything is sent. After a failed reception the line is
+    // first let settle, so that a late answer is not taken for this request's.
     bool WriteRequest(SRequest& request, CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                      uintptr_t transactionHandle, CErrorInfo* errorInfo);
+                      uintptr_t transactionHandle, uint32_t timeout, CErrorInfo* errorInfo);
     // The write-back of what was sent and the returns of the answer (zeroed without one).
     static void WriteResults(CCommandRoot& command, const SRequest& request, const SAnswer* answer);
 
     CZeltoSerialV2Frame m_sendFrame;
     CZeltoSerialV2Frame m_receiveFrame;
+
+private:
+    // One interface read of at least minimum bytes into the receive buffer, which it replaces;
+    // the bytes a failed read delivered stay there too.
+    bool FillReceiveBuffer(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                           uintptr_t transactionHandle, uint32_t minimum, CErrorInfo* readError);
+    // One read into the receive buffer of at least one byte that waits at most kSettleGap.
+    bool ReadWithinGap(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle);
+    // Reads and drops what arrives until the line has been quiet for kSettleGap, for at most the
+    // bound (milliseconds).
+    void DrainUntilQuiet(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                         uintptr_t transactionHandle, uint32_t bound);
+    // The whole time a reception may take once its frame has begun.
+    uint32_t GetFrameBound(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uint32_t timeout) const;
+
+    SRequest m_request;
+    // The bytes of the last interface read and the position of the next one to look at.
     std::vector<uint8_t> m_receiveBuffer;
+    uint32_t m_receiveSize = 0;
     uint32_t m_receivePosition = 0;
+    // Set by a failed reception: bytes of that exchange may still be on their way.
+    bool m_settleBeforeRequest = false;
 };

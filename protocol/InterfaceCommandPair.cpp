@@ -5,11 +5,12 @@
 #include "interface/InterfaceManager.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
 constexpr int kProtocolLogLayerType = 2;
+// The input of the byte transports' read commands that lets a read end once that many bytes came.
+constexpr int kReadAtLeast = 1;
 }
 
 CInterfaceCommandPair::CInterfaceCommandPair(std::unique_ptr<CCommandRoot> writeCommand,
@@ -75,29 +76,32 @@ bool CInterfaceCommandPair::WriteData(CInterfaceManager* interfaceManager, uint3
 }
 
 bool CInterfaceCommandPair::ReadData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                                     uintptr_t transactionHandle, uint8_t* buffer, uint32_t count, uint32_t* read,
-                                     CErrorInfo* errorInfo)
+                                     uintptr_t transactionHandle, uint8_t* buffer, uint32_t minimum,
+                                     uint32_t maximum, uint32_t* read, CErrorInfo* errorInfo)
 {
     if (interfaceManager == nullptr)
     {
         return false;
     }
-    Trace("%s:: I_ReadData bytes to read = %d", static_cast<int>(count));
+    Trace("%s:: I_ReadData bytes to read = %d", static_cast<int>(minimum));
     m_readCommand->ResetStatus();
+    // A read command without the "at least" input reads exactly the minimum.
+    const uint32_t count =
+        m_readCommand->SetParameterData(kReadAtLeast, &minimum, sizeof(minimum)) ? maximum : minimum;
     m_readCommand->SetParameterData(0, &count, sizeof(count));
     const bool result = interfaceManager->ExecuteCommand(m_readCommand.get(), interfaceHandle, transactionHandle);
-    const uint32_t delivered = std::min(count, m_readCommand->GetReturnParameterLength(0));
-    if (delivered > 0 && buffer != nullptr)
+    const CReturnParameter* data = m_readCommand->GetParameterInfo()->FindReturnParameter(0);
+    const uint32_t delivered =
+        buffer != nullptr && data != nullptr ? std::min(count, data->GetValueLength()) : 0;
+    if (delivered > 0)
     {
-        std::vector<uint8_t> data(m_readCommand->GetReturnParameterLength(0));
-        m_readCommand->GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-        std::copy_n(data.begin(), delivered, buffer);
+        std::copy_n(data->GetValueData(), delivered, buffer);
     }
     if (read != nullptr)
     {
-        *read = buffer != nullptr ? delivered : 0;
+        *read = delivered;
     }
-    Trace("%s:: I_ReadData bytes read = %d, to read = %d", static_cast<int>(delivered), static_cast<int>(count));
+    Trace("%s:: I_ReadData bytes read = %d, to read = %d", static_cast<int>(delivered), static_cast<int>(minimum));
     m_readCommand->GetErrorInfo(errorInfo);
     return result;
 }

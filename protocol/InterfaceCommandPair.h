@@ -30,10 +30,10 @@ public:
     // goes into the error info.
     bool WriteData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                    const uint8_t* bytes, uint32_t count, uint32_t* written, CErrorInfo* errorInfo);
-    // Reads up to count bytes into the buffer; read is the number delivered, also when the read
-    // failed.
+    // Reads at least minimum and up to maximum bytes into the buffer, in one interface read when
+    // they are there; read is the number delivered, also when the read failed.
     bool ReadData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
-                  uint8_t* buffer, uint32_t count, uint32_t* read, CErrorInfo* errorInfo);
+                  uint8_t* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read, CErrorInfo* errorInfo);
 
 private:
     void Trace(const char* format, int first, int second = 0) const;

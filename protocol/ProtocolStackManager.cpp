@@ -567,6 +567,12 @@ bool CProtocolStackManager::GetProtocolStackSettings(uint32_t handle, uint32_t* 
 bool CProtocolStackManager::SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout,
                                                      bool changeOnly, CErrorInfo* errorInfo)
 {
+    // Every wait of a request is bounded by this time-out.
+    if (timeout > kMaxTimeout)
+    {
+        SetError(ErrorCode::kBadParameter, errorInfo);
+        return false;
+    }
     return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
         route.stack->SetTimeout(timeout);
         return route.interfaceManager->SetPortSettings(route.interfaceHandle, baudrate, timeout, changeOnly,

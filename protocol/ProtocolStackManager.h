@@ -145,11 +145,18 @@ public:
     // has no route; otherwise the answer and errors of the layer below. They run under the
     // handle's entry lock for the calling thread; inside a transfer that holds it they leave the
     // hold as it was.
+    // The largest time-out in milliseconds: what the 16-bit time-out objects of the gateway
+    // devices hold.
+    static constexpr uint32_t kMaxTimeout = 0xFFFF;
+
     // The port's baud rate and time-out (the stack copy takes the time-out); null outputs are
     // skipped.
     virtual bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
                                           CErrorInfo* errorInfo);
-    // The stack copy's time-out, then the port's settings.
+    // The stack copy's time-out, then the port's settings. A time-out above kMaxTimeout is
+    // refused with 0x1000000C and changes nothing. A time-out of 0 is taken: with it a
+    // ZeltoSerialV2 request fails with 0x34000007 before any byte of its answer is read, and a
+    // ZeltoSerialV1 or InfoteamSerial request waits for its answer during one read of the port.
     virtual bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
                                           CErrorInfo* errorInfo);
     virtual bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);

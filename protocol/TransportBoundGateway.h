@@ -31,10 +31,11 @@ public:
     int SetLayerParameterStack(CCommandRoot* command) override { return m_transfer.SetLayerParameterStack(command); }
 
     bool I_ReadData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
-                    uint8_t* buffer, uint32_t count, uint32_t* read, CErrorInfo* errorInfo) override
+                    uint8_t* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read,
+                    CErrorInfo* errorInfo) override
     {
-        return m_transfer.ReadData(interfaceManager, interfaceHandle, transactionHandle, buffer, count, read,
-                                   errorInfo);
+        return m_transfer.ReadData(interfaceManager, interfaceHandle, transactionHandle, buffer, minimum, maximum,
+                                   read, errorInfo);
     }
 
     bool I_WriteData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,

@@ -36,13 +36,13 @@ bool CZeltoSerialV2Frame::Build(uint8_t opCode, uint8_t* len, std::vector<uint8_
         data->push_back(0);
     }
     *len = static_cast<uint8_t>(data->size() / 2);
-    std::vector<uint8_t> payload = {opCode, *len};
-    payload.insert(payload.end(), data->begin(), data->end());
-    ComputeZeltoSerialV2Crc(payload.data(), static_cast<uint32_t>(payload.size()), crc);
-    payload.push_back(static_cast<uint8_t>(*crc & 0xFF));
-    payload.push_back(static_cast<uint8_t>(*crc >> 8));
-    m_bytes = {kDle, kStx};
-    for (const uint8_t byte : payload)
+    m_payload.assign({opCode, *len});
+    m_payload.insert(m_payload.end(), data->begin(), data->end());
+    ComputeZeltoSerialV2Crc(m_payload.data(), static_cast<uint32_t>(m_payload.size()), crc);
+    m_payload.push_back(static_cast<uint8_t>(*crc & 0xFF));
+    m_payload.push_back(static_cast<uint8_t>(*crc >> 8));
+    m_bytes.assign({kDle, kStx});
+    for (const uint8_t byte : m_payload)
     {
         m_bytes.push_back(byte);
         if (byte == kDle)
@@ -75,11 +75,15 @@ bool CZeltoSerialV2Frame::IsReceivedCrcValid(uint16_t* crc) const
     return computed == *crc;
 }
 
-std::vector<uint8_t> CZeltoSerialV2Frame::GetReceivedData() const
+void CZeltoSerialV2Frame::StoreReceived(uint32_t position, const uint8_t* bytes, uint32_t count)
 {
-    if (m_bytes.size() < kHeaderSize + kCrcSize)
+    if (size_t{kHeaderSize} + position + count <= m_bytes.size())
     {
-        return {};
+        std::copy_n(bytes, count, m_bytes.begin() + kHeaderSize + position);
     }
-    return std::vector<uint8_t>(m_bytes.begin() + kHeaderSize, m_bytes.end() - kCrcSize);
+}
+
+const uint8_t* CZeltoSerialV2Frame::GetReceivedData() const
+{
+    return m_bytes.size() < kHeaderSize + kCrcSize ? nullptr : m_bytes.data() + kHeaderSize;
 }

@@ -31,14 +31,18 @@ public:
     // The receive frame of an answer header: DLE, STX, OpCode, Len, then dataSize data bytes and
     // the CRC, all zero until they are stored.
     void BeginReceived(uint8_t opCode, uint8_t len, uint32_t dataSize);
-    void StoreReceived(uint32_t position, uint8_t byte) { m_bytes[kHeaderSize + position] = byte; }
+    // Stores count bytes of data and CRC from the position on (0 is the first data byte).
+    void StoreReceived(uint32_t position, const uint8_t* bytes, uint32_t count);
     // Whether the received CRC is the CRC over OpCode, Len and the data; the received CRC goes to
     // crc.
     bool IsReceivedCrcValid(uint16_t* crc) const;
-    std::vector<uint8_t> GetReceivedData() const;
+    // The received data bytes, valid until the frame changes; null without a received frame.
+    const uint8_t* GetReceivedData() const;
 
     const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
+    // OpCode, Len, data and CRC of the frame being built; kept for its capacity.
+    std::vector<uint8_t> m_payload;
 };

@@ -50,7 +50,7 @@ int CreateStopDescriptor()
 int Serve(CSimDevice& device, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
 {
     CSimKora4CommandServer commands(device);
-    CSimServer server(device, commands, commandLine.m_faults, commandLine.m_resetTime);
+    CSimServer server(device, commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
 } // namespace

@@ -15,6 +15,8 @@ constexpr const char* kFaultOption = "--fault:";
 constexpr const char* kListenDelayOption = "--listen-delay:";
 constexpr const char* kResetTimeOption = "--reset-time:";
 constexpr const char* kRegisterPortOption = "--register-port";
+constexpr const char* kByteDelayOption = "--byte-delay:";
+constexpr const char* kLatencyOption = "--latency:";
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -51,7 +53,7 @@ const char* CSimCommandLine::GetUsage()
 {
     return "usage: PraxSimulator (-pn:<pipe name> | --pty) -cf:<configuration file>\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
-           "                     [--reset-time:<ms>] [--register-port]\n"
+           "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
 }
 
@@ -101,6 +103,23 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
             if (!ParseMilliseconds(GetValue(argument, kResetTimeOption), kMaxResetMilliseconds, m_resetTime))
             {
                 error.Format("--reset-time: needs milliseconds up to %u", kMaxResetMilliseconds);
+                return false;
+            }
+        }
+        else if (HasPrefix(argument, kByteDelayOption))
+        {
+            if (!ParseMilliseconds(GetValue(argument, kByteDelayOption), kMaxByteDelayMilliseconds,
+                                   m_pacing.m_byteDelay))
+            {
+                error.Format("--byte-delay: needs milliseconds up to %u", kMaxByteDelayMilliseconds);
+                return false;
+            }
+        }
+        else if (HasPrefix(argument, kLatencyOption))
+        {
+            if (!ParseMilliseconds(GetValue(argument, kLatencyOption), kMaxLatencyMilliseconds, m_pacing.m_latency))
+            {
+                error.Format("--latency: needs milliseconds up to %u", kMaxLatencyMilliseconds);
                 return false;
             }
         }

@@ -1,7 +1,8 @@
 // The command line of PraxSimulator: "-pn:<pipe name>" serves the named pipe (a Unix socket) as the
 // library starts it, "--pty" serves a pseudo-terminal and prints its path; "-cf:<file>" names the
 // configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
-// of the settings store. A value may stand in one pair of double quotes.
+// of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
+// and a slow device would. A value may stand in one pair of double quotes.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -22,6 +23,8 @@ public:
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
     static constexpr uint32_t kMaxResetMilliseconds = 60000;
+    static constexpr uint32_t kMaxByteDelayMilliseconds = 1000;
+    static constexpr uint32_t kMaxLatencyMilliseconds = 60000;
 
     // False and the reason for a command line that does not name exactly one mode and a file.
     bool Parse(int argc, const char* const* argv, CStdStr& error);
@@ -38,4 +41,6 @@ public:
     bool m_registerPort = false;
     // Milliseconds that the device stays silent after a reset.
     uint32_t m_resetTime = CSimServer::kDefaultResetMilliseconds;
+    // How the answers are paced.
+    SSimPacing m_pacing;
 };

@@ -13,9 +13,9 @@ constexpr uint16_t kCorruptCrcXor = 0xFFFF;
 } // namespace
 
 CSimServer::CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults,
-                       uint32_t resetMilliseconds)
+                       uint32_t resetMilliseconds, SSimPacing pacing)
     : m_device(device), m_commands(commands), m_faults(faults), m_requestCount(0),
-      m_resetMilliseconds(resetMilliseconds), m_resetCount(device.GetResetCount()), m_silentUntil(0),
+      m_resetMilliseconds(resetMilliseconds), m_pacing(pacing), m_resetCount(device.GetResetCount()), m_silentUntil(0),
       m_inputPosition(0), m_hasPendingAnswer(false), m_pendingDue(0), m_pendingCut(false)
 {
 }
@@ -103,7 +103,7 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
     const std::vector<CSimFault> faults = m_faults.GetFaults(++m_requestCount);
     bool drop = false;
     uint16_t crcXor = 0;
-    uint32_t delay = 0;
+    uint32_t delay = m_pacing.m_latency;
     const CSimFault* errorAnswer = nullptr;
     const CSimFault* cutLine = nullptr;
     for (const CSimFault& fault : faults)
@@ -117,7 +117,7 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
             crcXor = kCorruptCrcXor;
             break;
         case ESimFaultKind::LateAnswer:
-            delay = *fault.m_argument;
+            delay += *fault.m_argument;
             break;
         case ESimFaultKind::ErrorAnswer:
             errorAnswer = &fault;
@@ -168,9 +168,19 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
 
 bool CSimServer::Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter)
 {
-    if (!frame.empty() && !transport.Write(frame.data(), frame.size()))
+    // Without a byte delay the frame goes out in one write.
+    const size_t piece = m_pacing.m_byteDelay > 0 ? 1 : frame.size();
+    for (size_t sent = 0; sent < frame.size(); sent += piece)
     {
-        std::fprintf(stderr, "PraxSimulator: the host does not take the answer; dropped\n");
+        if (sent > 0)
+        {
+            CDvxClock::Sleep(m_pacing.m_byteDelay);
+        }
+        if (!transport.Write(frame.data() + sent, piece))
+        {
+            std::fprintf(stderr, "PraxSimulator: the host does not take the answer; dropped\n");
+            break;
+        }
     }
     if (cutAfter)
     {

@@ -14,6 +14,14 @@
 #include <cstdint>
 #include <vector>
 
+// The pace of the answers: a device that answers a request only after the latency, and a line
+// that carries one byte of an answer per byte delay (milliseconds; 0 for neither).
+struct SSimPacing
+{
+    uint32_t m_byteDelay = 0;
+    uint32_t m_latency = 0;
+};
+
 class CSimServer
 {
 public:
@@ -33,7 +41,7 @@ public:
     static constexpr uint32_t kDefaultResetMilliseconds = 0;
 
     CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults,
-               uint32_t resetMilliseconds = kDefaultResetMilliseconds);
+               uint32_t resetMilliseconds = kDefaultResetMilliseconds, SSimPacing pacing = SSimPacing());
 
     // Serves until the stop descriptor is readable or the line ends.
     EEnd Run(CSimTransport& transport, int stopFd);
@@ -41,7 +49,7 @@ public:
 private:
     // Handles one request; false when a fault cut the line.
     bool HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2Request& request);
-    // Sends the frame, cutting the line after it when asked.
+    // Sends the frame at the pace of the line, cutting the line after it when asked.
     bool Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter);
     // After a reset of the device: the bytes not yet looked at are lost and the silence starts.
     void StartSilenceAfterReset();
@@ -52,6 +60,7 @@ private:
     CSimZeltoSerialV2Receiver m_receiver;
     uint32_t m_requestCount;
     uint32_t m_resetMilliseconds;
+    SSimPacing m_pacing;
     // The device's reset count last seen, and when the silence after the last reset ends.
     uint32_t m_resetCount;
     uint64_t m_silentUntil;

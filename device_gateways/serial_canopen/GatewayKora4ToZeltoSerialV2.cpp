@@ -1,5 +1,7 @@
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
 
+#include "core/error/ErrorCodes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -9,9 +11,10 @@ namespace
 constexpr const char* kClassName = "CGatewayKora4ToZeltoSerialV2";
 constexpr const char* kProducerName = "GatewayKora4ToZeltoSerialV2";
 
-constexpr uint32_t kBadProtocolStackHandle = 0x10000014;
-constexpr uint32_t kBadParameter = 0x1000000C;
-constexpr uint32_t kBadDataSize = 0x34000004;
+constexpr uint32_t kBadProtocolStackHandle = ErrorCode::kBadProtocolStackHandle;
+constexpr uint32_t kBadParameter = ErrorCode::kBadParameter;
+constexpr uint32_t kBadDataSize = ErrorCode::kV2BadDataSizeReceived;
+// The device's CANopen abort code "Toggle bit not alternated".
 constexpr uint32_t kToggleError = 0x05030000;
 
 // Opcodes of the device's serial V2 command set.
@@ -43,6 +46,13 @@ constexpr size_t kInitiateReadHeader = kCodeSize + 4 + 1;
 constexpr size_t kSegmentReadHeader = kCodeSize + 1 + 1;
 constexpr size_t kSegmentReadMaximum = kSegmentReadHeader + kMaxSegmentSize + 1;
 constexpr size_t kSegmentWriteFullAnswer = kCodeSize + 1 + 1;
+
+// Whether a segment of that length fills the answer after its header: the answer's data are
+// words, so one filling byte may follow. A length that disagrees cannot be this request's answer.
+bool SegmentFillsAnswer(size_t answerSize, size_t header, uint32_t length)
+{
+    return answerSize >= header + length && answerSize - header - length <= 1;
+}
 
 uint32_t ReadLe32(const uint8_t* bytes)
 {
@@ -256,9 +266,8 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     {
         const uint32_t length = answer.size() >= kInitiateReadHeader ? answer[kInitiateReadHeader - 1] : 0;
         completeSize = ReadLe32(answer.data() + kCodeSize);
-        // The first bytes must be in the answer and must not exceed the object size announced.
-        if (answer.size() < kInitiateReadHeader || length > answer.size() - kInitiateReadHeader ||
-            length > completeSize)
+        // The first bytes must fill the answer and must not exceed the object size announced.
+        if (!SegmentFillsAnswer(answer.size(), kInitiateReadHeader, length) || length > completeSize)
         {
             SetGatewayError(kBadDataSize, errorInfo);
             ok = false;
@@ -272,23 +281,30 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     {
         ok = false;
     }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, completeSize);
-    SetReturn(command, 2, dataRead);
-    SetReturnBytes(command, 3, ok ? answer.data() + kInitiateReadHeader : nullptr, dataRead);
     // An object of 0 bytes stays open for the one empty last segment that the caller, to whom a
     // size of 0 tells nothing, still asks for.
     m_emptyObjectPending = ok && completeSize == 0;
-    if (!ok || (completeSize <= dataRead && !m_emptyObjectPending))
+    m_readRemaining = ok ? completeSize - dataRead : 0;
+    FinishReadSegment(command, target, ok, errorInfo, code, &completeSize, sizeof(completeSize),
+                      ok ? answer.data() + kInitiateReadHeader : nullptr, dataRead,
+                      !ok || (completeSize <= dataRead && !m_emptyObjectPending));
+    return ok;
+}
+
+void CGatewayKora4ToZeltoSerialV2::FinishReadSegment(CCommandRoot& command, const STarget& target, bool ok,
+                                                     const CErrorInfo& errorInfo, uint32_t code, const void* field,
+                                                     uint32_t fieldSize, const uint8_t* data, uint32_t dataRead,
+                                                     bool ends)
+{
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    command.SetReturnParameterData(1, field, fieldSize);
+    SetReturn(command, 2, dataRead);
+    SetReturnBytes(command, 3, dataRead != 0 ? data : nullptr, dataRead);
+    if (ends)
     {
         EndTransfer(command, target);
     }
-    else
-    {
-        m_readRemaining = completeSize - dataRead;
-    }
-    return ok;
 }
 
 bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const STarget& target)
@@ -332,10 +348,11 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
         const uint32_t length = answer[kCodeSize];
         answerControl = answer[kCodeSize + 1];
         last = (answerControl & kLastSegmentBit) != 0;
-        // The segment must be in the answer and within what is left of the object; an empty
-        // segment must be the last, and the last must complete the object.
-        const bool countsHold = length <= answer.size() - kSegmentReadHeader && length <= m_readRemaining &&
-                                (length != 0 || last) && (!last || length == m_readRemaining);
+        // The segment must fill the answer and stay within what is left of the object; an empty
+        // segment must be the last. A last segment that arrives before the announced size ends
+        // the transfer with what came.
+        const bool countsHold = SegmentFillsAnswer(answer.size(), kSegmentReadHeader, length) &&
+                                length <= m_readRemaining && (length != 0 || last);
         if (!countsHold)
         {
             SetGatewayError(kBadDataSize, errorInfo);
@@ -358,19 +375,12 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
     {
         ok = false;
     }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, answerControl);
-    SetReturn(command, 2, dataRead);
-    SetReturnBytes(command, 3, dataRead != 0 ? answer.data() + kSegmentReadHeader : nullptr, dataRead);
-    if (!ok || last)
-    {
-        EndTransfer(command, target);
-    }
-    else
+    if (ok && !last)
     {
         m_readRemaining -= segmentLength;
     }
+    FinishReadSegment(command, target, ok, errorInfo, code, &answerControl, sizeof(answerControl),
+                      dataRead != 0 ? answer.data() + kSegmentReadHeader : nullptr, dataRead, !ok || last);
     return ok;
 }
 
@@ -386,9 +396,10 @@ bool CGatewayKora4ToZeltoSerialV2::WriteObject(CCommandRoot& command, const STar
     CErrorInfo errorInfo;
     uint32_t code = 0;
     bool ok = false;
-    if (dataSize > kExpeditedSize)
+    if (dataSize == 0 || dataSize > kExpeditedSize)
     {
-        // More than an expedited write carries: refused rather than cut.
+        // No bytes, or more than an expedited write carries: refused rather than written as
+        // zeros or cut.
         SetGatewayError(kBadParameter, errorInfo);
     }
     else

@@ -76,6 +76,11 @@ private:
     // The device's error code from the first four bytes of the answer: false with 0x34000004
     // when the answer is shorter, false with the code itself (without producer) when it is not 0.
     bool ReadDeviceCode(const std::vector<uint8_t>& answer, uint32_t& code, CErrorInfo& errorInfo) const;
+    // The tail of both segmented-read commands: the result, the returns (the device's code, the
+    // command's field 1, the count and the bytes delivered) and, when it ends, the transfer.
+    void FinishReadSegment(CCommandRoot& command, const STarget& target, bool ok, const CErrorInfo& errorInfo,
+                           uint32_t code, const void* field, uint32_t fieldSize, const uint8_t* data,
+                           uint32_t dataRead, bool ends);
     // Ends the transfer of the command's owner: the abort command, then the gateway's lock.
     void EndTransfer(CCommandRoot& command, const STarget& target);
 

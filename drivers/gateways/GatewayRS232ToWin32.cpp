@@ -2,6 +2,7 @@
 
 #include "interface/Command_I_RS232.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
@@ -13,9 +14,6 @@ namespace
 constexpr const char* kClassName = "CGatewayRS232ToWin32";
 constexpr const char* kProducerName = "GatewayRS232ToWin32";
 constexpr int kInterfaceLayerType = 3;
-// The ids of "RS232 WriteData" and "RS232 ReadData".
-constexpr uint32_t kWriteDataError = 0x21000001;
-constexpr uint32_t kReadDataError = 0x21000002;
 
 // Serialises the listing of the serial ports within the process.
 CDvxCriticalSection g_serialEnumerationLock;
@@ -223,12 +221,10 @@ bool CGatewayRS232ToWin32::WriteData(CCommandRoot& command)
     {
         return false;
     }
-    std::vector<uint8_t> data(command.GetParameterLength(0));
-    if (!data.empty())
-    {
-        command.GetParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-    }
-    const auto count = static_cast<uint32_t>(data.size());
+    // The bytes go out from the command's own parameter.
+    const CParameter* input = command.GetParameterInfo()->FindParameter(0);
+    const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
+    const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
     CErrorInfo errorInfo;
     LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
     uint32_t written = 0;
@@ -240,8 +236,8 @@ bool CGatewayRS232ToWin32::WriteData(CCommandRoot& command)
     else
     {
         uint32_t moved = 0;
-        result = m_handle.WriteBytes(data.data(), count, &moved);
-        TraceWriteData(result, data.data(), count, &moved);
+        result = m_handle.WriteBytes(data, count, &moved);
+        TraceWriteData(result, data, count, &moved);
         if (result)
         {
             written = moved;
@@ -249,7 +245,7 @@ bool CGatewayRS232ToWin32::WriteData(CCommandRoot& command)
         }
         else
         {
-            SetError(kWriteDataError, &errorInfo);
+            SetError(ErrorCode::kRs232WriteData, &errorInfo);
         }
     }
     command.SetResult(result, &errorInfo);
@@ -266,31 +262,40 @@ bool CGatewayRS232ToWin32::ReadData(CCommandRoot& command)
     }
     uint32_t count = 0;
     command.GetParameterData(0, &count, sizeof(count));
+    uint32_t atLeast = 0;
+    command.GetParameterData(CCommand_I_RS232::kReadAtLeast, &atLeast, sizeof(atLeast));
+    const uint32_t minimum = atLeast == 0 ? count : atLeast;
     CErrorInfo errorInfo;
-    std::vector<uint8_t> data;
+    uint32_t received = 0;
     bool result = false;
     if (count == 0)
     {
         SetError(InterfaceError::kNullPointer, &errorInfo);
     }
-    else if (count > kMaxReadCount)
+    else if (count > kMaxReadCount || minimum > count)
     {
         SetError(InterfaceError::kBadParameter, &errorInfo);
     }
     else
     {
-        data.resize(count);
-        uint32_t received = 0;
-        result = m_handle.ReadBytes(data.data(), count, &received);
-        TraceReadData(result, data.data(), count, &received);
+        // One buffer for the gateway's life, grown to the largest read asked for.
+        if (m_readBuffer.size() < count)
+        {
+            m_readBuffer.resize(count);
+        }
+        result = m_handle.ReadBytes(m_readBuffer.data(), minimum, count, &received);
+        TraceReadData(result, m_readBuffer.data(), count, &received);
         if (!result)
         {
-            data.clear();
-            SetError(kReadDataError, &errorInfo);
+            received = 0;
+            // A line whose peer has gone is told apart from one that stayed silent.
+            SetError(m_handle.GetLastError() == CDvxErrorHndl::kPortNotOpen ? ErrorCode::kPortNotOpen
+                                                                             : ErrorCode::kRs232ReadData,
+                     &errorInfo);
         }
     }
     command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+    command.SetReturnParameterData(0, m_readBuffer.data(), received);
     Unlock(&command);
     return result;
 }

@@ -48,7 +48,9 @@ public:
     bool GetPortMode(uint16_t* mode, CErrorInfo* errorInfo) override;
 
     // The command handlers: "RS232 WriteData" sends every byte of "data"; "RS232 ReadData" reads
-    // exactly "nbOfBytesToRead" bytes within the port's time-out, else fails without data.
+    // "nbOfBytesToRead" bytes within the port's time-out, else fails without data; with
+    // "nbOfBytesAtLeast" set it ends once that many came, with up to "nbOfBytesToRead" of what is
+    // there. A read of a port whose peer has gone fails at once with 0x20000006.
     bool WriteData(CCommandRoot& command);
     bool ReadData(CCommandRoot& command);
 
@@ -56,5 +58,6 @@ public:
 
 private:
     CDvxRs232Hndl m_handle;
+    std::vector<uint8_t> m_readBuffer;
     CRs232DeviceInfoHandling* m_deviceInfoHandling = nullptr;
 };

@@ -340,19 +340,20 @@ bool CDvxRs232HndlBase::WriteBytes(const void* buffer, uint32_t count, uint32_t*
     return true;
 }
 
-bool CDvxRs232HndlBase::ReadBytes(void* buffer, uint32_t count, uint32_t* read)
+bool CDvxRs232HndlBase::ReadBytes(void* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read)
 {
     if (read != nullptr)
     {
         *read = 0;
     }
-    if (m_device < 0 || read == nullptr || (buffer == nullptr && count > 0))
+    if (m_device < 0 || read == nullptr || (buffer == nullptr && maximum > 0) || minimum > maximum)
     {
         return false;
     }
+    SetLastError(kNoError);
     auto* bytes = static_cast<uint8_t*>(buffer);
     const uint64_t start = CDvxClock::NowMilliseconds();
-    while (*read < count)
+    while (*read < minimum)
     {
         // Until the first byte only the total time-out counts; after a byte also the gap to the
         // next one.
@@ -372,9 +373,10 @@ bool CDvxRs232HndlBase::ReadBytes(void* buffer, uint32_t count, uint32_t* read)
         if ((events & POLLIN) == 0)
         {
             // Error or hang-up without data: the port has gone.
+            SetLastError(kPortNotOpen);
             return false;
         }
-        const ssize_t result = ::read(m_device, bytes + *read, count - *read);
+        const ssize_t result = ::read(m_device, bytes + *read, maximum - *read);
         if (result > 0)
         {
             *read += static_cast<uint32_t>(result);
@@ -382,6 +384,7 @@ bool CDvxRs232HndlBase::ReadBytes(void* buffer, uint32_t count, uint32_t* read)
         else if (result == 0 || (errno != EINTR && errno != EAGAIN))
         {
             // End of file or an I/O error: the peer of the port has gone.
+            SetLastError(kPortNotOpen);
             return false;
         }
     }

@@ -41,7 +41,11 @@ public:
     virtual bool PurgeDevice() = 0;
     // True only when every byte moved; the count that did move is stored in either case.
     virtual bool WriteBytes(const void* buffer, uint32_t count, uint32_t* written) = 0;
-    virtual bool ReadBytes(void* buffer, uint32_t count, uint32_t* read) = 0;
+    // Reads at least minimum and at most maximum bytes: it returns as soon as minimum bytes have
+    // come, with what else is there already. True only when minimum bytes came; the count that
+    // did come is stored in either case. A port whose peer has gone fails at once with the last
+    // error kPortNotOpen.
+    virtual bool ReadBytes(void* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read) = 0;
 };
 
 class CDvxRs232HndlBase : public CDvxRs232HndlDef, public CDvxErrorHndl
@@ -92,7 +96,7 @@ public:
     bool SetTimeouts(uint32_t timeout) override;
     bool PurgeDevice() override;
     bool WriteBytes(const void* buffer, uint32_t count, uint32_t* written) override;
-    bool ReadBytes(void* buffer, uint32_t count, uint32_t* read) override;
+    bool ReadBytes(void* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read) override;
 
     bool IsOpen() const { return m_device >= 0; }
     uint16_t GetPortMode() const { return m_portMode; }

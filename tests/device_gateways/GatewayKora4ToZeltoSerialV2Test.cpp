@@ -222,16 +222,32 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, RequestsCarryTheNodeIdOpcodeFieldsAndKee
         EXPECT_EQ(m_layer.m_sent.back().data[0], item.sent) << item.value.size();
     }
 
-    // WriteObject of two bytes fills the four-byte field with zeros.
-    auto write = Command(Gateway::kWriteObject);
-    Set<uint16_t>(*write, 0, 0x2200);
-    Set<uint8_t>(*write, 1, 1);
-    write->SetParameterData(2, "\xAA\xBB", 2);
-    Set<uint32_t>(*write, 3, 2);
-    m_layer.m_answers.push_back({true, Le32(0)});
-    ASSERT_TRUE(Run(*write));
-    EXPECT_EQ(m_layer.m_sent.back().opCode, 0x68);
-    EXPECT_EQ(m_layer.m_sent.back().data, (Bytes{3, 0x00, 0x22, 0x01, 0xAA, 0xBB, 0x00, 0x00}));
+    // WriteObject sends dataSize bytes of the data in a four-byte field filled with zeros, however
+    // long the data input is.
+    const struct
+    {
+        Bytes data;
+        uint32_t dataSize;
+        Bytes field;
+    } writes[] = {
+        {{0xAA, 0xBB}, 2, {0xAA, 0xBB, 0x00, 0x00}},
+        {{0xAA, 0xBB, 0xCC, 0xDD}, 2, {0xAA, 0xBB, 0x00, 0x00}},
+        {{0xAA, 0xBB, 0xCC, 0xDD}, 3, {0xAA, 0xBB, 0xCC, 0x00}},
+        {{0xAA}, 4, {0xAA, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& item : writes)
+    {
+        SCOPED_TRACE(item.dataSize);
+        auto write = Command(Gateway::kWriteObject);
+        Set<uint16_t>(*write, 0, 0x2200);
+        Set<uint8_t>(*write, 1, 1);
+        write->SetParameterData(2, item.data.data(), static_cast<uint32_t>(item.data.size()));
+        Set<uint32_t>(*write, 3, item.dataSize);
+        m_layer.m_answers.push_back({true, Le32(0)});
+        ASSERT_TRUE(Run(*write));
+        EXPECT_EQ(m_layer.m_sent.back().opCode, 0x68);
+        EXPECT_EQ(m_layer.m_sent.back().data, Concat({{3, 0x00, 0x22, 0x01}, item.field}));
+    }
 
     auto nmt = Command(Gateway::kSendNMTService);
     Set<uint16_t>(*nmt, 0, 5);
@@ -284,8 +300,14 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, WrongAnswersAndRefusedRequestsFailWithAC
              Set<uint32_t>(c, 3, 5);
          },
          {}, 0x1000000C, "GatewayKora4ToZeltoSerialV2", 0},
-        {"WriteObject answer of 6 bytes", Gateway::kWriteObject, {}, {{true, Bytes(6, 0)}}, 0x34000004,
-         "GatewayKora4ToZeltoSerialV2", 1},
+        {"WriteObject of no bytes writes nothing", Gateway::kWriteObject,
+         [](CCommandRoot& c) {
+             c.SetParameterData(2, "\x01\x02\x03\x04", 4);
+             Set<uint32_t>(c, 3, 0);
+         },
+         {}, 0x1000000C, "GatewayKora4ToZeltoSerialV2", 0},
+        {"WriteObject answer of 6 bytes", Gateway::kWriteObject, [](CCommandRoot& c) { Set<uint32_t>(c, 3, 4); },
+         {{true, Bytes(6, 0)}}, 0x34000004, "GatewayKora4ToZeltoSerialV2", 1},
         {"SendLSSFrame answer of 2 bytes", Gateway::kSendLSSFrame, {}, {{true, Bytes(2, 0)}}, 0x34000004,
          "GatewayKora4ToZeltoSerialV2", 1},
         {"ReadLSSFrame answer of only an error code 0", Gateway::kReadLSSFrame, {}, {{true, Le32(0)}}, 0x34000004,
@@ -298,6 +320,8 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, WrongAnswersAndRefusedRequestsFailWithAC
          {{true, Concat({Le32(0), Le32(100), {10}, Bytes(4, 0xEE)})}}, 0x34000004, "GatewayKora4ToZeltoSerialV2", 2},
         {"InitiateSegmentedRead with more bytes than the object", Gateway::kInitiateSegmentedRead, {},
          {{true, Concat({Le32(0), Le32(2), {4}, Bytes(4, 0xEE)})}}, 0x34000004, "GatewayKora4ToZeltoSerialV2", 2},
+        {"InitiateSegmentedRead answer longer than its bytes", Gateway::kInitiateSegmentedRead, {},
+         {{true, Concat({Le32(0), Le32(100), {2}, Bytes(4, 0xEE)})}}, 0x34000004, "GatewayKora4ToZeltoSerialV2", 2},
     };
     for (const auto& item : cases)
     {
@@ -339,7 +363,7 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, SegmentCountsAreCheckedAndEndTheTransfer
         {"empty segment that is not the last", 0, Concat({Le32(0), {0, 0x00}}), 0x34000004},
         {"more bytes than the answer holds", 0, Concat({Le32(0), {5, 0x00}, Bytes(2, 1)}), 0x34000004},
         {"more bytes than the object has left", 0, Concat({Le32(0), {20, 0x00}, Bytes(20, 1)}), 0x34000004},
-        {"last segment short of the object", 0, Concat({Le32(0), {2, 0x02}, Bytes(2, 1)}), 0x34000004},
+        {"answer longer than its segment", 0, Concat({Le32(0), {2, 0x00}, Bytes(6, 1)}), 0x34000004},
         {"toggle not echoed", 0, Concat({Le32(0), {6, 0x01}, Bytes(6, 1)}), 0x05030000},
         {"device error code", 0, Concat({Le32(0x08000000), {0, 0x00}}), 0x08000000},
     };
@@ -419,6 +443,23 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, ASegmentLongerThanAskedGivesWhatWasAsked
     ASSERT_TRUE(Run(*last)) << std::hex << CodeOf(*last);
     EXPECT_EQ(ReturnU32(*last, 2), 6u);
     EXPECT_EQ(AbortsSent(), 1u);
+}
+
+// A last segment that comes before the announced size ends the transfer with success and the count
+// that came: 16 announced, 6 with the initiating answer, 4 in the last segment.
+TEST_F(GatewayKora4ToZeltoSerialV2Test, AnEarlyLastSegmentEndsTheTransferWithWhatCame)
+{
+    InitiateRead(16, Bytes(6, 9));
+    m_layer.m_answers.push_back({true, Concat({Le32(0), {3, 0x02}, {1, 2, 3}, {0}})});
+    auto segment = Command(Gateway::kSegmentedRead);
+    Set<uint8_t>(*segment, 0, 0);
+    ASSERT_TRUE(Run(*segment)) << std::hex << CodeOf(*segment);
+    EXPECT_EQ(ReturnU32(*segment, 2), 3u);
+    EXPECT_EQ(ReturnBytes(*segment, 3), (Bytes{1, 2, 3}));
+    EXPECT_EQ(AbortsSent(), 1u);
+    auto next = Command(Gateway::kSegmentedRead);
+    EXPECT_FALSE(Run(*next));
+    EXPECT_EQ(CodeOf(*next), 0x10000010u);
 }
 
 // A device announces an object of 0 bytes with an initiating answer that ends its transfer; the

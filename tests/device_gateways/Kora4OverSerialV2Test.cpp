@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -50,7 +52,9 @@ protected:
             std::make_unique<CScopedEnvironmentVariable>("ZELTO_REGISTRY_ROOT", m_registryRoot.string());
 
         const std::string model = m_simulator.WriteFile("kora4.sim", GetKora4ModelText(kExtraObjects));
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
+        std::vector<std::string> arguments = {"--pty", "-cf:" + model};
+        arguments.insert(arguments.end(), m_simulatorOptions.begin(), m_simulatorOptions.end());
+        ASSERT_TRUE(m_simulator.Start(arguments));
         ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
 
         // The machine's serial port map lists the simulator's pseudo-terminal.
@@ -214,6 +218,8 @@ protected:
         }
     }
 
+    // Options of the simulator beyond the pseudo-terminal and the model.
+    std::vector<std::string> m_simulatorOptions;
     std::filesystem::path m_registryRoot;
     std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
     CSimulatorProcess m_simulator;
@@ -401,4 +407,106 @@ TEST_F(Kora4OverSerialV2Concurrency, SecondThreadWaitsForTheSegmentedTransfer)
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(other.get()) << std::hex << otherCode;
     EXPECT_TRUE(otherSawLastSegment);
+}
+
+namespace
+{
+// The simulated device behind a slow line: it answers 200 ms after a request, 5 ms a byte.
+class Kora4OverPacedSerialV2 : public Kora4OverSerialV2
+{
+protected:
+    Kora4OverPacedSerialV2() { m_simulatorOptions = {"--latency:200", "--byte-delay:5"}; }
+};
+
+// Late answers: requests 12, 20 and 28 are answered just past the time-out of 200 ms, at twice it
+// and far beyond it.
+class Kora4OverSerialV2WithLateAnswers : public Kora4OverSerialV2
+{
+protected:
+    static constexpr uint32_t kTimeout = 200;
+
+    Kora4OverSerialV2WithLateAnswers()
+    {
+        m_simulatorOptions = {"--fault:late@12:250", "--fault:late@20:400", "--fault:late@28:900"};
+    }
+};
+}
+
+// An answer that begins before the time-out is read to its end, also when it ends after it and a
+// stuffed 0x90 costs one more read: 200 ms latency, 14 bytes or more at 5 ms, time-out 250 ms.
+TEST_F(Kora4OverPacedSerialV2, AnAnswerThatBeganInTimeIsReadToItsEnd)
+{
+    uint32_t code = 0;
+    ASSERT_TRUE(WriteObject(0x2200, 3, {0x90, 0x01, 0x90, 0x02}, code)) << std::hex << code;
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, 250, false, &errorInfo));
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(ReadObject(0x2200, 3, data, code)) << std::hex << code;
+        EXPECT_EQ(data, (std::vector<uint8_t>{0x90, 0x01, 0x90, 0x02}));
+    }
+}
+
+// A late answer is never taken for the answer of the next request: every read that succeeds gives
+// the value the device holds for its object, and every read ends within its time-out, the settle
+// after a failed one and the longest frame.
+TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObject)
+{
+    const std::vector<uint8_t> values[] = {{0x11, 0x00, 0x00, 0x00}, {0x22, 0x23, 0x00, 0x00}, {0x31, 0x32, 0x33, 0x34}};
+    uint32_t code = 0;
+    for (uint8_t subIndex = 1; subIndex <= 3; ++subIndex)
+    {
+        const std::vector<uint8_t>& value = values[subIndex - 1];
+        ASSERT_TRUE(WriteObject(0x2200, subIndex, std::vector<uint8_t>(value.begin(), value.begin() + (subIndex == 3 ? 4 : subIndex)), code))
+            << std::hex << code;
+    }
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, kTimeout, false, &errorInfo));
+    int failures = 0;
+    for (int round = 0; round < 30; ++round)
+    {
+        const auto subIndex = static_cast<uint8_t>(1 + round % 3);
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> data;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = ReadObject(0x2200, subIndex, data, code);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kTimeout + 100 + 200));
+        if (ok)
+        {
+            EXPECT_EQ(data, values[subIndex - 1]);
+        }
+        else
+        {
+            ++failures;
+            EXPECT_EQ(code, 0x34000007u);
+        }
+    }
+    EXPECT_GE(failures, 3) << "each late answer fails its own request";
+}
+
+// A device that hangs up during a call ends the call at once with the read error, long before its
+// time-out.
+TEST_F(Kora4OverPacedSerialV2, AHangUpDuringACallEndsItAtOnce)
+{
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, 5000, false, &errorInfo));
+    auto call = std::async(std::launch::async, [this] {
+        std::vector<uint8_t> data;
+        uint32_t code = 0;
+        ReadObject(0x2200, 3, data, code);
+        return std::make_pair(code, std::chrono::steady_clock::now());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int exitCode = 0;
+    const auto hangUp = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_simulator.Stop(SIGKILL, 5000, exitCode));
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [code, returned] = call.get();
+    EXPECT_EQ(code, 0x34000007u);
+    const auto afterHangUp = std::chrono::duration_cast<std::chrono::milliseconds>(returned - hangUp);
+    RecordProperty("MillisecondsAfterHangUp", static_cast<int>(afterHangUp.count()));
+    std::printf("the call returned %d ms after the hang-up\n", static_cast<int>(afterHangUp.count()));
+    EXPECT_LT(afterHangUp, std::chrono::milliseconds(1000));
 }

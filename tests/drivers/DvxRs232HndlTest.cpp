@@ -71,7 +71,7 @@ TEST(DvxRs232Hndl, WithoutAPortNothingMovesAndAWriteSetsTheLastError)
     CDvxRs232Hndl handle;
     uint8_t bytes[4] = {1, 2, 3, 4};
     uint32_t moved = 99;
-    EXPECT_FALSE(handle.ReadBytes(bytes, 4, &moved));
+    EXPECT_FALSE(handle.ReadBytes(bytes, 4, 4, &moved));
     EXPECT_EQ(handle.GetLastError(), CDvxErrorHndl::kNoError);
     EXPECT_FALSE(handle.WriteBytes(bytes, 4, &moved));
     EXPECT_EQ(moved, 0u);
@@ -118,7 +118,8 @@ TEST_F(DvxRs232HndlOnPty, BytesMoveBothWays)
     ASSERT_TRUE(m_pty.WriteToMaster(answer));
     std::vector<uint8_t> received(answer.size());
     uint32_t read = 0;
-    ASSERT_TRUE(m_handle.ReadBytes(received.data(), static_cast<uint32_t>(received.size()), &read));
+    ASSERT_TRUE(m_handle.ReadBytes(received.data(), static_cast<uint32_t>(received.size()),
+                                  static_cast<uint32_t>(received.size()), &read));
     EXPECT_EQ(read, answer.size());
     // Raw: carriage returns, line feeds and flow-control characters come through unchanged.
     EXPECT_EQ(received, answer);
@@ -189,7 +190,7 @@ TEST_F(DvxRs232HndlOnPty, ShortReadEndsAtTheTotalTimeout)
     uint8_t buffer[10] = {};
     uint32_t read = 0;
     const auto start = Clock::now();
-    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), &read));
+    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &read));
     const int64_t elapsed = MillisecondsSince(start);
     EXPECT_EQ(read, 4u);
     EXPECT_EQ(buffer[3], 4);
@@ -205,7 +206,7 @@ TEST_F(DvxRs232HndlOnPty, AGapAfterTheFirstBytesEndsTheReadAtTheInterval)
     uint8_t buffer[10] = {};
     uint32_t read = 0;
     const auto start = Clock::now();
-    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), &read));
+    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &read));
     const int64_t elapsed = MillisecondsSince(start);
     EXPECT_EQ(read, 4u);
     EXPECT_GE(elapsed, 190);
@@ -218,7 +219,7 @@ TEST_F(DvxRs232HndlOnPty, NothingArrivingEndsTheReadAtTheTotalTimeout)
     uint8_t buffer[4] = {};
     uint32_t read = 7;
     const auto start = Clock::now();
-    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), &read));
+    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &read));
     EXPECT_EQ(read, 0u);
     EXPECT_GE(MillisecondsSince(start), 290);
 }
@@ -230,7 +231,7 @@ TEST_F(DvxRs232HndlOnPty, VanishedPeerFailsTransfersAtOnce)
     uint8_t buffer[4] = {};
     uint32_t moved = 0;
     const auto start = Clock::now();
-    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), &moved));
+    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &moved));
     EXPECT_FALSE(m_handle.WriteBytes(buffer, sizeof(buffer), &moved));
     EXPECT_LT(MillisecondsSince(start), 1000);
     EXPECT_TRUE(m_handle.CloseDevice());

@@ -208,7 +208,8 @@ TEST_F(GatewayRS232OnPty, VanishedPeerGivesTheTransferErrors)
     m_pty.CloseMaster();
     const auto start = std::chrono::steady_clock::now();
     std::vector<uint8_t> received;
-    EXPECT_EQ(Read(8, received), 0x21000002u);
+    // A line whose peer has gone is told apart from a silent one: "Port is not open".
+    EXPECT_EQ(Read(8, received), 0x20000006u);
     uint32_t written = 0;
     EXPECT_EQ(Write({1, 2, 3}, written), 0x21000001u);
     EXPECT_EQ(written, 0u);

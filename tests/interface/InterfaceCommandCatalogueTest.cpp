@@ -29,7 +29,7 @@ std::unique_ptr<CCommand_I> Make(uint32_t id)
 
 const SCatalogueCase kCases[] = {
     {"RS232", Make<CCommand_I_RS232>, 1, "RS232 WriteData", 1, 1},
-    {"RS232", Make<CCommand_I_RS232>, 2, "RS232 ReadData", 1, 1},
+    {"RS232", Make<CCommand_I_RS232>, 2, "RS232 ReadData", 2, 1},
     {"USB", Make<CCommand_I_USB>, 0x00020001, "USB WriteData", 1, 1},
     {"USB", Make<CCommand_I_USB>, 0x00020002, "USB ReadData", 1, 1},
     {"USB", Make<CCommand_I_USB>, 0x00020010, "USB_Rescan", 0, 0},

@@ -277,3 +277,19 @@ TEST(GatewayInfoteamSerialToRS232, TimeoutZeroAllowsOneRead)
     EXPECT_EQ(ExecuteOnLink(command, gateway, *link, 0), 0x21000002u);
     EXPECT_EQ(manager.m_readRequests, (std::vector<uint32_t>{4}));
 }
+
+// A device that hangs up while the host waits for the answer's length ends the call at once with
+// the read's error, without reading on until the time-out.
+TEST(GatewayInfoteamSerialToRS232, AHungUpDeviceEndsTheWaitAtOnce)
+{
+    const auto link = MakeSerialTestLink(ELinkKind::Scripted);
+    auto& manager = *static_cast<CScriptedInterfaceManager*>(link->GetManager());
+    CGatewayInfoteamSerialToRS232 gateway;
+    CCommand_PS_InfoteamSerial command(kReceiveData);
+    link->Play({});
+    manager.m_hungUp = true;
+    const uint64_t start = link->Now();
+    EXPECT_EQ(ExecuteOnLink(command, gateway, *link, 60000), 0x20000006u);
+    EXPECT_LE(link->Now() - start, 5u);
+    EXPECT_EQ(manager.m_readRequests, (std::vector<uint32_t>{4}));
+}

@@ -123,11 +123,11 @@ TEST_F(GatewayPStoI, ReadsDeliverAtMostTheCountAsked)
     EXPECT_EQ(written, 1u);
     uint8_t buffer[8] = {};
     uint32_t read = 0;
-    EXPECT_TRUE(m_gateway.I_ReadData(m_link->GetManager(), m_link->GetHandle(), 0, buffer, 4, &read, &errorInfo));
+    EXPECT_TRUE(m_gateway.I_ReadData(m_link->GetManager(), m_link->GetHandle(), 0, buffer, 4, 4, &read, &errorInfo));
     EXPECT_EQ(read, 4u);
     EXPECT_EQ(buffer[3], 4);
     EXPECT_EQ(errorInfo.GetErrorCode(), 0u);
-    EXPECT_FALSE(m_gateway.I_ReadData(m_link->GetManager(), m_link->GetHandle(), 0, buffer, 4, &read, &errorInfo));
+    EXPECT_FALSE(m_gateway.I_ReadData(m_link->GetManager(), m_link->GetHandle(), 0, buffer, 4, 4, &read, &errorInfo));
     EXPECT_EQ(read, 2u);
     EXPECT_EQ(buffer[0], 5);
     EXPECT_EQ(buffer[1], 6);

@@ -229,3 +229,16 @@ TEST_F(GatewayZeltoSerialV1ToRS232, OverlongDataIsRefused)
     EXPECT_TRUE(Manager().m_writes.empty());
     EXPECT_EQ(Manager().m_resets, 0);
 }
+
+// A device that hangs up while the host waits for its answer ends the call at once with the
+// read's error, without reading on until the time-out.
+TEST_F(GatewayZeltoSerialV1ToRS232, AHungUpDeviceEndsTheWaitAtOnce)
+{
+    CCommand_PS_ZeltoSerialV1 command(CCommand_PS_ZeltoSerialV1::kProtocol);
+    m_link->Play({{1, {kOk}}, {3, {kOk}}});
+    Manager().m_hungUp = true;
+    const uint64_t start = m_link->Now();
+    EXPECT_EQ(Run(command, 60000), 0x20000006u);
+    EXPECT_LE(m_link->Now() - start, 5u);
+    EXPECT_EQ(Manager().m_readRequests.size(), 3u) << "two acknowledges, then the one read that found the line gone";
+}

@@ -210,24 +210,41 @@ TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, FrameErrors)
     }
 }
 
-// A line that keeps sending start bytes, restarts or noise, or sends nothing, ends the reception
-// at its time-out (plus at most one read of the port), and every lock is free afterwards: a
-// command of another thread runs through at once.
-TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, NoisyOrSilentLineEndsWithinTheTimeoutAndFreesTheLocks)
+// A line that keeps sending noise, or sends nothing, ends the reception at its time-out; one that
+// keeps sending start bytes or restarts has begun a frame and may take as long as the longest
+// frame at the port's baud rate beyond it. Each call after a failed one first lets the line
+// settle, for at most the time-out. Every lock is free afterwards: a command of another thread
+// runs through at once.
+TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, NoisyOrSilentLineEndsWithinItsBoundAndFreesTheLocks)
 {
-    const Bytes patterns[] = {{0x90}, {0x90, 0x02, 0x10}, {0x90, 0x02, 0x10, 0x05, 0x01}, {0x41, 0x13}, {}};
-    const uint64_t slack = GetParam() == ELinkKind::Scripted ? 0 : 400;
-    for (const Bytes& pattern : patterns)
+    struct SPattern
     {
-        SCOPED_TRACE(pattern.size());
+        Bytes bytes;
+        bool beginsAFrame;
+    };
+    const SPattern patterns[] = {{{0x90}, true},
+                                 {{0x90, 0x02, 0x10}, true},
+                                 {{0x90, 0x02, 0x10, 0x05, 0x01}, true},
+                                 {{0x41, 0x13}, false},
+                                 {{}, false}};
+    // The longest stuffed frame at 115200 baud, rounded up.
+    const uint64_t frameTime =
+        (CGatewayZeltoSerialV2ToI::kMaxStuffedFrameSize * 10 * 1000 + 115199) / 115200;
+    const uint64_t slack = GetParam() == ELinkKind::Scripted ? 0 : 400;
+    bool afterFailure = false;
+    for (const SPattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.bytes.size());
         CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
         Define(command, 0x20, {0x01, 0x02});
-        m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), {}}}, pattern);
+        m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), {}}}, pattern.bytes);
         const uint64_t start = m_link->Now();
         EXPECT_EQ(Run(command, kShortTimeout), 0x34000007u);
         const uint64_t elapsed = m_link->Now() - start;
         EXPECT_GE(elapsed, kShortTimeout);
-        EXPECT_LE(elapsed, kShortTimeout + CSerialTestLink::kPortTimeout + slack);
+        EXPECT_LE(elapsed, (afterFailure ? kShortTimeout : 0) + kShortTimeout + (pattern.beginsAFrame ? frameTime : 0) +
+                               CSerialTestLink::kPortTimeout + slack);
+        afterFailure = true;
 
         auto other = std::async(std::launch::async, [this] {
             CCommand_PS_ZeltoSerialV2 next(CCommand_PS_ZeltoSerialV2::kProtocol);
@@ -257,20 +274,56 @@ protected:
 };
 }
 
-// Each read asks for what completes the current part of the frame: 4 bytes, then data and CRC in
-// one read; a stuffed byte costs one more short read.
-TEST_F(GatewayZeltoSerialV2ToRS232, ReadsAskForWhatCompletesThePart)
+// A read needs at least what completes the current part of the frame and takes what else is
+// there: an answer that is there, stuffed or not, comes in one read.
+TEST_F(GatewayZeltoSerialV2ToRS232, AnAnswerThatIsThereComesInOneRead)
 {
     CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
     m_link.Play({{0, Frame(0x21, {0x01, 0x02, 0x03, 0x04})}});
     ASSERT_EQ(Run(command), 0u);
-    EXPECT_EQ(Manager().m_readRequests, (std::vector<uint32_t>{4, 6}));
+    EXPECT_EQ(Manager().m_readRequests, (std::vector<uint32_t>{4}));
     EXPECT_EQ(Manager().m_resets, 1) << "the port is reset before the request";
 
     Manager().m_readRequests.clear();
     m_link.Play({{0, Frame(0x21, {0x90, 0x01})}});
     ASSERT_EQ(Run(command), 0u);
-    EXPECT_EQ(Manager().m_readRequests, (std::vector<uint32_t>{4, 4, 1}));
+    EXPECT_EQ(Manager().m_readRequests, (std::vector<uint32_t>{4}));
+    EXPECT_EQ(GetReturnBytes(command, kData), (Bytes{0x90, 0x01}));
+}
+
+// A read that comes up short inside a frame ends the reception: the bytes that did not come are
+// never taken for zeros. The frame below is all zeros after its start, so that its CRC holds
+// only when the missing bytes are made up.
+TEST_F(GatewayZeltoSerialV2ToRS232, AShortReadInsideAFrameIsNotAFrame)
+{
+    const Bytes zeroFrame = {0x90, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    for (size_t cut : {size_t{4}, size_t{6}, size_t{9}, zeroFrame.size()})
+    {
+        SCOPED_TRACE(cut);
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        const Bytes expected(4, 0xEE);
+        command.SetReturnParameterData(kData, expected.data(), 4);
+        m_link.Play({{0, Bytes(zeroFrame.begin(), zeroFrame.begin() + static_cast<std::ptrdiff_t>(cut))}});
+        EXPECT_EQ(Run(command), cut == zeroFrame.size() ? 0u : 0x34000007u);
+    }
+}
+
+// A line that hangs up during the call ends it at once, without reading on until the time-out.
+TEST_F(GatewayZeltoSerialV2ToRS232, AHungUpLineEndsTheCallAtOnce)
+{
+    for (const Bytes& before : {Bytes{}, Bytes{0x41}, Bytes{0x90, 0x02, 0x21}})
+    {
+        SCOPED_TRACE(before.size());
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        m_link.Play({{0, before}});
+        Manager().m_hungUp = true;
+        Manager().m_readRequests.clear();
+        const uint64_t start = m_link.Now();
+        EXPECT_EQ(Run(command, 60000), 0x34000007u);
+        EXPECT_LE(m_link.Now() - start, 2u);
+        EXPECT_LE(Manager().m_readRequests.size(), 3u) << "no read after the one that found the line gone";
+        Manager().m_hungUp = false;
+    }
 }
 
 // A time-out of 0 fails before anything is read; data that a frame cannot describe is refused

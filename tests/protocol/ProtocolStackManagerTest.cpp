@@ -322,6 +322,20 @@ TEST_F(ProtocolStackManagerCommandTest, RunsWithTheStackTimeOutAndPutsNoneBack)
     EXPECT_TRUE(Run(3, 0));
     EXPECT_EQ(m_record->timeouts, (std::vector<uint32_t>{500, 25, 80}));
     EXPECT_FALSE(m_manager->GetRegistry()->FindEntry(m_handle)->IsLockedBy(0));
+
+    // A time-out beyond the largest is refused and changes nothing; the largest is taken.
+    for (const uint32_t refused : {CProtocolStackManager::kMaxTimeout + 1, 0xFFFFFFFFu})
+    {
+        CErrorInfo errorInfo;
+        EXPECT_FALSE(m_manager->SetProtocolStackSettings(m_handle, 115200, refused, false, &errorInfo));
+        EXPECT_EQ(errorInfo.GetErrorCode(), 0x1000000Cu);
+    }
+    EXPECT_TRUE(Run(4, 0));
+    EXPECT_EQ(m_record->timeouts.back(), 80u);
+    EXPECT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, CProtocolStackManager::kMaxTimeout, false,
+                                                    nullptr));
+    EXPECT_TRUE(Run(5, 0));
+    EXPECT_EQ(m_record->timeouts.back(), CProtocolStackManager::kMaxTimeout);
 }
 
 TEST_F(ProtocolStackManagerCommandTest, KeepLockHoldsTheEntryForItsOwnerOnly)

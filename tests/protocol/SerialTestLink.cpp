@@ -20,6 +20,7 @@ constexpr uint32_t kWriteData = 1;
 constexpr uint32_t kReadData = 2;
 constexpr uint32_t kWriteError = 0x21000001;
 constexpr uint32_t kReadError = 0x21000002;
+constexpr uint32_t kPortGone = 0x20000006;
 
 int32_t NextInstanceKey()
 {
@@ -259,6 +260,22 @@ bool CScriptedInterfaceManager::ResetPort(uint32_t handle, CErrorInfo*)
     return handle == kHandle;
 }
 
+bool CScriptedInterfaceManager::GetPortSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                                CErrorInfo*)
+{
+    *baudrate = m_baudrate;
+    *timeout = m_portTimeout;
+    return handle == kHandle;
+}
+
+bool CScriptedInterfaceManager::SetPortSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool,
+                                                CErrorInfo*)
+{
+    m_baudrate = baudrate;
+    m_portTimeout = timeout;
+    return handle == kHandle;
+}
+
 bool CScriptedInterfaceManager::Write(CCommandRoot& command)
 {
     std::vector<uint8_t> bytes(command.GetParameterLength(0));
@@ -289,8 +306,11 @@ bool CScriptedInterfaceManager::Read(CCommandRoot& command)
 {
     uint32_t count = 0;
     command.GetParameterData(0, &count, sizeof(count));
-    m_readRequests.push_back(count);
-    while (m_pending.size() < count && !m_noise.empty())
+    uint32_t atLeast = 0;
+    command.GetParameterData(1, &atLeast, sizeof(atLeast));
+    const uint32_t minimum = atLeast != 0 ? atLeast : count;
+    m_readRequests.push_back(minimum);
+    while (m_pending.size() < minimum && !m_noise.empty() && !m_hungUp)
     {
         m_pending.push_back(m_noise[m_noisePosition++ % m_noise.size()]);
     }
@@ -298,9 +318,14 @@ bool CScriptedInterfaceManager::Read(CCommandRoot& command)
     const std::vector<uint8_t> bytes(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(delivered));
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(delivered));
     command.SetReturnParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (delivered < count)
+    if (delivered < minimum || delivered == 0)
     {
-        m_clock.Advance(CSerialTestLink::kPortTimeout);
+        if (m_hungUp)
+        {
+            Fail(command, kPortGone);
+            return false;
+        }
+        m_clock.Advance(m_portTimeout);
         Fail(command, kReadError);
         return false;
     }

@@ -49,9 +49,11 @@ std::unique_ptr<CSerialTestLink> MakeSerialTestLink(ELinkKind kind);
 const char* GetLinkName(ELinkKind kind);
 
 // The scripted link's interface manager: it answers the RS232 write and read commands on handle
-// kHandle. A read delivers what the device has sent, up to the count asked; it succeeds when the
-// whole count came (1 ms on the clock) and otherwise fails with 0x21000002 after the port's
-// time-out, delivering what came. Resetting the port drops what was not read.
+// kHandle. A read delivers what the device has sent, up to the count asked; it succeeds when at
+// least the "at least" count came (the whole count without one; 1 ms on the clock) and otherwise
+// fails with 0x21000002 after the port's time-out, delivering what came. Once the line has hung
+// up every read fails at once with 0x20000006. Resetting the port drops what was not read; the
+// port's settings are the link's baud rate and time-out.
 class CScriptedInterfaceManager : public CInterfaceManager
 {
 public:
@@ -62,6 +64,9 @@ public:
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
     bool ResetPort(uint32_t handle, CErrorInfo* errorInfo) override;
+    bool GetPortSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
+    bool SetPortSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                         CErrorInfo* errorInfo) override;
 
     void Play(std::vector<SDeviceStep> steps, std::vector<uint8_t> noise);
     CDvxManualClock& GetClock() { return m_clock; }
@@ -69,9 +74,14 @@ public:
     // Faults of the port: every write fails, or takes this many bytes fewer than given.
     bool m_failWrites = false;
     uint32_t m_shortWrite = 0;
+    // The device has hung up: what it sent before is still read, then every read fails.
+    bool m_hungUp = false;
+    uint32_t m_baudrate = 115200;
+    uint32_t m_portTimeout = CSerialTestLink::kPortTimeout;
     // What the host did: its writes, the counts it asked for, the resets, and the lock owner and
     // layer sets (count, layer of the first) the last interface command carried.
     std::vector<std::vector<uint8_t>> m_writes;
+    // The count each read needed at least.
     std::vector<uint32_t> m_readRequests;
     int m_resets = 0;
     uint32_t m_lastOwner = 0;
