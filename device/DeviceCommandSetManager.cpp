@@ -160,16 +160,11 @@ CDeviceBase* CDeviceCommandSetManager::FindDevice(const CStdStr& deviceName) con
 bool CDeviceCommandSetManager::CreateDevice(const CStdStr& deviceName, CDeviceBase** device,
                                             std::unique_ptr<CDeviceBase>& created, CErrorInfo* errorInfo)
 {
-    *device = nullptr;
     created.reset();
-    if (deviceName.empty())
-    {
-        return true;
-    }
-    *device = FindDevice(deviceName);
+    *device = deviceName.empty() ? nullptr : FindDevice(deviceName);
     if (*device == nullptr)
     {
-        if (!CDeviceFactory::CreateDeviceByName(deviceName, created))
+        if (deviceName.empty() || !CDeviceFactory::CreateDeviceByName(deviceName, created))
         {
             SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
             return false;
@@ -191,11 +186,6 @@ bool CDeviceCommandSetManager::AddDeviceWith(const CStdStr& deviceName, CErrorIn
     {
         return false;
     }
-    if (device == nullptr)
-    {
-        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
-        return false;
-    }
     if (!work(*device))
     {
         return false;
@@ -215,11 +205,6 @@ bool CDeviceCommandSetManager::GetSupportedProtocolStackNames(const CStdStr& dev
     std::unique_ptr<CDeviceBase> created;
     if (!CreateDevice(deviceName, &device, created, errorInfo))
     {
-        return false;
-    }
-    if (device == nullptr)
-    {
-        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceName, errorInfo);
         return false;
     }
     return device->GetSupportedProtocolStackNames(names, errorInfo);

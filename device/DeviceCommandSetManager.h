@@ -184,7 +184,7 @@ private:
     // The prototype of the name, or none.
     CDeviceBase* FindDevice(const CStdStr& deviceName) const;
     // The prototype of the name, or a new one from the factory (created set), given the
-    // manager's key and events. An empty name answers true with none.
+    // manager's key and events; 0x10000005 for an empty name or one the factory does not know.
     bool CreateDevice(const CStdStr& deviceName, CDeviceBase** device, std::unique_ptr<CDeviceBase>& created,
                       CErrorInfo* errorInfo);
     // The frame of the Add operations: the device, the work on it, and a new device kept only

@@ -5,6 +5,7 @@
 
 #include "api/CommunicationModel.h"
 #include "api/TarvexApp.h"
+#include "core/error/ErrorCodes.h"
 #include "core/platform/ModuleVersion.h"
 #include "tests/api/LargestAllocation.h"
 #include "tests/api/SimulatedKora4.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-constexpr DWORD kNullPointer = 0x10000002;
-constexpr DWORD kHandleNotValid = 0x10000003;
-constexpr DWORD kBadParameter = 0x1000000C;
 constexpr DWORD kUntouched = 0xABCD;
 constexpr WORD kDomainIndex = 0x2201;
 
@@ -84,9 +82,9 @@ TEST(ExportsDriverInfoTest, NameAndVersionAreTheLibrarysOwnAndEachMustFit)
         {nameFits, versionFits, 1, 0},
         {200, 200, 1, 0},
         // A buffer of the text's exact length leaves no room for the zero.
-        {static_cast<WORD>(name.size()), 200, 0, kBadParameter},
-        {200, static_cast<WORD>(version.size()), 0, kBadParameter},
-        {0, 0, 0, kBadParameter},
+        {static_cast<WORD>(name.size()), 200, 0, ErrorCode::kBadParameter},
+        {200, static_cast<WORD>(version.size()), 0, ErrorCode::kBadParameter},
+        {0, 0, 0, ErrorCode::kBadParameter},
     };
     for (const SCase& c : cases)
     {
@@ -122,7 +120,7 @@ TEST(ExportsDriverInfoTest, NameAndVersionAreTheLibrarysOwnAndEachMustFit)
     {
         DWORD code = 0;
         EXPECT_FALSE(KMX2_GetDriverInfo(first, 64, second, 64, &code));
-        EXPECT_EQ(code, kNullPointer);
+        EXPECT_EQ(code, ErrorCode::kNullPointer);
     }
     EXPECT_TRUE(KMX2_GetDriverInfo(buffer, 64, buffer + 32, 32, nullptr));
 }
@@ -194,7 +192,7 @@ TEST_F(ExportsOnADeviceTest, GetObjectFillsTheRestOfTheAskedBytesWithZeros)
     std::memset(buffer, 0xEE, sizeof(buffer));
     read = 77;
     EXPECT_FALSE(KMX2_GetObject(reinterpret_cast<HANDLE>(0x40002), 0x1000, 0, buffer, 8, &read, &code));
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
     EXPECT_EQ(read, 0u);
     EXPECT_EQ(std::memcmp(buffer, std::vector<BYTE>(8, 0).data(), 8), 0);
     EXPECT_EQ(buffer[8], 0xEE);
@@ -215,7 +213,7 @@ TEST_F(ExportsOnADeviceTest, SetObjectRefusesADataPointerOfNullWithBytesToWrite)
 
     written = 77;
     EXPECT_FALSE(KMX2_SetObject(m_handle, kDomainIndex, 0, nullptr, 4, &written, &code));
-    EXPECT_EQ(code, kNullPointer);
+    EXPECT_EQ(code, ErrorCode::kNullPointer);
     EXPECT_EQ(written, 77u);
     EXPECT_FALSE(KMX2_SetObject(m_handle, kDomainIndex, 0, nullptr, 4, nullptr, nullptr));
     // The device kept what was written before: no zeros reached it.
@@ -321,9 +319,9 @@ TEST_F(ExportsOnADeviceTest, ProtocolStackSettingsAlwaysWriteTheirCode)
 
     code = kUntouched;
     EXPECT_FALSE(KMX2_GetProtocolStackSettings(reinterpret_cast<HANDLE>(0x40002), &baudrate, &timeout, &code));
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
     code = kUntouched;
     EXPECT_FALSE(KMX2_SetProtocolStackSettings(reinterpret_cast<HANDLE>(0x40002), 57600, 300, &code));
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
 }
 }

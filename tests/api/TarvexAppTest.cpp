@@ -6,6 +6,7 @@
 #include "api/Tarvex.h"
 #include "api/CommunicationModel.h"
 #include "api/ScriptedMessageKit.h"
+#include "core/error/ErrorCodes.h"
 #include "core/platform/MessageService.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
@@ -20,8 +21,6 @@
 
 namespace
 {
-constexpr DWORD kInternalError = 0x10000001;
-constexpr DWORD kHandleNotValid = 0x10000003;
 constexpr DWORD kUntouched = 0xABCD;
 
 bool HasModel()
@@ -69,7 +68,7 @@ TEST(TarvexAppTest, BeforeAnyOpenThereIsNoModel)
     {
         code = 0;
         EXPECT_FALSE(c.call(reinterpret_cast<HANDLE>(0x40001), &code)) << c.name;
-        EXPECT_EQ(code, kHandleNotValid) << c.name;
+        EXPECT_EQ(code, ErrorCode::kHandleNotValid) << c.name;
         EXPECT_FALSE(c.call(reinterpret_cast<HANDLE>(0x40001), nullptr)) << c.name;
     }
     EXPECT_FALSE(HasModel());
@@ -166,7 +165,7 @@ TEST_F(TarvexAppOnADeviceTest, TheModelLivesFromTheFirstOpenToTheLastClose)
     EXPECT_TRUE(KMX2_CloseDevice(first, &code));
     EXPECT_EQ(GetTarvexApp().GetExistingCommunicationModel(), model);
     EXPECT_EQ(ReadDeviceType(first, code), 0u);
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
     EXPECT_EQ(ReadDeviceType(second, code), 0x00020192u);
     EXPECT_EQ(code, 0u);
 
@@ -174,9 +173,9 @@ TEST_F(TarvexAppOnADeviceTest, TheModelLivesFromTheFirstOpenToTheLastClose)
     EXPECT_TRUE(KMX2_CloseDevice(second, &code));
     EXPECT_FALSE(HasModel());
     EXPECT_EQ(ReadDeviceType(second, code), 0u);
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
     EXPECT_FALSE(KMX2_CloseDevice(second, &code));
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
 
     // The next open makes a new model with new registries: its first handle is 0x40001 again.
     HANDLE again = Open(&code);
@@ -277,10 +276,11 @@ TEST(TarvexAppConcurrency, CallsWithoutTheLockKeepTheirModelWhileACloseDeletesIt
                     DWORD baudrate = 0;
                     DWORD timeout = 0;
                     ok = KMX2_GetProtocolStackSettings(handle, &baudrate, &timeout, &code) && baudrate != 0;
-                    emptyEntry = code == kInternalError;
+                    emptyEntry = code == ErrorCode::kInternal;
                     DWORD nodeCode = 0;
                     // Fails without a code when the model holds no such handle.
-                    if (!KMX2_SetNodeId(handle, 1, &nodeCode) && nodeCode != 0 && nodeCode != kHandleNotValid)
+                    if (!KMX2_SetNodeId(handle, 1, &nodeCode) && nodeCode != 0 &&
+                        nodeCode != ErrorCode::kHandleNotValid)
                     {
                         ++wrong;
                     }
@@ -289,7 +289,7 @@ TEST(TarvexAppConcurrency, CallsWithoutTheLockKeepTheirModelWhileACloseDeletesIt
                 {
                     ++answered;
                 }
-                else if (code == kHandleNotValid || emptyEntry)
+                else if (code == ErrorCode::kHandleNotValid || emptyEntry)
                 {
                     ++refused;
                 }

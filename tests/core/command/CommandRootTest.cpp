@@ -2,6 +2,8 @@
 #include "core/command/Command_I.h"
 #include "core/command/Command_KMX.h"
 #include "core/command/Command_PS.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 #include "core/xml/XXMLFile.h"
 #include "device/Command_DCS.h"
@@ -12,11 +14,8 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kSetObject = 0x10002;
-constexpr uint32_t kBadParameter = 0x1000000C;
-constexpr uint32_t kFunctionNotSupported = 0x10000010;
-constexpr uint32_t kHandleNotValid = 0x10000003;
+using KmxCommandId::CanOpen::kGetObject;
+using KmxCommandId::CanOpen::kSetObject;
 
 const SCommandDefinition kGetObjectDefinition = {
     kGetObject,
@@ -167,14 +166,14 @@ TEST_F(CommandExecution, GetObjectTracesInAndOutAndSucceeds)
 
 TEST_F(CommandExecution, FailureCarriesTheProducerWithTheCommandName)
 {
-    m_gateway.m_failWith = kHandleNotValid;
+    m_gateway.m_failWith = ErrorCode::kHandleNotValid;
     EXPECT_EQ(m_command.Execute(nullptr, 0, 0), 1);
     EXPECT_EQ(m_command.GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(m_gateway.m_trace[1].substr(0, 8), "Cmd;OUT;");
     EXPECT_EQ(m_gateway.m_trace[1].substr(8, 4), "Err;");
     CErrorInfo errorInfo;
     ASSERT_TRUE(m_command.GetErrorInfo(&errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kHandleNotValid);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kHandleNotValid);
     ASSERT_NE(errorInfo.GetProducer(), nullptr);
     EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), "GatewayTest");
     EXPECT_EQ(errorInfo.GetProducer()->GetCommandName(), "GetObject");
@@ -187,7 +186,7 @@ TEST_F(CommandExecution, UnhandledCommandFailsWithFunctionNotSupported)
     EXPECT_EQ(m_command.GetStatus(), CommandStatus::Failed);
     CErrorInfo errorInfo;
     ASSERT_TRUE(m_command.GetErrorInfo(&errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kFunctionNotSupported);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kFunctionNotSupported);
     ASSERT_NE(errorInfo.GetError(), nullptr);
     EXPECT_EQ(errorInfo.GetError()->GetErrorText(), "Function not supported");
     EXPECT_EQ(errorInfo.GetProducer(), nullptr);
@@ -197,14 +196,14 @@ TEST_F(CommandExecution, UnhandledCommandFailsWithFunctionNotSupported)
 TEST_F(CommandExecution, WithoutGatewayNothingHappens)
 {
     CErrorInfo previous;
-    previous.SetError(kHandleNotValid);
+    previous.SetError(ErrorCode::kHandleNotValid);
     m_command.SetResult(1, &previous);
     m_command.SetGateway(nullptr);
     EXPECT_EQ(m_command.Execute(nullptr, 0, 0), 0);
     EXPECT_EQ(m_command.GetStatus(), CommandStatus::Successful) << "SetResult never derives the status from the code";
     uint32_t code = 0;
     EXPECT_TRUE(m_command.GetErrorCode(&code));
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
 }
 
 TEST_F(CommandExecution, SupportProbeAsksTheGatewayWithoutTheLayerBelow)
@@ -338,10 +337,10 @@ TEST(CommandRoot, ValueAccessByIndexAndLayerParameters)
     CErrorInfo errorInfo;
     CErrorProducer producer;
     producer.Init(2, "Somebody");
-    errorInfo.SetErrorWithProducer(kHandleNotValid, &producer);
+    errorInfo.SetErrorWithProducer(ErrorCode::kHandleNotValid, &producer);
     uint8_t nodeId = 0;
     EXPECT_FALSE(command.GetLayerParameter(Layer::Device, "NodeId", &nodeId, 1, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kBadParameter);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kBadParameter);
     EXPECT_EQ(errorInfo.GetProducer(), nullptr);
 
     CLayerParameterStack stack;
@@ -368,7 +367,7 @@ TEST(CommandRoot, AssignCopiesAllButTraceFlagAndKeepLock)
     source.GetJournalTime()->m_runTime = 12;
     source.GetLayerParameterStack()->SetLockOwner(5);
     CErrorInfo errorInfo;
-    errorInfo.SetError(kHandleNotValid);
+    errorInfo.SetError(ErrorCode::kHandleNotValid);
     source.SetResult(0, &errorInfo);
 
     CCommandRoot target;
@@ -385,7 +384,7 @@ TEST(CommandRoot, AssignCopiesAllButTraceFlagAndKeepLock)
     EXPECT_EQ(target.GetTraceFlag(), 0);
     uint32_t code = 0;
     EXPECT_TRUE(target.GetErrorCode(&code));
-    EXPECT_EQ(code, kHandleNotValid);
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
     EXPECT_EQ(target.GetParameterCount(), 3);
     EXPECT_EQ(target.GetParameterInfo()->GetParameter(0)->GetValueText(), "0x1000");
 
@@ -399,7 +398,7 @@ TEST(CommandRoot, AssignCopiesAllButTraceFlagAndKeepLock)
     std::unique_ptr<CCommandRoot> copy = CCommandRoot::CreatePlainCopy(source);
     EXPECT_EQ(copy->GetName(), "GetObject");
     CErrorInfo cleared;
-    cleared.SetError(kBadParameter);
+    cleared.SetError(ErrorCode::kBadParameter);
     EXPECT_TRUE(empty.GetErrorInfo(&cleared));
     EXPECT_EQ(cleared.GetError(), nullptr);
     EXPECT_FALSE(empty.GetErrorInfo(nullptr));

@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 #include "device/DeviceCommandSetManager.h"
 
@@ -7,10 +8,6 @@
 
 namespace
 {
-constexpr uint32_t kBadParameter = 0x1000000C;
-constexpr uint32_t kHandleNotValid = 0x10000003;
-constexpr uint32_t kFunctionNotSupported = 0x10000010;
-
 // A gateway with a producer stamp that counts how often its layer parameters are handed on.
 class CCountingGateway : public CGateway
 {
@@ -52,7 +49,7 @@ public:
         {
             CErrorProducer producer;
             producer.Init(Layer::Device, "DeviceCommandSetManager");
-            errorInfo->SetErrorWithProducer(kBadParameter, &producer);
+            errorInfo->SetErrorWithProducer(ErrorCode::kBadParameter, &producer);
         }
         return false;
     }
@@ -85,7 +82,7 @@ TEST(Gateway, BaseProcessCommandLeavesTheCommandToFail)
     EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
     uint32_t code = 0;
     EXPECT_TRUE(command.GetErrorCode(&code));
-    EXPECT_EQ(code, kFunctionNotSupported);
+    EXPECT_EQ(code, ErrorCode::kFunctionNotSupported);
     EXPECT_EQ(gateway.Clone(), nullptr);
     CStdStr name = "unchanged";
     EXPECT_FALSE(gateway.GetProducerName(name));
@@ -111,9 +108,9 @@ TEST(Gateway, SettingsAreAddedBeforeTheyAreSetAndReadWithTheirSize)
     EXPECT_TRUE(gateway.SetParameterValue("NodeId", &nodeId, 1));
     uint32_t wide = 0;
     CErrorInfo errorInfo;
-    errorInfo.SetErrorWithProducer(kHandleNotValid, gateway.GetErrorHandling()->GetProducer());
+    errorInfo.SetErrorWithProducer(ErrorCode::kHandleNotValid, gateway.GetErrorHandling()->GetProducer());
     EXPECT_FALSE(gateway.GetParameterValue("NodeId", &wide, 4, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kBadParameter);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kBadParameter);
     EXPECT_EQ(errorInfo.GetProducer(), nullptr);
     uint8_t narrow = 0;
     EXPECT_TRUE(gateway.GetParameterValue("NodeId", &narrow, 1, nullptr));
@@ -188,14 +185,14 @@ TEST(Gateway, NodeIdAndPortNumberFromTheCommandOrTheLayerBelow)
     // From the layer below: the failed first lookup is withdrawn from the error info.
     CCommandRoot withoutSettings;
     CErrorInfo errorInfo;
-    errorInfo.SetError(kHandleNotValid);
+    errorInfo.SetError(ErrorCode::kHandleNotValid);
     EXPECT_TRUE(GetNodeId(&gateway, &withoutSettings, &deviceLayer, 0x10001, value, &errorInfo));
     EXPECT_EQ(value, 42);
-    EXPECT_EQ(errorInfo.GetErrorCode(), kHandleNotValid);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kHandleNotValid);
 
     // Neither has it: the layer below's report stays.
     EXPECT_FALSE(GetPortNumber(&gateway, &withoutSettings, &deviceLayer, 0x10001, value, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kBadParameter);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kBadParameter);
     EXPECT_EQ(ProducerOf(errorInfo), "DeviceCommandSetManager");
 
     // A node id stored with 4 bytes is not a one-byte node id.
@@ -204,7 +201,7 @@ TEST(Gateway, NodeIdAndPortNumberFromTheCommandOrTheLayerBelow)
     AddDeviceSetting(wide, "NodeId", &wideNodeId, 4);
     CErrorInfo fromCommand;
     EXPECT_FALSE(GetNodeId(&gateway, &wide, nullptr, 0, value, &fromCommand));
-    EXPECT_EQ(fromCommand.GetErrorCode(), kBadParameter);
+    EXPECT_EQ(fromCommand.GetErrorCode(), ErrorCode::kBadParameter);
     EXPECT_EQ(ProducerOf(fromCommand), "none");
 
     CErrorInfo nothing;

@@ -1,5 +1,6 @@
 // CLayerParameterAccess: each of the four settings operations reaches the gateway setting of its
 // kind or the same operation of a lower manager, and a refusal carries the code and stamp given.
+#include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 #include "core/layer/LayerManagerBase.h"
 #include "core/layer/LayerParameterAccess.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr uint32_t kBadParameter = 0x1000000C;
-
 class CSettingsGateway : public CGateway
 {
 public:
@@ -85,16 +84,17 @@ TEST(LayerParameterAccess, ReachesTheGatewaySettingOfItsKind)
     const CStdStr netId = "NETID";
     const CStdStr address = "5.1.2.3.1.1";
     const uint8_t seven = 7;
-    ASSERT_TRUE(CLayerParameterAccess::SetValue(nodeId, &seven, 1).ApplyTo(&gateway, stamp.get(), kBadParameter,
-                                                                            nullptr));
+    ASSERT_TRUE(CLayerParameterAccess::SetValue(nodeId, &seven, 1).ApplyTo(&gateway, stamp.get(),
+                                                                            ErrorCode::kBadParameter, nullptr));
     uint8_t value = 0;
-    ASSERT_TRUE(CLayerParameterAccess::GetValue(nodeId, &value, 1).ApplyTo(&gateway, stamp.get(), kBadParameter,
-                                                                            nullptr));
+    ASSERT_TRUE(CLayerParameterAccess::GetValue(nodeId, &value, 1).ApplyTo(&gateway, stamp.get(),
+                                                                            ErrorCode::kBadParameter, nullptr));
     EXPECT_EQ(value, 7);
-    ASSERT_TRUE(CLayerParameterAccess::SetText(netId, address).ApplyTo(&gateway, stamp.get(), kBadParameter,
-                                                                        nullptr));
+    ASSERT_TRUE(CLayerParameterAccess::SetText(netId, address).ApplyTo(&gateway, stamp.get(),
+                                                                       ErrorCode::kBadParameter, nullptr));
     CStdStr text;
-    ASSERT_TRUE(CLayerParameterAccess::GetText(netId, &text).ApplyTo(&gateway, stamp.get(), kBadParameter, nullptr));
+    ASSERT_TRUE(CLayerParameterAccess::GetText(netId, &text).ApplyTo(&gateway, stamp.get(), ErrorCode::kBadParameter,
+                                                                      nullptr));
     EXPECT_EQ(text, address);
     EXPECT_FALSE(CLayerParameterAccess::SetValue(nodeId, &seven, 1).IsRead());
     EXPECT_FALSE(CLayerParameterAccess::SetText(netId, address).IsRead());
@@ -126,16 +126,16 @@ TEST(LayerParameterAccess, ARefusalReportsTheCodeWithTheStampGiven)
     for (const auto& item : refused)
     {
         CErrorInfo errorInfo;
-        EXPECT_FALSE(item.access.ApplyTo(item.gateway, stamp.get(), kBadParameter, &errorInfo)) << item.what;
-        EXPECT_EQ(errorInfo.GetErrorCode(), kBadParameter) << item.what;
+        EXPECT_FALSE(item.access.ApplyTo(item.gateway, stamp.get(), ErrorCode::kBadParameter, &errorInfo)) << item.what;
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kBadParameter) << item.what;
         ASSERT_NE(errorInfo.GetProducer(), nullptr) << item.what;
         EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), "RegistryUnderTest");
-        EXPECT_FALSE(item.access.ApplyTo(item.gateway, stamp.get(), kBadParameter, nullptr)) << item.what;
+        EXPECT_FALSE(item.access.ApplyTo(item.gateway, stamp.get(), ErrorCode::kBadParameter, nullptr)) << item.what;
     }
     CErrorInfo unstamped;
-    EXPECT_FALSE(CLayerParameterAccess::SetValue(axisId, &small, 1).ApplyTo(&gateway, nullptr, kBadParameter,
+    EXPECT_FALSE(CLayerParameterAccess::SetValue(axisId, &small, 1).ApplyTo(&gateway, nullptr, ErrorCode::kBadParameter,
                                                                              &unstamped));
-    EXPECT_EQ(unstamped.GetErrorCode(), kBadParameter);
+    EXPECT_EQ(unstamped.GetErrorCode(), ErrorCode::kBadParameter);
     EXPECT_EQ(unstamped.GetProducer(), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The Dekt helpers: the per-axis gain objects and, on the simulated drive through a handle with the
 // Dekt settings, the encoder objects of the handle's "EncoderId", the analog input state and the
 // touch probe of its "AxisId".
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/dekt/ControllerGainsDekt.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
@@ -16,9 +17,6 @@
 namespace
 {
 using Dekt = CControllerGainsDekt;
-
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
-constexpr uint32_t kErrorControllerGainNotSupported = 0x5100000B;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
 TEST(ControllerGainsDekt, GainObjectsMoveWithTheAxis)
@@ -53,7 +51,7 @@ TEST(ControllerGainsDekt, GainObjectsMoveWithTheAxis)
     CErrorInfo errorInfo;
     uint16_t index = 0;
     EXPECT_FALSE(Dekt::DektGainObject(1, 3, 0, &index, nullptr, nullptr, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kErrorControllerGainNotSupported);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kControllerGainNotSupported);
 }
 
 TEST(ControllerGainsDekt, WithoutAGatewayNothingIsReached)
@@ -225,7 +223,7 @@ TEST_F(ControllerGainsDektOnDevice, TheAnalogInputStateUsesTheAxisNominalCurrent
     int32_t value = 0;
     CErrorInfo errorInfo;
     EXPECT_FALSE(Dekt::DektReadAnalogInputState(&m_gateway, &value, 14, Manager(), GetHandle(), 0, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kErrorConfigurationNotSupported);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kConfigurationNotSupported);
 }
 
 TEST_F(ControllerGainsDektOnDevice, TheTouchProbeIsTheAxissOwn)

@@ -1,6 +1,7 @@
 // The Kora4 controller-gain helpers: the gain object table, the line-and-box solver of the analog
 // set-point characteristics, the characteristics written to the simulated drive and the state of
 // an analog input read from it.
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
@@ -15,9 +16,6 @@
 namespace
 {
 using Gains = CControllerGainsKora4;
-
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
-constexpr uint32_t kErrorControllerGainNotSupported = 0x5100000B;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
 struct SGainCase
@@ -85,7 +83,7 @@ TEST(ControllerGainsKora4, PairsOutsideTheTableAreNotSupported)
         CErrorInfo errorInfo;
         EXPECT_FALSE(Gains::GetGainObject(controller, gain, &index, nullptr, nullptr, &errorInfo))
             << controller << "/" << gain;
-        EXPECT_EQ(errorInfo.GetErrorCode(), kErrorControllerGainNotSupported);
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kControllerGainNotSupported);
         // The code is the library's own, without a producer.
         EXPECT_EQ(errorInfo.GetProducer(), nullptr);
         EXPECT_EQ(index, 0x1234);
@@ -310,7 +308,7 @@ TEST_F(ControllerGainsKora4OnDevice, TheAnalogInputStateFollowsTheConfiguration)
     int32_t value = 0;
     CErrorInfo errorInfo;
     EXPECT_FALSE(ReadState(14, value, errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), kErrorConfigurationNotSupported);
+    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kConfigurationNotSupported);
 }
 
 // A drive whose current limit cannot be read.

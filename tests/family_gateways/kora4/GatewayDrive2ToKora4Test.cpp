@@ -3,6 +3,8 @@
 // one does.
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Scanning.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "kmx/Command_KMX_EtherCat.h"
@@ -13,10 +15,9 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kReadVendorId = 0xD0001;
+using KmxCommandId::CanOpen::kGetObject;
+using KmxCommandId::Scanning::kReadVendorId;
 constexpr uint32_t kEtherCatReadVendorId = 0x60025;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 constexpr uint32_t kSimulatedVendorId = 0x000000FB;
 }
 
@@ -61,5 +62,5 @@ TYPED_TEST(GatewayDrive2ToKora4Test, ReadsTheVendorIdButLeavesTheEtherCatCommand
     CCommand_KMX_EtherCat etherCatVendorId(kEtherCatReadVendorId);
     EXPECT_EQ(this->Run(this->m_gateway, etherCatVendorId), 0);
     EXPECT_EQ(etherCatVendorId.GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(this->ErrorCodeOf(etherCatVendorId), kErrorFunctionNotSupported);
+    EXPECT_EQ(this->ErrorCodeOf(etherCatVendorId), ErrorCode::kFunctionNotSupported);
 }

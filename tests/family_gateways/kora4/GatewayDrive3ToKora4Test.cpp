@@ -4,6 +4,8 @@
 // ESC registers, the EtherCAT state machine, the application-layer status and the SII words.
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Scanning.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "kmx/Command_KMX_EtherCat.h"
 #include "kmx/gateways/GatewayDrive3ToKora4.h"
 #include "kmx/gateways/GatewayDrive3ToQuel.h"
@@ -17,23 +19,21 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kReadVendorId = 0xD0001;
+using KmxCommandId::CanOpen::kGetObject;
+using KmxCommandId::Scanning::kReadVendorId;
 
-constexpr uint32_t kReadEscRegister = 0x60001;
-constexpr uint32_t kWriteEscRegister = 0x60002;
+using KmxCommandId::EtherCat::kReadEscRegister;
+using KmxCommandId::EtherCat::kWriteEscRegister;
 constexpr uint32_t kInitEsm = 0x60011;
 constexpr uint32_t kChangeEsmState = 0x60012;
-constexpr uint32_t kReadApplicationLayerStatus = 0x60013;
-constexpr uint32_t kReadApplicationLayerStatusCode = 0x60014;
-constexpr uint32_t kGetEsmState = 0x60015;
-constexpr uint32_t kReadSoftwareVersion = 0x60021;
-constexpr uint32_t kReadHardwareVersion = 0x60022;
-constexpr uint32_t kReadApplicationNumber = 0x60023;
-constexpr uint32_t kReadApplicationVersion = 0x60024;
+using KmxCommandId::EtherCat::kReadApplicationLayerStatus;
+using KmxCommandId::EtherCat::kReadApplicationLayerStatusCode;
+using KmxCommandId::EtherCat::kGetEsmState;
+using KmxCommandId::EtherCat::kReadSoftwareVersion;
+using KmxCommandId::EtherCat::kReadHardwareVersion;
+using KmxCommandId::EtherCat::kReadApplicationNumber;
+using KmxCommandId::EtherCat::kReadApplicationVersion;
 constexpr uint32_t kEtherCatReadVendorId = 0x60025;
-
-constexpr uint32_t kErrorInternal = 0x10000001;
 constexpr uint32_t kSimulatedVendorId = 0x000000FB;
 
 const uint32_t kVersionWordIds[] = {kReadSoftwareVersion, kReadHardwareVersion, kReadApplicationNumber,
@@ -213,7 +213,7 @@ TEST_F(GatewayDrive3ToKora4EtherCatTest, ApplicationLayerStatusIsTwoBytesOfItsRe
     CCommand_KMX_EtherCat shortRead(kReadApplicationLayerStatusCode);
     EXPECT_EQ(Run(shortRead), 0);
     EXPECT_EQ(shortRead.GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCodeOf(shortRead), kErrorInternal);
+    EXPECT_EQ(ErrorCodeOf(shortRead), ErrorCode::kInternal);
     ASSERT_NE(shortRead.GetResultErrorInfo()->GetProducer(), nullptr);
     EXPECT_EQ(shortRead.GetResultErrorInfo()->GetProducer()->GetProducerName(), "GatewayDrive3ToKora4");
 }

@@ -1,5 +1,7 @@
 // The analog output and position marker commands of the Kora4 drive gateway on the simulated
 // drive, and the per-mille rounding that the set-point handlers share.
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 #include "kmx/Command_KMX_InputsOutputs.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
@@ -13,22 +15,20 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kErrorSubIndexDoesNotExist = 0x06090011;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
-constexpr uint32_t kSetAnalogOutput = 0x8000B;
-constexpr uint32_t kSetAnalogOutputVoltage = 0x8000C;
-constexpr uint32_t kSetAnalogOutputState = 0x8000D;
-constexpr uint32_t kSetPositionMarkerParameter = 0x80011;
-constexpr uint32_t kGetPositionMarkerParameter = 0x80012;
-constexpr uint32_t kActivatePositionMarker = 0x80013;
-constexpr uint32_t kDeactivatePositionMarker = 0x80014;
-constexpr uint32_t kReadPositionMarkerCounter = 0x80015;
-constexpr uint32_t kReadPositionMarkerCapturedPosition = 0x80016;
-constexpr uint32_t kResetPositionMarkerCounter = 0x80017;
-constexpr uint32_t kSetPositionCompareParameter = 0x80021;
+using KmxCommandId::InputsOutputs::kSetAnalogOutput;
+using KmxCommandId::InputsOutputs::kSetAnalogOutputVoltage;
+using KmxCommandId::InputsOutputs::kSetAnalogOutputState;
+using KmxCommandId::InputsOutputs::kSetPositionMarkerParameter;
+using KmxCommandId::InputsOutputs::kGetPositionMarkerParameter;
+using KmxCommandId::InputsOutputs::kActivatePositionMarker;
+using KmxCommandId::InputsOutputs::kDeactivatePositionMarker;
+using KmxCommandId::InputsOutputs::kReadPositionMarkerCounter;
+using KmxCommandId::InputsOutputs::kReadPositionMarkerCapturedPosition;
+using KmxCommandId::InputsOutputs::kResetPositionMarkerCounter;
+using KmxCommandId::InputsOutputs::kSetPositionCompareParameter;
 
 TEST(RoundedPerMille, RoundsHalfAwayFromZero)
 {
@@ -110,7 +110,7 @@ TEST_F(Kora4AnalogOutputs, TheOutputsConfigurationChoosesTheValueObject)
     ASSERT_TRUE(WriteDeviceValue<uint8_t>(0x3181, 1, 2));
     command = RunCommand(kSetAnalogOutput, uint16_t{1}, uint16_t{1});
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCodeOf(*command), kErrorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kConfigurationNotSupported);
 
     // A device without analog outputs fails without an error code.
     SetDeviceOwnValue(0x3181, 0, 0);
@@ -129,7 +129,7 @@ TEST_F(Kora4AnalogOutputs, TheOutputStateGoesToTheObjectOfItsConfiguration)
     EXPECT_EQ(ReadDeviceValue<int32_t>(0x3182, 2), 9);
     command = RunCommand(kSetAnalogOutputState, uint16_t{2}, int32_t{1});
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCodeOf(*command), kErrorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kConfigurationNotSupported);
 }
 
 TEST_F(Kora4AnalogOutputs, MarkerParametersAreTheTouchProbeFunctionBits)
@@ -276,18 +276,18 @@ TEST(Kora4AnalogOutputsDispatch, EveryAnalogOutputAndMarkerIdReachesItsHandler)
         uint32_t error;
     };
     const SCase cases[] = {
-        {kSetAnalogOutput, CommandStatus::Failed, kErrorInternal},
-        {kSetAnalogOutputVoltage, CommandStatus::Failed, kErrorInternal},
-        {kSetAnalogOutputState, CommandStatus::Failed, kErrorInternal},
+        {kSetAnalogOutput, CommandStatus::Failed, ErrorCode::kInternal},
+        {kSetAnalogOutputVoltage, CommandStatus::Failed, ErrorCode::kInternal},
+        {kSetAnalogOutputState, CommandStatus::Failed, ErrorCode::kInternal},
         // Edge type 0 with mode 1 is no valid pair.
         {kSetPositionMarkerParameter, CommandStatus::Failed, kErrorValueRange},
-        {kGetPositionMarkerParameter, CommandStatus::Failed, kErrorInternal},
-        {kActivatePositionMarker, CommandStatus::Failed, kErrorInternal},
-        {kDeactivatePositionMarker, CommandStatus::Failed, kErrorInternal},
-        {kReadPositionMarkerCounter, CommandStatus::Failed, kErrorInternal},
+        {kGetPositionMarkerParameter, CommandStatus::Failed, ErrorCode::kInternal},
+        {kActivatePositionMarker, CommandStatus::Failed, ErrorCode::kInternal},
+        {kDeactivatePositionMarker, CommandStatus::Failed, ErrorCode::kInternal},
+        {kReadPositionMarkerCounter, CommandStatus::Failed, ErrorCode::kInternal},
         // The capture answers an unreadable status with the range error.
         {kReadPositionMarkerCapturedPosition, CommandStatus::Failed, kErrorValueRange},
-        {kResetPositionMarkerCounter, CommandStatus::Failed, kErrorInternal},
+        {kResetPositionMarkerCounter, CommandStatus::Failed, ErrorCode::kInternal},
         // Not a Kora4 drive command: left to the caller.
         {kSetPositionCompareParameter, CommandStatus::Idle, 0},
     };

@@ -1,6 +1,8 @@
 // The data recorder commands of the Kora4 drive gateway on the simulated drive: recorder
 // parameters, trigger types, the channel configuration that the gateway keeps, the recorder
 // control and status, and the recorded buffer taken apart by channel.
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 #include "kmx/Command_KMX_DataRecorder.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
@@ -16,37 +18,34 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorRecorderNotConfigured = 0x1000002D;
-constexpr uint32_t kErrorBadDataSize = 0x51000001;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 
-constexpr uint32_t kSetRecorderParameter = 0x30001;
-constexpr uint32_t kGetRecorderParameter = 0x30002;
-constexpr uint32_t kEnableTrigger = 0x30003;
-constexpr uint32_t kDisableAllTrigger = 0x30004;
-constexpr uint32_t kActivateChannel = 0x30005;
-constexpr uint32_t kDeactivateAllChannels = 0x30006;
-constexpr uint32_t kActiveChannel = 0x30007;
-constexpr uint32_t kGetVariable = 0x30008;
-constexpr uint32_t kGetMaxNumberOfSamples = 0x30009;
-constexpr uint32_t kGetNbOfRecordedSamples = 0x3000A;
-constexpr uint32_t kSetNbOfPrecedingSamples = 0x3000B;
-constexpr uint32_t kGetNbOfPrecedingSamples = 0x3000C;
-constexpr uint32_t kGetNumberOfSamplingVariables = 0x3000D;
-constexpr uint32_t kGetSamplingPeriod = 0x3000E;
-constexpr uint32_t kStartRecorder = 0x30011;
-constexpr uint32_t kStopRecorder = 0x30012;
-constexpr uint32_t kForceTrigger = 0x30013;
-constexpr uint32_t kIsRecorderRunning = 0x30014;
-constexpr uint32_t kIsRecorderTriggered = 0x30015;
-constexpr uint32_t kGetRecorderStatus = 0x30016;
-constexpr uint32_t kSetRecorderConfiguration = 0x30017;
-constexpr uint32_t kGetRecorderConfiguration = 0x30018;
-constexpr uint32_t kReadChannelVectorSize = 0x30021;
-constexpr uint32_t kReadChannelDataVector = 0x30022;
-constexpr uint32_t kGetVectorStartOffset = 0x30023;
-constexpr uint32_t kReadDataBuffer = 0x30031;
+using KmxCommandId::DataRecorder::kSetRecorderParameter;
+using KmxCommandId::DataRecorder::kGetRecorderParameter;
+using KmxCommandId::DataRecorder::kEnableTrigger;
+using KmxCommandId::DataRecorder::kDisableAllTrigger;
+using KmxCommandId::DataRecorder::kActivateChannel;
+using KmxCommandId::DataRecorder::kDeactivateAllChannels;
+using KmxCommandId::DataRecorder::kActiveChannel;
+using KmxCommandId::DataRecorder::kGetVariable;
+using KmxCommandId::DataRecorder::kGetMaxNumberOfSamples;
+using KmxCommandId::DataRecorder::kGetNbOfRecordedSamples;
+using KmxCommandId::DataRecorder::kSetNbOfPrecedingSamples;
+using KmxCommandId::DataRecorder::kGetNbOfPrecedingSamples;
+using KmxCommandId::DataRecorder::kGetNumberOfSamplingVariables;
+using KmxCommandId::DataRecorder::kGetSamplingPeriod;
+using KmxCommandId::DataRecorder::kStartRecorder;
+using KmxCommandId::DataRecorder::kStopRecorder;
+using KmxCommandId::DataRecorder::kForceTrigger;
+using KmxCommandId::DataRecorder::kIsRecorderRunning;
+using KmxCommandId::DataRecorder::kIsRecorderTriggered;
+using KmxCommandId::DataRecorder::kGetRecorderStatus;
+using KmxCommandId::DataRecorder::kSetRecorderConfiguration;
+using KmxCommandId::DataRecorder::kGetRecorderConfiguration;
+using KmxCommandId::DataRecorder::kReadChannelVectorSize;
+using KmxCommandId::DataRecorder::kReadChannelDataVector;
+using KmxCommandId::DataRecorder::kGetVectorStartOffset;
+using KmxCommandId::DataRecorder::kReadDataBuffer;
 
 // A 4-byte variable to record and the recorded chunks writable by the test.
 constexpr const char* kRecorderObjects = "Object 0x2200 1 UInt32 rw 0x12345678\n"
@@ -346,13 +345,13 @@ TEST_F(Kora4DataRecorder, TheBufferIsTakenApartByChannel)
     RunCommand(kActivateChannel, uint8_t{3}, uint16_t{0x2100}, uint8_t{1}, uint8_t{8});
     command = RunCommand(kReadDataBuffer, uint32_t{120});
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCodeOf(*command), kErrorBadDataSize);
+    EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadDataSizeReceived);
 
     // Without an active channel the buffer cannot be read.
     RunCommand(kDeactivateAllChannels);
     command = RunCommand(kReadDataBuffer, uint32_t{120});
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCodeOf(*command), kErrorRecorderNotConfigured);
+    EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kDataRecorderNotConfigured);
     EXPECT_EQ(Return<uint32_t>(*command, 1), 0u);
     EXPECT_EQ(ReturnBytes(*command, 0), std::vector<uint8_t>(120, 0));
 }
@@ -428,31 +427,31 @@ TEST(Kora4DataRecorderDispatch, EveryDataRecorderIdReachesItsHandler)
         uint32_t error;
     };
     const SCase cases[] = {
-        {kSetRecorderParameter, CommandStatus::Failed, kErrorInternal},
-        {kGetRecorderParameter, CommandStatus::Failed, kErrorInternal},
+        {kSetRecorderParameter, CommandStatus::Failed, ErrorCode::kInternal},
+        {kGetRecorderParameter, CommandStatus::Failed, ErrorCode::kInternal},
         {kEnableTrigger, CommandStatus::Failed, 0},
-        {kDisableAllTrigger, CommandStatus::Failed, kErrorInternal},
+        {kDisableAllTrigger, CommandStatus::Failed, ErrorCode::kInternal},
         {kActivateChannel, CommandStatus::Failed, 0},
-        {kDeactivateAllChannels, CommandStatus::Failed, kErrorInternal},
+        {kDeactivateAllChannels, CommandStatus::Failed, ErrorCode::kInternal},
         {kActiveChannel, CommandStatus::Failed, 0},
-        {kGetVariable, CommandStatus::Failed, kErrorInternal},
-        {kGetMaxNumberOfSamples, CommandStatus::Failed, kErrorInternal},
-        {kGetNbOfRecordedSamples, CommandStatus::Failed, kErrorInternal},
-        {kSetNbOfPrecedingSamples, CommandStatus::Failed, kErrorInternal},
-        {kGetNbOfPrecedingSamples, CommandStatus::Failed, kErrorInternal},
+        {kGetVariable, CommandStatus::Failed, ErrorCode::kInternal},
+        {kGetMaxNumberOfSamples, CommandStatus::Failed, ErrorCode::kInternal},
+        {kGetNbOfRecordedSamples, CommandStatus::Failed, ErrorCode::kInternal},
+        {kSetNbOfPrecedingSamples, CommandStatus::Failed, ErrorCode::kInternal},
+        {kGetNbOfPrecedingSamples, CommandStatus::Failed, ErrorCode::kInternal},
         {kGetNumberOfSamplingVariables, CommandStatus::Successful, 0},
-        {kGetSamplingPeriod, CommandStatus::Failed, kErrorInternal},
-        {kStartRecorder, CommandStatus::Failed, kErrorInternal},
-        {kStopRecorder, CommandStatus::Failed, kErrorInternal},
-        {kForceTrigger, CommandStatus::Failed, kErrorInternal},
-        {kIsRecorderRunning, CommandStatus::Failed, kErrorInternal},
-        {kIsRecorderTriggered, CommandStatus::Failed, kErrorInternal},
-        {kGetRecorderStatus, CommandStatus::Failed, kErrorInternal},
+        {kGetSamplingPeriod, CommandStatus::Failed, ErrorCode::kInternal},
+        {kStartRecorder, CommandStatus::Failed, ErrorCode::kInternal},
+        {kStopRecorder, CommandStatus::Failed, ErrorCode::kInternal},
+        {kForceTrigger, CommandStatus::Failed, ErrorCode::kInternal},
+        {kIsRecorderRunning, CommandStatus::Failed, ErrorCode::kInternal},
+        {kIsRecorderTriggered, CommandStatus::Failed, ErrorCode::kInternal},
+        {kGetRecorderStatus, CommandStatus::Failed, ErrorCode::kInternal},
         {kSetRecorderConfiguration, CommandStatus::Failed, 0},
         {kGetRecorderConfiguration, CommandStatus::Successful, 0},
-        {kReadChannelVectorSize, CommandStatus::Failed, kErrorInternal},
+        {kReadChannelVectorSize, CommandStatus::Failed, ErrorCode::kInternal},
         {kGetVectorStartOffset, CommandStatus::Successful, 0},
-        {kReadDataBuffer, CommandStatus::Failed, kErrorInternal},
+        {kReadDataBuffer, CommandStatus::Failed, ErrorCode::kInternal},
         // No Kora4 handler: left to the caller.
         {kReadChannelDataVector, CommandStatus::Idle, 0},
     };

@@ -1,6 +1,7 @@
 // Identification and communication settings of the Kora4 drive gateway against the simulated
 // drive: identity values, device name, node id, transfer rate, the identify function, the
 // firmware set's serial number and cleanup, and the CAN bit rate of a gateway device.
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/Command_KMX_Scanning.h"
@@ -18,8 +19,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorBadParameter = 0x1000000C;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 constexpr uint16_t kCanBitRate = 0x2001;
 constexpr uint16_t kRs232Timeout = 0x2005;
 // An rw object that is never stored by the tests unless they say so: a reset brings back 7.
@@ -127,7 +126,7 @@ TEST_F(GatewayDriveToKora4IdentificationTest, TheRs232TransferRateIsReadAndWritt
     // A rate without a code is refused before anything is written.
     SetInput<uint32_t>(write, 0, 4800);
     EXPECT_EQ(Run(m_gateway, write), 0);
-    EXPECT_EQ(ErrorCodeOf(write), kErrorBadParameter);
+    EXPECT_EQ(ErrorCodeOf(write), ErrorCode::kBadParameter);
     EXPECT_EQ(ReadDeviceValue<uint16_t>(0x2002, 0), 2);
 }
 
@@ -182,7 +181,7 @@ TEST_F(GatewayDriveToKora4IdentificationTest, SetGatewaySettingRefusesARateWitho
         SCOPED_TRACE(bitRate);
         uint32_t errorCode = 0;
         EXPECT_EQ(SetGatewaySetting(bitRate, &errorCode), 0);
-        EXPECT_EQ(errorCode, kErrorBadParameter);
+        EXPECT_EQ(errorCode, ErrorCode::kBadParameter);
         EXPECT_EQ(ReadDeviceValue<uint16_t>(kCanBitRate, 0), 0);
     }
     EXPECT_EQ(ReadDeviceValue<uint32_t>(kScratch, 0), 99u);
@@ -208,7 +207,7 @@ TEST_F(GatewayDriveToKora4IdentificationTest, IsIdentifySupportedAnswersByModeSt
         SetInput<uint8_t>(command, 0, entry.mode);
         SetInput<uint32_t>(command, 1, entry.revision);
         EXPECT_EQ(Run(m_gateway, command), entry.result);
-        EXPECT_EQ(ErrorCodeOf(command), entry.result ? 0u : kErrorBadParameter);
+        EXPECT_EQ(ErrorCodeOf(command), entry.result ? 0u : ErrorCode::kBadParameter);
         EXPECT_EQ(Return<uint8_t>(command, 0), entry.supported);
     }
 }
@@ -234,7 +233,7 @@ TEST_F(GatewayDriveToKora4IdentificationTest, TheObjectWayOfIdentifyStartsReport
     for (const uint8_t mode : {uint8_t{1}, uint8_t{2}, uint8_t{3}})
     {
         EXPECT_EQ(identify(0xD0032, mode, 0x016FFFFF, &errorCode), 0);
-        EXPECT_EQ(errorCode, kErrorFunctionNotSupported);
+        EXPECT_EQ(errorCode, ErrorCode::kFunctionNotSupported);
     }
     EXPECT_EQ(ReadDeviceValue<uint8_t>(0x2EC0, 8), 0);
 
@@ -242,13 +241,13 @@ TEST_F(GatewayDriveToKora4IdentificationTest, TheObjectWayOfIdentifyStartsReport
     EXPECT_EQ(ReadDeviceValue<uint8_t>(0x2EC0, 8), 1);
     EXPECT_EQ(identify(0xD0034, 1, 0, &errorCode), 11);
     EXPECT_EQ(identify(0xD0034, 2, 0, &errorCode), 0);
-    EXPECT_EQ(errorCode, kErrorBadParameter);
+    EXPECT_EQ(errorCode, ErrorCode::kBadParameter);
 
     EXPECT_EQ(identify(0xD0033, 4, 0x01700000, &errorCode), 1) << std::hex << errorCode;
     EXPECT_EQ(ReadDeviceValue<uint8_t>(0x2EC0, 8), 0);
     EXPECT_EQ(identify(0xD0034, 3, 0, &errorCode), 10);
     EXPECT_EQ(identify(0xD0033, 9, 0x01700000, &errorCode), 0);
-    EXPECT_EQ(errorCode, kErrorBadParameter);
+    EXPECT_EQ(errorCode, ErrorCode::kBadParameter);
 }
 
 TEST_F(GatewayDriveToKora4IdentificationTest, CleanupThroughAGatewayDeviceKeepsTheNodeId)
@@ -289,7 +288,7 @@ TEST(GatewayDriveToKora4IdentificationWithoutDeviceTest, SetGatewaySettingNeedsA
     EXPECT_EQ(gateway.DispatchCommand(&command, nullptr, 0, 0), 0);
     uint32_t code = 0;
     command.GetErrorCode(&code);
-    EXPECT_EQ(code, kErrorFunctionNotSupported);
+    EXPECT_EQ(code, ErrorCode::kFunctionNotSupported);
 }
 
 // The ways that the simulated serial drive does not offer: LSS over "CANopen", the SII EEPROM and
@@ -381,7 +380,7 @@ TEST(GatewayDriveToKora4LssIdentifyTest, StartIdentifySelectsTheIdentityAndNeeds
     Input<uint32_t>(start, 3, 0x015FFFFF);
     dcs.ClearCalls();
     EXPECT_EQ(RunOn(gateway, start, dcs, CScriptedKora4Dcs::kHandle), 0);
-    EXPECT_EQ(CodeOf(start), kErrorFunctionNotSupported);
+    EXPECT_EQ(CodeOf(start), ErrorCode::kFunctionNotSupported);
     EXPECT_TRUE(dcs.Calls().empty());
 }
 

@@ -2,6 +2,7 @@
 // and analog inputs and outputs, the KMX words of all digital inputs and outputs, and the analog
 // input values, on the simulated device and, where no access may happen, on the scripted DCS
 // layer.
+#include "core/command/KmxCommandIds.h"
 #include "tests/family_gateways/kora4/Kora4HandlerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ namespace
 {
 constexpr uint32_t kErrorDigitalInputMaskNotSupported = 0x5100000A;
 
-constexpr uint32_t kDigitalInputConfiguration = 0x80001;
-constexpr uint32_t kDigitalOutputConfiguration = 0x80002;
-constexpr uint32_t kAnalogInputConfiguration = 0x80003;
+using KmxCommandId::InputsOutputs::kDigitalInputConfiguration;
+using KmxCommandId::InputsOutputs::kDigitalOutputConfiguration;
+using KmxCommandId::InputsOutputs::kAnalogInputConfiguration;
 
 std::unique_ptr<CCommandRoot> DigitalInput(uint16_t input, uint16_t configuration, uint32_t mask, uint32_t polarity,
                                            uint32_t executionMask)

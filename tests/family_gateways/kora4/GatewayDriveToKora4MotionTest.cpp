@@ -2,6 +2,7 @@
 // profiles and window, current set-points, analog set-points and homing, on the simulated drive
 // and, for exact controlword sequences, the set-point handshake and faults, on the scripted DCS
 // layer.
+#include "core/command/KmxCommandIds.h"
 #include "tests/family_gateways/kora4/Kora4HandlerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace
 {
 constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
-constexpr uint32_t kMoveToPosition = 0xA0094;
-constexpr uint32_t kMoveWithVelocity = 0xA00A4;
+using KmxCommandId::OperationMode::kMoveToPosition;
+using KmxCommandId::OperationMode::kMoveWithVelocity;
 constexpr uint32_t kControlword = Key(0x6040, 0);
 }
 

@@ -1,6 +1,8 @@
 // Object access of the Kora4 drive gateway against the simulated drive: GetObject and SetObject
 // of 1 to 1000 bytes, store and restore, NMT and LSS, the Device set, the vendor id, and the
 // interface time-out of a CAN gateway device.
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/Command_KMX_CanOpen.h"
@@ -15,9 +17,8 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kSetObject = 0x10002;
-constexpr uint32_t kErrorAbortedByUser = 0x1000000D;
+using KmxCommandId::CanOpen::kGetObject;
+using KmxCommandId::CanOpen::kSetObject;
 constexpr uint16_t kDomain = 0x2200;
 }
 
@@ -138,13 +139,13 @@ TEST_F(GatewayDriveToKora4ObjectAccessTest, AnAbortRequestStopsLongTransfersButN
     std::vector<uint8_t> read;
     uint32_t bytesRead = 99;
     EXPECT_EQ(GetObject(kDomain, 1, 5, read, &bytesRead), 0);
-    EXPECT_EQ(m_lastError, kErrorAbortedByUser);
+    EXPECT_EQ(m_lastError, ErrorCode::kCommandAbortedByUser);
     EXPECT_EQ(bytesRead, 0u);
     EXPECT_EQ(read.size(), 5u);
 
     uint32_t written = 99;
     EXPECT_EQ(SetObject(kDomain, 1, std::vector<uint8_t>(600, 1), &written), 0);
-    EXPECT_EQ(m_lastError, kErrorAbortedByUser);
+    EXPECT_EQ(m_lastError, ErrorCode::kCommandAbortedByUser);
     EXPECT_EQ(written, 0u);
 
     EXPECT_EQ(GetObject(0x1018, 1, 4, read, &bytesRead), 1);

@@ -2,6 +2,7 @@
 // configuration of 0x3000, the incremental and SSI encoder parameters and the sensor
 // resolutions, on the simulated device and, for missing objects and the absence of accesses,
 // on the scripted DCS layer.
+#include "core/command/KmxCommandIds.h"
 #include "tests/family_gateways/kora4/Kora4HandlerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ namespace
 constexpr uint32_t kErrorSensorConfigurationNotSupported = 0x51000007;
 constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
-constexpr uint32_t kSetSensorType = 0x20063;
-constexpr uint32_t kGetSensorType = 0x20064;
+using KmxCommandId::Configuration::kSetSensorType;
+using KmxCommandId::Configuration::kGetSensorType;
 }
 
 using GatewayDriveToKora4PositionSensorTest = CKora4HandlerSimulatorTest;

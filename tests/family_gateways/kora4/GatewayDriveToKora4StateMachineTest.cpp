@@ -2,6 +2,7 @@
 // the simulated drive (state changes, a device fault read and cleared, reset and reboot wait) and
 // on a scripted device command set layer (statusword decoding, failure paths, time-outs on the
 // replaceable clock, the diagnosis history).
+#include "core/command/KmxCommandIds.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/Command_KMX_ErrorHandling.h"
@@ -18,21 +19,21 @@
 
 namespace
 {
-constexpr uint32_t kGetFaultState = 0xE0001;
-constexpr uint32_t kClearFault = 0xE0002;
-constexpr uint32_t kGetDisableState = 0xE0005;
-constexpr uint32_t kSetDisableState = 0xE0006;
-constexpr uint32_t kGetEnableState = 0xE0007;
-constexpr uint32_t kSetEnableState = 0xE0008;
-constexpr uint32_t kGetQuickStopState = 0xE0009;
-constexpr uint32_t kSetQuickStopState = 0xE000A;
-constexpr uint32_t kResetDevice = 0x50001;
-constexpr uint32_t kWaitForReboot = 0x50002;
-constexpr uint32_t kGetNbOfDeviceErrors = 0x50012;
-constexpr uint32_t kGetDeviceErrorCode = 0x50013;
-constexpr uint32_t kGotoSafeState = 0x50021;
-constexpr uint32_t kSetOperationMode = 0xA0001;
-constexpr uint32_t kGetOperationMode = 0xA0002;
+using KmxCommandId::StateMachine::kGetFaultState;
+using KmxCommandId::StateMachine::kClearFault;
+using KmxCommandId::StateMachine::kGetDisableState;
+using KmxCommandId::StateMachine::kSetDisableState;
+using KmxCommandId::StateMachine::kGetEnableState;
+using KmxCommandId::StateMachine::kSetEnableState;
+using KmxCommandId::StateMachine::kGetQuickStopState;
+using KmxCommandId::StateMachine::kSetQuickStopState;
+using KmxCommandId::ErrorHandling::kResetDevice;
+using KmxCommandId::ErrorHandling::kWaitForReboot;
+using KmxCommandId::ErrorHandling::kGetNbOfDeviceErrors;
+using KmxCommandId::ErrorHandling::kGetDeviceErrorCode;
+using KmxCommandId::ErrorHandling::kGotoSafeState;
+using KmxCommandId::OperationMode::kSetOperationMode;
+using KmxCommandId::OperationMode::kGetOperationMode;
 constexpr uint32_t kScanningWaitForReboot = 0xD0025;
 constexpr uint64_t kClockStart = 50000;
 

@@ -1,6 +1,7 @@
 // The Kora4 drive gateway itself: construction, cloning, the layer checks and trace lines of
 // ProcessCommand, the dispatcher over its ids, the support probe without a device, and the
 // commands that the dispatcher answers with one object access.
+#include "core/error/ErrorCodes.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
@@ -16,10 +17,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
-constexpr uint32_t kErrorBadDataSize = 0x51000001;
-
 // The ids whose handlers or answers live in the gateway's own, object access and identification
 // parts.
 constexpr uint32_t kOwnIds[] = {
@@ -140,7 +137,7 @@ TEST(GatewayDriveToKora4Test, AnIdOutsideTheTableStaysIdleAndExecuteReportsNotSu
 
         EXPECT_EQ(ExecuteWithout(gateway, *command), 0);
         EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-        EXPECT_EQ(ErrorCodeOf(*command), kErrorFunctionNotSupported);
+        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kFunctionNotSupported);
     }
 }
 
@@ -170,7 +167,7 @@ TEST(GatewayDriveToKora4Test, ObjectAnswersWithoutDeviceFailWithInternalError)
         SCOPED_TRACE(::testing::Message() << std::hex << id);
         auto command = MakeCommand(id);
         EXPECT_EQ(gateway.DispatchCommand(command.get(), nullptr, 0, 0), 0);
-        EXPECT_EQ(ErrorCodeOf(*command), kErrorInternal);
+        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kInternal);
     }
 }
 
@@ -365,7 +362,7 @@ TEST_F(GatewayDriveToKora4SegmentedFallbackTest, GetMaxFollowingErrorKeepsTheTwo
     CCommand_KMX_Configuration command(0x20032);
     EXPECT_EQ(Run(m_gateway, command), 1);
     EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(ErrorCodeOf(command), kErrorBadDataSize);
+    EXPECT_EQ(ErrorCodeOf(command), ErrorCode::kBadDataSizeReceived);
     EXPECT_EQ(Return<uint32_t>(command, 0), 0x1234u);
 }
 

@@ -2,6 +2,7 @@
 // chain for a command that is still Idle, under the Drive 3 trace name, and leave any other
 // command alone.
 #include "core/command/Command_KMX_CanOpen.h"
+#include "core/command/KmxCommandIds.h"
 #include "kmx/Command_KMX_EtherCat.h"
 #include "kmx/gateways/GatewayAxisToKora4.h"
 #include "kmx/gateways/GatewayControllerToKora4.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
+using KmxCommandId::CanOpen::kGetObject;
 constexpr uint32_t kEtherCatReadVendorId = 0x60025;
 constexpr uint32_t kSimulatedVendorId = 0x000000FB;
 }

@@ -3,6 +3,8 @@
 // and the refusal of a command of another layer.
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Scanning.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
@@ -24,15 +26,12 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
-
 // The EtherCat commands of the Drive 3 level, and commands of the Drive level and of no level.
 constexpr uint32_t kEtherCatIds[] = {0x60001, 0x60002, 0x60011, 0x60012, 0x60013, 0x60014,
                                      0x60015, 0x60021, 0x60022, 0x60023, 0x60024, 0x60025};
-constexpr uint32_t kReadVendorId = 0xD0001;
-constexpr uint32_t kLoad = 0x10006;
-constexpr uint32_t kSetVelocityMust = 0xA0032;
+using KmxCommandId::Scanning::kReadVendorId;
+using KmxCommandId::CanOpen::kLoad;
+using KmxCommandId::OperationMode::kSetVelocityMust;
 
 enum class ELevel
 {
@@ -85,7 +84,7 @@ bool IsServed(CGateway& gateway, CCommandRoot& command)
     command.SetGateway(&gateway);
     command.Execute(nullptr, 0, 0);
     command.SetGateway(nullptr);
-    return ErrorCodeOf(command) != kErrorFunctionNotSupported;
+    return ErrorCodeOf(command) != ErrorCode::kFunctionNotSupported;
 }
 
 class Kora4GatewayChainTest : public ::testing::TestWithParam<SGatewayClass>
@@ -120,7 +119,7 @@ TEST_P(Kora4GatewayChainTest, HasItsOwnClassAndTheProducerOfItsRow)
     CCommand_KMX_OperationMode command(kSetVelocityMust);
     EXPECT_TRUE(IsServed(*gateway, command));
     EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
-    ASSERT_EQ(ErrorCodeOf(command), kErrorInternal);
+    ASSERT_EQ(ErrorCodeOf(command), ErrorCode::kInternal);
     ASSERT_NE(command.GetResultErrorInfo()->GetProducer(), nullptr);
     EXPECT_EQ(command.GetResultErrorInfo()->GetProducer()->GetProducerName(), row.producerName);
 

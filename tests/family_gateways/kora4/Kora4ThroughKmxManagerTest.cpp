@@ -6,6 +6,7 @@
 #include "core/command/Command_KMX_ErrorHandling.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
+#include "core/command/KmxCommandIds.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
@@ -21,16 +22,16 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kSetObject = 0x10002;
-constexpr uint32_t kRestore = 0x10003;
-constexpr uint32_t kStore = 0x10004;
-constexpr uint32_t kReadNodeId = 0xD0011;
-constexpr uint32_t kReadTransferRate = 0xD0021;
-constexpr uint32_t kGetFaultState = 0xE0001;
-constexpr uint32_t kClearFault = 0xE0002;
-constexpr uint32_t kGetEnableState = 0xE0007;
-constexpr uint32_t kSetEnableState = 0xE0008;
+using KmxCommandId::CanOpen::kGetObject;
+using KmxCommandId::CanOpen::kSetObject;
+using KmxCommandId::CanOpen::kRestore;
+using KmxCommandId::CanOpen::kStore;
+using KmxCommandId::Scanning::kReadNodeId;
+using KmxCommandId::Scanning::kReadTransferRate;
+using KmxCommandId::StateMachine::kGetFaultState;
+using KmxCommandId::StateMachine::kClearFault;
+using KmxCommandId::StateMachine::kGetEnableState;
+using KmxCommandId::StateMachine::kSetEnableState;
 constexpr uint32_t kDeviceErrorOvercurrent = 0x2310;
 
 class Kora4ThroughKmxManagerTest : public ::testing::Test

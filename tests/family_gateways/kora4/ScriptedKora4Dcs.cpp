@@ -1,5 +1,7 @@
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
+#include "core/error/ErrorCodes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +14,6 @@ constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kTooShort = 0x06070013;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
-constexpr uint32_t kTimeout = 0x1000000B;
 
 uint32_t Key(uint16_t index, uint8_t subIndex)
 {
@@ -392,7 +393,7 @@ bool CScriptedKora4Dcs::ReadLssFrame(CCommandRoot& command)
 {
     if (!m_endlessLss && m_pendingLssFrames == 0)
     {
-        return Answer(command, false, kTimeout);
+        return Answer(command, false, ErrorCode::kTimeout);
     }
     if (m_pendingLssFrames > 0)
     {

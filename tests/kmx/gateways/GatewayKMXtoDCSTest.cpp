@@ -1,5 +1,7 @@
 // The KMX gateway base: what a bare KMX gateway answers, the recorder channels, and the trace lines
 // that only the outermost level of a gateway chain writes.
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include "core/command/Command_KMX_CanOpen.h"
@@ -10,8 +12,7 @@
 
 namespace
 {
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
+using KmxCommandId::CanOpen::kGetObject;
 
 uint32_t ErrorCodeOf(const CCommandRoot& command)
 {
@@ -63,7 +64,7 @@ TEST(GatewayKMXtoDCSTest, ABareGatewayServesNothingAndExecuteReportsNotSupported
     command.SetGateway(&gateway);
     EXPECT_EQ(command.Execute(nullptr, 0, 0), 0);
     EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCodeOf(command), kErrorFunctionNotSupported);
+    EXPECT_EQ(ErrorCodeOf(command), ErrorCode::kFunctionNotSupported);
 }
 
 TEST(GatewayKMXtoDCSTest, RecorderChannelsAreReplacedWhole)
@@ -145,7 +146,7 @@ TEST(GatewayKMXtoDCSTest, ACommandOfAnotherLayerIsNeitherTracedNorServed)
     EXPECT_EQ(command.Execute(nullptr, 0, 0), 0);
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(KmxTraceLines(output, "IN").empty()) << output;
-    EXPECT_EQ(ErrorCodeOf(command), kErrorFunctionNotSupported);
+    EXPECT_EQ(ErrorCodeOf(command), ErrorCode::kFunctionNotSupported);
 }
 
 TEST(GatewayKMXtoDCSTest, TracingANullCommandFails)
