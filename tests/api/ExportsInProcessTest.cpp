@@ -231,7 +231,7 @@ TEST_F(ExportsOnADeviceTest, SetObjectOfNoBytesWritesNothingAndFails)
         DWORD written = 77;
         DWORD code = kUntouched;
         EXPECT_FALSE(KMX2_SetObject(m_handle, kProfileVelocity, 0, pData, 0, &written, &code));
-        EXPECT_EQ(code, kBadParameter);
+        EXPECT_EQ(code, ErrorCode::kBadParameter);
         EXPECT_EQ(written, 77u);
     }
     BYTE read[4] = {};
@@ -273,7 +273,7 @@ TEST_F(ExportsOnADeviceTest, HugeByteCountsAllocateNoMoreThanTheObjectNeeds)
     const BOOL write = KMX2_SetObject(m_handle, kDomainIndex, 0, const_cast<BYTE*>(data), 0xFFFFFFFF, &written, &code);
     EXPECT_LE(LargestAllocation::Stop(), kLimit);
     EXPECT_FALSE(write);
-    EXPECT_EQ(code, kBadParameter);
+    EXPECT_EQ(code, ErrorCode::kBadParameter);
     EXPECT_EQ(written, 77u);
 }
 
