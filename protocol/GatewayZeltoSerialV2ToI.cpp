@@ -323,13 +323,20 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
             // Only the hunt for the start watches the time-out; a frame that has begun may take
             // the time its longest form needs on the line, and no longer.
             const uint32_t elapsed = CDvxClock::TicksSince(start);
-            if (state != EReceiveState::HuntStart && frameBound == 0)
+            if (elapsed >= timeout)
             {
-                frameBound = GetFrameBound(interfaceManager, interfaceHandle, timeout);
-            }
-            if (elapsed >= (state == EReceiveState::HuntStart ? timeout : frameBound))
-            {
-                return fail(ErrorCode::kV2FrameNotReceived);
+                if (state == EReceiveState::HuntStart)
+                {
+                    return fail(ErrorCode::kV2FrameNotReceived);
+                }
+                if (frameBound == 0)
+                {
+                    frameBound = GetFrameBound(interfaceManager, interfaceHandle, timeout);
+                }
+                if (elapsed >= frameBound)
+                {
+                    return fail(ErrorCode::kV2FrameNotReceived);
+                }
             }
             CErrorInfo readError;
             if (!FillReceiveBuffer(interfaceManager, interfaceHandle, transactionHandle, missing(), &readError) &&
