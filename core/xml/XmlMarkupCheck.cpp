@@ -109,7 +109,9 @@ private:
             {
                 return false;
             }
-            if (!IsWhitespace(*m_position) && !(m_position[0] == '?' && m_position[1] == '>'))
+            // The target "xml" is the declaration's; as an instruction it would print as one.
+            const bool reserved = m_position - target == 3 && strncasecmp(target, "xml", 3) == 0;
+            if (reserved || (!IsWhitespace(*m_position) && !(m_position[0] == '?' && m_position[1] == '>')))
             {
                 return Fault(EXmlMarkupFault::BadProcessingInstruction, markup);
             }

@@ -48,7 +48,7 @@ CStdStr DescribeFinding(const SXmlMarkupFinding& finding)
         reason = "character reference to 0 or without proper digits";
         break;
     case EXmlMarkupFault::BadProcessingInstruction:
-        reason = "processing instruction target not followed by a blank";
+        reason = "processing instruction target not followed by a blank, or named xml";
         break;
     case EXmlMarkupFault::None:
         break;

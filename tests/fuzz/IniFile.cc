@@ -1,6 +1,6 @@
 // Fuzz target: the streaming INI reader. The first line of the input names a section and a key
 // (separated by a tab), the rest is the text; a value found must stand in the text after the key
-// and its equals sign, ended by CR LF or the end of the text.
+// and its equals sign (an empty one may be a line of the key alone), and holds no carriage return.
 #include "core/ini/IniFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CStdStr value;
         if (reader.GetValueText(section, key, &value))
         {
-            const std::string line = key + "=" + value;
+            // A line without an equals sign is all key, with the empty value.
+            const std::string line = value.empty() ? key : key + "=" + value;
             const size_t at = text.find(line);
             FuzzCheck(at != std::string::npos, "a value found stands in the text after its key");
             FuzzCheck(value.find('\r') == std::string::npos, "a value holds no carriage return");

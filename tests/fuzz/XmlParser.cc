@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto parser = std::make_unique<XML_PARSER>();
     if (!parser->ParseBuffer(reinterpret_cast<const char*>(data), size))
     {
-        FuzzCheck(!parser->GetParseError().empty(), "a failed parse tells why");
+        // An empty buffer is refused before any parse, so it has no reason of its own.
+        FuzzCheck(size == 0 || !parser->GetParseError().empty(), "a failed parse tells why");
         return 0;
     }
     CStdStr first;

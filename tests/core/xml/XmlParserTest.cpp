@@ -523,7 +523,8 @@ TEST_F(XmlParserTest, CharacterReferencesToZeroOrWithoutDigitsAreRefused)
 
 TEST_F(XmlParserTest, ProcessingInstructionsKeepTheirContentOrAreRefused)
 {
-    for (const char* text : {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>"})
+    for (const char* text :
+         {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>", "<r><?xml?></r>", "<r><?XmL?></r>"})
     {
         EXPECT_FALSE(m_parser->ParseText(text)) << text;
         EXPECT_NE(m_parser->GetParseError().find("processing instruction"), std::string::npos) << text;
