@@ -4,7 +4,6 @@
 #include "core/crypto/FlashSectionList.h"
 
 #include <array>
-#include <optional>
 
 namespace
 {
@@ -91,22 +90,26 @@ bool CCrcAlgorithm::GetCrcRangeStart(const CFlashSectionList* sectionList, const
     {
         return false;
     }
-    std::optional<uint32_t> pendingStart;
+    // A flag beside the value rather than std::optional, which gcc -O3 reports as read
+    // uninitialised.
+    bool hasPendingStart = false;
+    uint32_t pendingStart = 0;
     for (const auto& section : *sectionList)
     {
         switch (GetSectionRole(section.get(), crcSectionName))
         {
         case ESectionRole::Data:
-            if (!pendingStart)
+            if (!hasPendingStart)
             {
                 pendingStart = section->m_address;
+                hasPendingStart = true;
             }
             break;
         case ESectionRole::WantedCrc:
-            *address = pendingStart.value_or(section->m_address);
+            *address = hasPendingStart ? pendingStart : section->m_address;
             return true;
         case ESectionRole::OtherCrc:
-            pendingStart.reset();
+            hasPendingStart = false;
             break;
         case ESectionRole::Skipped:
             break;
@@ -123,19 +126,21 @@ bool CCrcAlgorithm::GetCrcRangeEnd(const CFlashSectionList* sectionList, const c
         return false;
     }
     // Set with the value 0 at the start, so a CRC section that comes first covers up to 0.
-    std::optional<uint32_t> pendingEnd = 0;
+    bool hasPendingEnd = true;
+    uint32_t pendingEnd = 0;
     for (const auto& section : *sectionList)
     {
         switch (GetSectionRole(section.get(), crcSectionName))
         {
         case ESectionRole::Data:
             pendingEnd = section->m_address + (addressUnit != 0 ? section->m_size / addressUnit : section->m_size);
+            hasPendingEnd = true;
             break;
         case ESectionRole::WantedCrc:
-            *address = pendingEnd.value_or(section->m_address);
+            *address = hasPendingEnd ? pendingEnd : section->m_address;
             return true;
         case ESectionRole::OtherCrc:
-            pendingEnd.reset();
+            hasPendingEnd = false;
             break;
         case ESectionRole::Skipped:
             break;

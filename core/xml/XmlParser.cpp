@@ -334,7 +334,7 @@ bool XML_PARSER::IsCurrentElementTag(CStdStr tag)
     CStdStr current;
     if (m_currentNode != nullptr)
     {
-        current = "<" + std::string(m_currentNode->name(), m_currentNode->name_size()) + ">";
+        current.assign(1, '<').append(m_currentNode->name(), m_currentNode->name_size()).append(1, '>');
     }
     return current == tag;
 }
