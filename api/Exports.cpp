@@ -22,11 +22,6 @@
 
 namespace
 {
-constexpr uint32_t kInternalError = 0x10000001;
-constexpr uint32_t kNullPointer = 0x10000002;
-constexpr uint32_t kHandleNotValid = 0x10000003;
-constexpr uint32_t kBadParameter = 0x1000000C;
-
 constexpr const char* kVirtualDevice = "DRIVE 3";
 // The largest object write taken: 65536 segments of 255 bytes (about 16 MB), more than any
 // object of the device families holds and hours of transfer on a serial line.
@@ -67,7 +62,7 @@ TResult Guarded(DWORD* pErrorCode, TResult failure, TBody body)
     }
     catch (...)
     {
-        WriteErrorCode(pErrorCode, kInternalError);
+        WriteErrorCode(pErrorCode, ErrorCode::kInternal);
         return failure;
     }
 }
@@ -81,7 +76,7 @@ BOOL OnExistingModel(DWORD* pErrorCode, TBody body)
         const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
         if (!model)
         {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
+            WriteErrorCode(pErrorCode, ErrorCode::kHandleNotValid);
             return BOOL(0);
         }
         return body(*model);
@@ -189,7 +184,7 @@ HANDLE KMX2_OpenDevice(char* deviceName, char* protocolStackName, char* interfac
     return OpenOrClose(pErrorCode, HANDLE(nullptr), true, [&](CCommunicationModel* model) {
         if (model == nullptr)
         {
-            WriteErrorCode(pErrorCode, kInternalError);
+            WriteErrorCode(pErrorCode, ErrorCode::kInternal);
             return HANDLE(nullptr);
         }
         CErrorInfo errorInfo;
@@ -209,7 +204,7 @@ HANDLE KMX2_OpenDeviceDlg(DWORD* pErrorCode)
     return OpenOrClose(pErrorCode, HANDLE(nullptr), true, [&](CCommunicationModel* model) {
         if (model == nullptr)
         {
-            WriteErrorCode(pErrorCode, kInternalError);
+            WriteErrorCode(pErrorCode, ErrorCode::kInternal);
             return HANDLE(nullptr);
         }
         CErrorInfo errorInfo;
@@ -228,7 +223,7 @@ BOOL KMX2_CloseDevice(HANDLE keyHandle, DWORD* pErrorCode)
     return OpenOrClose(pErrorCode, BOOL(0), false, [&](CCommunicationModel* model) {
         if (model == nullptr)
         {
-            WriteErrorCode(pErrorCode, kHandleNotValid);
+            WriteErrorCode(pErrorCode, ErrorCode::kHandleNotValid);
             return BOOL(0);
         }
         CErrorInfo errorInfo;
@@ -312,7 +307,7 @@ BOOL KMX2_GetDriverInfo(char* pLibraryName, WORD maxNameSize, char* pLibraryVers
     return Guarded(pErrorCode, BOOL(0), [&] {
         if (pLibraryName == nullptr || pLibraryVersion == nullptr)
         {
-            WriteErrorCode(pErrorCode, kNullPointer);
+            WriteErrorCode(pErrorCode, ErrorCode::kNullPointer);
             return BOOL(0);
         }
         WriteErrorCode(pErrorCode, 0);
@@ -320,12 +315,12 @@ BOOL KMX2_GetDriverInfo(char* pLibraryName, WORD maxNameSize, char* pLibraryVers
         // Both texts are tried, whatever the first gives.
         if (!CopyDriverText(GetModuleProductName(kModuleFileName), pLibraryName, maxNameSize))
         {
-            WriteErrorCode(pErrorCode, kBadParameter);
+            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
             result = 0;
         }
         if (!CopyDriverText(GetModuleFileVersion(kModuleFileName), pLibraryVersion, maxVersionSize))
         {
-            WriteErrorCode(pErrorCode, kBadParameter);
+            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
             result = 0;
         }
         return result;
@@ -363,7 +358,7 @@ BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
         // writing that many zeros.
         if (pData == nullptr && nbOfBytesToWrite != 0)
         {
-            WriteErrorCode(pErrorCode, kNullPointer);
+            WriteErrorCode(pErrorCode, ErrorCode::kNullPointer);
             return BOOL(0);
         }
         // A write of no bytes would write a zero-filled field, and a count beyond any segmented

@@ -1,9 +1,9 @@
 #include "protocol/GatewayInfoteamSerialToI.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/Command_PS_InfoteamSerial.h"
-#include "protocol/SerialProtocolErrors.h"
 
 #include <algorithm>
 
@@ -135,19 +135,19 @@ bool CGatewayInfoteamSerialToI::TransmitChunk(CInterfaceManager* interfaceManage
         local = CErrorInfo();
         if (interfaceManager == nullptr || interfaceHandle == 0 || checksum == nullptr)
         {
-            SetError(ProtocolStackError::kInternal, &local);
+            SetError(ErrorCode::kInternal, &local);
             break;
         }
         // The device takes no more than kMaxChunkSize data bytes, whatever the header says.
         if (chunkSize > kMaxChunkSize || data.size() > kMaxChunkSize)
         {
-            SetError(SerialProtocolError::kInfoteamChunkSizeTooHigh, &local);
+            SetError(ErrorCode::kInfoteamChunkSizeTooHigh, &local);
             break;
         }
         interfaceManager->ResetPort(interfaceHandle, nullptr);
         if (data.empty())
         {
-            SetError(ProtocolStackError::kInternal, &local);
+            SetError(ErrorCode::kInternal, &local);
             break;
         }
         *checksum = m_sendingFrame.Build(packageSize, chunkSize, lastChunkFlag, data);
@@ -161,7 +161,7 @@ bool CGatewayInfoteamSerialToI::TransmitChunk(CInterfaceManager* interfaceManage
         }
         if (written != chunk.size())
         {
-            SetError(ProtocolStackError::kInternal, &local);
+            SetError(ErrorCode::kInternal, &local);
             break;
         }
         uint8_t reply = 0;
@@ -172,7 +172,7 @@ bool CGatewayInfoteamSerialToI::TransmitChunk(CInterfaceManager* interfaceManage
         }
         if (read != 1)
         {
-            SetError(ProtocolStackError::kInternal, &local);
+            SetError(ErrorCode::kInternal, &local);
             break;
         }
         if (reply == kAccepted)
@@ -182,10 +182,10 @@ bool CGatewayInfoteamSerialToI::TransmitChunk(CInterfaceManager* interfaceManage
         }
         if (reply != kRepeat)
         {
-            SetError(SerialProtocolError::kInfoteamBadAcknowledge, &local);
+            SetError(ErrorCode::kInfoteamBadAcknowledge, &local);
             break;
         }
-        SetError(SerialProtocolError::kInfoteamRepeatAcknowledge, &local);
+        SetError(ErrorCode::kInfoteamRepeatAcknowledge, &local);
     }
     if (!result && errorInfo != nullptr)
     {
@@ -200,7 +200,7 @@ bool CGatewayInfoteamSerialToI::ReceiveAnswer(CInterfaceManager* interfaceManage
 {
     if (interfaceManager == nullptr || interfaceHandle == 0 || errorInfo == nullptr)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     *errorInfo = CErrorInfo();
@@ -226,7 +226,7 @@ bool CGatewayInfoteamSerialToI::ReceiveAnswer(CInterfaceManager* interfaceManage
         {
             if (errorInfo->GetErrorCode() == 0)
             {
-                SetError(SerialProtocolError::kTimeout, errorInfo);
+                SetError(ErrorCode::kTimeout, errorInfo);
             }
             return false;
         }
@@ -236,7 +236,7 @@ bool CGatewayInfoteamSerialToI::ReceiveAnswer(CInterfaceManager* interfaceManage
     // A length from the line decides what is allocated and read next.
     if (length > std::min(maxLength, kMaxAnswerLength))
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     uint8_t* rest = m_receivingFrame.Begin(length);
@@ -256,7 +256,7 @@ bool CGatewayInfoteamSerialToI::ReceiveAnswer(CInterfaceManager* interfaceManage
     }
     if (!valid)
     {
-        SetError(complete ? SerialProtocolError::kInfoteamBadCrc : SerialProtocolError::kInfoteamBadData, errorInfo);
+        SetError(complete ? ErrorCode::kInfoteamBadCrc : ErrorCode::kInfoteamBadData, errorInfo);
         return false;
     }
     answer.length = length;
@@ -275,7 +275,7 @@ bool CGatewayInfoteamSerialToI::WriteReply(CInterfaceManager* interfaceManager, 
     }
     if (written != 1)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;

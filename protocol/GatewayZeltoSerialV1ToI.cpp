@@ -1,9 +1,9 @@
 #include "protocol/GatewayZeltoSerialV1ToI.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/Command_PS_ZeltoSerialV1.h"
-#include "protocol/SerialProtocolErrors.h"
 
 namespace
 {
@@ -101,13 +101,13 @@ bool CGatewayZeltoSerialV1ToI::SendRequest(uint8_t opCode, std::vector<uint8_t>&
     m_sendFrame = CZeltoSerialV1Frame();
     if (interfaceHandle == 0)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     // Len-1 is one byte: longer data would go out with a wrong length and CRC.
     if (data.size() > CZeltoSerialV1Frame::kMaxDataSize)
     {
-        SetError(ProtocolStackError::kBadParameter, errorInfo);
+        SetError(ErrorCode::kBadParameter, errorInfo);
         return false;
     }
     *errorInfo = CErrorInfo();
@@ -116,7 +116,7 @@ bool CGatewayZeltoSerialV1ToI::SendRequest(uint8_t opCode, std::vector<uint8_t>&
     uint16_t crc = 0;
     if (!m_sendFrame.Build(opCode, &data, &lenMinusOne, &crc))
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     const std::vector<uint8_t>& frame = m_sendFrame.GetBytes();
@@ -138,7 +138,7 @@ bool CGatewayZeltoSerialV1ToI::WriteAll(CInterfaceManager* interfaceManager, uin
     }
     if (written != count)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -154,7 +154,7 @@ bool CGatewayZeltoSerialV1ToI::ReadByte(CInterfaceManager* interfaceManager, uin
     }
     if (read != 1)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     return true;
@@ -170,7 +170,7 @@ bool CGatewayZeltoSerialV1ToI::ReadAcknowledge(CInterfaceManager* interfaceManag
     }
     if (acknowledge != kAccept)
     {
-        SetError(SerialProtocolError::kV1NegativeAcknowledge, errorInfo);
+        SetError(ErrorCode::kV1NegativeAcknowledge, errorInfo);
         return false;
     }
     return true;
@@ -182,7 +182,7 @@ bool CGatewayZeltoSerialV1ToI::ReceiveAnswer(CInterfaceManager* interfaceManager
 {
     if (interfaceManager == nullptr || interfaceHandle == 0 || errorInfo == nullptr)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     *errorInfo = CErrorInfo();
@@ -207,7 +207,7 @@ bool CGatewayZeltoSerialV1ToI::ReceiveAnswer(CInterfaceManager* interfaceManager
         {
             if (errorInfo->GetErrorCode() == 0)
             {
-                SetError(SerialProtocolError::kTimeout, errorInfo);
+                SetError(ErrorCode::kTimeout, errorInfo);
             }
             return false;
         }
@@ -228,7 +228,7 @@ bool CGatewayZeltoSerialV1ToI::ReceiveAnswer(CInterfaceManager* interfaceManager
     }
     if (read != count)
     {
-        SetError(ProtocolStackError::kInternal, errorInfo);
+        SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
     uint16_t crc = 0;
@@ -240,7 +240,7 @@ bool CGatewayZeltoSerialV1ToI::ReceiveAnswer(CInterfaceManager* interfaceManager
     }
     if (!valid)
     {
-        SetError(SerialProtocolError::kV1BadData, errorInfo);
+        SetError(ErrorCode::kV1BadData, errorInfo);
         return false;
     }
     answer.opCode = opCode;

@@ -1,12 +1,12 @@
 #include "protocol/HandleRegistrationMap_PS.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxCurrentIds.h"
 #include "core/platform/DvxProcessSemaphore.h"
 #include "core/registry/HandleRegistryDirectory.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/ProtocolStackBase.h"
-#include "protocol/ProtocolStackErrors.h"
 
 namespace
 {
@@ -124,7 +124,7 @@ bool CHandleRegistrationMap_PS::AccessLayerParameter(int layer, const SRoute& ro
 {
     if (layer == Layer::Protocol)
     {
-        return access.ApplyTo(route.stack->GetGateway(), GetErrorHandling(), ProtocolStackError::kBadParameter,
+        return access.ApplyTo(route.stack->GetGateway(), GetErrorHandling(), ErrorCode::kBadParameter,
                               errorInfo);
     }
     if (layer > Layer::Protocol && access.GetKind() == CLayerParameterAccess::EKind::GetText)

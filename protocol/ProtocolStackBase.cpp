@@ -1,5 +1,6 @@
 #include "protocol/ProtocolStackBase.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxSingleLock.h"
 #include "core/text/AppendUniqueNames.h"
 #include "interface/InterfaceManager.h"
@@ -159,7 +160,7 @@ bool CProtocolStackBase::WithKnownInterfaceManager(const CStdStr& interfaceName,
     CInterfaceManager* manager = FindInterfaceManagerLocked(interfaceName);
     if (manager == nullptr)
     {
-        SetError(ProtocolStackError::kBadInterfaceName, errorInfo);
+        SetError(ErrorCode::kBadInterfaceName, errorInfo);
         return false;
     }
     return work(*manager);
@@ -173,7 +174,7 @@ bool CProtocolStackBase::WithSelectedInterfaceManager(const CStdStr& interfaceNa
     CInterfaceManager* manager = SelectInterfaceManagerLocked(interfaceName);
     if (manager == nullptr)
     {
-        SetError(ProtocolStackError::kBadInterfaceName, errorInfo);
+        SetError(ErrorCode::kBadInterfaceName, errorInfo);
         return false;
     }
     return work(*manager);
@@ -216,7 +217,7 @@ bool CProtocolStackBase::GetInterfaceNames(std::vector<CStdStr>* names, CErrorIn
 {
     if (names == nullptr)
     {
-        SetError(ProtocolStackError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     if (m_plugInManager)

@@ -1,11 +1,10 @@
 #include "core/gateway/Gateway.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 
 namespace
 {
-constexpr uint32_t kErrorBadParameter = 0x1000000C;
-
 uint32_t GetLockOwner(const CCommandRoot& command)
 {
     const CLayerParameterStack* stack = command.GetLayerParameterStack();
@@ -166,7 +165,7 @@ bool CGateway::GetParameterValue(const CStdStr& name, void* buffer, uint32_t siz
     }
     if (errorInfo != nullptr)
     {
-        errorInfo->SetError(kErrorBadParameter);
+        errorInfo->SetError(ErrorCode::kBadParameter);
     }
     return false;
 }

@@ -7,7 +7,6 @@
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/ports/Rs232DeviceInfoHandling.h"
-#include "interface/InterfaceErrors.h"
 
 namespace
 {
@@ -111,7 +110,7 @@ bool CGatewayRS232ToWin32::OpenPort(const CStdStr& portName, CErrorInfo* errorIn
     const CRs232DeviceInfo* record = m_deviceInfoHandling->FindDeviceInfo(portName);
     if (record == nullptr || !m_handle.OpenDevice(record))
     {
-        SetError(InterfaceError::kOpeningPort, errorInfo);
+        SetError(ErrorCode::kOpeningPort, errorInfo);
         return false;
     }
     if (!SetPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo))
@@ -127,7 +126,7 @@ bool CGatewayRS232ToWin32::ClosePort(CErrorInfo* errorInfo)
     ClearError(errorInfo);
     if (!m_handle.CloseDevice())
     {
-        SetError(InterfaceError::kClosingPort, errorInfo);
+        SetError(ErrorCode::kClosingPort, errorInfo);
         return false;
     }
     return true;
@@ -138,7 +137,7 @@ bool CGatewayRS232ToWin32::ResetPort(CErrorInfo* errorInfo)
     ClearError(errorInfo);
     if (!m_handle.PurgeDevice())
     {
-        SetError(InterfaceError::kResettingPort, errorInfo);
+        SetError(ErrorCode::kResettingPort, errorInfo);
         return false;
     }
     return true;
@@ -170,7 +169,7 @@ bool CGatewayRS232ToWin32::SetPortSettings(uint32_t baudrate, uint32_t timeout, 
         }
         else
         {
-            SetError(InterfaceError::kConfiguringPortSettings, errorInfo);
+            SetError(ErrorCode::kConfiguringPortSettings, errorInfo);
         }
     }
     TracePortSettings(baudrate, timeout);
@@ -196,7 +195,7 @@ bool CGatewayRS232ToWin32::SetPortMode(uint16_t mode, CErrorInfo* errorInfo)
     ClearError(errorInfo);
     if (!m_handle.SetPortMode(mode))
     {
-        SetError(InterfaceError::kConfiguringPortMode, errorInfo);
+        SetError(ErrorCode::kConfiguringPortMode, errorInfo);
         return false;
     }
     m_portMode = mode;
@@ -208,7 +207,7 @@ bool CGatewayRS232ToWin32::GetPortMode(uint16_t* mode, CErrorInfo* errorInfo)
     ClearError(errorInfo);
     if (mode == nullptr)
     {
-        SetError(InterfaceError::kNullPointer, errorInfo);
+        SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
     *mode = m_portMode;
@@ -231,7 +230,7 @@ bool CGatewayRS232ToWin32::WriteData(CCommandRoot& command)
     bool result = false;
     if (count == 0)
     {
-        SetError(InterfaceError::kNullPointer, &errorInfo);
+        SetError(ErrorCode::kNullPointer, &errorInfo);
     }
     else
     {
@@ -270,11 +269,11 @@ bool CGatewayRS232ToWin32::ReadData(CCommandRoot& command)
     bool result = false;
     if (count == 0)
     {
-        SetError(InterfaceError::kNullPointer, &errorInfo);
+        SetError(ErrorCode::kNullPointer, &errorInfo);
     }
     else if (count > kMaxReadCount || minimum > count)
     {
-        SetError(InterfaceError::kBadParameter, &errorInfo);
+        SetError(ErrorCode::kBadParameter, &errorInfo);
     }
     else
     {

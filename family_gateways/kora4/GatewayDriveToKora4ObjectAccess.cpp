@@ -5,6 +5,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 
 #include <algorithm>
@@ -14,10 +15,8 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
 constexpr uint32_t kLssFrameSize = 8;
 constexpr uint32_t kRestoreResetMilliseconds = 2000;
-constexpr uint16_t kIdentityObject = 0x1018;
 constexpr uint32_t kVendorIdSiiWord = 8;
 // The first buffer of an object read, and the factor it grows by while the device fills it.
 constexpr uint32_t kFirstReadCapacity = 64 * 1024;
@@ -174,7 +173,7 @@ int CGatewayDriveToKora4::TransferCanFrame(CCommandRoot* command, CDeviceCommand
     int ok = 0;
     if (!AllocateBuffer(data, length))
     {
-        SetGatewayError(kErrorInternal, &errorInfo);
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
     }
     else if (RequireManager(dcsManager, &errorInfo))
     {
@@ -291,8 +290,8 @@ int CGatewayDriveToKora4::GetVersion(CCommandRoot* command, CDeviceCommandSetMan
     uint32_t hardwareWord = 0;
     uint32_t softwareWord = 0;
     const int ok =
-        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kIdentityObject, 2, &hardwareWord, &errorInfo) &&
-        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kIdentityObject, 3, &softwareWord, &errorInfo);
+        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, CanOpenObject::kIdentity, 2, &hardwareWord, &errorInfo) &&
+        ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, CanOpenObject::kIdentity, 3, &softwareWord, &errorInfo);
     command->SetResult(ok, &errorInfo);
     const uint16_t versions[4] = {
         static_cast<uint16_t>(hardwareWord >> 16),

@@ -1,6 +1,7 @@
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceCommandSetManager.h"
@@ -11,10 +12,7 @@
 
 namespace
 {
-constexpr uint32_t kErrorInternal = 0x10000001;
-constexpr uint32_t kErrorAborted = 0x1000000D;
 constexpr uint32_t kErrorExpeditedRefused = 0x10000023;
-constexpr uint32_t kErrorBadDataSize = 0x51000001;
 
 constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
@@ -548,7 +546,7 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
     CErrorInfo local;
     if (dcsManager == nullptr || (buffer == nullptr && length != 0))
     {
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     if (bytesRead != nullptr)
@@ -574,7 +572,7 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
     }
     if (GetMode() != 0)
     {
-        SetGatewayError(kErrorAborted, &local);
+        SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
         AssignErrorInfo(local, errorInfo);
         return 0;
     }
@@ -595,7 +593,7 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
     }
     if (buffer == nullptr && length != 0)
     {
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     uint32_t dataRead = 0;
@@ -610,7 +608,7 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
     if (dataRead > m_initiateSegmentedRead->GetReturnParameterLength(3))
     {
         DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-        SetGatewayError(kErrorBadDataSize, &local);
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
         AssignErrorInfo(local, errorInfo);
         return 0;
     }
@@ -636,7 +634,7 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
     {
         if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
         {
-            SetGatewayError(kErrorAborted, &local);
+            SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
             aborted = true;
             result = 0;
             break;
@@ -672,7 +670,7 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
     }
     if (badCount)
     {
-        SetGatewayError(kErrorBadDataSize, &local);
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
     }
     if (bytesRead != nullptr)
     {
@@ -689,7 +687,7 @@ int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager,
 {
     if (dcsManager == nullptr || (data == nullptr && length != 0))
     {
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     if (bytesWritten != nullptr)
@@ -708,7 +706,7 @@ int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager,
     }
     if (GetMode() != 0)
     {
-        SetGatewayError(kErrorAborted, errorInfo);
+        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
         return 0;
     }
     if (!DcsInitiateSegmentedWrite(dcsManager, dcsHandle, transactionHandle, index, subIndex, length, errorInfo))
@@ -726,7 +724,7 @@ int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager,
     {
         if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
         {
-            SetGatewayError(kErrorAborted, errorInfo);
+            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
             result = 0;
             break;
         }
@@ -742,7 +740,7 @@ int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager,
         if (written == 0 || written > segment)
         {
             DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-            SetGatewayError(kErrorBadDataSize, errorInfo);
+            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
             result = 0;
             break;
         }
@@ -766,7 +764,7 @@ int CGatewayKMXtoKora4::ReadObjectFixed(CDeviceCommandSetManager* dcsManager, ui
 {
     if (value == nullptr)
     {
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     std::array<uint8_t, kExpeditedSize> buffer{};
@@ -776,7 +774,7 @@ int CGatewayKMXtoKora4::ReadObjectFixed(CDeviceCommandSetManager* dcsManager, ui
     std::memcpy(value, buffer.data(), size);
     if (result != 0 && count != size)
     {
-        SetGatewayError(kErrorBadDataSize, errorInfo);
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
     }
     return result;
 }
@@ -811,7 +809,7 @@ int CGatewayKMXtoKora4::WriteObjectFixed(CDeviceCommandSetManager* dcsManager, u
 {
     if (dcsManager == nullptr)
     {
-        SetGatewayError(kErrorInternal, errorInfo);
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, value, size, errorInfo);

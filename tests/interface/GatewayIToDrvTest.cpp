@@ -3,7 +3,6 @@
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxCriticalSectionEx.h"
-#include "interface/InterfaceErrors.h"
 #include "interface/InterfaceManagerEvents.h"
 
 #include <gtest/gtest.h>

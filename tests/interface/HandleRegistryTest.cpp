@@ -2,7 +2,6 @@
 
 #include "core/error/ErrorCodes.h"
 #include "interface/HandleRegistrationMap_I.h"
-#include "interface/InterfaceErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 
 #include "core/error/ErrorCodes.h"
 #include "interface/BusInterface.h"
-#include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "interface/Command_I_RS232.h"
-#include "interface/InterfaceErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "FakeRoute.h"
 
 #include "core/error/ErrorCodes.h"
-#include "interface/InterfaceErrors.h"
 
 #include <gtest/gtest.h>
 

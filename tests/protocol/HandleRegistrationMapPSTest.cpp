@@ -1,6 +1,5 @@
 #include "core/error/ErrorCodes.h"
 #include "protocol/HandleRegistrationMap_PS.h"
-#include "protocol/ProtocolStackErrors.h"
 
 #include "ProtocolTestSupport.h"
 

@@ -1,7 +1,6 @@
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxProcessSemaphore.h"
 #include "protocol/InterfacePlugInManager.h"
-#include "protocol/ProtocolStackErrors.h"
 #include "protocol/ProtocolStackManager.h"
 #include "protocol/ProtocolStack_EtherCAT.h"
 

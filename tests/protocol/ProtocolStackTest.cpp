@@ -3,7 +3,6 @@
 #include "protocol/GatewayZeltoSerialV1ToRS232.h"
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
 #include "protocol/InterfacePlugInManager.h"
-#include "protocol/ProtocolStackErrors.h"
 #include "protocol/ProtocolStackManagerEvents.h"
 #include "protocol/ProtocolStack_CANopen.h"
 #include "protocol/ProtocolStack_EtherCAT.h"

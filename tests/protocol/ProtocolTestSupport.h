@@ -6,6 +6,7 @@
 
 #include "core/command/Command_PS.h"
 #include "core/command/ParameterBase.h"
+#include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 #include "core/platform/DvxClock.h"
 #include "interface/InterfaceManager.h"
@@ -103,7 +104,7 @@ public:
         {
             if (errorInfo != nullptr)
             {
-                errorInfo->SetError(0x10000007);
+                errorInfo->SetError(ErrorCode::kBadInterfaceName);
             }
             return 0;
         }
@@ -127,7 +128,7 @@ public:
         {
             if (errorInfo != nullptr)
             {
-                errorInfo->SetError(0x10000003);
+                errorInfo->SetError(ErrorCode::kHandleNotValid);
             }
             return false;
         }

@@ -1,5 +1,6 @@
 #include "SerialTestLink.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "core/settings/TemporarySettingsRoot.h"
 
@@ -18,9 +19,6 @@ namespace
 {
 constexpr uint32_t kWriteData = 1;
 constexpr uint32_t kReadData = 2;
-constexpr uint32_t kWriteError = 0x21000001;
-constexpr uint32_t kReadError = 0x21000002;
-constexpr uint32_t kPortGone = 0x20000006;
 
 int32_t NextInstanceKey()
 {
@@ -288,7 +286,7 @@ bool CScriptedInterfaceManager::Write(CCommandRoot& command)
     if (m_failWrites)
     {
         command.SetReturnParameterData(0, &written, sizeof(written));
-        Fail(command, kWriteError);
+        Fail(command, ErrorCode::kRs232WriteData);
         return false;
     }
     written = static_cast<uint32_t>(bytes.size()) - std::min<uint32_t>(m_shortWrite, bytes.size());
@@ -322,11 +320,11 @@ bool CScriptedInterfaceManager::Read(CCommandRoot& command)
     {
         if (m_hungUp)
         {
-            Fail(command, kPortGone);
+            Fail(command, ErrorCode::kPortNotOpen);
             return false;
         }
         m_clock.Advance(m_portTimeout);
-        Fail(command, kReadError);
+        Fail(command, ErrorCode::kRs232ReadData);
         return false;
     }
     m_clock.Advance(1);
