@@ -155,6 +155,14 @@ bool CInterfacePlugInManager::StopMonitoring()
     return m_thread->WaitForMonitor(false, kStopWaitMilliseconds);
 }
 
+void CInterfacePlugInManager::RequestStopMonitoring()
+{
+    if (m_thread)
+    {
+        m_thread->RequestStop();
+    }
+}
+
 bool CInterfacePlugInManager::IsMonitoring() const
 {
     return m_thread && m_thread->IsActive();

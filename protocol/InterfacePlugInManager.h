@@ -60,6 +60,8 @@ public:
     // Stops the thread and waits up to 250 ms, in 10 ms steps, until it has let go of its
     // monitor.
     bool StopMonitoring();
+    // Asks the port-update worker to stop without waiting; StopMonitoring then joins it.
+    void RequestStopMonitoring();
     bool IsMonitoring() const;
     // The owner's UpdatePorts for every watched interface in order; the last one's answer (1
     // without entries, 0 for an entry while there is no owner).

@@ -63,6 +63,14 @@ CProtocolStackManager::~CProtocolStackManager()
     CHandleRegistrationMap_PS::ReleaseRegistry(m_instanceKey, this);
     m_registry = nullptr;
     CDvxSingleLock managerLock(&m_managerLock, true);
+    // All port-update workers are asked first, so that they end together while each is joined.
+    for (const auto& stack : m_stacks)
+    {
+        if (stack->GetPlugInManager() != nullptr)
+        {
+            stack->GetPlugInManager()->RequestStopMonitoring();
+        }
+    }
     m_stacks.clear();
 }
 

@@ -127,6 +127,15 @@ bool CDvxThread::Stop()
     return true;
 }
 
+void CDvxThread::RequestStop()
+{
+    CDvxSingleLock startStop(&m_startStopLock, true);
+    if (GetState() == kStateRunning)
+    {
+        SetState(kStateStopRequested);
+    }
+}
+
 bool CDvxThread::IsWorker() const
 {
     return t_currentThread == this;

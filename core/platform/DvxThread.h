@@ -26,6 +26,9 @@ public:
     // joined. A thread that was just started is first waited for until its body has begun.
     // On the worker itself it only requests the stop. Always true.
     bool Stop() override;
+    // In state 2: requests the stop without waiting for the body to end (a later Stop joins).
+    // Lets a caller that stops several workers ask them all before it waits for each.
+    void RequestStop();
     // State 0, 2 or 3 while a thread exists.
     bool IsActive() override;
     // Raises the worker's scheduling priority; fires OnPriorityChanged with priority 2.

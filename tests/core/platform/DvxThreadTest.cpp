@@ -236,6 +236,31 @@ TEST(DvxThreadConcurrency, DestroyedRightAfterStartDoesNotOutliveItsObject)
     }
 }
 
+// Several workers asked to stop end together before any of them is joined.
+TEST(DvxThreadConcurrency, RequestStopEndsTheBodyWithoutJoining)
+{
+    std::vector<std::unique_ptr<CCountingThread>> threads(4);
+    for (auto& thread : threads)
+    {
+        thread = std::make_unique<CCountingThread>();
+        ASSERT_TRUE(thread->Start());
+        ASSERT_TRUE(WaitUntil([&] { return thread->GetState() == CDvxThreadBase::kStateRunning; }));
+    }
+    for (auto& thread : threads)
+    {
+        thread->RequestStop();
+    }
+    for (auto& thread : threads)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return !thread->IsThreadAlive(); }));
+        EXPECT_EQ(thread->GetState(), CDvxThreadBase::kStateStopped);
+        EXPECT_TRUE(thread->Stop());
+        // A stopped thread stays stopped.
+        thread->RequestStop();
+        EXPECT_EQ(thread->GetState(), CDvxThreadBase::kStateStopped);
+    }
+}
+
 TEST(DvxThreadConcurrency, BodyThatStopsItselfEnds)
 {
     CSelfStoppingThread thread;
