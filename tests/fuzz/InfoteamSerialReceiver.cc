@@ -36,16 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     command.SetParameterData(2, &lastChunk, 1);
     command.SetParameterData(4, request.data(), static_cast<uint32_t>(request.size()));
     // The device's replies and answer, in the order it sends them.
-    manager.Play({{0, line}}, {});
-    const uint64_t start = manager.GetClock().NowMilliseconds();
-    command.SetGateway(&gateway);
-    command.SetTimeout(kFuzzTimeout);
-    command.Execute(&manager, CScriptedInterfaceManager::kHandle, 0);
-    command.SetGateway(nullptr);
-    FuzzCheck(manager.GetClock().NowMilliseconds() - start <= kFuzzCallBound, "a call ends within its bound");
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    if (code != 0)
+    if (!ExecuteOnLine(line, gateway, command, manager))
     {
         return 0;
     }

@@ -58,16 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzBytes request = {0x01, 0x02};
     command.SetParameterData(kOpCode, &opCode, 1);
     command.SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
-    manager.Play({{0, line}}, {});
-    const uint64_t start = manager.GetClock().NowMilliseconds();
-    command.SetGateway(&gateway);
-    command.SetTimeout(kFuzzTimeout);
-    command.Execute(&manager, CScriptedInterfaceManager::kHandle, 0);
-    command.SetGateway(nullptr);
-    FuzzCheck(manager.GetClock().NowMilliseconds() - start <= kFuzzCallBound, "a call ends within its bound");
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    if (code != 0)
+    if (!ExecuteOnLine(line, gateway, command, manager))
     {
         return 0;
     }
