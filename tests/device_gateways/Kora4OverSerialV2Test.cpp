@@ -500,8 +500,9 @@ TEST_F(Kora4OverPacedSerialV2, AHangUpDuringACallEndsItAtOnce)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int exitCode = 0;
-    const auto hangUp = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_simulator.Stop(SIGKILL, 5000, exitCode));
+    // The device is gone once it has been reaped (a loaded machine can take a while to end it).
+    const auto hangUp = std::chrono::steady_clock::now();
     ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto [code, returned] = call.get();
     EXPECT_EQ(code, 0x34000007u);
