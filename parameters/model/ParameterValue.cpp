@@ -89,6 +89,16 @@ struct CParameterValue::SField
 
 CParameterValue::CParameterValue() = default;
 
+CParameterValue::CParameterValue(const CParameterValue& other)
+{
+    CopyFrom(other);
+}
+
+CParameterValue& CParameterValue::operator=(const CParameterValue& other)
+{
+    return CopyFrom(other);
+}
+
 CParameterValue::~CParameterValue() = default;
 
 int CParameterValue::Reset()

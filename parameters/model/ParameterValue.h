@@ -37,8 +37,9 @@ class CParameterValue
 {
 public:
     CParameterValue();
-    CParameterValue(const CParameterValue&) = delete;
-    CParameterValue& operator=(const CParameterValue&) = delete;
+    // Deep copies (CopyFrom).
+    CParameterValue(const CParameterValue& other);
+    CParameterValue& operator=(const CParameterValue& other);
     virtual ~CParameterValue();
 
     int Reset();

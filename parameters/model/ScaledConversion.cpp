@@ -286,8 +286,9 @@ bool ValueNumber::ConvertIntegerToPattern(const CParameterDataType& type, bool s
     const __int128 value = signedSource ? static_cast<__int128>(static_cast<int64_t>(source)) : static_cast<__int128>(source);
     if (!TakesIntegerRoad(factor, offset))
     {
+        // The source is exact and the quotient by a binary fraction is not: round, do not truncate.
         const long double number = static_cast<long double>(value) / factor - offset;
-        return ConvertToPattern(type, number, false, pattern);
+        return ConvertToPattern(type, number, true, pattern);
     }
     const __int128 raw = value / static_cast<__int128>(factor) - static_cast<__int128>(offset);
     if (type.GetTypeCode() == kInt64)

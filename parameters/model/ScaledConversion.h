@@ -49,7 +49,8 @@ bool ReadPattern(const CParameterDataType& type, const uint8_t* position, int bi
 // truncated from a double, or rounded when roundWide is set (text input).
 bool ConvertToPattern(const CParameterDataType& type, long double number, bool roundWide, uint64_t* pattern);
 // An integer source into a 64-bit integer code with the write form (F, O): exact integer arithmetic
-// when F and O are whole and |F| >= 1, else long double. Negative results into unsigned codes fail.
+// when F and O are whole and |F| >= 1, else long double rounded to nearest. Negative results into
+// unsigned codes fail.
 bool ConvertIntegerToPattern(const CParameterDataType& type, bool signedSource, uint64_t source, double factor,
                              double offset, uint64_t* pattern);
 // Signed codes: the number fits W bits of two's complement; unsigned: no bit at W or above.
