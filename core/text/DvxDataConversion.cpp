@@ -454,7 +454,10 @@ bool CDvxDataConversion::DoubleToText(double value, unsigned int decimals, CStdS
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed,
                                       static_cast<int>(computed));
     text->assign(buffer, result.ptr);
-    text->append(decimals - computed, '0');
+    // Like every formatted text, cut at the longest text Format keeps.
+    const size_t kept = static_cast<size_t>(CStdStr::kMaxFormattedLength);
+    const size_t zeros = decimals - computed;
+    text->append(std::min(zeros, kept > text->size() ? kept - text->size() : 0), '0');
     return true;
 }
 

@@ -2,6 +2,7 @@
 // helpers. The base64 vectors are those of RFC 4648, section 10.
 #include "core/text/Base64.h"
 #include "core/text/DataConversionHelper.h"
+#include "core/text/DvxDataConversion.h"
 #include "core/text/ListOperations.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +117,12 @@ TEST(DataConversionHelper, DecimalPlacesAndSignedDecimals)
         EXPECT_EQ(helper.DecTextToInt32(c.text, &value), c.reads) << c.text;
         EXPECT_EQ(value, c.reads ? c.value : 99) << c.text;
     }
+}
+
+TEST(DataConversionHelper, VeryLongDecimalTextsAreCut)
+{
+    CStdStr text;
+    ASSERT_TRUE(CDvxDataConversion().DoubleToText(1.5, 4000000000u, &text));
+    EXPECT_EQ(text.size(), static_cast<size_t>(CStdStr::kMaxFormattedLength));
+    EXPECT_EQ(text.substr(0, 4), "1.50");
 }

@@ -184,6 +184,10 @@ TEST(ValueConversion, StringsDomainsArraysAndEnumerations)
     ASSERT_EQ(chosen.GetText(&out, ParameterFormat::kLabel), 1);
     EXPECT_EQ(out, "B");
     EXPECT_EQ(Holding(enumeration, {5}).GetText(&out, ParameterFormat::kLabel), 0);
+    CParameterEnumDataType textual;
+    textual.GetBaseType().SetTypeName("STRING");
+    textual.GetBaseType().SetSize("byte", 2);
+    EXPECT_EQ(Holding(textual, {'A', 0}).GetText(&out, ParameterFormat::kLabel), 0);
 }
 
 TEST(ValueConversion, StructureTextsPerStorageUnit)
