@@ -1,5 +1,6 @@
-// CDataConversionHelper: stateless reader of 16-bit hexadecimal and date-time texts (firmware
-// package headers, description flag templates); it never shows a message.
+// CDataConversionHelper: stateless reader of 16-bit hexadecimal, signed 32-bit decimal and
+// date-time texts (firmware package headers, description flag templates); it never shows a message.
+// Beside it: the decimal places of scaling texts.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -14,6 +15,14 @@ public:
 
     // Optional "0x", leading zeros skipped, at most 4 hexadecimal digits; the empty text gives 0.
     bool HexTextToUInt16(CStdStr text, uint16_t* value) const;
+    // Optional '-', leading zeros skipped, at most 10 digits within the int32 range; the empty
+    // text, "-" alone and zeros alone give 0.
+    bool DecTextToInt32(CStdStr text, int32_t* value) const;
     // Day, month, year, hour and minute at fixed positions ("24.12.2023 18:05") as local time.
     bool DateTimeTextToTime(CStdStr text, int64_t* time) const;
 };
+
+// The number of characters after the first '.' of the text trimmed of white space (0 without '.').
+uint32_t CountDecimalPlaces(CStdStr text);
+// The larger CountDecimalPlaces of the two texts.
+uint32_t MaxDecimalPlaces(const CStdStr& first, const CStdStr& second);

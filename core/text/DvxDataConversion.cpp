@@ -2,6 +2,8 @@
 
 #include "core/platform/MessageService.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -422,7 +424,14 @@ bool CDvxDataConversion::DecTextToFloat(CStdStr text, float* value) const
             return false;
         }
     }
-    *value = static_cast<float>(std::atof(text.c_str()));
+    // The longest leading number in the "C" notation whatever the locale; none gives 0.
+    double number = 0.0;
+    const char* first = text.c_str();
+    if (std::from_chars(first, first + text.size(), number).ec != std::errc())
+    {
+        number = 0.0;
+    }
+    *value = static_cast<float>(number);
     return true;
 }
 
@@ -437,9 +446,18 @@ bool CDvxDataConversion::DoubleToText(double value, unsigned int decimals, CStdS
     {
         return false;
     }
-    CStdStr format;
-    format.Format("%%.%uf", decimals);
-    text->Format(format.c_str(), value);
+    // Fixed notation with '.' whatever the locale. Beyond the digits a double can carry, the
+    // decimals are zeros.
+    constexpr unsigned int kMostSignificantDecimals = 1100;
+    const unsigned int computed = std::min(decimals, kMostSignificantDecimals);
+    char buffer[400 + kMostSignificantDecimals];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed,
+                                      static_cast<int>(computed));
+    text->assign(buffer, result.ptr);
+    // Like every formatted text, cut at the longest text Format keeps.
+    const size_t kept = static_cast<size_t>(CStdStr::kMaxFormattedLength);
+    const size_t zeros = decimals - computed;
+    text->append(std::min(zeros, kept > text->size() ? kept - text->size() : 0), '0');
     return true;
 }
 
@@ -517,7 +535,7 @@ bool CDvxDataConversion::FloatToFractionNumerator(float value, int16_t* numerato
         return false;
     }
     CStdStr text;
-    text.Format("%.3f", static_cast<double>(value));
+    DoubleToText(static_cast<double>(value), 3, &text);
     uint16_t top = 0;
     // The numerator must also fit the signed output.
     if (!DecTextToFraction(text, &top, nullptr, false) || top > std::numeric_limits<int16_t>::max())
