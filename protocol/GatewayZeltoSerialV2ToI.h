@@ -16,8 +16,11 @@ public:
     // The longest frame on the wire: every byte after the start bytes stuffed.
     static constexpr uint32_t kMaxStuffedFrameSize =
         2 + 2 * (2 + CZeltoSerialV2Frame::kMaxDataSize + CZeltoSerialV2Frame::kCrcSize);
-    // After a failed reception the line counts as settled once it has been quiet this long.
-    static constexpr uint32_t kSettleGap = 20;
+    // After a failed reception the line counts as settled once it has been quiet this long. A
+    // device that answers queued requests one after the other can pause between the answers (a
+    // busy host schedules a simulated one late), so the gap is generous: only the calls after a
+    // failed one wait for it.
+    static constexpr uint32_t kSettleGap = 100;
 
     // One answer frame; its data stays in the receive frame until the next reception.
     struct SAnswer

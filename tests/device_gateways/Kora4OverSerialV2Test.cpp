@@ -8,9 +8,11 @@
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+#include "protocol/GatewayZeltoSerialV2ToI.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -472,7 +474,7 @@ TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObjec
         const auto start = std::chrono::steady_clock::now();
         const bool ok = ReadObject(0x2200, subIndex, data, code);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kTimeout + 100 + 200));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kTimeout + 2 * CGatewayZeltoSerialV2ToI::kSettleGap + 300));
         if (ok)
         {
             EXPECT_EQ(data, values[subIndex - 1]);
@@ -505,7 +507,8 @@ TEST_F(Kora4OverPacedSerialV2, AHangUpDuringACallEndsItAtOnce)
     const auto hangUp = std::chrono::steady_clock::now();
     ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto [code, returned] = call.get();
-    EXPECT_EQ(code, 0x34000007u);
+    // Not answered, or not even sent when the device went before the request.
+    EXPECT_THAT(code, ::testing::AnyOf(0x34000007u, 0x34000006u));
     const auto afterHangUp = std::chrono::duration_cast<std::chrono::milliseconds>(returned - hangUp);
     RecordProperty("MillisecondsAfterHangUp", static_cast<int>(afterHangUp.count()));
     std::printf("the call returned %d ms after the hang-up\n", static_cast<int>(afterHangUp.count()));
