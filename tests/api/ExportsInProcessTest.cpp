@@ -202,8 +202,9 @@ TEST_F(ExportsOnADeviceTest, GetObjectFillsTheRestOfTheAskedBytesWithZeros)
     EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, buffer, 4, nullptr, nullptr));
 }
 
-// One thread's calls run on one command: a call that the device refuses must answer nothing of
-// the successful call before it, neither its bytes, nor its count, nor its code.
+// One thread's calls run on one command, and the family gateway below on its pre-built commands:
+// a call that the device refuses must answer nothing of the successful call before it, neither
+// its bytes, nor its count, nor its code.
 TEST_F(ExportsOnADeviceTest, ACallAnswersNothingOfTheCallBeforeIt)
 {
     constexpr WORD kMissingObject = 0x5FFF;
