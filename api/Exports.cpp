@@ -10,9 +10,14 @@
 #include "core/platform/ModuleVersion.h"
 #include "api/TarvexApp.h"
 #include "core/command/Command_KMX_CanOpen.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/command/LayerParameterStack.h"
+#include "core/command/ParameterBase.h"
+#include "core/command/ParameterInfo.h"
 #include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/platform/DvxSingleLock.h"
+#include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,8 +31,6 @@ constexpr const char* kVirtualDevice = "DRIVE 3";
 // The largest object write taken: 65536 segments of 255 bytes (about 16 MB), more than any
 // object of the device families holds and hours of transfer on a serial line.
 constexpr uint32_t kLargestObjectWrite = 65536 * 255;
-constexpr uint32_t kGetObject = 0x10001;
-constexpr uint32_t kSetObject = 0x10002;
 
 // The library's module file as the version functions know it.
 constexpr const char* kModuleFileName = sizeof(void*) == 8 ? "Tarvex64.dll" : "Tarvex.dll";
@@ -96,6 +99,11 @@ TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody 
         const TResult result = body(model.get());
         if (model)
         {
+            if (model->IsEmpty())
+            {
+                // The model goes: its port-update workers all end at once, not one per stack.
+                CProtocolStackManager::RequestStopOfWorkers(model->GetInstanceKey());
+            }
             application.DeleteCommunicationModelWhenEmpty();
         }
         // The model goes with the last owner, before the lock is released unless a call on
@@ -126,53 +134,144 @@ void WriteCommandErrorCode(const CCommandRoot& command, DWORD* pErrorCode)
     }
 }
 
+// A command of the calling thread, built from the catalogue at its first use and made fresh
+// before each further one: outcome, time-out, trace flag, layer parameter stack and every
+// parameter value as the catalogue builds them, so that nothing of one call reaches the next. A
+// call made while the thread's command is in use (from inside a call) builds one of its own; a
+// command left holding a large value is let go, so that a thread keeps no large buffer.
+class CThreadCommand
+{
+public:
+    explicit CThreadCommand(uint32_t commandId) : m_commandId(commandId) {}
+
+    template <class TBody>
+    BOOL Run(TBody body)
+    {
+        if (m_inUse)
+        {
+            CCommand_KMX_CanOpen own(m_commandId);
+            return body(own);
+        }
+        if (m_command == nullptr)
+        {
+            m_command = std::make_unique<CCommand_KMX_CanOpen>(m_commandId);
+        }
+        else
+        {
+            MakeFresh(*m_command);
+        }
+        m_inUse = true;
+        const SRelease release{*this};
+        return body(*m_command);
+    }
+
+private:
+    // The value size above which the command is not kept for the next call.
+    static constexpr uint32_t kLargestKeptValue = 4096;
+
+    struct SRelease
+    {
+        CThreadCommand& owner;
+        ~SRelease()
+        {
+            owner.m_inUse = false;
+            if (owner.m_command != nullptr && HoldsLargeValue(*owner.m_command))
+            {
+                owner.m_command.reset();
+            }
+        }
+    };
+
+    // Runs the visit on every input and return parameter of the command.
+    template <class TVisit>
+    static void ForEachParameter(const CCommandRoot& command, TVisit visit)
+    {
+        const CParameterInfo& info = *command.GetParameterInfo();
+        for (size_t position = 0; position < info.GetParameterCount(); ++position)
+        {
+            visit(*info.GetParameter(position));
+        }
+        for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
+        {
+            visit(*info.GetReturnParameter(position));
+        }
+    }
+
+    static bool HoldsLargeValue(const CCommandRoot& command)
+    {
+        bool large = false;
+        ForEachParameter(command, [&large](const CParameterBase& parameter) {
+            large = large || parameter.GetValueLength() > kLargestKeptValue;
+        });
+        return large;
+    }
+
+    static void MakeFresh(CCommandRoot& command)
+    {
+        command.ResetStatus();
+        command.SetTimeout(CCommandRoot::kNoTimeout);
+        command.SetTraceFlag(1);
+        command.SetJournalingFlag(1);
+        command.GetLayerParameterStack()->AssignStack(CLayerParameterStack());
+        ForEachParameter(command, [](CParameterBase& parameter) { parameter.AllocValue(); });
+    }
+
+    const uint32_t m_commandId;
+    std::unique_ptr<CCommand_KMX_CanOpen> m_command;
+    bool m_inUse = false;
+};
+
 BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex, void* pData,
                       DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode)
 {
-    CCommand_KMX_CanOpen command(kGetObject);
-    const uint16_t index = objectIndex;
-    const uint8_t subIndex = objectSubIndex;
-    const uint32_t count = nbOfBytesToRead;
-    command.SetParameterData(0, &index, sizeof(index));
-    command.SetParameterData(1, &subIndex, sizeof(subIndex));
-    command.SetParameterData(2, &count, sizeof(count));
-    const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
-    if (pData != nullptr && count != 0)
-    {
-        // The bytes the device sent, at most the count; zeros for the rest of the count.
-        command.GetReturnParameterData(0, pData, count);
-    }
-    if (pNbOfBytesRead != nullptr)
-    {
-        uint32_t read = 0;
-        command.GetReturnParameterData(1, &read, sizeof(read));
-        // Never more than the caller asked for, whatever the layers below counted.
-        *pNbOfBytesRead = std::min(read, count);
-    }
-    WriteCommandErrorCode(command, pErrorCode);
-    return result;
+    thread_local CThreadCommand threadCommand(KmxCommandId::CanOpen::kGetObject);
+    return threadCommand.Run([&](CCommand_KMX_CanOpen& command) {
+        const uint16_t index = objectIndex;
+        const uint8_t subIndex = objectSubIndex;
+        const uint32_t count = nbOfBytesToRead;
+        command.SetParameterData(0, &index, sizeof(index));
+        command.SetParameterData(1, &subIndex, sizeof(subIndex));
+        command.SetParameterData(2, &count, sizeof(count));
+        const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
+        if (pData != nullptr && count != 0)
+        {
+            // The bytes the device sent, at most the count; zeros for the rest of the count.
+            command.GetReturnParameterData(0, pData, count);
+        }
+        if (pNbOfBytesRead != nullptr)
+        {
+            uint32_t read = 0;
+            command.GetReturnParameterData(1, &read, sizeof(read));
+            // Never more than the caller asked for, whatever the layers below counted.
+            *pNbOfBytesRead = std::min(read, count);
+        }
+        WriteCommandErrorCode(command, pErrorCode);
+        return result;
+    });
 }
 
 BOOL ExecuteSetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex,
                       const void* pData, DWORD nbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode)
 {
-    CCommand_KMX_CanOpen command(kSetObject);
-    const uint16_t index = objectIndex;
-    const uint8_t subIndex = objectSubIndex;
-    const uint32_t count = nbOfBytesToWrite;
-    command.SetParameterData(0, &index, sizeof(index));
-    command.SetParameterData(1, &subIndex, sizeof(subIndex));
-    command.SetParameterData(2, pData, count);
-    command.SetParameterData(3, &count, sizeof(count));
-    const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
-    if (pNbOfBytesWritten != nullptr)
-    {
-        uint32_t written = 0;
-        command.GetReturnParameterData(0, &written, sizeof(written));
-        *pNbOfBytesWritten = written;
-    }
-    WriteCommandErrorCode(command, pErrorCode);
-    return result;
+    thread_local CThreadCommand threadCommand(KmxCommandId::CanOpen::kSetObject);
+    return threadCommand.Run([&](CCommand_KMX_CanOpen& command) {
+        const uint16_t index = objectIndex;
+        const uint8_t subIndex = objectSubIndex;
+        const uint32_t count = nbOfBytesToWrite;
+        command.SetParameterData(0, &index, sizeof(index));
+        command.SetParameterData(1, &subIndex, sizeof(subIndex));
+        command.SetParameterData(2, pData, count);
+        command.SetParameterData(3, &count, sizeof(count));
+        const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
+        if (pNbOfBytesWritten != nullptr)
+        {
+            uint32_t written = 0;
+            command.GetReturnParameterData(0, &written, sizeof(written));
+            *pNbOfBytesWritten = written;
+        }
+        WriteCommandErrorCode(command, pErrorCode);
+        return result;
+    });
 }
 }
 

@@ -3,7 +3,8 @@
 // library: a 4-byte object, and a 1000-byte object read in segments. The two sides run in
 // interleaved blocks in one run (the pseudo-terminal's own round trip varies with the machine's
 // load, so a single ratio is noise); the figures are medians over the blocks. Then the resident
-// memory after 100,000 calls, and the time of an open plus close of the device.
+// memory after 100,000 calls, the time of an open plus close of the device, and the time of
+// KMX2_CloseAllDevices with one and with nine handles open.
 //
 // The library is loaded with dlopen, so that the calls go through the exports of the shared library
 // (the simulator's frame code, linked in for the raw client, carries a static copy of the library).
@@ -54,6 +55,7 @@ struct SExports
 {
     decltype(&KMX2_OpenDevice) openDevice = nullptr;
     decltype(&KMX2_CloseDevice) closeDevice = nullptr;
+    decltype(&KMX2_CloseAllDevices) closeAllDevices = nullptr;
     decltype(&KMX2_GetObject) getObject = nullptr;
 } g_library;
 
@@ -67,8 +69,11 @@ bool LoadLibrary()
     }
     g_library.openDevice = reinterpret_cast<decltype(&KMX2_OpenDevice)>(::dlsym(library, "KMX2_OpenDevice"));
     g_library.closeDevice = reinterpret_cast<decltype(&KMX2_CloseDevice)>(::dlsym(library, "KMX2_CloseDevice"));
+    g_library.closeAllDevices =
+        reinterpret_cast<decltype(&KMX2_CloseAllDevices)>(::dlsym(library, "KMX2_CloseAllDevices"));
     g_library.getObject = reinterpret_cast<decltype(&KMX2_GetObject)>(::dlsym(library, "KMX2_GetObject"));
-    return g_library.openDevice != nullptr && g_library.closeDevice != nullptr && g_library.getObject != nullptr;
+    return g_library.openDevice != nullptr && g_library.closeDevice != nullptr &&
+           g_library.closeAllDevices != nullptr && g_library.getObject != nullptr;
 }
 
 HANDLE OpenDevice()
@@ -331,6 +336,27 @@ void ReportOpenAndClose()
     std::printf("open plus close of the device: %.1f ms (median of 10)\n", Median(times));
 }
 
+// KMX2_CloseAllDevices after the device was opened the given number of times (each open its own
+// handle on the same port, with the port-update workers of its protocol stacks).
+void ReportCloseAll(int opens)
+{
+    std::vector<double> times;
+    int opened = 0;
+    for (int round = 0; round < 10; ++round)
+    {
+        opened = 0;
+        while (opened < opens && OpenDevice() != 0)
+        {
+            ++opened;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        DWORD errorCode = 0;
+        g_library.closeAllDevices(&errorCode);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("KMX2_CloseAllDevices with %d open handle(s): %.2f ms (median of 10)\n", opened, Median(times));
+}
+
 const char* OptionValue(int argc, char** argv, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -421,6 +447,8 @@ int Run(int argc, char** argv)
     if (libraryOnly == nullptr || *libraryOnly == '\0')
     {
         ReportOpenAndClose();
+        ReportCloseAll(1);
+        ReportCloseAll(9);
     }
     return exitCode;
 }

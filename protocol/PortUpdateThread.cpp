@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxSingleLock.h"
+#include "drivers/handles/DvxRs232Hndl.h"
 #include "protocol/InterfacePlugInManager.h"
 
 namespace
@@ -50,6 +51,8 @@ void CDeviceChangeMonitor::RunEventStep()
     {
         Log(LogTypeInfo, level, m_arrival ? "Event PlugIn" : "Event PlugOut");
     }
+    // A device came or went: the port lists scan the system's serial ports anew.
+    CDvxRs232HndlBase::ForgetSystemPortScan();
     m_worker->UpdateInterfaces();
     m_pending = false;
     m_stamp = 0;
@@ -65,11 +68,45 @@ CPortUpdateThread::~CPortUpdateThread()
     Stop();
 }
 
+bool CPortUpdateThread::Start()
+{
+    auto monitor = std::make_unique<CDeviceChangeMonitor>(m_worker, CInterfacePlugInManager::CreateDeviceChangeSource());
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (m_state != kStateStopped)
+        {
+            // A run is still going or ending: the thread refuses the start and keeps its monitor.
+            return CDvxThread::Start();
+        }
+        m_startedMonitor = std::move(monitor);
+    }
+    SetHasMonitor(true);
+    if (CDvxThread::Start())
+    {
+        return true;
+    }
+    std::unique_ptr<CDeviceChangeMonitor> unused;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        unused = std::move(m_startedMonitor);
+    }
+    SetHasMonitor(false);
+    return false;
+}
+
 uint32_t CPortUpdateThread::Run()
 {
+    std::unique_ptr<CDeviceChangeMonitor> monitor;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        monitor = std::move(m_startedMonitor);
+    }
     SetState(kStateRunning);
-    auto monitor = std::make_unique<CDeviceChangeMonitor>(m_worker, CInterfacePlugInManager::CreateDeviceChangeSource());
-    SetHasMonitor(true);
+    if (!monitor)
+    {
+        monitor = std::make_unique<CDeviceChangeMonitor>(m_worker, CInterfacePlugInManager::CreateDeviceChangeSource());
+        SetHasMonitor(true);
+    }
     while (!IsStopRequested())
     {
         monitor->DispatchNotification();

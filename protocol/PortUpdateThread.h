@@ -43,6 +43,11 @@ public:
     explicit CPortUpdateThread(CInterfacePlugInManager* worker);
     ~CPortUpdateThread() override;
 
+    // Makes the monitor with its device change source on the calling thread, then starts the
+    // thread that runs it: the monitor is held when Start answers true, so that a starter need
+    // not wait for the new thread to come up.
+    bool Start() override;
+
     // Whether the body holds its monitor now.
     bool HasMonitor() const { return m_hasMonitor; }
     // Waits up to the time until the body holds its monitor (present) or has let go of it;
@@ -60,4 +65,7 @@ private:
 
     CInterfacePlugInManager* m_worker;
     std::atomic<bool> m_hasMonitor{false};
+    // The monitor that Start made for the run it begins; the run takes it. Guarded by the state
+    // lock.
+    std::unique_ptr<CDeviceChangeMonitor> m_startedMonitor;
 };

@@ -4,7 +4,6 @@
 #include "core/platform/DvxSingleLock.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/InterfacePlugInManager.h"
-#include "protocol/ProtocolStackErrors.h"
 #include "protocol/ProtocolStack_CANopen.h"
 #include "protocol/ProtocolStack_EtherCAT.h"
 #include "protocol/ProtocolStack_InfoteamSerial.h"
@@ -12,6 +11,7 @@
 #include "protocol/ProtocolStack_ZeltoSerialV2.h"
 
 #include <array>
+#include <mutex>
 
 namespace
 {
@@ -23,6 +23,19 @@ struct SStackFactoryEntry
     std::unique_ptr<CProtocolStackBase> (*create)();
     uint32_t plugInSettleTime;
 };
+
+// The managers alive in the process, for RequestStopOfWorkers.
+std::mutex& LiveManagersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<CProtocolStackManager*>& LiveManagers()
+{
+    static std::vector<CProtocolStackManager*> managers;
+    return managers;
+}
 
 template <class TStack>
 std::unique_ptr<CProtocolStackBase> CreateStack()
@@ -56,14 +69,39 @@ CProtocolStackManager::CProtocolStackManager(int32_t instanceKey)
     CProtocolStackManager::InitClassName();
     CProtocolStackManager::InitErrorHandling();
     m_registry = CHandleRegistrationMap_PS::GetRegistry(instanceKey, this);
+    std::lock_guard<std::mutex> guard(LiveManagersMutex());
+    LiveManagers().push_back(this);
 }
 
 CProtocolStackManager::~CProtocolStackManager()
 {
+    {
+        std::lock_guard<std::mutex> guard(LiveManagersMutex());
+        std::erase(LiveManagers(), this);
+    }
     CHandleRegistrationMap_PS::ReleaseRegistry(m_instanceKey, this);
     m_registry = nullptr;
     CDvxSingleLock managerLock(&m_managerLock, true);
     // All port-update workers are asked first, so that they end together while each is joined.
+    RequestStopOfWorkersLocked();
+    m_stacks.clear();
+}
+
+void CProtocolStackManager::RequestStopOfWorkers(int32_t instanceKey)
+{
+    std::lock_guard<std::mutex> guard(LiveManagersMutex());
+    for (CProtocolStackManager* manager : LiveManagers())
+    {
+        if (manager->m_instanceKey == instanceKey)
+        {
+            CDvxSingleLock managerLock(&manager->m_managerLock, true);
+            manager->RequestStopOfWorkersLocked();
+        }
+    }
+}
+
+void CProtocolStackManager::RequestStopOfWorkersLocked()
+{
     for (const auto& stack : m_stacks)
     {
         if (stack->GetPlugInManager() != nullptr)
@@ -71,7 +109,6 @@ CProtocolStackManager::~CProtocolStackManager()
             stack->GetPlugInManager()->RequestStopMonitoring();
         }
     }
-    m_stacks.clear();
 }
 
 void CProtocolStackManager::SetJournal(CCommandJournal* journal)

@@ -35,6 +35,11 @@ public:
     // handles still open stay in the registry.
     ~CProtocolStackManager() override;
 
+    // Asks the port-update workers of every manager of the key to stop, without waiting: when
+    // all of them are about to go, their threads then end side by side instead of one after the
+    // other as each manager is deleted.
+    static void RequestStopOfWorkers(int32_t instanceKey);
+
     // Journals of every stack, or of a handle's stack copy and the interface handle below it.
     void SetJournal(CCommandJournal* journal) override;
     // A handle's journal; none resets it.
@@ -192,6 +197,8 @@ private:
     // The first stack of the list whose name equals the name without regard to case; none
     // otherwise. Called under the manager lock.
     CProtocolStackBase* FindProtocolStack(const CStdStr& stackName) const;
+    // Asks the port-update workers of the stacks to stop. Called under the manager lock.
+    void RequestStopOfWorkersLocked();
     // The stack of the name from the list, or a new one (created), given the manager's key and
     // events object. An empty name answers true with none.
     bool GetOrCreateProtocolStack(const CStdStr& stackName, CProtocolStackBase** stack,

@@ -9,6 +9,18 @@ namespace
 constexpr std::string_view kLayerTypeNames[] = {"KMX", "DCS", "PS ", " I "};
 constexpr std::string_view kUnknownLayerTypeName = " ? ";
 
+// The layer name as a text that lives as long as the program (never destroyed, so that a level
+// built while the program ends still has its name).
+const CStdStr& LayerTypeNameText(int layerType)
+{
+    static const CStdStr* const kTexts = new CStdStr[]{
+        CStdStr(std::string(kLayerTypeNames[0])), CStdStr(std::string(kLayerTypeNames[1])),
+        CStdStr(std::string(kLayerTypeNames[2])), CStdStr(std::string(kLayerTypeNames[3])),
+        CStdStr(std::string(kUnknownLayerTypeName))};
+    const bool known = layerType >= 0 && layerType < static_cast<int>(std::size(kLayerTypeNames));
+    return kTexts[known ? layerType : std::size(kLayerTypeNames)];
+}
+
 std::string_view Unpadded(std::string_view name)
 {
     name.remove_prefix(name.find_first_not_of(' '));
@@ -16,19 +28,40 @@ std::string_view Unpadded(std::string_view name)
 }
 }
 
-CLogMessageLevel::CLogMessageLevel(CStdStr name) : m_name(std::move(name))
+CLogMessageLevel::CLogMessageLevel(CStdStr name) : m_ownName(std::move(name))
 {
+}
+
+CLogMessageLevel::CLogMessageLevel(SSharedName name) : m_name(&name.text)
+{
+}
+
+CLogMessageLevel::CLogMessageLevel(const CLogMessageLevel& source)
+    : m_ownName(source.m_ownName), m_name(source.m_name == &source.m_ownName ? &m_ownName : source.m_name)
+{
+}
+
+CLogMessageLevel& CLogMessageLevel::operator=(const CLogMessageLevel& source)
+{
+    if (&source != this)
+    {
+        m_ownName = source.m_ownName;
+        m_name = source.m_name == &source.m_ownName ? &m_ownName : source.m_name;
+    }
+    return *this;
 }
 
 CLogMessageLevel::~CLogMessageLevel() = default;
 
 void CLogMessageLevel::SetName(CStdStr text)
 {
-    m_name = std::move(text);
+    m_ownName = std::move(text);
+    m_name = &m_ownName;
 }
 
+// Communication levels are built on every step of every command: their names are made once.
 CCommunicationMessageLevel::CCommunicationMessageLevel(int layerType)
-    : CLogMessageLevel(GetLayerTypeName(layerType)), m_layerType(layerType)
+    : CLogMessageLevel(SSharedName{LayerTypeNameText(layerType)}), m_layerType(layerType)
 {
 }
 
@@ -42,10 +75,7 @@ CAllMessageLevel::CAllMessageLevel() : CLogMessageLevel("*")
 
 CStdStr GetLayerTypeName(int layerType)
 {
-    const std::string_view name = layerType < 0 || layerType >= static_cast<int>(std::size(kLayerTypeNames))
-                                      ? kUnknownLayerTypeName
-                                      : kLayerTypeNames[layerType];
-    return CStdStr(name.data(), name.size());
+    return LayerTypeNameText(layerType);
 }
 
 bool ParseLayerTypeName(const CStdStr& text, int& layerType)

@@ -10,13 +10,25 @@ class CLogMessageLevel
 public:
     CLogMessageLevel() = default;
     explicit CLogMessageLevel(CStdStr name);
+    CLogMessageLevel(const CLogMessageLevel& source);
+    CLogMessageLevel& operator=(const CLogMessageLevel& source);
     virtual ~CLogMessageLevel();
 
-    const CStdStr& GetName() const { return m_name; }
+    const CStdStr& GetName() const { return *m_name; }
     void SetName(CStdStr text);
 
+protected:
+    // A level whose name is a text that lives as long as the program (no copy of its own).
+    struct SSharedName
+    {
+        const CStdStr& text;
+    };
+    explicit CLogMessageLevel(SSharedName name);
+
 private:
-    CStdStr m_name;
+    CStdStr m_ownName;
+    // The level's name: its own, or a shared text.
+    const CStdStr* m_name = &m_ownName;
 };
 
 // Layer types of communication levels: 0 virtual command set, 1 device command set, 2 protocol

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
 #include <set>
 #include <unistd.h>
@@ -46,10 +48,11 @@ bool SetLine(int device, const termios2& line)
     return ::ioctl(device, TCSETS2, &line) == 0;
 }
 
-// Adds the ports of the tty class that a driver serves (real serial ports; virtual consoles and
+// The ports of the tty class that a driver serves (real serial ports; virtual consoles and
 // pseudo-terminals have no device driver link).
-void AddSystemPorts(std::set<CStdStr, CStdStrLess>& names)
+std::vector<CStdStr> ScanSystemPorts()
 {
+    std::vector<CStdStr> names;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(kTtyClassDirectory, error), end; !error && entry != end;
          entry.increment(error))
@@ -57,9 +60,41 @@ void AddSystemPorts(std::set<CStdStr, CStdStrLess>& names)
         std::error_code linkError;
         if (std::filesystem::exists(entry->path() / "device" / "driver", linkError))
         {
-            names.insert(CStdStr("/dev/") + entry->path().filename().string());
+            names.push_back(CStdStr("/dev/") + entry->path().filename().string());
         }
     }
+    return names;
+}
+
+// The last scan of the tty class, shared by every handle: one open lists the ports once per
+// interface of every protocol stack, and each scan stats every entry of the class.
+struct SSystemPortScan
+{
+    std::mutex mutex;
+    bool valid = false;
+    std::chrono::steady_clock::time_point time;
+    std::vector<CStdStr> names;
+};
+
+SSystemPortScan& LastSystemPortScan()
+{
+    static SSystemPortScan scan;
+    return scan;
+}
+
+// Adds the system's serial ports, from the last scan while it is younger than its lifetime.
+void AddSystemPorts(std::set<CStdStr, CStdStrLess>& names)
+{
+    SSystemPortScan& scan = LastSystemPortScan();
+    std::lock_guard<std::mutex> lock(scan.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!scan.valid || now - scan.time >= std::chrono::milliseconds(CDvxRs232HndlBase::kSystemPortScanLifetime))
+    {
+        scan.names = ScanSystemPorts();
+        scan.time = now;
+        scan.valid = true;
+    }
+    names.insert(scan.names.begin(), scan.names.end());
 }
 
 // Adds the data text of every string value of the SERIALCOMM key that fits the value buffers and
@@ -139,6 +174,13 @@ CDvxRs232HndlBase::CDvxRs232HndlBase() = default;
 CDvxRs232HndlBase::~CDvxRs232HndlBase()
 {
     CloseDevice();
+}
+
+void CDvxRs232HndlBase::ForgetSystemPortScan()
+{
+    SSystemPortScan& scan = LastSystemPortScan();
+    std::lock_guard<std::mutex> lock(scan.mutex);
+    scan.valid = false;
 }
 
 bool CDvxRs232HndlBase::GetDeviceInfos(CRs232DeviceInfoList& list)

@@ -82,6 +82,12 @@ public:
     };
     static void ApplyPortModeFlags(SLineFlags& flags, uint16_t mode);
 
+    // How long a scan of the system's serial ports serves the port lists of every handle, in
+    // milliseconds; the entries of the settings key are read anew each time.
+    static constexpr uint32_t kSystemPortScanLifetime = 250;
+    // The next port list scans the system again (a device came or went).
+    static void ForgetSystemPortScan();
+
     CDvxRs232HndlBase();
     CDvxRs232HndlBase(const CDvxRs232HndlBase&) = delete;
     CDvxRs232HndlBase& operator=(const CDvxRs232HndlBase&) = delete;

@@ -119,52 +119,38 @@ int RunPrebuilt(CCommand_DCS_Kora4* command, CDeviceCommandSetManager* dcsManage
 }
 }
 
+namespace
+{
+constexpr std::array<SCanBitRateCode, 9> kCanBitRateCodes = {{{0, 1000000},
+                                                              {1, 800000},
+                                                              {2, 500000},
+                                                              {3, 250000},
+                                                              {4, 125000},
+                                                              {5, 0},
+                                                              {6, 50000},
+                                                              {7, 20000},
+                                                              {9, 0xFFFFFFFF}}};
+}
+
+uint32_t CanBitRateFromCode(std::span<const SCanBitRateCode> table, uint16_t code)
+{
+    const auto found =
+        std::find_if(table.begin(), table.end(), [code](const SCanBitRateCode& row) { return row.code == code; });
+    return found != table.end() ? found->bitRate : 1000000;
+}
+
 uint32_t CanBitRateFromCode(uint16_t code)
 {
-    switch (code)
-    {
-    case 1:
-        return 800000;
-    case 2:
-        return 500000;
-    case 3:
-        return 250000;
-    case 4:
-        return 125000;
-    case 5:
-        return 0;
-    case 6:
-        return 50000;
-    case 7:
-        return 20000;
-    case 9:
-        return 0xFFFFFFFF;
-    default:
-        return 1000000;
-    }
+    return CanBitRateFromCode(kCanBitRateCodes, code);
 }
 
 uint16_t CanBitRateToCode(uint32_t bitRate)
 {
-    switch (bitRate)
-    {
-    case 800000:
-        return 1;
-    case 500000:
-        return 2;
-    case 250000:
-        return 3;
-    case 125000:
-        return 4;
-    case 50000:
-        return 6;
-    case 20000:
-        return 7;
-    case 0xFFFFFFFF:
-        return 9;
-    default:
-        return 0;
-    }
+    // A rate of 0 (code 5) is no rate to set: it gives code 0 as every unknown rate does.
+    const auto found = std::find_if(kCanBitRateCodes.begin(), kCanBitRateCodes.end(), [bitRate](const SCanBitRateCode& row) {
+        return row.bitRate == bitRate && bitRate != 0;
+    });
+    return found != kCanBitRateCodes.end() ? found->code : 0;
 }
 
 CGatewayKMXtoKora4::CGatewayKMXtoKora4()
@@ -270,8 +256,13 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
     {
         first = 1;
     }
-    CLayerParameterStack stack;
-    stack.SetLockOwner(source.GetLockOwner());
+    if (m_handedDownValid && IsHandedDown(source, first))
+    {
+        return 1;
+    }
+    m_handedDownValid = false;
+    m_handedDownStack.AssignStack(CLayerParameterStack());
+    m_handedDownStack.SetLockOwner(source.GetLockOwner());
     for (size_t position = first; position < source.GetSetCount(); ++position)
     {
         auto copy = std::make_unique<CLayerParameterSet>();
@@ -279,7 +270,7 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
         {
             copy->AssignLayerSet(*set);
         }
-        stack.AddLayerParameterSet(std::move(copy));
+        m_handedDownStack.AddLayerParameterSet(std::move(copy));
     }
     for (CCommand_DCS_Kora4* target :
          {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
@@ -290,10 +281,29 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
     {
         if (target != nullptr)
         {
-            target->SetLayerParameterStack(stack);
+            target->SetLayerParameterStack(m_handedDownStack);
         }
     }
+    m_handedDownValid = true;
     return 1;
+}
+
+bool CGatewayKMXtoKora4::IsHandedDown(const CLayerParameterStack& source, size_t first) const
+{
+    if (source.GetLockOwner() != m_handedDownStack.GetLockOwner() ||
+        source.GetSetCount() - first != m_handedDownStack.GetSetCount())
+    {
+        return false;
+    }
+    for (size_t position = first; position < source.GetSetCount(); ++position)
+    {
+        const CLayerParameterSet* set = source.GetSet(position);
+        if (set == nullptr || !set->IsEqualLayerSet(*m_handedDownStack.GetSet(position - first)))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 uint8_t CGatewayKMXtoKora4::DecodeCiA402State(uint16_t statusword)
@@ -314,6 +324,8 @@ int CGatewayKMXtoKora4::StripStationId(CLayerParameterStack* savedStack)
         return 0;
     }
     const CLayerParameterStack& current = *m_readRegister->GetLayerParameterStack();
+    // ReadRegister is about to hold another stack than the other commands.
+    m_handedDownValid = false;
     if (savedStack != nullptr)
     {
         savedStack->AssignStack(current);

@@ -14,11 +14,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CCommandRoot;
 class CDeviceCommandSetManager;
 
+// A row of a code table of object 0x2001 (the CAN bit rate): the code and its rate.
+struct SCanBitRateCode
+{
+    uint16_t code;
+    uint32_t bitRate;
+};
+// The rate of the code in the table; 1000000 for a code the table does not hold.
+uint32_t CanBitRateFromCode(std::span<const SCanBitRateCode> table, uint16_t code);
 // The CAN bit-rate codes of object 0x2001: 0 1000000, 1 800000, 2 500000, 3 250000, 4 125000,
 // 5 0, 6 50000, 7 20000, 9 0xFFFFFFFF (automatic); every other code gives 1000000.
 uint32_t CanBitRateFromCode(uint16_t code);
@@ -43,7 +52,8 @@ public:
     ~CGatewayKMXtoKora4() override;
 
     // Copies the command's layer parameter stack, less a leading layer-4 set, into every
-    // pre-built command; false for no command or a command without a stack.
+    // pre-built command; false for no command or a command without a stack. A stack equal to the
+    // one handed down before (sets and lock owner) is not copied again: the commands hold it.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // The state byte of a statusword: its low byte, bit 5 cleared when (statusword AND 0x4F) is
@@ -258,8 +268,11 @@ protected:
 
 private:
     // Copies the ReadRegister command's stack into savedStack and, when its first set is of
-    // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack.
+    // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack. The
+    // next SetLayerParameterStack then copies into every command again.
     int StripStationId(CLayerParameterStack* savedStack);
+    // Whether the source's sets from first on and its lock owner equal the stack handed down.
+    bool IsHandedDown(const CLayerParameterStack& source, size_t first) const;
     // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
     int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);
@@ -295,4 +308,7 @@ private:
     std::unique_ptr<CCommand_DCS_Kora4> m_initEsm;
     std::unique_ptr<CCommand_DCS_Kora4> m_changeEsmState;
     std::unique_ptr<CCommand_DCS_Kora4> m_getEsmState;
+    // The stack the pre-built commands were last given, and whether they all still hold it.
+    CLayerParameterStack m_handedDownStack;
+    bool m_handedDownValid = false;
 };

@@ -25,30 +25,14 @@ constexpr std::array<uint32_t, 6> kRs232BitRates = {9600, 14400, 19200, 38400, 5
 constexpr std::array<uint32_t, 8> kCanBitRates = {1000000, 800000, 500000, 250000, 125000, 50000, 20000, 0xFFFFFFFF};
 
 // The code table of devices that refuse code 7.
-uint32_t OlderCanBitRateFromCode(uint16_t code)
-{
-    switch (code)
-    {
-    case 0:
-        return 1000000;
-    case 1:
-        return 800000;
-    case 2:
-        return 500000;
-    case 3:
-        return 250000;
-    case 4:
-        return 125000;
-    case 5:
-        return 50000;
-    case 6:
-        return 20000;
-    case 9:
-        return 0xFFFFFFFF;
-    default:
-        return 1000000;
-    }
-}
+constexpr std::array<SCanBitRateCode, 8> kOlderCanBitRateCodes = {{{0, 1000000},
+                                                                   {1, 800000},
+                                                                   {2, 500000},
+                                                                   {3, 250000},
+                                                                   {4, 125000},
+                                                                   {5, 50000},
+                                                                   {6, 20000},
+                                                                   {9, 0xFFFFFFFF}}};
 
 uint16_t OlderCanBitRateToCode(uint32_t bitRate)
 {
@@ -202,7 +186,7 @@ int CGatewayKMXtoKora4::GetTransferRate(CDeviceCommandSetManager* dcsManager, ui
             {
                 return 0;
             }
-            rate = writable ? CanBitRateFromCode(code) : OlderCanBitRateFromCode(code);
+            rate = writable ? CanBitRateFromCode(code) : CanBitRateFromCode(kOlderCanBitRateCodes, code);
         }
     }
     else if (interfaceName == kInterfaceRs232)

@@ -202,6 +202,47 @@ TEST_F(ExportsOnADeviceTest, GetObjectFillsTheRestOfTheAskedBytesWithZeros)
     EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, buffer, 4, nullptr, nullptr));
 }
 
+// One thread's calls run on one command, and the family gateway below on its pre-built commands:
+// a call that the device refuses must answer nothing of the successful call before it, neither
+// its bytes, nor its count, nor its code.
+TEST_F(ExportsOnADeviceTest, ACallAnswersNothingOfTheCallBeforeIt)
+{
+    constexpr WORD kMissingObject = 0x5FFF;
+    const BYTE pattern[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    DWORD count = 0;
+    DWORD code = kUntouched;
+    ASSERT_TRUE(KMX2_SetObject(m_handle, kDomainIndex, 0, const_cast<BYTE*>(pattern), 8, &count, &code));
+    EXPECT_EQ(count, 8u);
+    count = 0;
+    EXPECT_FALSE(KMX2_SetObject(m_handle, kMissingObject, 0, const_cast<BYTE*>(pattern), 4, &count, &code));
+    EXPECT_NE(code, 0u);
+    EXPECT_EQ(count, 0u);
+
+    BYTE buffer[8] = {};
+    ASSERT_TRUE(KMX2_GetObject(m_handle, kDomainIndex, 0, buffer, 8, &count, &code));
+    ASSERT_EQ(std::memcmp(buffer, pattern, 8), 0);
+    ASSERT_EQ(count, 8u);
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    count = 77;
+    code = 0;
+    EXPECT_FALSE(KMX2_GetObject(m_handle, kMissingObject, 0, buffer, 8, &count, &code));
+    const DWORD refused = code;
+    EXPECT_NE(refused, 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(std::memcmp(buffer, std::vector<BYTE>(8, 0).data(), 8), 0);
+
+    // A call that fails before it reaches a device reports its own code, not the refusal's.
+    EXPECT_FALSE(KMX2_GetObject(reinterpret_cast<HANDLE>(0x40002), kDomainIndex, 0, buffer, 8, &count, &code));
+    EXPECT_EQ(code, ErrorCode::kHandleNotValid);
+    EXPECT_NE(code, refused);
+    // And the next good call answers its own object.
+    ASSERT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, buffer, 4, &count, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(count, 4u);
+    const BYTE deviceType[4] = {0x92, 0x01, 0x02, 0x00};
+    EXPECT_EQ(std::memcmp(buffer, deviceType, 4), 0);
+}
+
 TEST_F(ExportsOnADeviceTest, SetObjectRefusesADataPointerOfNullWithBytesToWrite)
 {
     const BYTE pattern[4] = {0x11, 0x22, 0x33, 0x44};

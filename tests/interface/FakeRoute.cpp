@@ -1,6 +1,7 @@
 #include "FakeRoute.h"
 
 #include "core/command/ParameterBase.h"
+#include "core/error/ErrorCodes.h"
 #include "core/settings/TemporarySettingsRoot.h"
 #include "interface/InterfaceErrors.h"
 
@@ -78,7 +79,7 @@ bool CFakeGateway::OpenInterface(const CStdStr&, CErrorInfo* errorInfo)
 {
     if (m_driver->failInterfaceOpen)
     {
-        SetError(0x20000001, errorInfo);
+        SetError(ErrorCode::kOpeningInterface, errorInfo);
         return false;
     }
     ++m_driver->interfaceOpens;
@@ -95,7 +96,7 @@ bool CFakeGateway::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
 {
     if (m_driver->failPortOpen || !IsPortName(portName))
     {
-        SetError(0x20000004, errorInfo);
+        SetError(ErrorCode::kOpeningPort, errorInfo);
         return false;
     }
     ++m_driver->portOpens;
@@ -107,7 +108,7 @@ bool CFakeGateway::ClosePort(CErrorInfo* errorInfo)
 {
     if (m_driver->failPortClose || !m_portOpen)
     {
-        SetError(0x20000005, errorInfo);
+        SetError(ErrorCode::kClosingPort, errorInfo);
         return false;
     }
     ++m_driver->portCloses;

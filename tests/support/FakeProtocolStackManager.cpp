@@ -1,5 +1,7 @@
 #include "tests/support/FakeProtocolStackManager.h"
 
+#include "core/error/ErrorCodes.h"
+
 #include <algorithm>
 
 namespace
@@ -85,7 +87,7 @@ bool CFakeProtocolStackManager::CloseProtocolStackHandle(uint32_t handle, CError
     {
         if (errorInfo != nullptr)
         {
-            errorInfo->SetError(0x10000001);
+            errorInfo->SetError(ErrorCode::kInternal);
         }
         return false;
     }
