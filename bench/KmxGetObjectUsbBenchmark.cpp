@@ -386,7 +386,12 @@ int main(int argc, char** argv)
     const char* searchPath = std::getenv("LD_LIBRARY_PATH");
     if (searchPath == nullptr || std::strncmp(searchPath, STANDINS_DIR, std::strlen(STANDINS_DIR)) != 0)
     {
-        ::setenv("LD_LIBRARY_PATH", (std::string(STANDINS_DIR) + (searchPath ? ":" + std::string(searchPath) : "")).c_str(), 1);
+        std::string standinsFirst = STANDINS_DIR;
+        if (searchPath != nullptr && *searchPath != '\0')
+        {
+            standinsFirst.append(":").append(searchPath);
+        }
+        ::setenv("LD_LIBRARY_PATH", standinsFirst.c_str(), 1);
         ::execv("/proc/self/exe", argv);
         std::perror("execv");
         return 1;
