@@ -5,8 +5,10 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxSemaphore.h"
 #include "core/platform/DvxSingleLock.h"
+#include "drivers/usb/UsbTree.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
+#include "interface/UsbDeviceInfoHandling.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -45,6 +47,7 @@ CInterfaceManager::CInterfaceManager(int32_t instanceKey)
     m_className = "CInterfaceManager";
     CInterfaceManager::InitErrorHandling();
     m_registry = CHandleRegistrationMap_I::GetRegistry(instanceKey, this);
+    m_usbDeviceInfoHandling = CUsbDeviceInfoHandling::Acquire(instanceKey, this);
     std::vector<CStdStr> kinds;
     GetInterfaceKinds(&kinds);
     for (const CStdStr& kind : kinds)
@@ -65,6 +68,8 @@ CInterfaceManager::~CInterfaceManager()
     // The interfaces borrow the handlings, so they go first.
     DeleteInterfaces();
     m_deviceInfoHandlings.clear();
+    CUsbDeviceInfoHandling::Release(m_instanceKey, this);
+    m_usbDeviceInfoHandling = nullptr;
 }
 
 void CInterfaceManager::SetJournal(CCommandJournal* journal)
@@ -662,6 +667,11 @@ bool CInterfaceManager::GetOrCreateInterface(const CStdStr& kind, const CStdStr&
 void CInterfaceManager::AssignDeviceInfoHandling(CInterfaceBase& interfaceObject)
 {
     const CStdStr name = interfaceObject.GetName();
+    if (name == "USB")
+    {
+        interfaceObject.SetDeviceInfoHandling(m_usbDeviceInfoHandling);
+        return;
+    }
     auto found = m_deviceInfoHandlings.find(name);
     if (found == m_deviceInfoHandlings.end() || !found->second)
     {
@@ -1011,9 +1021,21 @@ bool CInterfaceManager::I_OpenInterfacePort(uint32_t handle, const CStdStr& port
     return opened;
 }
 
-bool CInterfaceManager::IsUsbDevicePresent(const CStdStr&, const CStdStr&)
+bool CInterfaceManager::IsUsbDevicePresent(const CStdStr&, const CStdStr& portName)
 {
-    // The search of the USB device tree for the port's device comes with the USB route; until
-    // then no USB device counts as present, so a USB port keeps its reopen flag.
-    return false;
+    // Every USB gateway's device is known to the cache by the port name; its place in the tree is
+    // the name to look for.
+    const std::unique_ptr<CUsbDeviceInfo> record =
+        m_usbDeviceInfoHandling != nullptr ? m_usbDeviceInfoHandling->FindDeviceInfo(portName) : nullptr;
+    if (!record || record->GetPortChain().empty())
+    {
+        return false;
+    }
+    CUsbTree& tree = GetUsbTree();
+    tree.Refresh();
+    CStdStr path;
+    CStdStr serialNumber;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    return tree.FindByName(record->GetPortChain(), path, vendorId, productId, serialNumber) != 0;
 }

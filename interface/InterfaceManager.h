@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+class CUsbDeviceInfoHandling;
+
 class CInterfaceManager : public CInterfaceManagerBase
 {
 public:
@@ -163,6 +165,9 @@ protected:
     CHandleRegistrationMap_I* m_registry = nullptr;
     std::vector<std::unique_ptr<CInterfaceBase>> m_interfaces;
     std::map<CStdStr, std::unique_ptr<CDeviceInfoHandlingBase>, CStdStrLess> m_deviceInfoHandlings;
+    // The USB device cache, shared with the other managers of the instance key, so that it
+    // outlives the registry's copies of the USB interface.
+    CUsbDeviceInfoHandling* m_usbDeviceInfoHandling = nullptr;
 
 private:
     bool GetOrCreateInterface(const CStdStr& kind, const CStdStr& interfaceName,
@@ -196,5 +201,7 @@ private:
     bool ReopenInterfacePort(const CStdStr& interfaceName, const CStdStr& portName);
     bool I_OpenInterfacePort(uint32_t handle, const CStdStr& portName, const CInterfaceBase& interfaceObject,
                              CPortBase& portTemplate, CPortBase* registeredPort);
+    // Whether the device of the open USB port is plugged in: its port chain (from the USB device
+    // cache) found in the USB device tree.
     bool IsUsbDevicePresent(const CStdStr& interfaceName, const CStdStr& portName);
 };

@@ -1,7 +1,9 @@
 #include "protocol/InterfacePlugInManager.h"
 
+#include "drivers/usb/UsbTree.h"
 #include "protocol/PortUpdateThread.h"
 #include "protocol/ProtocolStackBase.h"
+#include "protocol/UdevDeviceChangeSource.h"
 
 #include <algorithm>
 
@@ -179,6 +181,8 @@ bool CInterfacePlugInManager::UpdateInterfaces()
             interfaceNames.push_back(entry.interfaceName);
         }
     }
+    // A device came or went: the next look at the USB devices scans them again.
+    GetUsbTree().Invalidate();
     bool result = true;
     CProtocolStackBase* owner = m_owner;
     for (const CStdStr& interfaceName : interfaceNames)
@@ -201,5 +205,5 @@ std::unique_ptr<CIDeviceChangeSource> CInterfacePlugInManager::CreateDeviceChang
         std::lock_guard<std::mutex> guard(g_sourceFactoryMutex);
         factory = g_sourceFactory;
     }
-    return factory ? factory() : nullptr;
+    return factory ? factory() : CUdevDeviceChangeSource::Create();
 }

@@ -78,7 +78,7 @@ public:
     CDvxSemaphore* GetUpdateSemaphore() const { return m_updateSemaphore.get(); }
 
     // The source of device changes that every worker's thread uses from its next start on; none
-    // (the default) lets the threads hear of nothing.
+    // (the default) gives the system's udev monitor.
     static void SetDeviceChangeSourceFactory(DeviceChangeSourceFactory factory);
     static std::unique_ptr<CIDeviceChangeSource> CreateDeviceChangeSource();
 

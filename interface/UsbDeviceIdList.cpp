@@ -1,0 +1,143 @@
+#include "interface/UsbDeviceIdList.h"
+
+#include "core/settings/SettingsKey.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+constexpr const char* kUsbFlagsKey = "System\\CurrentControlSet\\Control\\usbflags";
+// The registry's code of a binary value.
+constexpr uint32_t kTypeBinary = 3;
+
+struct SDeviceIdList
+{
+    std::mutex mutex;
+    std::vector<SUsbDeviceId> entries;
+};
+
+SDeviceIdList& GetList()
+{
+    static SDeviceIdList list;
+    return list;
+}
+
+// Hexadecimal digits from the start of the text up to the first other character; the low 16 bits.
+uint16_t ReadHexId(const CStdStr& text)
+{
+    uint32_t value = 0;
+    for (const char c : text)
+    {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+        {
+            digit = c - '0';
+        }
+        else if (c >= 'a' && c <= 'f')
+        {
+            digit = c - 'a' + 10;
+        }
+        else if (c >= 'A' && c <= 'F')
+        {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0)
+        {
+            break;
+        }
+        value = ((value << 4) | static_cast<uint32_t>(digit)) & 0xFFFFu;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+// Takes the first id out of the text; false when the text holds none.
+bool TakeDeviceId(CStdStr& text, CStdStr& id)
+{
+    text.Trim();
+    const size_t start = text.find("VID_");
+    if (start == CStdStr::npos)
+    {
+        return false;
+    }
+    // The id runs up to the next blank, and the rest of the text closes up behind it.
+    const size_t end = text.find(' ', start);
+    id = text.substr(start, end == CStdStr::npos ? CStdStr::npos : end - start);
+    text = text.substr(0, start) + (end == CStdStr::npos ? CStdStr() : CStdStr(text.substr(end)));
+    return true;
+}
+}
+
+bool AddIgnoreSerialNumberDevices(const CStdStr& driverName, const CStdStr& deviceIds)
+{
+    CStdStr text = deviceIds;
+    CStdStr id;
+    SDeviceIdList& list = GetList();
+    while (TakeDeviceId(text, id))
+    {
+        const size_t vendor = id.find("VID_");
+        const size_t ampersand = id.find('&');
+        const size_t product = id.find("PID_");
+        if (vendor == CStdStr::npos || ampersand == CStdStr::npos || product == CStdStr::npos || ampersand < vendor)
+        {
+            break;
+        }
+        const SUsbDeviceId entry{driverName, ReadHexId(id.substr(vendor + 4, ampersand - vendor - 4)),
+                                 ReadHexId(id.substr(product + 4))};
+        std::lock_guard<std::mutex> guard(list.mutex);
+        if (std::find(list.entries.begin(), list.entries.end(), entry) == list.entries.end())
+        {
+            list.entries.push_back(entry);
+        }
+    }
+    return true;
+}
+
+bool GetIgnoreSerialNumberDevices(std::vector<SUsbDeviceId>& entries)
+{
+    SDeviceIdList& list = GetList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    entries.insert(entries.end(), list.entries.begin(), list.entries.end());
+    return true;
+}
+
+bool IsIgnoreSerialNumberDevice(const CStdStr& driverName, uint16_t vendorId, uint16_t productId)
+{
+    SDeviceIdList& list = GetList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    return std::find(list.entries.begin(), list.entries.end(), SUsbDeviceId{driverName, vendorId, productId}) !=
+           list.entries.end();
+}
+
+bool WriteIgnoreSerialNumberFlags()
+{
+    const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kUsbFlagsKey, true);
+    if (!key)
+    {
+        return false;
+    }
+    std::vector<SUsbDeviceId> entries;
+    GetIgnoreSerialNumberDevices(entries);
+    bool result = true;
+    for (const SUsbDeviceId& entry : entries)
+    {
+        result = key->WriteValue(GetIgnoreSerialNumberValueName(entry.vendorId, entry.productId), kTypeBinary,
+                                 std::string(1, '\x01')) &&
+                 result;
+    }
+    return result;
+}
+
+CStdStr GetIgnoreSerialNumberValueName(uint16_t vendorId, uint16_t productId)
+{
+    CStdStr name;
+    name.Format("IgnoreHWSerNum%.4X%.4X", static_cast<unsigned int>(vendorId), static_cast<unsigned int>(productId));
+    return name;
+}
+
+void ClearIgnoreSerialNumberDevices()
+{
+    SDeviceIdList& list = GetList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    list.entries.clear();
+}

@@ -1,0 +1,569 @@
+#include "interface/UsbDeviceInfoHandling.h"
+
+#include "core/log/Log.h"
+#include "core/platform/DvxCurrentIds.h"
+#include "core/registry/HandleRegistryDirectory.h"
+#include "core/settings/DvxUserSettings.h"
+#include "drivers/usb/Ftd2xxDeviceInfo.h"
+#include "drivers/usb/HidDeviceInfo.h"
+#include "interface/PortBase.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+namespace
+{
+using RecordList = CUsbDeviceInfoHandling::RecordList;
+
+// The longest number of a port name that the cache gives ("USB%i" of a 32-bit number).
+constexpr size_t kMaxPortNumberDigits = 9;
+
+std::unique_ptr<CUsbDeviceInfo> CloneRecord(const CUsbDeviceInfo& record)
+{
+    return std::unique_ptr<CUsbDeviceInfo>(static_cast<CUsbDeviceInfo*>(record.Clone().release()));
+}
+
+// The records that the USB drivers write, in the order their names are tried.
+std::unique_ptr<CUsbDeviceInfo> CreateRecordOfClass(const CStdStr& className)
+{
+    std::unique_ptr<CUsbDeviceInfo> candidates[] = {std::make_unique<CFtd2xxDeviceInfo>(),
+                                                    std::make_unique<CHidDeviceInfo>(),
+                                                    std::make_unique<CMcpDeviceInfo>(),
+                                                    std::make_unique<CCdcDeviceInfo>()};
+    for (auto& candidate : candidates)
+    {
+        if (GetClassNameFromTypeChain(candidate.get()) == className)
+        {
+            return std::move(candidate);
+        }
+    }
+    return nullptr;
+}
+
+// The class a subkey name tells: "3 Ftd2xxDeviceInfo" (number first), "Ftd2xxDeviceInfo 3" (the
+// older form, class first), "_3_Ftd2xxDeviceInfo" (blanks written as underscores), or a bare
+// class name; with the leading "C".
+CStdStr ClassNameOfSubKey(CStdStr name)
+{
+    if (!name.empty() && name[0] == '_' && name.find(' ') == CStdStr::npos)
+    {
+        std::replace(name.begin(), name.end(), '_', ' ');
+    }
+    const size_t lastBlank = name.rfind(' ');
+    CStdStr classText = name;
+    if (lastBlank != CStdStr::npos)
+    {
+        classText = name.find("Info ") != CStdStr::npos ? name.substr(0, lastBlank) : name.substr(lastBlank + 1);
+    }
+    classText.Trim();
+    return CStdStr("C") + classText;
+}
+
+// A port name as the cache gives it: "USB" and a decimal number without leading zeros. Names read
+// back from the shared store go on into lock and key names, so nothing else is taken.
+bool IsCachePortName(const CStdStr& name)
+{
+    if (name.size() < 4 || name.compare(0, 3, "USB") != 0 || name.size() - 3 > kMaxPortNumberDigits)
+    {
+        return false;
+    }
+    if (name[3] == '0' && name.size() > 4)
+    {
+        return false;
+    }
+    return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsPlainRecord(const CUsbDeviceInfo& record)
+{
+    return GetClassNameFromTypeChain(&record) == "CUsbDeviceInfo";
+}
+
+// Pairs a fresh record with a known one: by the fresh record's port chain when it has one, else by
+// the second key, which must not be empty (records without either are never the same device).
+bool IsSameDevice(const CUsbDeviceInfo& fresh, const CUsbDeviceInfo& known)
+{
+    if (!fresh.GetPortChain().empty())
+    {
+        return fresh.Matches(known, 0);
+    }
+    return !fresh.GetDeviceKey().empty() && fresh.Matches(known, 1);
+}
+
+void MarkPortForReopen(const CStdStr& portName, const std::vector<CPortBase*>& ports)
+{
+    for (CPortBase* port : ports)
+    {
+        CStdStr name;
+        if (port != nullptr && port->GetPortName(&name) && name == portName)
+        {
+            port->SetReopenFlag();
+            return;
+        }
+    }
+}
+
+// Holds the system-wide cache lock for a scope; without a lock the work runs unguarded.
+class CCacheLockHold
+{
+public:
+    explicit CCacheLockHold(CDvxSemaphore* lock) : m_lock(lock)
+    {
+        if (m_lock != nullptr)
+        {
+            m_lock->Lock();
+        }
+    }
+    ~CCacheLockHold()
+    {
+        if (m_lock != nullptr)
+        {
+            m_lock->Unlock();
+        }
+    }
+    CCacheLockHold(const CCacheLockHold&) = delete;
+    CCacheLockHold& operator=(const CCacheLockHold&) = delete;
+
+private:
+    CDvxSemaphore* m_lock;
+};
+
+using CHandlingDirectory = CHandleRegistryDirectory<CUsbDeviceInfoHandling>;
+}
+
+bool IsProcessAlive(int32_t processId)
+{
+    if (processId <= 0)
+    {
+        return false;
+    }
+    return ::kill(processId, 0) == 0 || errno == EPERM;
+}
+
+CUsbDeviceInfoHandling* CUsbDeviceInfoHandling::Acquire(int32_t instanceKey, const void* user)
+{
+    CUsbDeviceInfoHandling* handling = CHandlingDirectory::GetRegistry(instanceKey, user);
+    handling->SetInstanceKey(instanceKey);
+    return handling;
+}
+
+bool CUsbDeviceInfoHandling::Release(int32_t instanceKey, const void* user)
+{
+    return CHandlingDirectory::ReleaseRegistry(instanceKey, user);
+}
+
+CUsbDeviceInfoHandling::CUsbDeviceInfoHandling()
+{
+    InitLock();
+}
+
+CUsbDeviceInfoHandling::~CUsbDeviceInfoHandling() = default;
+
+bool CUsbDeviceInfoHandling::InitLock()
+{
+    if (m_cacheLock)
+    {
+        return true;
+    }
+    try
+    {
+        m_cacheLock = std::make_unique<CDvxSemaphore>(kLockName);
+    }
+    catch (const CDvxResourceException&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool CUsbDeviceInfoHandling::InitDeviceInfos(RecordList& scan, const CStdStr& className)
+{
+    InitLock();
+    CCacheLockHold hold(m_cacheLock.get());
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    if (!m_keyExamined)
+    {
+        std::vector<CStdStr> subKeys;
+        CDvxUserSettings key(GetKeyPath(), false);
+        key.EnumerateSubKeys(subKeys);
+        m_keyWasEmpty = subKeys.empty();
+        m_keyExamined = true;
+        // Only what this first look saw empty is cleared: later merges of this cache (each USB
+        // gateway makes one) keep what the others wrote.
+        if (m_keyWasEmpty)
+        {
+            CDvxUserSettings parent(GetApplicationKeyText(), false);
+            parent.DeleteSubKey(kKeyName, true);
+        }
+    }
+    return Merge(scan, className, {}, "I");
+}
+
+bool CUsbDeviceInfoHandling::UpdateDeviceInfos(RecordList& scan, const CStdStr& className,
+                                               const std::vector<CPortBase*>& ports)
+{
+    InitLock();
+    CCacheLockHold hold(m_cacheLock.get());
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    return Merge(scan, className, ports, "U");
+}
+
+bool CUsbDeviceInfoHandling::Merge(RecordList& scan, const CStdStr& className, const std::vector<CPortBase*>& ports,
+                                   const char* phase)
+{
+    ReadCache();
+    const CStdStr prefix = phase;
+    LogRecords((prefix + "-ReadFromUsbDrv").c_str(), scan, 0);
+    LogRecords((prefix + "-ReadFromReg").c_str(), m_records, 1);
+    ReleaseStaleOwners(scan, className);
+    MergeScan(scan, ports);
+    AddNewDevices(scan, ports);
+    WriteCache();
+    LogRecords((prefix + "-WriteToReg").c_str(), m_records, 1);
+    return true;
+}
+
+bool CUsbDeviceInfoHandling::SetDeviceOpenState(const CStdStr& portName, bool opened)
+{
+    InitLock();
+    CCacheLockHold hold(m_cacheLock.get());
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    CDvxUserSettings key(GetKeyPath(), false);
+    std::vector<CStdStr> subKeys;
+    key.EnumerateSubKeys(subKeys);
+    bool written = false;
+    for (const CStdStr& name : subKeys)
+    {
+        CDvxUserSettings subKey(&key, name, false);
+        const std::unique_ptr<CUsbDeviceInfo> record = ReadRecord(name, subKey);
+        if (!record || record->GetPortName() != portName)
+        {
+            continue;
+        }
+        written = subKey.WriteDword("OpenedByProcess", opened ? DvxGetCurrentProcessId() : 0) &&
+                  subKey.WriteDword("OpenedByInstance", opened ? static_cast<uint32_t>(GetInstanceKey()) : 0) &&
+                  subKey.WriteString("OpenedBy", opened ? GetLibraryFileName() : CStdStr());
+        break;
+    }
+    if (!written)
+    {
+        return false;
+    }
+    // The answer is the write: a subkey of another device that cannot be read is no reason to
+    // fail this one.
+    ReadCache();
+    return true;
+}
+
+bool CUsbDeviceInfoHandling::GetPortNames(const CUsbDeviceInfo& prototype, std::vector<CStdStr>& names)
+{
+    return GetPortNamesByDeviceId(CStdStr(), prototype, names);
+}
+
+bool CUsbDeviceInfoHandling::GetPortNamesByDeviceId(const CStdStr& deviceId, const CUsbDeviceInfo& prototype,
+                                                    std::vector<CStdStr>& names)
+{
+    names.clear();
+    CStdStr productIdText;
+    if (!deviceId.empty())
+    {
+        CStdStr trimmed = deviceId;
+        trimmed.Trim();
+        const size_t position = trimmed.find("PID_");
+        if (position == CStdStr::npos)
+        {
+            return true;
+        }
+        productIdText = CStdStr("0x") + trimmed.substr(position + 4);
+    }
+    const CStdStr className = GetClassNameFromTypeChain(&prototype);
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    std::stable_sort(m_records.begin(), m_records.end(),
+                     [](const auto& a, const auto& b) { return CStdStrLess()(a->GetPortName(), b->GetPortName()); });
+    for (const auto& record : m_records)
+    {
+        if (GetClassNameFromTypeChain(record.get()) == className &&
+            (deviceId.empty() || record->GetProductIdText() == productIdText))
+        {
+            names.push_back(record->GetPortName());
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::FindDeviceInfo(const CStdStr& portName) const
+{
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    for (const auto& record : m_records)
+    {
+        if (record->GetPortName() == portName)
+        {
+            return CloneRecord(*record);
+        }
+    }
+    return nullptr;
+}
+
+bool CUsbDeviceInfoHandling::ClearCache()
+{
+    InitLock();
+    CCacheLockHold hold(m_cacheLock.get());
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    ReadCache();
+    m_records.clear();
+    return WriteCache();
+}
+
+CStdStr CUsbDeviceInfoHandling::GetKeyPath()
+{
+    return GetApplicationKeyText() + "\\" + kKeyName;
+}
+
+CStdStr CUsbDeviceInfoHandling::GetSubKeyName(const CUsbDeviceInfo& record, size_t position)
+{
+    const CStdStr& portName = record.GetPortName();
+    size_t start = 0;
+    while (start < portName.size() && portName[start] >= 'A' && portName[start] <= 'Z')
+    {
+        ++start;
+    }
+    long number = static_cast<long>(position);
+    if (start < portName.size())
+    {
+        number = portName[start] >= '0' && portName[start] <= '9' ? std::strtol(portName.c_str() + start, nullptr, 10) : 0;
+    }
+    CStdStr className = GetClassNameFromTypeChain(&record);
+    if (!className.empty() && className[0] == 'C')
+    {
+        className.erase(0, 1);
+    }
+    CStdStr name;
+    name.Format("%li %s", number, className.c_str());
+    return name;
+}
+
+std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::ReadRecord(const CStdStr& subKeyName, CDvxUserSettings& subKey)
+{
+    std::unique_ptr<CUsbDeviceInfo> record = CreateRecordOfClass(ClassNameOfSubKey(subKeyName));
+    if (!record || !subKey.IsOpen() || !record->ReadFromRegistry(&subKey) || !IsCachePortName(record->GetPortName()))
+    {
+        return nullptr;
+    }
+    return record;
+}
+
+bool CUsbDeviceInfoHandling::ReadCache()
+{
+    m_records.clear();
+    m_readSubKeys.clear();
+    CDvxUserSettings key(GetKeyPath(), false);
+    std::vector<CStdStr> subKeys;
+    key.EnumerateSubKeys(subKeys);
+    bool allRead = true;
+    for (const CStdStr& name : subKeys)
+    {
+        CDvxUserSettings subKey(&key, name, false);
+        std::unique_ptr<CUsbDeviceInfo> record = ReadRecord(name, subKey);
+        const bool duplicate = record && std::any_of(m_records.begin(), m_records.end(), [&](const auto& known) {
+                                   return known->GetPortName().CompareNoCase(record->GetPortName().c_str()) == 0;
+                               });
+        // A subkey that cannot be read (another library's class, a damaged value, a second record
+        // of a port name) is passed over and stays in the store; the others are read.
+        if (!record || duplicate)
+        {
+            allRead = false;
+            continue;
+        }
+        m_records.push_back(std::move(record));
+        m_readSubKeys.push_back(name);
+    }
+    std::stable_sort(m_records.begin(), m_records.end(),
+                     [](const auto& a, const auto& b) { return CStdStrLess()(a->GetPortName(), b->GetPortName()); });
+    return allRead;
+}
+
+bool CUsbDeviceInfoHandling::WriteCache()
+{
+    CDvxUserSettings key(GetKeyPath(), true);
+    if (!key.IsOpen())
+    {
+        return false;
+    }
+    for (const CStdStr& name : m_readSubKeys)
+    {
+        key.DeleteSubKey(name, true);
+    }
+    m_readSubKeys.clear();
+    bool result = true;
+    for (size_t i = 0; i < m_records.size(); ++i)
+    {
+        const CStdStr name = GetSubKeyName(*m_records[i], i);
+        key.DeleteSubKey(name, true);
+        CDvxUserSettings subKey(&key, name, true);
+        const bool written = subKey.IsOpen() && m_records[i]->WriteToRegistry(&subKey);
+        if (written)
+        {
+            m_readSubKeys.push_back(name);
+        }
+        result = written && result;
+    }
+    return result;
+}
+
+void CUsbDeviceInfoHandling::ReleaseStaleOwners(const RecordList& scan, const CStdStr& className)
+{
+    const int32_t processId = static_cast<int32_t>(DvxGetCurrentProcessId());
+    for (const auto& record : m_records)
+    {
+        if (!IsProcessAlive(record->GetOpenedByProcess()))
+        {
+            record->SetOpenedByProcess(0);
+            record->SetOpenedByInstance(0);
+            record->SetOpenedBy(CStdStr());
+        }
+        const bool free = record->GetOpenedByProcess() == 0 || record->GetOpenedByInstance() == 0;
+        const bool own = record->GetOpenedByProcess() == processId && record->GetOpenedByInstance() == GetInstanceKey();
+        if ((!free && !own) || GetClassNameFromTypeChain(record.get()) != className)
+        {
+            continue;
+        }
+        const bool inScan = std::any_of(scan.begin(), scan.end(), [&](const auto& fresh) {
+            return !record->GetPortChain().empty()
+                       ? record->Matches(*fresh, 0)
+                       : !record->GetDeviceKey().empty() && record->Matches(*fresh, 1);
+        });
+        if (!inScan)
+        {
+            record->SetPluggedIn(0);
+        }
+    }
+}
+
+void CUsbDeviceInfoHandling::MergeScan(RecordList& scan, const std::vector<CPortBase*>& ports)
+{
+    const int32_t processId = static_cast<int32_t>(DvxGetCurrentProcessId());
+    bool merged = true;
+    while (merged)
+    {
+        merged = false;
+        for (auto fresh = scan.begin(); fresh != scan.end() && !merged; ++fresh)
+        {
+            if (IsPlainRecord(**fresh))
+            {
+                continue;
+            }
+            const auto known = std::find_if(m_records.begin(), m_records.end(),
+                                            [&](const auto& record) { return IsSameDevice(**fresh, *record); });
+            if (known == m_records.end())
+            {
+                continue;
+            }
+            std::unique_ptr<CUsbDeviceInfo> replacement = CloneRecord(**fresh);
+            replacement->CopyPortName(known->get());
+            replacement->CopyOpenState(known->get());
+            const bool free = replacement->GetOpenedByProcess() == 0 || replacement->GetOpenedByInstance() == 0;
+            const bool own = replacement->GetOpenedByProcess() == processId &&
+                             replacement->GetOpenedByInstance() == GetInstanceKey();
+            if (own)
+            {
+                // HID and CDC devices are opened anew whenever they are seen, as their path may
+                // have changed.
+                if (replacement->GetPluggedIn() == 0 || IsKindOf(replacement.get(), "CHidDeviceInfo") ||
+                    IsKindOf(replacement.get(), "CCdcDeviceInfo"))
+                {
+                    replacement->SetPluggedIn(1);
+                    MarkPortForReopen(replacement->GetPortName(), ports);
+                }
+            }
+            else if (free)
+            {
+                replacement->SetPluggedIn(1);
+            }
+            *known = std::move(replacement);
+            scan.erase(fresh);
+            merged = true;
+        }
+    }
+}
+
+void CUsbDeviceInfoHandling::AddNewDevices(RecordList& scan, const std::vector<CPortBase*>& ports)
+{
+    const int32_t processId = static_cast<int32_t>(DvxGetCurrentProcessId());
+    for (auto fresh = scan.begin(); fresh != scan.end();)
+    {
+        if (IsPlainRecord(**fresh))
+        {
+            ++fresh;
+            continue;
+        }
+        const CStdStr className = GetClassNameFromTypeChain(fresh->get());
+        const auto unplugged = std::find_if(m_records.begin(), m_records.end(), [&](const auto& record) {
+            return GetClassNameFromTypeChain(record.get()) == className && record->GetPluggedIn() == 0;
+        });
+        if (unplugged == m_records.end())
+        {
+            std::unique_ptr<CUsbDeviceInfo> added = CloneRecord(**fresh);
+            added->SetOpenedByProcess(0);
+            added->SetOpenedByInstance(0);
+            added->SetOpenedBy(CStdStr());
+            added->SetPluggedIn(1);
+            added->SetPortName(GetLowestFreePortName());
+            m_records.push_back(std::move(added));
+            fresh = scan.erase(fresh);
+            continue;
+        }
+        const CUsbDeviceInfo& previous = **unplugged;
+        const bool free = previous.GetOpenedByProcess() == 0 || previous.GetOpenedByInstance() == 0;
+        const bool own = previous.GetOpenedByProcess() == processId && previous.GetOpenedByInstance() == GetInstanceKey();
+        if (!free && !own)
+        {
+            // Held by another process, which keeps its state: the device is not added now.
+            ++fresh;
+            continue;
+        }
+        std::unique_ptr<CUsbDeviceInfo> replacement = CloneRecord(**fresh);
+        replacement->CopyPortName(&previous);
+        replacement->CopyOpenState(&previous);
+        replacement->SetPluggedIn(1);
+        if (own)
+        {
+            MarkPortForReopen(replacement->GetPortName(), ports);
+        }
+        *unplugged = std::move(replacement);
+        fresh = scan.erase(fresh);
+    }
+}
+
+CStdStr CUsbDeviceInfoHandling::GetLowestFreePortName() const
+{
+    for (int number = 0;; ++number)
+    {
+        CStdStr name;
+        name.Format("USB%i", number);
+        if (std::none_of(m_records.begin(), m_records.end(),
+                         [&](const auto& record) { return record->GetPortName().CompareNoCase(name.c_str()) == 0; }))
+        {
+            return name;
+        }
+    }
+}
+
+void CUsbDeviceInfoHandling::LogRecords(const char* title, const RecordList& records, int mode) const
+{
+    const CUserDefinedMessageLevel level("UsbEnum");
+    if (!IsLogEnabled(LogTypeInfo, level))
+    {
+        return;
+    }
+    CStdStr texts;
+    for (const auto& record : records)
+    {
+        CStdStr text;
+        record->GetTraceText(text, mode);
+        texts += text;
+    }
+    CStdStr line;
+    line.Format("%s: %s", title, texts.c_str());
+    Log(LogTypeInfo, level, line);
+}
