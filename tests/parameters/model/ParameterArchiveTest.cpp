@@ -71,7 +71,7 @@ bool IsFresh(TObject& object)
 }
 }
 
-TEST(ParameterArchive, ValueLayoutByteForByte)
+TEST(ParameterModelArchive, ValueLayoutByteForByte)
 {
     CParameterValue value;
     const uint8_t three[3] = {0xA1, 0xB2, 0xC3};
@@ -111,7 +111,7 @@ TEST(ParameterArchive, ValueLayoutByteForByte)
     EXPECT_EQ(loaded.GetFormat(), ParameterFormat::kBase64);
 }
 
-TEST(ParameterArchive, EveryKindOfObjectLoadsAsItWasStored)
+TEST(ParameterModelArchive, EveryKindOfObjectLoadsAsItWasStored)
 {
     const std::unique_ptr<CParameterValue> value = RichValue();
     ASSERT_NE(value->GetDataSize(), 0u);
@@ -155,7 +155,7 @@ TEST(ParameterArchive, EveryKindOfObjectLoadsAsItWasStored)
     EXPECT_EQ(Stored(loadedFunction), Stored(function));
 }
 
-TEST(ParameterArchive, FreshSpinnerModeKeepsItsDefaults)
+TEST(ParameterModelArchive, FreshSpinnerModeKeepsItsDefaults)
 {
     CParameterSpinnerMode spinner;
     CParameterSpinnerMode loaded;
@@ -169,7 +169,7 @@ TEST(ParameterArchive, FreshSpinnerModeKeepsItsDefaults)
     EXPECT_EQ(loaded.GetFactor(), 0.009999999776482582);
 }
 
-TEST(ParameterArchive, EveryCutOfAnArchiveIsRefusedAndLeavesTheObjectEmpty)
+TEST(ParameterModelArchive, EveryCutOfAnArchiveIsRefusedAndLeavesTheObjectEmpty)
 {
     const std::vector<uint8_t> bytes = Stored(*RichValue());
     for (size_t cut = 0; cut < bytes.size(); ++cut)
@@ -192,7 +192,7 @@ TEST(ParameterArchive, EveryCutOfAnArchiveIsRefusedAndLeavesTheObjectEmpty)
     }
 }
 
-TEST(ParameterArchive, MalformedArchivesAreRefused)
+TEST(ParameterModelArchive, MalformedArchivesAreRefused)
 {
     struct SCase
     {
