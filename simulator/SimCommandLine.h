@@ -2,7 +2,9 @@
 // library starts it, "--pty" serves a pseudo-terminal and prints its path; "-cf:<file>" names the
 // configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
 // of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
-// and a slow device would. A value may stand in one pair of double quotes.
+// and a slow device would; "--ethercat-udp:<address>" answers EtherCAT frames over UDP on that
+// address (without a configuration file), "--pcap:<file>" keeps what it received. A value
+// may stand in one pair of double quotes.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -18,7 +20,8 @@ public:
     enum class EMode
     {
         Pipe,
-        Pty
+        Pty,
+        EtherCatUdp
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
@@ -34,6 +37,9 @@ public:
     EMode m_mode = EMode::Pty;
     std::string m_pipeName;
     std::string m_configFile;
+    // The address the EtherCAT transport binds, and the capture file of what it received.
+    std::string m_udpAddress;
+    std::string m_captureFile;
     CSimFaultPlan m_faults;
     // Milliseconds to wait before the pipe's socket is made.
     uint32_t m_listenDelay = 0;

@@ -287,8 +287,13 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
     };
     const CCase cases[] =
     {
-        {{}, "give either -pn:<pipe name> or --pty"},
-        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give either -pn:<pipe name> or --pty"},
+        {{}, "give one of -pn:<pipe name>, --pty or --ethercat-udp:<address>"},
+        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give one of -pn:<pipe name>, --pty or --ethercat-udp:<address>"},
+        {{"--ethercat-udp:127.255.255.255", "--pty"}, "give one of -pn:<pipe name>, --pty or --ethercat-udp:<address>"},
+        {{"--ethercat-udp:127.255.255.255", "-cf:" + good}, "-cf: is not used with --ethercat-udp:"},
+        {{"--ethercat-udp:localhost"}, "--ethercat-udp: needs an IPv4 address"},
+        {{"--pty", "-cf:" + good, "--pcap:a.pcap"}, "--pcap: needs a file and --ethercat-udp:"},
+        {{"--ethercat-udp:127.255.255.255", "--pcap:"}, "--pcap: needs a file and --ethercat-udp:"},
         {{"--pty"}, "give the configuration file with -cf:<file>"},
         {{"--pty", "-cf:"}, "give the configuration file with -cf:<file>"},
         {{"--pty", "-cf:" + good, "-cf:" + good}, "unknown or repeated argument: -cf:"},
