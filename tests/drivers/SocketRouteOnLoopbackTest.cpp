@@ -6,6 +6,8 @@
 #include "core/settings/SettingsKey.h"
 #include "core/settings/TemporarySettingsRoot.h"
 #include "drivers/gateways/GatewaySocketToSocketLib.h"
+#include "drivers/ports/NetworkAdapterInfoHandling.h"
+#include "drivers/ports/Port_Socket.h"
 #include "drivers/handles/NetworkAdapters.h"
 #include "interface/Command_I_Socket.h"
 #include "interface/InterfaceManager.h"
@@ -219,6 +221,44 @@ std::vector<uint8_t> Counting(size_t size)
         bytes[7] = 0x07;
     }
     return bytes;
+}
+
+TEST(SocketGateway, ItsPortIsTheAdaptersAndNamedWithoutRegardToCase)
+{
+    CTemporarySettingsRoot settings;
+    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
+    ASSERT_TRUE(key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("nosuch; lo ;") + '\0'));
+    CNetworkAdapterInfoHandling handling;
+    std::vector<CStdStr> adapters;
+    CGatewaySocketToSocketLib lister;
+    EXPECT_FALSE(lister.UpdateDeviceInfos(&adapters));
+    ASSERT_TRUE(lister.SetDeviceInfoHandling(&handling));
+    ASSERT_TRUE(lister.UpdateDeviceInfos(&adapters));
+    EXPECT_NE(std::find(adapters.begin(), adapters.end(), "lo"), adapters.end());
+    CNetworkAdapterInfo found;
+    found.m_portName = "kept";
+    ASSERT_TRUE(handling.FindAdapter("lo", &found));
+    EXPECT_EQ(found.m_friendlyName, "lo");
+    EXPECT_EQ(found.m_portName, "kept");
+    EXPECT_FALSE(handling.FindAdapter("LO", &found));
+
+    // A gateway made without prototype has no interface object name, so no port: the port keeps
+    // no gateway.
+    CPort_Socket port;
+    port.SetDeviceInfoHandling(&handling);
+    EXPECT_FALSE(port.InitGateway("SocketLib", nullptr));
+    EXPECT_EQ(port.GetGateway(), nullptr);
+
+    CGatewaySocketToSocketLib gateway;
+    gateway.SetDeviceInfoHandling(&handling);
+    ASSERT_TRUE(gateway.SetInterfaceObjectName("lo"));
+    ASSERT_TRUE(gateway.ReadPortNames());
+    EXPECT_EQ(gateway.GetPortNameList(), std::vector<CStdStr>{"ETH0"});
+    EXPECT_TRUE(gateway.IsPortName("eth0"));
+    EXPECT_FALSE(gateway.IsPortName("ETH1"));
+    EXPECT_FALSE(gateway.ResetPort(nullptr));
+    // Nothing was opened: the close answers false.
+    EXPECT_FALSE(gateway.ClosePort(nullptr));
 }
 
 TEST_F(SocketRouteOnLoopback, TheAdapterOffersItsPortAndThePortSettingsAreKept)
