@@ -403,8 +403,12 @@ bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* l
     {
         if (IsLogEnabled(LogTypeInfo, level))
         {
-            CStdStr text(closingText != nullptr ? CStdStr(closingText) : CStdStr());
-            if (closingText == nullptr)
+            CStdStr text;
+            if (closingText != nullptr)
+            {
+                text = closingText;
+            }
+            else
             {
                 command->GetTraceText(text, className, 1);
             }
