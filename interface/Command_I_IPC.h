@@ -9,6 +9,9 @@
 class CCommand_I_IPC : public CCommand_I
 {
 public:
+    static constexpr uint32_t kWriteData = 0x00060001;
+    static constexpr uint32_t kReadData = 0x00060002;
+
     explicit CCommand_I_IPC(uint32_t commandId);
 
     // Resets the command, gives it layer 1 and the definition of the id; false for an id that the

@@ -9,6 +9,9 @@
 class CCommand_I_Socket : public CCommand_I
 {
 public:
+    static constexpr uint32_t kWriteFrame = 0x00040001;
+    static constexpr uint32_t kReadFrame = 0x00040002;
+
     explicit CCommand_I_Socket(uint32_t commandId);
 
     // Resets the command, gives it layer 1 and the definition of the id; false for an id that the

@@ -381,7 +381,7 @@ void CGatewayIToDrv::NotifyPortListeners()
 }
 
 bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
-                                     const std::function<bool(CCommandRoot&)>& dispatch)
+                                     const std::function<bool(CCommandRoot&)>& dispatch, const char* closingText)
 {
     if (command == nullptr || command->GetLayer() != m_upperLayer ||
         (lowerLayer != nullptr && lowerLayer->GetLayerNumber() != m_lowerLayer))
@@ -404,12 +404,32 @@ bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* l
         if (IsLogEnabled(LogTypeInfo, level))
         {
             CStdStr text;
-            command->GetTraceText(text, className, 1);
+            if (closingText != nullptr)
+            {
+                text = closingText;
+            }
+            else
+            {
+                command->GetTraceText(text, className, 1);
+            }
             Log(LogTypeInfo, level, text);
         }
         command->SetTraceFlag(1);
     }
     return result;
+}
+
+bool CGatewayIToDrv::GetCurrentPortSettings(uint32_t* baudrate, uint32_t* timeout) const
+{
+    if (baudrate != nullptr)
+    {
+        *baudrate = m_currentBaudrate;
+    }
+    if (timeout != nullptr)
+    {
+        *timeout = m_currentTimeout;
+    }
+    return true;
 }
 
 void CGatewayIToDrv::SetError(uint32_t code, CErrorInfo* errorInfo) const

@@ -113,11 +113,14 @@ protected:
     // command, a command of another layer than the upper one and a lower-layer object of another
     // layer than the lower one; writes the IN and OUT trace lines with the class name as caller
     // text; answers what the dispatch answers (false for an id that the gateway does not handle,
-    // leaving the command untouched).
+    // leaving the command untouched). With a closing text, that text is logged in place of the OUT
+    // line.
     bool RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
-                         const std::function<bool(CCommandRoot&)>& dispatch);
+                         const std::function<bool(CCommandRoot&)>& dispatch, const char* closingText = nullptr);
     // Sets the code with the gateway's stamp into the error info when one is given.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
+    // The current baud rate and time-out, each where its output is present; true.
+    bool GetCurrentPortSettings(uint32_t* baudrate, uint32_t* timeout) const;
     // Replaces the producer of the error handling by one of layer 1 with the name; concrete
     // gateways call it from their constructor and their InitErrorHandling.
     void StampProducer(const char* producerName);

@@ -1,6 +1,9 @@
 #include "interface/InterfaceKinds.h"
 
+#include "drivers/ports/IpcInfoHandling.h"
+#include "drivers/ports/NetworkAdapterInfoHandling.h"
 #include "drivers/ports/Rs232DeviceInfoHandling.h"
+#include "drivers/ports/TwinCatAdsHandling.h"
 #include "interface/DeviceInfoHandlingBase.h"
 #include "interface/InterfaceBase.h"
 #include "interface/Interface_IPC.h"
@@ -44,9 +47,9 @@ constexpr SInterfaceKind kKinds[] = {
     {"Kvaser", Make<CInterface_Kvaser>, nullptr},
     {"RS232", Make<CInterface_RS232>, MakeHandling<CRs232DeviceInfoHandling>},
     {"USB", Make<CInterface_USB>, nullptr},
-    {"Socket", Make<CInterface_Socket>, nullptr},
-    {"TwinCAT", Make<CInterface_TwinCAT>, nullptr},
-    {"IPC", Make<CInterface_IPC>, nullptr},
+    {"Socket", Make<CInterface_Socket>, MakeHandling<CNetworkAdapterInfoHandling>},
+    {"TwinCAT", Make<CInterface_TwinCAT>, MakeHandling<CTwinCatAdsHandling>},
+    {"IPC", Make<CInterface_IPC>, MakeHandling<CIpcInfoHandling>},
 };
 
 const SInterfaceKind* FindKind(const CStdStr& kind)

@@ -10,4 +10,10 @@ public:
     CInterface_Socket();
 
     std::unique_ptr<CInterfaceBase> Clone() const override;
+    bool HasDriverRoute() const override;
+
+protected:
+    std::unique_ptr<CGatewayIToDrv> CreateDriverGateway(const CStdStr& driverName) const override;
+    std::unique_ptr<CPortBase> CreatePortTemplate() const override;
+    bool IsBusDeviceInfoHandling(const CDeviceInfoHandlingBase* handling) const override;
 };

@@ -15,4 +15,10 @@ public:
     bool AddPortEntry(const CStdStr& name) override;
     bool RemovePortEntry(const CStdStr& name) override;
     bool GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo) override;
+    bool HasDriverRoute() const override;
+
+protected:
+    std::unique_ptr<CGatewayIToDrv> CreateDriverGateway(const CStdStr& driverName) const override;
+    std::unique_ptr<CPortBase> CreatePortTemplate() const override;
+    bool IsBusDeviceInfoHandling(const CDeviceInfoHandlingBase* handling) const override;
 };

@@ -1,6 +1,7 @@
 #include "protocol/ProtocolStack_ZeltoSerialV2.h"
 
 #include "protocol/Command_PS_ZeltoSerialV2.h"
+#include "protocol/GatewayZeltoSerialV2ToIPC.h"
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
 #include "protocol/GatewayZeltoSerialV2ToUSB.h"
 
@@ -9,7 +10,7 @@ namespace
 const CProtocolStackSerial::SSerialStackTraits kTraits{
     "ZELTO SERIAL V2",
     "ProtocolStack_ZeltoSerialV2",
-    {{"RS232", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToRS232>}, {"USB", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToUSB>}, {"IPC", nullptr}},
+    {{"RS232", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToRS232>}, {"USB", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToUSB>}, {"IPC", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToIPC>}},
     nullptr,
     false,
 };

@@ -7,6 +7,7 @@
 #include "simulator/SimCommandLine.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
+#include "simulator/SimEtherCatUdpResponder.h"
 #include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimPortRegistration.h"
 #include "simulator/SimServer.h"
@@ -54,6 +55,20 @@ int Serve(CSimDevice& device, const CSimCommandLine& commandLine, CSimTransport&
     CSimServer server(device, commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
+// Answers EtherCAT frames over UDP; prints the bound address and port (one line, flushed) once
+// the socket is bound.
+int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
+{
+    CSimEtherCatUdpResponder responder;
+    CStdStr error;
+    if (!responder.Open(commandLine.m_udpAddress, commandLine.m_captureFile, error))
+    {
+        return Fail(error, kExitFailure);
+    }
+    std::printf("%s:%u\n", commandLine.m_udpAddress.c_str(), CSimEtherCatUdpResponder::kPort);
+    std::fflush(stdout);
+    return responder.Run(stopFd) ? 0 : kExitFailure;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +84,10 @@ int main(int argc, char** argv)
     {
         std::fputs(CSimCommandLine::GetUsage(), stderr);
         return Fail(error, kExitUsage);
+    }
+    if (commandLine.m_mode == CSimCommandLine::EMode::EtherCatUdp)
+    {
+        return ServeEtherCatUdp(commandLine, stopFd);
     }
     CSimDeviceConfig config;
     if (!CSimConfigFile::Load(commandLine.m_configFile, config, error))

@@ -2,6 +2,7 @@
 
 #include "simulator/SimText.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ constexpr const char* kResetTimeOption = "--reset-time:";
 constexpr const char* kRegisterPortOption = "--register-port";
 constexpr const char* kByteDelayOption = "--byte-delay:";
 constexpr const char* kLatencyOption = "--latency:";
+constexpr const char* kEtherCatUdpOption = "--ethercat-udp:";
+constexpr const char* kCaptureOption = "--pcap:";
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -53,6 +56,7 @@ bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milli
 const char* CSimCommandLine::GetUsage()
 {
     return "usage: PraxSimulator (-pn:<pipe name> | --pty | --usb:<socket path>) -cf:<configuration file>\n"
+           "       PraxSimulator --ethercat-udp:<IPv4 address> [--pcap:<file>]\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
@@ -64,6 +68,8 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     bool hasPty = false;
     bool hasUsb = false;
     bool hasConfig = false;
+    bool hasUdp = false;
+    bool hasCapture = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -76,6 +82,16 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         {
             m_configFile = GetValue(argument, kConfigFileOption);
             hasConfig = true;
+        }
+        else if (HasPrefix(argument, kEtherCatUdpOption) && !hasUdp)
+        {
+            m_udpAddress = GetValue(argument, kEtherCatUdpOption);
+            hasUdp = true;
+        }
+        else if (HasPrefix(argument, kCaptureOption) && !hasCapture)
+        {
+            m_captureFile = GetValue(argument, kCaptureOption);
+            hasCapture = true;
         }
         else if (argument == kPtyOption && !hasPty)
         {
@@ -136,15 +152,37 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
             return false;
         }
     }
-    if (int(hasPipe) + int(hasPty) + int(hasUsb) != 1)
+    if (static_cast<int>(hasPipe) + static_cast<int>(hasPty) + static_cast<int>(hasUsb) + static_cast<int>(hasUdp) != 1)
     {
-        error = "give one of -pn:<pipe name>, --pty and --usb:<socket path>";
+        error = "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>";
         return false;
     }
     if (hasUsb && m_usbSocketPath.empty())
     {
         error = "the USB socket path is empty";
         return false;
+    }
+    if (hasCapture && (!hasUdp || m_captureFile.empty()))
+    {
+        error = "--pcap: needs a file and --ethercat-udp:";
+        return false;
+    }
+    in_addr address = {};
+    if (hasUdp && inet_pton(AF_INET, m_udpAddress.c_str(), &address) != 1)
+    {
+        error = "--ethercat-udp: needs an IPv4 address";
+        return false;
+    }
+    if (hasUdp)
+    {
+        // The transport answers frames on its own: there is no device to configure.
+        if (hasConfig)
+        {
+            error = "-cf: is not used with --ethercat-udp:";
+            return false;
+        }
+        m_mode = EMode::EtherCatUdp;
+        return true;
     }
     if (!hasConfig || m_configFile.empty())
     {

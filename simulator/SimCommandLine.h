@@ -4,7 +4,9 @@
 // prints it once it listens; "-cf:<file>" names the
 // configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
 // of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
-// and a slow device would. A value may stand in one pair of double quotes.
+// and a slow device would; "--ethercat-udp:<address>" answers EtherCAT frames over UDP on that
+// address (without a configuration file), "--pcap:<file>" keeps what it received. A value
+// may stand in one pair of double quotes.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -21,7 +23,8 @@ public:
     {
         Pipe,
         Pty,
-        Usb
+        Usb,
+        EtherCatUdp
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
@@ -38,6 +41,9 @@ public:
     std::string m_pipeName;
     std::string m_usbSocketPath;
     std::string m_configFile;
+    // The address the EtherCAT transport binds, and the capture file of what it received.
+    std::string m_udpAddress;
+    std::string m_captureFile;
     CSimFaultPlan m_faults;
     // Milliseconds to wait before the pipe's socket is made.
     uint32_t m_listenDelay = 0;

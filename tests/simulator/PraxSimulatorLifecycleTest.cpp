@@ -319,10 +319,15 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
     };
     const CCase cases[] =
     {
-        {{}, "give one of -pn:<pipe name>, --pty and --usb:<socket path>"},
-        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give one of -pn:<pipe name>, --pty and --usb:<socket path>"},
-        {{"--pty", "--usb:/tmp/a.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty and --usb:<socket path>"},
+        {{}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
+        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
+        {{"--pty", "--usb:/tmp/a.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
         {{"--usb:", "-cf:" + good}, "the USB socket path is empty"},
+        {{"--ethercat-udp:127.255.255.255", "--pty"}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
+        {{"--ethercat-udp:127.255.255.255", "-cf:" + good}, "-cf: is not used with --ethercat-udp:"},
+        {{"--ethercat-udp:localhost"}, "--ethercat-udp: needs an IPv4 address"},
+        {{"--pty", "-cf:" + good, "--pcap:a.pcap"}, "--pcap: needs a file and --ethercat-udp:"},
+        {{"--ethercat-udp:127.255.255.255", "--pcap:"}, "--pcap: needs a file and --ethercat-udp:"},
         {{"--pty"}, "give the configuration file with -cf:<file>"},
         {{"--pty", "-cf:"}, "give the configuration file with -cf:<file>"},
         {{"--pty", "-cf:" + good, "-cf:" + good}, "unknown or repeated argument: -cf:"},

@@ -1,0 +1,182 @@
+#include "drivers/gateways/GatewayIPCToNamedPipe.h"
+
+#include "core/error/ErrorCodes.h"
+#include "drivers/ports/IpcInfoHandling.h"
+#include "interface/Command_I_IPC.h"
+
+#include <atomic>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* kClassName = "CGatewayIPCToNamedPipe";
+constexpr const char* kProducerName = "GatewayIPCToNamedPipe";
+
+// Every open gets a pipe name of its own, so that two ports, or two processes, that open the same
+// configuration never meet each other's simulator.
+CStdStr MakePipeName(const CStdStr& portName)
+{
+    static std::atomic<uint32_t> openCount{0};
+    CStdStr name;
+    name.Format("%s-%i-%u", portName.c_str(), static_cast<int>(getpid()), openCount.fetch_add(1) + 1);
+    return name;
+}
+}
+
+CGatewayIPCToNamedPipe::CGatewayIPCToNamedPipe()
+{
+    StampProducer(kProducerName);
+    InitPortSettings(0, kDefaultTimeout);
+}
+
+std::unique_ptr<CGateway> CGatewayIPCToNamedPipe::Clone() const
+{
+    auto clone = std::make_unique<CGatewayIPCToNamedPipe>();
+    clone->Assign(*this);
+    clone->m_deviceInfoHandling = m_deviceInfoHandling;
+    return clone;
+}
+
+int CGatewayIPCToNamedPipe::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
+                                           uintptr_t)
+{
+    return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
+        switch (current.GetCommandId())
+        {
+        case CCommand_I_IPC::kWriteData:
+            return WriteData(current);
+        case CCommand_I_IPC::kReadData:
+            return ReadData(current);
+        default:
+            return false;
+        }
+    });
+}
+
+bool CGatewayIPCToNamedPipe::InitErrorHandling()
+{
+    StampProducer(kProducerName);
+    return true;
+}
+
+bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
+{
+    m_deviceInfoHandling = dynamic_cast<CIpcInfoHandling*>(handling);
+    return true;
+}
+
+bool CGatewayIPCToNamedPipe::ReadPortNames()
+{
+    if (m_deviceInfoHandling == nullptr || !m_deviceInfoHandling->UpdateDeviceInfos())
+    {
+        return false;
+    }
+    m_portNames.clear();
+    for (const SIpcConfiguration& configuration : m_deviceInfoHandling->GetConfigurations())
+    {
+        AddPortName(configuration.portName);
+    }
+    return true;
+}
+
+bool CGatewayIPCToNamedPipe::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    const SIpcConfiguration* configuration =
+        m_deviceInfoHandling != nullptr ? m_deviceInfoHandling->FindConfiguration(portName) : nullptr;
+    if (configuration == nullptr ||
+        !m_handle.OpenPipe(MakePipeName(portName), configuration->filePath, m_deviceInfoHandling->GetSimulatorPath()))
+    {
+        SetError(ErrorCode::kOpeningPort, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayIPCToNamedPipe::ClosePort(CErrorInfo*)
+{
+    return m_handle.ClosePipe();
+}
+
+bool CGatewayIPCToNamedPipe::ResetPort(CErrorInfo*)
+{
+    return true;
+}
+
+bool CGatewayIPCToNamedPipe::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    m_currentBaudrate = baudrate;
+    m_currentTimeout = timeout;
+    return true;
+}
+
+bool CGatewayIPCToNamedPipe::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
+{
+    return GetCurrentPortSettings(baudrate, timeout);
+}
+
+uint32_t CGatewayIPCToNamedPipe::GetTransferTimeout(const CCommandRoot& command) const
+{
+    return command.GetTimeout() != 0 ? command.GetTimeout() : m_currentTimeout;
+}
+
+bool CGatewayIPCToNamedPipe::WriteData(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    const CParameter* input = command.GetParameterInfo()->FindParameter(0);
+    const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
+    const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
+    CErrorInfo errorInfo;
+    uint32_t written = 0;
+    bool result = false;
+    if (count > 0)
+    {
+        result = m_handle.WriteBytes(data, count, &written, GetTransferTimeout(command));
+        TraceWriteData(result, data, count, &written);
+        if (!result)
+        {
+            SetError(kWriteDataError, &errorInfo);
+        }
+    }
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, &written, sizeof(written));
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayIPCToNamedPipe::ReadData(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint32_t count = 0;
+    command.GetParameterData(0, &count, sizeof(count));
+    CErrorInfo errorInfo;
+    uint32_t received = 0;
+    bool result = false;
+    if (count > kMaxReadCount)
+    {
+        SetError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else if (count > 0)
+    {
+        if (m_readBuffer.size() < count)
+        {
+            m_readBuffer.resize(count);
+        }
+        result = m_handle.ReadBytes(m_readBuffer.data(), count, &received, GetTransferTimeout(command));
+        TraceReadData(result, m_readBuffer.data(), count, &received);
+        if (!result)
+        {
+            received = 0;
+            SetError(kReadDataError, &errorInfo);
+        }
+    }
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, m_readBuffer.data(), received);
+    Unlock(&command);
+    return result;
+}

@@ -1,0 +1,230 @@
+#include "drivers/gateways/GatewayTwinCATToTwinCatAdsLib.h"
+
+#include "core/error/ErrorCodes.h"
+#include "drivers/ports/TwinCatAdsHandling.h"
+#include "interface/Command_I_TwinCAT.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* kClassName = "CGatewayTwinCATToTwinCatAdsLib";
+constexpr const char* kProducerName = "GatewayTwinCATToTwinCatAdsLib";
+constexpr const char* kClosingText = "CGatewayTwinCATToTwinCatAdsLib-After";
+
+SAmsAddress MakeTarget()
+{
+    SAmsAddress target;
+    target.netId = CGatewayTwinCATToTwinCatAdsLib::kTargetNetId;
+    target.port = CGatewayTwinCATToTwinCatAdsLib::kTargetPort;
+    return target;
+}
+}
+
+CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib() : m_handle(kAdapterName, MakeTarget())
+{
+    StampProducer(kProducerName);
+    InitPortSettings(0, kDefaultTimeout);
+}
+
+std::unique_ptr<CGateway> CGatewayTwinCATToTwinCatAdsLib::Clone() const
+{
+    auto clone = std::make_unique<CGatewayTwinCATToTwinCatAdsLib>();
+    clone->Assign(*this);
+    return clone;
+}
+
+int CGatewayTwinCATToTwinCatAdsLib::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
+                                                   uintptr_t)
+{
+    return RunCommandFrame(
+        command, lowerLayer, kClassName,
+        [this](CCommandRoot& current) {
+            switch (current.GetCommandId())
+            {
+            case CCommand_I_TwinCAT::kWriteFrame:
+                return WriteFrame(current);
+            case CCommand_I_TwinCAT::kReadFrame:
+                return ReadFrame(current);
+            default:
+                return false;
+            }
+        },
+        kClosingText);
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::InitErrorHandling()
+{
+    StampProducer(kProducerName);
+    return true;
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
+{
+    m_routeHandling = dynamic_cast<CTwinCatAdsHandling*>(handling);
+    return true;
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::ReadPortNames()
+{
+    std::vector<CStdStr> routes;
+    if (m_routeHandling == nullptr || !m_routeHandling->GetPortNames(&routes))
+    {
+        return false;
+    }
+    for (const CStdStr& route : routes)
+    {
+        AddPortName(route);
+    }
+    return true;
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::AddRoute(const CStdStr&)
+{
+    if (m_routeHandling == nullptr)
+    {
+        return false;
+    }
+    m_routeHandling->UpdateAdapterInfos();
+    const STwinCatRoute* added =
+        m_routeHandling->FindRoute(static_cast<uint16_t>(m_routeHandling->GetRouteCount() - 1));
+    return added != nullptr && !added->name.empty();
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::RemoveRoute(const CStdStr& name)
+{
+    if (m_routeHandling != nullptr)
+    {
+        m_routeHandling->RemoveRoute(name);
+    }
+    return false;
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::OpenPort(const CStdStr& portName, CErrorInfo*)
+{
+    return m_handle.OpenAdsPort(portName);
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::ClosePort(CErrorInfo*)
+{
+    return m_handle.CloseAdsPort();
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::ResetPort(CErrorInfo*)
+{
+    return m_handle.ResetPort();
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::IsPortName(const CStdStr& name)
+{
+    return std::any_of(m_portNames.begin(), m_portNames.end(),
+                       [&name](const CStdStr& portName) { return portName.CompareNoCase(name.c_str()) == 0; });
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    if (m_routeHandling == nullptr)
+    {
+        return false;
+    }
+    if (names == nullptr)
+    {
+        SetError(ErrorCode::kInternal, errorInfo);
+        return false;
+    }
+    return m_routeHandling->GetPortNames(names);
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    m_currentBaudrate = baudrate;
+    m_currentTimeout = timeout;
+    return true;
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
+{
+    return GetCurrentPortSettings(baudrate, timeout);
+}
+
+void CGatewayTwinCATToTwinCatAdsLib::ReadRequest(const CCommandRoot& command, uint16_t* address,
+                                                 uint32_t* indexOffset, uint32_t* length)
+{
+    uint32_t index = 0;
+    uint32_t subIndex = 0;
+    *address = 0;
+    *length = 0;
+    command.GetParameterData(0, address, sizeof(*address));
+    command.GetParameterData(1, &index, sizeof(index));
+    command.GetParameterData(2, &subIndex, sizeof(subIndex));
+    command.GetParameterData(3, length, sizeof(*length));
+    *indexOffset = ((index & 0xFFFF) << 16) | (subIndex & 0xFF);
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::WriteFrame(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t address = 0;
+    uint32_t indexOffset = 0;
+    uint32_t length = 0;
+    ReadRequest(command, &address, &indexOffset, &length);
+    CErrorInfo errorInfo;
+    bool result = false;
+    if (length > kMaxFrameLength)
+    {
+        SetError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else if (length > 0)
+    {
+        std::vector<uint8_t> data(length, 0);
+        command.GetParameterData(4, data.data(), length);
+        result = m_handle.WriteFrame(address, indexOffset, data.data(), length);
+        if (!result)
+        {
+            SetError(ErrorCode::kAdsWritingFrame, &errorInfo);
+        }
+    }
+    command.SetResult(result, &errorInfo);
+    const uint32_t lengthWritten = 0;
+    command.SetReturnParameterData(0, &lengthWritten, sizeof(lengthWritten));
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayTwinCATToTwinCatAdsLib::ReadFrame(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t address = 0;
+    uint32_t indexOffset = 0;
+    uint32_t length = 0;
+    ReadRequest(command, &address, &indexOffset, &length);
+    CErrorInfo errorInfo;
+    bool result = false;
+    uint32_t lengthRead = 0;
+    std::vector<uint8_t> buffer;
+    if (length > kMaxFrameLength)
+    {
+        SetError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else if (length > 0)
+    {
+        buffer.assign(length, 0);
+        result = m_handle.ReadFrame(address, indexOffset, buffer.data(), length, &lengthRead);
+        if (!result)
+        {
+            lengthRead = 0;
+            SetError(ErrorCode::kAdsReadingFrame, &errorInfo);
+        }
+    }
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, &lengthRead, sizeof(lengthRead));
+    command.SetReturnParameterData(1, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    Unlock(&command);
+    return result;
+}

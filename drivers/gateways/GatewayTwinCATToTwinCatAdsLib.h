@@ -1,0 +1,70 @@
+// CGatewayTwinCATToTwinCatAdsLib: the interface-to-driver gateway of the TwinCAT interface. Its
+// port names are the ADS routes of the route handling; "writeTwinCatFrame" and "readTwinCatFrame"
+// make one ADS request each (index group 0xF302, index offset from the command's index and
+// subindex, the command's address as AMS port) through the ADS driver handle. As no ADS library is
+// loaded, every request fails with its code.
+//
+// The target AMS NetId of the requests is kTargetNetId, a constant of the build; the AMS port of
+// the preset target, kTargetPort, is replaced by each command's address.
+#pragma once
+
+#include "drivers/handles/DvxTwinCatHndl.h"
+#include "interface/GatewayIToDrv.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CTwinCatAdsHandling;
+
+class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrv
+{
+public:
+    static constexpr uint32_t kDefaultTimeout = 500;
+    static constexpr std::array<uint8_t, 6> kTargetNetId = {0, 0, 0, 0, 0, 0};
+    static constexpr uint16_t kTargetPort = 0;
+    static constexpr const char* kAdapterName = "ETH0";
+    // The largest frame one command may ask for.
+    static constexpr uint32_t kMaxFrameLength = 65536;
+
+    CGatewayTwinCATToTwinCatAdsLib();
+
+    // A new gateway with this one's settings, no route handling and a fresh handle.
+    std::unique_ptr<CGateway> Clone() const override;
+    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                       uintptr_t transactionHandle) override;
+    bool InitErrorHandling() override;
+
+    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
+    // Adds the route names of the handling; true when there was one.
+    bool ReadPortNames() override;
+    // Lets the handling add its next route; true when it is there with a name (the name given
+    // is not used).
+    bool AddRoute(const CStdStr& name) override;
+    // Removes the first route of that name; always false.
+    bool RemoveRoute(const CStdStr& name) override;
+    bool OpenPort(const CStdStr& portName, CErrorInfo* errorInfo) override;
+    bool ClosePort(CErrorInfo* errorInfo) override;
+    bool ResetPort(CErrorInfo* errorInfo) override;
+    // Without regard to case.
+    bool IsPortName(const CStdStr& name) override;
+    // False without route handling; 0x10000001 for an absent list.
+    bool GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo) override;
+    bool SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo) override;
+    bool GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
+
+    // The command handlers: a length of 0 makes no request and fails without a code; a failed
+    // request sets 0x26000001 or 0x26000002. A write returns lengthWritten 0; a read returns the
+    // count the request reported and all the bytes asked for (those not read are 0).
+    bool WriteFrame(CCommandRoot& command);
+    bool ReadFrame(CCommandRoot& command);
+
+    CDvxTwinCatHndl& GetHandle() { return m_handle; }
+
+private:
+    // Address, index offset and length of a frame command; a missing input counts as 0.
+    static void ReadRequest(const CCommandRoot& command, uint16_t* address, uint32_t* indexOffset, uint32_t* length);
+
+    CDvxTwinCatHndl m_handle;
+    CTwinCatAdsHandling* m_routeHandling = nullptr;
+};

@@ -1,0 +1,119 @@
+#include "drivers/handles/NetworkAdapters.h"
+
+#include "core/settings/SettingsKey.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <string>
+
+namespace
+{
+constexpr int kEthernetType = 1;
+
+std::vector<CStdStr> ReadAdmittedNames()
+{
+    std::vector<CStdStr> names;
+    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, false);
+    uint32_t type = 0;
+    std::string data;
+    if (key == nullptr || key->ReadValue("AdmittedAdapters", type, data) != CSettingsKey::EReadResult::Found ||
+        type != CSettingsKey::kTypeString)
+    {
+        return names;
+    }
+    data.erase(std::find(data.begin(), data.end(), '\0'), data.end());
+    size_t start = 0;
+    while (start <= data.size())
+    {
+        const size_t end = std::min(data.find(';', start), data.size());
+        CStdStr name(data.substr(start, end - start));
+        if (!name.Trim().empty())
+        {
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+bool IsEthernet(const CStdStr& name)
+{
+    // The name comes from the system; one without a path separator names its own folder only.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    {
+        return false;
+    }
+    std::ifstream file("/sys/class/net/" + name + "/type");
+    int type = 0;
+    return static_cast<bool>(file >> type) && type == kEthernetType;
+}
+
+SNetworkAdapter& FindOrAdd(std::vector<SNetworkAdapter>& adapters, const char* name)
+{
+    const auto found = std::find_if(adapters.begin(), adapters.end(),
+                                    [name](const SNetworkAdapter& adapter) { return adapter.name == name; });
+    if (found != adapters.end())
+    {
+        return *found;
+    }
+    SNetworkAdapter& adapter = adapters.emplace_back();
+    adapter.name = name;
+    adapter.index = if_nametoindex(name);
+    return adapter;
+}
+}
+
+bool ListNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
+{
+    adapters.clear();
+    ifaddrs* entries = nullptr;
+    if (getifaddrs(&entries) != 0)
+    {
+        return false;
+    }
+    std::vector<SNetworkAdapter> all;
+    for (const ifaddrs* entry = entries; entry != nullptr; entry = entry->ifa_next)
+    {
+        if (entry->ifa_name == nullptr || entry->ifa_addr == nullptr)
+        {
+            continue;
+        }
+        SNetworkAdapter& adapter = FindOrAdd(all, entry->ifa_name);
+        if (entry->ifa_addr->sa_family == AF_INET && adapter.address == 0 && entry->ifa_netmask != nullptr)
+        {
+            adapter.address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+            adapter.mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr;
+        }
+        else if (entry->ifa_addr->sa_family == AF_PACKET)
+        {
+            const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+            adapter.hardwareAddressLength = std::min<uint32_t>(link->sll_halen, adapter.hardwareAddress.size());
+            std::memcpy(adapter.hardwareAddress.data(), link->sll_addr, adapter.hardwareAddressLength);
+        }
+    }
+    freeifaddrs(entries);
+    const std::vector<CStdStr> admitted = ReadAdmittedNames();
+    for (SNetworkAdapter& adapter : all)
+    {
+        if (IsEthernet(adapter.name) || std::find(admitted.begin(), admitted.end(), adapter.name) != admitted.end())
+        {
+            adapters.push_back(std::move(adapter));
+        }
+    }
+    return true;
+}
+
+uint32_t GetDirectedBroadcast(uint32_t address, uint32_t mask)
+{
+    return (address & mask) | ~mask;
+}
+
+bool IsInSubnet(uint32_t other, uint32_t address, uint32_t mask)
+{
+    return (other & mask) == (address & mask);
+}

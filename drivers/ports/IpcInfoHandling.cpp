@@ -1,0 +1,102 @@
+#include "drivers/ports/IpcInfoHandling.h"
+
+#include "core/platform/FindFiles.h"
+#include "core/settings/SettingsKey.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+CStdStr GetExecutableFolder()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+    {
+        return CStdStr();
+    }
+    const std::string executable(path, static_cast<size_t>(length));
+    return CStdStr(executable.substr(0, executable.rfind('/')));
+}
+
+// A text value of the settings key, without its terminating zeros; empty when there is none.
+CStdStr ReadSetting(const CSettingsKey* key, const char* name)
+{
+    uint32_t type = 0;
+    std::string data;
+    if (key == nullptr || key->ReadValue(name, type, data) != CSettingsKey::EReadResult::Found ||
+        type != CSettingsKey::kTypeString)
+    {
+        return CStdStr();
+    }
+    data.erase(std::find(data.begin(), data.end(), '\0'), data.end());
+    return CStdStr(data);
+}
+
+bool IsStartableSimulator(const CStdStr& path)
+{
+    const size_t slash = path.rfind('/');
+    return !path.empty() && path[0] == '/' && slash != std::string::npos &&
+           path.substr(slash + 1) == CIpcInfoHandling::kSimulatorFileName;
+}
+}
+
+CIpcInfoHandling::CIpcInfoHandling()
+{
+    const CStdStr executableFolder = GetExecutableFolder();
+    m_configurationFolder = executableFolder + "/..";
+    m_simulatorPath = executableFolder + "/Simulator/" + kSimulatorFileName;
+    const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSettingsKey, false);
+    if (const CStdStr folder = ReadSetting(key.get(), "ConfigurationFolder"); !folder.empty())
+    {
+        m_configurationFolder = folder;
+    }
+    if (const CStdStr simulator = ReadSetting(key.get(), "SimulatorPath"); !simulator.empty())
+    {
+        m_simulatorPath = simulator;
+    }
+    if (!IsStartableSimulator(m_simulatorPath))
+    {
+        m_simulatorPath.clear();
+    }
+}
+
+bool CIpcInfoHandling::UpdateDeviceInfos()
+{
+    std::vector<CStdStr> files;
+    FindFiles(m_configurationFolder, "*.sim", true, files);
+    std::vector<SIpcConfiguration> updated;
+    for (const CStdStr& file : files)
+    {
+        const auto known = std::find_if(m_configurations.begin(), m_configurations.end(),
+                                        [&file](const SIpcConfiguration& entry) { return entry.filePath == file; });
+        updated.push_back({known != m_configurations.end() ? known->portName : CStdStr(), file});
+    }
+    const auto isTaken = [&updated](const CStdStr& name) {
+        return std::any_of(updated.begin(), updated.end(),
+                           [&name](const SIpcConfiguration& entry) { return entry.portName.CompareNoCase(name.c_str()) == 0; });
+    };
+    for (SIpcConfiguration& entry : updated)
+    {
+        for (int number = 0; entry.portName.empty(); ++number)
+        {
+            const CStdStr candidate = "IPC" + std::to_string(number);
+            if (!isTaken(candidate))
+            {
+                entry.portName = candidate;
+            }
+        }
+    }
+    m_configurations = std::move(updated);
+    return !m_configurations.empty();
+}
+
+const SIpcConfiguration* CIpcInfoHandling::FindConfiguration(const CStdStr& portName) const
+{
+    const auto found = std::find_if(m_configurations.begin(), m_configurations.end(),
+                                    [&portName](const SIpcConfiguration& entry) { return entry.portName == portName; });
+    return found == m_configurations.end() ? nullptr : &*found;
+}

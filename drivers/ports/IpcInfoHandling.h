@@ -1,0 +1,46 @@
+// CIpcInfoHandling: the IPC interface's list of simulator configurations, shared by the interface
+// object and the named-pipe gateways. Each "*.sim" file of the configuration folder and its
+// subfolders is one port, IPC0, IPC1, ...; a file keeps its name for as long as it stays there.
+//
+// The configuration folder is the folder above the host executable's folder, the simulator
+// <executable's folder>/Simulator/PraxSimulator. The machine side of the settings store may name
+// others, in the key "SOFTWARE\Zelto\Tarvex\IPC": "ConfigurationFolder" (a folder) and
+// "SimulatorPath" (an absolute path whose file name is PraxSimulator: nothing else is started).
+#pragma once
+
+#include "core/text/StdStr.h"
+#include "interface/DeviceInfoHandlingBase.h"
+
+#include <vector>
+
+struct SIpcConfiguration
+{
+    CStdStr portName;
+    CStdStr filePath;
+};
+
+class CIpcInfoHandling : public CDeviceInfoHandlingBase
+{
+public:
+    static constexpr const char* kSettingsKey = "SOFTWARE\\Zelto\\Tarvex\\IPC";
+    static constexpr const char* kSimulatorFileName = "PraxSimulator";
+
+    // The folders from /proc/self/exe and the settings store.
+    CIpcInfoHandling();
+
+    // Lists the files again: files still there keep their names, new ones get the lowest free
+    // number; true when at least one file was found.
+    bool UpdateDeviceInfos();
+    // The configuration of that port name (exact case); none when there is none.
+    const SIpcConfiguration* FindConfiguration(const CStdStr& portName) const;
+
+    const std::vector<SIpcConfiguration>& GetConfigurations() const { return m_configurations; }
+    const CStdStr& GetConfigurationFolder() const { return m_configurationFolder; }
+    // Empty when the settings name a program that may not be started.
+    const CStdStr& GetSimulatorPath() const { return m_simulatorPath; }
+
+private:
+    std::vector<SIpcConfiguration> m_configurations;
+    CStdStr m_configurationFolder;
+    CStdStr m_simulatorPath;
+};
