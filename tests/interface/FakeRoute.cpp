@@ -1,6 +1,9 @@
 #include "FakeRoute.h"
 
 #include "core/command/ParameterBase.h"
+#include "core/error/ErrorCodes.h"
+#include "core/log/Log.h"
+#include "core/settings/DvxUserSettings.h"
 #include "core/settings/TemporarySettingsRoot.h"
 #include "interface/InterfaceErrors.h"
 
@@ -9,11 +12,30 @@
 namespace
 {
 // The settings store of the whole test program lives in a temporary folder: the log reads its
-// configuration from it on its first line.
+// configuration from it on its first line, which sends the Info lines of the reopen path
+// ("HotPlugIn") to standard output.
 class CSettingsRootEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { m_root = std::make_unique<CTemporarySettingsRoot>(); }
+    void SetUp() override
+    {
+        m_root = std::make_unique<CTemporarySettingsRoot>();
+        const struct
+        {
+            const char* key;
+            const char* name;
+            const char* text;
+        } settings[] = {{"Log\\Filter", "Level", "HotPlugIn"},
+                        {"Log\\Filter", "Type", "+Info"},
+                        {"Log\\Filter", "ProcessId", "*"},
+                        {"Log\\Filter", "ThreadId", "*"},
+                        {"Log\\Output", "Type", "StandardOutput"}};
+        for (const auto& setting : settings)
+        {
+            CDvxUserSettings key(GetApplicationKeyText() + "\\" + setting.key, true);
+            ASSERT_TRUE(key.WriteString(setting.name, setting.text));
+        }
+    }
     void TearDown() override { m_root.reset(); }
 
 private:
@@ -93,14 +115,20 @@ bool CFakeGateway::CloseInterface(CErrorInfo*)
 
 bool CFakeGateway::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
 {
-    if (m_driver->failPortOpen || !IsPortName(portName))
+    if (m_driver->failPortOpen || !IsPortName(portName) || m_driver->failingPortOpens.fetch_sub(1) > 0)
     {
-        SetError(0x20000004, errorInfo);
+        SetError(ErrorCode::kOpeningPort, errorInfo);
         return false;
     }
     ++m_driver->portOpens;
     m_portOpen = true;
     return true;
+}
+
+bool CFakeGateway::ReloadDevices()
+{
+    ++m_driver->reloads;
+    return m_driver->reloadDevices;
 }
 
 bool CFakeGateway::ClosePort(CErrorInfo* errorInfo)

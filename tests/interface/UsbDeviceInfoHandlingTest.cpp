@@ -4,7 +4,7 @@
 #include "drivers/usb/HidDeviceInfo.h"
 #include "interface/PortBase.h"
 #include "interface/UsbDeviceInfoHandling.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "core/log/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,12 @@ std::vector<CStdStr> StoredSubKeys()
     return names;
 }
 
+// The shared cache starts empty (the program's settings store is a temporary one).
+void DeleteStoredCache()
+{
+    CDvxUserSettings(GetApplicationKeyText(), false).DeleteSubKey(CUsbDeviceInfoHandling::kKeyName, true);
+}
+
 // A port of this process whose reopen flag the cache may set.
 class CNamedPort : public CPortBase
 {
@@ -74,7 +80,12 @@ public:
 class UsbDeviceInfoHandling : public testing::Test
 {
 protected:
-    UsbDeviceInfoHandling() { m_cache.SetInstanceKey(kKey); }
+    UsbDeviceInfoHandling()
+    {
+        DeleteStoredCache();
+        m_cache.SetInstanceKey(kKey);
+    }
+    ~UsbDeviceInfoHandling() override { DeleteStoredCache(); }
 
     std::vector<CStdStr> FtdiNames()
     {
@@ -89,7 +100,6 @@ protected:
         return record ? record->GetPortChain() : CStdStr("none");
     }
 
-    CTemporarySettingsRoot m_root;
     CUsbDeviceInfoHandling m_cache;
 };
 }
@@ -182,7 +192,7 @@ TEST_F(UsbDeviceInfoHandling, ANewDeviceTakesAnUnpluggedFreeNameOfItsClassElseTh
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CTemporarySettingsRoot root;
+        DeleteStoredCache();
         for (const auto& [name, record] : c.stored)
         {
             Store(name, *record);
@@ -347,7 +357,7 @@ TEST_F(UsbDeviceInfoHandling, OnlyTheFirstLookClearsACacheFoundEmpty)
 
 TEST(UsbDeviceInfoHandlingSharing, OneCachePerInstanceKeyLivesAsLongAsItsLastUser)
 {
-    CTemporarySettingsRoot root;
+    DeleteStoredCache();
     int first = 0;
     int second = 0;
     CUsbDeviceInfoHandling* cache = CUsbDeviceInfoHandling::Acquire(kKey, &first);
@@ -362,4 +372,5 @@ TEST(UsbDeviceInfoHandlingSharing, OneCachePerInstanceKeyLivesAsLongAsItsLastUse
     EXPECT_TRUE(CUsbDeviceInfoHandling::Release(kKey, &second));
     EXPECT_TRUE(CUsbDeviceInfoHandling::Release(kKey + 1, &first));
     EXPECT_FALSE(CUsbDeviceInfoHandling::Release(kKey, &second));
+    DeleteStoredCache();
 }
