@@ -2,10 +2,9 @@
 
 #include "core/command/ParameterBase.h"
 #include "core/error/ErrorCodes.h"
-#include "core/log/Log.h"
-#include "core/settings/DvxUserSettings.h"
 #include "core/settings/TemporarySettingsRoot.h"
 #include "interface/InterfaceErrors.h"
+#include "support/StandardOutputLogSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +19,7 @@ public:
     void SetUp() override
     {
         m_root = std::make_unique<CTemporarySettingsRoot>();
-        const struct
-        {
-            const char* key;
-            const char* name;
-            const char* text;
-        } settings[] = {{"Log\\Filter", "Level", "HotPlugIn"},
-                        {"Log\\Filter", "Type", "+Info"},
-                        {"Log\\Filter", "ProcessId", "*"},
-                        {"Log\\Filter", "ThreadId", "*"},
-                        {"Log\\Output", "Type", "StandardOutput"}};
-        for (const auto& setting : settings)
-        {
-            CDvxUserSettings key(GetApplicationKeyText() + "\\" + setting.key, true);
-            ASSERT_TRUE(key.WriteString(setting.name, setting.text));
-        }
+        ASSERT_TRUE(WriteStandardOutputLogSettings("HotPlugIn"));
     }
     void TearDown() override { m_root.reset(); }
 
