@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,5 +375,49 @@ TEST(UsbDeviceInfoHandlingSharing, OneCachePerInstanceKeyLivesAsLongAsItsLastUse
     EXPECT_TRUE(CUsbDeviceInfoHandling::Release(kKey, &second));
     EXPECT_TRUE(CUsbDeviceInfoHandling::Release(kKey + 1, &first));
     EXPECT_FALSE(CUsbDeviceInfoHandling::Release(kKey, &second));
+    DeleteStoredCache();
+}
+
+TEST(UsbDeviceInfoHandlingConcurrency, MergesOpenStatesAndLookUpsFromSeveralThreads)
+{
+    DeleteStoredCache();
+    CUsbDeviceInfoHandling cache;
+    cache.SetInstanceKey(kKey);
+    RecordList first = Scan(Ftdi("1-1", "A"), Ftdi("1-2", "B"));
+    ASSERT_TRUE(cache.InitDeviceInfos(first, "CFtd2xxDeviceInfo"));
+    std::atomic<int> wrongNames{0};
+    std::atomic<bool> merging{true};
+    std::vector<std::thread> mergers;
+    for (int t = 0; t < 2; ++t)
+    {
+        mergers.emplace_back([&cache, &wrongNames, t] {
+            for (int i = 0; i < 3; ++i)
+            {
+                RecordList scan = Scan(Ftdi("1-2", "B"), Ftdi("1-1", "A"));
+                CNamedPort port("USB0");
+                cache.UpdateDeviceInfos(scan, "CFtd2xxDeviceInfo", {&port});
+                cache.SetDeviceOpenState(t == 0 ? "USB0" : "USB1", i % 2 == 0);
+            }
+        });
+    }
+    std::thread reader([&] {
+        while (merging)
+        {
+            std::vector<CStdStr> names;
+            cache.GetPortNames(CFtd2xxDeviceInfo(), names);
+            const auto record = cache.FindDeviceInfo("USB1");
+            if (names != std::vector<CStdStr>{"USB0", "USB1"} || !record || record->GetPortChain() != "1-2")
+            {
+                ++wrongNames;
+            }
+        }
+    });
+    for (auto& thread : mergers)
+    {
+        thread.join();
+    }
+    merging = false;
+    reader.join();
+    EXPECT_EQ(wrongNames, 0);
     DeleteStoredCache();
 }
