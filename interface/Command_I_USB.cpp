@@ -7,13 +7,13 @@ namespace
 using namespace ParameterType;
 
 constexpr SCommandDefinition kCommands[] = {
-    {0x00020001, "USB WriteData", {{0, "data", Void}},
+    {CCommand_I_USB::kWriteData, "USB WriteData", {{0, "data", Void}},
      {{.index = 0, .name = "nbOfBytesWritten", .type = UInt32, .visible = 0}}},
-    {0x00020002, "USB ReadData",
+    {CCommand_I_USB::kReadData, "USB ReadData",
      {{.index = 0, .name = "nbOfBytesToRead", .type = UInt32, .visible = 0}},
      {{0, "data", Void}}},
-    {0x00020010, "USB_Rescan", {}, {}},
-    {0x00020011, "USB_Reload", {{0, "vendorId", UInt16}, {1, "productId", UInt16}}, {}},
+    {CCommand_I_USB::kRescan, "USB_Rescan", {}, {}},
+    {CCommand_I_USB::kReload, "USB_Reload", {{0, "vendorId", UInt16}, {1, "productId", UInt16}}, {}},
 };
 }
 

@@ -10,6 +10,11 @@
 class CCommand_I_USB : public CCommand_I
 {
 public:
+    static constexpr uint32_t kWriteData = 0x00020001;
+    static constexpr uint32_t kReadData = 0x00020002;
+    static constexpr uint32_t kRescan = 0x00020010;
+    static constexpr uint32_t kReload = 0x00020011;
+
     explicit CCommand_I_USB(uint32_t commandId);
 
     // Resets the command, gives it layer 1 and the definition of the id; false for an id that the

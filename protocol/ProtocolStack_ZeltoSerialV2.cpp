@@ -2,13 +2,14 @@
 
 #include "protocol/Command_PS_ZeltoSerialV2.h"
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
+#include "protocol/GatewayZeltoSerialV2ToUSB.h"
 
 namespace
 {
 const CProtocolStackSerial::SSerialStackTraits kTraits{
     "ZELTO SERIAL V2",
     "ProtocolStack_ZeltoSerialV2",
-    {{"RS232", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToRS232>}, {"USB", nullptr}, {"IPC", nullptr}},
+    {{"RS232", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToRS232>}, {"USB", &CProtocolStackSerial::CreateGatewayOf<CGatewayZeltoSerialV2ToUSB>}, {"IPC", nullptr}},
     nullptr,
     false,
 };

@@ -1,5 +1,6 @@
-// PraxSimulator: plays one device over a pseudo-terminal or over the named pipe (a Unix socket) of
-// the library's IPC interface, until it is stopped by SIGTERM, SIGINT or SIGHUP or the line ends.
+// PraxSimulator: plays one device over a pseudo-terminal, over the named pipe (a Unix socket) of
+// the library's IPC interface or, for the stand-in USB bridge library, over a Unix socket that
+// serves its hosts in turn, until it is stopped by SIGTERM, SIGINT or SIGHUP or the line ends.
 
 #include "core/platform/DvxClock.h"
 #include "simulator/PipeSocketPath.h"
@@ -96,6 +97,19 @@ int main(int argc, char** argv)
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
         return Serve(*device, commandLine, pty, stopFd);
+    }
+
+    if (commandLine.m_mode == CSimCommandLine::EMode::Usb)
+    {
+        CSimSocketTransport socket;
+        socket.ServeHostsInTurn();
+        if (!socket.Listen(CStdStr(commandLine.m_usbSocketPath), error))
+        {
+            return Fail(error, kExitFailure);
+        }
+        std::printf("%s\n", commandLine.m_usbSocketPath.c_str());
+        std::fflush(stdout);
+        return Serve(*device, commandLine, socket, stopFd);
     }
 
     CStdStr socketPath;

@@ -11,6 +11,7 @@ namespace
 constexpr const char* kPipeNameOption = "-pn:";
 constexpr const char* kConfigFileOption = "-cf:";
 constexpr const char* kPtyOption = "--pty";
+constexpr const char* kUsbOption = "--usb:";
 constexpr const char* kFaultOption = "--fault:";
 constexpr const char* kListenDelayOption = "--listen-delay:";
 constexpr const char* kResetTimeOption = "--reset-time:";
@@ -51,7 +52,7 @@ bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milli
 
 const char* CSimCommandLine::GetUsage()
 {
-    return "usage: PraxSimulator (-pn:<pipe name> | --pty) -cf:<configuration file>\n"
+    return "usage: PraxSimulator (-pn:<pipe name> | --pty | --usb:<socket path>) -cf:<configuration file>\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
@@ -61,6 +62,7 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
 {
     bool hasPipe = false;
     bool hasPty = false;
+    bool hasUsb = false;
     bool hasConfig = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -78,6 +80,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         else if (argument == kPtyOption && !hasPty)
         {
             hasPty = true;
+        }
+        else if (HasPrefix(argument, kUsbOption) && !hasUsb)
+        {
+            m_usbSocketPath = GetValue(argument, kUsbOption);
+            hasUsb = true;
         }
         else if (argument == kRegisterPortOption && !m_registerPort)
         {
@@ -129,9 +136,14 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
             return false;
         }
     }
-    if (hasPipe == hasPty)
+    if (int(hasPipe) + int(hasPty) + int(hasUsb) != 1)
     {
-        error = "give either -pn:<pipe name> or --pty";
+        error = "give one of -pn:<pipe name>, --pty and --usb:<socket path>";
+        return false;
+    }
+    if (hasUsb && m_usbSocketPath.empty())
+    {
+        error = "the USB socket path is empty";
         return false;
     }
     if (!hasConfig || m_configFile.empty())
@@ -149,6 +161,6 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         error = "the pipe name is empty";
         return false;
     }
-    m_mode = hasPipe ? EMode::Pipe : EMode::Pty;
+    m_mode = hasPipe ? EMode::Pipe : hasPty ? EMode::Pty : EMode::Usb;
     return true;
 }

@@ -1,5 +1,7 @@
 // The command line of PraxSimulator: "-pn:<pipe name>" serves the named pipe (a Unix socket) as the
-// library starts it, "--pty" serves a pseudo-terminal and prints its path; "-cf:<file>" names the
+// library starts it, "--pty" serves a pseudo-terminal and prints its path, "--usb:<socket path>"
+// serves the hosts of a stand-in USB bridge device in turn on a Unix socket at that path and
+// prints it once it listens; "-cf:<file>" names the
 // configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
 // of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
 // and a slow device would. A value may stand in one pair of double quotes.
@@ -18,7 +20,8 @@ public:
     enum class EMode
     {
         Pipe,
-        Pty
+        Pty,
+        Usb
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
@@ -33,6 +36,7 @@ public:
 
     EMode m_mode = EMode::Pty;
     std::string m_pipeName;
+    std::string m_usbSocketPath;
     std::string m_configFile;
     CSimFaultPlan m_faults;
     // Milliseconds to wait before the pipe's socket is made.

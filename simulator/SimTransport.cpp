@@ -255,7 +255,14 @@ CSimTransport::ERead CSimSocketTransport::Read(std::vector<uint8_t>& bytes)
 {
     if (m_connection >= 0)
     {
-        return ReadFd(m_connection, bytes);
+        const ERead result = ReadFd(m_connection, bytes);
+        if (result == ERead::Closed && m_serveInTurn)
+        {
+            // The host has gone; the device waits for the next one.
+            CloseFd(m_connection);
+            return ERead::Nothing;
+        }
+        return result;
     }
     const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0)
@@ -264,8 +271,11 @@ CSimTransport::ERead CSimSocketTransport::Read(std::vector<uint8_t>& bytes)
                                                                                                   : ERead::Closed;
     }
     m_connection = connection;
-    // Like a named pipe of one instance: nobody else can connect now.
-    StopListening();
+    if (!m_serveInTurn)
+    {
+        // Like a named pipe of one instance: nobody else can connect now.
+        StopListening();
+    }
     return ERead::Nothing;
 }
 

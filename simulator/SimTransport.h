@@ -69,11 +69,16 @@ private:
 // host that connects. Once it has connected, the socket file is removed and no other host can
 // connect; the simulator's work ends with that connection. While it listens, a lock file beside
 // the socket ("<socket path>.lock", locked with flock) tells a live simulator from a socket file
-// that a killed one left behind.
+// that a killed one left behind. A USB device behind the stand-in bridge library serves its hosts
+// in turn instead: the socket stays, and after a host hangs up the next one that connects is
+// served by the same device.
 class CSimSocketTransport : public CSimTransport
 {
 public:
     ~CSimSocketTransport() override;
+
+    // Before Listen: serve one host after another on the socket instead of the first only.
+    void ServeHostsInTurn() { m_serveInTurn = true; }
 
     // Binds and listens at the path; a socket file left behind by a simulator that is gone is
     // replaced, the socket of a live one or any other file is not.
@@ -91,6 +96,7 @@ private:
     int m_listener = -1;
     int m_connection = -1;
     int m_lock = -1;
+    bool m_serveInTurn = false;
     // The socket file and the lock file while they are this simulator's; empty once removed.
     CStdStr m_path;
     CStdStr m_lockPath;

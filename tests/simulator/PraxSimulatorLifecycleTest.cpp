@@ -134,6 +134,38 @@ TEST(PraxSimulatorLifecycle, EndsWhenTheHostHangsUp)
     EXPECT_TRUE(process.ListSocketFolder().empty());
 }
 
+// Behind the stand-in USB bridge the device stays while hosts come and go: the second host finds
+// what the first wrote, and the socket goes only when the simulator stops.
+TEST(PraxSimulatorLifecycle, UsbRouteServesItsHostsInTurn)
+{
+    CSimulatorProcess process;
+    const std::string file = process.WriteFile("kora4.sim", GetKora4ModelText());
+    const std::string socketPath = process.GetRuntimeFolder() + "/kora4-usb.sock";
+    ASSERT_TRUE(process.Start({"--usb:" + socketPath, "-cf:" + file}));
+    std::string printed;
+    ASSERT_TRUE(process.ReadLine(printed, 5000)) << process.GetErrorOutput();
+    EXPECT_EQ(printed, socketPath);
+    constexpr uint16_t kTargetPosition = 0x607A;
+    for (const uint32_t value : {1234u, 5678u})
+    {
+        CTestSerialV2Line line;
+        ASSERT_TRUE(line.ConnectSocket(socketPath, 5000));
+        uint32_t found = 0;
+        ASSERT_EQ(line.ReadUInt(kTargetPosition, 0, found), 0u);
+        // The first host finds the model's value, the second what the first wrote.
+        EXPECT_EQ(found, value == 1234u ? 0u : 1234u);
+        ASSERT_EQ(line.WriteObject(kTargetPosition, 0, value), 0u);
+        line.Close();
+        struct stat status = {};
+        EXPECT_EQ(lstat(socketPath.c_str(), &status), 0) << "after the host with " << value;
+    }
+    int exitCode = -1;
+    ASSERT_TRUE(process.Stop(SIGTERM, 2000, exitCode));
+    EXPECT_EQ(exitCode, 0) << process.GetErrorOutput();
+    struct stat status = {};
+    EXPECT_NE(lstat(socketPath.c_str(), &status), 0);
+}
+
 TEST(PraxSimulatorLifecycle, ReplacesAStaleSocketButNotALiveOne)
 {
     CSimulatorProcess first;
@@ -287,8 +319,10 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
     };
     const CCase cases[] =
     {
-        {{}, "give either -pn:<pipe name> or --pty"},
-        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give either -pn:<pipe name> or --pty"},
+        {{}, "give one of -pn:<pipe name>, --pty and --usb:<socket path>"},
+        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give one of -pn:<pipe name>, --pty and --usb:<socket path>"},
+        {{"--pty", "--usb:/tmp/a.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty and --usb:<socket path>"},
+        {{"--usb:", "-cf:" + good}, "the USB socket path is empty"},
         {{"--pty"}, "give the configuration file with -cf:<file>"},
         {{"--pty", "-cf:"}, "give the configuration file with -cf:<file>"},
         {{"--pty", "-cf:" + good, "-cf:" + good}, "unknown or repeated argument: -cf:"},

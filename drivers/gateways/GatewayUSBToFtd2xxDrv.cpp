@@ -1,0 +1,545 @@
+#include "drivers/gateways/GatewayUSBToFtd2xxDrv.h"
+
+#include "core/error/ErrorCodes.h"
+#include "core/log/Log.h"
+#include "core/platform/DvxClock.h"
+#include "core/platform/DvxSingleLock.h"
+#include "drivers/gateways/UsbDriverLock.h"
+#include "drivers/usb/Ftd2xxDeviceInfo.h"
+#include "interface/Command_I_USB.h"
+#include "interface/UsbDeviceIdList.h"
+#include "interface/UsbDeviceInfoHandling.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* kClassName = "CGatewayUSBToFtd2xxDrv";
+constexpr const char* kProducerName = "GatewayUSBToFtd2xxDrv";
+constexpr const char* kDefaultDeviceIds[] = {"VID_0403&PID_6001", "VID_0403&PID_A8B0"};
+constexpr int kInterfaceLayerType = 3;
+
+void ClearError(CErrorInfo* errorInfo)
+{
+    if (errorInfo != nullptr)
+    {
+        *errorInfo = CErrorInfo();
+    }
+}
+
+template <class... TArguments>
+void LogDebug(const char* format, TArguments... arguments)
+{
+    const CCommunicationMessageLevel level(kInterfaceLayerType);
+    if (IsLogEnabled(LogTypeDebug, level))
+    {
+        CStdStr text;
+        Log(LogTypeDebug, level, text.Format(format, arguments...));
+    }
+}
+} // namespace
+
+CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv(const char* libraryName)
+    : m_handle(libraryName),
+      m_libraryName(libraryName)
+{
+    StampProducer(kProducerName);
+    m_baudrates = {static_cast<int32_t>(kDefaultBaudrate)};
+    InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
+}
+
+CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv()
+{
+    // An owner that forgot to close leaves neither the device open nor its mark in the cache.
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_handle.IsDeviceOpen())
+    {
+        CloseDevice();
+    }
+}
+
+std::unique_ptr<CGateway> CGatewayUSBToFtd2xxDrv::Clone() const
+{
+    auto clone = std::make_unique<CGatewayUSBToFtd2xxDrv>(m_libraryName.c_str());
+    clone->Assign(*this);
+    clone->m_deviceInfoHandling = m_deviceInfoHandling;
+    return clone;
+}
+
+int CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
+                                           uintptr_t)
+{
+    return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
+        switch (current.GetCommandId())
+        {
+        case CCommand_I_USB::kWriteData:
+            return WriteData(current);
+        case CCommand_I_USB::kReadData:
+            return ReadData(current);
+        case CCommand_I_USB::kRescan:
+            return RescanDevices(current);
+        case CCommand_I_USB::kReload:
+            return ReloadDrivers(current);
+        default:
+            return false;
+        }
+    });
+}
+
+bool CGatewayUSBToFtd2xxDrv::InitErrorHandling()
+{
+    StampProducer(kProducerName);
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::SetDeviceFilter(const CStdStr& driverName, const CStdStr& deviceFilter)
+{
+    CGatewayIToDrv::SetDeviceFilter(driverName, deviceFilter);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    bool result = true;
+    if (deviceFilter.empty())
+    {
+        for (const char* deviceId : kDefaultDeviceIds)
+        {
+            result = AddIgnoreSerialNumberDevices(driverName, CStdStr(deviceId)) && result;
+        }
+    }
+    else
+    {
+        result = AddIgnoreSerialNumberDevices(driverName, deviceFilter);
+    }
+    // Writing the machine-wide flags needs rights the user may not have.
+    WriteIgnoreSerialNumberFlags();
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
+{
+    m_deviceInfoHandling = dynamic_cast<CUsbDeviceInfoHandling*>(handling);
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ScanDevices(CUsbDeviceInfoList& scan, CStdStr& className)
+{
+    scan.clear();
+    std::vector<SUsbDeviceId> deviceIds;
+    GetIgnoreSerialNumberDevices(deviceIds);
+    className = m_handle.GetDeviceInfoClassName();
+    for (const SUsbDeviceId& deviceId : deviceIds)
+    {
+        const int own = IsIgnoreSerialNumberDevice(m_driverName, deviceId.vendorId, deviceId.productId) ? 1 : 0;
+        if (!m_handle.GetDeviceInfos(scan, deviceId.vendorId, deviceId.productId, own))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ReadPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    CUsbDeviceInfoList scan;
+    CStdStr className;
+    return ScanDevices(scan, className) && m_deviceInfoHandling->InitDeviceInfos(scan, className) &&
+           FillPortNamesFromCache();
+}
+
+bool CGatewayUSBToFtd2xxDrv::UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    CUsbDeviceInfoList scan;
+    CStdStr className;
+    return ScanDevices(scan, className) && m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
+}
+
+bool CGatewayUSBToFtd2xxDrv::RefreshPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    return m_deviceInfoHandling != nullptr && FillPortNamesFromCache();
+}
+
+bool CGatewayUSBToFtd2xxDrv::FillPortNamesFromCache()
+{
+    m_portNames.clear();
+    std::vector<CStdStr> names;
+    const CFtd2xxDeviceInfo prototype;
+    if (!m_deviceInfoHandling->GetPortNames(prototype, names))
+    {
+        return false;
+    }
+    for (const CStdStr& name : names)
+    {
+        AddPortName(name);
+    }
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    ClearError(errorInfo);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    const std::unique_ptr<CUsbDeviceInfo> record = m_deviceInfoHandling->FindDeviceInfo(portName);
+    const auto* ftdiRecord = dynamic_cast<const CFtd2xxDeviceInfo*>(record.get());
+    if (ftdiRecord == nullptr || !IsKindOf(ftdiRecord, CStdStr("CFtd2xxDeviceInfo")))
+    {
+        SetError(ErrorCode::kOpeningPort, errorInfo);
+        return false;
+    }
+    if (!m_handle.OpenDevice(*ftdiRecord))
+    {
+        CloseDevice();
+        SetError(ErrorCode::kOpeningPort, errorInfo);
+        return false;
+    }
+    if (!ApplyPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo, false))
+    {
+        CloseDevice();
+        return false;
+    }
+    m_openPortName = portName;
+    m_deviceInfoHandling->SetDeviceOpenState(portName, true);
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::IsPortOpen(const CStdStr&)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    return m_handle.IsDeviceOpen();
+}
+
+bool CGatewayUSBToFtd2xxDrv::ReloadDevices()
+{
+    m_handle.ReloadAll();
+    CDvxClock::Sleep(kReloadSettleTime);
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::CloseDevice()
+{
+    if (!m_handle.CloseDevice())
+    {
+        return false;
+    }
+    CloseTraceFile();
+    if (m_deviceInfoHandling != nullptr && !m_openPortName.empty())
+    {
+        m_deviceInfoHandling->SetDeviceOpenState(m_openPortName, false);
+    }
+    m_openPortName.clear();
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ClosePort(CErrorInfo* errorInfo)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    ClearError(errorInfo);
+    if (!CloseDevice())
+    {
+        SetError(ErrorCode::kClosingPort, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ResetPort(CErrorInfo* errorInfo)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    ClearError(errorInfo);
+    if (!FlushReceiveQueue())
+    {
+        SetError(ErrorCode::kResettingPort, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::FlushReceiveQueue()
+{
+    uint32_t receiveQueue = 0;
+    uint32_t transmitQueue = 0;
+    uint32_t eventStatus = 0;
+    if (!m_handle.GetStatus(&receiveQueue, &transmitQueue, &eventStatus))
+    {
+        return false;
+    }
+    for (uint32_t dropped = 0; dropped < receiveQueue;)
+    {
+        uint8_t byte = 0;
+        uint32_t read = 0;
+        if (!m_handle.ReadByte(&byte, &read) || read == 0)
+        {
+            return false;
+        }
+        dropped += read;
+    }
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                             CErrorInfo* errorInfo)
+{
+    return ApplyPortSettings(baudrate, timeout, changeOnly, errorInfo, true);
+}
+
+bool CGatewayUSBToFtd2xxDrv::ApplyPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                               CErrorInfo* errorInfo, bool takeLock)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), takeLock);
+    ClearError(errorInfo);
+    bool result = true;
+    if (!m_handle.IsDeviceOpen())
+    {
+        m_currentBaudrate = baudrate;
+        m_currentTimeout = timeout;
+    }
+    else if (!changeOnly || baudrate != m_currentBaudrate || timeout != m_currentTimeout)
+    {
+        if (!changeOnly || timeout != m_currentTimeout)
+        {
+            result = m_handle.SetTimeouts(timeout, CDvxFtd2xxHndlBase::kWriteTimeout);
+            if (result)
+            {
+                m_currentTimeout = timeout;
+            }
+        }
+        if (result && (!changeOnly || !m_configured))
+        {
+            result = m_portMode == 0 && m_handle.SetDefaultParameters();
+        }
+        if (result && (!changeOnly || baudrate != m_currentBaudrate))
+        {
+            result = m_handle.SetBaudrate(baudrate);
+            if (result)
+            {
+                m_currentBaudrate = baudrate;
+            }
+        }
+        if (result && !(changeOnly && m_configured))
+        {
+            result = FlushReceiveQueue();
+            m_configured = result;
+        }
+    }
+    TracePortSettings(baudrate, timeout);
+    if (!result)
+    {
+        SetError(ErrorCode::kConfiguringPortSettings, errorInfo);
+    }
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (baudrate != nullptr)
+    {
+        *baudrate = m_currentBaudrate;
+    }
+    if (timeout != nullptr)
+    {
+        *timeout = m_currentTimeout;
+    }
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::SetPortMode(uint16_t, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    ClearError(errorInfo);
+    return m_portMode == 0 && m_handle.SetDefaultParameters();
+}
+
+bool CGatewayUSBToFtd2xxDrv::GetPortMode(uint16_t* mode, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (mode == nullptr)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        return false;
+    }
+    *mode = m_portMode;
+    return true;
+}
+
+bool CGatewayUSBToFtd2xxDrv::WriteData(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    // The bytes go out from the command's own parameter.
+    const CParameter* input = command.GetParameterInfo()->FindParameter(0);
+    const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
+    const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
+    CErrorInfo errorInfo;
+    uint32_t written = 0;
+    const bool result = WriteBuffer(data, count, &written, &errorInfo);
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, &written, sizeof(written));
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ReadData(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint32_t count = 0;
+    command.GetParameterData(0, &count, sizeof(count));
+    CErrorInfo errorInfo;
+    uint32_t received = 0;
+    bool result = false;
+    std::vector<uint8_t> buffer;
+    if (count > kMaxReadCount)
+    {
+        // Refused before anything is allocated for it.
+        SetError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else
+    {
+        buffer.resize(count);
+        result = ReadBlockBuffer(buffer.empty() ? nullptr : buffer.data(), count, &received, &errorInfo);
+    }
+    command.SetResult(result, &errorInfo);
+    command.SetReturnParameterData(0, buffer.data(), received);
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::WriteBuffer(const uint8_t* bytes, uint32_t count, uint32_t* written,
+                                         CErrorInfo* errorInfo)
+{
+    LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
+    ClearError(errorInfo);
+    *written = 0;
+    bool result = true;
+    if (bytes == nullptr || count == 0)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        result = false;
+    }
+    int failures = 0;
+    uint32_t total = 0;
+    while (result && total < count)
+    {
+        uint32_t moved = 0;
+        bool done = false;
+        {
+            CDvxSingleLock lock(&GetUsbDriverLock(), true);
+            done = m_handle.WriteData(bytes + total, std::min(count - total, kChunkSize), &moved);
+        }
+        failures = done ? 0 : failures + 1;
+        if (failures == kMaxFailures)
+        {
+            SetError(ErrorCode::kUsbWriteData, errorInfo);
+            result = false;
+            break;
+        }
+        total += std::min(moved, count - total);
+        *written = total;
+    }
+    LogDebug("WriteData Buffer End: NbOfBytesToWrite %i NbOfBytesWritten %i\n", count, total);
+    TraceWriteData(result, bytes, count, written);
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ReadBlockBuffer(uint8_t* buffer, uint32_t count, uint32_t* read,
+                                             CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    if (buffer == nullptr || count == 0 || read == nullptr)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        return false;
+    }
+    LogDebug("ReadData BlockBuffer Before: NbOfBytesToRead %i\n", count);
+    *read = 0;
+    bool result = true;
+    int failures = 0;
+    uint32_t total = 0;
+    while (total < count)
+    {
+        uint32_t moved = 0;
+        bool done = false;
+        {
+            CDvxSingleLock lock(&GetUsbDriverLock(), true);
+            done = m_handle.ReadData(buffer + total, std::min(count - total, kChunkSize), &moved);
+        }
+        failures = done ? 0 : failures + 1;
+        if (failures == kMaxFailures)
+        {
+            SetError(ErrorCode::kUsbReadData, errorInfo);
+            result = false;
+            break;
+        }
+        total += std::min(moved, count - total);
+        *read = total;
+    }
+    LogDebug("ReadData BlockBuffer End: NbOfBytesToRead %i NbOfBytesRead %i\n", count, total);
+    TraceReadData(result, buffer, count, read);
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::RescanDevices(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    bool result = false;
+    {
+        CDvxSingleLock lock(&GetUsbDriverLock(), true);
+        result = m_handle.Rescan();
+    }
+    if (!result)
+    {
+        SetError(ErrorCode::kUsbRescanningDevices, &errorInfo);
+    }
+    command.SetResult(result, &errorInfo);
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayUSBToFtd2xxDrv::ReloadDrivers(CCommandRoot& command)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    command.GetParameterData(0, &vendorId, sizeof(vendorId));
+    command.GetParameterData(1, &productId, sizeof(productId));
+    CErrorInfo errorInfo;
+    bool result = false;
+    {
+        CDvxSingleLock lock(&GetUsbDriverLock(), true);
+        result = m_handle.Reload(vendorId, productId);
+    }
+    if (!result)
+    {
+        SetError(ErrorCode::kUsbReloadingDevices, &errorInfo);
+    }
+    command.SetResult(result, &errorInfo);
+    Unlock(&command);
+    return result;
+}

@@ -1,0 +1,7 @@
+#include "drivers/gateways/UsbDriverLock.h"
+
+CDvxCriticalSection& GetUsbDriverLock()
+{
+    static CDvxCriticalSection lock;
+    return lock;
+}

@@ -1,0 +1,42 @@
+// CDvxLibrary: a vendor library that a driver handle loads at run time. It opens the library by
+// its Linux file name through the normal search (LD_LIBRARY_PATH first, so tests can put our
+// stand-ins in front of the vendor's library), looks up a handle's table of entry points and
+// releases the library again in its destructor. Every vendor handle embeds one.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class CDvxLibrary
+{
+public:
+    // One entry point of a handle's table: its exported name, where its address goes, and
+    // whether the library is unusable without it.
+    struct SEntryPoint
+    {
+        const char* name;
+        void** address;
+        bool required;
+    };
+
+    CDvxLibrary() = default;
+    CDvxLibrary(const CDvxLibrary&) = delete;
+    CDvxLibrary& operator=(const CDvxLibrary&) = delete;
+    // Releases the library when it is loaded.
+    ~CDvxLibrary();
+
+    // Loads the library and looks up every entry point of the table in order (an address not
+    // found becomes null). When a required one is missing, the library is released, every
+    // address of the table cleared and the answer is false. Already loaded: true at once.
+    bool Load(const char* fileName, const SEntryPoint* table, size_t count);
+    // Releases the library and clears the addresses of the table it was loaded with.
+    void Free();
+    bool IsLoaded() const { return m_module != nullptr; }
+
+private:
+    void ClearAddresses();
+
+    void* m_module = nullptr;
+    // Where the addresses of the loaded table went.
+    std::vector<void**> m_addresses;
+};

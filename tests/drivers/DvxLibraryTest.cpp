@@ -1,0 +1,56 @@
+// The library loading of the driver handles: a library that is not there, a library that lacks a
+// required entry point (released again, every address cleared) and one that lacks only optional
+// ones (loaded, those addresses null). The stand-ins come first on LD_LIBRARY_PATH.
+#include "drivers/handles/DvxLibrary.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SAddresses
+{
+    void* write = nullptr;
+    void* rescan = nullptr;
+};
+
+TEST(DvxLibraryTest, RequiredEntryPointsDecideWhetherTheLibraryStaysLoaded)
+{
+    struct SCase
+    {
+        const char* fileName;
+        bool rescanRequired;
+        bool loaded;
+        bool rescanFound;
+    };
+    const SCase cases[] = {
+        {"libftd2xx.so", true, true, true},
+        {"libftd2xx-minimal.so", false, true, false},
+        // A required entry point is missing: nothing of the library stays, also not the address
+        // of FT_Write that was found first.
+        {"libftd2xx-minimal.so", true, false, false},
+        {"libzelto-no-such-library.so", false, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SAddresses addresses;
+        const CDvxLibrary::SEntryPoint table[] = {
+            {"FT_Write", &addresses.write, true},
+            {"FT_Rescan", &addresses.rescan, c.rescanRequired},
+        };
+        CDvxLibrary library;
+        EXPECT_EQ(library.Load(c.fileName, table, std::size(table)), c.loaded) << c.fileName;
+        EXPECT_EQ(library.IsLoaded(), c.loaded) << c.fileName;
+        EXPECT_EQ(addresses.write != nullptr, c.loaded) << c.fileName;
+        EXPECT_EQ(addresses.rescan != nullptr, c.rescanFound) << c.fileName;
+        if (c.loaded)
+        {
+            // A second load keeps what the first found.
+            EXPECT_TRUE(library.Load("libzelto-no-such-library.so", table, std::size(table)));
+            library.Free();
+            EXPECT_FALSE(library.IsLoaded());
+            EXPECT_EQ(addresses.write, nullptr) << c.fileName;
+            EXPECT_EQ(addresses.rescan, nullptr) << c.fileName;
+        }
+    }
+}
+} // namespace
