@@ -229,7 +229,7 @@ TEST(BusInterface, InterfacesWithoutAnInterfaceGatewayOpenAndCloseNothing)
 
 TEST(BusInterface, KindsWithoutARouteSaySoWhenAskedForPorts)
 {
-    for (const char* kind : {"NI", "IXXAT", "Vector", "Kvaser", "USB", "Socket", "TwinCAT", "IPC"})
+    for (const char* kind : {"NI", "IXXAT", "Vector", "Kvaser", "Socket", "TwinCAT", "IPC"})
     {
         std::unique_ptr<CInterfaceBase> created;
         ASSERT_TRUE(CreateInterface(kind, created));

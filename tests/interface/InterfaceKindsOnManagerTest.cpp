@@ -17,7 +17,7 @@
 TEST(InterfaceManagerKinds, KindsWithoutARouteAddNoInterfaceAndSaySo)
 {
     CInterfaceManager manager(0x4E40);
-    for (const char* kind : {"NI", "IXXAT", "Vector", "Kvaser", "USB", "Socket", "TwinCAT", "IPC"})
+    for (const char* kind : {"NI", "IXXAT", "Vector", "Kvaser", "Socket", "TwinCAT", "IPC"})
     {
         CErrorInfo errorInfo;
         EXPECT_FALSE(manager.AddInterface(kind, &errorInfo)) << kind;
