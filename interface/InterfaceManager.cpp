@@ -5,6 +5,8 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxSemaphore.h"
 #include "core/platform/DvxSingleLock.h"
+#include "drivers/handles/DvxFtd2xxHndl.h"
+#include "drivers/usb/Ftd2xxDeviceInfo.h"
 #include "drivers/usb/UsbTree.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
@@ -37,6 +39,21 @@ void LogPortOutcome(const char* tag, const CPortBase* port, bool succeeded)
     CStdStr text;
     text.Format(succeeded ? "%s: %s - Succeeded" : "%s: %s - Failed", tag, portName.c_str());
     LogHotPlugIn(text);
+}
+
+// Whether the FTDI library lists a device of the record's ids at its location id.
+bool IsFtdiDeviceListed(const CFtd2xxDeviceInfo& record)
+{
+    CDvxFtd2xxHndl handle;
+    CUsbDeviceInfoList listed;
+    if (!handle.GetDeviceInfos(listed, record.GetVendorId(), record.GetProductId(), 1))
+    {
+        return false;
+    }
+    return std::any_of(listed.begin(), listed.end(), [&](const auto& candidate) {
+        const auto* bridge = dynamic_cast<const CFtd2xxDeviceInfo*>(candidate.get());
+        return bridge != nullptr && bridge->GetLocationId() == record.GetLocationId();
+    });
 }
 }
 
@@ -1027,9 +1044,15 @@ bool CInterfaceManager::IsUsbDevicePresent(const CStdStr&, const CStdStr& portNa
     // the name to look for.
     const std::unique_ptr<CUsbDeviceInfo> record =
         m_usbDeviceInfoHandling != nullptr ? m_usbDeviceInfoHandling->FindDeviceInfo(portName) : nullptr;
-    if (!record || record->GetPortChain().empty())
+    if (!record)
     {
         return false;
+    }
+    if (record->GetPortChain().empty())
+    {
+        // A device that only the FTDI library lists is known by its location id there.
+        const auto* bridge = dynamic_cast<const CFtd2xxDeviceInfo*>(record.get());
+        return bridge != nullptr && bridge->GetLocationId() != 0 && IsFtdiDeviceListed(*bridge);
     }
     CUsbTree& tree = GetUsbTree();
     tree.Refresh();

@@ -1,6 +1,7 @@
 #include "interface/UsbDeviceIdList.h"
 
 #include "core/settings/SettingsKey.h"
+#include "drivers/handles/UsbDeviceInfo.h"
 
 #include <algorithm>
 #include <mutex>
@@ -21,34 +22,6 @@ SDeviceIdList& GetList()
 {
     static SDeviceIdList list;
     return list;
-}
-
-// Hexadecimal digits from the start of the text up to the first other character; the low 16 bits.
-uint16_t ReadHexId(const CStdStr& text)
-{
-    uint32_t value = 0;
-    for (const char c : text)
-    {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-        {
-            digit = c - '0';
-        }
-        else if (c >= 'a' && c <= 'f')
-        {
-            digit = c - 'a' + 10;
-        }
-        else if (c >= 'A' && c <= 'F')
-        {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0)
-        {
-            break;
-        }
-        value = ((value << 4) | static_cast<uint32_t>(digit)) & 0xFFFFu;
-    }
-    return static_cast<uint16_t>(value);
 }
 
 // Takes the first id out of the text; false when the text holds none.

@@ -2,7 +2,6 @@
 
 #include "core/log/Log.h"
 #include "core/platform/DvxCurrentIds.h"
-#include "core/registry/HandleRegistryDirectory.h"
 #include "core/settings/DvxUserSettings.h"
 #include "drivers/usb/Ftd2xxDeviceInfo.h"
 #include "drivers/usb/HidDeviceInfo.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <map>
 
 namespace
 {
@@ -129,7 +129,24 @@ private:
     CDvxSemaphore* m_lock;
 };
 
-using CHandlingDirectory = CHandleRegistryDirectory<CUsbDeviceInfoHandling>;
+// The caches of the process by instance key, each with the managers that use it.
+struct SSharedCache
+{
+    std::unique_ptr<CUsbDeviceInfoHandling> cache;
+    std::vector<const void*> users;
+};
+
+struct SCacheDirectory
+{
+    std::mutex mutex;
+    std::map<int32_t, SSharedCache> caches;
+};
+
+SCacheDirectory& GetCacheDirectory()
+{
+    static SCacheDirectory directory;
+    return directory;
+}
 }
 
 bool IsProcessAlive(int32_t processId)
@@ -143,14 +160,46 @@ bool IsProcessAlive(int32_t processId)
 
 CUsbDeviceInfoHandling* CUsbDeviceInfoHandling::Acquire(int32_t instanceKey, const void* user)
 {
-    CUsbDeviceInfoHandling* handling = CHandlingDirectory::GetRegistry(instanceKey, user);
-    handling->SetInstanceKey(instanceKey);
-    return handling;
+    SCacheDirectory& directory = GetCacheDirectory();
+    std::lock_guard<std::mutex> guard(directory.mutex);
+    SSharedCache& shared = directory.caches[instanceKey];
+    if (!shared.cache)
+    {
+        // The key is set before any other manager can see the cache.
+        shared.cache = std::make_unique<CUsbDeviceInfoHandling>();
+        shared.cache->SetInstanceKey(instanceKey);
+    }
+    if (std::find(shared.users.begin(), shared.users.end(), user) == shared.users.end())
+    {
+        shared.users.push_back(user);
+    }
+    return shared.cache.get();
 }
 
 bool CUsbDeviceInfoHandling::Release(int32_t instanceKey, const void* user)
 {
-    return CHandlingDirectory::ReleaseRegistry(instanceKey, user);
+    // Deleted after the directory's lock is released.
+    std::unique_ptr<CUsbDeviceInfoHandling> released;
+    SCacheDirectory& directory = GetCacheDirectory();
+    std::lock_guard<std::mutex> guard(directory.mutex);
+    const auto found = directory.caches.find(instanceKey);
+    if (found == directory.caches.end())
+    {
+        return false;
+    }
+    std::vector<const void*>& users = found->second.users;
+    const auto removed = std::find(users.begin(), users.end(), user);
+    if (removed == users.end())
+    {
+        return false;
+    }
+    users.erase(removed);
+    if (users.empty())
+    {
+        released = std::move(found->second.cache);
+        directory.caches.erase(found);
+    }
+    return true;
 }
 
 CUsbDeviceInfoHandling::CUsbDeviceInfoHandling()

@@ -4,6 +4,11 @@
 #include <libudev.h>
 #include <poll.h>
 
+namespace
+{
+constexpr int kMaxEventsPerRound = 64;
+}
+
 std::unique_ptr<CIDeviceChangeSource> CUdevDeviceChangeSource::Create()
 {
     udev* context = udev_new();
@@ -37,23 +42,25 @@ CUdevDeviceChangeSource::~CUdevDeviceChangeSource()
 
 bool CUdevDeviceChangeSource::TakeNotification(bool& arrival)
 {
+    bool told = false;
     pollfd ready{udev_monitor_get_fd(m_monitor), POLLIN, 0};
-    if (::poll(&ready, 1, 0) != 1)
+    // Bounded: the events that arrive while this runs wait for the next round.
+    for (int taken = 0; taken < kMaxEventsPerRound && ::poll(&ready, 1, 0) == 1; ++taken)
     {
-        return false;
+        udev_device* device = udev_monitor_receive_device(m_monitor);
+        if (device == nullptr)
+        {
+            break;
+        }
+        const char* action = udev_device_get_action(device);
+        const bool added = action != nullptr && std::strcmp(action, "add") == 0;
+        const bool removed = action != nullptr && std::strcmp(action, "remove") == 0;
+        udev_device_unref(device);
+        if (!told && (added || removed))
+        {
+            arrival = added;
+            told = true;
+        }
     }
-    udev_device* device = udev_monitor_receive_device(m_monitor);
-    if (device == nullptr)
-    {
-        return false;
-    }
-    const char* action = udev_device_get_action(device);
-    const bool added = action != nullptr && std::strcmp(action, "add") == 0;
-    const bool removed = action != nullptr && std::strcmp(action, "remove") == 0;
-    udev_device_unref(device);
-    if (added || removed)
-    {
-        arrival = added;
-    }
-    return added || removed;
+    return told;
 }

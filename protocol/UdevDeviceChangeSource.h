@@ -1,6 +1,8 @@
 // CUdevDeviceChangeSource: the system's device-change source, a udev monitor of the kernel's
 // events for USB devices (usb/usb_device), serial ports (tty) and HID devices (hidraw). An added
-// device tells of an arrival, a removed one of a removal; every other event tells of nothing.
+// device tells of an arrival, a removed one of a removal; every other event tells of nothing. The
+// events that wait are taken together and tell of their first arrival or removal, so that the
+// burst of one device (its usb_device, tty and hidraw events) is one change.
 #pragma once
 
 #include "protocol/DeviceChangeSource.h"
@@ -20,7 +22,7 @@ public:
     CUdevDeviceChangeSource& operator=(const CUdevDeviceChangeSource&) = delete;
     ~CUdevDeviceChangeSource() override;
 
-    // Takes at most one event without waiting.
+    // Takes the waiting events without waiting for more.
     bool TakeNotification(bool& arrival) override;
 
 private:

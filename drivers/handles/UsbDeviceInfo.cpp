@@ -11,15 +11,18 @@ CStdStr FormatId(uint16_t id)
     return text;
 }
 
-// An id as the registry holds it: the text after its first two characters ("0x"), read as
-// hexadecimal up to the first character that is not a hexadecimal digit; 0 when nothing can be
-// read. Digits beyond the sixteen bits shift out at the top.
+// An id as the registry holds it: the text after its first two characters ("0x").
 uint16_t ParseId(const CStdStr& text)
 {
+    return text.size() < 2 ? 0 : ReadHexId(text.substr(2));
+}
+}
+
+uint16_t ReadHexId(const CStdStr& text)
+{
     uint16_t value = 0;
-    for (size_t i = 2; i < text.size(); ++i)
+    for (const char c : text)
     {
-        const char c = text[i];
         int digit = -1;
         if (c >= '0' && c <= '9')
         {
@@ -40,7 +43,6 @@ uint16_t ParseId(const CStdStr& text)
         value = static_cast<uint16_t>((value << 4) | digit);
     }
     return value;
-}
 }
 
 CUsbDeviceInfo::CUsbDeviceInfo()

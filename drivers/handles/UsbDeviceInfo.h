@@ -83,3 +83,7 @@ private:
     int32_t m_openedByInstance = 0;
     CStdStr m_openedBy;
 };
+
+// The hexadecimal digits at the start of the text, up to the first character that is not one; 0
+// when there are none. Digits beyond the sixteen bits shift out at the top.
+uint16_t ReadHexId(const CStdStr& text);

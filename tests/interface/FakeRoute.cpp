@@ -4,17 +4,23 @@
 #include "core/error/ErrorCodes.h"
 #include "core/settings/TemporarySettingsRoot.h"
 #include "interface/InterfaceErrors.h"
+#include "support/StandardOutputLogSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 // The settings store of the whole test program lives in a temporary folder: the log reads its
-// configuration from it on its first line.
+// configuration from it on its first line, which sends the Info lines of the reopen path
+// ("HotPlugIn") to standard output.
 class CSettingsRootEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { m_root = std::make_unique<CTemporarySettingsRoot>(); }
+    void SetUp() override
+    {
+        m_root = std::make_unique<CTemporarySettingsRoot>();
+        ASSERT_TRUE(WriteStandardOutputLogSettings("HotPlugIn"));
+    }
     void TearDown() override { m_root.reset(); }
 
 private:
@@ -94,7 +100,7 @@ bool CFakeGateway::CloseInterface(CErrorInfo*)
 
 bool CFakeGateway::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
 {
-    if (m_driver->failPortOpen || !IsPortName(portName))
+    if (m_driver->failPortOpen || !IsPortName(portName) || m_driver->failingPortOpens.fetch_sub(1) > 0)
     {
         SetError(ErrorCode::kOpeningPort, errorInfo);
         return false;
@@ -102,6 +108,12 @@ bool CFakeGateway::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
     ++m_driver->portOpens;
     m_portOpen = true;
     return true;
+}
+
+bool CFakeGateway::ReloadDevices()
+{
+    ++m_driver->reloads;
+    return m_driver->reloadDevices;
 }
 
 bool CFakeGateway::ClosePort(CErrorInfo* errorInfo)

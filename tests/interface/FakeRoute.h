@@ -29,6 +29,11 @@ struct SFakeDriver
     std::atomic<bool> failPortOpen{false};
     std::atomic<bool> failPortClose{false};
     std::atomic<bool> failInterfaceOpen{false};
+    // How many of the next port opens fail, and what the gateway answers when asked to reload its
+    // devices before a retry.
+    std::atomic<int> failingPortOpens{0};
+    std::atomic<bool> reloadDevices{false};
+    std::atomic<int> reloads{0};
 };
 
 // The fake interface command: input 0 "keepLock" (UInt8): non-zero keeps the gateway lock for
@@ -56,6 +61,7 @@ public:
     bool OpenPort(const CStdStr& portName, CErrorInfo* errorInfo) override;
     bool ClosePort(CErrorInfo* errorInfo) override;
     bool IsPortOpen(const CStdStr& portName) override;
+    bool ReloadDevices() override;
     bool GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
     bool SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo) override;
 

@@ -1,9 +1,9 @@
 #include "core/settings/SettingsKey.h"
 #include "interface/UsbDeviceIdList.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace
@@ -11,8 +11,19 @@ namespace
 class UsbDeviceIdList : public testing::Test
 {
 protected:
-    UsbDeviceIdList() { ClearIgnoreSerialNumberDevices(); }
-    ~UsbDeviceIdList() override { ClearIgnoreSerialNumberDevices(); }
+    // The machine's side of the program's temporary settings store starts empty.
+    UsbDeviceIdList()
+    {
+        ClearIgnoreSerialNumberDevices();
+        std::filesystem::remove_all(MachineTree());
+    }
+    ~UsbDeviceIdList() override
+    {
+        ClearIgnoreSerialNumberDevices();
+        std::filesystem::remove_all(MachineTree());
+    }
+
+    static std::string MachineTree() { return CSettingsKey::GetRootPath() + "/HKLM"; }
 
     static std::vector<SUsbDeviceId> Entries()
     {
@@ -55,7 +66,6 @@ TEST_F(UsbDeviceIdList, IdsAreAddedOncePerDriverInTheirOrder)
 
 TEST_F(UsbDeviceIdList, FlagsAreWrittenToTheMachineSideOfTheStore)
 {
-    CTemporarySettingsRoot root;
     AddIgnoreSerialNumberDevices("FTD2xx", "VID_0403&PID_6001 VID_0403&PID_A8B0");
     AddIgnoreSerialNumberDevices("HID", "VID_0403&PID_6001");
     ASSERT_TRUE(WriteIgnoreSerialNumberFlags());
@@ -74,11 +84,10 @@ TEST_F(UsbDeviceIdList, FlagsAreWrittenToTheMachineSideOfTheStore)
 
 TEST_F(UsbDeviceIdList, AMachineSideThatCannotBeOpenedWritesNothing)
 {
-    CTemporarySettingsRoot root;
     AddIgnoreSerialNumberDevices("FTD2xx", "VID_0403&PID_6001");
     // The machine's tree is a file, so its keys cannot be made.
-    std::filesystem::create_directories(root.GetRoot());
-    std::ofstream(root.GetRoot() + "/HKLM") << "not a key";
+    std::filesystem::create_directories(CSettingsKey::GetRootPath());
+    std::ofstream(MachineTree()) << "not a key";
     EXPECT_FALSE(WriteIgnoreSerialNumberFlags());
     EXPECT_EQ(Entries().size(), 1u);
 }

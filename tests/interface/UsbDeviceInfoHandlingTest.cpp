@@ -4,9 +4,12 @@
 #include "drivers/usb/HidDeviceInfo.h"
 #include "interface/PortBase.h"
 #include "interface/UsbDeviceInfoHandling.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "core/log/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -64,6 +67,12 @@ std::vector<CStdStr> StoredSubKeys()
     return names;
 }
 
+// The shared cache starts empty (the program's settings store is a temporary one).
+void DeleteStoredCache()
+{
+    CDvxUserSettings(GetApplicationKeyText(), false).DeleteSubKey(CUsbDeviceInfoHandling::kKeyName, true);
+}
+
 // A port of this process whose reopen flag the cache may set.
 class CNamedPort : public CPortBase
 {
@@ -74,7 +83,12 @@ public:
 class UsbDeviceInfoHandling : public testing::Test
 {
 protected:
-    UsbDeviceInfoHandling() { m_cache.SetInstanceKey(kKey); }
+    UsbDeviceInfoHandling()
+    {
+        DeleteStoredCache();
+        m_cache.SetInstanceKey(kKey);
+    }
+    ~UsbDeviceInfoHandling() override { DeleteStoredCache(); }
 
     std::vector<CStdStr> FtdiNames()
     {
@@ -89,7 +103,6 @@ protected:
         return record ? record->GetPortChain() : CStdStr("none");
     }
 
-    CTemporarySettingsRoot m_root;
     CUsbDeviceInfoHandling m_cache;
 };
 }
@@ -182,7 +195,7 @@ TEST_F(UsbDeviceInfoHandling, ANewDeviceTakesAnUnpluggedFreeNameOfItsClassElseTh
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CTemporarySettingsRoot root;
+        DeleteStoredCache();
         for (const auto& [name, record] : c.stored)
         {
             Store(name, *record);
@@ -347,7 +360,7 @@ TEST_F(UsbDeviceInfoHandling, OnlyTheFirstLookClearsACacheFoundEmpty)
 
 TEST(UsbDeviceInfoHandlingSharing, OneCachePerInstanceKeyLivesAsLongAsItsLastUser)
 {
-    CTemporarySettingsRoot root;
+    DeleteStoredCache();
     int first = 0;
     int second = 0;
     CUsbDeviceInfoHandling* cache = CUsbDeviceInfoHandling::Acquire(kKey, &first);
@@ -362,4 +375,49 @@ TEST(UsbDeviceInfoHandlingSharing, OneCachePerInstanceKeyLivesAsLongAsItsLastUse
     EXPECT_TRUE(CUsbDeviceInfoHandling::Release(kKey, &second));
     EXPECT_TRUE(CUsbDeviceInfoHandling::Release(kKey + 1, &first));
     EXPECT_FALSE(CUsbDeviceInfoHandling::Release(kKey, &second));
+    DeleteStoredCache();
+}
+
+TEST(UsbDeviceInfoHandlingConcurrency, MergesOpenStatesAndLookUpsFromSeveralThreads)
+{
+    DeleteStoredCache();
+    CUsbDeviceInfoHandling cache;
+    cache.SetInstanceKey(kKey);
+    RecordList first = Scan(Ftdi("1-1", "A"), Ftdi("1-2", "B"));
+    ASSERT_TRUE(cache.InitDeviceInfos(first, "CFtd2xxDeviceInfo"));
+    std::atomic<int> wrongNames{0};
+    std::atomic<bool> merging{true};
+    std::vector<std::thread> mergers;
+    for (int t = 0; t < 2; ++t)
+    {
+        mergers.emplace_back([&cache, &wrongNames, t] {
+            for (int i = 0; i < 3; ++i)
+            {
+                RecordList scan = Scan(Ftdi("1-2", "B"), Ftdi("1-1", "A"));
+                CNamedPort port("USB0");
+                cache.UpdateDeviceInfos(scan, "CFtd2xxDeviceInfo", {&port});
+                cache.SetDeviceOpenState(t == 0 ? "USB0" : "USB1", i % 2 == 0);
+            }
+        });
+    }
+    std::thread reader([&] {
+        while (merging)
+        {
+            std::vector<CStdStr> names;
+            cache.GetPortNames(CFtd2xxDeviceInfo(), names);
+            const auto record = cache.FindDeviceInfo("USB1");
+            if (names != std::vector<CStdStr>{"USB0", "USB1"} || !record || record->GetPortChain() != "1-2")
+            {
+                ++wrongNames;
+            }
+        }
+    });
+    for (auto& thread : mergers)
+    {
+        thread.join();
+    }
+    merging = false;
+    reader.join();
+    EXPECT_EQ(wrongNames, 0);
+    DeleteStoredCache();
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/log/Log.h"
-#include "core/settings/DvxUserSettings.h"
+#include "support/StandardOutputLogSettings.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +22,7 @@ public:
     void SetUp() override
     {
         m_root = std::make_unique<CTemporarySettingsRoot>();
-        const struct
-        {
-            const char* key;
-            const char* name;
-            const char* text;
-        } settings[] = {{"Log\\Filter", "Level", "KMX"},
-                        {"Log\\Filter", "Type", "+Info"},
-                        {"Log\\Filter", "ProcessId", "*"},
-                        {"Log\\Filter", "ThreadId", "*"},
-                        {"Log\\Output", "Type", "StandardOutput"}};
-        for (const auto& setting : settings)
-        {
-            CDvxUserSettings key(GetApplicationKeyText() + "\\" + setting.key, true);
-            ASSERT_TRUE(key.WriteString(setting.name, setting.text));
-        }
+        ASSERT_TRUE(WriteStandardOutputLogSettings("KMX"));
         ASSERT_TRUE(IsLogEnabled(LogTypeInfo, CCommunicationMessageLevel(0)));
     }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 // Bus 1: an FTDI bridge in port 1 of the root hub (its interface has no device node) and a hub in
@@ -169,4 +173,44 @@ TEST_F(UsbTree, AMissingRootGivesAnEmptyTreeAndAFailedScan)
     root.Restore();
     EXPECT_TRUE(m_tree.Refresh());
     EXPECT_FALSE(Holds("1-1"));
+}
+
+TEST(UsbTreeConcurrency, RefreshesInvalidatesAndSearchesFromSeveralThreads)
+{
+    CSysfsFixture sysfs;
+    sysfs.AddBus(1, 4);
+    sysfs.AddDevice("1-1", 1, 2, "0403", "6001", "FT000001");
+    sysfs.AddInterface("1-1:1.0", "ttyUSB0/tty/ttyUSB0");
+    CUsbTree tree;
+    std::atomic<int> misses{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&tree, &misses, t] {
+            for (int i = 0; i < 25; ++i)
+            {
+                if (t == 0)
+                {
+                    tree.Invalidate();
+                }
+                tree.Refresh();
+                CStdStr path;
+                CStdStr serialNumber;
+                uint16_t vendorId = 0;
+                uint16_t productId = 0;
+                std::vector<CStdStr> chains;
+                tree.FindPortChainsByVidPid(0x0403, 0x6001, chains);
+                if (tree.FindByName("1-1", path, vendorId, productId, serialNumber) != 1 || path != "/dev/ttyUSB0" ||
+                    chains != std::vector<CStdStr>{"1-1"})
+                {
+                    ++misses;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(misses, 0);
 }

@@ -1,0 +1,331 @@
+// The USB route end to end in the test's own process: a Kora4 of the simulator behind a device of
+// the stand-in bridge library, which the fixture sysfs tree shows at port chain 1-3. The device is
+// pulled out and put back while a KMX handle holds it open, with the device changes injected into
+// the port-update worker; the worker's rounds run on the manual clock.
+#include "api/Tarvex.h"
+
+#include "core/platform/DvxClock.h"
+#include "core/settings/DvxUserSettings.h"
+#include "interface/UsbDeviceInfoHandling.h"
+#include "protocol/InterfacePlugInManager.h"
+#include "simulator/launcher/SimulatorProcess.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/StandardOutputLogSettings.h"
+#include "support/StandinFtdiDevices.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/usb/SysfsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+// The whole program: a temporary settings store whose log sends "HotPlugIn" lines to standard
+// output, and a lock folder of its own, so that the system-wide locks of test programs running
+// side by side do not hold each other up (on the manual clock such a wait would move the time).
+class CUsbRouteEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "usb-route-locks-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_lockFolder = pattern;
+        m_lockVariable = std::make_unique<CScopedEnvironmentVariable>("XDG_RUNTIME_DIR", m_lockFolder);
+        m_root = std::make_unique<CTemporarySettingsRoot>();
+        ASSERT_TRUE(WriteStandardOutputLogSettings("HotPlugIn"));
+    }
+    void TearDown() override
+    {
+        m_root.reset();
+        m_lockVariable.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_lockFolder, ignored);
+    }
+
+private:
+    std::string m_lockFolder;
+    std::unique_ptr<CScopedEnvironmentVariable> m_lockVariable;
+    std::unique_ptr<CTemporarySettingsRoot> m_root;
+};
+
+testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new CUsbRouteEnvironment);
+
+// The device changes the test injects. Every port-update worker (one per protocol stack that
+// watches "USB") has a source of its own, and every source hears every change, as every udev
+// monitor hears every event. As the udev source does with a burst, a round takes all changes that
+// wait and tells of the first. Every round records its tick, its place among the rounds of all
+// sources, and what the probe said then.
+struct SInjectedChanges
+{
+    struct SRound
+    {
+        uint32_t tick;
+        size_t sequence;
+        bool probe;
+        // The change handed out in this round: 1 arrival, 0 removal, -1 none.
+        int change;
+    };
+    struct SSource
+    {
+        std::deque<bool> pending;
+        std::vector<SRound> rounds;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::shared_ptr<SSource>> sources;
+    size_t sequence = 0;
+    std::function<bool()> probe;
+};
+
+class CInjectedSource : public CIDeviceChangeSource
+{
+public:
+    explicit CInjectedSource(std::shared_ptr<SInjectedChanges> changes) : m_changes(std::move(changes))
+    {
+        std::lock_guard<std::mutex> lock(m_changes->mutex);
+        m_source = std::make_shared<SInjectedChanges::SSource>();
+        m_changes->sources.push_back(m_source);
+    }
+
+    bool TakeNotification(bool& arrival) override
+    {
+        std::lock_guard<std::mutex> lock(m_changes->mutex);
+        SInjectedChanges::SRound round{CDvxClock::GetTickCount(), m_changes->sequence++,
+                                       m_changes->probe && m_changes->probe(), -1};
+        const bool given = !m_source->pending.empty();
+        if (given)
+        {
+            arrival = m_source->pending.front();
+            m_source->pending.clear();
+            round.change = arrival ? 1 : 0;
+        }
+        m_source->rounds.push_back(round);
+        m_changes->changed.notify_all();
+        return given;
+    }
+
+private:
+    std::shared_ptr<SInjectedChanges> m_changes;
+    std::shared_ptr<SInjectedChanges::SSource> m_source;
+};
+
+// The index of the source's last round that handed out a change (0 without one).
+size_t LastChangeRound(const SInjectedChanges::SSource& source)
+{
+    for (size_t i = source.rounds.size(); i > 0; --i)
+    {
+        if (source.rounds[i - 1].change >= 0)
+        {
+            return i - 1;
+        }
+    }
+    return 0;
+}
+
+size_t Count(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+    {
+        ++count;
+    }
+    return count;
+}
+
+class UsbHotPlug : public testing::Test
+{
+protected:
+    static constexpr const char* kSerialNumber = "FT12AB34";
+    static constexpr unsigned kLocationId = 0x21;
+
+    void SetUp() override
+    {
+        m_changes = std::make_shared<SInjectedChanges>();
+        auto changes = m_changes;
+        CInterfacePlugInManager::SetDeviceChangeSourceFactory(
+            [changes] { return std::make_unique<CInjectedSource>(changes); });
+        m_sysfs.AddBus(1, 4);
+        PlugIntoTree();
+        const std::string model = m_simulator.WriteFile("kora4.sim", GetKora4ModelText());
+        m_socketPath = m_simulator.GetRuntimeFolder() + "/kora4-usb.sock";
+        ASSERT_TRUE(m_simulator.Start({"--usb:" + m_socketPath, "-cf:" + model}));
+        std::string listening;
+        ASSERT_TRUE(m_simulator.ReadLine(listening, 5000));
+        m_devices.AddSocketDevice(kSerialNumber, kLocationId, "0403:6001", m_socketPath);
+    }
+
+    void TearDown() override
+    {
+        CDvxClock::Replace(nullptr);
+        DWORD code = 0;
+        KMX2_CloseAllDevices(&code);
+        CInterfacePlugInManager::SetDeviceChangeSourceFactory(nullptr);
+        int exitCode = 0;
+        m_simulator.Stop(SIGTERM, 5000, exitCode);
+    }
+
+    void PlugIntoTree()
+    {
+        m_sysfs.AddDevice("1-3", 1, 4, "0403", "6001", kSerialNumber);
+        m_sysfs.AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+    }
+
+    void Inject(std::initializer_list<bool> changes)
+    {
+        std::lock_guard<std::mutex> lock(m_changes->mutex);
+        for (const auto& source : m_changes->sources)
+        {
+            source->pending.insert(source->pending.end(), changes);
+        }
+    }
+
+    // Waits (in real time, bounded) until every source has taken its changes and had that many
+    // rounds after them: its worker has finished the update the changes called for.
+    bool WaitForRoundsAfterChanges(size_t rounds)
+    {
+        std::unique_lock<std::mutex> lock(m_changes->mutex);
+        return m_changes->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return !m_changes->sources.empty() &&
+                   std::all_of(m_changes->sources.begin(), m_changes->sources.end(), [&](const auto& source) {
+                       return source->pending.empty() && source->rounds.size() > LastChangeRound(*source) + rounds;
+                   });
+        });
+    }
+
+    // How long after the arrival the first update that showed the device back was decided: the
+    // earliest round (of any source) after its source's arrival in which the probe held; the
+    // update ran at the end of that source's round before it, 100 ms after that round began.
+    bool GetDecisionDelay(uint32_t& elapsed)
+    {
+        std::lock_guard<std::mutex> lock(m_changes->mutex);
+        bool found = false;
+        size_t earliest = 0;
+        for (const auto& source : m_changes->sources)
+        {
+            const size_t arrival = LastChangeRound(*source);
+            for (size_t i = arrival + 1; i < source->rounds.size(); ++i)
+            {
+                if (source->rounds[i].probe)
+                {
+                    if (!found || source->rounds[i].sequence < earliest)
+                    {
+                        found = true;
+                        earliest = source->rounds[i].sequence;
+                        elapsed = source->rounds[i - 1].tick + 100 - source->rounds[arrival].tick;
+                    }
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+
+    size_t SourceCount()
+    {
+        std::lock_guard<std::mutex> lock(m_changes->mutex);
+        return m_changes->sources.size();
+    }
+
+    // Whether the shared cache has the device of USB0 plugged in.
+    static bool IsUsb0PluggedIn()
+    {
+        CDvxUserSettings key(CUsbDeviceInfoHandling::GetKeyPath() + "\\0 Ftd2xxDeviceInfo", false);
+        return key.IsOpen() && key.ReadDword("PluggedIn") == 1;
+    }
+
+    bool GetObject(HANDLE handle)
+    {
+        BYTE data[4] = {};
+        DWORD read = 0;
+        DWORD code = 0;
+        const BOOL done = KMX2_GetObject(handle, 0x1000, 0, data, sizeof(data), &read, &code);
+        EXPECT_EQ(code, 0u) << std::hex << code;
+        return done != 0 && read == 4;
+    }
+
+    CSysfsFixture m_sysfs;
+    CStandinFtdiDevices m_devices;
+    CSimulatorProcess m_simulator;
+    std::string m_socketPath;
+    std::shared_ptr<SInjectedChanges> m_changes;
+};
+}
+
+TEST_F(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
+{
+    char device[] = "KORA4";
+    char stack[] = "ZELTO SERIAL V2";
+    char interfaceName[] = "USB";
+    char port[] = "USB0";
+    DWORD code = 0;
+    HANDLE handle = KMX2_OpenDevice(device, stack, interfaceName, port, &code);
+    ASSERT_NE(handle, nullptr) << std::hex << code;
+    ASSERT_TRUE(GetObject(handle));
+    ASSERT_TRUE(IsUsb0PluggedIn());
+
+    // From here the worker's rounds run on the manual clock, from the time it shows now.
+    CDvxManualClock clock(CDvxClock::NowMilliseconds());
+    CDvxClock::Replace(&clock);
+
+    m_sysfs.Remove("1-3");
+    m_sysfs.Remove("1-3:1.0");
+    m_devices.Remove(kSerialNumber);
+    // Every worker that watches "USB" makes one update of the removal.
+    const size_t workers = SourceCount();
+    ASSERT_GE(workers, 1u);
+    testing::internal::CaptureStdout();
+    Inject({false});
+    const bool sawRemoval = WaitForRoundsAfterChanges(3);
+    std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(sawRemoval);
+    EXPECT_FALSE(IsUsb0PluggedIn());
+    EXPECT_EQ(Count(output, "|Event PlugOut"), workers) << output;
+    EXPECT_EQ(Count(output, "|Event PlugIn"), 0u);
+    EXPECT_EQ(Count(output, "ReopenInterfacePort"), 0u);
+
+    PlugIntoTree();
+    m_devices.AddSocketDevice(kSerialNumber, kLocationId, "0403:6001", m_socketPath);
+    {
+        std::lock_guard<std::mutex> lock(m_changes->mutex);
+        m_changes->probe = [] { return IsUsb0PluggedIn(); };
+    }
+    testing::internal::CaptureStdout();
+    Inject({true});
+    const bool sawArrival = WaitForRoundsAfterChanges(3);
+    output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(sawArrival);
+    EXPECT_TRUE(IsUsb0PluggedIn());
+    EXPECT_EQ(Count(output, "|Event PlugIn"), workers) << output;
+    EXPECT_EQ(Count(output, "ReopenInterfacePort: USB:USB0"), 1u) << output;
+    EXPECT_EQ(Count(output, "I_OpenInterfacePort: USB0 - Succeeded"), 1u) << output;
+    // The first update decided 100 to 200 ms after the arrival on the manual clock.
+    uint32_t elapsed = 0;
+    ASSERT_TRUE(GetDecisionDelay(elapsed));
+    EXPECT_GE(elapsed, 100u);
+    EXPECT_LE(elapsed, 200u);
+
+    // An arrival followed by two removals is one update, named by the first.
+    testing::internal::CaptureStdout();
+    Inject({true, false, false});
+    const bool sawBurst = WaitForRoundsAfterChanges(3);
+    output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(sawBurst);
+    EXPECT_EQ(Count(output, "|Event PlugIn"), workers) << output;
+    EXPECT_EQ(Count(output, "|Event PlugOut"), 0u) << output;
+
+    CDvxClock::Replace(nullptr);
+    // The same KMX handle reaches the device through the reopened port.
+    EXPECT_TRUE(GetObject(handle));
+    EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+}
