@@ -1,10 +1,13 @@
 #include "device/DeviceFamilies.h"
 
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora3ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKoraToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayLumo2ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayLumoToInfoteamSerial.h"
 #include "device_gateways/serial_canopen/GatewayPraxToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewaySorivToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayTorvToZeltoSerialV2.h"
@@ -63,7 +66,8 @@ constexpr Rule kEtherCatRules[] = {{Rule::Stack, kEtherCat, 100000000}, {Rule::I
 
 // Kora
 constexpr const char* kKoraStacks[] = {kSerialV1, kCanOpen};
-constexpr SDeviceGatewayDefinition kKoraGateways[] = {{kSerialV1, kNotBuilt}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kKoraGateways[] = {
+    {kSerialV1, MakeGateway<CGatewayKoraToZeltoSerialV1>}, {kCanOpen, kNotBuilt}};
 constexpr Rule kKoraRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "RS232", 38400}};
 constexpr SDeviceFamilyDefinition kKora = {
     .deviceName = "KORA",
@@ -80,7 +84,9 @@ constexpr SDeviceFamilyDefinition kKora = {
 // Kora2
 constexpr const char* kKora2Stacks[] = {kSerialV1, kSerialV2, kCanOpen};
 constexpr SDeviceGatewayDefinition kKora2Gateways[] = {
-    {kSerialV1, kNotBuilt}, {kSerialV2, MakeGateway<CGatewayKora2ToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+    {kSerialV1, MakeGateway<CGatewayKora2ToZeltoSerialV1>},
+    {kSerialV2, MakeGateway<CGatewayKora2ToZeltoSerialV2>},
+    {kCanOpen, kNotBuilt}};
 constexpr SDeviceGatewaySetting kKora2Settings[] = {{"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}};
 constexpr SDeviceFamilyDefinition kKora2 = {
     .deviceName = "KORA2",
@@ -132,7 +138,8 @@ constexpr SDeviceFamilyDefinition kKora4 = {
 // Lumo
 constexpr const char* kLumoStacks[] = {kCanOpen, kInfoteamSerial};
 constexpr const char* kLumoInitOrder[] = {kInfoteamSerial, kCanOpen};
-constexpr SDeviceGatewayDefinition kLumoGateways[] = {{kCanOpen, kNotBuilt}, {kInfoteamSerial, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kLumoGateways[] = {
+    {kCanOpen, kNotBuilt}, {kInfoteamSerial, MakeGateway<CGatewayLumoToInfoteamSerial>}};
 constexpr SDeviceGatewaySetting kLumoSettings[] = {{"NodeId", 1, 1}, {"PortNumber", 1, 1}};
 constexpr Rule kLumoRules[] = {{Rule::Interface, "RS232", 115200}};
 constexpr SDeviceFamilyDefinition kLumo = {

@@ -1,21 +1,27 @@
 // The serial device gateways of the Brel, Torv, Vinto, Kora2, Kora3, Soriv, Lumo2 and Prax
-// families against a scripted protocol stack layer: the request bytes each family sends, the
+// families over ZeltoSerialV2, of Kora and Kora2 over ZeltoSerialV1 and of Lumo over
+// InfoteamSerial against a scripted protocol stack layer: the request bytes each family sends, the
 // answers it accepts and refuses with which error code, what it hands back, and whether a
 // segmented transfer stays open, as one table; then the Lumo2 transfer kept by a ReadObject.
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Brel.h"
+#include "device/Command_DCS_Kora.h"
 #include "device/Command_DCS_Kora2.h"
 #include "device/Command_DCS_Kora3.h"
+#include "device/Command_DCS_Lumo.h"
 #include "device/Command_DCS_Lumo2.h"
 #include "device/Command_DCS_Prax.h"
 #include "device/Command_DCS_Soriv.h"
 #include "device/Command_DCS_Torv.h"
 #include "device/Command_DCS_Vinto.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora3ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKoraToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayLumo2ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayLumoToInfoteamSerial.h"
 #include "device_gateways/serial_canopen/GatewayPraxToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewaySorivToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayTorvToZeltoSerialV2.h"
@@ -45,19 +51,30 @@ template <class TCommand> std::unique_ptr<CCommandRoot> Command(uint32_t id)
     return std::make_unique<TCommand>(id);
 }
 
+// A family's gateway and command class, and the protocol-stack commands that carry its requests:
+// the process command and the stack's command for requests of another kind (0 for none).
 struct SFamily
 {
     MakeGateway gateway;
     MakeCommand command;
+    uint32_t process;
+    uint32_t other;
 };
-const SFamily kBrel{Gateway<CGatewayBrelToZeltoSerialV2>, Command<CCommand_DCS_Brel>};
-const SFamily kTorv{Gateway<CGatewayTorvToZeltoSerialV2>, Command<CCommand_DCS_Torv>};
-const SFamily kVinto{Gateway<CGatewayVintoToZeltoSerialV2>, Command<CCommand_DCS_Vinto>};
-const SFamily kKora2{Gateway<CGatewayKora2ToZeltoSerialV2>, Command<CCommand_DCS_Kora2>};
-const SFamily kKora3{Gateway<CGatewayKora3ToZeltoSerialV2>, Command<CCommand_DCS_Kora3>};
-const SFamily kSoriv{Gateway<CGatewaySorivToZeltoSerialV2>, Command<CCommand_DCS_Soriv>};
-const SFamily kLumo2{Gateway<CGatewayLumo2ToZeltoSerialV2>, Command<CCommand_DCS_Lumo2>};
-const SFamily kPrax{Gateway<CGatewayPraxToZeltoSerialV2>, Command<CCommand_DCS_Prax>};
+constexpr uint32_t kV2 = CScriptedSerialLayer::kV2Process;
+const SFamily kBrel{Gateway<CGatewayBrelToZeltoSerialV2>, Command<CCommand_DCS_Brel>, kV2, 0};
+const SFamily kTorv{Gateway<CGatewayTorvToZeltoSerialV2>, Command<CCommand_DCS_Torv>, kV2, 0};
+const SFamily kVinto{Gateway<CGatewayVintoToZeltoSerialV2>, Command<CCommand_DCS_Vinto>, kV2, 0};
+const SFamily kKora2{Gateway<CGatewayKora2ToZeltoSerialV2>, Command<CCommand_DCS_Kora2>, kV2, 0};
+const SFamily kKora3{Gateway<CGatewayKora3ToZeltoSerialV2>, Command<CCommand_DCS_Kora3>, kV2, 0};
+const SFamily kSoriv{Gateway<CGatewaySorivToZeltoSerialV2>, Command<CCommand_DCS_Soriv>, kV2, 0};
+const SFamily kLumo2{Gateway<CGatewayLumo2ToZeltoSerialV2>, Command<CCommand_DCS_Lumo2>, kV2, 0};
+const SFamily kPrax{Gateway<CGatewayPraxToZeltoSerialV2>, Command<CCommand_DCS_Prax>, kV2, 0};
+const SFamily kKoraV1{Gateway<CGatewayKoraToZeltoSerialV1>, Command<CCommand_DCS_Kora>,
+                      CScriptedSerialLayer::kV1Process, CScriptedSerialLayer::kV1SendFrame};
+const SFamily kKora2V1{Gateway<CGatewayKora2ToZeltoSerialV1>, Command<CCommand_DCS_Kora2>,
+                       CScriptedSerialLayer::kV1Process, CScriptedSerialLayer::kV1SendFrame};
+const SFamily kLumo{Gateway<CGatewayLumoToInfoteamSerial>, Command<CCommand_DCS_Lumo>,
+                    CScriptedSerialLayer::kInfoteamProcess, CScriptedSerialLayer::kInfoteamChunk};
 
 struct SInput
 {
@@ -90,6 +107,21 @@ constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kObjectMissing = 0x06020000;
 constexpr uint32_t kNoLssSlave = 0x05040000;
 constexpr uint32_t kLineTimeout = ErrorCode::kV2FrameNotReceived;
+constexpr uint32_t kV1BadData = ErrorCode::kV1BadData;
+constexpr uint32_t kInfoteamBadData = ErrorCode::kInfoteamBadData;
+// The device's error word 5 in the device error range.
+constexpr uint32_t kErrorWord5 = 0x0F000005;
+
+Bytes Words(std::initializer_list<uint16_t> words)
+{
+    Bytes bytes;
+    for (uint16_t word : words)
+    {
+        bytes.push_back(static_cast<uint8_t>(word));
+        bytes.push_back(static_cast<uint8_t>(word >> 8));
+    }
+    return bytes;
+}
 
 // One command through one family's gateway. An open transfer is first begun with the initiating
 // command and its answer; the command then runs with its scripted answers.
@@ -274,6 +306,90 @@ const SCase kCases[] = {
     {"Brel SendLSSFrame is not handled", kBrel, 0x90040, {{0, Count(8)}}, {}, std::nullopt, {}, false, kNotSupported},
     {"Brel ReadObject", kBrel, 0x90010, {{0, U16(0x1000)}}, {{true, Concat({Le32(0), Le32(0x192)})}}, 0x60,
      {0x01, 0x00, 0x10, 0x00}, true, 0, 1, Le32(0x192), 0, {}, false, 1},
+
+    // Kora and Kora2 over ZeltoSerialV1: the Kora command set, then the word transfer.
+    {"Kora V1 ReadObject", kKoraV1, 0x10, {{0, U16(0x1000)}, {1, U8(0)}, {2, U8(1)}},
+     {{true, Concat({Le32(0), Le32(0x192)})}}, 0x10, {0x00, 0x10, 0x00, 0x01}, true, 0, 1, Le32(0x192)},
+    {"Kora V1 ReadObject answered with 10 bytes", kKoraV1, 0x10, {{0, U16(0x1000)}, {2, U8(1)}},
+     {{true, Concat({Le32(0), Count(6)})}}, 0x10, {0x00, 0x10, 0x00, 0x01}, false, kV1BadData},
+    {"Kora V1 SegmentRead answered with the code alone", kKoraV1, 0x14, {{1, U8(0x40)}}, {{true, Le32(0)}}, 0x14,
+     {0x40, 0x00}, false, kV1BadData, -1, {}, 0x12, {true, Le32(0)}},
+    {"Kora V1 SegmentWrite with more segments keeps the transfer open", kKoraV1, 0x15, {{1, U8(0x85)}, {2, Count(5)}},
+     {{true, Concat({Le32(0), {0x05, 0}})}}, 0x15, Concat({{0x85}, Count(5)}), true, 0, -1, {}, 0x13,
+     {true, Le32(0)}, true},
+    {"Kora V1 WriteODObject of a signed odd value fills with the sign", kKoraV1, 0x0C,
+     {{0, U16(1)}, {1, U16(0x2000)}, {2, U16(0)}, {3, U16(3)}, {5, {0x01, 0x02, 0x83}}, {6, Le32(1)}},
+     {{true, Words({0, 0, 2})}}, 0x0C, Concat({Words({1, 0x2000, 0, 2, 2}), {0x01, 0x02, 0x83, 0xFF}}), true, 0, 2,
+     Words({3})},
+    {"Kora V1 WriteODObject of an unsigned odd value fills with 0", kKoraV1, 0x0C,
+     {{0, U16(1)}, {1, U16(0x2000)}, {3, U16(3)}, {5, {0x01, 0x02, 0x83}}}, {{true, Words({0, 0, 2})}}, 0x0C,
+     Concat({Words({1, 0x2000, 0, 2, 2}), {0x01, 0x02, 0x83, 0x00}}), true, 0},
+    {"Kora V1 WriteODObject of 100 bytes sends 54 first", kKoraV1, 0x0C,
+     {{0, U16(1)}, {1, U16(0x2001)}, {3, U16(100)}, {5, Count(100)}}, {{true, Words({0, 1, 27})}}, 0x0C,
+     Concat({Words({1, 0x2001, 0, 50, 27}), Count(54)}), true, 0, 2, Words({54}), 0, {}, true},
+    {"Kora V1 ReadODObject with an error word", kKoraV1, 0x0A, {{0, U16(1)}, {1, U16(0x2001)}, {3, U16(20)}},
+     {{true, Words({5, 0, 0})}}, 0x0A, Words({1, 0x2001, 0}), false, kErrorWord5},
+    {"Kora V1 ReadODObject of more than asked", kKoraV1, 0x0A, {{0, U16(1)}, {1, U16(0x2001)}, {3, U16(20)}},
+     {{true, Concat({Words({0, 1, 20}), Count(40)})}}, 0x0A, Words({1, 0x2001, 0}), false, kBadParameter},
+    {"Kora V1 ReadODObject of all that was asked keeps the transfer open", kKoraV1, 0x0A,
+     {{0, U16(1)}, {1, U16(0x2001)}, {3, U16(40)}}, {{true, Concat({Words({0, 1, 20}), Count(40)})}}, 0x0A,
+     Words({1, 0x2001, 0}), true, 0, 3, Count(40), 0, {}, true},
+    {"Kora V1 ReadODObject of an odd count takes the filling byte away", kKoraV1, 0x0A,
+     {{0, U16(1)}, {1, U16(0x2001)}, {3, U16(3)}}, {{true, Concat({Words({0, 0, 2}), Count(4)})}}, 0x0A,
+     Words({1, 0x2001, 0}), true, 0, 3, Count(3)},
+    {"Kora V1 NMT reset node goes unanswered", kKoraV1, 0x0E, {{0, U16(1)}, {1, U16(0x81)}},
+     {{false, {}, ErrorCode::kV1NegativeAcknowledge}}, 0x0E, {0x01, 0x00, 0x81, 0x00}, true, 0},
+    {"Kora V1 SendLSSFrame is not handled", kKoraV1, 0x30, {{0, Count(8)}}, {}, std::nullopt, {}, false,
+     kNotSupported},
+    {"Kora2 V1 SendLSSFrame of 5 bytes", kKora2V1, 0x20030, {{0, Count(5)}}, {}, 0x30,
+     Concat({Count(5), {0, 0, 0}}), true, 0},
+    {"Kora2 V1 ReadLSSFrame", kKora2V1, 0x20031, {{0, U16(10)}}, {{true, Concat({Le32(0), Count(8)})}}, 0x31,
+     {0x0A, 0x00}, true, 0, 1, Count(8)},
+    {"Kora2 V1 ReadLSSFrame answered with 8 bytes", kKora2V1, 0x20031, {{0, U16(10)}},
+     {{true, Concat({Le32(0), Count(4)})}}, 0x31, {0x0A, 0x00}, false, kV1BadData},
+    {"Kora2 V1 has no word transfer", kKora2V1, 0x2000A, {}, {{true, Le32(0)}}, std::nullopt, {}, false,
+     kNotSupported},
+
+    // Lumo over InfoteamSerial: one typed chunk per command; device control as raw chunks.
+    {"Lumo ReadObject", kLumo, CGatewayLumoToInfoteamSerial::kReadObject,
+     {{0, U8(1)}, {1, U16(0x6041)}, {2, U8(0)}, {3, U8(2)}}, {{true, Concat({Le32(0), Le32(0x237)})}}, 0x10,
+     {0x01, 0x41, 0x60, 0x00, 0x02}, true, 0, 1, Le32(0x237)},
+    {"Lumo ReadObject answered with code 0 alone", kLumo, CGatewayLumoToInfoteamSerial::kReadObject,
+     {{0, U8(1)}, {1, U16(0x6041)}, {3, U8(2)}}, {{true, Le32(0)}}, 0x10, {0x01, 0x41, 0x60, 0x00, 0x02}, false,
+     kInfoteamBadData},
+    {"Lumo ReadObject answered with a device code alone", kLumo, CGatewayLumoToInfoteamSerial::kReadObject,
+     {{0, U8(1)}, {1, U16(0x6041)}, {3, U8(2)}}, {{true, Le32(kObjectMissing)}}, 0x10,
+     {0x01, 0x41, 0x60, 0x00, 0x02}, false, kObjectMissing},
+    {"Lumo ReadObject answered with 6 bytes", kLumo, CGatewayLumoToInfoteamSerial::kReadObject,
+     {{0, U8(1)}, {1, U16(0x6041)}, {3, U8(2)}}, {{true, Concat({Le32(0), {1, 2}})}}, 0x10,
+     {0x01, 0x41, 0x60, 0x00, 0x02}, false, kInfoteamBadData},
+    {"Lumo WriteObject of 5 bytes is refused", kLumo, CGatewayLumoToInfoteamSerial::kWriteObject,
+     {{0, U8(1)}, {4, Count(5)}}, {}, std::nullopt, {}, false, kBadParameter},
+    {"Lumo SegmentRead of a count above the bytes held", kLumo, CGatewayLumoToInfoteamSerial::kSegmentRead,
+     {{0, U8(1)}}, {{true, Concat({Le32(0), {0x0A}, Count(6)})}}, 0x14, {0x01}, true, 0, 1, {0x06},
+     CGatewayLumoToInfoteamSerial::kInitiateSegmentedRead, {true, Concat({Le32(0), Le32(100)})}, true},
+    {"Lumo SegmentRead of the last segment", kLumo, CGatewayLumoToInfoteamSerial::kSegmentRead, {{0, U8(1)}},
+     {{true, Concat({Le32(0), {0x8A}, Count(10)})}}, 0x14, {0x01}, true, 0, 2, Count(10),
+     CGatewayLumoToInfoteamSerial::kInitiateSegmentedRead, {true, Concat({Le32(0), Le32(100)})}},
+    {"Lumo SegmentWrite of the last segment", kLumo, CGatewayLumoToInfoteamSerial::kSegmentWrite,
+     {{0, U8(1)}, {1, U8(0x83)}, {2, {0x11, 0x22, 0x33}}}, {{true, Le32(0)}}, 0x15, {0x01, 0x83, 0x11, 0x22, 0x33},
+     true, 0, -1, {}, CGatewayLumoToInfoteamSerial::kInitiateSegmentedWrite, {true, Le32(0)}},
+    {"Lumo RequestCANFrame of length 3", kLumo, CGatewayLumoToInfoteamSerial::kRequestCANFrame,
+     {{0, U8(1)}, {1, U16(0x181)}, {2, U16(3)}}, {{true, Concat({Le32(0), Count(8)})}}, 0x21,
+     Concat({{0x01, 0x81, 0x01, 0x03, 0x00}, Bytes(49, 0)}), true, 0, 1, Count(3)},
+    {"Lumo ReadCANFrame names the frame and the time-out", kLumo, CGatewayLumoToInfoteamSerial::kReadCANFrame,
+     {{0, U8(1)}, {1, U16(0x181)}, {2, U16(2)}, {3, Le32(500)}}, {{true, Concat({Le32(0), Count(2)})}}, 0x22,
+     Concat({{0x01, 0x81, 0x01, 0x02, 0x00}, Le32(500)}), true, 0, 1, Count(2)},
+    {"Lumo Login", kLumo, CGatewayLumoToInfoteamSerial::kLogin, {{0, U16(257)}}, {{true, {0x01, 0x00}}}, 0,
+     {0x01, 0x01, 0x02, 0x01, 0x01}, true, 0},
+    {"Lumo Login refused", kLumo, CGatewayLumoToInfoteamSerial::kLogin, {{0, U16(257)}}, {{true, {0x01, 0x05}}}, 0,
+     {0x01, 0x01, 0x02, 0x01, 0x01}, false, 5, 0, {0x05}},
+    {"Lumo Login answered with one byte", kLumo, CGatewayLumoToInfoteamSerial::kLogin, {{0, U16(257)}},
+     {{true, {0x01}}}, 0, {0x01, 0x01, 0x02, 0x01, 0x01}, false, kInfoteamBadData},
+    {"Lumo Logout", kLumo, CGatewayLumoToInfoteamSerial::kLogout, {}, {{true, {0x01, 0x00}}}, 0, {0x01, 0x01, 0x00},
+     true, 0},
+    {"Lumo SetState", kLumo, CGatewayLumoToInfoteamSerial::kSetState, {{0, U8(2)}}, {{true, {0x01, 0x00}}}, 0,
+     {0x01, 0x07, 0x01, 0x02}, true, 0},
 };
 
 class SerialFamilyGatewaysTest : public ::testing::TestWithParam<SCase>
@@ -339,14 +455,15 @@ TEST_P(SerialFamilyGatewaysTest, RequestAnswerAndTransfer)
     if (item.opCode)
     {
         ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.front().commandId, CScriptedSerialLayer::kV2Process);
+        EXPECT_TRUE(sent.front().commandId == item.family.process || sent.front().commandId == item.family.other)
+            << std::hex << sent.front().commandId;
         EXPECT_EQ(sent.front().opCode, *item.opCode);
         EXPECT_EQ(sent.front().data, item.sent);
     }
     else
     {
-        EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const SSent& one) {
-            return one.commandId == CScriptedSerialLayer::kV2Process;
+        EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [&item](const SSent& one) {
+            return one.commandId == item.family.process || one.commandId == item.family.other;
         }));
     }
     if (item.returnIndex >= 0)
@@ -409,4 +526,26 @@ TEST(Lumo2ToZeltoSerialV2, SegmentedTransferRequiredKeepsEveryLockForItsOwner)
     EXPECT_EQ(ReturnBytes(*segment, 3), (Bytes{0xAB, 0xCD}));
     ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(other.get());
+}
+
+// Each Lumo command is one whole chunk: package and chunk size count the type and opcode bytes.
+TEST(LumoToInfoteamSerial, ACommandIsOneTypedChunk)
+{
+    CScriptedSerialLayer layer;
+    CGatewayLumoToInfoteamSerial gateway;
+    CCommand_DCS_Lumo read(CGatewayLumoToInfoteamSerial::kReadObject);
+    read.SetGateway(&gateway);
+    const uint8_t port = 1;
+    const uint16_t index = 0x6041;
+    const uint8_t node = 2;
+    read.SetParameterData(0, &port, 1);
+    read.SetParameterData(1, &index, 2);
+    read.SetParameterData(3, &node, 1);
+    layer.m_answers.push_back({true, Concat({Le32(0), Le32(0)})});
+    ASSERT_TRUE(read.Execute(&layer, CScriptedSerialLayer::kPsHandle, 0));
+    const SSent& sent = layer.LastRequest();
+    EXPECT_EQ(sent.packageType, CGatewayLumoToInfoteamSerial::kPackageType);
+    EXPECT_EQ(sent.packageSize, 7u);
+    EXPECT_EQ(sent.chunkSize, 7u);
+    EXPECT_EQ(sent.lastChunkFlag, CGatewayLumoToInfoteamSerial::kLastChunk);
 }
