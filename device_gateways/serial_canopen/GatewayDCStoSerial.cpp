@@ -126,6 +126,14 @@ bool CGatewayDCStoSerial::NmtResult(uint16_t commandSpecifier, bool sent, CError
     return sent;
 }
 
+bool CGatewayDCStoSerial::FinishSingle(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code)
+{
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    Unlock(&command);
+    return ok;
+}
+
 bool CGatewayDCStoSerial::CheckToggle(uint8_t requestControl, uint8_t answerControl, uint8_t toggleBit,
                                       CErrorInfo& errorInfo) const
 {
@@ -375,10 +383,7 @@ bool CGatewayDCStoSerial::ExpeditedWriteCommand(CCommandRoot& command, const STa
     uint32_t code = 0;
     const bool ok = ExpeditedField(data, size, request, errorInfo) &&
                     CodeOnlyRequest(target, opCode, request, kSingle, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
+    return FinishSingle(command, ok, errorInfo, code);
 }
 
 bool CGatewayDCStoSerial::InitiateTransferCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
@@ -547,10 +552,7 @@ bool CGatewayDCStoSerial::SendCanFrame(CCommandRoot& command, const STarget& tar
     uint32_t code = 0;
     std::vector<uint8_t> none;
     const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, 0, none, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
+    return FinishSingle(command, ok, errorInfo, code);
 }
 
 bool CGatewayDCStoSerial::ReadCanFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
@@ -589,10 +591,7 @@ bool CGatewayDCStoSerial::SendLssFrame(CCommandRoot& command, const STarget& tar
     uint32_t code = 0;
     std::vector<uint8_t> none;
     const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, 0, none, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
+    return FinishSingle(command, ok, errorInfo, code);
 }
 
 bool CGatewayDCStoSerial::ReadLssFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,

@@ -169,6 +169,9 @@ protected:
     bool ReadLssFrame(CCommandRoot& command, const STarget& target, uint8_t opCode, std::span<const uint8_t> prefix,
                       int timeoutInput);
 
+    // The end of a single command: the result, the device code as return 0, the lock released.
+    bool FinishSingle(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code);
+
     // The toggle check after a good code: 0x05030000 "Toggle error" with the gateway's producer.
     bool CheckToggle(uint8_t requestControl, uint8_t answerControl, uint8_t toggleBit, CErrorInfo& errorInfo) const;
 

@@ -22,11 +22,6 @@ std::vector<uint8_t> ObjectRequest(const CCommandRoot& command)
     request.push_back(0);
     return request;
 }
-
-uint8_t FlagBit(const CCommandRoot& command, int index, uint8_t bit)
-{
-    return (GetInput<uint32_t>(command, index) & 1) != 0 ? bit : 0;
-}
 }
 
 CGatewayKora3ToZeltoSerialV2::CGatewayKora3ToZeltoSerialV2()

@@ -278,10 +278,7 @@ bool CGatewayLumoToInfoteamSerial::CodeOnlyCommand(CCommandRoot& command, const 
     CErrorInfo errorInfo;
     uint32_t code = 0;
     const bool ok = CodeOnlyRequest(target, opCode, request, kSingle, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
+    return FinishSingle(command, ok, errorInfo, code);
 }
 
 bool CGatewayLumoToInfoteamSerial::ReadObject(CCommandRoot& command, const STarget& target)
@@ -455,8 +452,5 @@ bool CGatewayLumoToInfoteamSerial::DeviceControl(CCommandRoot& command, const ST
             ok = false;
         }
     }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
+    return FinishSingle(command, ok, errorInfo, code);
 }

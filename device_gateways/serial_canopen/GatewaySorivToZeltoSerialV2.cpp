@@ -32,11 +32,6 @@ std::vector<uint8_t> ObjectRequest(const CCommandRoot& command, uint8_t access)
     request.push_back(GetInput<uint8_t>(command, 1));
     return request;
 }
-
-uint8_t FlagBit(const CCommandRoot& command, int index, uint8_t bit)
-{
-    return (GetInput<uint32_t>(command, index) & 1) != 0 ? bit : 0;
-}
 }
 
 CGatewaySorivToZeltoSerialV2::CGatewaySorivToZeltoSerialV2()

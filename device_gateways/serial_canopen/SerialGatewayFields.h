@@ -56,6 +56,12 @@ inline std::vector<uint8_t> GetInputBytes(const CCommandRoot& command, int index
     return bytes;
 }
 
+// The bit when bit 0 of a Bool input is set, else 0.
+inline uint8_t FlagBit(const CCommandRoot& command, int index, uint8_t bit)
+{
+    return (GetInput<uint32_t>(command, index) & 1) != 0 ? bit : 0;
+}
+
 template <class TValue>
 void SetReturn(CCommandRoot& command, int index, TValue value)
 {

@@ -1,4 +1,4 @@
-// The serial V2 gateways of the Kora2, Brel, Torv and Vinto families, opened through the device
+// The serial V2 gateways of the Kora2, Kora3, Brel, Torv and Vinto families, opened through the device
 // command set manager over RS232 on the pseudo-terminal of the device simulator playing the
 // family's model: expedited reads and writes, a segmented transfer of 1000 bytes each way, and a
 // device code passed up unchanged.
@@ -6,6 +6,7 @@
 #include "core/settings/SettingsKey.h"
 #include "device/Command_DCS_Brel.h"
 #include "device/Command_DCS_Kora2.h"
+#include "device/Command_DCS_Kora3.h"
 #include "device/Command_DCS_Torv.h"
 #include "device/Command_DCS_Vinto.h"
 #include "device/DeviceCommandSetManager.h"
@@ -28,15 +29,23 @@ constexpr const char* kStack = "ZELTO SERIAL V2";
 constexpr const char* kInterface = "RS232";
 constexpr uint32_t kObjectMissing = 0x06020000;
 
-// The two command sets: the Kora one (Kora2: node id input, older control byte, 63 bytes a
-// segment, read size not announced) and the Kora4 one (Brel, Torv, Vinto: node id from the
-// setting, control byte of toggle and last bit, 255 bytes a segment).
+// The command sets: the Kora one (Kora2: node id input, older control byte, 63 bytes a segment,
+// read size not announced), Kora3's inputs for it (toggle, more segments and size instead of the
+// control byte) and the Kora4 one (Brel, Torv, Vinto: node id from the setting, control byte of
+// toggle and last bit, 255 bytes a segment).
+enum class ECommands
+{
+    Kora,
+    Kora3,
+    Kora4
+};
+
 struct SPtyFamily
 {
     const char* device;
     const char* model;
     std::unique_ptr<CCommandRoot> (*make)(uint32_t);
-    bool koraCommandSet;
+    ECommands commands;
     uint32_t family;
 };
 
@@ -46,10 +55,11 @@ template <class TCommand> std::unique_ptr<CCommandRoot> Make(uint32_t id)
 }
 
 const SPtyFamily kFamilies[] = {
-    {"KORA2", "kora2.sim", Make<CCommand_DCS_Kora2>, true, 0x20000},
-    {"BREL", "brel.sim", Make<CCommand_DCS_Brel>, false, 0x90000},
-    {"TORV", "torv.sim", Make<CCommand_DCS_Torv>, false, 0x80000},
-    {"VINTO", "vinto.sim", Make<CCommand_DCS_Vinto>, false, 0x80000},
+    {"KORA2", "kora2.sim", Make<CCommand_DCS_Kora2>, ECommands::Kora, 0x20000},
+    {"KORA3", "kora3.sim", Make<CCommand_DCS_Kora3>, ECommands::Kora3, 0x50000},
+    {"BREL", "brel.sim", Make<CCommand_DCS_Brel>, ECommands::Kora4, 0x90000},
+    {"TORV", "torv.sim", Make<CCommand_DCS_Torv>, ECommands::Kora4, 0x80000},
+    {"VINTO", "vinto.sim", Make<CCommand_DCS_Vinto>, ECommands::Kora4, 0x80000},
 };
 
 Bytes Pattern(size_t size)
@@ -148,7 +158,7 @@ protected:
         auto command = Command(low);
         Set<uint16_t>(*command, 0, index);
         Set<uint8_t>(*command, 1, 0);
-        if (GetParam().koraCommandSet)
+        if (GetParam().commands == ECommands::Kora)
         {
             Set<uint8_t>(*command, 2, 1);
         }
@@ -165,21 +175,23 @@ protected:
 
     bool Write(uint16_t index, uint8_t subIndex, const Bytes& data)
     {
-        const bool kora = GetParam().koraCommandSet;
-        auto write = ObjectCommand(kora ? 0x11 : 0x13, index);
+        const ECommands commands = GetParam().commands;
+        auto write = ObjectCommand(commands == ECommands::Kora4 ? 0x13 : 0x11, index);
         Set<uint8_t>(*write, 1, subIndex);
-        SetBytes(*write, kora ? 3 : 2, data);
-        Set<uint32_t>(*write, kora ? 4 : 3, static_cast<uint32_t>(data.size()));
+        const int dataInput = commands == ECommands::Kora ? 3 : 2;
+        SetBytes(*write, dataInput, data);
+        Set<uint32_t>(*write, dataInput + 1, static_cast<uint32_t>(data.size()));
         return Execute(*write);
     }
 
     void WriteSegmented(uint16_t index, const Bytes& data)
     {
-        const bool kora = GetParam().koraCommandSet;
-        auto initiate = ObjectCommand(kora ? 0x13 : 0x14, index);
+        const ECommands commands = GetParam().commands;
+        const bool kora = commands == ECommands::Kora;
+        auto initiate = ObjectCommand(commands == ECommands::Kora4 ? 0x14 : 0x13, index);
         Set<uint32_t>(*initiate, kora ? 3 : 2, static_cast<uint32_t>(data.size()));
         ASSERT_TRUE(Execute(*initiate)) << std::hex << CodeOf(*initiate);
-        const size_t most = kora ? 63 : 255;
+        const size_t most = commands == ECommands::Kora4 ? 255 : 63;
         uint8_t toggle = 0;
         for (size_t offset = 0; offset < data.size(); offset += most)
         {
@@ -193,6 +205,13 @@ protected:
                 Set<uint8_t>(*segment, 1, static_cast<uint8_t>(length | (toggle << 6) | (last ? 0 : 0x80)));
                 SetBytes(*segment, 2, piece);
             }
+            else if (commands == ECommands::Kora3)
+            {
+                Set<uint32_t>(*segment, 0, toggle);
+                Set<uint32_t>(*segment, 1, last ? 0 : 1);
+                Set<uint32_t>(*segment, 2, static_cast<uint32_t>(length));
+                SetBytes(*segment, 3, piece);
+            }
             else
             {
                 Set<uint8_t>(*segment, 0, static_cast<uint8_t>(toggle | (last ? 0x02 : 0)));
@@ -205,27 +224,38 @@ protected:
 
     Bytes ReadSegmented(uint16_t index)
     {
-        const bool kora = GetParam().koraCommandSet;
-        auto initiate = ObjectCommand(kora ? 0x12 : 0x11, index);
+        const ECommands commands = GetParam().commands;
+        const bool kora4 = commands == ECommands::Kora4;
+        auto initiate = ObjectCommand(kora4 ? 0x11 : 0x12, index);
         EXPECT_TRUE(Execute(*initiate)) << std::hex << CodeOf(*initiate);
-        Bytes data = kora ? Bytes() : Returned(*initiate, 3);
+        Bytes data = kora4 ? Returned(*initiate, 3) : Bytes();
         uint32_t completeSize = 0;
         initiate->GetReturnParameterData(1, &completeSize, 4);
-        if (!kora && completeSize <= data.size())
+        if (kora4 && completeSize <= data.size())
         {
             return data;
         }
         uint8_t toggle = 0;
         for (int segments = 0; segments < 100; ++segments)
         {
-            auto segment = Command(kora ? 0x14 : 0x12);
-            Set<uint8_t>(*segment, kora ? 1 : 0, static_cast<uint8_t>(kora ? toggle << 6 : toggle));
+            auto segment = Command(kora4 ? 0x12 : 0x14);
+            if (commands == ECommands::Kora3)
+            {
+                Set<uint32_t>(*segment, 0, toggle);
+                Set<uint32_t>(*segment, 1, 63);
+            }
+            else
+            {
+                Set<uint8_t>(*segment, kora4 ? 0 : 1, static_cast<uint8_t>(kora4 ? toggle : toggle << 6));
+            }
             EXPECT_TRUE(Execute(*segment)) << std::hex << CodeOf(*segment);
-            uint8_t control = 0;
-            segment->GetReturnParameterData(1, &control, 1);
-            const Bytes piece = Returned(*segment, kora ? 2 : 3);
+            uint32_t control = 0;
+            segment->GetReturnParameterData(1, &control, commands == ECommands::Kora3 ? 4 : 1);
+            const Bytes piece = Returned(*segment, commands == ECommands::Kora ? 2 : 3);
             data.insert(data.end(), piece.begin(), piece.end());
-            const bool last = kora ? (control & 0x80) == 0 : (control & 0x02) != 0;
+            const bool last = commands == ECommands::Kora4   ? (control & 0x02) != 0
+                              : commands == ECommands::Kora3 ? control == 0
+                                                             : (control & 0x80) == 0;
             if (last || CodeOf(*segment) != 0)
             {
                 break;

@@ -139,7 +139,7 @@ struct SCase
     uint32_t code;
     // A return checked by index, when given.
     int returnIndex = -1;
-    Bytes returned;
+    Bytes returned = {};
     // An initiating command run before, with its answer; 0 for none.
     uint32_t openWith = 0;
     SAnswer openAnswer = {};
