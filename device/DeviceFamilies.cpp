@@ -1,6 +1,17 @@
 #include "device/DeviceFamilies.h"
 
+#include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
+#include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKora3ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayKoraToZeltoSerialV1.h"
+#include "device_gateways/serial_canopen/GatewayLumo2ToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayLumoToInfoteamSerial.h"
+#include "device_gateways/serial_canopen/GatewayPraxToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewaySorivToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayTorvToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayVintoToZeltoSerialV2.h"
 
 namespace
 {
@@ -55,7 +66,8 @@ constexpr Rule kEtherCatRules[] = {{Rule::Stack, kEtherCat, 100000000}, {Rule::I
 
 // Kora
 constexpr const char* kKoraStacks[] = {kSerialV1, kCanOpen};
-constexpr SDeviceGatewayDefinition kKoraGateways[] = {{kSerialV1, kNotBuilt}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kKoraGateways[] = {
+    {kSerialV1, MakeGateway<CGatewayKoraToZeltoSerialV1>}, {kCanOpen, kNotBuilt}};
 constexpr Rule kKoraRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "RS232", 38400}};
 constexpr SDeviceFamilyDefinition kKora = {
     .deviceName = "KORA",
@@ -72,7 +84,9 @@ constexpr SDeviceFamilyDefinition kKora = {
 // Kora2
 constexpr const char* kKora2Stacks[] = {kSerialV1, kSerialV2, kCanOpen};
 constexpr SDeviceGatewayDefinition kKora2Gateways[] = {
-    {kSerialV1, kNotBuilt}, {kSerialV2, kNotBuilt}, {kCanOpen, kNotBuilt}};
+    {kSerialV1, MakeGateway<CGatewayKora2ToZeltoSerialV1>},
+    {kSerialV2, MakeGateway<CGatewayKora2ToZeltoSerialV2>},
+    {kCanOpen, kNotBuilt}};
 constexpr SDeviceGatewaySetting kKora2Settings[] = {{"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}};
 constexpr SDeviceFamilyDefinition kKora2 = {
     .deviceName = "KORA2",
@@ -89,7 +103,8 @@ constexpr SDeviceFamilyDefinition kKora2 = {
 // Kora3 (and Soriv: the stacks in the same orders)
 constexpr const char* kEtherCatFirstStacks[] = {kEtherCat, kSerialV2};
 constexpr const char* kSerialFirstStacks[] = {kSerialV2, kEtherCat};
-constexpr SDeviceGatewayDefinition kKora3Gateways[] = {{kSerialV2, kNotBuilt}, {kEtherCat, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kKora3Gateways[] = {
+    {kSerialV2, MakeGateway<CGatewayKora3ToZeltoSerialV2>}, {kEtherCat, kNotBuilt}};
 constexpr SDeviceFamilyDefinition kKora3 = {
     .deviceName = "KORA3",
     .producerName = "Device_Kora3",
@@ -123,7 +138,8 @@ constexpr SDeviceFamilyDefinition kKora4 = {
 // Lumo
 constexpr const char* kLumoStacks[] = {kCanOpen, kInfoteamSerial};
 constexpr const char* kLumoInitOrder[] = {kInfoteamSerial, kCanOpen};
-constexpr SDeviceGatewayDefinition kLumoGateways[] = {{kCanOpen, kNotBuilt}, {kInfoteamSerial, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kLumoGateways[] = {
+    {kCanOpen, kNotBuilt}, {kInfoteamSerial, MakeGateway<CGatewayLumoToInfoteamSerial>}};
 constexpr SDeviceGatewaySetting kLumoSettings[] = {{"NodeId", 1, 1}, {"PortNumber", 1, 1}};
 constexpr Rule kLumoRules[] = {{Rule::Interface, "RS232", 115200}};
 constexpr SDeviceFamilyDefinition kLumo = {
@@ -141,7 +157,12 @@ constexpr SDeviceFamilyDefinition kLumo = {
 // Lumo2, Torv and Vinto: the CANopen and serial V2 stacks
 constexpr const char* kCanOpenFirstStacks[] = {kCanOpen, kSerialV2};
 constexpr const char* kSerialV2FirstCanOpenStacks[] = {kSerialV2, kCanOpen};
-constexpr SDeviceGatewayDefinition kSerialV2AndCanOpenGateways[] = {{kSerialV2, kNotBuilt}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kLumo2Gateways[] = {
+    {kSerialV2, MakeGateway<CGatewayLumo2ToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kTorvGateways[] = {
+    {kSerialV2, MakeGateway<CGatewayTorvToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+constexpr SDeviceGatewayDefinition kVintoGateways[] = {
+    {kSerialV2, MakeGateway<CGatewayVintoToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
 constexpr SDeviceGatewaySetting kLumo2Settings[] = {
     {"NodeId", 1, 1}, {"RemoteNetworkId", 2, 0}, {"RemoteNodeId", 1, 0}};
 constexpr SDeviceFamilyDefinition kLumo2 = {
@@ -151,7 +172,7 @@ constexpr SDeviceFamilyDefinition kLumo2 = {
     .supportedStacks = kCanOpenFirstStacks,
     .initOrder = kSerialV2FirstCanOpenStacks,
     .stopAtFirstFailure = false,
-    .gateways = kSerialV2AndCanOpenGateways,
+    .gateways = kLumo2Gateways,
     .gatewaySettings = kLumo2Settings,
     .defaultSettings = kKora2Rules,
 };
@@ -162,7 +183,7 @@ constexpr SDeviceFamilyDefinition kTorv = {
     .supportedStacks = kCanOpenFirstStacks,
     .initOrder = kCanOpenFirstStacks,
     .stopAtFirstFailure = false,
-    .gateways = kSerialV2AndCanOpenGateways,
+    .gateways = kTorvGateways,
     .gatewaySettings = kNodeIdOnly,
     .defaultSettings = kKora2Rules,
 };
@@ -173,13 +194,14 @@ constexpr SDeviceFamilyDefinition kVinto = {
     .supportedStacks = kCanOpenFirstStacks,
     .initOrder = kCanOpenFirstStacks,
     .stopAtFirstFailure = false,
-    .gateways = kSerialV2AndCanOpenGateways,
+    .gateways = kVintoGateways,
     .gatewaySettings = kNodeIdOnly,
     .defaultSettings = kKora2Rules,
 };
 
 // Prax
 constexpr const char* kSerialV2Only[] = {kSerialV2};
+constexpr SDeviceGatewayDefinition kPraxGateways[] = {{kSerialV2, MakeGateway<CGatewayPraxToZeltoSerialV2>}};
 constexpr SDeviceGatewayDefinition kSerialV2Gateway[] = {{kSerialV2, kNotBuilt}};
 constexpr Rule kPraxRules[] = {
     {Rule::Stack, kCanOpen, 0}, {Rule::Interface, "RS232", 0}, {Rule::Interface, "USB", 1000000}};
@@ -191,12 +213,14 @@ constexpr SDeviceFamilyDefinition kPrax = {
     .supportedStacks = kSerialV2Only,
     .initOrder = kSerialV2Only,
     .stopAtFirstFailure = false,
-    .gateways = kSerialV2Gateway,
+    .gateways = kPraxGateways,
     .gatewaySettings = kNodeIdOnly,
     .defaultSettings = kPraxRules,
 };
 
 // Soriv
+constexpr SDeviceGatewayDefinition kSorivGateways[] = {
+    {kSerialV2, MakeGateway<CGatewaySorivToZeltoSerialV2>}, {kEtherCat, kNotBuilt}};
 constexpr SDeviceGatewaySetting kStationSettings[] = {{"StationId", 2, 0}, {"PositionAddr", 2, 0}};
 constexpr SDeviceFamilyDefinition kSoriv = {
     .deviceName = "SORIV",
@@ -206,12 +230,14 @@ constexpr SDeviceFamilyDefinition kSoriv = {
     .supportedStacks = kEtherCatFirstStacks,
     .initOrder = kSerialFirstStacks,
     .stopAtFirstFailure = false,
-    .gateways = kKora3Gateways,
+    .gateways = kSorivGateways,
     .gatewaySettings = kStationSettings,
     .defaultSettings = kEtherCatRules,
 };
 
 // Brel (and Prax2)
+constexpr SDeviceGatewayDefinition kBrelGateways[] = {
+    {kSerialV2, MakeGateway<CGatewayBrelToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
 constexpr Rule kBrelRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "USB", 1000000}};
 constexpr SDeviceFamilyDefinition kBrel = {
     .deviceName = "BREL",
@@ -221,7 +247,7 @@ constexpr SDeviceFamilyDefinition kBrel = {
     .supportedStacks = kSerialV2FirstCanOpenStacks,
     .initOrder = kSerialV2FirstCanOpenStacks,
     .stopAtFirstFailure = true,
-    .gateways = kSerialV2AndCanOpenGateways,
+    .gateways = kBrelGateways,
     .gatewaySettings = kNodeIdOnly,
     .defaultSettings = kBrelRules,
 };

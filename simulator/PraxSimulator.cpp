@@ -8,7 +8,6 @@
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimEtherCatUdpResponder.h"
-#include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimPortRegistration.h"
 #include "simulator/SimServer.h"
 #include "simulator/SimText.h"
@@ -49,10 +48,11 @@ int CreateStopDescriptor()
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-int Serve(CSimDevice& device, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
+int Serve(CSimDevice& device, const CStdStr& family, const CSimCommandLine& commandLine, CSimTransport& transport,
+          int stopFd)
 {
-    CSimKora4CommandServer commands(device);
-    CSimServer server(device, commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
+    const std::unique_ptr<CSimSerialV2Commands> commands = CreateSimSerialV2Commands(family, device);
+    CSimServer server(device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
 // Answers EtherCAT frames over UDP; prints the bound address and port (one line, flushed) once
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
-        return Serve(*device, commandLine, pty, stopFd);
+        return Serve(*device, config.m_family, commandLine, pty, stopFd);
     }
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Usb)
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", commandLine.m_usbSocketPath.c_str());
         std::fflush(stdout);
-        return Serve(*device, commandLine, socket, stopFd);
+        return Serve(*device, config.m_family, commandLine, socket, stopFd);
     }
 
     CStdStr socketPath;
@@ -149,5 +149,5 @@ int main(int argc, char** argv)
     {
         return Fail(error, kExitFailure);
     }
-    return Serve(*device, commandLine, socket, stopFd);
+    return Serve(*device, config.m_family, commandLine, socket, stopFd);
 }

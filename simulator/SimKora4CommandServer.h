@@ -5,25 +5,24 @@
 #pragma once
 
 #include "simulator/SimDevice.h"
+#include "simulator/SimSerialV2Commands.h"
 
 #include <cstdint>
 #include <vector>
 
-class CSimKora4CommandServer
+class CSimKora4CommandServer : public CSimSerialV2Commands
 {
 public:
-    // The operation code of every answer frame.
-    static constexpr uint8_t kAnswerOpCode = 0x00;
     // The most data bytes one answer or one segment carries.
     static constexpr uint32_t kMaxSegmentSize = 255;
 
     explicit CSimKora4CommandServer(CSimDevice& device);
 
     // The answer data to one request.
-    std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data);
+    std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data) override;
     // The answer that reports the code for a request of that operation code; an open segmented
     // transfer ends with it.
-    std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code);
+    std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
 
 private:
     enum class ETransfer

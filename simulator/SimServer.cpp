@@ -12,7 +12,7 @@ namespace
 constexpr uint16_t kCorruptCrcXor = 0xFFFF;
 } // namespace
 
-CSimServer::CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults,
+CSimServer::CSimServer(CSimDevice& device, CSimSerialV2Commands& commands, const CSimFaultPlan& faults,
                        uint32_t resetMilliseconds, SSimPacing pacing)
     : m_device(device), m_commands(commands), m_faults(faults), m_requestCount(0),
       m_resetMilliseconds(resetMilliseconds), m_pacing(pacing), m_resetCount(device.GetResetCount()), m_silentUntil(0),
@@ -143,7 +143,7 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         return true;
     }
     std::vector<uint8_t> frame;
-    if (!CSimZeltoSerialV2Frame::Encode(CSimKora4CommandServer::kAnswerOpCode, answer, crcXor, frame))
+    if (!CSimZeltoSerialV2Frame::Encode(CSimSerialV2Commands::kAnswerOpCode, answer, crcXor, frame))
     {
         std::fprintf(stderr, "PraxSimulator: answer too long for a frame, not sent\n");
         return true;

@@ -7,7 +7,7 @@
 
 #include "simulator/SimDevice.h"
 #include "simulator/SimFaultPlan.h"
-#include "simulator/SimKora4CommandServer.h"
+#include "simulator/SimSerialV2Commands.h"
 #include "simulator/SimTransport.h"
 #include "simulator/SimZeltoSerialV2Frame.h"
 
@@ -40,7 +40,7 @@ public:
     // Without a reset time the device is back at once, as it always was.
     static constexpr uint32_t kDefaultResetMilliseconds = 0;
 
-    CSimServer(CSimDevice& device, CSimKora4CommandServer& commands, const CSimFaultPlan& faults,
+    CSimServer(CSimDevice& device, CSimSerialV2Commands& commands, const CSimFaultPlan& faults,
                uint32_t resetMilliseconds = kDefaultResetMilliseconds, SSimPacing pacing = SSimPacing());
 
     // Serves until the stop descriptor is readable or the line ends.
@@ -55,7 +55,7 @@ private:
     void StartSilenceAfterReset();
 
     CSimDevice& m_device;
-    CSimKora4CommandServer& m_commands;
+    CSimSerialV2Commands& m_commands;
     const CSimFaultPlan& m_faults;
     CSimZeltoSerialV2Receiver m_receiver;
     uint32_t m_requestCount;

@@ -1,5 +1,6 @@
 #include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 #include "core/log/Log.h"
 
@@ -15,8 +16,9 @@ constexpr int kCrc = 3;
 constexpr int kKeepLock = 4;
 }
 
-CGatewayDCStoZeltoSerialV2::CGatewayDCStoZeltoSerialV2(const char* className)
-    : m_className(className)
+CGatewayDCStoZeltoSerialV2::CGatewayDCStoZeltoSerialV2(const char* className, const char* producerName,
+                                                       ELogging logging)
+    : CGatewayDCStoSerial(className, producerName, ErrorCode::kV2BadDataSizeReceived), m_logging(logging)
 {
     auto processCommand = std::make_unique<CCommand_PS_ZeltoSerialV2>(CCommand_PS_ZeltoSerialV2::kProtocol);
     m_processCommand = AddProtocolCommand(std::move(processCommand));
@@ -27,6 +29,13 @@ CGatewayDCStoZeltoSerialV2::CGatewayDCStoZeltoSerialV2(const char* className)
 }
 
 CGatewayDCStoZeltoSerialV2::~CGatewayDCStoZeltoSerialV2() = default;
+
+bool CGatewayDCStoZeltoSerialV2::Exchange(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
+                                          uint8_t keepLock, std::vector<uint8_t>& answer, CErrorInfo& errorInfo)
+{
+    return ProcessProtocol(target.lowerLayer, target.handle, target.transactionHandle, opCode, request, keepLock,
+                           answer, errorInfo);
+}
 
 bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                                                  uintptr_t transactionHandle, uint8_t opCode,
@@ -48,10 +57,11 @@ bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, 
     m_processCommand->SetParameterData(kKeepLock, &keepLock, 1);
 
     const CCommunicationMessageLevel level(kDeviceLogLayerType);
-    if (IsLogEnabled(LogTypeDebug, level))
+    const bool logged = m_logging == ELogging::Logged;
+    if (logged && IsLogEnabled(LogTypeDebug, level))
     {
         CStdStr text;
-        text.Format("%s, process protocol opcode = %d, data length = %ld", m_className, opCode,
+        text.Format("%s, process protocol opcode = %d, data length = %ld", GetClassName(), opCode,
                     static_cast<long>(request.size()));
         Log(LogTypeDebug, level, text);
     }
@@ -62,15 +72,15 @@ bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, 
     {
         m_processCommand->GetReturnParameterData(kData, answer.data(), static_cast<uint32_t>(answer.size()));
     }
-    uint8_t answerOpCode = 0;
-    uint8_t answerLength = 0;
-    m_processCommand->GetReturnParameterData(kOpCode, &answerOpCode, 1);
-    m_processCommand->GetReturnParameterData(kLen, &answerLength, 1);
     m_processCommand->GetErrorInfo(&errorInfo);
-    if (IsLogEnabled(LogTypeDebug, level))
+    if (logged && IsLogEnabled(LogTypeDebug, level))
     {
+        uint8_t answerOpCode = 0;
+        uint8_t answerLength = 0;
+        m_processCommand->GetReturnParameterData(kOpCode, &answerOpCode, 1);
+        m_processCommand->GetReturnParameterData(kLen, &answerLength, 1);
         CStdStr text;
-        text.Format("%s, result = %s, process protocol retopcode = %d, ret data length = %d", m_className,
+        text.Format("%s, result = %s, process protocol retopcode = %d, ret data length = %d", GetClassName(),
                     result ? "Success" : "Failure", answerOpCode, answerLength);
         Log(LogTypeDebug, level, text);
     }

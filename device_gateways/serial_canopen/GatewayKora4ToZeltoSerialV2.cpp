@@ -4,18 +4,31 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "device_gateways/serial_canopen/SerialGatewayFields.h"
+
+using namespace SerialGatewayFields;
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayKora4ToZeltoSerialV2";
-constexpr const char* kProducerName = "GatewayKora4ToZeltoSerialV2";
-
-constexpr uint32_t kBadProtocolStackHandle = ErrorCode::kBadProtocolStackHandle;
 constexpr uint32_t kBadParameter = ErrorCode::kBadParameter;
 constexpr uint32_t kBadDataSize = ErrorCode::kV2BadDataSizeReceived;
-// The device's CANopen abort code "Toggle bit not alternated".
-constexpr uint32_t kToggleError = 0x05030000;
+
+// The commands by the low word of their id, the same in every family of this command set.
+constexpr uint32_t kLowWordMask = 0xFFFF;
+constexpr uint32_t kLowReadObject = 0x10;
+constexpr uint32_t kLowInitiateSegmentedRead = 0x11;
+constexpr uint32_t kLowSegmentedRead = 0x12;
+constexpr uint32_t kLowWriteObject = 0x13;
+constexpr uint32_t kLowInitiateSegmentedWrite = 0x14;
+constexpr uint32_t kLowSegmentedWrite = 0x15;
+constexpr uint32_t kLowAbortTransfer = 0x16;
+constexpr uint32_t kLowSendNMTService = 0x20;
+constexpr uint32_t kLowSendCANFrame = 0x30;
+constexpr uint32_t kLowRequestCANFrame = 0x31;
+constexpr uint32_t kLowReadCANFrame = 0x32;
+constexpr uint32_t kLowSendLSSFrame = 0x40;
+constexpr uint32_t kLowReadLSSFrame = 0x41;
 
 // Opcodes of the device's serial V2 command set.
 constexpr uint8_t kOpReadObject = 0x60;
@@ -24,6 +37,8 @@ constexpr uint8_t kOpWriteObject = 0x68;
 constexpr uint8_t kOpInitiateSegmentedWrite = 0x69;
 constexpr uint8_t kOpSegmentedWrite = 0x6A;
 constexpr uint8_t kOpSendNMTService = 0x70;
+constexpr uint8_t kOpSendCANFrame = 0x71;
+constexpr uint8_t kOpRequestCANFrame = 0x72;
 constexpr uint8_t kOpSendLSSFrame = 0x7A;
 constexpr uint8_t kOpReadLSSFrame = 0x7B;
 constexpr uint8_t kOpInitiateSegmentedRead = 0x81;
@@ -31,16 +46,8 @@ constexpr uint8_t kOpInitiateSegmentedRead = 0x81;
 constexpr uint8_t kSingle = 0;
 constexpr uint8_t kKeepLock = 1;
 
-// NMT services after which the device may not answer at all.
-constexpr uint16_t kResetNode = 0x81;
-constexpr uint16_t kResetCommunication = 0x82;
-
-constexpr size_t kExpeditedSize = 4;
-constexpr size_t kLssFrameSize = 8;
+constexpr size_t kCodeSize = CGatewayDCStoSerial::kCodeSize;
 constexpr size_t kMaxSegmentSize = 255;
-// Answer sizes: error code, then the fields of the command.
-constexpr size_t kCodeSize = 4;
-constexpr size_t kReadObjectAnswerSize = kCodeSize + kExpeditedSize;
 constexpr size_t kInitiateReadMinimum = kCodeSize + 4;
 constexpr size_t kInitiateReadHeader = kCodeSize + 4 + 1;
 constexpr size_t kSegmentReadHeader = kCodeSize + 1 + 1;
@@ -54,64 +61,23 @@ bool SegmentFillsAnswer(size_t answerSize, size_t header, uint32_t length)
     return answerSize >= header + length && answerSize - header - length <= 1;
 }
 
-uint32_t ReadLe32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-void AppendLe(std::vector<uint8_t>& bytes, uint32_t value, size_t size)
-{
-    for (size_t position = 0; position < size; ++position)
-    {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * position)));
-    }
-}
-
-// An input by index; a missing input reads as 0.
-template <class TValue>
-TValue GetInput(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> GetInputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void SetReturn(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void SetReturnBytes(CCommandRoot& command, int index, const uint8_t* bytes, size_t size)
-{
-    command.SetReturnParameterData(index, bytes, static_cast<uint32_t>(size));
-}
-
-// Node id, index and subindex: the head of every object request.
-std::vector<uint8_t> ObjectRequest(uint8_t nodeId, const CCommandRoot& command)
-{
-    std::vector<uint8_t> request{nodeId};
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    return request;
-}
+constexpr CGatewayKora4ToZeltoSerialV2::SFamily kKora4Family = {
+    .className = "CGatewayKora4ToZeltoSerialV2",
+    .producerName = "GatewayKora4ToZeltoSerialV2",
+    .nodeIdZero = false,
+    .segmentedWriteFullAnswerOnly = false,
+    .network = CGatewayKora4ToZeltoSerialV2::ENetworkCommands::Kora4,
+};
 }
 
 CGatewayKora4ToZeltoSerialV2::CGatewayKora4ToZeltoSerialV2()
-    : CGatewayDCStoZeltoSerialV2(kClassName)
+    : CGatewayKora4ToZeltoSerialV2(kKora4Family)
 {
-    StampProducer(kProducerName);
+}
+
+CGatewayKora4ToZeltoSerialV2::CGatewayKora4ToZeltoSerialV2(const SFamily& family)
+    : CGatewayDCStoZeltoSerialV2(family.className, family.producerName, ELogging::Logged), m_family(family)
+{
 }
 
 std::unique_ptr<CGateway> CGatewayKora4ToZeltoSerialV2::Clone() const
@@ -119,127 +85,72 @@ std::unique_ptr<CGateway> CGatewayKora4ToZeltoSerialV2::Clone() const
     return CloneAs<CGatewayKora4ToZeltoSerialV2>();
 }
 
-bool CGatewayKora4ToZeltoSerialV2::InitErrorHandling()
+bool CGatewayKora4ToZeltoSerialV2::Translate(CCommandRoot& command, const STarget& target)
 {
-    return StampProducer(kProducerName);
-}
-
-int CGatewayKora4ToZeltoSerialV2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                                 uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (!IsAccepted(command, lowerLayer))
+    const ENetworkCommands network = m_family.network;
+    switch (command.GetCommandId() & kLowWordMask)
     {
-        return 0;
-    }
-    TraceCommand(*command, kClassName, 0);
-    const STarget target{lowerLayer, lowerLayerHandle, transactionHandle};
-    bool result = false;
-    switch (command->GetCommandId())
-    {
-    case kReadObject:
-        result = ReadObject(*command, target);
-        break;
-    case kInitiateSegmentedRead:
-        result = InitiateSegmentedRead(*command, target);
-        break;
-    case kSegmentedRead:
-        result = SegmentedRead(*command, target);
-        break;
-    case kWriteObject:
-        result = WriteObject(*command, target);
-        break;
-    case kInitiateSegmentedWrite:
-        result = InitiateSegmentedWrite(*command, target);
-        break;
-    case kSegmentedWrite:
-        result = SegmentedWrite(*command, target);
-        break;
-    case kAbortTransfer:
-        result = AbortProtocol(lowerLayer, lowerLayerHandle, transactionHandle);
-        Unlock(command);
-        break;
-    case kSendNMTService:
-        result = SendNMTService(*command, target);
-        break;
-    case kSendLSSFrame:
-        result = SendLSSFrame(*command, target);
-        break;
-    case kReadLSSFrame:
-        result = ReadLSSFrame(*command, target);
-        break;
+    case kLowReadObject:
+        return ReadObject(command, target);
+    case kLowInitiateSegmentedRead:
+        return InitiateSegmentedRead(command, target);
+    case kLowSegmentedRead:
+        return SegmentedRead(command, target);
+    case kLowWriteObject:
+        return WriteObject(command, target);
+    case kLowInitiateSegmentedWrite:
+        return InitiateSegmentedWrite(command, target);
+    case kLowSegmentedWrite:
+        return SegmentedWrite(command, target);
+    case kLowAbortTransfer:
+        return AbortTransfer(command, target);
+    case kLowSendNMTService:
+        return network == ENetworkCommands::Kora4   ? SendNMTService(command, target)
+                 : network == ENetworkCommands::Torv ? TorvSendNMTService(command, target)
+                                                     : false;
+    case kLowSendCANFrame:
+        return network == ENetworkCommands::Torv && SendCanFrame(command, target, kOpSendCANFrame, {}, 0);
+    case kLowRequestCANFrame:
+    case kLowReadCANFrame:
+        return network == ENetworkCommands::Torv && ReadCanFrame(command, target, kOpRequestCANFrame, {}, 0);
+    case kLowSendLSSFrame:
+        return network != ENetworkCommands::None && SendLssFrame(command, target, kOpSendLSSFrame, {}, 0);
+    case kLowReadLSSFrame:
+        return network != ENetworkCommands::None && ReadLssFrame(command, target, kOpReadLSSFrame, {}, 0);
     default:
-        break;
-    }
-    TraceCommand(*command, kClassName, 1);
-    return result ? 1 : 0;
-}
-
-bool CGatewayKora4ToZeltoSerialV2::Request(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
-                                           uint8_t keepLock, std::vector<uint8_t>& answer, CErrorInfo& errorInfo)
-{
-    const bool result = ProcessProtocol(target.lowerLayer, target.handle, target.transactionHandle, opCode, request,
-                                        keepLock, answer, errorInfo);
-    if (!result && errorInfo.GetErrorCode() == 0)
-    {
-        SetGatewayError(kBadProtocolStackHandle, errorInfo);
-    }
-    return result;
-}
-
-bool CGatewayKora4ToZeltoSerialV2::ReadDeviceCode(const std::vector<uint8_t>& answer, uint32_t& code,
-                                                  CErrorInfo& errorInfo) const
-{
-    if (answer.size() < kCodeSize)
-    {
-        SetGatewayError(kBadDataSize, errorInfo);
         return false;
     }
-    code = ReadLe32(answer.data());
-    if (code != 0)
-    {
-        errorInfo.SetError(code);
-        return false;
-    }
-    return true;
 }
 
-void CGatewayKora4ToZeltoSerialV2::EndTransfer(CCommandRoot& command, const STarget& target)
+uint8_t CGatewayKora4ToZeltoSerialV2::GetRequestNodeId(CCommandRoot& command) const
 {
-    AbortProtocol(target.lowerLayer, target.handle, target.transactionHandle);
-    Unlock(&command);
+    uint8_t nodeId = 0;
+    if (!m_family.nodeIdZero)
+    {
+        GetNodeId(&command, nodeId);
+    }
+    return nodeId;
+}
+
+// Node id, index and subindex: the head of every object request.
+std::vector<uint8_t> CGatewayKora4ToZeltoSerialV2::ObjectRequest(CCommandRoot& command) const
+{
+    std::vector<uint8_t> request{GetRequestNodeId(command)};
+    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
+    request.push_back(GetInput<uint8_t>(command, 1));
+    return request;
+}
+
+void CGatewayKora4ToZeltoSerialV2::EndReadTransfer(CCommandRoot& command, const STarget& target)
+{
+    EndTransfer(command, target);
     m_readRemaining = 0;
     m_emptyObjectPending = false;
 }
 
 bool CGatewayKora4ToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarget& target)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint8_t nodeId = 0;
-    GetNodeId(&command, nodeId);
-    const std::vector<uint8_t> request = ObjectRequest(nodeId, command);
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
-    uint32_t code = 0;
-    std::array<uint8_t, kExpeditedSize> data{};
-    bool ok = Request(target, kOpReadObject, request, kSingle, answer, errorInfo);
-    if (ok && answer.size() != kReadObjectAnswerSize)
-    {
-        SetGatewayError(kBadDataSize, errorInfo);
-        ok = false;
-    }
-    else if (ok)
-    {
-        ok = ReadDeviceCode(answer, code, errorInfo);
-        std::copy_n(answer.begin() + kCodeSize, kExpeditedSize, data.begin());
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, data.data(), data.size());
-    Unlock(&command);
-    return ok;
+    return ExpeditedReadCommand(command, target, kOpReadObject, ObjectRequest(command));
 }
 
 bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, const STarget& target)
@@ -248,9 +159,7 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     {
         return false;
     }
-    uint8_t nodeId = 0;
-    GetNodeId(&command, nodeId);
-    const std::vector<uint8_t> request = ObjectRequest(nodeId, command);
+    const std::vector<uint8_t> request = ObjectRequest(command);
     CErrorInfo errorInfo;
     std::vector<uint8_t> answer;
     uint32_t code = 0;
@@ -265,7 +174,7 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     else if (ok && ReadDeviceCode(answer, code, errorInfo))
     {
         const uint32_t length = answer.size() >= kInitiateReadHeader ? answer[kInitiateReadHeader - 1] : 0;
-        completeSize = ReadLe32(answer.data() + kCodeSize);
+        completeSize = ReadLe(answer.data() + kCodeSize, 4);
         // The first bytes must fill the answer and must not exceed the object size announced.
         if (!SegmentFillsAnswer(answer.size(), kInitiateReadHeader, length) || length > completeSize)
         {
@@ -303,7 +212,7 @@ void CGatewayKora4ToZeltoSerialV2::FinishReadSegment(CCommandRoot& command, cons
     SetReturnBytes(command, 3, dataRead != 0 ? data : nullptr, dataRead);
     if (ends)
     {
-        EndTransfer(command, target);
+        EndReadTransfer(command, target);
     }
 }
 
@@ -326,7 +235,7 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
         SetReturn(command, 1, answerControl);
         SetReturn(command, 2, uint32_t{0});
         SetReturnBytes(command, 3, nullptr, 0);
-        EndTransfer(command, target);
+        EndReadTransfer(command, target);
         return true;
     }
     const std::array<uint8_t, 2> request{controlByte, 0};
@@ -364,11 +273,7 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
             // the caller gets what it asked for, and the device's count still moves on by all of it.
             segmentLength = length;
             dataRead = asked != 0 ? std::min(length, asked) : length;
-            if (((answerControl ^ controlByte) & kToggleBit) != 0)
-            {
-                SetGatewayError(kToggleError, errorInfo);
-                ok = false;
-            }
+            ok = CheckToggle(controlByte, answerControl, kToggleBit, errorInfo);
         }
     }
     else
@@ -386,77 +291,30 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
 
 bool CGatewayKora4ToZeltoSerialV2::WriteObject(CCommandRoot& command, const STarget& target)
 {
-    if (!Lock(&command))
+    const uint32_t dataSize = GetInput<uint32_t>(command, 3);
+    if (dataSize == 0)
     {
+        // No bytes: refused rather than written as zeros.
+        if (!Lock(&command))
+        {
+            return false;
+        }
+        CErrorInfo errorInfo;
+        SetBadParameter(errorInfo);
+        command.SetResult(0, &errorInfo);
+        SetReturn(command, 0, uint32_t{0});
+        Unlock(&command);
         return false;
     }
-    uint8_t nodeId = 0;
-    GetNodeId(&command, nodeId);
-    const uint32_t dataSize = GetInput<uint32_t>(command, 3);
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    bool ok = false;
-    if (dataSize == 0 || dataSize > kExpeditedSize)
-    {
-        // No bytes, or more than an expedited write carries: refused rather than written as
-        // zeros or cut.
-        SetGatewayError(kBadParameter, errorInfo);
-    }
-    else
-    {
-        std::vector<uint8_t> request = ObjectRequest(nodeId, command);
-        const std::vector<uint8_t> data = GetInputBytes(command, 2);
-        std::array<uint8_t, kExpeditedSize> field{};
-        std::copy_n(data.begin(), std::min<size_t>(dataSize, data.size()), field.begin());
-        request.insert(request.end(), field.begin(), field.end());
-        std::vector<uint8_t> answer;
-        ok = Request(target, kOpWriteObject, request, kSingle, answer, errorInfo);
-        if (ok && answer.size() != kCodeSize)
-        {
-            SetGatewayError(kBadDataSize, errorInfo);
-            ok = false;
-        }
-        else if (ok)
-        {
-            ok = ReadDeviceCode(answer, code, errorInfo);
-        }
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command), GetInputBytes(command, 2),
+                                 dataSize);
 }
 
 bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint8_t nodeId = 0;
-    GetNodeId(&command, nodeId);
-    std::vector<uint8_t> request = ObjectRequest(nodeId, command);
+    std::vector<uint8_t> request = ObjectRequest(command);
     AppendLe(request, GetInput<uint32_t>(command, 2), 4);
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
-    uint32_t code = 0;
-    bool ok = Request(target, kOpInitiateSegmentedWrite, request, kKeepLock, answer, errorInfo);
-    if (ok && answer.size() != kCodeSize)
-    {
-        SetGatewayError(kBadDataSize, errorInfo);
-        ok = false;
-    }
-    else if (ok)
-    {
-        ok = ReadDeviceCode(answer, code, errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    if (!ok)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
 }
 
 bool CGatewayKora4ToZeltoSerialV2::SegmentedWrite(CCommandRoot& command, const STarget& target)
@@ -483,7 +341,9 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedWrite(CCommandRoot& command, const S
         request.insert(request.end(), data.begin(), data.end());
         std::vector<uint8_t> answer;
         ok = Request(target, kOpSegmentedWrite, request, kKeepLock, answer, errorInfo);
-        if (ok && answer.size() != kCodeSize && answer.size() != kSegmentWriteFullAnswer)
+        const bool sizeHolds = answer.size() == kSegmentWriteFullAnswer ||
+                               (answer.size() == kCodeSize && !m_family.segmentedWriteFullAnswerOnly);
+        if (ok && !sizeHolds)
         {
             SetGatewayError(kBadDataSize, errorInfo);
             ok = false;
@@ -500,10 +360,9 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedWrite(CCommandRoot& command, const S
                 SetGatewayError(kBadDataSize, errorInfo);
                 ok = false;
             }
-            else if (((answerControl ^ controlByte) & kToggleBit) != 0)
+            else
             {
-                SetGatewayError(kToggleError, errorInfo);
-                ok = false;
+                ok = CheckToggle(controlByte, answerControl, kToggleBit, errorInfo);
             }
         }
         else
@@ -524,74 +383,18 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedWrite(CCommandRoot& command, const S
 
 bool CGatewayKora4ToZeltoSerialV2::SendNMTService(CCommandRoot& command, const STarget& target)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
     const uint16_t commandSpecifier = GetInput<uint16_t>(command, 1);
     std::vector<uint8_t> request;
     AppendLe(request, GetInput<uint16_t>(command, 0), 2);
     AppendLe(request, commandSpecifier, 2);
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
-    bool ok = Request(target, kOpSendNMTService, request, kSingle, answer, errorInfo);
-    if (commandSpecifier == kResetNode || commandSpecifier == kResetCommunication)
-    {
-        // A device that resets may not answer any more.
-        ok = true;
-        errorInfo = CErrorInfo();
-    }
-    command.SetResult(ok, &errorInfo);
-    Unlock(&command);
-    return ok;
+    return SendNmt(command, target, kOpSendNMTService, request, commandSpecifier);
 }
 
-bool CGatewayKora4ToZeltoSerialV2::SendLSSFrame(CCommandRoot& command, const STarget& target)
+bool CGatewayKora4ToZeltoSerialV2::TorvSendNMTService(CCommandRoot& command, const STarget& target)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    const std::vector<uint8_t> data = GetInputBytes(command, 0);
-    std::vector<uint8_t> request(kLssFrameSize, 0);
-    std::copy_n(data.begin(), std::min(data.size(), kLssFrameSize), request.begin());
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
-    uint32_t code = 0;
-    const bool ok = Request(target, kOpSendLSSFrame, request, kSingle, answer, errorInfo) &&
-                    ReadDeviceCode(answer, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    Unlock(&command);
-    return ok;
-}
-
-bool CGatewayKora4ToZeltoSerialV2::ReadLSSFrame(CCommandRoot& command, const STarget& target)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
+    const uint16_t commandSpecifier = GetInput<uint16_t>(command, 0);
     std::vector<uint8_t> request;
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
-    uint32_t code = 0;
-    std::array<uint8_t, kLssFrameSize> frame{};
-    bool ok = Request(target, kOpReadLSSFrame, request, kSingle, answer, errorInfo) &&
-              ReadDeviceCode(answer, code, errorInfo);
-    if (ok && answer.size() < kCodeSize + kLssFrameSize)
-    {
-        SetGatewayError(kBadDataSize, errorInfo);
-        ok = false;
-    }
-    else if (ok)
-    {
-        std::copy_n(answer.begin() + kCodeSize, kLssFrameSize, frame.begin());
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, frame.data(), frame.size());
-    Unlock(&command);
-    return ok;
+    AppendLe(request, GetRequestNodeId(command), 2);
+    AppendLe(request, commandSpecifier, 2);
+    return SendNmt(command, target, kOpSendNMTService, request, commandSpecifier);
 }

@@ -12,6 +12,10 @@
 // of a longer segment the caller gets the bytes it asked for, and ends the transfer itself. An
 // object the device announces with 0 bytes reads as one empty last segment, which the gateway
 // answers itself, since a size of 0 tells a Kora4 caller nothing.
+//
+// The Brel, Torv and Vinto gateways carry their families' commands with the same translators,
+// told apart by the low word of the command id and by their family's data: where the node id
+// comes from, which segmented-write answers count, and which NMT, CAN and LSS commands exist.
 #pragma once
 
 #include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
@@ -33,30 +37,38 @@ public:
     static constexpr uint32_t kSendLSSFrame = 0x70040;
     static constexpr uint32_t kReadLSSFrame = 0x70041;
 
-    // Control byte of a segment: the toggle bit, which the device echoes, and the last-segment
-    // flag (set by the device on a read, by the caller on a write).
-    static constexpr uint8_t kToggleBit = 0x01;
-    static constexpr uint8_t kLastSegmentBit = 0x02;
+    // Control byte of a segment (kToggleBit, kLastSegmentBit): the toggle bit, which the device
+    // echoes, and the last-segment flag (set by the device on a read, by the caller on a write).
 
     CGatewayKora4ToZeltoSerialV2();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Commands of another layer, with a manager of another layer or with an id the gateway does
-    // not carry are left untouched (0). AbortTransfer ends the transfer and leaves the command
-    // without a result.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
-    // Stamps layer 3 and "GatewayKora4ToZeltoSerialV2".
-    bool InitErrorHandling() override;
+
+    // The network commands of a family.
+    enum class ENetworkCommands
+    {
+        // None: the family's NMT, CAN and LSS commands are not handled.
+        None,
+        // NMT with the node identifier as input, LSS frames.
+        Kora4,
+        // NMT to the node of the gateway's node id, CAN frames, LSS frames.
+        Torv
+    };
+    struct SFamily
+    {
+        const char* className;
+        const char* producerName;
+        // The requests carry node id 0 instead of the "NodeId" setting.
+        bool nodeIdZero;
+        // A segmented write is answered only with the count written and the control byte.
+        bool segmentedWriteFullAnswerOnly;
+        ENetworkCommands network;
+    };
 
 protected:
-    // Where a translator sends its request.
-    struct STarget
-    {
-        CLayerManagerBase* lowerLayer;
-        uint32_t handle;
-        uintptr_t transactionHandle;
-    };
+    explicit CGatewayKora4ToZeltoSerialV2(const SFamily& family);
+
+    bool Translate(CCommandRoot& command, const STarget& target) override;
 
     bool ReadObject(CCommandRoot& command, const STarget& target);
     bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target);
@@ -65,25 +77,21 @@ protected:
     bool InitiateSegmentedWrite(CCommandRoot& command, const STarget& target);
     bool SegmentedWrite(CCommandRoot& command, const STarget& target);
     bool SendNMTService(CCommandRoot& command, const STarget& target);
-    bool SendLSSFrame(CCommandRoot& command, const STarget& target);
-    bool ReadLSSFrame(CCommandRoot& command, const STarget& target);
+    bool TorvSendNMTService(CCommandRoot& command, const STarget& target);
 
 private:
-    // Runs the request; on failure the error info holds the protocol layer's error (0x10000014
-    // "Bad protocol stack handle" when the layer below ran nothing and said nothing).
-    bool Request(const STarget& target, uint8_t opCode, std::span<const uint8_t> request, uint8_t keepLock,
-                 std::vector<uint8_t>& answer, CErrorInfo& errorInfo);
-    // The device's error code from the first four bytes of the answer: false with 0x34000004
-    // when the answer is shorter, false with the code itself (without producer) when it is not 0.
-    bool ReadDeviceCode(const std::vector<uint8_t>& answer, uint32_t& code, CErrorInfo& errorInfo) const;
+    // The node id of an object request.
+    uint8_t GetRequestNodeId(CCommandRoot& command) const;
+    std::vector<uint8_t> ObjectRequest(CCommandRoot& command) const;
     // The tail of both segmented-read commands: the result, the returns (the device's code, the
     // command's field 1, the count and the bytes delivered) and, when it ends, the transfer.
     void FinishReadSegment(CCommandRoot& command, const STarget& target, bool ok, const CErrorInfo& errorInfo,
                            uint32_t code, const void* field, uint32_t fieldSize, const uint8_t* data,
                            uint32_t dataRead, bool ends);
-    // Ends the transfer of the command's owner: the abort command, then the gateway's lock.
-    void EndTransfer(CCommandRoot& command, const STarget& target);
+    // Ends the transfer and forgets what was left of it.
+    void EndReadTransfer(CCommandRoot& command, const STarget& target);
 
+    SFamily m_family;
     // The object bytes of the read transfer that are still to come.
     uint32_t m_readRemaining = 0;
     // The read transfer is of an object the device announced with 0 bytes: the device has no

@@ -133,11 +133,11 @@ TEST_F(DeviceCommandSetManagerTest, AProtocolStackHandleClosesWithItsLastDeviceH
 
 TEST_F(DeviceCommandSetManagerTest, OpeningOnAStackWithoutItsGatewayFailsAndClosesThePsHandle)
 {
-    CFakeProtocolStackManager* kora2 = AddDeviceWithFake("KORA2");
+    CFakeProtocolStackManager* dekt = AddDeviceWithFake("DEKT");
     CErrorInfo errorInfo;
-    EXPECT_EQ(m_manager.OpenDevice("KORA2", kV2, "RS232", "/dev/ttyS0", &errorInfo), 0u);
+    EXPECT_EQ(m_manager.OpenDevice("DEKT", kV2, "RS232", "/dev/ttyS0", &errorInfo), 0u);
     EXPECT_EQ(errorInfo.GetErrorCode(), 0x10000010u);
-    EXPECT_EQ(kora2->m_closed.size(), 1u);
+    EXPECT_EQ(dekt->m_closed.size(), 1u);
     EXPECT_TRUE(m_manager.IsEmpty());
 }
 

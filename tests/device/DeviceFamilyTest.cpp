@@ -165,12 +165,14 @@ TEST(DeviceFamily, InitGatewayMakesTheStacksGatewayWithFreshSettings)
     EXPECT_EQ(family->GetCommandGroup()->GetCommandSets()[0]->GetCommands()[0]->GetGateway(), nullptr);
 
     // Families whose gateways are not in the library yet open on nothing.
-    for (const char* name : {"KORA", "KORA2", "KORA P", "PRAX", "DEKT"})
+    const struct
     {
-        auto other = MakeDevice(name);
-        std::vector<CStdStr> stacks;
-        other->GetSupportedProtocolStackNames(&stacks, nullptr);
-        EXPECT_FALSE(other->InitGateway(stacks.front())) << name;
+        const char* name;
+        const char* stack;
+    } notBuilt[] = {{"KORA", "CANopen"}, {"KORA P", "CANopen"}, {"TORV", "CANopen"}, {"DEKT", "ZELTO SERIAL V2"}};
+    for (const auto& item : notBuilt)
+    {
+        EXPECT_FALSE(MakeDevice(item.name)->InitGateway(item.stack)) << item.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "device/Command_DCS_Kora4.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+#include "tests/device_gateways/ScriptedSerialLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,96 +17,8 @@
 namespace
 {
 using Gateway = CGatewayKora4ToZeltoSerialV2;
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint32_t kPsHandle = 0x20001;
-constexpr uint32_t kProcessCommand = 0x30001;
-constexpr uint32_t kAbortCommand = 0x30002;
-
-// What the gateway sent in one protocol-stack command.
-struct SSent
-{
-    uint32_t commandId = 0;
-    uint8_t opCode = 0;
-    Bytes data;
-    uint8_t keepLock = 0;
-    uint32_t lockOwner = 0;
-    std::vector<int> setLayers;
-};
-
-// One scripted answer of the process command: success with the answer data, or a failure with an
-// error code (0: the layer below says nothing).
-struct SAnswer
-{
-    bool ok = true;
-    Bytes data;
-    uint32_t errorCode = 0;
-};
-
-class CScriptedSerialV2Layer : public CLayerManagerBase
-{
-public:
-    CScriptedSerialV2Layer() { m_layer = Layer::Protocol; }
-
-    bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t) override
-    {
-        EXPECT_EQ(handle, kPsHandle);
-        SSent sent;
-        sent.commandId = command->GetCommandId();
-        sent.lockOwner = command->GetLayerParameterStack()->GetLockOwner();
-        for (size_t position = 0; position < command->GetLayerParameterStack()->GetSetCount(); ++position)
-        {
-            sent.setLayers.push_back(command->GetLayerParameterStack()->GetSet(position)->GetLayer());
-        }
-        if (sent.commandId == kAbortCommand)
-        {
-            m_sent.push_back(sent);
-            command->SetResult(1, nullptr);
-            return true;
-        }
-        command->GetParameterData(0, &sent.opCode, 1);
-        sent.data.resize(command->GetParameterLength(2));
-        if (!sent.data.empty())
-        {
-            command->GetParameterData(2, sent.data.data(), static_cast<uint32_t>(sent.data.size()));
-        }
-        command->GetParameterData(4, &sent.keepLock, 1);
-        m_sent.push_back(sent);
-        SAnswer answer;
-        if (!m_answers.empty())
-        {
-            answer = m_answers.front();
-            m_answers.pop_front();
-        }
-        command->SetReturnParameterData(2, answer.data.data(), static_cast<uint32_t>(answer.data.size()));
-        CErrorInfo errorInfo;
-        if (answer.errorCode != 0)
-        {
-            errorInfo.SetError(answer.errorCode);
-        }
-        command->SetResult(answer.ok, answer.errorCode != 0 ? &errorInfo : nullptr);
-        return answer.ok;
-    }
-
-    std::deque<SAnswer> m_answers;
-    std::vector<SSent> m_sent;
-};
-
-Bytes Le32(uint32_t value)
-{
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-    {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+constexpr uint32_t kPsHandle = CScriptedSerialLayer::kPsHandle;
+constexpr uint32_t kAbortCommand = CScriptedSerialLayer::kV2Abort;
 
 class GatewayKora4ToZeltoSerialV2Test : public ::testing::Test
 {
@@ -164,22 +77,10 @@ protected:
         ASSERT_TRUE(Run(*initiate)) << std::hex << CodeOf(*initiate);
     }
 
-    // The last process command sent (abort commands left out).
-    const SSent& LastRequest() const
-    {
-        const auto found = std::find_if(m_layer.m_sent.rbegin(), m_layer.m_sent.rend(),
-                                        [](const SSent& sent) { return sent.commandId == kProcessCommand; });
-        EXPECT_NE(found, m_layer.m_sent.rend());
-        return *found;
-    }
+    const SSent& LastRequest() const { return m_layer.LastRequest(); }
+    size_t AbortsSent() const { return m_layer.AbortsSent(); }
 
-    size_t AbortsSent() const
-    {
-        return std::count_if(m_layer.m_sent.begin(), m_layer.m_sent.end(),
-                             [](const SSent& sent) { return sent.commandId == kAbortCommand; });
-    }
-
-    CScriptedSerialV2Layer m_layer;
+    CScriptedSerialLayer m_layer;
     Gateway m_gateway;
 };
 }

@@ -1,0 +1,615 @@
+#include "device_gateways/serial_canopen/GatewayDCStoSerial.h"
+
+#include "core/error/ErrorCodes.h"
+#include "device_gateways/serial_canopen/SerialGatewayFields.h"
+
+#include <algorithm>
+
+using namespace SerialGatewayFields;
+
+namespace
+{
+// The device's CANopen abort code "Toggle bit not alternated".
+constexpr uint32_t kToggleError = 0x05030000;
+
+constexpr uint16_t kResetNode = 0x81;
+constexpr uint16_t kResetCommunication = 0x82;
+
+constexpr uint8_t kSingle = 0;
+constexpr uint8_t kKeepLock = 1;
+
+// Opcodes of the Kora command set.
+constexpr uint8_t kOpReadObject = 0x10;
+constexpr uint8_t kOpWriteObject = 0x11;
+constexpr uint8_t kOpInitiateSegmentedRead = 0x12;
+constexpr uint8_t kOpInitiateSegmentedWrite = 0x13;
+constexpr uint8_t kOpSegmentRead = 0x14;
+constexpr uint8_t kOpSegmentWrite = 0x15;
+
+constexpr size_t kControlByteSegmentMaximum = 63;
+constexpr size_t kLengthByteSegmentMaximum = 255;
+constexpr size_t kSegmentWriteAnswerSize = CGatewayDCStoSerial::kCodeSize + 2;
+
+// Index, subindex and node id: the head of every object request of the Kora command set.
+std::vector<uint8_t> KoraObjectRequest(const CCommandRoot& command)
+{
+    std::vector<uint8_t> request;
+    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
+    request.push_back(GetInput<uint8_t>(command, 1));
+    request.push_back(GetInput<uint8_t>(command, 2));
+    return request;
+}
+}
+
+CGatewayDCStoSerial::CGatewayDCStoSerial(const char* className, const char* producerName, uint32_t badDataCode)
+    : m_className(className), m_producerName(producerName), m_badDataCode(badDataCode)
+{
+    StampProducer(producerName);
+}
+
+bool CGatewayDCStoSerial::InitErrorHandling()
+{
+    return StampProducer(m_producerName);
+}
+
+int CGatewayDCStoSerial::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
+{
+    if (!IsAccepted(command, lowerLayer))
+    {
+        return 0;
+    }
+    TraceCommand(*command, m_className, 0);
+    const bool result = Translate(*command, STarget{lowerLayer, lowerLayerHandle, transactionHandle});
+    TraceCommand(*command, m_className, 1);
+    return result ? 1 : 0;
+}
+
+bool CGatewayDCStoSerial::AbortTransfer(CCommandRoot& command, const STarget& target)
+{
+    const bool result = AbortProtocol(target.lowerLayer, target.handle, target.transactionHandle);
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayDCStoSerial::Request(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
+                                  uint8_t keepLock, std::vector<uint8_t>& answer, CErrorInfo& errorInfo)
+{
+    const bool result = Exchange(target, opCode, request, keepLock, answer, errorInfo);
+    if (!result && errorInfo.GetErrorCode() == 0)
+    {
+        SetGatewayError(ErrorCode::kBadProtocolStackHandle, errorInfo);
+    }
+    return result;
+}
+
+void CGatewayDCStoSerial::SetBadData(CErrorInfo& errorInfo) const
+{
+    SetGatewayError(m_badDataCode, errorInfo);
+}
+
+void CGatewayDCStoSerial::SetBadParameter(CErrorInfo& errorInfo) const
+{
+    SetGatewayError(ErrorCode::kBadParameter, errorInfo);
+}
+
+bool CGatewayDCStoSerial::ReadDeviceCode(const std::vector<uint8_t>& answer, uint32_t& code,
+                                         CErrorInfo& errorInfo) const
+{
+    if (answer.size() < kCodeSize)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    code = ReadLe(answer.data(), kCodeSize);
+    if (code != 0)
+    {
+        errorInfo.SetError(code);
+        return false;
+    }
+    return true;
+}
+
+void CGatewayDCStoSerial::EndTransfer(CCommandRoot& command, const STarget& target)
+{
+    AbortProtocol(target.lowerLayer, target.handle, target.transactionHandle);
+    Unlock(&command);
+}
+
+bool CGatewayDCStoSerial::NmtResult(uint16_t commandSpecifier, bool sent, CErrorInfo& errorInfo)
+{
+    if (commandSpecifier == kResetNode || commandSpecifier == kResetCommunication)
+    {
+        errorInfo = CErrorInfo();
+        return true;
+    }
+    return sent;
+}
+
+bool CGatewayDCStoSerial::FinishSingle(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code)
+{
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayDCStoSerial::CheckToggle(uint8_t requestControl, uint8_t answerControl, uint8_t toggleBit,
+                                      CErrorInfo& errorInfo) const
+{
+    if (((requestControl ^ answerControl) & toggleBit) != 0)
+    {
+        SetGatewayError(kToggleError, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayDCStoSerial::ExpeditedRead(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
+                                        uint8_t keepLock, std::array<uint8_t, kExpeditedSize>& data, uint32_t& code,
+                                        CErrorInfo& errorInfo)
+{
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, keepLock, answer, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() != kCodeSize + kExpeditedSize)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    const bool ok = ReadDeviceCode(answer, code, errorInfo);
+    std::copy_n(answer.begin() + kCodeSize, kExpeditedSize, data.begin());
+    return ok;
+}
+
+bool CGatewayDCStoSerial::ExpeditedField(const std::vector<uint8_t>& data, size_t size,
+                                         std::vector<uint8_t>& request, CErrorInfo& errorInfo) const
+{
+    if (size > kExpeditedSize)
+    {
+        // More than an expedited write carries: refused rather than cut.
+        SetBadParameter(errorInfo);
+        return false;
+    }
+    std::array<uint8_t, kExpeditedSize> field{};
+    std::copy_n(data.begin(), std::min(size, data.size()), field.begin());
+    request.insert(request.end(), field.begin(), field.end());
+    return true;
+}
+
+bool CGatewayDCStoSerial::CodeOnlyRequest(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
+                                          uint8_t keepLock, uint32_t& code, CErrorInfo& errorInfo)
+{
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, keepLock, answer, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() != kCodeSize)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    return ReadDeviceCode(answer, code, errorInfo);
+}
+
+bool CGatewayDCStoSerial::CodeAndBytesRequest(const STarget& target, uint8_t opCode,
+                                              std::span<const uint8_t> request, uint8_t keepLock, size_t count,
+                                              std::vector<uint8_t>& bytes, uint32_t& code, CErrorInfo& errorInfo)
+{
+    bytes.assign(count, 0);
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, keepLock, answer, errorInfo) || !ReadDeviceCode(answer, code, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() < kCodeSize + count)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    std::copy_n(answer.begin() + kCodeSize, count, bytes.begin());
+    return true;
+}
+
+std::vector<uint8_t> CGatewayDCStoSerial::CanFrameRequest(std::span<const uint8_t> prefix, uint16_t cobId,
+                                                          uint16_t& length, const std::vector<uint8_t>& data)
+{
+    length = std::min<uint16_t>(length, kFrameSize);
+    std::vector<uint8_t> request(prefix.begin(), prefix.end());
+    AppendLe(request, cobId, 2);
+    AppendLe(request, length, 2);
+    std::vector<uint8_t> frame(data.begin(), data.begin() + std::min<size_t>(length, data.size()));
+    frame.resize(kFrameSize, 0);
+    request.insert(request.end(), frame.begin(), frame.end());
+    return request;
+}
+
+std::array<uint8_t, CGatewayDCStoSerial::kFrameSize> CGatewayDCStoSerial::FrameField(const std::vector<uint8_t>& data)
+{
+    std::array<uint8_t, kFrameSize> field{};
+    std::copy_n(data.begin(), std::min(data.size(), kFrameSize), field.begin());
+    return field;
+}
+
+bool CGatewayDCStoSerial::ControlByteSegmentRead(const STarget& target, uint8_t opCode, uint8_t controlByte,
+                                                 uint8_t& answerControl, std::vector<uint8_t>& data, uint32_t& code,
+                                                 CErrorInfo& errorInfo)
+{
+    data.clear();
+    answerControl = 0;
+    const std::array<uint8_t, 2> request{controlByte, 0};
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, kKeepLock, answer, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() < kCodeSize + 1 || answer.size() > kCodeSize + 1 + kControlByteSegmentMaximum)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    if (!ReadDeviceCode(answer, code, errorInfo))
+    {
+        return false;
+    }
+    answerControl = answer[kCodeSize];
+    const size_t held = answer.size() - kCodeSize - 1;
+    if ((answerControl & kSegmentLengthMask) > held)
+    {
+        answerControl = static_cast<uint8_t>((answerControl & ~kSegmentLengthMask) | held);
+    }
+    data.assign(answer.begin() + kCodeSize + 1, answer.begin() + kCodeSize + 1 + (answerControl & kSegmentLengthMask));
+    return CheckToggle(controlByte, answerControl, kSegmentToggleBit, errorInfo);
+}
+
+bool CGatewayDCStoSerial::ControlByteSegmentWrite(const STarget& target, uint8_t opCode, uint8_t controlByte,
+                                                  const std::vector<uint8_t>& data, uint8_t& answerControl,
+                                                  uint32_t& code, CErrorInfo& errorInfo)
+{
+    answerControl = 0;
+    std::vector<uint8_t> request{controlByte};
+    std::vector<uint8_t> segment(data.begin(),
+                                 data.begin() + std::min<size_t>(controlByte & kSegmentLengthMask, data.size()));
+    segment.resize(controlByte & kSegmentLengthMask, 0);
+    request.insert(request.end(), segment.begin(), segment.end());
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, kKeepLock, answer, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() != kSegmentWriteAnswerSize)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    if (!ReadDeviceCode(answer, code, errorInfo))
+    {
+        return false;
+    }
+    answerControl = answer[kCodeSize];
+    return CheckToggle(controlByte, answerControl, kSegmentToggleBit, errorInfo);
+}
+
+bool CGatewayDCStoSerial::LengthByteSegmentRead(const STarget& target, uint8_t opCode,
+                                                std::span<const uint8_t> request, uint8_t& answerControl,
+                                                std::vector<uint8_t>& data, uint32_t& code, CErrorInfo& errorInfo)
+{
+    data.clear();
+    answerControl = 0;
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, kKeepLock, answer, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() < kCodeSize + 2 || answer.size() > kCodeSize + 2 + kLengthByteSegmentMaximum + 1)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    if (!ReadDeviceCode(answer, code, errorInfo))
+    {
+        return false;
+    }
+    answerControl = answer[kCodeSize + 1];
+    // The length byte may count more than the answer holds: the caller gets the bytes there are.
+    const size_t length = std::min<size_t>(answer[kCodeSize], answer.size() - kCodeSize - 2);
+    data.assign(answer.begin() + kCodeSize + 2, answer.begin() + kCodeSize + 2 + length);
+    return CheckToggle(request.empty() ? 0 : request[0], answerControl, kToggleBit, errorInfo);
+}
+
+bool CGatewayDCStoSerial::LengthByteSegmentWrite(const STarget& target, uint8_t opCode, uint8_t controlByte,
+                                                 const std::vector<uint8_t>& data, uint8_t& written,
+                                                 uint8_t& answerControl, uint32_t& code, CErrorInfo& errorInfo)
+{
+    written = 0;
+    answerControl = 0;
+    if (data.size() > kLengthByteSegmentMaximum)
+    {
+        // The request counts the segment in one byte: refused rather than cut.
+        SetBadParameter(errorInfo);
+        return false;
+    }
+    std::vector<uint8_t> request{static_cast<uint8_t>(data.size()), controlByte};
+    request.insert(request.end(), data.begin(), data.end());
+    std::vector<uint8_t> answer;
+    if (!Request(target, opCode, request, kKeepLock, answer, errorInfo))
+    {
+        return false;
+    }
+    if (answer.size() != kSegmentWriteAnswerSize)
+    {
+        SetBadData(errorInfo);
+        return false;
+    }
+    if (!ReadDeviceCode(answer, code, errorInfo))
+    {
+        return false;
+    }
+    written = answer[kCodeSize];
+    answerControl = answer[kCodeSize + 1];
+    return CheckToggle(controlByte, answerControl, kToggleBit, errorInfo);
+}
+
+bool CGatewayDCStoSerial::ExpeditedReadCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                               std::span<const uint8_t> request)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    std::array<uint8_t, kExpeditedSize> data{};
+    const bool ok = ExpeditedRead(target, opCode, request, kSingle, data, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturnBytes(command, 1, data.data(), data.size());
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayDCStoSerial::ExpeditedWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                                std::vector<uint8_t> request, const std::vector<uint8_t>& data,
+                                                size_t size)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    const bool ok = ExpeditedField(data, size, request, errorInfo) &&
+                    CodeOnlyRequest(target, opCode, request, kSingle, code, errorInfo);
+    return FinishSingle(command, ok, errorInfo, code);
+}
+
+bool CGatewayDCStoSerial::InitiateTransferCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                                  std::span<const uint8_t> request)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    const bool ok = CodeOnlyRequest(target, opCode, request, kKeepLock, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    if (!ok)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoSerial::LengthByteSegmentReadCommand(CCommandRoot& command, const STarget& target, uint8_t opCode)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    const std::array<uint8_t, 2> request{GetInput<uint8_t>(command, 0), GetInput<uint8_t>(command, 1)};
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    uint8_t answerControl = 0;
+    std::vector<uint8_t> data;
+    const bool ok = LengthByteSegmentRead(target, opCode, request, answerControl, data, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturn(command, 1, static_cast<uint8_t>(data.size()));
+    SetReturn(command, 2, answerControl);
+    SetReturnBytes(command, 3, data);
+    if (!ok || (answerControl & kLastSegmentBit) != 0)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoSerial::LengthByteSegmentWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    const uint8_t length = GetInput<uint8_t>(command, 0);
+    const uint8_t controlByte = GetInput<uint8_t>(command, 1);
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    uint8_t written = 0;
+    uint8_t answerControl = 0;
+    const bool ok = LengthByteSegmentWrite(target, opCode, controlByte, GetInputBytes(command, 2, length), written,
+                                           answerControl, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturn(command, 1, written);
+    SetReturn(command, 2, answerControl);
+    if (!ok || (controlByte & kLastSegmentBit) != 0)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoSerial::KoraReadObject(CCommandRoot& command, const STarget& target)
+{
+    return ExpeditedReadCommand(command, target, kOpReadObject, KoraObjectRequest(command));
+}
+
+bool CGatewayDCStoSerial::KoraWriteObject(CCommandRoot& command, const STarget& target)
+{
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, KoraObjectRequest(command),
+                                 GetInputBytes(command, 3), GetInput<uint32_t>(command, 4));
+}
+
+bool CGatewayDCStoSerial::KoraInitiateSegmentedRead(CCommandRoot& command, const STarget& target)
+{
+    return InitiateTransferCommand(command, target, kOpInitiateSegmentedRead, KoraObjectRequest(command));
+}
+
+bool CGatewayDCStoSerial::KoraInitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
+{
+    std::vector<uint8_t> request = KoraObjectRequest(command);
+    AppendLe(request, GetInput<uint32_t>(command, 3), 4);
+    return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
+}
+
+bool CGatewayDCStoSerial::KoraSegmentRead(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    uint8_t answerControl = 0;
+    std::vector<uint8_t> data;
+    const bool ok = ControlByteSegmentRead(target, kOpSegmentRead, GetInput<uint8_t>(command, 1), answerControl,
+                                           data, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturn(command, 1, answerControl);
+    SetReturnBytes(command, 2, data);
+    if (!ok || (answerControl & kMoreSegmentsBit) == 0)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoSerial::KoraSegmentWrite(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    const uint8_t controlByte = GetInput<uint8_t>(command, 1);
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    uint8_t answerControl = 0;
+    const bool ok = ControlByteSegmentWrite(target, kOpSegmentWrite, controlByte, GetInputBytes(command, 2),
+                                            answerControl, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturn(command, 1, answerControl);
+    // The caller marks the last segment in its request.
+    if (!ok || (controlByte & kMoreSegmentsBit) == 0)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoSerial::SendNmt(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                  std::span<const uint8_t> request, uint16_t commandSpecifier)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> answer;
+    const bool ok = NmtResult(commandSpecifier, Request(target, opCode, request, kSingle, answer, errorInfo), errorInfo);
+    command.SetResult(ok, &errorInfo);
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayDCStoSerial::SendCanFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                       std::span<const uint8_t> prefix, int firstInput)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t length = GetInput<uint16_t>(command, firstInput + 1);
+    const std::vector<uint8_t> request = CanFrameRequest(prefix, GetInput<uint16_t>(command, firstInput), length,
+                                                         GetInputBytes(command, firstInput + 2));
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    std::vector<uint8_t> none;
+    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, 0, none, code, errorInfo);
+    return FinishSingle(command, ok, errorInfo, code);
+}
+
+bool CGatewayDCStoSerial::ReadCanFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                       std::span<const uint8_t> prefix, int firstInput)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t length = GetInput<uint16_t>(command, firstInput + 1);
+    std::vector<uint8_t> request = CanFrameRequest(prefix, GetInput<uint16_t>(command, firstInput), length, {});
+    // The frame read goes without data; a read's time-out is not part of the request.
+    request.resize(prefix.size() + 4);
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    std::vector<uint8_t> data;
+    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, length, data, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturnBytes(command, 1, data);
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayDCStoSerial::SendLssFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                       std::span<const uint8_t> prefix, int dataInput)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    std::vector<uint8_t> request(prefix.begin(), prefix.end());
+    const std::array<uint8_t, kFrameSize> frame = FrameField(GetInputBytes(command, dataInput));
+    request.insert(request.end(), frame.begin(), frame.end());
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    std::vector<uint8_t> none;
+    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, 0, none, code, errorInfo);
+    return FinishSingle(command, ok, errorInfo, code);
+}
+
+bool CGatewayDCStoSerial::ReadLssFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                       std::span<const uint8_t> prefix, int timeoutInput)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    std::vector<uint8_t> request(prefix.begin(), prefix.end());
+    AppendLe(request, GetInput<uint16_t>(command, timeoutInput), 2);
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    std::vector<uint8_t> frame;
+    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, kFrameSize, frame, code, errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturnBytes(command, 1, frame);
+    Unlock(&command);
+    return ok;
+}

@@ -1,0 +1,156 @@
+#include "device_gateways/serial_canopen/GatewayKora3ToZeltoSerialV2.h"
+
+#include "device_gateways/serial_canopen/SerialGatewayFields.h"
+
+using namespace SerialGatewayFields;
+
+namespace
+{
+constexpr uint8_t kOpReadObject = 0x10;
+constexpr uint8_t kOpWriteObject = 0x11;
+constexpr uint8_t kOpInitiateSegmentedRead = 0x12;
+constexpr uint8_t kOpInitiateSegmentedWrite = 0x13;
+constexpr uint8_t kOpSegmentRead = 0x14;
+constexpr uint8_t kOpSegmentWrite = 0x15;
+
+// Index, subindex and the zero byte where other families put a node id.
+std::vector<uint8_t> ObjectRequest(const CCommandRoot& command)
+{
+    std::vector<uint8_t> request;
+    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
+    request.push_back(GetInput<uint8_t>(command, 1));
+    request.push_back(0);
+    return request;
+}
+}
+
+CGatewayKora3ToZeltoSerialV2::CGatewayKora3ToZeltoSerialV2()
+    : CGatewayDCStoZeltoSerialV2("CGatewayKora3ToZeltoSerialV2", "GatewayKora3ToZeltoSerialV2", ELogging::Quiet)
+{
+}
+
+std::unique_ptr<CGateway> CGatewayKora3ToZeltoSerialV2::Clone() const
+{
+    return CloneAs<CGatewayKora3ToZeltoSerialV2>();
+}
+
+bool CGatewayKora3ToZeltoSerialV2::Translate(CCommandRoot& command, const STarget& target)
+{
+    switch (command.GetCommandId())
+    {
+    case kReadObject:
+        return ReadObject(command, target);
+    case kWriteObject:
+        return WriteObject(command, target);
+    case kInitiateSegmentedRead:
+        return InitiateSegmentedRead(command, target);
+    case kInitiateSegmentedWrite:
+        return InitiateSegmentedWrite(command, target);
+    case kSegmentRead:
+        return SegmentRead(command, target);
+    case kSegmentWrite:
+        return SegmentWrite(command, target);
+    case kAbortTransfer:
+        return AbortTransfer(command, target);
+    default:
+        return false;
+    }
+}
+
+bool CGatewayKora3ToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarget& target)
+{
+    return ExpeditedReadCommand(command, target, kOpReadObject, ObjectRequest(command));
+}
+
+bool CGatewayKora3ToZeltoSerialV2::WriteObject(CCommandRoot& command, const STarget& target)
+{
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command), GetInputBytes(command, 2),
+                                 GetInput<uint32_t>(command, 3));
+}
+
+bool CGatewayKora3ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, const STarget& target)
+{
+    // This command set does not announce the object size.
+    const bool ok = InitiateTransferCommand(command, target, kOpInitiateSegmentedRead, ObjectRequest(command));
+    SetReturn(command, 1, uint32_t{0});
+    SetReturn(command, 2, uint32_t{0});
+    return ok;
+}
+
+bool CGatewayKora3ToZeltoSerialV2::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
+{
+    std::vector<uint8_t> request = ObjectRequest(command);
+    AppendLe(request, GetInput<uint32_t>(command, 2), 4);
+    const bool ok = InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
+    SetReturn(command, 1, kDataSizeMax);
+    SetReturn(command, 2, uint32_t{0});
+    return ok;
+}
+
+bool CGatewayKora3ToZeltoSerialV2::SegmentRead(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    const uint32_t dataSize = GetInput<uint32_t>(command, 1);
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    uint8_t answerControl = 0;
+    std::vector<uint8_t> data;
+    bool ok = false;
+    if (dataSize > kDataSizeMax)
+    {
+        // The control byte counts at most 63 bytes.
+        SetBadParameter(errorInfo);
+    }
+    else
+    {
+        const auto controlByte = static_cast<uint8_t>(FlagBit(command, 0, kSegmentToggleBit) | dataSize);
+        ok = ControlByteSegmentRead(target, kOpSegmentRead, controlByte, answerControl, data, code, errorInfo);
+    }
+    const uint32_t more = ok && (answerControl & kMoreSegmentsBit) != 0 ? 1 : 0;
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturn(command, 1, (answerControl & kMoreSegmentsBit) != 0 ? uint32_t{1} : uint32_t{0});
+    SetReturn(command, 2, static_cast<uint32_t>(data.size()));
+    SetReturnBytes(command, 3, data);
+    if (more == 0)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
+bool CGatewayKora3ToZeltoSerialV2::SegmentWrite(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    const uint32_t dataSize = GetInput<uint32_t>(command, 2);
+    const uint8_t more = FlagBit(command, 1, kMoreSegmentsBit);
+    CErrorInfo errorInfo;
+    uint32_t code = 0;
+    uint8_t answerControl = 0;
+    bool ok = false;
+    if (dataSize > kDataSizeMax)
+    {
+        // The control byte counts at most 63 bytes: refused rather than sent modulo 64.
+        SetBadParameter(errorInfo);
+    }
+    else
+    {
+        const auto controlByte = static_cast<uint8_t>(more | FlagBit(command, 0, kSegmentToggleBit) | dataSize);
+        ok = ControlByteSegmentWrite(target, kOpSegmentWrite, controlByte, GetInputBytes(command, 3), answerControl,
+                                     code, errorInfo);
+    }
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    SetReturn(command, 1, static_cast<uint32_t>(answerControl & kSegmentLengthMask));
+    if (!ok || more == 0)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}

@@ -1,0 +1,275 @@
+#include "simulator/SimKoraCommandServer.h"
+
+#include "simulator/SimAbortCodes.h"
+#include "simulator/SimBytes.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint8_t kSendNmtService = 0x0E;
+constexpr uint8_t kReadObject = 0x10;
+constexpr uint8_t kWriteObject = 0x11;
+constexpr uint8_t kInitiateSegmentedRead = 0x12;
+constexpr uint8_t kInitiateSegmentedWrite = 0x13;
+constexpr uint8_t kSegmentRead = 0x14;
+constexpr uint8_t kSegmentWrite = 0x15;
+constexpr uint8_t kSendCanFrame = 0x20;
+constexpr uint8_t kRequestCanFrame = 0x21;
+constexpr uint8_t kSendLssFrame = 0x30;
+constexpr uint8_t kReadLssFrame = 0x31;
+
+constexpr uint8_t kCountBits = 0x3F;
+constexpr uint8_t kToggleBit = 0x40;
+constexpr uint8_t kMoreBit = 0x80;
+constexpr size_t kExpeditedSize = 4;
+constexpr size_t kFrameSize = 8;
+
+constexpr uint16_t kNmtResetNode = 0x81;
+constexpr uint16_t kNmtResetCommunication = 0x82;
+
+std::vector<uint8_t> CodeOnly(uint32_t code)
+{
+    std::vector<uint8_t> answer;
+    AppendSimLittleEndian(answer, code, 4);
+    return answer;
+}
+
+// The answer that reports the code: the fields a host reads after the code follow as zeros.
+std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code)
+{
+    std::vector<uint8_t> answer = CodeOnly(code);
+    if (opCode == kReadObject)
+    {
+        answer.resize(4 + kExpeditedSize, 0);
+    }
+    else if (opCode == kSegmentRead)
+    {
+        answer.push_back(0);
+    }
+    else if (opCode == kSegmentWrite)
+    {
+        answer.resize(4 + 2, 0);
+    }
+    else if (opCode == kRequestCanFrame || opCode == kReadLssFrame)
+    {
+        answer.resize(4 + kFrameSize, 0);
+    }
+    return answer;
+}
+} // namespace
+
+CSimKoraCommandServer::CSimKoraCommandServer(CSimDevice& device)
+    : m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0), m_position(0), m_toggle(0)
+{
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::AnswerError(uint8_t opCode, uint32_t code)
+{
+    m_transfer = ETransfer::None;
+    m_buffer.clear();
+    return ErrorLayout(opCode, code);
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::Answer(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    switch (opCode)
+    {
+    case kReadObject:
+    case kWriteObject:
+    case kInitiateSegmentedRead:
+    case kInitiateSegmentedWrite:
+        return ObjectRequest(opCode, data);
+    case kSegmentRead:
+        return SegmentRead(data);
+    case kSegmentWrite:
+        return SegmentWrite(data);
+    case kSendNmtService:
+        return SendNmtService(data);
+    case kSendCanFrame:
+        return data.size() < 12 ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+    case kSendLssFrame:
+        return data.size() < kFrameSize ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+    case kRequestCanFrame:
+    case kReadLssFrame:
+        // No node answers on the CAN side.
+        return ErrorLayout(opCode, kSimAbortTimeout);
+    default:
+        return ErrorLayout(opCode, kSimErrorIllegalCommand);
+    }
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    // Every new object access ends a transfer left open.
+    m_transfer = ETransfer::None;
+    m_buffer.clear();
+    const size_t needed = opCode == kWriteObject || opCode == kInitiateSegmentedWrite ? 8 : 4;
+    if (data.size() < needed)
+    {
+        return ErrorLayout(opCode, kSimErrorCallingParameter);
+    }
+    const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
+    const uint8_t subIndex = data[2];
+    const uint8_t nodeId = data[3];
+    // Another node id goes out on the CAN side, where no node answers.
+    if (nodeId != 0 && m_device.GetNodeId() != 0 && nodeId != m_device.GetNodeId())
+    {
+        return ErrorLayout(opCode, kSimAbortTimeout);
+    }
+    std::vector<uint8_t> value;
+    uint32_t code = 0;
+    switch (opCode)
+    {
+    case kReadObject:
+        code = m_device.ReadObject(index, subIndex, value);
+        if (code == 0 && value.size() > kExpeditedSize)
+        {
+            code = kSimErrorSegmentedTransferRequired;
+        }
+        if (code != 0)
+        {
+            return ErrorLayout(opCode, code);
+        }
+        value.resize(kExpeditedSize, 0);
+        {
+            std::vector<uint8_t> answer = CodeOnly(0);
+            answer.insert(answer.end(), value.begin(), value.end());
+            return answer;
+        }
+    case kWriteObject:
+    {
+        const CSimObject* object = m_device.FindObject(index, subIndex, code);
+        if (object == nullptr)
+        {
+            return CodeOnly(code);
+        }
+        value.assign(data.begin() + 4, data.begin() + 8);
+        value.resize(std::min<size_t>(object->m_maxSize, kExpeditedSize));
+        return CodeOnly(m_device.WriteObject(index, subIndex, value));
+    }
+    case kInitiateSegmentedRead:
+        code = m_device.ReadObject(index, subIndex, value);
+        if (code == 0)
+        {
+            m_transfer = ETransfer::Upload;
+            m_buffer = std::move(value);
+            m_position = 0;
+            m_toggle = 0;
+        }
+        return CodeOnly(code);
+    default:
+    {
+        const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
+        code = m_device.CheckWrite(index, subIndex, size);
+        if (code == 0)
+        {
+            m_transfer = ETransfer::Download;
+            m_index = index;
+            m_subIndex = subIndex;
+            m_position = size;
+            m_toggle = 0;
+        }
+        return CodeOnly(code);
+    }
+    }
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::SegmentRead(const std::vector<uint8_t>& data)
+{
+    if (data.empty())
+    {
+        return AnswerError(kSegmentRead, kSimErrorCallingParameter);
+    }
+    if (m_transfer != ETransfer::Upload)
+    {
+        return AnswerError(kSegmentRead, kSimAbortCommandSpecifier);
+    }
+    if ((data[0] & kToggleBit) != m_toggle)
+    {
+        return AnswerError(kSegmentRead, kSimAbortToggleBit);
+    }
+    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(m_buffer.size()) - m_position, kMaxSegmentSize);
+    const bool more = m_position + length < m_buffer.size();
+    std::vector<uint8_t> answer = CodeOnly(0);
+    answer.push_back(static_cast<uint8_t>(length | m_toggle | (more ? kMoreBit : 0)));
+    answer.insert(answer.end(), m_buffer.begin() + m_position, m_buffer.begin() + m_position + length);
+    m_position += length;
+    m_toggle ^= kToggleBit;
+    if (!more)
+    {
+        m_transfer = ETransfer::None;
+        m_buffer.clear();
+    }
+    return answer;
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::SegmentWrite(const std::vector<uint8_t>& data)
+{
+    if (data.empty() || data.size() < 1 + static_cast<size_t>(data[0] & kCountBits))
+    {
+        return AnswerError(kSegmentWrite, kSimErrorCallingParameter);
+    }
+    if (m_transfer != ETransfer::Download)
+    {
+        return AnswerError(kSegmentWrite, kSimAbortCommandSpecifier);
+    }
+    const uint8_t control = data[0];
+    const uint8_t length = control & kCountBits;
+    if ((control & kToggleBit) != m_toggle)
+    {
+        return AnswerError(kSegmentWrite, kSimAbortToggleBit);
+    }
+    if (m_buffer.size() + length > m_position)
+    {
+        return AnswerError(kSegmentWrite, kSimAbortLengthTooHigh);
+    }
+    m_buffer.insert(m_buffer.end(), data.begin() + 1, data.begin() + 1 + length);
+    m_toggle ^= kToggleBit;
+    if ((control & kMoreBit) == 0)
+    {
+        if (m_buffer.size() != m_position)
+        {
+            return AnswerError(kSegmentWrite, kSimAbortLengthTooLow);
+        }
+        std::vector<uint8_t> value;
+        value.swap(m_buffer);
+        m_transfer = ETransfer::None;
+        const uint32_t code = m_device.WriteObject(m_index, m_subIndex, value);
+        if (code != 0)
+        {
+            return ErrorLayout(kSegmentWrite, code);
+        }
+    }
+    std::vector<uint8_t> answer = CodeOnly(0);
+    answer.push_back(static_cast<uint8_t>(control & (kToggleBit | kCountBits)));
+    answer.push_back(0);
+    return answer;
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 4)
+    {
+        return ErrorLayout(kSendNmtService, kSimErrorCallingParameter);
+    }
+    const auto nodeIdentifier = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
+    const auto commandSpecifier = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 2, 2));
+    if (nodeIdentifier == 0 || nodeIdentifier == m_device.GetNodeId() || m_device.GetNodeId() == 0)
+    {
+        if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)
+        {
+            m_transfer = ETransfer::None;
+            m_buffer.clear();
+        }
+        if (commandSpecifier == kNmtResetNode)
+        {
+            m_device.ResetNode();
+        }
+        else if (commandSpecifier == kNmtResetCommunication)
+        {
+            m_device.ResetCommunication();
+        }
+    }
+    return CodeOnly(0);
+}

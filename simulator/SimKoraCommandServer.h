@@ -1,0 +1,49 @@
+// The device side of the Kora command set over ZeltoSerialV2, which the Kora2 and Kora3 devices
+// speak: the opcode is the low byte of the host's command id. Object requests carry index,
+// subindex and node id; segments carry the older control byte (bits 0 to 5 the byte count, bit 6
+// the toggle bit, bit 7 set while more segments follow); a read's size is not announced. NMT
+// services are answered with the code; CAN and LSS frames go out on a CAN side where no node
+// answers.
+#pragma once
+
+#include "simulator/SimDevice.h"
+#include "simulator/SimSerialV2Commands.h"
+
+#include <cstdint>
+#include <vector>
+
+class CSimKoraCommandServer : public CSimSerialV2Commands
+{
+public:
+    // The most data bytes of one segment.
+    static constexpr uint32_t kMaxSegmentSize = 63;
+
+    explicit CSimKoraCommandServer(CSimDevice& device);
+
+    std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data) override;
+    std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
+
+private:
+    enum class ETransfer
+    {
+        None,
+        Upload,
+        Download
+    };
+
+    std::vector<uint8_t> ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data);
+    std::vector<uint8_t> SegmentRead(const std::vector<uint8_t>& data);
+    std::vector<uint8_t> SegmentWrite(const std::vector<uint8_t>& data);
+    std::vector<uint8_t> SendNmtService(const std::vector<uint8_t>& data);
+
+    CSimDevice& m_device;
+    ETransfer m_transfer;
+    uint16_t m_index;
+    uint8_t m_subIndex;
+    // Upload: the whole value; download: the bytes received so far.
+    std::vector<uint8_t> m_buffer;
+    // Upload: the bytes sent so far; download: the size announced.
+    uint32_t m_position;
+    // The toggle bit the next segment request must carry.
+    uint8_t m_toggle;
+};
