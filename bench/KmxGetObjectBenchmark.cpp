@@ -14,12 +14,14 @@
 // --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented) runs the library's loop alone for
 // --calls calls, so that `strace -c -f` counts the system calls per call.
 #include "api/Tarvex.h"
-#include "simulator/SimZeltoSerialV2Frame.h"
+#include "bench/InterleavedBlocks.h"
+#include "bench/Kora4BenchClients.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -38,15 +40,7 @@
 
 namespace
 {
-constexpr uint16_t kObjectIndex = 0x1000;
-constexpr uint16_t kDomainIndex = 0x2F00;
-constexpr uint32_t kDomainSize = 1000;
-constexpr uint8_t kReadObjectOpCode = 0x60;
-constexpr uint8_t kInitiateSegmentedReadOpCode = 0x81;
-constexpr uint8_t kSegmentedReadOpCode = 0x62;
-constexpr uint8_t kToggleBit = 0x01;
-constexpr uint8_t kLastSegmentBit = 0x02;
-constexpr int kAnswerTimeoutMs = 2000;
+using namespace bench;
 
 std::string g_port;
 
@@ -88,44 +82,11 @@ HANDLE OpenDevice()
     return handle;
 }
 
-// Microseconds of wall time and of the calling thread's CPU time.
-struct STimes
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-STimes Now()
-{
-    timespec cpu{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return {std::chrono::duration<double, std::micro>(wall).count(), cpu.tv_sec * 1e6 + cpu.tv_nsec / 1e3};
-}
-
-// The library's side: one call reads the whole object.
-struct SLibraryClient
-{
-    HANDLE handle = 0;
-    uint16_t index = kObjectIndex;
-    uint32_t size = 4;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kDomainSize);
-
-    bool Call()
-    {
-        DWORD read = 0;
-        DWORD errorCode = 0;
-        const BOOL ok = g_library.getObject(handle, index, 0, buffer.data(), size, &read, &errorCode);
-        benchmark::DoNotOptimize(buffer.data());
-        return ok && read == size;
-    }
-};
-
 // The raw side: the request frames written and the answers read on the pseudo-terminal directly.
-class CRawClient
+class CRawClient : public bench::CKora4RawClient
 {
 public:
-    ~CRawClient()
+    ~CRawClient() override
     {
         if (m_descriptor >= 0)
         {
@@ -149,146 +110,26 @@ public:
         return true;
     }
 
-    // One request and its answer; false on a time-out, a bad frame or an error code.
-    bool Transfer(uint8_t opCode, std::vector<uint8_t> data, CSimZeltoSerialV2Request& answer)
+protected:
+    bool Write(const std::vector<uint8_t>& request) override
     {
-        CSimZeltoSerialV2Frame::Encode(opCode, std::move(data), 0, m_request);
-        if (::write(m_descriptor, m_request.data(), m_request.size()) != static_cast<ssize_t>(m_request.size()) ||
-            !ReadAnswer(answer) || answer.m_data.size() < 4)
-        {
-            return false;
-        }
-        return answer.m_data[0] == 0 && answer.m_data[1] == 0 && answer.m_data[2] == 0 && answer.m_data[3] == 0;
+        return ::write(m_descriptor, request.data(), request.size()) == static_cast<ssize_t>(request.size());
     }
 
-    bool ReadObject()
+    int ReadSome(uint8_t* buffer, uint32_t capacity) override
     {
-        CSimZeltoSerialV2Request answer;
-        // Node 0 (the device itself), index low byte first, subindex.
-        return Transfer(kReadObjectOpCode, {0, kObjectIndex & 0xFF, kObjectIndex >> 8, 0}, answer) &&
-               answer.m_data.size() >= 8;
-    }
-
-    bool ReadSegmented()
-    {
-        CSimZeltoSerialV2Request answer;
-        if (!Transfer(kInitiateSegmentedReadOpCode, {0, kDomainIndex & 0xFF, kDomainIndex >> 8, 0}, answer) ||
-            answer.m_data.size() < 9)
+        pollfd poller{m_descriptor, POLLIN, 0};
+        if (::poll(&poller, 1, 100) <= 0)
         {
-            return false;
+            return 0;
         }
-        size_t received = answer.m_data[8];
-        uint8_t toggle = 0;
-        while (received < kDomainSize)
-        {
-            if (!Transfer(kSegmentedReadOpCode, {toggle}, answer) || answer.m_data.size() < 6)
-            {
-                return false;
-            }
-            received += answer.m_data[4];
-            toggle ^= kToggleBit;
-            if ((answer.m_data[5] & kLastSegmentBit) != 0)
-            {
-                break;
-            }
-        }
-        return received == kDomainSize;
+        const ssize_t count = ::read(m_descriptor, buffer, capacity);
+        return count >= 0 ? static_cast<int>(count) : (errno == EINTR || errno == EAGAIN ? 0 : -1);
     }
 
 private:
-    bool ReadAnswer(CSimZeltoSerialV2Request& answer)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-        uint8_t buffer[512];
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            pollfd poller{m_descriptor, POLLIN, 0};
-            if (::poll(&poller, 1, 100) <= 0)
-            {
-                continue;
-            }
-            const ssize_t count = ::read(m_descriptor, buffer, sizeof(buffer));
-            for (ssize_t i = 0; i < count; ++i)
-            {
-                if (m_receiver.PutByte(buffer[i], answer) == CSimZeltoSerialV2Receiver::EResult::Frame)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
     int m_descriptor = -1;
-    CSimZeltoSerialV2Receiver m_receiver;
-    std::vector<uint8_t> m_request;
 };
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-    {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Times one block of calls: microseconds of wall and CPU time per call; false when a call failed.
-template <class TCall>
-bool TimeBlock(int calls, TCall call, STimes& perCall)
-{
-    const STimes start = Now();
-    for (int i = 0; i < calls; ++i)
-    {
-        if (!call())
-        {
-            return false;
-        }
-    }
-    const STimes end = Now();
-    perCall = {(end.wall - start.wall) / calls, (end.cpu - start.cpu) / calls};
-    return true;
-}
-
-// The library and the raw client in alternating blocks (which one goes first alternates too).
-bool CompareInBlocks(const char* title, int blocks, int calls, SLibraryClient& library, bool (CRawClient::*rawCall)(),
-                     CRawClient& raw)
-{
-    std::vector<double> libraryWall;
-    std::vector<double> rawWall;
-    std::vector<double> libraryCpu;
-    std::vector<double> rawCpu;
-    std::vector<double> ratios;
-    std::vector<double> added;
-    for (int block = 0; block < blocks; ++block)
-    {
-        STimes libraryTimes;
-        STimes rawTimes;
-        const auto runLibrary = [&] { return TimeBlock(calls, [&] { return library.Call(); }, libraryTimes); };
-        const auto runRaw = [&] { return TimeBlock(calls, [&] { return (raw.*rawCall)(); }, rawTimes); };
-        const bool ok = block % 2 == 0 ? runLibrary() && runRaw() : runRaw() && runLibrary();
-        if (!ok)
-        {
-            std::printf("%s: a call failed in block %d\n", title, block);
-            return false;
-        }
-        libraryWall.push_back(libraryTimes.wall);
-        rawWall.push_back(rawTimes.wall);
-        libraryCpu.push_back(libraryTimes.cpu);
-        rawCpu.push_back(rawTimes.cpu);
-        ratios.push_back(rawTimes.wall / libraryTimes.wall);
-        added.push_back(libraryTimes.wall - rawTimes.wall);
-    }
-    std::printf("%s (%d blocks of %d calls, medians):\n", title, blocks, calls);
-    std::printf("  library %.0f calls/s, raw client %.0f calls/s, ratio library/raw %.3f (blocks %.3f .. %.3f)\n",
-                1e6 / Median(libraryWall), 1e6 / Median(rawWall), Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("  added %.1f us per call; calling thread's CPU per call: library %.1f us, raw %.1f us\n",
-                Median(added), Median(libraryCpu), Median(rawCpu));
-    return true;
-}
 
 long ResidentKilobytes()
 {
@@ -357,39 +198,6 @@ void ReportCloseAll(int opens)
     std::printf("KMX2_CloseAllDevices with %d open handle(s): %.2f ms (median of 10)\n", opened, Median(times));
 }
 
-const char* OptionValue(int argc, char** argv, const char* name)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-        {
-            return argv[i] + length + 1;
-        }
-    }
-    return nullptr;
-}
-
-int IntOption(int argc, char** argv, const char* name, int fallback)
-{
-    const char* value = OptionValue(argc, argv, name);
-    return value != nullptr ? std::max(1, std::atoi(value)) : fallback;
-}
-
-std::string DomainObjectLine()
-{
-    std::string hex;
-    for (uint32_t i = 0; i < kDomainSize; ++i)
-    {
-        char byte[3];
-        std::snprintf(byte, sizeof(byte), "%02X", i & 0xFF);
-        hex += byte;
-    }
-    char index[8];
-    std::snprintf(index, sizeof(index), "0x%04X", kDomainIndex);
-    return std::string("Object ") + index + " 0 Domain ro hex:" + hex + "\n";
-}
-
 int Run(int argc, char** argv)
 {
     const char* libraryOnly = OptionValue(argc, argv, "--library-only");
@@ -399,6 +207,7 @@ int Run(int argc, char** argv)
     }
     const int blocks = IntOption(argc, argv, "--blocks", 21);
     SLibraryClient library;
+    library.getObject = g_library.getObject;
     library.handle = OpenDevice();
     if (library.handle == 0)
     {
@@ -431,13 +240,13 @@ int Run(int argc, char** argv)
         {
             library.index = kObjectIndex;
             library.size = 4;
-            const bool objectOk = CompareInBlocks("KMX2_GetObject of 4 bytes", blocks, IntOption(argc, argv, "--calls", 500),
-                                                  library, &CRawClient::ReadObject, raw);
+            const bool objectOk = CompareReads("KMX2_GetObject of 4 bytes", blocks, IntOption(argc, argv, "--calls", 500),
+                                               library, raw, &CKora4RawClient::ReadObject);
             library.index = kDomainIndex;
             library.size = kDomainSize;
-            const bool segmentedOk = CompareInBlocks("KMX2_GetObject of 1000 bytes, segmented", blocks,
-                                                     std::max(1, IntOption(argc, argv, "--calls", 500) / 10), library,
-                                                     &CRawClient::ReadSegmented, raw);
+            const bool segmentedOk = CompareReads("KMX2_GetObject of 1000 bytes, segmented", blocks,
+                                                  std::max(1, IntOption(argc, argv, "--calls", 500) / 10), library,
+                                                  raw, &CKora4RawClient::ReadSegmented);
             exitCode = objectOk && segmentedOk ? 0 : 1;
             ReportMemoryAfterCalls(library);
         }

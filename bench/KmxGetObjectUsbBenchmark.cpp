@@ -11,8 +11,9 @@
 //
 //   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N]
 #include "api/Tarvex.h"
+#include "bench/InterleavedBlocks.h"
+#include "bench/Kora4BenchClients.h"
 #include "drivers/handles/Ftd2xxApi.h"
-#include "simulator/SimZeltoSerialV2Frame.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -34,15 +35,8 @@
 
 namespace
 {
-constexpr uint16_t kObjectIndex = 0x1000;
-constexpr uint16_t kDomainIndex = 0x2F00;
-constexpr uint32_t kDomainSize = 1000;
-constexpr uint8_t kReadObjectOpCode = 0x60;
-constexpr uint8_t kInitiateSegmentedReadOpCode = 0x81;
-constexpr uint8_t kSegmentedReadOpCode = 0x62;
-constexpr uint8_t kToggleBit = 0x01;
-constexpr uint8_t kLastSegmentBit = 0x02;
-constexpr int kAnswerTimeoutMs = 2000;
+using namespace bench;
+
 constexpr const char* kSerialNumber = "FT12AB34";
 
 struct SExports
@@ -100,40 +94,9 @@ HANDLE OpenDevice()
     return handle;
 }
 
-struct STimes
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-STimes Now()
-{
-    timespec cpu{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return {std::chrono::duration<double, std::micro>(wall).count(), cpu.tv_sec * 1e6 + cpu.tv_nsec / 1e3};
-}
-
-struct SLibraryClient
-{
-    HANDLE handle = 0;
-    uint16_t index = kObjectIndex;
-    uint32_t size = 4;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kDomainSize);
-
-    bool Call()
-    {
-        DWORD read = 0;
-        DWORD errorCode = 0;
-        const BOOL ok = g_library.getObject(handle, index, 0, buffer.data(), size, &read, &errorCode);
-        benchmark::DoNotOptimize(buffer.data());
-        return ok && read == size;
-    }
-};
-
 // The raw side: the request frames written and the answers read through the bridge library
 // directly, on the handle the library holds.
-class CRawClient
+class CRawClient : public bench::CKora4RawClient
 {
 public:
     bool Attach()
@@ -163,174 +126,32 @@ public:
         return false;
     }
 
-    bool Transfer(uint8_t opCode, std::vector<uint8_t> data, CSimZeltoSerialV2Request& answer)
+protected:
+    bool Write(const std::vector<uint8_t>& request) override
     {
-        CSimZeltoSerialV2Frame::Encode(opCode, std::move(data), 0, m_request);
+        // The bridge's write takes a pointer to mutable bytes but does not change them.
+        const auto size = static_cast<uint32_t>(request.size());
         uint32_t written = 0;
-        if (g_bridge.write(m_handle, m_request.data(), static_cast<uint32_t>(m_request.size()), &written) !=
-                Ftd2xx::kOk ||
-            written != m_request.size() || !ReadAnswer(answer) || answer.m_data.size() < 4)
-        {
-            return false;
-        }
-        return answer.m_data[0] == 0 && answer.m_data[1] == 0 && answer.m_data[2] == 0 && answer.m_data[3] == 0;
+        return g_bridge.write(m_handle, const_cast<uint8_t*>(request.data()), size, &written) == Ftd2xx::kOk &&
+               written == size;
     }
 
-    bool ReadObject()
+    // What is there, or one byte within the read time-out the library set on the handle.
+    int ReadSome(uint8_t* buffer, uint32_t capacity) override
     {
-        CSimZeltoSerialV2Request answer;
-        return Transfer(kReadObjectOpCode, {0, kObjectIndex & 0xFF, kObjectIndex >> 8, 0}, answer) &&
-               answer.m_data.size() >= 8;
-    }
-
-    bool ReadSegmented()
-    {
-        CSimZeltoSerialV2Request answer;
-        if (!Transfer(kInitiateSegmentedReadOpCode, {0, kDomainIndex & 0xFF, kDomainIndex >> 8, 0}, answer) ||
-            answer.m_data.size() < 9)
+        uint32_t waiting = 0;
+        g_bridge.getQueueStatus(m_handle, &waiting);
+        uint32_t count = 0;
+        if (g_bridge.read(m_handle, buffer, std::clamp<uint32_t>(waiting, 1, capacity), &count) != Ftd2xx::kOk)
         {
-            return false;
+            return -1;
         }
-        size_t received = answer.m_data[8];
-        uint8_t toggle = 0;
-        while (received < kDomainSize)
-        {
-            if (!Transfer(kSegmentedReadOpCode, {toggle}, answer) || answer.m_data.size() < 6)
-            {
-                return false;
-            }
-            received += answer.m_data[4];
-            toggle ^= kToggleBit;
-            if ((answer.m_data[5] & kLastSegmentBit) != 0)
-            {
-                break;
-            }
-        }
-        return received == kDomainSize;
+        return static_cast<int>(count);
     }
 
 private:
-    // What is there, or one byte within the read time-out the library set on the handle.
-    bool ReadAnswer(CSimZeltoSerialV2Request& answer)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-        uint8_t buffer[512];
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            uint32_t waiting = 0;
-            g_bridge.getQueueStatus(m_handle, &waiting);
-            uint32_t count = 0;
-            if (g_bridge.read(m_handle, buffer, std::clamp<uint32_t>(waiting, 1, sizeof(buffer)), &count) !=
-                Ftd2xx::kOk)
-            {
-                return false;
-            }
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                if (m_receiver.PutByte(buffer[i], answer) == CSimZeltoSerialV2Receiver::EResult::Frame)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
     Ftd2xx::Handle m_handle = nullptr;
-    CSimZeltoSerialV2Receiver m_receiver;
-    std::vector<uint8_t> m_request;
 };
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-    {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-template <class TCall>
-bool TimeBlock(int calls, TCall call, STimes& perCall)
-{
-    const STimes start = Now();
-    for (int i = 0; i < calls; ++i)
-    {
-        if (!call())
-        {
-            return false;
-        }
-    }
-    const STimes end = Now();
-    perCall = {(end.wall - start.wall) / calls, (end.cpu - start.cpu) / calls};
-    return true;
-}
-
-bool CompareInBlocks(const char* title, int blocks, int calls, SLibraryClient& library, bool (CRawClient::*rawCall)(),
-                     CRawClient& raw)
-{
-    std::vector<double> libraryWall;
-    std::vector<double> rawWall;
-    std::vector<double> libraryCpu;
-    std::vector<double> rawCpu;
-    std::vector<double> ratios;
-    std::vector<double> added;
-    for (int block = 0; block < blocks; ++block)
-    {
-        STimes libraryTimes;
-        STimes rawTimes;
-        const auto runLibrary = [&] { return TimeBlock(calls, [&] { return library.Call(); }, libraryTimes); };
-        const auto runRaw = [&] { return TimeBlock(calls, [&] { return (raw.*rawCall)(); }, rawTimes); };
-        const bool ok = block % 2 == 0 ? runLibrary() && runRaw() : runRaw() && runLibrary();
-        if (!ok)
-        {
-            std::printf("%s: a call failed in block %d\n", title, block);
-            return false;
-        }
-        libraryWall.push_back(libraryTimes.wall);
-        rawWall.push_back(rawTimes.wall);
-        libraryCpu.push_back(libraryTimes.cpu);
-        rawCpu.push_back(rawTimes.cpu);
-        ratios.push_back(rawTimes.wall / libraryTimes.wall);
-        added.push_back(libraryTimes.wall - rawTimes.wall);
-    }
-    std::printf("%s (%d blocks of %d calls, medians):\n", title, blocks, calls);
-    std::printf("  library %.0f calls/s, raw client %.0f calls/s, ratio library/raw %.3f (blocks %.3f .. %.3f)\n",
-                1e6 / Median(libraryWall), 1e6 / Median(rawWall), Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("  added %.1f us per call; calling thread's CPU per call: library %.1f us, raw %.1f us\n",
-                Median(added), Median(libraryCpu), Median(rawCpu));
-    return true;
-}
-
-int IntOption(int argc, char** argv, const char* name, int fallback)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-        {
-            return std::max(1, std::atoi(argv[i] + length + 1));
-        }
-    }
-    return fallback;
-}
-
-std::string DomainObjectLine()
-{
-    std::string hex;
-    for (uint32_t i = 0; i < kDomainSize; ++i)
-    {
-        char byte[3];
-        std::snprintf(byte, sizeof(byte), "%02X", i & 0xFF);
-        hex += byte;
-    }
-    char index[8];
-    std::snprintf(index, sizeof(index), "0x%04X", kDomainIndex);
-    return std::string("Object ") + index + " 0 Domain ro hex:" + hex + "\n";
-}
 
 // The device in a fixture USB tree and in the stand-in's list, on the simulator's socket.
 void WriteFixtures(const std::string& folder, const std::string& socketPath)
@@ -361,6 +182,7 @@ int Run(int argc, char** argv)
     const int blocks = IntOption(argc, argv, "--blocks", 21);
     const int calls = IntOption(argc, argv, "--calls", 500);
     SLibraryClient library;
+    library.getObject = g_library.getObject;
     library.handle = OpenDevice();
     CRawClient raw;
     if (library.handle == 0 || !raw.Attach())
@@ -369,11 +191,11 @@ int Run(int argc, char** argv)
         return 1;
     }
     const bool objectOk =
-        CompareInBlocks("KMX2_GetObject of 4 bytes over USB", blocks, calls, library, &CRawClient::ReadObject, raw);
+        CompareReads("KMX2_GetObject of 4 bytes over USB", blocks, calls, library, raw, &CKora4RawClient::ReadObject);
     library.index = kDomainIndex;
     library.size = kDomainSize;
-    const bool segmentedOk = CompareInBlocks("KMX2_GetObject of 1000 bytes over USB, segmented", blocks,
-                                             std::max(1, calls / 10), library, &CRawClient::ReadSegmented, raw);
+    const bool segmentedOk = CompareReads("KMX2_GetObject of 1000 bytes over USB, segmented", blocks,
+                                          std::max(1, calls / 10), library, raw, &CKora4RawClient::ReadSegmented);
     DWORD errorCode = 0;
     g_library.closeDevice(library.handle, &errorCode);
     return objectOk && segmentedOk ? 0 : 1;

@@ -9,6 +9,7 @@
 //   SocketFrameBenchmark [--blocks=N] [--calls=N]
 //
 // The settings store is pointed at a temporary folder that admits the adapter "lo".
+#include "bench/InterleavedBlocks.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/NetworkAdapters.h"
 #include "interface/Command_I_Socket.h"
@@ -31,20 +32,10 @@
 
 namespace
 {
+using namespace bench;
+
 constexpr uint16_t kPort = 34980;
 constexpr int kAnswerTimeoutMs = 2000;
-
-double NowMicroseconds()
-{
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Frame data that the simulator answers unchanged: its first datagram header announces more data
 // than the frame holds.
@@ -88,8 +79,8 @@ public:
             return false;
         }
         m_read.SetParameterData(0, &length, sizeof(length));
-        const double deadline = NowMicroseconds() + kAnswerTimeoutMs * 1000.0;
-        while (NowMicroseconds() < deadline)
+        const double deadline = Now().wall + kAnswerTimeoutMs * 1000.0;
+        while (Now().wall < deadline)
         {
             m_read.ResetStatus();
             if (m_manager.ExecuteCommand(&m_read, m_handle, 0))
@@ -146,8 +137,8 @@ public:
             return false;
         }
         uint8_t answer[1472];
-        const double deadline = NowMicroseconds() + kAnswerTimeoutMs * 1000.0;
-        while (NowMicroseconds() < deadline)
+        const double deadline = Now().wall + kAnswerTimeoutMs * 1000.0;
+        while (Now().wall < deadline)
         {
             const ssize_t length = recv(m_receive, answer, sizeof(answer), MSG_DONTWAIT);
             if (length > 0)
@@ -179,74 +170,27 @@ private:
     std::vector<uint8_t> m_datagram;
 };
 
-// Opens the side, times the calls and closes it: microseconds per round trip, or a negative value
-// when a call failed.
+// Opens the side, times one block of round trips and closes it.
 template <class TClient>
-double TimeBlock(TClient& client, int calls, const std::vector<uint8_t>& frame)
+bool TimeSide(TClient& client, int calls, const std::vector<uint8_t>& frame, STimes& perCall)
 {
     if (!client.Open())
     {
-        return -1;
+        return false;
     }
-    const double start = NowMicroseconds();
-    bool ok = true;
-    for (int i = 0; i < calls && ok; ++i)
-    {
-        ok = client.RoundTrip(frame);
-    }
-    const double perCall = (NowMicroseconds() - start) / calls;
+    const bool ok = TimeBlock(calls, [&] { return client.RoundTrip(frame); }, perCall);
     client.Close();
-    return ok ? perCall : -1;
+    return ok;
 }
 
-bool CompareInBlocks(uint32_t frameLength, int blocks, int calls, CLibraryClient& library, CRawClient& raw)
+bool CompareFrames(uint32_t frameLength, int blocks, int calls, CLibraryClient& library, CRawClient& raw)
 {
     const std::vector<uint8_t> frame = MakeFrame(frameLength);
-    std::vector<double> libraryTimes;
-    std::vector<double> rawTimes;
-    std::vector<double> ratios;
-    for (int block = 0; block < blocks; ++block)
-    {
-        double libraryTime = 0;
-        double rawTime = 0;
-        if (block % 2 == 0)
-        {
-            libraryTime = TimeBlock(library, calls, frame);
-            rawTime = TimeBlock(raw, calls, frame);
-        }
-        else
-        {
-            rawTime = TimeBlock(raw, calls, frame);
-            libraryTime = TimeBlock(library, calls, frame);
-        }
-        if (libraryTime < 0 || rawTime < 0)
-        {
-            std::printf("frames of %u bytes: a round trip failed in block %d\n", frameLength, block);
-            return false;
-        }
-        libraryTimes.push_back(libraryTime);
-        rawTimes.push_back(rawTime);
-        ratios.push_back(rawTime / libraryTime);
-    }
-    std::printf("frames of %u data bytes (%d blocks of %d round trips, medians):\n", frameLength, blocks, calls);
-    std::printf("  interface manager %.0f round trips/s, raw UDP client %.0f round trips/s, ratio library/raw %.3f "
-                "(blocks %.3f .. %.3f)\n",
-                1e6 / Median(libraryTimes), 1e6 / Median(rawTimes), Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    return true;
-}
-
-int IntOption(int argc, char** argv, const char* name, int fallback)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-        {
-            return std::max(1, std::atoi(argv[i] + length + 1));
-        }
-    }
-    return fallback;
+    char title[64];
+    std::snprintf(title, sizeof(title), "frame round trips of %u data bytes", frameLength);
+    return CompareInBlocks(
+        title, blocks, calls, [&](STimes& times) { return TimeSide(library, calls, frame, times); },
+        [&](STimes& times) { return TimeSide(raw, calls, frame, times); });
 }
 }
 
@@ -280,8 +224,8 @@ int main(int argc, char** argv)
             CRawClient raw;
             const int blocks = IntOption(argc, argv, "--blocks", 21);
             const int calls = IntOption(argc, argv, "--calls", 2000);
-            exitCode = CompareInBlocks(60, blocks, calls, library, raw) &&
-                               CompareInBlocks(1470, blocks, calls, library, raw)
+            exitCode = CompareFrames(60, blocks, calls, library, raw) &&
+                               CompareFrames(1470, blocks, calls, library, raw)
                            ? 0
                            : 1;
         }
