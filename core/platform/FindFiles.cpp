@@ -39,19 +39,24 @@ bool IsFolder(const std::string& path, bool followLinks)
 
 void FindFiles(const CStdStr& folder, const CStdStr& pattern, bool recursive, std::vector<CStdStr>& paths)
 {
+    FindFilesToDepth(folder, pattern, recursive ? UINT32_MAX : 0, paths);
+}
+
+void FindFilesToDepth(const CStdStr& folder, const CStdStr& pattern, uint32_t depth, std::vector<CStdStr>& paths)
+{
     std::string root = folder;
     if (root.empty() || root.back() != '/')
     {
         root += '/';
     }
     const std::vector<std::string> names = ReadFolderEntries(root);
-    if (recursive)
+    if (depth > 0)
     {
         for (const std::string& name : names)
         {
             if (IsFolder(root + name, false))
             {
-                FindFiles(CStdStr(root + name + "/"), pattern, recursive, paths);
+                FindFilesToDepth(CStdStr(root + name + "/"), pattern, depth - 1, paths);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include "core/text/StdStr.h"
 
+#include <cstdint>
 #include <vector>
 
 // Appends the full path of every entry of the folder whose name matches the pattern ('*', '?'
@@ -12,3 +13,7 @@
 // folder itself; within one folder the entries are in name order. Links to folders are not
 // followed into. A folder that does not exist adds nothing.
 void FindFiles(const CStdStr& folder, const CStdStr& pattern, bool recursive, std::vector<CStdStr>& paths);
+
+// The same, searching subfolders down to the given number of levels below the folder (0: the
+// folder alone).
+void FindFilesToDepth(const CStdStr& folder, const CStdStr& pattern, uint32_t depth, std::vector<CStdStr>& paths);

@@ -67,7 +67,7 @@ CIpcInfoHandling::CIpcInfoHandling()
 bool CIpcInfoHandling::UpdateDeviceInfos()
 {
     std::vector<CStdStr> files;
-    FindFiles(m_configurationFolder, "*.sim", true, files);
+    FindFilesToDepth(m_configurationFolder, "*.sim", kSearchDepth, files);
     std::vector<SIpcConfiguration> updated;
     for (const CStdStr& file : files)
     {

@@ -2,7 +2,8 @@
 // object and the named-pipe gateways. Each "*.sim" file of the configuration folder and its
 // subfolders is one port, IPC0, IPC1, ...; a file keeps its name for as long as it stays there.
 //
-// The configuration folder is the folder above the host executable's folder, the simulator
+// The configuration folder is the folder above the host executable's folder (searched down to
+// kSearchDepth levels of subfolders: for a host in /usr/bin that folder is /usr), the simulator
 // <executable's folder>/Simulator/PraxSimulator. The machine side of the settings store may name
 // others, in the key "SOFTWARE\Zelto\Tarvex\IPC": "ConfigurationFolder" (a folder) and
 // "SimulatorPath" (an absolute path whose file name is PraxSimulator: nothing else is started).
@@ -24,6 +25,7 @@ class CIpcInfoHandling : public CDeviceInfoHandlingBase
 public:
     static constexpr const char* kSettingsKey = "SOFTWARE\\Zelto\\Tarvex\\IPC";
     static constexpr const char* kSimulatorFileName = "PraxSimulator";
+    static constexpr uint32_t kSearchDepth = 3;
 
     // The folders from /proc/self/exe and the settings store.
     CIpcInfoHandling();

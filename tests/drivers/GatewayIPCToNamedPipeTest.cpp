@@ -72,19 +72,22 @@ TEST_F(IpcRouteTest, EachFileKeepsItsNameAcrossUpdatesAndNewFilesTakeTheLowestFr
     EXPECT_EQ(handling.FindConfiguration("IPC0")->filePath, first);
     EXPECT_EQ(handling.FindConfiguration("ipc0"), nullptr);
 
-    // Files of subfolders come first; the known file keeps IPC0.
+    // Files of subfolders come first; the known file keeps IPC0. The search goes three levels of
+    // subfolders deep, no further.
     AddConfiguration("a.sim");
     AddConfiguration("sub/c.sim");
+    AddConfiguration("one/two/three/e.sim");
+    AddConfiguration("one/two/three/four/too-deep.sim");
     m_runtime.WriteFile("configurations/notes.txt", "no configuration");
     ASSERT_TRUE(handling.UpdateDeviceInfos());
-    EXPECT_EQ(Names(handling), (std::vector<std::string>{"IPC1=c.sim", "IPC2=a.sim", "IPC0=b.sim"}));
+    EXPECT_EQ(Names(handling), (std::vector<std::string>{"IPC1=e.sim", "IPC2=c.sim", "IPC3=a.sim", "IPC0=b.sim"}));
 
     // A file that went frees its name for the next new one.
     std::filesystem::remove(first);
     ASSERT_TRUE(handling.UpdateDeviceInfos());
     AddConfiguration("d.sim");
     ASSERT_TRUE(handling.UpdateDeviceInfos());
-    EXPECT_EQ(Names(handling), (std::vector<std::string>{"IPC1=c.sim", "IPC2=a.sim", "IPC0=d.sim"}));
+    EXPECT_EQ(Names(handling), (std::vector<std::string>{"IPC1=e.sim", "IPC2=c.sim", "IPC3=a.sim", "IPC0=d.sim"}));
 }
 
 TEST_F(IpcRouteTest, OnlyAProgramCalledPraxSimulatorIsEverStarted)
