@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -361,7 +362,13 @@ TEST(DvxThreadConcurrency, SetPriorityFiresOnSuccessOnly)
     CRecordingSink sink;
     thread.GetEventsSource()->Advise(&sink);
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(WaitUntil([&] { return thread.IsRunning(); }));
+    // The body's own state event comes first: a thread that is merely starting still fires it.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<SEvent> seen = sink.Events();
+        return std::any_of(seen.begin(), seen.end(), [](const SEvent& event) {
+            return !event.priority && event.current == CDvxThreadBase::kStateRunning;
+        });
+    }));
     const size_t before = sink.Events().size();
     const bool raised = thread.SetPriority();
     const std::vector<SEvent> events = sink.Events();
