@@ -9,10 +9,11 @@
 // The library is loaded with dlopen, so that the calls go through the exports of the shared library
 // (the simulator's frame code, linked in for the raw client, carries a static copy of the library).
 //
-//   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--library-only=object|segmented]
+//   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--library-only=object|segmented|open]
 //
-// --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented) runs the library's loop alone for
-// --calls calls, so that `strace -c -f` counts the system calls per call.
+// --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented|open) runs the library's loop alone
+// for --calls calls (of KMX2_GetObject, or of an open plus close of the device), so that
+// `strace -c -f` counts the system calls per call.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -217,16 +218,33 @@ int Run(int argc, char** argv)
     if (libraryOnly != nullptr && *libraryOnly != '\0')
     {
         const bool segmented = std::strcmp(libraryOnly, "segmented") == 0;
+        const bool openAndClose = std::strcmp(libraryOnly, "open") == 0;
         library.index = segmented ? kDomainIndex : kObjectIndex;
         library.size = segmented ? kDomainSize : 4;
-        const int calls = IntOption(argc, argv, "--calls", 10000);
+        const int calls = IntOption(argc, argv, "--calls", openAndClose ? 20 : 10000);
+        if (openAndClose)
+        {
+            // Each open is a first open of the port only while no other handle holds it.
+            DWORD errorCode = 0;
+            g_library.closeDevice(library.handle, &errorCode);
+            library.handle = 0;
+        }
         int failures = 0;
         for (int call = 0; call < calls; ++call)
         {
-            failures += library.Call() ? 0 : 1;
+            if (openAndClose)
+            {
+                const HANDLE handle = OpenDevice();
+                DWORD errorCode = 0;
+                failures += handle != 0 && g_library.closeDevice(handle, &errorCode) ? 0 : 1;
+            }
+            else
+            {
+                failures += library.Call() ? 0 : 1;
+            }
         }
-        std::printf("library only: %d calls of %s (%d failed)\n", calls, segmented ? "the 1000-byte object" : "4 bytes",
-                    failures);
+        std::printf("library only: %d calls of %s (%d failed)\n", calls,
+                    openAndClose ? "open plus close" : (segmented ? "the 1000-byte object" : "4 bytes"), failures);
     }
     else
     {
@@ -252,7 +270,10 @@ int Run(int argc, char** argv)
         }
     }
     DWORD errorCode = 0;
-    g_library.closeDevice(library.handle, &errorCode);
+    if (library.handle != 0)
+    {
+        g_library.closeDevice(library.handle, &errorCode);
+    }
     if (libraryOnly == nullptr || *libraryOnly == '\0')
     {
         ReportOpenAndClose();

@@ -1,16 +1,77 @@
 #include "protocol/UdevDeviceChangeSource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <libudev.h>
+#include <mutex>
 #include <poll.h>
+#include <vector>
 
 namespace
 {
 constexpr int kMaxEventsPerRound = 64;
 }
 
-std::unique_ptr<CIDeviceChangeSource> CUdevDeviceChangeSource::Create()
+// The monitor shared by the sources, and where each of them keeps what it has not yet taken.
+struct CUdevDeviceChangeSource::SMonitor
 {
+    SMonitor(udev* context, udev_monitor* monitor)
+        : context(context), monitor(monitor)
+    {
+    }
+    SMonitor(const SMonitor&) = delete;
+    SMonitor& operator=(const SMonitor&) = delete;
+    ~SMonitor()
+    {
+        udev_monitor_unref(monitor);
+        udev_unref(context);
+    }
+
+    // Takes the waiting events (bounded: those that arrive meanwhile wait for the next round) and
+    // tells each source of its first arrival or removal. Called under the mutex.
+    void TakeEvents()
+    {
+        pollfd ready{udev_monitor_get_fd(monitor), POLLIN, 0};
+        for (int taken = 0; taken < kMaxEventsPerRound && ::poll(&ready, 1, 0) == 1; ++taken)
+        {
+            udev_device* device = udev_monitor_receive_device(monitor);
+            if (device == nullptr)
+            {
+                break;
+            }
+            const char* action = udev_device_get_action(device);
+            const bool added = action != nullptr && std::strcmp(action, "add") == 0;
+            const bool removed = action != nullptr && std::strcmp(action, "remove") == 0;
+            udev_device_unref(device);
+            for (SPending* pending : sources)
+            {
+                if (!pending->told && (added || removed))
+                {
+                    pending->arrival = added;
+                    pending->told = true;
+                }
+            }
+        }
+    }
+
+    udev* const context;
+    udev_monitor* const monitor;
+    std::mutex mutex;
+    std::vector<SPending*> sources;
+};
+
+namespace
+{
+// The monitor while at least one source uses it.
+std::shared_ptr<CUdevDeviceChangeSource::SMonitor> OpenSharedMonitor()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<CUdevDeviceChangeSource::SMonitor> shared;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto monitor = shared.lock())
+    {
+        return monitor;
+    }
     udev* context = udev_new();
     if (context == nullptr)
     {
@@ -26,41 +87,45 @@ std::unique_ptr<CIDeviceChangeSource> CUdevDeviceChangeSource::Create()
         udev_unref(context);
         return nullptr;
     }
-    return std::unique_ptr<CIDeviceChangeSource>(new CUdevDeviceChangeSource(context, monitor));
+    auto opened = std::make_shared<CUdevDeviceChangeSource::SMonitor>(context, monitor);
+    shared = opened;
+    return opened;
+}
+} // namespace
+
+std::unique_ptr<CIDeviceChangeSource> CUdevDeviceChangeSource::Create()
+{
+    std::shared_ptr<SMonitor> monitor = OpenSharedMonitor();
+    if (!monitor)
+    {
+        return nullptr;
+    }
+    return std::unique_ptr<CIDeviceChangeSource>(new CUdevDeviceChangeSource(std::move(monitor)));
 }
 
-CUdevDeviceChangeSource::CUdevDeviceChangeSource(udev* context, udev_monitor* monitor)
-    : m_context(context), m_monitor(monitor)
+CUdevDeviceChangeSource::CUdevDeviceChangeSource(std::shared_ptr<SMonitor> monitor)
+    : m_monitor(std::move(monitor))
 {
+    std::lock_guard<std::mutex> lock(m_monitor->mutex);
+    m_monitor->sources.push_back(&m_pending);
 }
 
 CUdevDeviceChangeSource::~CUdevDeviceChangeSource()
 {
-    udev_monitor_unref(m_monitor);
-    udev_unref(m_context);
+    std::lock_guard<std::mutex> lock(m_monitor->mutex);
+    auto& sources = m_monitor->sources;
+    sources.erase(std::remove(sources.begin(), sources.end(), &m_pending), sources.end());
 }
 
 bool CUdevDeviceChangeSource::TakeNotification(bool& arrival)
 {
-    bool told = false;
-    pollfd ready{udev_monitor_get_fd(m_monitor), POLLIN, 0};
-    // Bounded: the events that arrive while this runs wait for the next round.
-    for (int taken = 0; taken < kMaxEventsPerRound && ::poll(&ready, 1, 0) == 1; ++taken)
+    std::lock_guard<std::mutex> lock(m_monitor->mutex);
+    m_monitor->TakeEvents();
+    if (!m_pending.told)
     {
-        udev_device* device = udev_monitor_receive_device(m_monitor);
-        if (device == nullptr)
-        {
-            break;
-        }
-        const char* action = udev_device_get_action(device);
-        const bool added = action != nullptr && std::strcmp(action, "add") == 0;
-        const bool removed = action != nullptr && std::strcmp(action, "remove") == 0;
-        udev_device_unref(device);
-        if (!told && (added || removed))
-        {
-            arrival = added;
-            told = true;
-        }
+        return false;
     }
-    return told;
+    arrival = m_pending.arrival;
+    m_pending.told = false;
+    return true;
 }

@@ -5,8 +5,8 @@
 #include "core/platform/DvxSingleLock.h"
 
 #include <cerrno>
+#include <pthread.h>
 #include <sys/resource.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace
@@ -19,6 +19,10 @@ constexpr int kHighestPriorityRaise = 2;
 constexpr int kHighestPriority = 2;
 // The default body's exit code.
 constexpr uint32_t kDefaultExitCode = 0xFFFFFFFF;
+// A worker's stack: small enough that the C library keeps the stacks of ended workers for the
+// next ones (every open of a device starts a worker per protocol stack, and unmapping a stack
+// costs every processor a flush of its address cache), and far more than a worker's calls use.
+constexpr size_t kStackBytes = 2 * 1024 * 1024;
 
 thread_local const CDvxThread* t_currentThread = nullptr;
 }
@@ -43,17 +47,19 @@ bool CDvxThread::Start()
     std::unique_lock<std::mutex> lock(m_stateLock);
     m_alive = true;
     m_entered = false;
-    try
-    {
-        m_thread = std::thread(&CDvxThread::ThreadEntry, this);
-    }
-    catch (const std::system_error&)
+    pthread_attr_t attributes;
+    const bool begun = pthread_attr_init(&attributes) == 0 &&
+                       pthread_attr_setstacksize(&attributes, kStackBytes) == 0 &&
+                       pthread_create(&m_thread, &attributes, &CDvxThread::ThreadStart, this) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!begun)
     {
         m_alive = false;
         lock.unlock();
         SetState(kStateStartFailed);
         return false;
     }
+    m_joinable = true;
     m_handleOpen = true;
     // The thread id is known once the thread has entered.
     const auto entered = [this] { return m_entered; };
@@ -61,6 +67,12 @@ bool CDvxThread::Start()
     {
     }
     return true;
+}
+
+void* CDvxThread::ThreadStart(void* thread)
+{
+    static_cast<CDvxThread*>(thread)->ThreadEntry();
+    return nullptr;
 }
 
 void CDvxThread::ThreadEntry()
@@ -164,16 +176,17 @@ void CDvxThread::WaitForThreadEnd()
 
 void CDvxThread::CloseThreadHandle()
 {
-    if (m_thread.joinable())
+    if (m_joinable)
     {
-        if (m_thread.get_id() == std::this_thread::get_id())
+        if (pthread_equal(m_thread, pthread_self()) != 0)
         {
-            m_thread.detach();
+            pthread_detach(m_thread);
         }
         else
         {
-            m_thread.join();
+            pthread_join(m_thread, nullptr);
         }
+        m_joinable = false;
     }
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_handleOpen = false;

@@ -10,7 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include <pthread.h>
 
 class CDvxThread : public CDvxThreadBase
 {
@@ -47,15 +47,17 @@ protected:
     virtual int OnThreadExit();
 
 private:
+    static void* ThreadStart(void* thread);
     void ThreadEntry();
     bool IsWorker() const;
     void WaitWhileStarting();
     void WaitForThreadEnd();
     void CloseThreadHandle();
 
-    // Serialises Start and Stop; guards m_thread.
+    // Serialises Start and Stop; guards m_thread and m_joinable.
     CDvxCriticalSection m_startStopLock;
-    std::thread m_thread;
+    pthread_t m_thread{};
+    bool m_joinable = false;
     // Guarded by the state lock.
     bool m_handleOpen = false;
     bool m_alive = false;

@@ -573,6 +573,11 @@ bool CSettingsKey::WriteValue(const CStdStr& name, uint32_t type, const std::str
     const auto value = FindValue(values, name);
     if (value != values.end())
     {
+        // The same value again costs no write (and no sync of the disk).
+        if (value->type == type && value->data == data)
+        {
+            return true;
+        }
         value->type = type;
         value->data = data;
     }

@@ -1,10 +1,12 @@
 // CDvxLibrary: a vendor library that a driver handle loads at run time. It opens the library by
 // its Linux file name through the normal search (LD_LIBRARY_PATH first, so tests can put our
 // stand-ins in front of the vendor's library), looks up a handle's table of entry points and
-// releases the library again in its destructor. Every vendor handle embeds one.
+// releases the library again in its destructor. Every vendor handle embeds one. A library that
+// cannot be found is looked for again only after kMissingRetryMilliseconds.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CDvxLibrary
@@ -19,6 +21,8 @@ public:
         bool required;
     };
 
+    static constexpr uint32_t kMissingRetryMilliseconds = 1000;
+
     CDvxLibrary() = default;
     CDvxLibrary(const CDvxLibrary&) = delete;
     CDvxLibrary& operator=(const CDvxLibrary&) = delete;
@@ -27,7 +31,8 @@ public:
 
     // Loads the library and looks up every entry point of the table in order (an address not
     // found becomes null). When a required one is missing, the library is released, every
-    // address of the table cleared and the answer is false. Already loaded: true at once.
+    // address of the table cleared and the answer is false. Already loaded: true at once. A file
+    // name that was not found less than kMissingRetryMilliseconds ago: false at once.
     bool Load(const char* fileName, const SEntryPoint* table, size_t count);
     // Releases the library and clears the addresses of the table it was loaded with.
     void Free();

@@ -1,6 +1,7 @@
 #include "drivers/handles/DvxRs232Hndl.h"
 
 #include "core/platform/DvxClock.h"
+#include "core/platform/TimedScanCache.h"
 #include "core/settings/SettingsKey.h"
 
 // The kernel's termios2 (TCGETS2/TCSETS2) sets any baud rate, such as 14400, which has no B
@@ -11,10 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <mutex>
 #include <poll.h>
 #include <set>
 #include <unistd.h>
@@ -68,33 +67,17 @@ std::vector<CStdStr> ScanSystemPorts()
 
 // The last scan of the tty class, shared by every handle: one open lists the ports once per
 // interface of every protocol stack, and each scan stats every entry of the class.
-struct SSystemPortScan
+CTimedScanCache<std::vector<CStdStr>>& LastSystemPortScan()
 {
-    std::mutex mutex;
-    bool valid = false;
-    std::chrono::steady_clock::time_point time;
-    std::vector<CStdStr> names;
-};
-
-SSystemPortScan& LastSystemPortScan()
-{
-    static SSystemPortScan scan;
+    static CTimedScanCache<std::vector<CStdStr>> scan(CDvxRs232HndlBase::kSystemPortScanLifetime);
     return scan;
 }
 
 // Adds the system's serial ports, from the last scan while it is younger than its lifetime.
 void AddSystemPorts(std::set<CStdStr, CStdStrLess>& names)
 {
-    SSystemPortScan& scan = LastSystemPortScan();
-    std::lock_guard<std::mutex> lock(scan.mutex);
-    const auto now = std::chrono::steady_clock::now();
-    if (!scan.valid || now - scan.time >= std::chrono::milliseconds(CDvxRs232HndlBase::kSystemPortScanLifetime))
-    {
-        scan.names = ScanSystemPorts();
-        scan.time = now;
-        scan.valid = true;
-    }
-    names.insert(scan.names.begin(), scan.names.end());
+    const std::vector<CStdStr> scanned = LastSystemPortScan().Get(kTtyClassDirectory, ScanSystemPorts);
+    names.insert(scanned.begin(), scanned.end());
 }
 
 // Adds the data text of every string value of the SERIALCOMM key that fits the value buffers and
@@ -178,9 +161,7 @@ CDvxRs232HndlBase::~CDvxRs232HndlBase()
 
 void CDvxRs232HndlBase::ForgetSystemPortScan()
 {
-    SSystemPortScan& scan = LastSystemPortScan();
-    std::lock_guard<std::mutex> lock(scan.mutex);
-    scan.valid = false;
+    LastSystemPortScan().Forget();
 }
 
 bool CDvxRs232HndlBase::GetDeviceInfos(CRs232DeviceInfoList& list)

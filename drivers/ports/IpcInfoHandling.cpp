@@ -1,6 +1,7 @@
 #include "drivers/ports/IpcInfoHandling.h"
 
 #include "core/platform/FindFiles.h"
+#include "core/platform/TimedScanCache.h"
 #include "core/settings/SettingsKey.h"
 
 #include <algorithm>
@@ -36,6 +37,14 @@ CStdStr ReadSetting(const CSettingsKey* key, const char* name)
     return CStdStr(data);
 }
 
+// The last walk of a configuration folder, shared by the IPC interfaces of every protocol stack:
+// a walk opens every folder down to the search depth.
+CTimedScanCache<std::vector<CStdStr>>& LastConfigurationScan()
+{
+    static CTimedScanCache<std::vector<CStdStr>> scan(CIpcInfoHandling::kScanLifetime);
+    return scan;
+}
+
 bool IsStartableSimulator(const CStdStr& path)
 {
     const size_t slash = path.rfind('/');
@@ -66,8 +75,11 @@ CIpcInfoHandling::CIpcInfoHandling()
 
 bool CIpcInfoHandling::UpdateDeviceInfos()
 {
-    std::vector<CStdStr> files;
-    FindFilesToDepth(m_configurationFolder, "*.sim", kSearchDepth, files);
+    const std::vector<CStdStr> files = LastConfigurationScan().Get(m_configurationFolder, [this] {
+        std::vector<CStdStr> found;
+        FindFilesToDepth(m_configurationFolder, "*.sim", kSearchDepth, found);
+        return found;
+    });
     std::vector<SIpcConfiguration> updated;
     for (const CStdStr& file : files)
     {

@@ -7,6 +7,7 @@
 // <executable's folder>/Simulator/PraxSimulator. The machine side of the settings store may name
 // others, in the key "SOFTWARE\Zelto\Tarvex\IPC": "ConfigurationFolder" (a folder) and
 // "SimulatorPath" (an absolute path whose file name is PraxSimulator: nothing else is started).
+// One walk of a folder serves the lists of every IPC interface for kScanLifetime.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -26,6 +27,8 @@ public:
     static constexpr const char* kSettingsKey = "SOFTWARE\\Zelto\\Tarvex\\IPC";
     static constexpr const char* kSimulatorFileName = "PraxSimulator";
     static constexpr uint32_t kSearchDepth = 3;
+    // How long one walk of a configuration folder serves every IPC interface, in milliseconds.
+    static constexpr uint32_t kScanLifetime = 250;
 
     // The folders from /proc/self/exe and the settings store.
     CIpcInfoHandling();

@@ -1,9 +1,17 @@
 // The library loading of the driver handles: a library that is not there, a library that lacks a
 // required entry point (released again, every address cleared) and one that lacks only optional
-// ones (loaded, those addresses null). The stand-ins come first on LD_LIBRARY_PATH.
+// ones (loaded, those addresses null), and one that appears while the process runs (looked for
+// again once the retry time is over). The stand-ins come first on LD_LIBRARY_PATH.
 #include "drivers/handles/DvxLibrary.h"
 
+#include "core/platform/DvxClock.h"
+#include "tests/support/TemporaryRuntimeFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -52,5 +60,29 @@ TEST(DvxLibraryTest, RequiredEntryPointsDecideWhetherTheLibraryStaysLoaded)
             EXPECT_EQ(addresses.rescan, nullptr) << c.fileName;
         }
     }
+}
+
+TEST(DvxLibraryTest, AMissingLibraryIsLookedForAgainOnlyAfterTheRetryTime)
+{
+    const char* searchPath = std::getenv("LD_LIBRARY_PATH");
+    ASSERT_NE(searchPath, nullptr);
+    const std::string standinFolder = std::string(searchPath).substr(0, std::string(searchPath).find(':'));
+    CTemporaryRuntimeFolder folder;
+    const std::string path = folder.GetFolder() + "/libzelto-appears-later.so";
+
+    CDvxManualClock clock(5000);
+    CDvxClock::Replace(&clock);
+    SAddresses addresses;
+    const CDvxLibrary::SEntryPoint table[] = {{"FT_Write", &addresses.write, true}};
+    CDvxLibrary library;
+    EXPECT_FALSE(library.Load(path.c_str(), table, std::size(table)));
+    std::filesystem::copy_file(standinFolder + "/libftd2xx-minimal.so", path);
+    clock.Advance(CDvxLibrary::kMissingRetryMilliseconds - 1);
+    EXPECT_FALSE(library.Load(path.c_str(), table, std::size(table)));
+    clock.Advance(1);
+    EXPECT_TRUE(library.Load(path.c_str(), table, std::size(table)));
+    EXPECT_NE(addresses.write, nullptr);
+    library.Free();
+    CDvxClock::Replace(nullptr);
 }
 } // namespace

@@ -1,10 +1,12 @@
 // The IPC route below the interface manager: the configuration list keeps the name of each file
-// across updates and gives new files the lowest free number, the settings store names the folder
-// and only a program called PraxSimulator; the gateway refuses to open a port it has no
-// configuration for, and its commands fail with their codes and within their time-outs.
+// across updates and gives new files the lowest free number, one walk of the folder serves every
+// list for a short time, the settings store names the folder and only a program called
+// PraxSimulator; the gateway refuses to open a port it has no configuration for, and its commands
+// fail with their codes and within their time-outs.
 #include "drivers/gateways/GatewayIPCToNamedPipe.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/platform/DvxClock.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/ports/IpcInfoHandling.h"
 #include "drivers/ports/Port_IPC.h"
@@ -29,6 +31,8 @@ protected:
         WriteSetting("ConfigurationFolder", m_folder);
         WriteSetting("SimulatorPath", PRAXSIMULATOR_PATH);
     }
+
+    void TearDown() override { CDvxClock::Replace(nullptr); }
 
     static void WriteSetting(const char* name, const std::string& value)
     {
@@ -60,13 +64,24 @@ protected:
 
 TEST_F(IpcRouteTest, EachFileKeepsItsNameAcrossUpdatesAndNewFilesTakeTheLowestFreeNumber)
 {
+    CDvxManualClock clock(1000);
+    CDvxClock::Replace(&clock);
     CIpcInfoHandling handling;
     EXPECT_EQ(handling.GetConfigurationFolder(), m_folder);
     EXPECT_FALSE(handling.UpdateDeviceInfos());
+    // Lists the folder again once the last walk has served its time.
+    const auto update = [&clock, &handling] {
+        clock.Advance(CIpcInfoHandling::kScanLifetime);
+        return handling.UpdateDeviceInfos();
+    };
 
     const std::string first = AddConfiguration("b.sim");
-    ASSERT_TRUE(handling.UpdateDeviceInfos());
-    ASSERT_TRUE(handling.UpdateDeviceInfos());
+    // Within its lifetime the last walk serves every handling, also a new one.
+    clock.Advance(CIpcInfoHandling::kScanLifetime - 1);
+    CIpcInfoHandling other;
+    EXPECT_FALSE(other.UpdateDeviceInfos());
+    ASSERT_TRUE(update());
+    ASSERT_TRUE(update());
     EXPECT_EQ(Names(handling), std::vector<std::string>{"IPC0=b.sim"});
     ASSERT_NE(handling.FindConfiguration("IPC0"), nullptr);
     EXPECT_EQ(handling.FindConfiguration("IPC0")->filePath, first);
@@ -79,14 +94,14 @@ TEST_F(IpcRouteTest, EachFileKeepsItsNameAcrossUpdatesAndNewFilesTakeTheLowestFr
     AddConfiguration("one/two/three/e.sim");
     AddConfiguration("one/two/three/four/too-deep.sim");
     m_runtime.WriteFile("configurations/notes.txt", "no configuration");
-    ASSERT_TRUE(handling.UpdateDeviceInfos());
+    ASSERT_TRUE(update());
     EXPECT_EQ(Names(handling), (std::vector<std::string>{"IPC1=e.sim", "IPC2=c.sim", "IPC3=a.sim", "IPC0=b.sim"}));
 
     // A file that went frees its name for the next new one.
     std::filesystem::remove(first);
-    ASSERT_TRUE(handling.UpdateDeviceInfos());
+    ASSERT_TRUE(update());
     AddConfiguration("d.sim");
-    ASSERT_TRUE(handling.UpdateDeviceInfos());
+    ASSERT_TRUE(update());
     EXPECT_EQ(Names(handling), (std::vector<std::string>{"IPC1=e.sim", "IPC2=c.sim", "IPC3=a.sim", "IPC0=d.sim"}));
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,31 @@ TEST_F(SettingsKeyTest, ValuesSurviveAnyBytesAndKeepTheirOrder)
     EXPECT_TRUE(key->DeleteValue("SECOND"));
     EXPECT_FALSE(key->DeleteValue("Second"));
     EXPECT_EQ(key->ReadValue("Second", type, data), CSettingsKey::EReadResult::Missing);
+}
+
+TEST_F(SettingsKeyTest, AnEqualValueIsNotWrittenAgainButAnotherTypeOrDataIs)
+{
+    auto key = Create("Software\\Again");
+    ASSERT_NE(key, nullptr);
+    const fs::path file = fs::path(m_root.GetRoot()) / "HKCU" / "Software" / "Again" / ".values";
+    const std::string one(1, '\x01');
+    ASSERT_TRUE(key->WriteValue("Flag", 3, one));
+    struct stat before{};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(key->WriteValue("FLAG", 3, one));
+    struct stat after{};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an equal value was saved again";
+
+    for (const auto& [type, data] : {std::pair<uint32_t, std::string>{4, one}, {4, std::string(1, '\x02')}})
+    {
+        ASSERT_TRUE(key->WriteValue("Flag", type, data));
+        uint32_t readType = 0;
+        std::string readData;
+        ASSERT_EQ(key->ReadValue("Flag", readType, readData), CSettingsKey::EReadResult::Found);
+        EXPECT_EQ(readType, type);
+        EXPECT_EQ(readData, data);
+    }
 }
 
 TEST_F(SettingsKeyTest, DamagedValueFilesAreRefusedWithoutCrash)
