@@ -8,8 +8,9 @@
 
 namespace
 {
-// 0 until read: no thread and no process has the id 0.
-thread_local uint32_t t_threadId = 0;
+// 0 until read: no thread and no process has the id 0. Read on every lock and log check: the
+// initial-exec model reaches it without a call into the loader, also in the shared library.
+thread_local uint32_t t_threadId __attribute__((tls_model("initial-exec"))) = 0;
 std::atomic<uint32_t> g_processId{0};
 
 // The child of a fork runs on a copy of the forking thread, whose kept ids are the parent's.
