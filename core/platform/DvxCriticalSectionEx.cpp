@@ -13,6 +13,29 @@ uint32_t ResolveOwner(uint32_t ownerId)
 {
     return ownerId != 0 ? ownerId : DvxGetCurrentThreadId();
 }
+
+constexpr uint64_t kOneOwner = uint64_t{1} << 32;
+
+// What the snapshot says of the owner: held, not held, or unknown (several owners hold the lock).
+enum class ESnapshotAnswer
+{
+    Held,
+    NotHeld,
+    Unknown
+};
+
+ESnapshotAnswer ReadSnapshot(uint64_t snapshot, uint32_t owner)
+{
+    if (snapshot == 0)
+    {
+        return ESnapshotAnswer::NotHeld;
+    }
+    if ((snapshot & ~uint64_t{0xFFFFFFFF}) == kOneOwner)
+    {
+        return static_cast<uint32_t>(snapshot) == owner ? ESnapshotAnswer::Held : ESnapshotAnswer::NotHeld;
+    }
+    return ESnapshotAnswer::Unknown;
+}
 }
 
 bool CDvxCriticalSectionEx::Lock(std::string_view label)
@@ -23,6 +46,11 @@ bool CDvxCriticalSectionEx::Lock(std::string_view label)
 bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*label*/)
 {
     const uint32_t owner = ResolveOwner(ownerId);
+    // Only the owner's own unlock takes its hold away again.
+    if (ReadSnapshot(m_snapshot.load(), owner) == ESnapshotAnswer::Held)
+    {
+        return true;
+    }
     const uint32_t thread = DvxGetCurrentThreadId();
     std::unique_lock<std::mutex> lock(m_mutex);
     if (IsHolder(owner))
@@ -39,6 +67,7 @@ bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*la
         m_holderThread = thread;
     }
     m_owners.push_back(owner);
+    UpdateSnapshot();
     return true;
 }
 
@@ -57,6 +86,7 @@ bool CDvxCriticalSectionEx::UnlockForOwner(uint32_t ownerId, std::string_view /*
         return false;
     }
     m_owners.erase(found);
+    UpdateSnapshot();
     if (m_owners.empty())
     {
         m_holderThread = 0;
@@ -68,8 +98,19 @@ bool CDvxCriticalSectionEx::UnlockForOwner(uint32_t ownerId, std::string_view /*
 bool CDvxCriticalSectionEx::IsLockedBy(uint32_t ownerId, std::string_view /*label*/)
 {
     const uint32_t owner = ResolveOwner(ownerId);
+    const ESnapshotAnswer answer = ReadSnapshot(m_snapshot.load(), owner);
+    if (answer != ESnapshotAnswer::Unknown)
+    {
+        return answer == ESnapshotAnswer::Held;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     return IsHolder(owner);
+}
+
+void CDvxCriticalSectionEx::UpdateSnapshot()
+{
+    const uint64_t count = std::min<uint64_t>(m_owners.size(), 2);
+    m_snapshot.store(count << 32 | (count == 1 ? m_owners.front() : 0));
 }
 
 bool CDvxCriticalSectionEx::IsHolder(uint32_t ownerId) const

@@ -4,10 +4,15 @@
 // releases its hold completely. Another owner waits until no owner holds the lock, except on
 // the thread that entered it for the current owners: like the platform critical section the
 // lock is built on, that thread is never blocked by its own hold.
+//
+// While no owner or one owner holds the lock, asking whether an owner holds it and the re-entry of
+// that owner read a snapshot without taking the lock's mutex: a command chain asks the locks of
+// every layer several times per command.
 #pragma once
 
 #include "core/platform/DvxCurrentIds.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -32,10 +37,14 @@ public:
 
 private:
     bool IsHolder(uint32_t ownerId) const;
+    // Sets the snapshot from the owners; called with the mutex held.
+    void UpdateSnapshot();
 
     std::mutex m_mutex;
     std::condition_variable m_released;
     // The owners that hold the lock now, and the thread that entered it for them.
     std::vector<uint32_t> m_owners;
     uint32_t m_holderThread = 0;
+    // The number of owners (capped at 2) in the upper half, the one owner in the lower half.
+    std::atomic<uint64_t> m_snapshot{0};
 };

@@ -38,6 +38,28 @@ TEST(DvxCriticalSectionEx, OwnerPassesAgainAndOneUnlockReleases)
     EXPECT_FALSE(lock.UnlockForOwner(kOwnerA));
 }
 
+// The thread that holds the lock enters it for further owners; each owner's hold is told apart
+// while one, several and again one of them hold it.
+TEST(DvxCriticalSectionEx, SeveralOwnersOfOneThreadAreToldApart)
+{
+    CDvxCriticalSectionEx lock;
+    const auto holders = [&lock] {
+        return std::vector<bool>{lock.IsLockedBy(kOwnerA), lock.IsLockedBy(kOwnerB), lock.IsLockedBy(kOwnerC)};
+    };
+    ASSERT_TRUE(lock.LockForOwner(kOwnerA));
+    ASSERT_TRUE(lock.LockForOwner(kOwnerB));
+    EXPECT_EQ(holders(), (std::vector<bool>{true, true, false}));
+    ASSERT_TRUE(lock.LockForOwner(kOwnerB));
+    ASSERT_TRUE(lock.UnlockForOwner(kOwnerA));
+    EXPECT_EQ(holders(), (std::vector<bool>{false, true, false}));
+    ASSERT_TRUE(lock.LockForOwner(kOwnerC));
+    ASSERT_TRUE(lock.UnlockForOwner(kOwnerB));
+    EXPECT_EQ(holders(), (std::vector<bool>{false, false, true}));
+    ASSERT_TRUE(lock.UnlockForOwner(kOwnerC));
+    EXPECT_EQ(holders(), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(lock.UnlockForOwner(kOwnerC));
+}
+
 TEST(DvxCriticalSectionEx, OwnerZeroIsTheCallingThread)
 {
     CDvxCriticalSectionEx lock;
