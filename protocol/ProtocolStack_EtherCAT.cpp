@@ -1,13 +1,12 @@
 #include "protocol/ProtocolStack_EtherCAT.h"
 
+#include "protocol/GatewayEtherCATToSocket.h"
+#include "protocol/GatewayEtherCATToTwinCAT.h"
+
 namespace
 {
 constexpr const char* kSocket = "Socket";
 constexpr const char* kTwinCAT = "TwinCAT";
-
-// The two gateways of the stack; one this build does not have is none.
-std::unique_ptr<CGateway> (*const kCreateSocketGateway)() = nullptr;
-std::unique_ptr<CGateway> (*const kCreateTwinCATGateway)() = nullptr;
 }
 
 CProtocolStack_EtherCAT::CProtocolStack_EtherCAT()
@@ -38,14 +37,14 @@ bool CProtocolStack_EtherCAT::InitInterfaces(CErrorInfo*)
 
 bool CProtocolStack_EtherCAT::CreateGateway(const CStdStr& interfaceName)
 {
-    ReplaceGateway(nullptr);
-    const auto create = interfaceName.CompareNoCase(kTwinCAT) == 0 ? kCreateTwinCATGateway : kCreateSocketGateway;
-    std::unique_ptr<CGateway> gateway = create != nullptr ? create() : nullptr;
-    if (!gateway)
+    if (interfaceName.CompareNoCase(kTwinCAT) == 0)
     {
-        return false;
+        ReplaceGateway(std::make_unique<CGatewayEtherCATToTwinCAT>());
     }
-    ReplaceGateway(std::move(gateway));
+    else
+    {
+        ReplaceGateway(std::make_unique<CGatewayEtherCATToSocket>());
+    }
     return true;
 }
 

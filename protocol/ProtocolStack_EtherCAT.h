@@ -20,7 +20,7 @@ public:
     // "Socket", then "TwinCAT", both tried; 1 only when both succeed.
     bool InitInterfaces(CErrorInfo* errorInfo) override;
     // The TwinCAT gateway for "TwinCAT" (without regard to case), the socket gateway for every
-    // other name; 0 when the gateway cannot be made.
+    // other name.
     bool CreateGateway(const CStdStr& interfaceName) override;
     bool GetCommandInfo(CStdStr* text) override;
     bool InitErrorHandling() override;
