@@ -48,6 +48,9 @@ enum class EData
     // Raw datagrams: n bytes of 0xBA go out, or the DATA input.
     Read,
     Write,
+    // A broadcast read comes back as the OR of what the slaves hold with what went out, so its
+    // data area goes out as zeros.
+    BroadcastRead,
     Mailbox,
 };
 
@@ -140,6 +143,8 @@ using SLayout = SEtherCATDatagramLayout;
 
 const SLayout kRawRead = {ELock::Takes, kPhysicalHeader, {}, EData::Read, 6, 0, 0, EVariableReturn::None, 0, 7};
 const SLayout kRawWrite = {ELock::Takes, kPhysicalHeader, {}, EData::Write, 6, 0, 0, EVariableReturn::None, 0, 7};
+const SLayout kBroadcastRead = {ELock::Takes, kPhysicalHeader, {}, EData::BroadcastRead, 6, 0, 0,
+                                EVariableReturn::None, 0, 7};
 const SLayout kLogicalRead = {ELock::Takes, kLogicalHeader, {}, EData::Read, 5, 0, 0, EVariableReturn::None, 0, 6};
 const SLayout kLogicalWrite = {ELock::Takes, kLogicalHeader, {}, EData::Write, 5, 0, 0, EVariableReturn::None, 0, 6};
 const SLayout kSdoOpening = {ELock::Takes, kPhysicalHeader, kSdoRecord, EData::Mailbox, -1, 0, 0,
@@ -216,6 +221,10 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
     else if (layout.data == EData::Write)
     {
         command.GetParameterData(layout.dataIndex, image.data() + CGatewayEtherCATToSocket::kHeaderSize, n);
+    }
+    else if (layout.data == EData::BroadcastRead)
+    {
+        std::fill_n(image.begin() + CGatewayEtherCATToSocket::kHeaderSize, n, 0);
     }
     command.GetParameterData(layout.workingCounterIndex, image.data() + CGatewayEtherCATToSocket::kHeaderSize + n, 2);
     return true;
@@ -747,7 +756,7 @@ bool CGatewayEtherCATToSocket::Fpwr(CCommandRoot* command, CInterfaceManager* ma
 bool CGatewayEtherCATToSocket::Brd(CCommandRoot* command, CInterfaceManager* manager, uint32_t handle,
                                    uintptr_t transaction)
 {
-    return RunOperation(command, manager, handle, transaction, kRawRead);
+    return RunOperation(command, manager, handle, transaction, kBroadcastRead);
 }
 
 bool CGatewayEtherCATToSocket::Bwr(CCommandRoot* command, CInterfaceManager* manager, uint32_t handle,

@@ -1,6 +1,6 @@
 // CGatewayEtherCATToSocket: the "EtherCAT-CoE" gateway on the socket interface. Each command
 // becomes one EtherCAT datagram image (header, data, working counter; every byte no field covers
-// is 0xBA) that waits in the pending map; an exchange joins every pending image, in the order
+// is 0xBA, but for a broadcast read, whose data the slaves OR into what went out) that waits in the pending map; an exchange joins every pending image, in the order
 // they were registered, into the payload of one frame, sends it with "writeSocketFrame", polls
 // "readSocketFrame" for the answer, checks it (headers, working counters) and copies each answered
 // datagram's data and working counter back into its image, which moves to the answered map.

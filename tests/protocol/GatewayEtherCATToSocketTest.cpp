@@ -159,6 +159,11 @@ TEST_F(GatewayEtherCATToSocketTest, ImagesAreFilledWith0xBAAndCarryTheHeaderWhol
     EXPECT_EQ(mailbox[138], 0x0F);
     EXPECT_EQ(mailbox[139], 0x0E);
 
+    // A broadcast read's data go out as zeros: the slaves OR their bytes into them.
+    auto broadcast = MakeDatagram(EtherCat::kBrd, 2);
+    const Bytes broadcastImage = SentImage(*broadcast);
+    EXPECT_EQ(Bytes(broadcastImage.begin() + 10, broadcastImage.end()), (Bytes{0, 0, 0, 0}));
+
     // The logical address takes ADP and ADO and comes back with 32 bits.
     auto lrd = MakeDatagram(EtherCat::kLrd, 2);
     Set<uint32_t>(*lrd, 2, 0x00012345);
