@@ -11,21 +11,15 @@
 #include "protocol/ProtocolStackManager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/LoopbackUdpLock.h"
+#include "tests/support/Tshark.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
+#include <functional>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -354,6 +348,39 @@ TEST_F(EtherCatOverLoopback, SegmentedSdoTransfersMoveLargeObjects)
     }
     ASSERT_TRUE(Unlock());
     EXPECT_EQ(received, object);
+}
+
+TEST_F(EtherCatOverLoopback, TsharkDecodesTheSlavesCapture)
+{
+    if (!IsOnPath("tshark"))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    auto read = Datagram(EtherCat::kFprd, kStation, 0x0130, 2);
+    Set<uint8_t>(*read, 1, 0x9A);
+    ASSERT_TRUE(Run(*read));
+    const std::unique_ptr<EtherCat> upload = UploadExpedited(0x1018, 2);
+    EXPECT_EQ(ReturnedBytes(*upload, 14), (Bytes{0x01, 0x00, 0x00, 0x02}));
+    int exitCode = 0;
+    ASSERT_TRUE(m_simulator.Stop(SIGTERM, 5000, exitCode));
+    std::string text;
+    ASSERT_TRUE(RunTshark(m_capture,
+                          {"ecat.cmd", "ecat.idx", "ecat.adp", "ecat.ado", "ecat.cnt", "ecat_mailbox.coe.sdoidx",
+                           "ecat_mailbox.coe.sdosub"},
+                          m_simulator.GetRuntimeFolder() + "/tshark.txt", text));
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+    {
+        lines.push_back(line);
+    }
+    // The set-up's APWR of the station address, the FPRD, the SDO request in the write mailbox,
+    // then the polls of the read mailbox; each frame as the host sent it (working counter 0).
+    ASSERT_GE(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "0x02\t0x80\t0x0000\t0x0010\t0\t\t") << text;
+    EXPECT_EQ(lines[1], "0x04\t0x9a\t0x1001\t0x0130\t0\t\t") << text;
+    EXPECT_EQ(lines[2], "0x05\t0x82\t0x1001\t0x1000\t0\t0x1018\t0x02") << text;
+    EXPECT_EQ(lines[3], "0x04\t0x83\t0x1001\t0x1400\t0\t\t") << text;
 }
 
 // Frames are counted from the station address write of the set-up (frame 1), SDO requests from 1.
