@@ -8,6 +8,7 @@
 #include "core/settings/TemporarySettingsRoot.h"
 #include "drivers/handles/NetworkAdapters.h"
 #include "protocol/Command_PS_EtherCAT.h"
+#include "tests/protocol/EtherCatCommandValues.h"
 #include "protocol/ProtocolStackManager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/LoopbackUdpLock.h"
@@ -33,27 +34,6 @@ constexpr uint16_t kReadMailbox = 0x1400;
 constexpr uint16_t kMailboxSize = 0x400;
 // The longest mailbox data behind the 6-byte mailbox header.
 constexpr uint16_t kMailboxData = kMailboxSize - 6;
-
-template <class T>
-void Set(CCommandRoot& command, int index, T value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
-
-template <class T>
-T Returned(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetReturnParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-Bytes ReturnedBytes(const CCommandRoot& command, int index)
-{
-    Bytes bytes(command.GetReturnParameterLength(index));
-    command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return bytes;
-}
 
 class EtherCatOverLoopback : public ::testing::Test
 {
@@ -101,13 +81,6 @@ protected:
     {
         command.SetTimeout(timeout);
         return m_manager->ExecuteCommand(&command, m_handle, 0) && command.GetStatus() == CommandStatus::Successful;
-    }
-
-    static uint32_t ErrorCodeOf(const CCommandRoot& command)
-    {
-        uint32_t code = 0;
-        command.GetErrorCode(&code);
-        return code;
     }
 
     std::unique_ptr<EtherCat> Datagram(uint32_t commandId, uint16_t adp, uint16_t ado, uint16_t len)

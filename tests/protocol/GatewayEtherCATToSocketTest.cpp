@@ -4,6 +4,7 @@
 // TwinCAT leaf and the dispatch of the base.
 #include "core/error/ErrorCodes.h"
 #include "protocol/Command_PS_EtherCAT.h"
+#include "tests/protocol/EtherCatCommandValues.h"
 #include "protocol/GatewayEtherCATToSocket.h"
 #include "protocol/GatewayEtherCATToTwinCAT.h"
 #include "tests/protocol/EtherCatScriptedSocket.h"
@@ -19,37 +20,9 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using EtherCat = CCommand_PS_EtherCAT;
 
-template <class T>
-void Set(CCommandRoot& command, int index, T value)
-{
-    ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << index;
-}
-
 void SetBytes(CCommandRoot& command, int index, const Bytes& bytes)
 {
     ASSERT_TRUE(command.SetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()))) << index;
-}
-
-template <class T>
-T Returned(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetReturnParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-Bytes ReturnedBytes(const CCommandRoot& command, int index)
-{
-    Bytes bytes(command.GetReturnParameterLength(index));
-    command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return bytes;
-}
-
-uint32_t ErrorCodeOf(const CCommandRoot& command)
-{
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    return code;
 }
 
 void SetLockOwner(CCommandRoot& command, uint32_t owner)
