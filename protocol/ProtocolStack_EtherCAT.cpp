@@ -1,25 +1,43 @@
 #include "protocol/ProtocolStack_EtherCAT.h"
 
+#include "protocol/Command_PS_EtherCAT.h"
+#include "protocol/GatewayEtherCATToSocket.h"
+#include "protocol/GatewayEtherCATToTwinCAT.h"
+
 namespace
 {
 constexpr const char* kSocket = "Socket";
 constexpr const char* kTwinCAT = "TwinCAT";
-
-// The two gateways of the stack; one this build does not have is none.
-std::unique_ptr<CGateway> (*const kCreateSocketGateway)() = nullptr;
-std::unique_ptr<CGateway> (*const kCreateTwinCATGateway)() = nullptr;
 }
 
 CProtocolStack_EtherCAT::CProtocolStack_EtherCAT()
 {
     m_name = "EtherCAT-CoE";
+    InitCommands();
     CProtocolStack_EtherCAT::InitErrorHandling();
 }
 
 CProtocolStack_EtherCAT::CProtocolStack_EtherCAT(const CProtocolStack_EtherCAT& other)
     : CProtocolStackBase(other), m_mailboxStarts(other.m_mailboxStarts), m_mailboxLengths(other.m_mailboxLengths)
 {
+    InitCommands();
     CProtocolStack_EtherCAT::InitErrorHandling();
+}
+
+void CProtocolStack_EtherCAT::InitCommands()
+{
+    DeleteCommands();
+    for (const uint32_t commandId :
+         {CCommand_PS_EtherCAT::kSdoDownloadExpeditedRequest, CCommand_PS_EtherCAT::kSdoDownloadExpeditedResponse,
+          CCommand_PS_EtherCAT::kSdoUploadExpeditedRequest, CCommand_PS_EtherCAT::kSdoUploadExpeditedResponse,
+          CCommand_PS_EtherCAT::kSdoDownloadNormalRequest, CCommand_PS_EtherCAT::kSdoDownloadNormalResponse,
+          CCommand_PS_EtherCAT::kSdoDownloadSegmentRequest, CCommand_PS_EtherCAT::kSdoDownloadSegmentResponse,
+          CCommand_PS_EtherCAT::kSdoUploadNormalRequest, CCommand_PS_EtherCAT::kSdoUploadNormalResponse,
+          CCommand_PS_EtherCAT::kSdoUploadSegmentRequest, CCommand_PS_EtherCAT::kSdoUploadSegmentResponse,
+          CCommand_PS_EtherCAT::kAbortSdoTransferRequest})
+    {
+        AddCommand(std::make_unique<CCommand_PS_EtherCAT>(commandId));
+    }
 }
 
 CProtocolStack_EtherCAT::~CProtocolStack_EtherCAT() = default;
@@ -38,14 +56,14 @@ bool CProtocolStack_EtherCAT::InitInterfaces(CErrorInfo*)
 
 bool CProtocolStack_EtherCAT::CreateGateway(const CStdStr& interfaceName)
 {
-    ReplaceGateway(nullptr);
-    const auto create = interfaceName.CompareNoCase(kTwinCAT) == 0 ? kCreateTwinCATGateway : kCreateSocketGateway;
-    std::unique_ptr<CGateway> gateway = create != nullptr ? create() : nullptr;
-    if (!gateway)
+    if (interfaceName.CompareNoCase(kTwinCAT) == 0)
     {
-        return false;
+        ReplaceGateway(std::make_unique<CGatewayEtherCATToTwinCAT>());
     }
-    ReplaceGateway(std::move(gateway));
+    else
+    {
+        ReplaceGateway(std::make_unique<CGatewayEtherCATToSocket>());
+    }
     return true;
 }
 

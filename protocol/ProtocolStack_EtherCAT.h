@@ -20,7 +20,7 @@ public:
     // "Socket", then "TwinCAT", both tried; 1 only when both succeed.
     bool InitInterfaces(CErrorInfo* errorInfo) override;
     // The TwinCAT gateway for "TwinCAT" (without regard to case), the socket gateway for every
-    // other name; 0 when the gateway cannot be made.
+    // other name.
     bool CreateGateway(const CStdStr& interfaceName) override;
     bool GetCommandInfo(CStdStr* text) override;
     bool InitErrorHandling() override;
@@ -33,6 +33,9 @@ public:
 
 private:
     CProtocolStack_EtherCAT(const CProtocolStack_EtherCAT& other);
+    // Makes the pre-built commands that the command description shows: the thirteen CoE SDO
+    // telegrams.
+    void InitCommands();
 
     uint32_t m_mailboxStarts = 0;
     uint32_t m_mailboxLengths = 0;

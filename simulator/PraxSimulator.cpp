@@ -55,12 +55,31 @@ int Serve(CSimDevice& device, const CStdStr& family, const CSimCommandLine& comm
     CSimServer server(device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
-// Answers EtherCAT frames over UDP; prints the bound address and port (one line, flushed) once
-// the socket is bound.
+// Answers EtherCAT frames over UDP, as a slave with the configured device's object dictionary when
+// a configuration file is given; prints the bound address and port (one line, flushed) once the
+// socket is bound.
 int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
 {
     CSimEtherCatUdpResponder responder;
     CStdStr error;
+    std::unique_ptr<CSimDevice> device;
+    std::unique_ptr<CSimEtherCatSlave> slave;
+    if (!commandLine.m_configFile.empty())
+    {
+        CSimDeviceConfig config;
+        if (!CSimConfigFile::Load(commandLine.m_configFile, config, error))
+        {
+            return Fail(error, kExitUsage);
+        }
+        device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
+        if (!device)
+        {
+            return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
+        }
+        device->Advance(CDvxClock::NowMicroseconds());
+        slave = std::make_unique<CSimEtherCatSlave>(*device, commandLine.m_faults);
+        responder.SetSlave(slave.get(), &commandLine.m_faults);
+    }
     if (!responder.Open(commandLine.m_udpAddress, commandLine.m_captureFile, error))
     {
         return Fail(error, kExitFailure);

@@ -56,10 +56,11 @@ bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milli
 const char* CSimCommandLine::GetUsage()
 {
     return "usage: PraxSimulator (-pn:<pipe name> | --pty | --usb:<socket path>) -cf:<configuration file>\n"
-           "       PraxSimulator --ethercat-udp:<IPv4 address> [--pcap:<file>]\n"
+           "       PraxSimulator --ethercat-udp:<IPv4 address> [-cf:<configuration file>] [--pcap:<file>]\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
-           "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
+           "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
+           "               wkc0, toggle, size (EtherCAT)\n";
 }
 
 bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
@@ -175,10 +176,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     }
     if (hasUdp)
     {
-        // The transport answers frames on its own: there is no device to configure.
-        if (hasConfig)
+        // With a configuration file an EtherCAT slave with that object dictionary answers; without
+        // one the transport only counts the datagrams.
+        if (hasConfig && m_configFile.empty())
         {
-            error = "-cf: is not used with --ethercat-udp:";
+            error = "give the configuration file with -cf:<file>";
             return false;
         }
         m_mode = EMode::EtherCatUdp;

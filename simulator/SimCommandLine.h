@@ -5,7 +5,8 @@
 // configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
 // of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
 // and a slow device would; "--ethercat-udp:<address>" answers EtherCAT frames over UDP on that
-// address (without a configuration file), "--pcap:<file>" keeps what it received. A value
+// address (with a configuration file as an EtherCAT slave with that object dictionary, without
+// one by counting the datagrams), "--pcap:<file>" keeps what it received. A value
 // may stand in one pair of double quotes.
 #pragma once
 

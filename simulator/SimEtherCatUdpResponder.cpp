@@ -4,6 +4,7 @@
 #include "simulator/SimText.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -97,12 +98,54 @@ bool CSimEtherCatUdpResponder::AnswerOne()
     frame.resize(static_cast<size_t>(length));
     m_capture.WriteDatagram(sender.sin_addr.s_addr, sender.sin_port, m_address, htons(kPort), frame,
                             CDvxClock::NowMicroseconds());
-    IncrementWorkingCounters(frame);
+    if (m_slave == nullptr)
+    {
+        IncrementWorkingCounters(frame);
+    }
+    else if (!AnswerWithSlave(frame))
+    {
+        return true;
+    }
     sockaddr_in answerTo = sender;
     answerTo.sin_port = htons(kPort);
     // A host whose receive socket is not there yet loses the answer, as on a real line.
     sendto(m_socket, frame.data(), frame.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&answerTo),
            sizeof(answerTo));
+    return true;
+}
+
+void CSimEtherCatUdpResponder::SetSlave(CSimEtherCatSlave* slave, const CSimFaultPlan* faults)
+{
+    m_slave = slave;
+    m_faults = faults;
+}
+
+bool CSimEtherCatUdpResponder::AnswerWithSlave(std::vector<uint8_t>& frame)
+{
+    ++m_frameNumber;
+    bool process = true;
+    for (const CSimFault& fault : m_faults->GetFaults(m_frameNumber))
+    {
+        if (fault.m_kind == ESimFaultKind::DropAnswer)
+        {
+            return false;
+        }
+        if (fault.m_kind == ESimFaultKind::LateAnswer)
+        {
+            CDvxClock::Sleep(*fault.m_argument);
+        }
+        process = process && fault.m_kind != ESimFaultKind::NoWorkingCounter;
+    }
+    // The frame header: the length of the datagrams (11 bits) and type 1, EtherCAT commands.
+    constexpr uint16_t kTypeCommands = 0x1000;
+    const uint16_t header = frame.size() >= kFrameHeaderSize ? static_cast<uint16_t>(frame[0] | frame[1] << 8) : 0;
+    if (!process || (header & 0xF000) != kTypeCommands || (header & kDatagramLengthMask) != frame.size() - kFrameHeaderSize)
+    {
+        return true;
+    }
+    std::vector<uint8_t> datagrams(frame.begin() + kFrameHeaderSize, frame.end());
+    m_slave->ProcessDatagrams(datagrams);
+    std::copy(datagrams.begin(), datagrams.end(), frame.begin() + kFrameHeaderSize);
     return true;
 }
 

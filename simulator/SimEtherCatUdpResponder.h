@@ -1,10 +1,13 @@
 // The simulator's EtherCAT transport: UDP on port 34980 of a network adapter. It binds the
 // adapter's directed broadcast address (where the host's frames go), answers each datagram to its
-// sender's address on port 34980 with the working counter of every EtherCAT datagram in the frame
-// incremented, and can keep what it received in a pcap file.
+// sender's address on port 34980 and can keep what it received in a pcap file. With a slave, the
+// slave processes each frame (faults by frame number: a dropped or late answer, a frame that no
+// slave processes); without one, the working counter of every datagram is incremented.
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "simulator/SimEtherCatSlave.h"
+#include "simulator/SimFaultPlan.h"
 #include "simulator/SimPcapWriter.h"
 
 #include <cstdint>
@@ -26,6 +29,8 @@ public:
     bool Open(const CStdStr& address, const CStdStr& capturePath, CStdStr& error);
     // Answers datagrams until the stop descriptor becomes readable; false when the socket failed.
     bool Run(int stopFd);
+    // The slave that answers the frames, and the faults of the frames; both outlive the responder.
+    void SetSlave(CSimEtherCatSlave* slave, const CSimFaultPlan* faults);
 
     // Walks the EtherCAT datagrams after the 2-byte frame header and adds 1 to each one's working
     // counter; bytes that do not form a whole datagram stay as they are.
@@ -34,7 +39,13 @@ public:
 private:
     bool AnswerOne();
 
+    // The slave's answer to a frame (frame header and datagrams); false when none goes back.
+    bool AnswerWithSlave(std::vector<uint8_t>& frame);
+
     int m_socket = -1;
     uint32_t m_address = 0;
+    CSimEtherCatSlave* m_slave = nullptr;
+    const CSimFaultPlan* m_faults = nullptr;
+    uint32_t m_frameNumber = 0;
     CSimPcapWriter m_capture;
 };

@@ -29,6 +29,9 @@ constexpr CKindEntry kKinds[] =
     {"error", ESimFaultKind::ErrorAnswer, EArgument::Required},
     {"cut", ESimFaultKind::CutLine, EArgument::Optional},
     {"device-error", ESimFaultKind::RaiseDeviceError, EArgument::Required},
+    {"wkc0", ESimFaultKind::NoWorkingCounter, EArgument::None},
+    {"toggle", ESimFaultKind::WrongToggle, EArgument::None},
+    {"size", ESimFaultKind::OtherSize, EArgument::None},
 };
 
 // A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.
@@ -67,8 +70,8 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     const CStdStr printable = MakeSimPrintable(text);
     if (entry == nullptr || at == std::string::npos)
     {
-        error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut "
-                        "and device-error: " + printable);
+        error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
+                        "device-error, wkc0, toggle and size: " + printable);
         return false;
     }
     CSimFault fault;

@@ -18,7 +18,12 @@ enum class ESimFaultKind
     LateAnswer,
     ErrorAnswer,
     CutLine,
-    RaiseDeviceError
+    RaiseDeviceError,
+    // EtherCAT: a frame that no slave processes (every working counter stays), an SDO segment
+    // answer with the wrong toggle bit, an SDO upload that announces another size.
+    NoWorkingCounter,
+    WrongToggle,
+    OtherSize
 };
 
 struct CSimFault
@@ -37,7 +42,8 @@ public:
 
     // Adds the fault that a "--fault:" option describes: "<kind>@<request>[:<argument>]" with the
     // kinds drop, crc, late (milliseconds), error (code), cut (bytes, optional) and device-error
-    // (code). False and the reason for a malformed text.
+    // (code), and for EtherCAT wkc0, toggle and size (the request is the frame, or the SDO request
+    // for the last two). False and the reason for a malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.

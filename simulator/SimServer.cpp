@@ -128,6 +128,11 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         case ESimFaultKind::RaiseDeviceError:
             m_device.RaiseDeviceError(*fault.m_argument);
             break;
+        case ESimFaultKind::NoWorkingCounter:
+        case ESimFaultKind::WrongToggle:
+        case ESimFaultKind::OtherSize:
+            // Faults of the EtherCAT slave; a serial line has none of them.
+            break;
         }
     }
     const std::vector<uint8_t> answer = errorAnswer != nullptr

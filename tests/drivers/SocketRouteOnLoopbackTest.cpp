@@ -13,25 +13,20 @@
 #include "interface/InterfaceManager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/LoopbackUdpLock.h"
+#include "tests/support/Tshark.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -149,62 +144,6 @@ protected:
     CInterfaceManager m_manager{0x4E60};
     uint32_t m_handle = 0;
 };
-
-bool IsOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    for (size_t start = 0; start <= folders.size();)
-    {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-        {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-// Runs tshark on the capture (an argument vector, no shell) and answers what it printed; bounded.
-bool RunTshark(const std::string& capture, const std::string& outputPath, std::string& text)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> arguments = {"tshark", "-r", capture, "-T", "fields", "-e", "ecatf.length", "-e",
-                                          "ecatf.type"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-    {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t process = -1;
-    const int started = posix_spawnp(&process, "tshark", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-    {
-        return false;
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(process, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            kill(process, SIGKILL);
-            waitpid(process, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream output(outputPath);
-    text.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Frame data that the simulator hands back unchanged: from 12 bytes on, its first EtherCAT
 // datagram header announces more data than the frame holds.
@@ -370,7 +309,7 @@ TEST_F(SocketRouteOnLoopback, TsharkDecodesTheCapturedFrames)
     int exitCode = 0;
     ASSERT_TRUE(m_simulator.Stop(SIGTERM, 5000, exitCode));
     std::string text;
-    ASSERT_TRUE(RunTshark(m_capture, m_simulator.GetRuntimeFolder() + "/tshark.txt", text));
+    ASSERT_TRUE(RunTshark(m_capture, {"ecatf.length", "ecatf.type"}, m_simulator.GetRuntimeFolder() + "/tshark.txt", text));
     // tshark shows both fields in hexadecimal: lengths 10 and 1470, type 1.
     EXPECT_EQ(text, "0x000a\t0x0001\n0x05be\t0x0001\n");
 }

@@ -366,7 +366,7 @@ std::vector<uint32_t> CommandIdsOf(const CStdStr& text)
     return ids;
 }
 
-TEST(ProtocolStackBase, SerialStacksDescribeTheirCommandsInCatalogueOrder)
+TEST(ProtocolStackBase, StacksDescribeTheirCommandsInCatalogueOrder)
 {
     struct SCase
     {
@@ -378,6 +378,9 @@ TEST(ProtocolStackBase, SerialStacksDescribeTheirCommandsInCatalogueOrder)
         {std::make_unique<CProtocolStack_ZeltoSerialV2>(), false, {0x30001, 0x30002}},
         {std::make_unique<CProtocolStack_ZeltoSerialV1>(), true, {0x10001, 0x10002, 0x10003}},
         {std::make_unique<CProtocolStack_InfoteamSerial>(), true, {0x20001, 0x20002, 0x20003, 0x20004, 0x20005}},
+        {std::make_unique<CProtocolStack_EtherCAT>(), false,
+         {0x40010, 0x40011, 0x40012, 0x40013, 0x40015, 0x40016, 0x40017, 0x40018, 0x40019, 0x40020, 0x40021,
+          0x40022, 0x40023}},
     };
     for (SCase& test : cases)
     {

@@ -324,7 +324,7 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
         {{"--pty", "--usb:/tmp/a.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
         {{"--usb:", "-cf:" + good}, "the USB socket path is empty"},
         {{"--ethercat-udp:127.255.255.255", "--pty"}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
-        {{"--ethercat-udp:127.255.255.255", "-cf:" + good}, "-cf: is not used with --ethercat-udp:"},
+        {{"--ethercat-udp:127.255.255.255", "-cf:"}, "give the configuration file with -cf:<file>"},
         {{"--ethercat-udp:localhost"}, "--ethercat-udp: needs an IPv4 address"},
         {{"--pty", "-cf:" + good, "--pcap:a.pcap"}, "--pcap: needs a file and --ethercat-udp:"},
         {{"--ethercat-udp:127.255.255.255", "--pcap:"}, "--pcap: needs a file and --ethercat-udp:"},

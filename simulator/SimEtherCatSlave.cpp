@@ -1,0 +1,278 @@
+#include "simulator/SimEtherCatSlave.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr size_t kDatagramHeader = 10;
+constexpr size_t kWorkingCounter = 2;
+constexpr uint16_t kLengthMask = 0x07FF;
+constexpr uint16_t kMoreFollows = 0x8000;
+constexpr uint8_t kMailboxFull = 0x08;
+constexpr size_t kSyncManagerSize = 8;
+constexpr size_t kFmmuSize = 16;
+constexpr int kFmmuCount = 16;
+
+enum class EAddressing
+{
+    Position,
+    Station,
+    Broadcast,
+    Logical,
+};
+
+struct SCommand
+{
+    uint8_t code;
+    EAddressing addressing;
+    bool reads;
+    bool writes;
+};
+
+// The EtherCAT commands the slave takes (ETG.1000.4): reads, writes and read-writes.
+constexpr SCommand kCommands[] = {
+    {1, EAddressing::Position, true, false},  {2, EAddressing::Position, false, true},
+    {3, EAddressing::Position, true, true},   {4, EAddressing::Station, true, false},
+    {5, EAddressing::Station, false, true},   {6, EAddressing::Station, true, true},
+    {7, EAddressing::Broadcast, true, false}, {8, EAddressing::Broadcast, false, true},
+    {9, EAddressing::Broadcast, true, true},  {10, EAddressing::Logical, true, false},
+    {11, EAddressing::Logical, false, true},  {12, EAddressing::Logical, true, true},
+};
+
+uint16_t Word(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+void PutWord(uint8_t* bytes, uint16_t value)
+{
+    bytes[0] = static_cast<uint8_t>(value & 0xFF);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+bool Overlaps(uint32_t start, uint32_t length, uint32_t otherStart, uint32_t otherLength)
+{
+    return length != 0 && otherLength != 0 && start < otherStart + otherLength && otherStart < start + length;
+}
+}
+
+CSimEtherCatSlave::CSimEtherCatSlave(CSimDevice& device, const CSimFaultPlan& faults)
+    : m_server(device, faults), m_memory(kMemorySize, 0)
+{
+    // SyncManager 0: the write mailbox, 1: the read mailbox (control: mailbox mode, direction),
+    // both activated.
+    const struct
+    {
+        uint16_t start;
+        uint8_t control;
+    } mailboxes[] = {{kWriteMailboxStart, 0x26}, {kReadMailboxStart, 0x22}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        uint8_t* registers = m_memory.data() + kSyncManagers + i * kSyncManagerSize;
+        PutWord(registers, mailboxes[i].start);
+        PutWord(registers + 2, kMailboxSize);
+        registers[4] = mailboxes[i].control;
+        registers[6] = 0x01;
+    }
+}
+
+CSimEtherCatSlave::SRange CSimEtherCatSlave::Mailbox(int syncManager) const
+{
+    const uint8_t* registers = m_memory.data() + kSyncManagers + syncManager * kSyncManagerSize;
+    if ((registers[6] & 0x01) == 0)
+    {
+        return {0, 0};
+    }
+    const uint32_t start = Word(registers);
+    return {start, std::min<uint32_t>(Word(registers + 2), static_cast<uint32_t>(kMemorySize) - start)};
+}
+
+bool CSimEtherCatSlave::IsFull(int syncManager) const
+{
+    return (m_memory[kSyncManagers + syncManager * kSyncManagerSize + 5] & kMailboxFull) != 0;
+}
+
+void CSimEtherCatSlave::SetFull(int syncManager, bool full)
+{
+    uint8_t& status = m_memory[kSyncManagers + syncManager * kSyncManagerSize + 5];
+    status = static_cast<uint8_t>(full ? status | kMailboxFull : status & ~kMailboxFull);
+}
+
+void CSimEtherCatSlave::ProcessDatagrams(std::vector<uint8_t>& datagrams)
+{
+    size_t position = 0;
+    for (bool more = true; more && position + kDatagramHeader + kWorkingCounter <= datagrams.size();)
+    {
+        uint8_t* header = datagrams.data() + position;
+        const uint16_t lengthWord = Word(header + 6);
+        const uint32_t length = lengthWord & kLengthMask;
+        if (position + kDatagramHeader + length + kWorkingCounter > datagrams.size())
+        {
+            return;
+        }
+        uint8_t* data = header + kDatagramHeader;
+        uint8_t* counter = data + length;
+        more = (lengthWord & kMoreFollows) != 0;
+        position += kDatagramHeader + length + kWorkingCounter;
+        const SCommand* command = nullptr;
+        for (const SCommand& candidate : kCommands)
+        {
+            command = candidate.code == header[0] ? &candidate : command;
+        }
+        if (command == nullptr)
+        {
+            continue;
+        }
+        const uint16_t adp = Word(header + 2);
+        const uint16_t ado = Word(header + 4);
+        uint16_t increment = 0;
+        if (command->addressing == EAddressing::Logical)
+        {
+            const uint32_t logical = adp | static_cast<uint32_t>(ado) << 16;
+            std::vector<uint8_t> written(data, data + length);
+            if (command->reads && LogicalAccess(logical, data, length, 1))
+            {
+                increment += 1;
+            }
+            if (command->writes && LogicalAccess(logical, written.data(), length, 2))
+            {
+                increment += command->reads ? 2 : 1;
+            }
+        }
+        else
+        {
+            // Position addressing reaches the slave that sees ADP 0; each slave counts it up,
+            // as it does for broadcasts.
+            const bool addressed = command->addressing == EAddressing::Broadcast ||
+                                   (command->addressing == EAddressing::Position ? adp == 0
+                                                                                 : adp == Word(m_memory.data() + kStationAddress));
+            if (command->addressing != EAddressing::Station)
+            {
+                PutWord(header + 2, static_cast<uint16_t>(adp + 1));
+            }
+            if (addressed)
+            {
+                const std::vector<uint8_t> written(data, data + length);
+                if (command->reads &&
+                    Read(ado, data, length, command->addressing == EAddressing::Broadcast))
+                {
+                    increment += 1;
+                }
+                if (command->writes && Write(ado, written.data(), length))
+                {
+                    increment += command->reads ? 2 : 1;
+                }
+            }
+        }
+        PutWord(counter, static_cast<uint16_t>(Word(counter) + increment));
+    }
+}
+
+bool CSimEtherCatSlave::Read(uint32_t address, uint8_t* data, uint32_t length, bool combine)
+{
+    if (address + length > kMemorySize)
+    {
+        return false;
+    }
+    const SRange writeMailbox = Mailbox(0);
+    const SRange readMailbox = Mailbox(1);
+    // The master does not read the write mailbox, nor an empty read mailbox.
+    if (Overlaps(address, length, writeMailbox.start, writeMailbox.length) ||
+        (Overlaps(address, length, readMailbox.start, readMailbox.length) && !IsFull(1)))
+    {
+        return false;
+    }
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        // A broadcast read gives the OR of what every slave holds.
+        data[i] = combine ? static_cast<uint8_t>(data[i] | m_memory[address + i]) : m_memory[address + i];
+    }
+    if (Overlaps(address, length, readMailbox.start + readMailbox.length - 1, 1))
+    {
+        // Reading the last byte hands the mailbox back to the slave.
+        SetFull(1, false);
+        ServeWriteMailbox();
+    }
+    return true;
+}
+
+bool CSimEtherCatSlave::Write(uint32_t address, const uint8_t* data, uint32_t length)
+{
+    if (address + length > kMemorySize)
+    {
+        return false;
+    }
+    const SRange writeMailbox = Mailbox(0);
+    const SRange readMailbox = Mailbox(1);
+    if (Overlaps(address, length, readMailbox.start, readMailbox.length) ||
+        (Overlaps(address, length, writeMailbox.start, writeMailbox.length) && IsFull(0)))
+    {
+        return false;
+    }
+    std::memcpy(m_memory.data() + address, data, length);
+    if (Overlaps(address, length, writeMailbox.start + writeMailbox.length - 1, 1))
+    {
+        // Writing the last byte completes the mailbox.
+        SetFull(0, true);
+        ServeWriteMailbox();
+    }
+    return true;
+}
+
+bool CSimEtherCatSlave::LogicalAccess(uint32_t logical, uint8_t* data, uint32_t length, uint8_t direction)
+{
+    bool taken = false;
+    for (int i = 0; i < kFmmuCount; ++i)
+    {
+        const uint8_t* fmmu = m_memory.data() + kFmmus + i * kFmmuSize;
+        const uint32_t start = fmmu[0] | fmmu[1] << 8 | fmmu[2] << 16 | static_cast<uint32_t>(fmmu[3]) << 24;
+        const uint32_t size = Word(fmmu + 4);
+        if ((fmmu[12] & 0x01) == 0 || (fmmu[11] & direction) == 0 || !Overlaps(logical, length, start, size))
+        {
+            continue;
+        }
+        const uint32_t first = std::max(logical, start);
+        const uint32_t end = std::min(logical + length, start + size);
+        const uint32_t physical = Word(fmmu + 8);
+        if (physical + (end - start) > kMemorySize)
+        {
+            continue;
+        }
+        for (uint32_t address = first; address < end; ++address)
+        {
+            uint8_t& memory = m_memory[physical + (address - start)];
+            if (direction == 1)
+            {
+                data[address - logical] = memory;
+            }
+            else
+            {
+                memory = data[address - logical];
+            }
+        }
+        taken = true;
+    }
+    return taken;
+}
+
+void CSimEtherCatSlave::ServeWriteMailbox()
+{
+    if (!IsFull(0) || IsFull(1))
+    {
+        return;
+    }
+    const SRange writeMailbox = Mailbox(0);
+    const SRange readMailbox = Mailbox(1);
+    const std::vector<uint8_t> request(m_memory.begin() + writeMailbox.start,
+                                       m_memory.begin() + writeMailbox.start + writeMailbox.length);
+    SetFull(0, false);
+    const std::optional<std::vector<uint8_t>> answer = m_server.Handle(request, readMailbox.length);
+    if (!answer || answer->size() > readMailbox.length)
+    {
+        return;
+    }
+    std::fill_n(m_memory.begin() + readMailbox.start, readMailbox.length, 0);
+    std::copy(answer->begin(), answer->end(), m_memory.begin() + readMailbox.start);
+    SetFull(1, true);
+}
