@@ -413,11 +413,11 @@ TEST_F(Kora4OverSerialV2Concurrency, SecondThreadWaitsForTheSegmentedTransfer)
 
 namespace
 {
-// The simulated device behind a slow line: it answers 200 ms after a request, 5 ms a byte.
+// The simulated device behind a slow line: it answers 100 ms after a request, 12 ms a byte.
 class Kora4OverPacedSerialV2 : public Kora4OverSerialV2
 {
 protected:
-    Kora4OverPacedSerialV2() { m_simulatorOptions = {"--latency:200", "--byte-delay:5"}; }
+    Kora4OverPacedSerialV2() { m_simulatorOptions = {"--latency:100", "--byte-delay:12"}; }
 };
 
 // Late answers: requests 12, 20 and 28 are answered just past the time-out of 200 ms, at twice it
@@ -435,7 +435,8 @@ protected:
 }
 
 // An answer that begins before the time-out is read to its end, also when it ends after it and a
-// stuffed 0x90 costs one more read: 200 ms latency, 14 bytes or more at 5 ms, time-out 250 ms.
+// stuffed 0x90 costs one more read: 100 ms latency, 14 bytes or more at 12 ms, time-out 250 ms (the
+// answer begins well in time also on a loaded machine, and ends after the time-out).
 TEST_F(Kora4OverPacedSerialV2, AnAnswerThatBeganInTimeIsReadToItsEnd)
 {
     uint32_t code = 0;
@@ -500,7 +501,8 @@ TEST_F(Kora4OverPacedSerialV2, AHangUpDuringACallEndsItAtOnce)
         ReadObject(0x2200, 3, data, code);
         return std::make_pair(code, std::chrono::steady_clock::now());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Before the device's latency is over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int exitCode = 0;
     ASSERT_TRUE(m_simulator.Stop(SIGKILL, 5000, exitCode));
     // The device is gone once it has been reaped (a loaded machine can take a while to end it).
