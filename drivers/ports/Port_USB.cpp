@@ -1,7 +1,9 @@
 #include "drivers/ports/Port_USB.h"
 
+#include "drivers/gateways/GatewayUSBToCdcDrv.h"
 #include "drivers/gateways/GatewayUSBToFtd2xxDrv.h"
-#include "drivers/gateways/GatewayUSBWithoutDriver.h"
+#include "drivers/gateways/GatewayUSBToHidDrv.h"
+#include "drivers/gateways/GatewayUSBToMcpDrv.h"
 
 namespace
 {
@@ -31,12 +33,17 @@ std::unique_ptr<CGatewayIToDrv> CPort_USB::CreateGateway(const CStdStr& driverNa
     {
         return std::make_unique<CGatewayUSBToFtd2xxDrv>();
     }
-    for (const char* name : kUsbDriverNames)
+    if (driverName.CompareNoCase(kUsbDriverNames[1]) == 0)
     {
-        if (driverName.CompareNoCase(name) == 0)
-        {
-            return std::make_unique<CGatewayUSBWithoutDriver>();
-        }
+        return std::make_unique<CGatewayUSBToHidDrv>();
+    }
+    if (driverName.CompareNoCase(kUsbDriverNames[2]) == 0)
+    {
+        return std::make_unique<CGatewayUSBToMcpDrv>();
+    }
+    if (driverName.CompareNoCase(kUsbDriverNames[3]) == 0)
+    {
+        return std::make_unique<CGatewayUSBToCdcDrv>();
     }
     return nullptr;
 }

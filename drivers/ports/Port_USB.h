@@ -1,6 +1,6 @@
 // CPort_USB: a port of the interface "USB", one per USB driver. The driver text chooses its
-// gateway ("FTD2xx" the FTDI bridge; "HID", "MCP" and "CDC" are listed without a route yet) and
-// gives it the accepted device ids; the port hands the gateway the interface's USB device cache,
+// gateway ("FTD2xx" the FTDI bridge, "HID" the maker's HID devices, "MCP" the USB-to-SPI bridges,
+// "CDC" the CDC devices) and gives it the accepted device ids; the port hands the gateway the interface's USB device cache,
 // declares the two timing settings of the USB gateways and owns one "USB ReadData" and one
 // "USB WriteData" command whose descriptions it gives as its command information.
 #pragma once
