@@ -13,6 +13,20 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace
+{
+struct SSpeedCode
+{
+    uint32_t baudrate;
+    tcflag_t code;
+};
+constexpr SSpeedCode kSpeedCodes[] = {
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},     {115200, B115200},
+    {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},   {921600, B921600},
+    {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000}, {3000000, B3000000},
+};
+} // namespace
+
 bool CDvxCdcHndlBase::OpenDevice(const CUsbDeviceInfo& record)
 {
     CloseDevice();
@@ -112,8 +126,12 @@ bool CDvxCdcHndlBase::SetBaudrate(uint32_t baudrate)
     {
         return Fail(EBADF);
     }
+    // A rate with a speed code of its own is set by it, any other in full.
+    const auto* standard = std::find_if(std::begin(kSpeedCodes), std::end(kSpeedCodes),
+                                        [baudrate](const SSpeedCode& code) { return code.baudrate == baudrate; });
+    const tcflag_t code = standard != std::end(kSpeedCodes) ? standard->code : BOTHER;
     line.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-    line.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    line.c_cflag |= code | (code << IBSHIFT);
     line.c_ispeed = baudrate;
     line.c_ospeed = baudrate;
     return ::ioctl(m_fd, TCSETS2, &line) == 0 || Fail();
