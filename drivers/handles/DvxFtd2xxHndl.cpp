@@ -37,29 +37,6 @@ constexpr const char* kStatusTexts[] = {
     "FT_OTHER_ERROR",
 };
 
-const CLogMessageLevel& UsbEnumLevel()
-{
-    static const CLogMessageLevel level("UsbEnum");
-    return level;
-}
-
-template <class TList>
-void LogRecords(const char* title, const TList& records)
-{
-    if (!IsLogEnabled(LogTypeInfo, UsbEnumLevel()))
-    {
-        return;
-    }
-    CStdStr text(title);
-    for (const auto& record : records)
-    {
-        CStdStr line;
-        record->GetTraceText(line, 1);
-        text += line;
-    }
-    Log(LogTypeInfo, UsbEnumLevel(), text);
-}
-
 template <class TFunction>
 void* Slot(TFunction& function)
 {
@@ -235,7 +212,7 @@ bool CDvxFtd2xxHndlBase::GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd
         record->SetFlags(flags);
         ftdiList.push_back(std::move(record));
     }
-    LogRecords("GetDeviceInfosFromFtdi: ", ftdiList);
+    LogUsbDeviceInfos("GetDeviceInfosFromFtdi: ", ftdiList);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "drivers/usb/UsbTreeListing.h"
 
-#include "core/log/Log.h"
 #include "drivers/usb/UsbTree.h"
 
 #include <vector>
@@ -34,19 +33,8 @@ bool GetDeviceInfosFromUsbTree(CUsbDeviceInfoList& list, uint16_t vendorId, uint
     return true;
 }
 
-void LogUsbDeviceInfos(const char* title, const CUsbDeviceInfoList& records)
+const CLogMessageLevel& UsbEnumLevel()
 {
     static const CLogMessageLevel level("UsbEnum");
-    if (!IsLogEnabled(LogTypeInfo, level))
-    {
-        return;
-    }
-    CStdStr text(title);
-    for (const auto& record : records)
-    {
-        CStdStr line;
-        record->GetTraceText(line, 1);
-        text += line;
-    }
-    Log(LogTypeInfo, level, text);
+    return level;
 }

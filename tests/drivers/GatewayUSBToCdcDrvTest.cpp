@@ -11,6 +11,7 @@
 #include "protocol/ZeltoSerialV2Frame.h"
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/UsbNodeCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,10 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
+using usbnode::Bytes;
+using usbnode::RequestFrame;
 
 constexpr int32_t kInstanceKey = 0x5F7D0004;
-
-Bytes RequestFrame()
-{
-    CZeltoSerialV2Frame frame;
-    uint8_t len = 0;
-    uint16_t crc = 0;
-    Bytes data(4, 0);
-    frame.Build(0x60, &len, &data, &crc);
-    return frame.GetBytes();
-}
 
 class CdcPortOnPty : public ::testing::Test
 {
@@ -58,24 +50,11 @@ protected:
 
     static bool Write(CPortBase& port, const Bytes& bytes, uint32_t& code)
     {
-        CCommand_I_USB command(CCommand_I_USB::kWriteData);
-        command.SetParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        const bool result = port.ExecuteCommand(&command, 0);
-        code = 0;
-        command.GetErrorCode(&code);
-        return result;
+        return usbnode::Write(port, bytes, &code);
     }
-
     static bool Read(CPortBase& port, uint32_t count, Bytes& bytes, uint32_t& code)
     {
-        CCommand_I_USB command(CCommand_I_USB::kReadData);
-        command.SetParameterData(0, &count, sizeof(count));
-        const bool result = port.ExecuteCommand(&command, 0);
-        bytes.assign(command.GetReturnParameterLength(0), 0);
-        command.GetReturnParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        code = 0;
-        command.GetErrorCode(&code);
-        return result;
+        return usbnode::Read(port, count, bytes, &code);
     }
 
     CTemporarySettingsRoot m_root;

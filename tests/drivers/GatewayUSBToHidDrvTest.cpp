@@ -14,9 +14,9 @@
 #include "interface/Command_I_USB.h"
 #include "interface/UsbDeviceIdList.h"
 #include "interface/UsbDeviceInfoHandling.h"
-#include "protocol/ZeltoSerialV2Frame.h"
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/UsbNodeCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
+using usbnode::Bytes;
+using usbnode::RequestFrame;
 
 constexpr int32_t kInstanceKey = 0x5F7D0002;
 
@@ -42,15 +43,29 @@ Bytes Counting(size_t count)
     return bytes;
 }
 
-// A request frame that the device answers (an error answer, for its zero fields).
-Bytes RequestFrame()
+// The device's reports of one direction, once it has logged at least that many (a bounded wait:
+// the stand-in logs a report as it takes it).
+std::vector<CUsbNodeStandin::SReport> WaitForReports(const CUsbNodeStandin& standin, const char* direction,
+                                                     size_t count)
 {
-    CZeltoSerialV2Frame frame;
-    uint8_t len = 0;
-    uint16_t crc = 0;
-    Bytes data(4, 0);
-    frame.Build(0x60, &len, &data, &crc);
-    return frame.GetBytes();
+    std::vector<CUsbNodeStandin::SReport> reports;
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        reports.clear();
+        for (const CUsbNodeStandin::SReport& report : standin.ReadReports("1-2"))
+        {
+            if (report.direction == direction)
+            {
+                reports.push_back(report);
+            }
+        }
+        if (reports.size() >= count)
+        {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return reports;
 }
 
 // The system clock, with a record of the sleeps.
@@ -112,43 +127,14 @@ protected:
 
     static uint32_t Write(CPortBase& port, const Bytes& bytes, uint32_t* written = nullptr)
     {
-        CCommand_I_USB command(CCommand_I_USB::kWriteData);
-        command.SetParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        port.ExecuteCommand(&command, 0);
-        if (written != nullptr)
-        {
-            command.GetReturnParameterData(0, written, sizeof(*written));
-        }
         uint32_t code = 0;
-        command.GetErrorCode(&code);
+        usbnode::Write(port, bytes, &code, written);
         return code;
     }
 
-    // The error code; the bytes read in bytes; false when the command failed.
     static bool Read(CPortBase& port, uint32_t count, Bytes& bytes, uint32_t& code)
     {
-        CCommand_I_USB command(CCommand_I_USB::kReadData);
-        command.SetParameterData(0, &count, sizeof(count));
-        const bool result = port.ExecuteCommand(&command, 0);
-        bytes.assign(command.GetReturnParameterLength(0), 0);
-        command.GetReturnParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        code = 0;
-        command.GetErrorCode(&code);
-        return result;
-    }
-
-    // The output reports the device received.
-    std::vector<Bytes> OutputReports(const std::string& device = "1-2") const
-    {
-        std::vector<Bytes> reports;
-        for (const CUsbNodeStandin::SReport& report : m_standin.ReadReports(device))
-        {
-            if (report.direction == "out")
-            {
-                reports.push_back(report.bytes);
-            }
-        }
-        return reports;
+        return usbnode::Read(port, count, bytes, &code);
     }
 
     static CGatewayUSBToHidDrv& Gateway(CPortBase& port) { return dynamic_cast<CGatewayUSBToHidDrv&>(*port.GetGateway()); }
@@ -191,12 +177,9 @@ TEST_F(HidPortOnStandin, BytesAreCutIntoOutputReportsOfTheDevicesLength)
         EXPECT_EQ(written, c.written);
         ASSERT_TRUE(port->ClosePort(nullptr));
         std::vector<Bytes> reports;
-        for (const CUsbNodeStandin::SReport& report : standin.ReadReports("1-2"))
+        for (const CUsbNodeStandin::SReport& report : WaitForReports(standin, "out", c.payloads.size()))
         {
-            if (report.direction == "out")
-            {
-                reports.push_back(report.bytes);
-            }
+            reports.push_back(report.bytes);
         }
         ASSERT_EQ(reports.size(), c.payloads.size());
         size_t sent = 0;
@@ -232,9 +215,7 @@ TEST_F(HidPortOnStandin, ABlockBufferServesReadsOfAnyLengthFromTheInputReports)
     EXPECT_EQ(second, Bytes(10, 0));
     EXPECT_EQ(Gateway(*port).GetUnreadCount(), 33u);
     // One input report came: the second read was served without the device.
-    const auto reports = m_standin.ReadReports("1-2");
-    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& report) { return report.direction == "in"; }),
-              1);
+    EXPECT_EQ(WaitForReports(m_standin, "in", 2).size(), 1u);
 
     // A read of nothing fails without a code; a reset empties the buffer.
     Bytes none;
@@ -382,12 +363,9 @@ TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
                                                                  sizeof(inhibit)));
     ASSERT_EQ(Write(*port, Counting(300)), 0u);
     std::vector<uint64_t> times;
-    for (const CUsbNodeStandin::SReport& report : m_standin.ReadReports("1-2"))
+    for (const CUsbNodeStandin::SReport& report : WaitForReports(m_standin, "out", 5))
     {
-        if (report.direction == "out")
-        {
-            times.push_back(report.microseconds);
-        }
+        times.push_back(report.microseconds);
     }
     ASSERT_EQ(times.size(), 5u);
     for (size_t i = 1; i < times.size(); ++i)

@@ -10,10 +10,10 @@
 #include "interface/Command_I_USB.h"
 #include "interface/UsbDeviceIdList.h"
 #include "interface/UsbDeviceInfoHandling.h"
-#include "protocol/ZeltoSerialV2Frame.h"
 #include "support/StandinFtdiDevices.h"
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/UsbNodeCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +23,10 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
+using usbnode::Bytes;
+using usbnode::RequestFrame;
 
 constexpr int32_t kInstanceKey = 0x5F7D0003;
-
-Bytes RequestFrame()
-{
-    CZeltoSerialV2Frame frame;
-    uint8_t len = 0;
-    uint16_t crc = 0;
-    Bytes data(4, 0);
-    frame.Build(0x60, &len, &data, &crc);
-    return frame.GetBytes();
-}
 
 class McpPortOnStandin : public ::testing::Test
 {
@@ -61,22 +52,8 @@ protected:
         return port;
     }
 
-    static bool Write(CPortBase& port, const Bytes& bytes)
-    {
-        CCommand_I_USB command(CCommand_I_USB::kWriteData);
-        command.SetParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        return port.ExecuteCommand(&command, 0);
-    }
-
-    static bool Read(CPortBase& port, uint32_t count, Bytes& bytes)
-    {
-        CCommand_I_USB command(CCommand_I_USB::kReadData);
-        command.SetParameterData(0, &count, sizeof(count));
-        const bool result = port.ExecuteCommand(&command, 0);
-        bytes.assign(command.GetReturnParameterLength(0), 0);
-        command.GetReturnParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        return result;
-    }
+    static bool Write(CPortBase& port, const Bytes& bytes) { return usbnode::Write(port, bytes); }
+    static bool Read(CPortBase& port, uint32_t count, Bytes& bytes) { return usbnode::Read(port, count, bytes); }
 
     // The requests the bridge received from the position on: command and byte 1 each.
     std::vector<std::pair<uint8_t, uint8_t>> Requests(size_t from = 0) const
