@@ -1,6 +1,7 @@
 #include "api/CommunicationModel.h"
 
 #include "api/VirtualCommandSet_DialogManager.h"
+#include "interface/UsbDeviceIdList.h"
 #include "kmx/VirtualDeviceBase.h"
 
 #include <new>
@@ -10,15 +11,14 @@ namespace
 constexpr const char* kVirtualDevice = "DRIVE 3";
 constexpr const char* kDevice = "PRAX2";
 
-// The maker's USB vendor id and the product id of its USB device.
-constexpr unsigned int kUsbVendorId = 0x1234;
+// The product id of the maker's USB device.
 constexpr unsigned int kUsbProductId = 0x7E01;
 
 // The HID port of the maker's USB device: "HID VID_xxxx&PID_7E01".
 CStdStr UsbPortName()
 {
     CStdStr name;
-    name.Format("HID VID_%04X&PID_%04X", kUsbVendorId, kUsbProductId);
+    name.Format("HID VID_%04X&PID_%04X", static_cast<unsigned int>(kMakerUsbVendorId), kUsbProductId);
     return name;
 }
 

@@ -5,11 +5,18 @@
 // use one line; they run in interleaved blocks in one run and the figures are medians over the
 // blocks: a 4-byte object, and a 1000-byte object read in segments.
 //
+// The same comparison over the HID route (the simulator's stand-in HID device, its socket at the
+// fixture tree's hidraw node) and the CDC route (the simulator's pseudo-terminal, which the tree's
+// tty node links to): the raw client there writes the same request frames, as 64-byte output
+// reports or as plain bytes, to a second simulator of the same stand-in device, as the library
+// holds the first one open.
+//
 // The library is loaded with dlopen, so that the calls go through the exports of the shared
 // library. The benchmark writes its own fixture USB tree, device list and settings store, and
-// starts itself again with the stand-ins first on LD_LIBRARY_PATH when they are not.
+// starts itself again with the stand-ins first on LD_LIBRARY_PATH when they are not; each route
+// runs in a process of its own, so that its device is the only one and the cache names it USB0.
 //
-//   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N]
+//   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc]
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -29,7 +36,14 @@
 #include <string>
 #include <vector>
 
+#include <deque>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -153,8 +167,126 @@ private:
     Ftd2xx::Handle m_handle = nullptr;
 };
 
-// The device in a fixture USB tree and in the stand-in's list, on the simulator's socket.
-void WriteFixtures(const std::string& folder, const std::string& socketPath)
+// The raw side on a second stand-in HID device: each request cut into output reports of 63 bytes
+// after the report id 0, the answer taken from the input reports.
+class CHidRawClient : public bench::CKora4RawClient
+{
+public:
+    ~CHidRawClient() override
+    {
+        if (m_socket >= 0)
+        {
+            ::close(m_socket);
+        }
+    }
+
+    bool Connect(const std::string& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+        m_socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        uint8_t descriptor[4096];
+        pollfd arrival = {m_socket, POLLIN, 0};
+        return m_socket >= 0 && ::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+               ::poll(&arrival, 1, 1000) == 1 && ::recv(m_socket, descriptor, sizeof(descriptor), 0) > 0;
+    }
+
+protected:
+    bool Write(const std::vector<uint8_t>& request) override
+    {
+        m_pending.clear();
+        for (size_t sent = 0; sent < request.size(); sent += kPayload)
+        {
+            uint8_t report[kPayload + 1] = {};
+            const size_t piece = std::min(kPayload, request.size() - sent);
+            std::memcpy(report + 1, request.data() + sent, piece);
+            if (::send(m_socket, report, sizeof(report), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(report)))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int ReadSome(uint8_t* buffer, uint32_t capacity) override
+    {
+        if (m_pending.empty())
+        {
+            pollfd arrival = {m_socket, POLLIN, 0};
+            uint8_t report[kPayload];
+            if (::poll(&arrival, 1, 10) == 1)
+            {
+                const ssize_t received = ::recv(m_socket, report, sizeof(report), 0);
+                if (received <= 0)
+                {
+                    return -1;
+                }
+                m_pending.insert(m_pending.end(), report, report + received);
+            }
+        }
+        const uint32_t count = std::min<uint32_t>(capacity, static_cast<uint32_t>(m_pending.size()));
+        std::copy(m_pending.begin(), m_pending.begin() + count, buffer);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + count);
+        return static_cast<int>(count);
+    }
+
+private:
+    static constexpr size_t kPayload = 63;
+    int m_socket = -1;
+    std::deque<uint8_t> m_pending;
+};
+
+// The raw side on a second pseudo-terminal of the simulator, as a CDC device carries the bytes.
+class CCdcRawClient : public bench::CKora4RawClient
+{
+public:
+    ~CCdcRawClient() override
+    {
+        if (m_line >= 0)
+        {
+            ::close(m_line);
+        }
+    }
+
+    bool Open(const std::string& path)
+    {
+        m_line = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings{};
+        if (m_line < 0 || ::tcgetattr(m_line, &settings) != 0)
+        {
+            return false;
+        }
+        ::cfmakeraw(&settings);
+        settings.c_cc[VMIN] = 0;
+        settings.c_cc[VTIME] = 0;
+        return ::tcsetattr(m_line, TCSANOW, &settings) == 0;
+    }
+
+protected:
+    bool Write(const std::vector<uint8_t>& request) override
+    {
+        return ::write(m_line, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+    }
+
+    int ReadSome(uint8_t* buffer, uint32_t capacity) override
+    {
+        pollfd arrival = {m_line, POLLIN, 0};
+        if (::poll(&arrival, 1, 10) != 1)
+        {
+            return 0;
+        }
+        return static_cast<int>(::read(m_line, buffer, capacity));
+    }
+
+private:
+    int m_line = -1;
+};
+
+// A fixture USB tree in the folder with one device at 1-3 of these ids (and serial number, when
+// given), named to the library by ZELTO_USB_SYSFS_ROOT; the settings store beside it.
+std::string WriteTree(const std::string& folder, const char* vendorId, const char* productId,
+                      const char* serialNumber)
 {
     const std::string tree = folder + "/sysfs";
     const auto attribute = [&](const std::string& node, const char* name, const char* value) {
@@ -167,14 +299,120 @@ void WriteFixtures(const std::string& folder, const std::string& socketPath)
     attribute("usb1", "bDeviceClass", "09");
     attribute("1-3", "busnum", "1");
     attribute("1-3", "devnum", "2");
-    attribute("1-3", "idVendor", "0403");
-    attribute("1-3", "idProduct", "6001");
+    attribute("1-3", "idVendor", vendorId);
+    attribute("1-3", "idProduct", productId);
     attribute("1-3", "bDeviceClass", "00");
-    attribute("1-3", "serial", kSerialNumber);
-    std::ofstream(folder + "/devices.txt") << kSerialNumber << " 0x21 0403:6001 socket:" << socketPath << "\n";
+    if (serialNumber != nullptr)
+    {
+        attribute("1-3", "serial", serialNumber);
+    }
     ::setenv("ZELTO_USB_SYSFS_ROOT", tree.c_str(), 1);
-    ::setenv("ZELTO_FTD2XX_DEVICES", (folder + "/devices.txt").c_str(), 1);
     ::setenv("ZELTO_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
+    return tree;
+}
+
+// The bridge device in the tree and in the stand-in's list, on the simulator's socket.
+void WriteFixtures(const std::string& folder, const std::string& socketPath)
+{
+    WriteTree(folder, "0403", "6001", kSerialNumber);
+    std::ofstream(folder + "/devices.txt") << kSerialNumber << " 0x21 0403:6001 socket:" << socketPath << "\n";
+    ::setenv("ZELTO_FTD2XX_DEVICES", (folder + "/devices.txt").c_str(), 1);
+}
+
+// A device of the maker's vendor id in the tree, whose interface names the node "node0" of a node
+// folder (ZELTO_USB_DEV_ROOT).
+void WriteNodeFixtures(const std::string& folder, const char* productId, const char* nodeKind)
+{
+    const std::string tree = WriteTree(folder, "1234", productId, nullptr);
+    std::filesystem::create_directories(tree + "/1-3:1.0/" + nodeKind + "/node0");
+    std::filesystem::create_directories(folder + "/nodes");
+    ::setenv("ZELTO_USB_DEV_ROOT", (folder + "/nodes").c_str(), 1);
+}
+
+bool CompareRoute(const char* route, int blocks, int calls, bench::CKora4RawClient& raw)
+{
+    SLibraryClient library;
+    library.getObject = g_library.getObject;
+    library.handle = OpenDevice();
+    if (library.handle == 0)
+    {
+        return false;
+    }
+    const std::string small = std::string("KMX2_GetObject of 4 bytes over ") + route;
+    const std::string large = std::string("KMX2_GetObject of 1000 bytes over ") + route + ", segmented";
+    const bool objectOk = CompareReads(small.c_str(), blocks, calls, library, raw, &CKora4RawClient::ReadObject);
+    library.index = kDomainIndex;
+    library.size = kDomainSize;
+    const bool segmentedOk =
+        CompareReads(large.c_str(), blocks, std::max(1, calls / 10), library, raw, &CKora4RawClient::ReadSegmented);
+    DWORD errorCode = 0;
+    g_library.closeDevice(library.handle, &errorCode);
+    return objectOk && segmentedOk;
+}
+
+// The HID or CDC route: the library's device and the raw client's, two simulators of one kind.
+int RunNodeRoute(bool hid, int blocks, int calls)
+{
+    CSimulatorProcess librarySide;
+    CSimulatorProcess rawSide(librarySide.GetRuntimeFolder());
+    const std::string folder = librarySide.GetRuntimeFolder();
+    WriteNodeFixtures(folder, hid ? "7E01" : "F001", hid ? "hidraw" : "tty");
+    const std::string model = librarySide.WriteFile("kora4.sim", GetKora4ModelText(DomainObjectLine()));
+    const std::string node = folder + "/nodes/node0";
+    const std::string rawSocket = folder + "/raw-hid.sock";
+    std::string libraryLine;
+    std::string rawLine;
+    if (!librarySide.Start({hid ? "--hid:" + node : std::string("--pty"), "-cf:" + model}) ||
+        !librarySide.ReadLine(libraryLine, 5000) ||
+        !rawSide.Start({hid ? "--hid:" + rawSocket : std::string("--pty"), "-cf:" + model}) ||
+        !rawSide.ReadLine(rawLine, 5000) || (!hid && ::symlink(libraryLine.c_str(), node.c_str()) != 0))
+    {
+        std::fprintf(stderr, "the simulators did not start\n");
+        return 1;
+    }
+    bool result = false;
+    if (hid)
+    {
+        CHidRawClient raw;
+        result = raw.Connect(rawSocket) && CompareRoute("HID", blocks, calls, raw);
+    }
+    else
+    {
+        CCdcRawClient raw;
+        result = raw.Open(rawLine) && CompareRoute("CDC", blocks, calls, raw);
+    }
+    int exitCode = 0;
+    librarySide.Stop(SIGTERM, 5000, exitCode);
+    rawSide.Stop(SIGTERM, 5000, exitCode);
+    return result ? 0 : 1;
+}
+
+// Each route in a process of its own, one after the other.
+int RunRoutes(char** argv)
+{
+    int result = 0;
+    for (const char* route : {"--route=ftdi", "--route=hid", "--route=cdc"})
+    {
+        std::vector<char*> arguments;
+        for (char** argument = argv; *argument != nullptr; ++argument)
+        {
+            arguments.push_back(*argument);
+        }
+        arguments.push_back(const_cast<char*>(route));
+        arguments.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::execv("/proc/self/exe", arguments.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        {
+            result = 1;
+        }
+    }
+    return result;
 }
 
 int Run(int argc, char** argv)
@@ -218,9 +456,19 @@ int main(int argc, char** argv)
         std::perror("execv");
         return 1;
     }
+    const char* route = OptionValue(argc, argv, "--route");
+    if (route == nullptr)
+    {
+        return RunRoutes(argv);
+    }
     if (!LoadLibraries())
     {
         return 1;
+    }
+    if (std::strcmp(route, "ftdi") != 0)
+    {
+        return RunNodeRoute(std::strcmp(route, "hid") == 0, IntOption(argc, argv, "--blocks", 21),
+                            IntOption(argc, argv, "--calls", 500));
     }
     CSimulatorProcess simulator;
     const std::string socketPath = simulator.GetRuntimeFolder() + "/kora4-usb.sock";

@@ -419,6 +419,57 @@ bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* l
     return result;
 }
 
+bool CGatewayIToDrv::RunLockedCommand(CCommandRoot& command, const std::function<bool(CErrorInfo&)>& body)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    const bool result = body(errorInfo);
+    command.SetResult(result, &errorInfo);
+    Unlock(&command);
+    return result;
+}
+
+bool CGatewayIToDrv::RunWriteCommand(CCommandRoot& command, const WriteFunction& write)
+{
+    return RunLockedCommand(command, [&](CErrorInfo& errorInfo) {
+        // The bytes go out from the command's own parameter.
+        const CParameter* input = command.GetParameterInfo()->FindParameter(0);
+        const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
+        const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
+        uint32_t written = 0;
+        const bool result = write(data, count, written, errorInfo);
+        command.SetReturnParameterData(0, &written, sizeof(written));
+        return result;
+    });
+}
+
+bool CGatewayIToDrv::RunReadCommand(CCommandRoot& command, uint32_t maxCount, const ReadFunction& read)
+{
+    return RunLockedCommand(command, [&](CErrorInfo& errorInfo) {
+        uint32_t count = 0;
+        command.GetParameterData(0, &count, sizeof(count));
+        uint32_t received = 0;
+        bool result = false;
+        if (count > maxCount)
+        {
+            SetError(ErrorCode::kBadParameter, &errorInfo);
+        }
+        else
+        {
+            if (m_readBuffer.size() < count)
+            {
+                m_readBuffer.resize(count);
+            }
+            result = read(m_readBuffer.empty() ? nullptr : m_readBuffer.data(), count, received, errorInfo);
+        }
+        command.SetReturnParameterData(0, m_readBuffer.data(), std::min<uint32_t>(received, count));
+        return result;
+    });
+}
+
 bool CGatewayIToDrv::GetCurrentPortSettings(uint32_t* baudrate, uint32_t* timeout) const
 {
     if (baudrate != nullptr)

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CDeviceInfoHandlingBase;
@@ -117,6 +119,37 @@ protected:
     // line.
     bool RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
                          const std::function<bool(CCommandRoot&)>& dispatch, const char* closingText = nullptr);
+    // The command frame with a dispatch by command id to the gateway's handler of that id; an id
+    // without handler answers false.
+    template <class TGateway>
+    bool DispatchCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
+                         std::initializer_list<std::pair<uint32_t, bool (TGateway::*)(CCommandRoot&)>> handlers)
+    {
+        return RunCommandFrame(command, lowerLayer, className, [this, handlers](CCommandRoot& current) {
+            for (const auto& [commandId, handler] : handlers)
+            {
+                if (current.GetCommandId() == commandId)
+                {
+                    return (static_cast<TGateway*>(this)->*handler)(current);
+                }
+            }
+            return false;
+        });
+    }
+    // The frame of a handler: under the gateway lock for the command's owner (false without a
+    // result when it cannot be taken) the body runs with an empty error info; its answer and error
+    // info become the command's result.
+    bool RunLockedCommand(CCommandRoot& command, const std::function<bool(CErrorInfo&)>& body);
+    // A write command: the bytes of input parameter 0 (none without them) go to the writer; return
+    // parameter 0 is the count it reports written (4 bytes), also after a failure.
+    using WriteFunction =
+        std::function<bool(const uint8_t* data, uint32_t count, uint32_t& written, CErrorInfo& errorInfo)>;
+    bool RunWriteCommand(CCommandRoot& command, const WriteFunction& write);
+    // A read command: input parameter 0 is the count; a count above the largest is refused with
+    // 0x1000000C before anything is allocated; otherwise the reader fills the gateway's read
+    // buffer, grown to the count, and return parameter 0 takes the bytes it reports read.
+    using ReadFunction = std::function<bool(uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo)>;
+    bool RunReadCommand(CCommandRoot& command, uint32_t maxCount, const ReadFunction& read);
     // Sets the code with the gateway's stamp into the error info when one is given.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
     // The current baud rate and time-out, each where its output is present; true.
@@ -147,6 +180,8 @@ private:
     // Writes the line and CR LF; 0 when no file is open.
     int WriteTraceLine(const CStdStr& line);
 
+    // One read buffer for the gateway's life, grown to the largest read asked for.
+    std::vector<uint8_t> m_readBuffer;
     CStdStr m_traceFileName;
     std::ofstream m_traceFile;
     bool m_traceFileOpen = false;

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+// The maker's USB vendor id, of the default device ids of its HID, SPI-bridge and CDC devices.
+constexpr uint16_t kMakerUsbVendorId = 0x1234;
+
 struct SUsbDeviceId
 {
     CStdStr driverName;

@@ -8,8 +8,11 @@
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimEtherCatUdpResponder.h"
+#include "simulator/SimHidSocket.h"
+#include "simulator/SimHidTransport.h"
 #include "simulator/SimPortRegistration.h"
 #include "simulator/SimServer.h"
+#include "simulator/SimSpiBridge.h"
 #include "simulator/SimText.h"
 #include "simulator/SimTransport.h"
 
@@ -88,6 +91,34 @@ int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
     std::fflush(stdout);
     return responder.Run(stopFd) ? 0 : kExitFailure;
 }
+
+// The stand-in HID device or SPI bridge on its socket; prints the socket path (one line, flushed)
+// once it listens.
+int ServeHidSocket(CSimDevice& device, const CStdStr& family, const CSimCommandLine& commandLine, int stopFd)
+{
+    const bool bridge = commandLine.m_mode == CSimCommandLine::EMode::SpiBridge;
+    const int inputBytes = bridge ? static_cast<int>(CSimSpiBridge::kReportBytes) : commandLine.m_reportInputBytes;
+    const int outputBytes = bridge ? static_cast<int>(CSimSpiBridge::kReportBytes) : commandLine.m_reportOutputBytes;
+    CSimHidSocket socket;
+    CStdStr error;
+    if (!socket.Listen(CStdStr(commandLine.m_hidSocketPath), MakeSimHidReportDescriptor(inputBytes, outputBytes),
+                       error) ||
+        (!commandLine.m_reportLogFile.empty() && !socket.OpenLog(CStdStr(commandLine.m_reportLogFile), error)))
+    {
+        return Fail(error, kExitFailure);
+    }
+    std::printf("%s\n", commandLine.m_hidSocketPath.c_str());
+    std::fflush(stdout);
+    if (!bridge)
+    {
+        CSimHidTransport transport(socket, inputBytes);
+        return Serve(device, family, commandLine, transport, stopFd);
+    }
+    const std::unique_ptr<CSimSerialV2Commands> commands = CreateSimSerialV2Commands(family, device);
+    CSimSpiSlave slave(device, *commands);
+    CSimSpiBridge spiBridge(slave, static_cast<uint8_t>(commandLine.m_spiStatus), commandLine.m_spiChunk);
+    return spiBridge.Run(socket, stopFd) ? 0 : kExitFailure;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +166,11 @@ int main(int argc, char** argv)
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
         return Serve(*device, config.m_family, commandLine, pty, stopFd);
+    }
+
+    if (commandLine.m_mode == CSimCommandLine::EMode::Hid || commandLine.m_mode == CSimCommandLine::EMode::SpiBridge)
+    {
+        return ServeHidSocket(*device, config.m_family, commandLine, stopFd);
     }
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Usb)

@@ -21,6 +21,12 @@ constexpr const char* kByteDelayOption = "--byte-delay:";
 constexpr const char* kLatencyOption = "--latency:";
 constexpr const char* kEtherCatUdpOption = "--ethercat-udp:";
 constexpr const char* kCaptureOption = "--pcap:";
+constexpr const char* kHidOption = "--hid:";
+constexpr const char* kSpiBridgeOption = "--spi-bridge:";
+constexpr const char* kReportBytesOption = "--report-bytes:";
+constexpr const char* kReportLogOption = "--report-log:";
+constexpr const char* kSpiStatusOption = "--spi-status:";
+constexpr const char* kSpiChunkOption = "--spi-chunk:";
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -59,6 +65,8 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator --ethercat-udp:<IPv4 address> [-cf:<configuration file>] [--pcap:<file>]\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
+           "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
+           "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
            "               wkc0, toggle, size (EtherCAT)\n";
 }
@@ -71,6 +79,8 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     bool hasConfig = false;
     bool hasUdp = false;
     bool hasCapture = false;
+    bool hasHid = false;
+    bool hasBridge = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -102,6 +112,44 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         {
             m_usbSocketPath = GetValue(argument, kUsbOption);
             hasUsb = true;
+        }
+        else if ((HasPrefix(argument, kHidOption) && !hasHid) || (HasPrefix(argument, kSpiBridgeOption) && !hasBridge))
+        {
+            const bool hid = HasPrefix(argument, kHidOption);
+            m_hidSocketPath = GetValue(argument, hid ? kHidOption : kSpiBridgeOption);
+            (hid ? hasHid : hasBridge) = true;
+        }
+        else if (HasPrefix(argument, kReportLogOption))
+        {
+            m_reportLogFile = GetValue(argument, kReportLogOption);
+        }
+        else if (HasPrefix(argument, kReportBytesOption))
+        {
+            const std::string value = GetValue(argument, kReportBytesOption);
+            const size_t comma = value.find(',');
+            uint32_t input = 0;
+            uint32_t output = 0;
+            const std::string outputText = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+            if (comma == std::string::npos || !ParseMilliseconds(value.substr(0, comma), kMaxReportBytes, input) ||
+                input == 0 || (outputText != "none" && !ParseMilliseconds(outputText, kMaxReportBytes, output)))
+            {
+                error.Format("--report-bytes: needs <input>,<output> bytes (1 to %u, output also 0 or none)",
+                             kMaxReportBytes);
+                return false;
+            }
+            m_reportInputBytes = static_cast<int>(input);
+            m_reportOutputBytes = outputText == "none" ? -1 : static_cast<int>(output);
+        }
+        else if (HasPrefix(argument, kSpiStatusOption) || HasPrefix(argument, kSpiChunkOption))
+        {
+            const bool status = HasPrefix(argument, kSpiStatusOption);
+            uint32_t value = 0;
+            if (!ParseMilliseconds(GetValue(argument, status ? kSpiStatusOption : kSpiChunkOption), 255, value))
+            {
+                error = status ? "--spi-status: needs a number up to 255" : "--spi-chunk: needs a number up to 255";
+                return false;
+            }
+            (status ? m_spiStatus : m_spiChunk) = value;
         }
         else if (argument == kRegisterPortOption && !m_registerPort)
         {
@@ -153,9 +201,17 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
             return false;
         }
     }
-    if (static_cast<int>(hasPipe) + static_cast<int>(hasPty) + static_cast<int>(hasUsb) + static_cast<int>(hasUdp) != 1)
+    if (static_cast<int>(hasPipe) + static_cast<int>(hasPty) + static_cast<int>(hasUsb) + static_cast<int>(hasUdp) +
+            static_cast<int>(hasHid) + static_cast<int>(hasBridge) !=
+        1)
     {
-        error = "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>";
+        error = "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, "
+                "--spi-bridge:<socket path> or --ethercat-udp:<address>";
+        return false;
+    }
+    if ((hasHid || hasBridge) && m_hidSocketPath.empty())
+    {
+        error = "the HID socket path is empty";
         return false;
     }
     if (hasUsb && m_usbSocketPath.empty())
@@ -201,6 +257,6 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         error = "the pipe name is empty";
         return false;
     }
-    m_mode = hasPipe ? EMode::Pipe : hasPty ? EMode::Pty : EMode::Usb;
+    m_mode = hasPipe ? EMode::Pipe : hasPty ? EMode::Pty : hasUsb ? EMode::Usb : hasHid ? EMode::Hid : EMode::SpiBridge;
     return true;
 }

@@ -1,7 +1,8 @@
 // The command line of PraxSimulator: "-pn:<pipe name>" serves the named pipe (a Unix socket) as the
 // library starts it, "--pty" serves a pseudo-terminal and prints its path, "--usb:<socket path>"
 // serves the hosts of a stand-in USB bridge device in turn on a Unix socket at that path and
-// prints it once it listens; "-cf:<file>" names the
+// prints it once it listens; "--hid:<socket path>" and "--spi-bridge:<socket path>" play a
+// stand-in HID device or USB-to-SPI bridge on a SOCK_SEQPACKET socket there; "-cf:<file>" names the
 // configuration file in both cases; "--register-port" lists the pseudo-terminal as a serial port
 // of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
 // and a slow device would; "--ethercat-udp:<address>" answers EtherCAT frames over UDP on that
@@ -25,13 +26,16 @@ public:
         Pipe,
         Pty,
         Usb,
-        EtherCatUdp
+        EtherCatUdp,
+        Hid,
+        SpiBridge
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
     static constexpr uint32_t kMaxResetMilliseconds = 60000;
     static constexpr uint32_t kMaxByteDelayMilliseconds = 1000;
     static constexpr uint32_t kMaxLatencyMilliseconds = 60000;
+    static constexpr uint32_t kMaxReportBytes = 1024;
 
     // False and the reason for a command line that does not name exactly one mode and a file.
     bool Parse(int argc, const char* const* argv, CStdStr& error);
@@ -54,4 +58,13 @@ public:
     uint32_t m_resetTime = CSimServer::kDefaultResetMilliseconds;
     // How the answers are paced.
     SSimPacing m_pacing;
+    // The stand-in HID device or SPI bridge: its socket path, its report lengths (no output report
+    // when negative), the report log, and the bridge's forced status and the most bytes it
+    // clocks in one transfer (0 for the transfer size).
+    std::string m_hidSocketPath;
+    int m_reportInputBytes = 63;
+    int m_reportOutputBytes = 63;
+    std::string m_reportLogFile;
+    uint32_t m_spiStatus = 0;
+    uint32_t m_spiChunk = 0;
 };

@@ -40,17 +40,9 @@ std::unique_ptr<CGateway> CGatewayIPCToNamedPipe::Clone() const
 int CGatewayIPCToNamedPipe::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
                                            uintptr_t)
 {
-    return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
-        switch (current.GetCommandId())
-        {
-        case CCommand_I_IPC::kWriteData:
-            return WriteData(current);
-        case CCommand_I_IPC::kReadData:
-            return ReadData(current);
-        default:
-            return false;
-        }
-    });
+    return DispatchCommand<CGatewayIPCToNamedPipe>(command, lowerLayer, kClassName,
+                                                   {{CCommand_I_IPC::kWriteData, &CGatewayIPCToNamedPipe::WriteData},
+                                                    {CCommand_I_IPC::kReadData, &CGatewayIPCToNamedPipe::ReadData}});
 }
 
 bool CGatewayIPCToNamedPipe::InitErrorHandling()
@@ -121,62 +113,39 @@ uint32_t CGatewayIPCToNamedPipe::GetTransferTimeout(const CCommandRoot& command)
 
 bool CGatewayIPCToNamedPipe::WriteData(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    const CParameter* input = command.GetParameterInfo()->FindParameter(0);
-    const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
-    const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
-    CErrorInfo errorInfo;
-    uint32_t written = 0;
-    bool result = false;
-    if (count > 0)
-    {
-        result = m_handle.WriteBytes(data, count, &written, GetTransferTimeout(command));
+    const uint32_t timeout = GetTransferTimeout(command);
+    return RunWriteCommand(command, [this, timeout](const uint8_t* data, uint32_t count, uint32_t& written,
+                                                    CErrorInfo& errorInfo) {
+        if (count == 0)
+        {
+            return false;
+        }
+        const bool result = m_handle.WriteBytes(data, count, &written, timeout);
         TraceWriteData(result, data, count, &written);
         if (!result)
         {
             SetError(kWriteDataError, &errorInfo);
         }
-    }
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, &written, sizeof(written));
-    Unlock(&command);
-    return result;
+        return result;
+    });
 }
 
 bool CGatewayIPCToNamedPipe::ReadData(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint32_t count = 0;
-    command.GetParameterData(0, &count, sizeof(count));
-    CErrorInfo errorInfo;
-    uint32_t received = 0;
-    bool result = false;
-    if (count > kMaxReadCount)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else if (count > 0)
-    {
-        if (m_readBuffer.size() < count)
+    const uint32_t timeout = GetTransferTimeout(command);
+    return RunReadCommand(command, kMaxReadCount, [this, timeout](uint8_t* buffer, uint32_t count, uint32_t& received,
+                                                                  CErrorInfo& errorInfo) {
+        if (count == 0)
         {
-            m_readBuffer.resize(count);
+            return false;
         }
-        result = m_handle.ReadBytes(m_readBuffer.data(), count, &received, GetTransferTimeout(command));
-        TraceReadData(result, m_readBuffer.data(), count, &received);
+        const bool result = m_handle.ReadBytes(buffer, count, &received, timeout);
+        TraceReadData(result, buffer, count, &received);
         if (!result)
         {
             received = 0;
             SetError(kReadDataError, &errorInfo);
         }
-    }
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, m_readBuffer.data(), received);
-    Unlock(&command);
-    return result;
+        return result;
+    });
 }

@@ -55,6 +55,5 @@ private:
     uint32_t GetTransferTimeout(const CCommandRoot& command) const;
 
     CDvxNamedPipeHndl m_handle;
-    std::vector<uint8_t> m_readBuffer;
     CIpcInfoHandling* m_deviceInfoHandling = nullptr;
 };

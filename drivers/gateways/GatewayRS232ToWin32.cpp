@@ -57,17 +57,9 @@ std::unique_ptr<CGateway> CGatewayRS232ToWin32::Clone() const
 int CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
                                          uintptr_t)
 {
-    return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
-        switch (current.GetCommandId())
-        {
-        case CCommand_I_RS232::kWriteData:
-            return WriteData(current);
-        case CCommand_I_RS232::kReadData:
-            return ReadData(current);
-        default:
-            return false;
-        }
-    });
+    return DispatchCommand<CGatewayRS232ToWin32>(command, lowerLayer, kClassName,
+                                                 {{CCommand_I_RS232::kWriteData, &CGatewayRS232ToWin32::WriteData},
+                                                  {CCommand_I_RS232::kReadData, &CGatewayRS232ToWin32::ReadData}});
 }
 
 bool CGatewayRS232ToWin32::InitErrorHandling()
@@ -216,74 +208,47 @@ bool CGatewayRS232ToWin32::GetPortMode(uint16_t* mode, CErrorInfo* errorInfo)
 
 bool CGatewayRS232ToWin32::WriteData(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    // The bytes go out from the command's own parameter.
-    const CParameter* input = command.GetParameterInfo()->FindParameter(0);
-    const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
-    const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
-    CErrorInfo errorInfo;
-    LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
-    uint32_t written = 0;
-    bool result = false;
-    if (count == 0)
-    {
-        SetError(ErrorCode::kNullPointer, &errorInfo);
-    }
-    else
-    {
-        uint32_t moved = 0;
-        result = m_handle.WriteBytes(data, count, &moved);
-        TraceWriteData(result, data, count, &moved);
-        if (result)
+    return RunWriteCommand(command, [this](const uint8_t* data, uint32_t count, uint32_t& written,
+                                           CErrorInfo& errorInfo) {
+        LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
+        if (count == 0)
         {
-            written = moved;
-            LogDebug("WriteData Buffer End: NbOfBytesToWrite %i NbOfBytesWritten %i\n", count, written);
+            SetError(ErrorCode::kNullPointer, &errorInfo);
+            return false;
         }
-        else
+        uint32_t moved = 0;
+        const bool result = m_handle.WriteBytes(data, count, &moved);
+        TraceWriteData(result, data, count, &moved);
+        if (!result)
         {
             SetError(ErrorCode::kRs232WriteData, &errorInfo);
+            return false;
         }
-    }
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, &written, sizeof(written));
-    Unlock(&command);
-    return result;
+        written = moved;
+        LogDebug("WriteData Buffer End: NbOfBytesToWrite %i NbOfBytesWritten %i\n", count, written);
+        return true;
+    });
 }
 
 bool CGatewayRS232ToWin32::ReadData(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint32_t count = 0;
-    command.GetParameterData(0, &count, sizeof(count));
     uint32_t atLeast = 0;
     command.GetParameterData(CCommand_I_RS232::kReadAtLeast, &atLeast, sizeof(atLeast));
-    const uint32_t minimum = atLeast == 0 ? count : atLeast;
-    CErrorInfo errorInfo;
-    uint32_t received = 0;
-    bool result = false;
-    if (count == 0)
-    {
-        SetError(ErrorCode::kNullPointer, &errorInfo);
-    }
-    else if (count > kMaxReadCount || minimum > count)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else
-    {
-        // One buffer for the gateway's life, grown to the largest read asked for.
-        if (m_readBuffer.size() < count)
+    return RunReadCommand(command, kMaxReadCount, [this, atLeast](uint8_t* buffer, uint32_t count, uint32_t& received,
+                                                                  CErrorInfo& errorInfo) {
+        const uint32_t minimum = atLeast == 0 ? count : atLeast;
+        if (count == 0)
         {
-            m_readBuffer.resize(count);
+            SetError(ErrorCode::kNullPointer, &errorInfo);
+            return false;
         }
-        result = m_handle.ReadBytes(m_readBuffer.data(), minimum, count, &received);
-        TraceReadData(result, m_readBuffer.data(), count, &received);
+        if (minimum > count)
+        {
+            SetError(ErrorCode::kBadParameter, &errorInfo);
+            return false;
+        }
+        const bool result = m_handle.ReadBytes(buffer, minimum, count, &received);
+        TraceReadData(result, buffer, count, &received);
         if (!result)
         {
             received = 0;
@@ -292,9 +257,6 @@ bool CGatewayRS232ToWin32::ReadData(CCommandRoot& command)
                                                                              : ErrorCode::kRs232ReadData,
                      &errorInfo);
         }
-    }
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, m_readBuffer.data(), received);
-    Unlock(&command);
-    return result;
+        return result;
+    });
 }

@@ -58,6 +58,5 @@ public:
 
 private:
     CDvxRs232Hndl m_handle;
-    std::vector<uint8_t> m_readBuffer;
     CRs232DeviceInfoHandling* m_deviceInfoHandling = nullptr;
 };

@@ -69,21 +69,11 @@ std::unique_ptr<CGateway> CGatewayUSBToFtd2xxDrv::Clone() const
 int CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t,
                                            uintptr_t)
 {
-    return RunCommandFrame(command, lowerLayer, kClassName, [this](CCommandRoot& current) {
-        switch (current.GetCommandId())
-        {
-        case CCommand_I_USB::kWriteData:
-            return WriteData(current);
-        case CCommand_I_USB::kReadData:
-            return ReadData(current);
-        case CCommand_I_USB::kRescan:
-            return RescanDevices(current);
-        case CCommand_I_USB::kReload:
-            return ReloadDrivers(current);
-        default:
-            return false;
-        }
-    });
+    return DispatchCommand<CGatewayUSBToFtd2xxDrv>(command, lowerLayer, kClassName,
+                                                   {{CCommand_I_USB::kWriteData, &CGatewayUSBToFtd2xxDrv::WriteData},
+                                                    {CCommand_I_USB::kReadData, &CGatewayUSBToFtd2xxDrv::ReadData},
+                                                    {CCommand_I_USB::kRescan, &CGatewayUSBToFtd2xxDrv::RescanDevices},
+                                                    {CCommand_I_USB::kReload, &CGatewayUSBToFtd2xxDrv::ReloadDrivers}});
 }
 
 bool CGatewayUSBToFtd2xxDrv::InitErrorHandling()
@@ -379,49 +369,18 @@ bool CGatewayUSBToFtd2xxDrv::GetPortMode(uint16_t* mode, CErrorInfo* errorInfo)
 
 bool CGatewayUSBToFtd2xxDrv::WriteData(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    // The bytes go out from the command's own parameter.
-    const CParameter* input = command.GetParameterInfo()->FindParameter(0);
-    const uint8_t* data = input != nullptr ? input->GetValueData() : nullptr;
-    const uint32_t count = data != nullptr ? input->GetValueLength() : 0;
-    CErrorInfo errorInfo;
-    uint32_t written = 0;
-    const bool result = WriteBuffer(data, count, &written, &errorInfo);
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, &written, sizeof(written));
-    Unlock(&command);
-    return result;
+    return RunWriteCommand(command, [this](const uint8_t* data, uint32_t count, uint32_t& written,
+                                           CErrorInfo& errorInfo) {
+        return WriteBuffer(data, count, &written, &errorInfo);
+    });
 }
 
 bool CGatewayUSBToFtd2xxDrv::ReadData(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint32_t count = 0;
-    command.GetParameterData(0, &count, sizeof(count));
-    CErrorInfo errorInfo;
-    uint32_t received = 0;
-    bool result = false;
-    std::vector<uint8_t> buffer;
-    if (count > kMaxReadCount)
-    {
-        // Refused before anything is allocated for it.
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else
-    {
-        buffer.resize(count);
-        result = ReadBlockBuffer(buffer.empty() ? nullptr : buffer.data(), count, &received, &errorInfo);
-    }
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), received);
-    Unlock(&command);
-    return result;
+    return RunReadCommand(command, kMaxReadCount,
+                          [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
+                              return ReadBlockBuffer(buffer, count, &read, &errorInfo);
+                          });
 }
 
 bool CGatewayUSBToFtd2xxDrv::WriteBuffer(const uint8_t* bytes, uint32_t count, uint32_t* written,
@@ -500,46 +459,36 @@ bool CGatewayUSBToFtd2xxDrv::ReadBlockBuffer(uint8_t* buffer, uint32_t count, ui
 
 bool CGatewayUSBToFtd2xxDrv::RescanDevices(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    bool result = false;
-    {
-        CDvxSingleLock lock(&GetUsbDriverLock(), true);
-        result = m_handle.Rescan();
-    }
-    if (!result)
-    {
-        SetError(ErrorCode::kUsbRescanningDevices, &errorInfo);
-    }
-    command.SetResult(result, &errorInfo);
-    Unlock(&command);
-    return result;
+    return RunLockedCommand(command, [this](CErrorInfo& errorInfo) {
+        bool result = false;
+        {
+            CDvxSingleLock lock(&GetUsbDriverLock(), true);
+            result = m_handle.Rescan();
+        }
+        if (!result)
+        {
+            SetError(ErrorCode::kUsbRescanningDevices, &errorInfo);
+        }
+        return result;
+    });
 }
 
 bool CGatewayUSBToFtd2xxDrv::ReloadDrivers(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint16_t vendorId = 0;
-    uint16_t productId = 0;
-    command.GetParameterData(0, &vendorId, sizeof(vendorId));
-    command.GetParameterData(1, &productId, sizeof(productId));
-    CErrorInfo errorInfo;
-    bool result = false;
-    {
-        CDvxSingleLock lock(&GetUsbDriverLock(), true);
-        result = m_handle.Reload(vendorId, productId);
-    }
-    if (!result)
-    {
-        SetError(ErrorCode::kUsbReloadingDevices, &errorInfo);
-    }
-    command.SetResult(result, &errorInfo);
-    Unlock(&command);
-    return result;
+    return RunLockedCommand(command, [this, &command](CErrorInfo& errorInfo) {
+        uint16_t vendorId = 0;
+        uint16_t productId = 0;
+        command.GetParameterData(0, &vendorId, sizeof(vendorId));
+        command.GetParameterData(1, &productId, sizeof(productId));
+        bool result = false;
+        {
+            CDvxSingleLock lock(&GetUsbDriverLock(), true);
+            result = m_handle.Reload(vendorId, productId);
+        }
+        if (!result)
+        {
+            SetError(ErrorCode::kUsbReloadingDevices, &errorInfo);
+        }
+        return result;
+    });
 }

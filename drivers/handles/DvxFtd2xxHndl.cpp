@@ -3,7 +3,7 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/usb/Ftd2xxDeviceInfo.h"
-#include "drivers/usb/UsbTree.h"
+#include "drivers/usb/UsbTreeListing.h"
 
 #include <algorithm>
 #include <array>
@@ -36,29 +36,6 @@ constexpr const char* kStatusTexts[] = {
     "FT_NOT_SUPPORTED",
     "FT_OTHER_ERROR",
 };
-
-const CLogMessageLevel& UsbEnumLevel()
-{
-    static const CLogMessageLevel level("UsbEnum");
-    return level;
-}
-
-template <class TList>
-void LogRecords(const char* title, const TList& records)
-{
-    if (!IsLogEnabled(LogTypeInfo, UsbEnumLevel()))
-    {
-        return;
-    }
-    CStdStr text(title);
-    for (const auto& record : records)
-    {
-        CStdStr line;
-        record->GetTraceText(line, 1);
-        text += line;
-    }
-    Log(LogTypeInfo, UsbEnumLevel(), text);
-}
 
 template <class TFunction>
 void* Slot(TFunction& function)
@@ -199,31 +176,6 @@ bool CDvxFtd2xxHndlBase::GetDeviceInfos(CUsbDeviceInfoList& list, uint16_t vendo
     return merged;
 }
 
-bool CDvxFtd2xxHndlBase::GetDeviceInfosFromUsbTree(CUsbDeviceInfoList& treeList, uint16_t vendorId,
-                                                   uint16_t productId)
-{
-    CUsbTree& tree = GetUsbTree();
-    tree.Refresh();
-    std::vector<CStdStr> portChains;
-    if (!tree.FindPortChainsByVidPid(vendorId, productId, portChains))
-    {
-        return false;
-    }
-    for (const CStdStr& portChain : portChains)
-    {
-        CStdStr path;
-        uint16_t foundVendorId = 0;
-        uint16_t foundProductId = 0;
-        CStdStr serialNumber;
-        tree.FindByName(portChain, path, foundVendorId, foundProductId, serialNumber);
-        auto record = std::make_unique<CUsbDeviceInfo>();
-        record->Init(portChain, path, foundVendorId, foundProductId, serialNumber);
-        treeList.push_back(std::move(record));
-    }
-    LogRecords("GetDeviceInfosFromUsbTree: ", treeList);
-    return true;
-}
-
 bool CDvxFtd2xxHndlBase::GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& ftdiList,
                                                 uint16_t vendorId, uint16_t productId)
 {
@@ -260,7 +212,7 @@ bool CDvxFtd2xxHndlBase::GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd
         record->SetFlags(flags);
         ftdiList.push_back(std::move(record));
     }
-    LogRecords("GetDeviceInfosFromFtdi: ", ftdiList);
+    LogUsbDeviceInfos("GetDeviceInfosFromFtdi: ", ftdiList);
     return true;
 }
 

@@ -23,8 +23,6 @@
 
 class CFtd2xxDeviceInfo;
 
-using CUsbDeviceInfoList = std::vector<std::unique_ptr<CUsbDeviceInfo>>;
-
 class CDvxFtd2xxHndlDef
 {
 public:
@@ -98,7 +96,6 @@ public:
 
 protected:
     bool LoadFtd2xxLibrary(const char* libraryName);
-    bool GetDeviceInfosFromUsbTree(CUsbDeviceInfoList& treeList, uint16_t vendorId, uint16_t productId);
     bool GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& ftdiList, uint16_t vendorId,
                                 uint16_t productId);
     // Pairs the tree records that have a serial number with the library's records of the same

@@ -8,6 +8,8 @@
 #include "drivers/handles/DeviceInfo.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CDvxUserSettings;
 
@@ -83,6 +85,8 @@ private:
     int32_t m_openedByInstance = 0;
     CStdStr m_openedBy;
 };
+
+using CUsbDeviceInfoList = std::vector<std::unique_ptr<CUsbDeviceInfo>>;
 
 // The hexadecimal digits at the start of the text, up to the first character that is not one; 0
 // when there are none. Digits beyond the sixteen bits shift out at the top.

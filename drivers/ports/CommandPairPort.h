@@ -1,8 +1,8 @@
-// CCommandPairPort: what the ports of the socket, TwinCAT and IPC interfaces share. The port owns
-// the two interface commands of its kind, which serve its command information, keeps its bus's
-// device-info handling and builds its gateway: a clone of the interface gateway or, without one, a
-// new gateway of its single driver name. A leaf names its producer, driver name, command ids and
-// gateway class.
+// CCommandPairPort: what the ports of the RS232, USB, socket, TwinCAT and IPC interfaces share.
+// The port owns the two interface commands of its kind, which serve its command information, keeps
+// its bus's device-info handling and builds its gateway: a clone of the interface gateway or,
+// without one, a new gateway of its single driver name. A leaf names its producer, driver name,
+// command ids and gateway class.
 #pragma once
 
 #include "core/xml/XXMLFile.h"
@@ -28,24 +28,9 @@ public:
         }
         else if (driverText == m_driverName)
         {
-            gateway = CreateGateway();
+            gateway = CreateGateway(driverText);
         }
-        if (gateway == nullptr || !gateway->SetDeviceInfoHandling(m_deviceInfoHandling) ||
-            !gateway->SetListenerSource(m_eventsSource) || !gateway->SetDeviceFilter(driverText, CStdStr()) ||
-            !gateway->SetInterfaceName(m_interfaceName) || !gateway->ReadPortNames())
-        {
-            return false;
-        }
-        if (CParameterSet* settings = gateway->GetParameterSet())
-        {
-            settings->DeleteAllEntries();
-            if (m_addsNetId)
-            {
-                gateway->AddParameterText("NetId", CStdStr());
-            }
-        }
-        m_gateway = std::move(gateway);
-        return true;
+        return InstallGateway(std::move(gateway), driverText, CStdStr());
     }
 
     bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override
@@ -133,7 +118,31 @@ protected:
         return clone;
     }
 
-    virtual std::unique_ptr<CGatewayIToDrv> CreateGateway() const = 0;
+    // A new gateway of the driver name.
+    virtual std::unique_ptr<CGatewayIToDrv> CreateGateway(const CStdStr& driverName) const = 0;
+
+    // Sets the gateway up (device-info handling, listeners, device filter, interface name) and
+    // has it list its port names; only then it becomes the port's gateway, its settings emptied.
+    bool InstallGateway(std::unique_ptr<CGatewayIToDrv> gateway, const CStdStr& driverName,
+                        const CStdStr& deviceFilter)
+    {
+        if (gateway == nullptr || !gateway->SetDeviceInfoHandling(m_deviceInfoHandling) ||
+            !gateway->SetListenerSource(m_eventsSource) || !gateway->SetDeviceFilter(driverName, deviceFilter) ||
+            !gateway->SetInterfaceName(m_interfaceName) || !gateway->ReadPortNames())
+        {
+            return false;
+        }
+        if (CParameterSet* settings = gateway->GetParameterSet())
+        {
+            settings->DeleteAllEntries();
+            if (m_addsNetId)
+            {
+                gateway->AddParameterText("NetId", CStdStr());
+            }
+        }
+        m_gateway = std::move(gateway);
+        return true;
+    }
 
     THandling* GetDeviceInfoHandling() const { return m_deviceInfoHandling; }
 

@@ -12,7 +12,7 @@ std::unique_ptr<CPortBase> CPort_IPC::Clone()
     return CloneAs<CPort_IPC>();
 }
 
-std::unique_ptr<CGatewayIToDrv> CPort_IPC::CreateGateway() const
+std::unique_ptr<CGatewayIToDrv> CPort_IPC::CreateGateway(const CStdStr&) const
 {
     return std::make_unique<CGatewayIPCToNamedPipe>();
 }

@@ -15,7 +15,7 @@ public:
     std::unique_ptr<CPortBase> Clone() override;
 
 protected:
-    std::unique_ptr<CGatewayIToDrv> CreateGateway() const override;
+    std::unique_ptr<CGatewayIToDrv> CreateGateway(const CStdStr&) const override;
 
 private:
     friend class CCommandPairPort<CCommand_I_IPC, CIpcInfoHandling>;

@@ -13,7 +13,7 @@ std::unique_ptr<CPortBase> CPort_Socket::Clone()
     return CloneAs<CPort_Socket>();
 }
 
-std::unique_ptr<CGatewayIToDrv> CPort_Socket::CreateGateway() const
+std::unique_ptr<CGatewayIToDrv> CPort_Socket::CreateGateway(const CStdStr&) const
 {
     return std::make_unique<CGatewaySocketToSocketLib>();
 }

@@ -13,7 +13,7 @@ std::unique_ptr<CPortBase> CPort_TwinCAT::Clone()
     return CloneAs<CPort_TwinCAT>();
 }
 
-std::unique_ptr<CGatewayIToDrv> CPort_TwinCAT::CreateGateway() const
+std::unique_ptr<CGatewayIToDrv> CPort_TwinCAT::CreateGateway(const CStdStr&) const
 {
     return std::make_unique<CGatewayTwinCATToTwinCatAdsLib>();
 }

@@ -159,7 +159,7 @@ public:
     CStdStr GetInterfaceNodePath(const CStdStr& interfaceName) const
     {
         const CStdStr node = FindNode(m_root + "/" + interfaceName, 0);
-        return node.empty() ? CStdStr() : CStdStr("/dev/") + node;
+        return node.empty() ? CStdStr() : CStdStr(CUsbTreeFactory::GetDeviceNodeRoot() + "/" + node);
     }
 
 private:
@@ -327,6 +327,12 @@ std::string CUsbTreeFactory::GetRoot()
 {
     const char* root = std::getenv(kRootVariable);
     return root != nullptr && *root != '\0' ? std::string(root) : std::string(kDefaultRoot);
+}
+
+std::string CUsbTreeFactory::GetDeviceNodeRoot()
+{
+    const char* root = std::getenv(kDeviceNodeRootVariable);
+    return root != nullptr && *root != '\0' ? std::string(root) : std::string(kDefaultDeviceNodeRoot);
 }
 
 bool CUsbTreeFactory::CreateTree(std::vector<std::unique_ptr<CUsbHostController>>& hostControllers) const

@@ -311,14 +311,19 @@ TEST_F(UsbPortOnStandin, TheDriverTextChoosesTheGatewayAndItsDeviceIds)
         CParameterSet* settings = port.GetGateway()->GetParameterSet();
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->GetEntryCount(), 2u);
-        // The drivers without a route list no port.
+        // Only the FTDI bridge is in the tree.
         std::vector<CStdStr> names;
         ASSERT_TRUE(port.GetPortNames(&names, nullptr));
         EXPECT_EQ(names.empty(), driverName.CompareNoCase("FTD2xx") != 0);
     }
     std::vector<SUsbDeviceId> ids;
     GetIgnoreSerialNumberDevices(ids);
-    EXPECT_EQ(ids, (std::vector<SUsbDeviceId>{{"FTD2xx", 0x0403, 0x6001}, {"FTD2xx", 0x0403, 0xA8B0}}));
+    // Each driver registers its default ids under the name it was given.
+    const std::vector<SUsbDeviceId> expected = {
+        {"hid", 0x1234, 0x7E01}, {"hid", 0x1234, 0x6E01},    {"hid", 0x1234, 0x1C01},    {"hid", 0x1234, 0x3B01},
+        {"hid", 0x1234, 0x4E01}, {"hid", 0x1234, 0x5E01},    {"FTD2xx", 0x0403, 0x6001}, {"FTD2xx", 0x0403, 0xA8B0},
+        {"mcp", 0x04D8, 0x00DE}, {"mcp", 0x1234, 0x2D01},    {"mcp", 0x1234, 0x0000},    {"CDC", 0x1234, 0xF001}};
+    EXPECT_EQ(ids, expected);
     // The command information lists the read command first.
     CPort_USB port;
     CStdStr info;

@@ -1,7 +1,8 @@
 // The USB route end to end in the test's own process: a Kora4 of the simulator behind a device of
-// the stand-in bridge library, which the fixture sysfs tree shows at port chain 1-3. The device is
-// pulled out and put back while a KMX handle holds it open, with the device changes injected into
-// the port-update worker; the worker's rounds run on the manual clock.
+// the stand-in bridge library, which the fixture sysfs tree shows at port chain 1-3, or behind the
+// simulator's stand-in HID device there. The device is pulled out and put back while a KMX handle
+// holds it open, with the device changes injected into the port-update worker; the worker's
+// rounds run on the manual clock.
 #include "api/Tarvex.h"
 
 #include "core/platform/DvxClock.h"
@@ -12,8 +13,8 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StandardOutputLogSettings.h"
 #include "support/StandinFtdiDevices.h"
+#include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/drivers/usb/SysfsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,14 @@ size_t Count(const std::string& output, const std::string& text)
     return count;
 }
 
-class UsbHotPlug : public testing::Test
+// The device behind the port: an FTDI bridge of the stand-in library or a stand-in HID device.
+enum class EUsbDevice
+{
+    Ftdi,
+    Hid,
+};
+
+class UsbHotPlug : public testing::TestWithParam<EUsbDevice>
 {
 protected:
     static constexpr const char* kSerialNumber = "FT12AB34";
@@ -155,8 +163,12 @@ protected:
         auto changes = m_changes;
         CInterfacePlugInManager::SetDeviceChangeSourceFactory(
             [changes] { return std::make_unique<CInjectedSource>(changes); });
-        m_sysfs.AddBus(1, 4);
-        PlugIntoTree();
+        if (GetParam() == EUsbDevice::Hid)
+        {
+            ASSERT_TRUE(m_nodes.Plug(CUsbNodeStandin::EKind::Hid, "1-3", "1234", "7E01"));
+            return;
+        }
+        AddBridgeToTree();
         const std::string model = m_simulator.WriteFile("kora4.sim", GetKora4ModelText());
         m_socketPath = m_simulator.GetRuntimeFolder() + "/kora4-usb.sock";
         ASSERT_TRUE(m_simulator.Start({"--usb:" + m_socketPath, "-cf:" + model}));
@@ -177,8 +189,30 @@ protected:
 
     void PlugIntoTree()
     {
-        m_sysfs.AddDevice("1-3", 1, 4, "0403", "6001", kSerialNumber);
-        m_sysfs.AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+        if (GetParam() == EUsbDevice::Hid)
+        {
+            m_nodes.Replug("1-3");
+            return;
+        }
+        AddBridgeToTree();
+        m_devices.AddSocketDevice(kSerialNumber, kLocationId, "0403:6001", m_socketPath);
+    }
+
+    void AddBridgeToTree()
+    {
+        m_nodes.GetTree().AddDevice("1-3", 1, 4, "0403", "6001", kSerialNumber);
+        m_nodes.GetTree().AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+    }
+
+    void PullOutOfTree()
+    {
+        if (GetParam() == EUsbDevice::Hid)
+        {
+            m_nodes.Unplug("1-3");
+            return;
+        }
+        m_nodes.Unplug("1-3");
+        m_devices.Remove(kSerialNumber);
     }
 
     void Inject(std::initializer_list<bool> changes)
@@ -238,9 +272,11 @@ protected:
     }
 
     // Whether the shared cache has the device of USB0 plugged in.
-    static bool IsUsb0PluggedIn()
+    static bool IsUsb0PluggedIn(EUsbDevice device)
     {
-        CDvxUserSettings key(CUsbDeviceInfoHandling::GetKeyPath() + "\\0 Ftd2xxDeviceInfo", false);
+        CDvxUserSettings key(CUsbDeviceInfoHandling::GetKeyPath() +
+                                 (device == EUsbDevice::Hid ? "\\0 HidDeviceInfo" : "\\0 Ftd2xxDeviceInfo"),
+                             false);
         return key.IsOpen() && key.ReadDword("PluggedIn") == 1;
     }
 
@@ -254,7 +290,7 @@ protected:
         return done != 0 && read == 4;
     }
 
-    CSysfsFixture m_sysfs;
+    CUsbNodeStandin m_nodes;
     CStandinFtdiDevices m_devices;
     CSimulatorProcess m_simulator;
     std::string m_socketPath;
@@ -262,25 +298,24 @@ protected:
 };
 }
 
-TEST_F(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
+TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
 {
-    char device[] = "KORA4";
+    const EUsbDevice device = GetParam();
+    char deviceName[] = "KORA4";
     char stack[] = "ZELTO SERIAL V2";
     char interfaceName[] = "USB";
     char port[] = "USB0";
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(device, stack, interfaceName, port, &code);
+    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
     ASSERT_NE(handle, nullptr) << std::hex << code;
     ASSERT_TRUE(GetObject(handle));
-    ASSERT_TRUE(IsUsb0PluggedIn());
+    ASSERT_TRUE(IsUsb0PluggedIn(device));
 
     // From here the worker's rounds run on the manual clock, from the time it shows now.
     CDvxManualClock clock(CDvxClock::NowMilliseconds());
     CDvxClock::Replace(&clock);
 
-    m_sysfs.Remove("1-3");
-    m_sysfs.Remove("1-3:1.0");
-    m_devices.Remove(kSerialNumber);
+    PullOutOfTree();
     // Every worker that watches "USB" makes one update of the removal.
     const size_t workers = SourceCount();
     ASSERT_GE(workers, 1u);
@@ -289,26 +324,28 @@ TEST_F(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     const bool sawRemoval = WaitForRoundsAfterChanges(3);
     std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(sawRemoval);
-    EXPECT_FALSE(IsUsb0PluggedIn());
+    EXPECT_FALSE(IsUsb0PluggedIn(device));
     EXPECT_EQ(Count(output, "|Event PlugOut"), workers) << output;
     EXPECT_EQ(Count(output, "|Event PlugIn"), 0u);
     EXPECT_EQ(Count(output, "ReopenInterfacePort"), 0u);
 
     PlugIntoTree();
-    m_devices.AddSocketDevice(kSerialNumber, kLocationId, "0403:6001", m_socketPath);
     {
         std::lock_guard<std::mutex> lock(m_changes->mutex);
-        m_changes->probe = [] { return IsUsb0PluggedIn(); };
+        m_changes->probe = [device] { return IsUsb0PluggedIn(device); };
     }
     testing::internal::CaptureStdout();
     Inject({true});
     const bool sawArrival = WaitForRoundsAfterChanges(3);
     output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(sawArrival);
-    EXPECT_TRUE(IsUsb0PluggedIn());
+    EXPECT_TRUE(IsUsb0PluggedIn(device));
     EXPECT_EQ(Count(output, "|Event PlugIn"), workers) << output;
-    EXPECT_EQ(Count(output, "ReopenInterfacePort: USB:USB0"), 1u) << output;
-    EXPECT_EQ(Count(output, "I_OpenInterfacePort: USB0 - Succeeded"), 1u) << output;
+    // An FTDI port is reopened once; a HID port is opened anew whenever its device is seen (its
+    // device path may have changed), so by each worker's update.
+    const size_t reopens = device == EUsbDevice::Hid ? workers : 1u;
+    EXPECT_EQ(Count(output, "ReopenInterfacePort: USB:USB0"), reopens) << output;
+    EXPECT_EQ(Count(output, "I_OpenInterfacePort: USB0 - Succeeded"), reopens) << output;
     // The first update decided 100 to 200 ms after the arrival on the manual clock.
     uint32_t elapsed = 0;
     ASSERT_TRUE(GetDecisionDelay(elapsed));
@@ -329,3 +366,8 @@ TEST_F(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     EXPECT_TRUE(GetObject(handle));
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, UsbHotPlug, testing::Values(EUsbDevice::Ftdi, EUsbDevice::Hid),
+                         [](const testing::TestParamInfo<EUsbDevice>& info) {
+                             return info.param == EUsbDevice::Hid ? std::string("Hid") : std::string("Ftdi");
+                         });

@@ -319,11 +319,14 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
     };
     const CCase cases[] =
     {
-        {{}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
-        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
-        {{"--pty", "--usb:/tmp/a.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
+        {{}, "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, --spi-bridge:<socket path> or --ethercat-udp:<address>"},
+        {{"--pty", "-pn:IPC0", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, --spi-bridge:<socket path> or --ethercat-udp:<address>"},
+        {{"--pty", "--usb:/tmp/a.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, --spi-bridge:<socket path> or --ethercat-udp:<address>"},
+        {{"--hid:/tmp/a.sock", "--spi-bridge:/tmp/b.sock", "-cf:" + good}, "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, --spi-bridge:<socket path> or --ethercat-udp:<address>"},
+        {{"--hid:", "-cf:" + good}, "the HID socket path is empty"},
+        {{"--hid:/tmp/a.sock", "--report-bytes:63", "-cf:" + good}, "--report-bytes: needs <input>,<output> bytes"},
         {{"--usb:", "-cf:" + good}, "the USB socket path is empty"},
-        {{"--ethercat-udp:127.255.255.255", "--pty"}, "give one of -pn:<pipe name>, --pty, --usb:<socket path> or --ethercat-udp:<address>"},
+        {{"--ethercat-udp:127.255.255.255", "--pty"}, "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, --spi-bridge:<socket path> or --ethercat-udp:<address>"},
         {{"--ethercat-udp:127.255.255.255", "-cf:"}, "give the configuration file with -cf:<file>"},
         {{"--ethercat-udp:localhost"}, "--ethercat-udp: needs an IPv4 address"},
         {{"--pty", "-cf:" + good, "--pcap:a.pcap"}, "--pcap: needs a file and --ethercat-udp:"},

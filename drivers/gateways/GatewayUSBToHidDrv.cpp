@@ -1,0 +1,261 @@
+#include "drivers/gateways/GatewayUSBToHidDrv.h"
+
+#include "core/error/ErrorCodes.h"
+#include "core/platform/DvxClock.h"
+#include "core/platform/DvxSingleLock.h"
+#include "drivers/gateways/HidReportTransfer.h"
+#include "drivers/gateways/UsbDriverLock.h"
+#include "interface/Command_I_USB.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The HID, SPI-bridge and CDC gateways write the HID gateway's trace texts.
+constexpr const char* kClassName = "CGatewayUSBToHidDrv";
+constexpr const char* kProducerName = "GatewayHIDToHidDrv";
+constexpr uint16_t kDefaultProductIds[] = {0x7E01, 0x6E01, 0x1C01, 0x3B01, 0x4E01, 0x5E01};
+
+std::vector<CStdStr> DefaultIds()
+{
+    std::vector<CStdStr> ids;
+    for (const uint16_t productId : kDefaultProductIds)
+    {
+        ids.push_back(CGatewayUSBToNodeDrv::MakerDeviceId(productId));
+    }
+    return ids;
+}
+
+void ClearError(CErrorInfo* errorInfo)
+{
+    if (errorInfo != nullptr)
+    {
+        *errorInfo = CErrorInfo();
+    }
+}
+} // namespace
+
+CGatewayUSBToHidDrv::CGatewayUSBToHidDrv()
+    : CGatewayUSBToNodeDrv(std::make_unique<CDvxHidHndl>(), kProducerName, DefaultIds(), true)
+{
+    ResetBlockBuffer();
+}
+
+std::unique_ptr<CGateway> CGatewayUSBToHidDrv::Clone() const
+{
+    auto clone = std::make_unique<CGatewayUSBToHidDrv>();
+    clone->CopyFrom(*this);
+    return clone;
+}
+
+int CGatewayUSBToHidDrv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t, uintptr_t)
+{
+    return DispatchCommand<CGatewayUSBToHidDrv>(command, lowerLayer, kClassName,
+                                                {{CCommand_I_USB::kWriteData, &CGatewayUSBToHidDrv::WriteData},
+                                                 {CCommand_I_USB::kReadData, &CGatewayUSBToHidDrv::ReadData}});
+}
+
+bool CGatewayUSBToHidDrv::ReloadDevices()
+{
+    CDvxClock::Sleep(kOpenRetryDelay);
+    return true;
+}
+
+bool CGatewayUSBToHidDrv::ResetPort(CErrorInfo* errorInfo)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (Handle().IsDeviceOpen())
+    {
+        ResetBlockBuffer();
+    }
+    return CGatewayUSBToNodeDrv::ResetPort(errorInfo);
+}
+
+bool CGatewayUSBToHidDrv::ApplyBaudrate(uint32_t baudrate)
+{
+    return CDvxHidHndlBase::IsBaudrateSupported(baudrate);
+}
+
+bool CGatewayUSBToHidDrv::FlushInput()
+{
+    return Handle().IsDeviceOpen() && Handle().FlushQueue();
+}
+
+bool CGatewayUSBToHidDrv::WriteData(CCommandRoot& command)
+{
+    return RunWriteCommand(command, [this](const uint8_t* data, uint32_t count, uint32_t& written,
+                                           CErrorInfo& errorInfo) {
+        LogDebug("CGatewayUSBToHidDrv::WriteData->Before");
+        const bool result = WriteDataBuffer(data, count, &written, &errorInfo);
+        LogDebug("CGatewayUSBToHidDrv::WriteData->After");
+        return result;
+    });
+}
+
+bool CGatewayUSBToHidDrv::ReadData(CCommandRoot& command)
+{
+    return RunReadCommand(command, kMaxReadCount,
+                          [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
+                              LogDebug("CGatewayUSBToHidDrv::Process_ReadData->Begin");
+                              const bool result = ReadDataBlockBuffer(buffer, count, &read, &errorInfo);
+                              LogDebug("CGatewayUSBToHidDrv::Process_ReadData->After");
+                              return result;
+                          });
+}
+
+bool CGatewayUSBToHidDrv::WriteDataBuffer(const uint8_t* data, uint32_t count, uint32_t* written,
+                                          CErrorInfo* errorInfo)
+{
+    *written = 0;
+    if (!Handle().IsDeviceOpen())
+    {
+        return false;
+    }
+    const uint16_t reportLength = Handle().GetOutputReportLength();
+    const uint32_t payload = reportLength > 0 ? reportLength - 1u : 0u;
+    LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
+    uint32_t total = 0;
+    while (total < count)
+    {
+        const uint32_t chunk = std::min(payload, count - total);
+        bool sent = false;
+        for (int attempt = 0; attempt < 2 && !sent; ++attempt)
+        {
+            uint32_t done = 0;
+            sent = WriteReport(data + total, chunk, &done, errorInfo) && done == chunk;
+        }
+        if (!sent)
+        {
+            break;
+        }
+        total += chunk;
+    }
+    *written = total;
+    LogDebug("WriteData Buffer End: NbOfBytesToWrite %i NbOfBytesWritten %i\n", count, total);
+    return total == count;
+}
+
+bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint32_t* done, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    *done = 0;
+    const uint16_t reportLength = Handle().GetOutputReportLength();
+    bool result = false;
+    if (!Handle().IsDeviceOpen())
+    {
+        SetError(ErrorCode::kPortNotOpen, errorInfo);
+    }
+    else if (data == nullptr || count == 0 || reportLength == 0)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+    }
+    else
+    {
+        const uint32_t payload = std::min<uint32_t>(count, reportLength - 1u);
+        std::vector<uint8_t> report(reportLength, 0);
+        std::memcpy(report.data() + 1, data, payload);
+        const uint32_t inhibit = std::min(ReadSetting("WriteInhibitTimeInMicroSeconds"), kMaxWriteInhibit);
+        if (inhibit > 0)
+        {
+            for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed > 0 && elapsed < inhibit;
+                 elapsed = m_writeTimer.GetElapsedMicroseconds())
+            {
+            }
+        }
+        uint32_t transferred = 0;
+        result = WriteHidReport(Handle(), report.data(), reportLength, GetTransferTimes(), &transferred);
+        if (!result)
+        {
+            SetError(ErrorCode::kHidWriteData, errorInfo);
+        }
+        if (result)
+        {
+            *done = payload;
+        }
+        m_writeTimer.Reset();
+        m_writeTimer.Start();
+    }
+    TraceWriteData(result, data, count, done);
+    return result;
+}
+
+SHidTransferTimes CGatewayUSBToHidDrv::GetTransferTimes() const
+{
+    return {m_currentTimeout, ReadSetting("WaitForOverlappedResultDelayInMilliSeconds")};
+}
+
+bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t* read,
+                                              CErrorInfo* errorInfo)
+{
+    LogDebug("ReadData BlockBuffer Before: NbOfBytesToRead %i\n", count);
+    *read = 0;
+    bool result = false;
+    if (destination != nullptr && count > 0 && (GetUnreadCount() >= count || Handle().IsDeviceOpen()))
+    {
+        result = true;
+        while (result && GetUnreadCount() < count)
+        {
+            // Two failures in a row end the read; what came stays for the next one.
+            result = ReadReport(errorInfo) || ReadReport(errorInfo);
+        }
+        if (result)
+        {
+            std::memcpy(destination, m_blockBuffer.data() + m_readPosition, count);
+            m_readPosition += count;
+            *read = count;
+        }
+    }
+    LogDebug("ReadData BlockBuffer End: NbOfBytesToRead %i NbOfBytesRead %i\n", count, *read);
+    return result;
+}
+
+bool CGatewayUSBToHidDrv::ReadReport(CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    CDvxHidHndlBase& handle = Handle();
+    const uint16_t reportLength = handle.GetInputReportLength();
+    if (!handle.IsDeviceOpen())
+    {
+        SetError(ErrorCode::kPortNotOpen, errorInfo);
+        return false;
+    }
+    if (reportLength == 0)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        return false;
+    }
+    std::vector<uint8_t> report(reportLength, 0);
+    uint32_t transferred = 0;
+    if (!ReadHidReport(handle, report.data(), reportLength, GetTransferTimes(), &transferred) || transferred == 0)
+    {
+        SetError(ErrorCode::kHidReadData, errorInfo);
+        return false;
+    }
+    AppendToBlockBuffer(report.data() + 1, std::min<uint32_t>(transferred, reportLength) - 1);
+    return true;
+}
+
+void CGatewayUSBToHidDrv::AppendToBlockBuffer(const uint8_t* bytes, uint32_t count)
+{
+    if (m_fillPosition + count > m_blockBuffer.size())
+    {
+        // The bytes already read go first; a longer answer than the buffer holds grows it.
+        std::memmove(m_blockBuffer.data(), m_blockBuffer.data() + m_readPosition, GetUnreadCount());
+        m_fillPosition -= m_readPosition;
+        m_readPosition = 0;
+        if (m_fillPosition + count > m_blockBuffer.size())
+        {
+            m_blockBuffer.resize(std::max<size_t>(m_blockBuffer.size() * 2, m_fillPosition + count));
+        }
+    }
+    std::memcpy(m_blockBuffer.data() + m_fillPosition, bytes, count);
+    m_fillPosition += count;
+}
+
+void CGatewayUSBToHidDrv::ResetBlockBuffer()
+{
+    m_blockBuffer.assign(kBlockBufferSize, 0);
+    m_fillPosition = 0;
+    m_readPosition = 0;
+}

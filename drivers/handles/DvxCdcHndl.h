@@ -1,0 +1,35 @@
+// The CDC driver handle: a USB communication device as the system shows it, a tty node (such as
+// /dev/ttyACM0) that carries the byte stream unchanged. It opens the record's device path in raw
+// mode, purges the line, sets any baud rate the port driver takes, and reads and writes within a
+// time-out: a transfer goes on where it got to until all bytes are moved or the time is up.
+// CDvxCdcHndl is the handle that the CDC gateway embeds.
+#pragma once
+
+#include "drivers/handles/DvxUsbNodeHndl.h"
+
+#include <cstdint>
+
+class CDvxCdcHndlBase : public CDvxUsbNodeHndlBase
+{
+public:
+    // Raw mode, 8 data bits, no flow control; the reads and writes wait through poll.
+    bool OpenDevice(const CUsbDeviceInfo& record) override;
+    // Discards what waits in both directions.
+    bool PurgeDevice();
+    // Moves up to the count within the milliseconds (0: what can move at once); true when all
+    // moved. The count moved is given either way.
+    bool ReadBytes(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t milliseconds);
+    bool WriteBytes(const uint8_t* buffer, uint32_t count, uint32_t* written, uint32_t milliseconds);
+    bool SetBaudrate(uint32_t baudrate);
+
+    std::unique_ptr<CUsbDeviceInfo> CreateRecord() const override;
+
+private:
+    // Reading (or writing) until the count moved or the time is up.
+    bool Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t count, uint32_t* done,
+                  uint32_t milliseconds);
+};
+
+class CDvxCdcHndl : public CDvxCdcHndlBase
+{
+};

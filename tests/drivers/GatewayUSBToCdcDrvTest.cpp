@@ -1,0 +1,120 @@
+// The USB port and its CDC gateway on the simulator's pseudo-terminal, which the fixture tree's
+// tty node links to: transfers of nothing, answers that come a byte at a time, a silent device,
+// the baud rate on the line, and no second try of a failed open.
+#include "drivers/gateways/GatewayUSBToCdcDrv.h"
+
+#include "core/error/ErrorCodes.h"
+#include "drivers/ports/Port_USB.h"
+#include "interface/Command_I_USB.h"
+#include "interface/UsbDeviceIdList.h"
+#include "interface/UsbDeviceInfoHandling.h"
+#include "protocol/ZeltoSerialV2Frame.h"
+#include "support/UsbNodeStandin.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/UsbNodeCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+using usbnode::Bytes;
+using usbnode::RequestFrame;
+
+constexpr int32_t kInstanceKey = 0x5F7D0004;
+
+class CdcPortOnPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearIgnoreSerialNumberDevices();
+        m_cache.SetInstanceKey(kInstanceKey);
+        m_template.SetDeviceInfoHandling(&m_cache);
+        m_template.SetInterfaceName("USB");
+    }
+
+    std::unique_ptr<CPortBase> PlugAndOpen(const std::vector<std::string>& arguments = {})
+    {
+        EXPECT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Cdc, "1-2", "1234", "F001", arguments));
+        EXPECT_TRUE(m_template.InitGateway("CDC", nullptr));
+        std::unique_ptr<CPortBase> port = m_template.Clone();
+        CErrorInfo errorInfo;
+        EXPECT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
+        return port;
+    }
+
+    static bool Write(CPortBase& port, const Bytes& bytes, uint32_t& code)
+    {
+        return usbnode::Write(port, bytes, &code);
+    }
+    static bool Read(CPortBase& port, uint32_t count, Bytes& bytes, uint32_t& code)
+    {
+        return usbnode::Read(port, count, bytes, &code);
+    }
+
+    CTemporarySettingsRoot m_root;
+    CUsbNodeStandin m_standin;
+    CUsbDeviceInfoHandling m_cache;
+    CPort_USB m_template;
+};
+} // namespace
+
+TEST_F(CdcPortOnPty, AnAnswerThatComesAByteAtATimeIsReadWhole)
+{
+    // The device sends its answer one byte every 5 ms: every short read goes on where it got to.
+    std::unique_ptr<CPortBase> port = PlugAndOpen({"--byte-delay:5"});
+    ASSERT_TRUE(port->SetPortSettings(1000000, 500, false, nullptr));
+    uint32_t code = 0;
+    ASSERT_TRUE(Write(*port, RequestFrame(), code));
+    Bytes answer;
+    // The answer frame to the short request: header, code and four data bytes, CRC.
+    ASSERT_TRUE(Read(*port, 14, answer, code)) << std::hex << code;
+    ASSERT_EQ(answer.size(), 14u);
+    EXPECT_EQ(answer[0], 0x90);
+    EXPECT_EQ(answer[1], 0x02);
+    EXPECT_EQ(answer[2], 0x00);
+    EXPECT_EQ(answer[3], 0x04);
+    CZeltoSerialV2Frame frame;
+    frame.BeginReceived(answer[2], answer[3], 8);
+    frame.StoreReceived(0, answer.data() + 4, 10);
+    uint16_t crc = 0;
+    EXPECT_TRUE(frame.IsReceivedCrcValid(&crc));
+}
+
+TEST_F(CdcPortOnPty, TransfersOfNothingASilentDeviceAndTheBaudRate)
+{
+    std::unique_ptr<CPortBase> port = PlugAndOpen();
+    uint32_t code = 0xFF;
+    EXPECT_TRUE(Write(*port, Bytes(), code));
+    EXPECT_EQ(code, 0u);
+    Bytes bytes;
+    EXPECT_FALSE(Read(*port, 0, bytes, code));
+    EXPECT_EQ(code, 0u);
+
+    // Nothing was asked: the read ends with the time-out.
+    ASSERT_TRUE(port->SetPortSettings(1000000, 100, false, nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Read(*port, 10, bytes, code));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, ErrorCode::kUsbReadData);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
+    EXPECT_LE(elapsed, std::chrono::milliseconds(100 + 1000));
+
+    // Any rate the port driver takes; the line shows it.
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(port->SetPortSettings(115200, 100, false, &errorInfo)) << std::hex << errorInfo.GetErrorCode();
+    const int line = ::open(m_standin.GetNodePath("1-2").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(line, &settings), 0);
+    EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B115200));
+    ::close(line);
+
+    // A failed open is not tried again.
+    EXPECT_FALSE(port->ReloadDevices());
+}
