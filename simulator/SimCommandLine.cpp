@@ -21,6 +21,7 @@ constexpr const char* kByteDelayOption = "--byte-delay:";
 constexpr const char* kLatencyOption = "--latency:";
 constexpr const char* kEtherCatUdpOption = "--ethercat-udp:";
 constexpr const char* kCaptureOption = "--pcap:";
+constexpr const char* kWireOption = "--wire:";
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -59,6 +60,7 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator --ethercat-udp:<IPv4 address> [--pcap:<file>]\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
+           "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>\n";
 }
 
@@ -105,6 +107,15 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         else if (argument == kRegisterPortOption && !m_registerPort)
         {
             m_registerPort = true;
+        }
+        else if (HasPrefix(argument, kWireOption) && m_wire.empty())
+        {
+            m_wire = GetValue(argument, kWireOption);
+            if (m_wire.empty())
+            {
+                error = "--wire: needs ZeltoSerialV2, ZeltoSerialV1 or InfoteamSerial";
+                return false;
+            }
         }
         else if (HasPrefix(argument, kFaultOption))
         {

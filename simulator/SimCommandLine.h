@@ -6,7 +6,8 @@
 // of the settings store; "--byte-delay:<ms>" and "--latency:<ms>" pace the answers as a slow line
 // and a slow device would; "--ethercat-udp:<address>" answers EtherCAT frames over UDP on that
 // address (without a configuration file), "--pcap:<file>" keeps what it received. A value
-// may stand in one pair of double quotes.
+// may stand in one pair of double quotes. "--wire:<name>" chooses the serial wire of a family
+// that speaks more than one (Kora2: ZeltoSerialV2, its own, or ZeltoSerialV1).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -53,4 +54,6 @@ public:
     uint32_t m_resetTime = CSimServer::kDefaultResetMilliseconds;
     // How the answers are paced.
     SSimPacing m_pacing;
+    // The serial wire by name; empty for the family's own.
+    std::string m_wire;
 };

@@ -17,6 +17,9 @@ class CSimKoraCommandServer : public CSimSerialV2Commands
 public:
     // The most data bytes of one segment.
     static constexpr uint32_t kMaxSegmentSize = 63;
+    // The requests that a ZeltoSerialV1 host sends as frames only, waiting for no answer: NMT
+    // services, CAN and LSS frames sent.
+    static constexpr uint8_t kSendOnlyOpCodes[] = {0x0E, 0x20, 0x30};
 
     explicit CSimKoraCommandServer(CSimDevice& device);
 

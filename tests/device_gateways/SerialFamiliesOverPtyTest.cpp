@@ -1,12 +1,18 @@
-// The serial V2 gateways of the Kora2, Kora3, Brel, Torv and Vinto families, opened through the device
-// command set manager over RS232 on the pseudo-terminal of the device simulator playing the
-// family's model: expedited reads and writes, a segmented transfer of 1000 bytes each way, and a
-// device code passed up unchanged.
+// The serial gateways of every family but Kora4 and Dekt, opened through the device command set
+// manager over RS232 on the pseudo-terminal of the device simulator playing the family's model:
+// expedited reads and writes, a segmented transfer of 1000 bytes each way, and a device code
+// passed up unchanged. ZeltoSerialV2 for Kora2, Kora3, Soriv, Lumo2, Prax, Brel, Torv and Vinto,
+// ZeltoSerialV1 for Kora and Kora2, InfoteamSerial for Lumo.
 #include "core/platform/DvxClock.h"
 #include "core/settings/SettingsKey.h"
 #include "device/Command_DCS_Brel.h"
+#include "device/Command_DCS_Kora.h"
 #include "device/Command_DCS_Kora2.h"
 #include "device/Command_DCS_Kora3.h"
+#include "device/Command_DCS_Lumo.h"
+#include "device/Command_DCS_Lumo2.h"
+#include "device/Command_DCS_Prax.h"
+#include "device/Command_DCS_Soriv.h"
 #include "device/Command_DCS_Torv.h"
 #include "device/Command_DCS_Vinto.h"
 #include "device/DeviceCommandSetManager.h"
@@ -25,27 +31,186 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-constexpr const char* kStack = "ZELTO SERIAL V2";
 constexpr const char* kInterface = "RS232";
 constexpr uint32_t kObjectMissing = 0x06020000;
 
-// The command sets: the Kora one (Kora2: node id input, older control byte, 63 bytes a segment,
-// read size not announced), Kora3's inputs for it (toggle, more segments and size instead of the
-// control byte) and the Kora4 one (Brel, Torv, Vinto: node id from the setting, control byte of
-// toggle and last bit, 255 bytes a segment).
-enum class ECommands
+template <class TValue> void Set(CCommandRoot& command, int index, TValue value)
 {
-    Kora,
-    Kora3,
-    Kora4
+    ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << index;
+}
+
+void SetBytes(CCommandRoot& command, int index, const Bytes& bytes)
+{
+    ASSERT_TRUE(command.SetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+Bytes Returned(const CCommandRoot& command, int index)
+{
+    Bytes bytes(command.GetReturnParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+uint32_t ReturnedNumber(const CCommandRoot& command, int index)
+{
+    uint32_t value = 0;
+    command.GetReturnParameterData(index, &value, std::min<uint32_t>(4, command.GetReturnParameterLength(index)));
+    return value;
+}
+
+// A command set as the tests drive it: the ids of the object and segment commands, the inputs of
+// an object command's address, index and subindex (answering the input that follows them: the
+// data of a write, the size of an initiated write), where a write's byte count goes, and how a
+// segment is asked for and read.
+struct SCommandSet
+{
+    int (*setObject)(CCommandRoot& command, uint16_t index, uint8_t subIndex);
+    uint32_t read, write, initiateRead, initiateWrite, segmentRead, segmentWrite;
+    // The input of a write's byte count; -1 when the data input's own length counts.
+    int writeSize;
+    size_t segmentMax;
+    // The initiated read returns the size (1) and the first bytes (3).
+    bool initiateReadCarriesData;
+    void (*setWriteSegment)(CCommandRoot& command, uint8_t toggle, bool last, const Bytes& piece);
+    void (*setReadSegment)(CCommandRoot& command, uint8_t toggle);
+    // The bytes of a read segment; last when the device said it was the last.
+    Bytes (*takeReadSegment)(const CCommandRoot& command, bool& last);
 };
+
+// Kora (Kora, Kora2): index, subindex, node id; the control byte of count, toggle (bit 6) and more
+// segments (bit 7).
+const SCommandSet kKoraSet = {
+    [](CCommandRoot& command, uint16_t index, uint8_t subIndex) {
+        Set<uint16_t>(command, 0, index);
+        Set<uint8_t>(command, 1, subIndex);
+        Set<uint8_t>(command, 2, 1);
+        return 3;
+    },
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 4, 63, false,
+    [](CCommandRoot& command, uint8_t toggle, bool last, const Bytes& piece) {
+        Set<uint8_t>(command, 1, static_cast<uint8_t>(piece.size() | (toggle << 6) | (last ? 0 : 0x80)));
+        SetBytes(command, 2, piece);
+    },
+    [](CCommandRoot& command, uint8_t toggle) { Set<uint8_t>(command, 1, static_cast<uint8_t>(toggle << 6)); },
+    [](const CCommandRoot& command, bool& last) {
+        last = (ReturnedNumber(command, 1) & 0x80) == 0;
+        return Returned(command, 2);
+    }};
+
+// Index and subindex only; toggle, more segments and size as inputs of their own (Kora3, Soriv).
+int SetIndexOnly(CCommandRoot& command, uint16_t index, uint8_t subIndex)
+{
+    Set<uint16_t>(command, 0, index);
+    Set<uint8_t>(command, 1, subIndex);
+    return 2;
+}
+void SetToggleMoreSize(CCommandRoot& command, uint8_t toggle, bool last, const Bytes& piece)
+{
+    Set<uint32_t>(command, 0, toggle);
+    Set<uint32_t>(command, 1, last ? 0 : 1);
+    Set<uint32_t>(command, 2, static_cast<uint32_t>(piece.size()));
+    SetBytes(command, 3, piece);
+}
+void SetToggleAndSize(CCommandRoot& command, uint8_t toggle)
+{
+    Set<uint32_t>(command, 0, toggle);
+    Set<uint32_t>(command, 1, 63);
+}
+Bytes TakeMoreSegments(const CCommandRoot& command, bool& last)
+{
+    last = ReturnedNumber(command, 1) == 0;
+    return Returned(command, 3);
+}
+const SCommandSet kKora3Set = {SetIndexOnly, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 3, 63, false,
+                               SetToggleMoreSize, SetToggleAndSize, TakeMoreSegments};
+const SCommandSet kSorivSet = {SetIndexOnly, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 3, 255, true,
+                               SetToggleMoreSize, SetToggleAndSize, TakeMoreSegments};
+
+// Kora4 (Brel, Torv, Vinto): node id from the setting; the control byte of toggle and last bit.
+const SCommandSet kKora4Set = {
+    SetIndexOnly, 0x10, 0x13, 0x11, 0x14, 0x12, 0x15, 3, 255, true,
+    [](CCommandRoot& command, uint8_t toggle, bool last, const Bytes& piece) {
+        Set<uint8_t>(command, 0, static_cast<uint8_t>(toggle | (last ? 0x02 : 0)));
+        SetBytes(command, 1, piece);
+    },
+    [](CCommandRoot& command, uint8_t toggle) { Set<uint8_t>(command, 0, toggle); },
+    [](const CCommandRoot& command, bool& last) {
+        last = (ReturnedNumber(command, 1) & 0x02) != 0;
+        return Returned(command, 3);
+    }};
+
+// Prax and Lumo2: an address before index and subindex; segments of length and control byte
+// (toggle, last bit).
+void SetLengthAndControl(CCommandRoot& command, uint8_t toggle, bool last, const Bytes& piece)
+{
+    Set<uint8_t>(command, 0, static_cast<uint8_t>(piece.size()));
+    Set<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (last ? 0x02 : 0)));
+    SetBytes(command, 2, piece);
+}
+void SetControlByte(CCommandRoot& command, uint8_t toggle)
+{
+    Set<uint8_t>(command, 0, toggle);
+}
+Bytes TakeLengthAndControl(const CCommandRoot& command, bool& last)
+{
+    last = (ReturnedNumber(command, 2) & 0x02) != 0;
+    return Returned(command, 3);
+}
+const SCommandSet kPraxSet = {
+    [](CCommandRoot& command, uint16_t index, uint8_t subIndex) {
+        Set<uint8_t>(command, 0, 1);
+        Set<uint16_t>(command, 1, index);
+        Set<uint8_t>(command, 2, subIndex);
+        return 3;
+    },
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 4, 255, false, SetLengthAndControl, SetControlByte, TakeLengthAndControl};
+// Network 0, node 3 of the controller's model.
+const SCommandSet kLumo2Set = {
+    [](CCommandRoot& command, uint16_t index, uint8_t subIndex) {
+        Set<uint16_t>(command, 0, 0);
+        Set<uint8_t>(command, 1, 3);
+        Set<uint16_t>(command, 2, index);
+        Set<uint8_t>(command, 3, subIndex);
+        return 4;
+    },
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, -1, 255, false, SetLengthAndControl, SetControlByte, TakeLengthAndControl};
+
+// Lumo: port 1, node 2 of the controller's model; the control byte of count (bits 0 to 6) and last
+// bit (7), no toggle.
+const SCommandSet kLumoSet = {
+    [](CCommandRoot& command, uint16_t index, uint8_t subIndex) {
+        Set<uint8_t>(command, 0, 1);
+        Set<uint16_t>(command, 1, index);
+        Set<uint8_t>(command, 2, subIndex);
+        Set<uint8_t>(command, 3, 2);
+        return 4;
+    },
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, -1, 127, false,
+    [](CCommandRoot& command, uint8_t, bool last, const Bytes& piece) {
+        Set<uint8_t>(command, 0, 1);
+        Set<uint8_t>(command, 1, static_cast<uint8_t>(piece.size() | (last ? 0x80 : 0)));
+        SetBytes(command, 2, piece);
+    },
+    [](CCommandRoot& command, uint8_t) { Set<uint8_t>(command, 0, 1); },
+    [](const CCommandRoot& command, bool& last) {
+        last = (ReturnedNumber(command, 1) & 0x80) != 0;
+        return Returned(command, 2);
+    }};
 
 struct SPtyFamily
 {
+    // The test's name.
+    const char* name;
     const char* device;
+    const char* stack;
     const char* model;
+    // The simulator's wire option, or nothing for the family's own wire.
+    const char* wire;
     std::unique_ptr<CCommandRoot> (*make)(uint32_t);
-    ECommands commands;
+    const SCommandSet* commands;
     uint32_t family;
 };
 
@@ -54,12 +219,21 @@ template <class TCommand> std::unique_ptr<CCommandRoot> Make(uint32_t id)
     return std::make_unique<TCommand>(id);
 }
 
+constexpr const char* kSerialV2 = "ZELTO SERIAL V2";
+constexpr const char* kSerialV1 = "ZELTO_RS232";
+
 const SPtyFamily kFamilies[] = {
-    {"KORA2", "kora2.sim", Make<CCommand_DCS_Kora2>, ECommands::Kora, 0x20000},
-    {"KORA3", "kora3.sim", Make<CCommand_DCS_Kora3>, ECommands::Kora3, 0x50000},
-    {"BREL", "brel.sim", Make<CCommand_DCS_Brel>, ECommands::Kora4, 0x90000},
-    {"TORV", "torv.sim", Make<CCommand_DCS_Torv>, ECommands::Kora4, 0x80000},
-    {"VINTO", "vinto.sim", Make<CCommand_DCS_Vinto>, ECommands::Kora4, 0x80000},
+    {"KORA2", "KORA2", kSerialV2, "kora2.sim", "", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000},
+    {"KORA3", "KORA3", kSerialV2, "kora3.sim", "", Make<CCommand_DCS_Kora3>, &kKora3Set, 0x50000},
+    {"SORIV", "SORIV", kSerialV2, "soriv.sim", "", Make<CCommand_DCS_Soriv>, &kSorivSet, 0x60000},
+    {"LUMO2", "KORA2 P", kSerialV2, "lumo2.sim", "", Make<CCommand_DCS_Lumo2>, &kLumo2Set, 0x30000},
+    {"PRAX", "PRAX", kSerialV2, "prax.sim", "", Make<CCommand_DCS_Prax>, &kPraxSet, 0x40000},
+    {"BREL", "BREL", kSerialV2, "brel.sim", "", Make<CCommand_DCS_Brel>, &kKora4Set, 0x90000},
+    {"TORV", "TORV", kSerialV2, "torv.sim", "", Make<CCommand_DCS_Torv>, &kKora4Set, 0x80000},
+    {"VINTO", "VINTO", kSerialV2, "vinto.sim", "", Make<CCommand_DCS_Vinto>, &kKora4Set, 0x80000},
+    {"KORA_V1", "KORA", kSerialV1, "kora.sim", "", Make<CCommand_DCS_Kora>, &kKoraSet, 0x00000},
+    {"KORA2_V1", "KORA2", kSerialV1, "kora2.sim", "--wire:ZeltoSerialV1", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000},
+    {"LUMO", "KORA P", "INFOTEAM SERIAL", "lumo.sim", "", Make<CCommand_DCS_Lumo>, &kLumoSet, 0x10000},
 };
 
 Bytes Pattern(size_t size)
@@ -89,7 +263,12 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         const std::string model = m_simulator.WriteFile(GetParam().model, text.str());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
+        std::vector<std::string> arguments{"--pty", "-cf:" + model};
+        if (*GetParam().wire != '\0')
+        {
+            arguments.emplace_back(GetParam().wire);
+        }
+        ASSERT_TRUE(m_simulator.Start(arguments));
         ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
         const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
         ASSERT_NE(key, nullptr);
@@ -97,8 +276,8 @@ protected:
 
         m_manager = std::make_unique<CDeviceCommandSetManager>(0x5E21);
         CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().device, kStack, kInterface, &errorInfo));
-        m_handle = m_manager->OpenDevice(GetParam().device, kStack, kInterface, m_port, &errorInfo);
+        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().device, GetParam().stack, kInterface, &errorInfo));
+        m_handle = m_manager->OpenDevice(GetParam().device, GetParam().stack, kInterface, m_port, &errorInfo);
         ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
     }
 
@@ -122,27 +301,6 @@ protected:
 
     std::unique_ptr<CCommandRoot> Command(uint32_t low) const { return GetParam().make(GetParam().family | low); }
 
-    template <class TValue>
-    static void Set(CCommandRoot& command, int index, TValue value)
-    {
-        ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << index;
-    }
-
-    static void SetBytes(CCommandRoot& command, int index, const Bytes& bytes)
-    {
-        ASSERT_TRUE(command.SetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    }
-
-    static Bytes Returned(const CCommandRoot& command, int index)
-    {
-        Bytes bytes(command.GetReturnParameterLength(index));
-        if (!bytes.empty())
-        {
-            command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        }
-        return bytes;
-    }
-
     static uint32_t CodeOf(const CCommandRoot& command)
     {
         uint32_t code = 0;
@@ -152,110 +310,70 @@ protected:
 
     bool Execute(CCommandRoot& command) { return m_manager->ExecuteCommand(&command, m_handle, 0); }
 
-    // An object command: index and subindex first, then the Kora set's node id.
-    std::unique_ptr<CCommandRoot> ObjectCommand(uint32_t low, uint16_t index) const
-    {
-        auto command = Command(low);
-        Set<uint16_t>(*command, 0, index);
-        Set<uint8_t>(*command, 1, 0);
-        if (GetParam().commands == ECommands::Kora)
-        {
-            Set<uint8_t>(*command, 2, 1);
-        }
-        return command;
-    }
+    const SCommandSet& Commands() const { return *GetParam().commands; }
 
     std::unique_ptr<CCommandRoot> Read(uint16_t index, uint8_t subIndex)
     {
-        auto read = ObjectCommand(0x10, index);
-        Set<uint8_t>(*read, 1, subIndex);
+        auto read = Command(Commands().read);
+        Commands().setObject(*read, index, subIndex);
         Execute(*read);
         return read;
     }
 
     bool Write(uint16_t index, uint8_t subIndex, const Bytes& data)
     {
-        const ECommands commands = GetParam().commands;
-        auto write = ObjectCommand(commands == ECommands::Kora4 ? 0x13 : 0x11, index);
-        Set<uint8_t>(*write, 1, subIndex);
-        const int dataInput = commands == ECommands::Kora ? 3 : 2;
-        SetBytes(*write, dataInput, data);
-        Set<uint32_t>(*write, dataInput + 1, static_cast<uint32_t>(data.size()));
+        auto write = Command(Commands().write);
+        SetBytes(*write, Commands().setObject(*write, index, subIndex), data);
+        if (Commands().writeSize >= 0)
+        {
+            Set<uint32_t>(*write, Commands().writeSize, static_cast<uint32_t>(data.size()));
+        }
         return Execute(*write);
     }
 
     void WriteSegmented(uint16_t index, const Bytes& data)
     {
-        const ECommands commands = GetParam().commands;
-        const bool kora = commands == ECommands::Kora;
-        auto initiate = ObjectCommand(commands == ECommands::Kora4 ? 0x14 : 0x13, index);
-        Set<uint32_t>(*initiate, kora ? 3 : 2, static_cast<uint32_t>(data.size()));
+        auto initiate = Command(Commands().initiateWrite);
+        Set<uint32_t>(*initiate, Commands().setObject(*initiate, index, 0), static_cast<uint32_t>(data.size()));
         ASSERT_TRUE(Execute(*initiate)) << std::hex << CodeOf(*initiate);
-        const size_t most = commands == ECommands::Kora4 ? 255 : 63;
+        const size_t most = Commands().segmentMax;
         uint8_t toggle = 0;
         for (size_t offset = 0; offset < data.size(); offset += most)
         {
             const size_t length = std::min(most, data.size() - offset);
-            const bool last = offset + length == data.size();
             const Bytes piece(data.begin() + static_cast<long>(offset),
                               data.begin() + static_cast<long>(offset + length));
-            auto segment = Command(0x15);
-            if (kora)
-            {
-                Set<uint8_t>(*segment, 1, static_cast<uint8_t>(length | (toggle << 6) | (last ? 0 : 0x80)));
-                SetBytes(*segment, 2, piece);
-            }
-            else if (commands == ECommands::Kora3)
-            {
-                Set<uint32_t>(*segment, 0, toggle);
-                Set<uint32_t>(*segment, 1, last ? 0 : 1);
-                Set<uint32_t>(*segment, 2, static_cast<uint32_t>(length));
-                SetBytes(*segment, 3, piece);
-            }
-            else
-            {
-                Set<uint8_t>(*segment, 0, static_cast<uint8_t>(toggle | (last ? 0x02 : 0)));
-                SetBytes(*segment, 1, piece);
-            }
-            ASSERT_TRUE(Execute(*segment)) << std::hex << CodeOf(*segment) << " at " << offset;
+            auto segment = Command(Commands().segmentWrite);
+            Commands().setWriteSegment(*segment, toggle, offset + length == data.size(), piece);
+            ASSERT_TRUE(Execute(*segment)) << std::hex << CodeOf(*segment) << " at " << offset << "\n"
+                                           << m_simulator.GetErrorOutput();
             toggle ^= 1;
         }
     }
 
     Bytes ReadSegmented(uint16_t index)
     {
-        const ECommands commands = GetParam().commands;
-        const bool kora4 = commands == ECommands::Kora4;
-        auto initiate = ObjectCommand(kora4 ? 0x11 : 0x12, index);
+        auto initiate = Command(Commands().initiateRead);
+        Commands().setObject(*initiate, index, 0);
         EXPECT_TRUE(Execute(*initiate)) << std::hex << CodeOf(*initiate);
-        Bytes data = kora4 ? Returned(*initiate, 3) : Bytes();
-        uint32_t completeSize = 0;
-        initiate->GetReturnParameterData(1, &completeSize, 4);
-        if (kora4 && completeSize <= data.size())
+        Bytes data;
+        if (Commands().initiateReadCarriesData)
         {
-            return data;
+            data = Returned(*initiate, 3);
+            if (ReturnedNumber(*initiate, 1) <= data.size())
+            {
+                return data;
+            }
         }
         uint8_t toggle = 0;
         for (int segments = 0; segments < 100; ++segments)
         {
-            auto segment = Command(kora4 ? 0x12 : 0x14);
-            if (commands == ECommands::Kora3)
-            {
-                Set<uint32_t>(*segment, 0, toggle);
-                Set<uint32_t>(*segment, 1, 63);
-            }
-            else
-            {
-                Set<uint8_t>(*segment, kora4 ? 0 : 1, static_cast<uint8_t>(kora4 ? toggle : toggle << 6));
-            }
+            auto segment = Command(Commands().segmentRead);
+            Commands().setReadSegment(*segment, toggle);
             EXPECT_TRUE(Execute(*segment)) << std::hex << CodeOf(*segment);
-            uint32_t control = 0;
-            segment->GetReturnParameterData(1, &control, commands == ECommands::Kora3 ? 4 : 1);
-            const Bytes piece = Returned(*segment, commands == ECommands::Kora ? 2 : 3);
+            bool last = true;
+            const Bytes piece = Commands().takeReadSegment(*segment, last);
             data.insert(data.end(), piece.begin(), piece.end());
-            const bool last = commands == ECommands::Kora4   ? (control & 0x02) != 0
-                              : commands == ECommands::Kora3 ? control == 0
-                                                             : (control & 0x80) == 0;
             if (last || CodeOf(*segment) != 0)
             {
                 break;
@@ -296,6 +414,5 @@ TEST_P(SerialFamilyOverPty, DeviceCodeIsPassedUpUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(Families, SerialFamilyOverPty, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<SPtyFamily>& info) {
-                             std::string name = info.param.device;
-                             return name;
+                             return std::string(info.param.name);
                          });
