@@ -2,7 +2,8 @@
 // manager over RS232 on the pseudo-terminal of the device simulator playing the family's model:
 // expedited reads and writes, a segmented transfer of 1000 bytes each way, and a device code
 // passed up unchanged. ZeltoSerialV2 for Kora2, Kora3, Soriv, Lumo2, Prax, Brel, Torv and Vinto,
-// ZeltoSerialV1 for Kora and Kora2, InfoteamSerial for Lumo.
+// ZeltoSerialV1 for Kora and Kora2, InfoteamSerial for Lumo; Kora2 also on the USB route, behind a
+// device of the stand-in bridge library that the simulator's USB socket plays.
 #include "core/platform/DvxClock.h"
 #include "core/settings/SettingsKey.h"
 #include "device/Command_DCS_Brel.h"
@@ -17,6 +18,8 @@
 #include "device/Command_DCS_Vinto.h"
 #include "device/DeviceCommandSetManager.h"
 #include "simulator/launcher/SimulatorProcess.h"
+#include "support/StandinFtdiDevices.h"
+#include "tests/drivers/usb/SysfsFixture.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +34,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-constexpr const char* kInterface = "RS232";
 constexpr uint32_t kObjectMissing = 0x06020000;
 
 template <class TValue> void Set(CCommandRoot& command, int index, TValue value)
@@ -212,6 +214,8 @@ struct SPtyFamily
     std::unique_ptr<CCommandRoot> (*make)(uint32_t);
     const SCommandSet* commands;
     uint32_t family;
+    // Over the USB route (the stand-in bridge library) instead of the pseudo-terminal.
+    bool usb;
 };
 
 template <class TCommand> std::unique_ptr<CCommandRoot> Make(uint32_t id)
@@ -223,18 +227,35 @@ constexpr const char* kSerialV2 = "ZELTO SERIAL V2";
 constexpr const char* kSerialV1 = "ZELTO_RS232";
 
 const SPtyFamily kFamilies[] = {
-    {"KORA2", "KORA2", kSerialV2, "kora2.sim", "", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000},
-    {"KORA3", "KORA3", kSerialV2, "kora3.sim", "", Make<CCommand_DCS_Kora3>, &kKora3Set, 0x50000},
-    {"SORIV", "SORIV", kSerialV2, "soriv.sim", "", Make<CCommand_DCS_Soriv>, &kSorivSet, 0x60000},
-    {"LUMO2", "KORA2 P", kSerialV2, "lumo2.sim", "", Make<CCommand_DCS_Lumo2>, &kLumo2Set, 0x30000},
-    {"PRAX", "PRAX", kSerialV2, "prax.sim", "", Make<CCommand_DCS_Prax>, &kPraxSet, 0x40000},
-    {"BREL", "BREL", kSerialV2, "brel.sim", "", Make<CCommand_DCS_Brel>, &kKora4Set, 0x90000},
-    {"TORV", "TORV", kSerialV2, "torv.sim", "", Make<CCommand_DCS_Torv>, &kKora4Set, 0x80000},
-    {"VINTO", "VINTO", kSerialV2, "vinto.sim", "", Make<CCommand_DCS_Vinto>, &kKora4Set, 0x80000},
-    {"KORA_V1", "KORA", kSerialV1, "kora.sim", "", Make<CCommand_DCS_Kora>, &kKoraSet, 0x00000},
-    {"KORA2_V1", "KORA2", kSerialV1, "kora2.sim", "--wire:ZeltoSerialV1", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000},
-    {"LUMO", "KORA P", "INFOTEAM SERIAL", "lumo.sim", "", Make<CCommand_DCS_Lumo>, &kLumoSet, 0x10000},
+    {"KORA2", "KORA2", kSerialV2, "kora2.sim", "", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000, false},
+    {"KORA3", "KORA3", kSerialV2, "kora3.sim", "", Make<CCommand_DCS_Kora3>, &kKora3Set, 0x50000, false},
+    {"SORIV", "SORIV", kSerialV2, "soriv.sim", "", Make<CCommand_DCS_Soriv>, &kSorivSet, 0x60000, false},
+    {"LUMO2", "KORA2 P", kSerialV2, "lumo2.sim", "", Make<CCommand_DCS_Lumo2>, &kLumo2Set, 0x30000, false},
+    {"PRAX", "PRAX", kSerialV2, "prax.sim", "", Make<CCommand_DCS_Prax>, &kPraxSet, 0x40000, false},
+    {"BREL", "BREL", kSerialV2, "brel.sim", "", Make<CCommand_DCS_Brel>, &kKora4Set, 0x90000, false},
+    {"TORV", "TORV", kSerialV2, "torv.sim", "", Make<CCommand_DCS_Torv>, &kKora4Set, 0x80000, false},
+    {"VINTO", "VINTO", kSerialV2, "vinto.sim", "", Make<CCommand_DCS_Vinto>, &kKora4Set, 0x80000, false},
+    {"KORA_V1", "KORA", kSerialV1, "kora.sim", "", Make<CCommand_DCS_Kora>, &kKoraSet, 0x00000, false},
+    {"KORA2_V1", "KORA2", kSerialV1, "kora2.sim", "--wire:ZeltoSerialV1", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000, false},
+    {"KORA2_USB", "KORA2", kSerialV2, "kora2.sim", "", Make<CCommand_DCS_Kora2>, &kKoraSet, 0x20000, true},
+    {"LUMO", "KORA P", "INFOTEAM SERIAL", "lumo.sim", "", Make<CCommand_DCS_Lumo>, &kLumoSet, 0x10000, false},
 };
+
+void PrintTo(const SPtyFamily& family, std::ostream* stream)
+{
+    *stream << family.name;
+}
+
+std::string FamilyName(const ::testing::TestParamInfo<SPtyFamily>& info)
+{
+    return info.param.name;
+}
+
+const SPtyFamily& Row(const std::string& name)
+{
+    return *std::find_if(std::begin(kFamilies), std::end(kFamilies),
+                         [&name](const SPtyFamily& family) { return name == family.name; });
+}
 
 Bytes Pattern(size_t size)
 {
@@ -246,7 +267,7 @@ Bytes Pattern(size_t size)
     return data;
 }
 
-class SerialFamilyOverPty : public ::testing::TestWithParam<SPtyFamily>
+class SerialFamilyOnSimulator : public ::testing::TestWithParam<SPtyFamily>
 {
 protected:
     void SetUp() override
@@ -263,21 +284,38 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         const std::string model = m_simulator.WriteFile(GetParam().model, text.str());
-        std::vector<std::string> arguments{"--pty", "-cf:" + model};
+        const std::string socketPath = m_simulator.GetRuntimeFolder() + "/family-usb.sock";
+        std::vector<std::string> arguments{GetParam().usb ? "--usb:" + socketPath : "--pty", "-cf:" + model};
         if (*GetParam().wire != '\0')
         {
             arguments.emplace_back(GetParam().wire);
         }
         ASSERT_TRUE(m_simulator.Start(arguments));
         ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\FamilySimulator", CSettingsKey::kTypeString, m_port + '\0'));
+        if (GetParam().usb)
+        {
+            // The bridge 0403:6001 FT12AB34 in a fixture USB tree, played by the simulator's socket,
+            // which the USB listing names USB0.
+            m_usbTree = std::make_unique<CSysfsFixture>();
+            m_usbTree->AddBus(1, 4);
+            m_usbTree->AddDevice("1-3", 1, 2, "0403", "6001", "FT12AB34");
+            m_usbTree->AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+            m_bridges = std::make_unique<CStandinFtdiDevices>();
+            m_bridges->AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
+            m_port = "USB0";
+        }
+        else
+        {
+            const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
+            ASSERT_NE(key, nullptr);
+            ASSERT_TRUE(key->WriteValue("\\Device\\FamilySimulator", CSettingsKey::kTypeString, m_port + '\0'));
+        }
 
         m_manager = std::make_unique<CDeviceCommandSetManager>(0x5E21);
         CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().device, GetParam().stack, kInterface, &errorInfo));
-        m_handle = m_manager->OpenDevice(GetParam().device, GetParam().stack, kInterface, m_port, &errorInfo);
+        const char* interface = GetParam().usb ? "USB" : "RS232";
+        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().device, GetParam().stack, interface, &errorInfo));
+        m_handle = m_manager->OpenDevice(GetParam().device, GetParam().stack, interface, m_port, &errorInfo);
         ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
     }
 
@@ -295,6 +333,8 @@ protected:
         }
         int exitCode = 0;
         m_simulator.Stop(SIGTERM, 5000, exitCode);
+        m_bridges.reset();
+        m_usbTree.reset();
         m_registryVariable.reset();
         std::filesystem::remove_all(m_registryRoot);
     }
@@ -386,13 +426,15 @@ protected:
     std::filesystem::path m_registryRoot;
     std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
     CSimulatorProcess m_simulator;
+    std::unique_ptr<CSysfsFixture> m_usbTree;
+    std::unique_ptr<CStandinFtdiDevices> m_bridges;
     std::string m_port;
     std::unique_ptr<CDeviceCommandSetManager> m_manager;
     uint32_t m_handle = 0;
 };
 }
 
-TEST_P(SerialFamilyOverPty, ExpeditedAndSegmentedTransfersEachWay)
+TEST_P(SerialFamilyOnSimulator, ExpeditedAndSegmentedTransfersEachWay)
 {
     ASSERT_TRUE(Write(0x2200, 3, {0x78, 0x56, 0x34, 0x12}));
     auto read = Read(0x2200, 3);
@@ -404,7 +446,7 @@ TEST_P(SerialFamilyOverPty, ExpeditedAndSegmentedTransfersEachWay)
     EXPECT_EQ(ReadSegmented(0x2201), data);
 }
 
-TEST_P(SerialFamilyOverPty, DeviceCodeIsPassedUpUnchanged)
+TEST_P(SerialFamilyOnSimulator, DeviceCodeIsPassedUpUnchanged)
 {
     auto read = Read(0x5555, 0);
     EXPECT_EQ(read->GetStatus(), CommandStatus::Failed);
@@ -412,7 +454,141 @@ TEST_P(SerialFamilyOverPty, DeviceCodeIsPassedUpUnchanged)
     EXPECT_EQ(Returned(*read, 0), (Bytes{0x00, 0x00, 0x02, 0x06}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, SerialFamilyOverPty, ::testing::ValuesIn(kFamilies),
-                         [](const ::testing::TestParamInfo<SPtyFamily>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Families, SerialFamilyOnSimulator, ::testing::ValuesIn(kFamilies), FamilyName);
+
+// The Kora family's object transfer in 16-bit words over ZeltoSerialV1: 54-byte segments each way,
+// and a 1-byte object whose word carries a filler byte.
+class KoraWordTransferOverPty : public SerialFamilyOnSimulator
+{
+protected:
+    std::unique_ptr<CCommandRoot> ObjectCommand(uint32_t low, uint16_t index, uint16_t subIndex, uint16_t size)
+    {
+        auto command = Command(low);
+        Set<uint16_t>(*command, 0, 1);
+        Set<uint16_t>(*command, 1, index);
+        Set<uint16_t>(*command, 2, subIndex);
+        Set<uint16_t>(*command, 3, size);
+        return command;
+    }
+
+    void WriteWords(uint16_t index, uint16_t subIndex, const Bytes& data)
+    {
+        auto first = ObjectCommand(0x0C, index, subIndex, static_cast<uint16_t>(data.size()));
+        SetBytes(*first, 5, data);
+        ASSERT_TRUE(Execute(*first)) << std::hex << CodeOf(*first);
+        size_t offset = std::min<size_t>(54, data.size());
+        EXPECT_EQ(ReturnedNumber(*first, 2), offset);
+        uint32_t more = ReturnedNumber(*first, 1);
+        while (more != 0 && offset < data.size())
+        {
+            const size_t length = std::min<size_t>(54, data.size() - offset);
+            auto next = Command(0x0D);
+            Set<uint16_t>(*next, 1, static_cast<uint16_t>(length));
+            SetBytes(*next, 2, Bytes(data.begin() + static_cast<long>(offset),
+                                     data.begin() + static_cast<long>(offset + length)));
+            ASSERT_TRUE(Execute(*next)) << std::hex << CodeOf(*next) << " at " << offset;
+            EXPECT_EQ(ReturnedNumber(*next, 2), length);
+            more = ReturnedNumber(*next, 1);
+            offset += length;
+        }
+        EXPECT_EQ(offset, data.size());
+        EXPECT_EQ(more, 0u);
+    }
+
+    Bytes ReadWords(uint16_t index, uint16_t subIndex, uint16_t size)
+    {
+        auto first = ObjectCommand(0x0A, index, subIndex, size);
+        EXPECT_TRUE(Execute(*first)) << std::hex << CodeOf(*first);
+        Bytes data = Returned(*first, 3);
+        uint32_t more = ReturnedNumber(*first, 1);
+        for (int segments = 0; more != 0 && segments < 100; ++segments)
+        {
+            auto next = Command(0x0B);
+            Set<uint16_t>(*next, 1, static_cast<uint16_t>(size - data.size()));
+            EXPECT_TRUE(Execute(*next)) << std::hex << CodeOf(*next);
+            const Bytes piece = Returned(*next, 3);
+            data.insert(data.end(), piece.begin(), piece.end());
+            more = ReturnedNumber(*next, 1);
+        }
+        return data;
+    }
+};
+
+TEST_P(KoraWordTransferOverPty, ThousandBytesEachWayAndAnOddByte)
+{
+    const Bytes data = Pattern(1000);
+    WriteWords(0x2201, 0, data);
+    EXPECT_EQ(ReadWords(0x2201, 0, 1000), data);
+
+    WriteWords(0x2200, 1, {0x9C});
+    EXPECT_EQ(ReadWords(0x2200, 1, 1), (Bytes{0x9C}));
+
+    // A missing object: its error word in the device error range.
+    auto missing = ObjectCommand(0x0A, 0x5555, 0, 4);
+    EXPECT_FALSE(Execute(*missing));
+    EXPECT_EQ(CodeOf(*missing), 0x0F00FFF5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kora, KoraWordTransferOverPty, ::testing::Values(Row("KORA_V1")), FamilyName);
+
+// The nodes of a controller's networks answer from objects of their own; an address where no
+// node is answers the SDO time-out.
+class ControllerNodesOverPty : public SerialFamilyOnSimulator
+{
+};
+
+TEST_P(ControllerNodesOverPty, EachNodeHasItsOwnObjects)
+{
+    const bool lumo = std::string(GetParam().name) == "LUMO";
+    // Lumo: port, index, subindex, node; Lumo2: network, node, index, subindex.
+    const auto object = [this, lumo](uint32_t low, uint16_t network, uint8_t node) {
+        auto command = Command(low);
+        Set<uint8_t>(*command, lumo ? 3 : 1, node);
+        if (lumo)
+        {
+            Set<uint8_t>(*command, 0, static_cast<uint8_t>(network));
+        }
+        else
+        {
+            Set<uint16_t>(*command, 0, network);
+        }
+        Set<uint16_t>(*command, lumo ? 1 : 2, 0x2200);
+        Set<uint8_t>(*command, lumo ? 2 : 3, 3);
+        return command;
+    };
+    const uint16_t network = lumo ? 1 : 0;
+    auto write = object(0x11, network, 2 + (lumo ? 0 : 1));
+    SetBytes(*write, 4, {0x11, 0x22, 0x33, 0x44});
+    ASSERT_TRUE(Execute(*write)) << std::hex << CodeOf(*write);
+
+    auto written = object(0x10, network, 2 + (lumo ? 0 : 1));
+    EXPECT_TRUE(Execute(*written));
+    EXPECT_EQ(Returned(*written, 1), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    auto other = object(0x10, network, 1);
+    EXPECT_TRUE(Execute(*other)) << std::hex << CodeOf(*other);
+    EXPECT_EQ(Returned(*other, 1), (Bytes{0, 0, 0, 0}));
+    auto nowhere = object(0x10, 5, 1);
+    EXPECT_FALSE(Execute(*nowhere));
+    EXPECT_EQ(CodeOf(*nowhere), 0x05040000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, ControllerNodesOverPty, ::testing::Values(Row("LUMO2"), Row("LUMO")), FamilyName);
+
+// Lumo's device-control services over InfoteamSerial: raw chunks answered with a code byte.
+class LumoControlOverPty : public SerialFamilyOnSimulator
+{
+};
+
+TEST_P(LumoControlOverPty, LoginSetStateLogout)
+{
+    auto login = Command(0x40);
+    ASSERT_TRUE(Execute(*login)) << std::hex << CodeOf(*login);
+    EXPECT_EQ(Returned(*login, 0), (Bytes{0}));
+    auto setState = Command(0x42);
+    Set<uint8_t>(*setState, 0, 2);
+    EXPECT_TRUE(Execute(*setState)) << std::hex << CodeOf(*setState);
+    auto logout = Command(0x41);
+    EXPECT_TRUE(Execute(*logout)) << std::hex << CodeOf(*logout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo, LumoControlOverPty, ::testing::Values(Row("LUMO")), FamilyName);
