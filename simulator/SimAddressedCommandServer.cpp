@@ -23,13 +23,6 @@ constexpr uint8_t kNmtStop = 0x02;
 constexpr uint8_t kNmtPreOperational = 0x80;
 constexpr uint8_t kNmtResetNode = 0x81;
 constexpr uint8_t kNmtResetCommunication = 0x82;
-
-std::vector<uint8_t> CodeOnly(uint32_t code)
-{
-    std::vector<uint8_t> answer;
-    AppendSimLittleEndian(answer, code, 4);
-    return answer;
-}
 } // namespace
 
 const SSimAddressedCommandSet SSimAddressedCommandSet::kSoriv = {
@@ -41,14 +34,13 @@ const SSimAddressedCommandSet SSimAddressedCommandSet::kLumo2 = {
 
 CSimAddressedCommandServer::CSimAddressedCommandServer(CSimDevice& device, const CSimNetworkNodes& nodes,
                                                        const SSimAddressedCommandSet& set)
-    : m_device(device), m_nodes(nodes), m_set(set), m_transfer(ETransfer::None), m_target(nullptr), m_index(0),
-      m_subIndex(0), m_position(0), m_toggle(0)
+    : m_device(device), m_nodes(nodes), m_set(set)
 {
 }
 
 std::vector<uint8_t> CSimAddressedCommandServer::ErrorLayout(uint8_t opCode, uint32_t code) const
 {
-    std::vector<uint8_t> answer = CodeOnly(code);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(code);
     if (opCode == m_set.m_read || (m_set.m_initiateReadCarriesData && opCode == m_set.m_initiateRead))
     {
         answer.resize(4 + kExpeditedSize, 0);
@@ -70,8 +62,7 @@ std::vector<uint8_t> CSimAddressedCommandServer::ErrorLayout(uint8_t opCode, uin
 
 std::vector<uint8_t> CSimAddressedCommandServer::AnswerError(uint8_t opCode, uint32_t code)
 {
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
+    m_transfer.End();
     return ErrorLayout(opCode, code);
 }
 
@@ -119,8 +110,7 @@ CSimDevice* CSimAddressedCommandServer::FindTarget(const std::vector<uint8_t>& d
 std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data)
 {
     // Every new object access ends a transfer left open.
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
+    m_transfer.End();
     const size_t address = GetAddressSize();
     const bool writes = opCode == m_set.m_write || opCode == m_set.m_initiateWrite;
     if (data.size() < address + 3 + (writes ? 4 : 0))
@@ -150,7 +140,7 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
             return ErrorLayout(opCode, code);
         }
         value.resize(kExpeditedSize, 0);
-        std::vector<uint8_t> answer = CodeOnly(0);
+        std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
         answer.insert(answer.end(), value.begin(), value.end());
         return answer;
     }
@@ -159,11 +149,11 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
         const CSimObject* object = target->FindObject(index, subIndex, code);
         if (object == nullptr)
         {
-            return CodeOnly(code);
+            return MakeSimCodeAnswer(code);
         }
         value.assign(field, field + kExpeditedSize);
         value.resize(std::min<size_t>(object->m_maxSize, kExpeditedSize));
-        return CodeOnly(target->WriteObject(index, subIndex, value));
+        return MakeSimCodeAnswer(target->WriteObject(index, subIndex, value));
     }
     if (opCode == m_set.m_initiateRead)
     {
@@ -172,36 +162,25 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
         {
             return ErrorLayout(opCode, code);
         }
-        std::vector<uint8_t> answer = CodeOnly(0);
+        std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
         AppendSimLittleEndian(answer, value.size(), 4);
-        m_position = 0;
+        uint32_t sent = 0;
         if (m_set.m_initiateReadCarriesData)
         {
-            m_position = std::min<uint32_t>(static_cast<uint32_t>(value.size()), kMaxSegmentSize);
-            answer.push_back(static_cast<uint8_t>(m_position));
-            answer.insert(answer.end(), value.begin(), value.begin() + m_position);
+            sent = std::min<uint32_t>(static_cast<uint32_t>(value.size()), kMaxSegmentSize);
+            answer.push_back(static_cast<uint8_t>(sent));
+            answer.insert(answer.end(), value.begin(), value.begin() + sent);
         }
-        if (m_position < value.size())
-        {
-            m_transfer = ETransfer::Upload;
-            m_target = target;
-            m_buffer = std::move(value);
-            m_toggle = 0;
-        }
+        m_transfer.StartUpload(std::move(value), sent);
         return answer;
     }
     const auto size = static_cast<uint32_t>(GetSimLittleEndian(field, 4));
     code = target->CheckWrite(index, subIndex, size);
     if (code == 0)
     {
-        m_transfer = ETransfer::Download;
-        m_target = target;
-        m_index = index;
-        m_subIndex = subIndex;
-        m_position = size;
-        m_toggle = 0;
+        m_transfer.StartDownload(*target, index, subIndex, size);
     }
-    return CodeOnly(code);
+    return MakeSimCodeAnswer(code);
 }
 
 std::vector<uint8_t> CSimAddressedCommandServer::SegmentRead(const std::vector<uint8_t>& data)
@@ -211,28 +190,21 @@ std::vector<uint8_t> CSimAddressedCommandServer::SegmentRead(const std::vector<u
     {
         return AnswerError(opCode, kSimErrorCallingParameter);
     }
-    if (m_transfer != ETransfer::Upload)
+    if (!m_transfer.IsUpload())
     {
         return AnswerError(opCode, kSimAbortCommandSpecifier);
     }
     const uint8_t toggle = data[0] & kToggleBit;
-    if (toggle != m_toggle)
+    if (!m_transfer.TakeToggle(toggle != 0))
     {
         return AnswerError(opCode, kSimAbortToggleBit);
     }
-    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(m_buffer.size()) - m_position, kMaxSegmentSize);
-    const bool last = m_position + length == m_buffer.size();
-    std::vector<uint8_t> answer = CodeOnly(0);
-    answer.push_back(static_cast<uint8_t>(length));
+    bool last = false;
+    const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
+    answer.push_back(static_cast<uint8_t>(piece.size()));
     answer.push_back(static_cast<uint8_t>(toggle | (last ? kSegmentBit : 0)));
-    answer.insert(answer.end(), m_buffer.begin() + m_position, m_buffer.begin() + m_position + length);
-    m_position += length;
-    m_toggle ^= kToggleBit;
-    if (last)
-    {
-        m_transfer = ETransfer::None;
-        m_buffer.clear();
-    }
+    answer.insert(answer.end(), piece.begin(), piece.end());
     return answer;
 }
 
@@ -243,39 +215,23 @@ std::vector<uint8_t> CSimAddressedCommandServer::SegmentWrite(const std::vector<
     {
         return AnswerError(opCode, kSimErrorCallingParameter);
     }
-    if (m_transfer != ETransfer::Download)
+    if (!m_transfer.IsDownload())
     {
         return AnswerError(opCode, kSimAbortCommandSpecifier);
     }
     const uint8_t length = data[0];
     const uint8_t flags = data[1];
-    if ((flags & kToggleBit) != m_toggle)
+    if (!m_transfer.TakeToggle((flags & kToggleBit) != 0))
     {
         return AnswerError(opCode, kSimAbortToggleBit);
     }
-    if (m_buffer.size() + length > m_position)
-    {
-        return AnswerError(opCode, kSimAbortLengthTooHigh);
-    }
-    m_buffer.insert(m_buffer.end(), data.begin() + 2, data.begin() + 2 + length);
-    m_toggle ^= kToggleBit;
     const bool last = ((flags & kSegmentBit) != 0) != m_set.m_writeMoreBit;
-    if (last)
+    const uint32_t code = m_transfer.AddPiece(data.data() + 2, length, last);
+    if (code != 0)
     {
-        if (m_buffer.size() != m_position)
-        {
-            return AnswerError(opCode, kSimAbortLengthTooLow);
-        }
-        std::vector<uint8_t> value;
-        value.swap(m_buffer);
-        m_transfer = ETransfer::None;
-        const uint32_t code = m_target->WriteObject(m_index, m_subIndex, value);
-        if (code != 0)
-        {
-            return ErrorLayout(opCode, code);
-        }
+        return ErrorLayout(opCode, code);
     }
-    std::vector<uint8_t> answer = CodeOnly(0);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
     answer.push_back(length);
     answer.push_back(static_cast<uint8_t>(flags & (kToggleBit | kSegmentBit)));
     return answer;
@@ -300,10 +256,10 @@ std::vector<uint8_t> CSimAddressedCommandServer::NetworkService(uint8_t opCode, 
         const auto network = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
         for (CSimDevice* node : m_nodes.FindAll(network, data[2]))
         {
-            if (node == m_target)
+            if (specifier == kNmtResetNode || specifier == kNmtResetCommunication)
             {
-                m_transfer = ETransfer::None;
-                m_buffer.clear();
+                // A node that resets forgets its transfer.
+                m_transfer.End();
             }
             if (specifier == kNmtResetNode)
             {
@@ -314,12 +270,12 @@ std::vector<uint8_t> CSimAddressedCommandServer::NetworkService(uint8_t opCode, 
                 node->ResetCommunication();
             }
         }
-        return CodeOnly(0);
+        return MakeSimCodeAnswer(0);
     }
     case kSendCanFrame:
-        return data.size() < 14 ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+        return data.size() < 14 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kSendLssFrame:
-        return data.size() < 10 ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+        return data.size() < 10 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kRequestCanFrame:
     case kReadLssFrame:
         // The nodes answer no CAN or LSS frames.

@@ -8,6 +8,7 @@
 
 #include "simulator/SimDevice.h"
 #include "simulator/SimNetworkNodes.h"
+#include "simulator/SimSegmentedTransfer.h"
 #include "simulator/SimSerialV2Commands.h"
 
 #include <cstdint>
@@ -56,13 +57,6 @@ public:
     std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
 
 private:
-    enum class ETransfer
-    {
-        None,
-        Upload,
-        Download
-    };
-
     std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code) const;
     std::vector<uint8_t> ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data);
     std::vector<uint8_t> SegmentRead(const std::vector<uint8_t>& data);
@@ -75,15 +69,5 @@ private:
     CSimDevice& m_device;
     const CSimNetworkNodes& m_nodes;
     const SSimAddressedCommandSet& m_set;
-    ETransfer m_transfer;
-    // The device of the open transfer and, for a download, the object written.
-    CSimDevice* m_target;
-    uint16_t m_index;
-    uint8_t m_subIndex;
-    // Upload: the whole value; download: the bytes received so far.
-    std::vector<uint8_t> m_buffer;
-    // Upload: the bytes sent so far; download: the size announced.
-    uint32_t m_position;
-    // The toggle bit the next segment request must carry.
-    uint8_t m_toggle;
+    CSimSegmentedTransfer m_transfer;
 };

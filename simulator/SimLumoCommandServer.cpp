@@ -33,17 +33,10 @@ constexpr uint8_t kControlUnknown = 0xFF;
 
 constexpr uint16_t kNmtResetNode = 0x81;
 constexpr uint16_t kNmtResetCommunication = 0x82;
-
-std::vector<uint8_t> CodeOnly(uint32_t code)
-{
-    std::vector<uint8_t> answer;
-    AppendSimLittleEndian(answer, code, 4);
-    return answer;
-}
 } // namespace
 
 CSimLumoCommandServer::CSimLumoCommandServer(const CSimNetworkNodes& nodes)
-    : m_nodes(nodes), m_transfer(ETransfer::None), m_target(nullptr), m_index(0), m_subIndex(0), m_position(0)
+    : m_nodes(nodes)
 {
 }
 
@@ -70,9 +63,8 @@ std::vector<uint8_t> CSimLumoCommandServer::Control(const std::vector<uint8_t>& 
 
 std::vector<uint8_t> CSimLumoCommandServer::Refuse(uint32_t code)
 {
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
-    return CodeOnly(code);
+    m_transfer.End();
+    return MakeSimCodeAnswer(code);
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::Command(uint8_t opCode, const std::vector<uint8_t>& data)
@@ -91,38 +83,37 @@ std::vector<uint8_t> CSimLumoCommandServer::Command(uint8_t opCode, const std::v
     case kSendNmtService:
         return SendNmtService(data);
     case kSendCanFrame:
-        return CodeOnly(data.size() < 13 ? kSimErrorCallingParameter : 0);
+        return MakeSimCodeAnswer(data.size() < 13 ? kSimErrorCallingParameter : 0);
     case kSendLssFrame:
-        return CodeOnly(data.size() < 1 + kFrameSize ? kSimErrorCallingParameter : 0);
+        return MakeSimCodeAnswer(data.size() < 1 + kFrameSize ? kSimErrorCallingParameter : 0);
     case kRequestCanFrame:
     case kReadCanFrame:
     case kReadLssFrame:
     {
         // No node answers CAN or LSS frames; the frame's bytes follow the code as zeros.
-        std::vector<uint8_t> answer = CodeOnly(data.size() < 3 ? kSimErrorCallingParameter : kSimAbortTimeout);
+        std::vector<uint8_t> answer = MakeSimCodeAnswer(data.size() < 3 ? kSimErrorCallingParameter : kSimAbortTimeout);
         answer.resize(4 + kFrameSize, 0);
         return answer;
     }
     default:
-        return CodeOnly(kSimErrorIllegalCommand);
+        return MakeSimCodeAnswer(kSimErrorIllegalCommand);
     }
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data)
 {
     // Every new object access ends a transfer left open.
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
+    m_transfer.End();
     const bool writes = opCode == kWriteObject || opCode == kInitiateSegmentedWrite;
     if (data.size() < 5 + (writes ? 4u : 0u))
     {
-        return CodeOnly(kSimErrorCallingParameter);
+        return MakeSimCodeAnswer(kSimErrorCallingParameter);
     }
     CSimDevice* target = m_nodes.Find(data[0], data[4]);
     if (target == nullptr)
     {
         // Nothing answers at that address on the CAN side.
-        return CodeOnly(kSimAbortTimeout);
+        return MakeSimCodeAnswer(kSimAbortTimeout);
     }
     const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 1, 2));
     const uint8_t subIndex = data[3];
@@ -138,11 +129,11 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         }
         if (code != 0)
         {
-            return CodeOnly(code);
+            return MakeSimCodeAnswer(code);
         }
         value.resize(kExpeditedSize, 0);
         {
-            std::vector<uint8_t> answer = CodeOnly(0);
+            std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
             answer.insert(answer.end(), value.begin(), value.end());
             return answer;
         }
@@ -151,24 +142,22 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         const CSimObject* object = target->FindObject(index, subIndex, code);
         if (object == nullptr)
         {
-            return CodeOnly(code);
+            return MakeSimCodeAnswer(code);
         }
         value.assign(data.begin() + 5, data.begin() + 9);
         value.resize(std::min<size_t>(object->m_maxSize, kExpeditedSize));
-        return CodeOnly(target->WriteObject(index, subIndex, value));
+        return MakeSimCodeAnswer(target->WriteObject(index, subIndex, value));
     }
     case kInitiateSegmentedRead:
     {
         code = target->ReadObject(index, subIndex, value);
         if (code != 0)
         {
-            return CodeOnly(code);
+            return MakeSimCodeAnswer(code);
         }
-        std::vector<uint8_t> answer = CodeOnly(0);
+        std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
         AppendSimLittleEndian(answer, value.size(), 4);
-        m_transfer = ETransfer::Upload;
-        m_buffer = std::move(value);
-        m_position = 0;
+        m_transfer.StartUpload(std::move(value), 0);
         return answer;
     }
     default:
@@ -177,34 +166,24 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         code = target->CheckWrite(index, subIndex, size);
         if (code == 0)
         {
-            m_transfer = ETransfer::Download;
-            m_target = target;
-            m_index = index;
-            m_subIndex = subIndex;
-            m_position = size;
+            m_transfer.StartDownload(*target, index, subIndex, size);
         }
-        return CodeOnly(code);
+        return MakeSimCodeAnswer(code);
     }
     }
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::SegmentRead()
 {
-    if (m_transfer != ETransfer::Upload)
+    if (!m_transfer.IsUpload())
     {
         return Refuse(kSimAbortCommandSpecifier);
     }
-    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(m_buffer.size()) - m_position, kMaxSegmentSize);
-    const bool last = m_position + length == m_buffer.size();
-    std::vector<uint8_t> answer = CodeOnly(0);
-    answer.push_back(static_cast<uint8_t>(length | (last ? kLastBit : 0)));
-    answer.insert(answer.end(), m_buffer.begin() + m_position, m_buffer.begin() + m_position + length);
-    m_position += length;
-    if (last)
-    {
-        m_transfer = ETransfer::None;
-        m_buffer.clear();
-    }
+    bool last = false;
+    const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
+    answer.push_back(static_cast<uint8_t>(piece.size() | (last ? kLastBit : 0)));
+    answer.insert(answer.end(), piece.begin(), piece.end());
     return answer;
 }
 
@@ -214,36 +193,19 @@ std::vector<uint8_t> CSimLumoCommandServer::SegmentWrite(const std::vector<uint8
     {
         return Refuse(kSimErrorCallingParameter);
     }
-    if (m_transfer != ETransfer::Download)
+    if (!m_transfer.IsDownload())
     {
         return Refuse(kSimAbortCommandSpecifier);
     }
     const uint8_t control = data[1];
-    const uint8_t length = control & kCountBits;
-    if (m_buffer.size() + length > m_position)
-    {
-        return Refuse(kSimAbortLengthTooHigh);
-    }
-    m_buffer.insert(m_buffer.end(), data.begin() + 2, data.begin() + 2 + length);
-    if ((control & kLastBit) == 0)
-    {
-        return CodeOnly(0);
-    }
-    if (m_buffer.size() != m_position)
-    {
-        return Refuse(kSimAbortLengthTooLow);
-    }
-    std::vector<uint8_t> value;
-    value.swap(m_buffer);
-    m_transfer = ETransfer::None;
-    return CodeOnly(m_target->WriteObject(m_index, m_subIndex, value));
+    return MakeSimCodeAnswer(m_transfer.AddPiece(data.data() + 2, control & kCountBits, (control & kLastBit) != 0));
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uint8_t>& data)
 {
     if (data.size() < 5)
     {
-        return CodeOnly(kSimErrorCallingParameter);
+        return MakeSimCodeAnswer(kSimErrorCallingParameter);
     }
     const auto nodeIdentifier = static_cast<uint8_t>(GetSimLittleEndian(data.data() + 1, 2));
     const auto commandSpecifier = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 3, 2));
@@ -251,8 +213,7 @@ std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uin
     {
         if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)
         {
-            m_transfer = ETransfer::None;
-            m_buffer.clear();
+            m_transfer.End();
         }
         if (commandSpecifier == kNmtResetNode)
         {
@@ -263,5 +224,5 @@ std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uin
             node->ResetCommunication();
         }
     }
-    return CodeOnly(0);
+    return MakeSimCodeAnswer(0);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "simulator/SimNetworkNodes.h"
+#include "simulator/SimSegmentedTransfer.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,13 +27,6 @@ public:
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& package);
 
 private:
-    enum class ETransfer
-    {
-        None,
-        Upload,
-        Download
-    };
-
     std::vector<uint8_t> Command(uint8_t opCode, const std::vector<uint8_t>& data);
     std::vector<uint8_t> Control(const std::vector<uint8_t>& package);
     std::vector<uint8_t> ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data);
@@ -43,12 +37,5 @@ private:
     std::vector<uint8_t> Refuse(uint32_t code);
 
     const CSimNetworkNodes& m_nodes;
-    ETransfer m_transfer;
-    CSimDevice* m_target;
-    uint16_t m_index;
-    uint8_t m_subIndex;
-    // Upload: the whole value; download: the bytes received so far.
-    std::vector<uint8_t> m_buffer;
-    // Upload: the bytes sent so far; download: the size announced.
-    uint32_t m_position;
+    CSimSegmentedTransfer m_transfer;
 };
