@@ -186,19 +186,13 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
 std::vector<uint8_t> CSimAddressedCommandServer::SegmentRead(const std::vector<uint8_t>& data)
 {
     const uint8_t opCode = m_set.m_segmentRead;
-    if (data.empty())
+    const bool complete = !data.empty();
+    const uint32_t refusal = m_transfer.CheckSegment(true, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(opCode, kSimErrorCallingParameter);
-    }
-    if (!m_transfer.IsUpload())
-    {
-        return AnswerError(opCode, kSimAbortCommandSpecifier);
+        return AnswerError(opCode, refusal);
     }
     const uint8_t toggle = data[0] & kToggleBit;
-    if (!m_transfer.TakeToggle(toggle != 0))
-    {
-        return AnswerError(opCode, kSimAbortToggleBit);
-    }
     bool last = false;
     const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
     std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
@@ -211,20 +205,14 @@ std::vector<uint8_t> CSimAddressedCommandServer::SegmentRead(const std::vector<u
 std::vector<uint8_t> CSimAddressedCommandServer::SegmentWrite(const std::vector<uint8_t>& data)
 {
     const uint8_t opCode = m_set.m_segmentWrite;
-    if (data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]))
+    const bool complete = !(data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]));
+    const uint32_t refusal = m_transfer.CheckSegment(false, complete, complete && (data[1] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(opCode, kSimErrorCallingParameter);
-    }
-    if (!m_transfer.IsDownload())
-    {
-        return AnswerError(opCode, kSimAbortCommandSpecifier);
+        return AnswerError(opCode, refusal);
     }
     const uint8_t length = data[0];
     const uint8_t flags = data[1];
-    if (!m_transfer.TakeToggle((flags & kToggleBit) != 0))
-    {
-        return AnswerError(opCode, kSimAbortToggleBit);
-    }
     const bool last = ((flags & kSegmentBit) != 0) != m_set.m_writeMoreBit;
     const uint32_t code = m_transfer.AddPiece(data.data() + 2, length, last);
     if (code != 0)

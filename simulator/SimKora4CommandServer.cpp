@@ -191,19 +191,13 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedRead(const std::ve
 
 std::vector<uint8_t> CSimKora4CommandServer::SegmentedRead(const std::vector<uint8_t>& data)
 {
-    if (data.empty())
+    const bool complete = !data.empty();
+    const uint32_t refusal = m_transfer.CheckSegment(true, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentedRead, kSimErrorCallingParameter);
-    }
-    if (!m_transfer.IsUpload())
-    {
-        return AnswerError(kSegmentedRead, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentedRead, refusal);
     }
     const uint8_t toggle = data[0] & kToggleBit;
-    if (!m_transfer.TakeToggle(toggle != 0))
-    {
-        return AnswerError(kSegmentedRead, kSimAbortToggleBit);
-    }
     bool last = false;
     const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
     std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
@@ -227,20 +221,14 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedWrite(const std::v
 
 std::vector<uint8_t> CSimKora4CommandServer::SegmentedWrite(const std::vector<uint8_t>& data)
 {
-    if (data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]))
+    const bool complete = !(data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]));
+    const uint32_t refusal = m_transfer.CheckSegment(false, complete, complete && (data[1] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentedWrite, kSimErrorCallingParameter);
-    }
-    if (!m_transfer.IsDownload())
-    {
-        return AnswerError(kSegmentedWrite, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentedWrite, refusal);
     }
     const uint8_t length = data[0];
     const uint8_t control = data[1];
-    if (!m_transfer.TakeToggle((control & kToggleBit) != 0))
-    {
-        return AnswerError(kSegmentedWrite, kSimAbortToggleBit);
-    }
     const uint32_t code = m_transfer.AddPiece(data.data() + 2, length, (control & kLastSegmentBit) != 0);
     if (code != 0)
     {

@@ -161,19 +161,13 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
 
 std::vector<uint8_t> CSimKoraCommandServer::SegmentRead(const std::vector<uint8_t>& data)
 {
-    if (data.empty())
+    const bool complete = !data.empty();
+    const uint32_t refusal = m_transfer.CheckSegment(true, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentRead, kSimErrorCallingParameter);
-    }
-    if (!m_transfer.IsUpload())
-    {
-        return AnswerError(kSegmentRead, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentRead, refusal);
     }
     const uint8_t toggle = data[0] & kToggleBit;
-    if (!m_transfer.TakeToggle(toggle != 0))
-    {
-        return AnswerError(kSegmentRead, kSimAbortToggleBit);
-    }
     bool last = false;
     const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
     std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
@@ -184,19 +178,13 @@ std::vector<uint8_t> CSimKoraCommandServer::SegmentRead(const std::vector<uint8_
 
 std::vector<uint8_t> CSimKoraCommandServer::SegmentWrite(const std::vector<uint8_t>& data)
 {
-    if (data.empty() || data.size() < 1 + static_cast<size_t>(data[0] & kCountBits))
+    const bool complete = !(data.empty() || data.size() < 1 + static_cast<size_t>(data[0] & kCountBits));
+    const uint32_t refusal = m_transfer.CheckSegment(false, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentWrite, kSimErrorCallingParameter);
-    }
-    if (!m_transfer.IsDownload())
-    {
-        return AnswerError(kSegmentWrite, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentWrite, refusal);
     }
     const uint8_t control = data[0];
-    if (!m_transfer.TakeToggle((control & kToggleBit) != 0))
-    {
-        return AnswerError(kSegmentWrite, kSimAbortToggleBit);
-    }
     const uint32_t code = m_transfer.AddPiece(data.data() + 1, control & kCountBits, (control & kMoreBit) == 0);
     if (code != 0)
     {

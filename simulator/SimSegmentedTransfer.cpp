@@ -65,12 +65,20 @@ uint32_t CSimSegmentedTransfer::AddPiece(const uint8_t* bytes, size_t count, boo
     return complete ? m_device->WriteObject(m_index, m_subIndex, value) : kSimAbortLengthTooLow;
 }
 
-bool CSimSegmentedTransfer::TakeToggle(bool toggle)
+uint32_t CSimSegmentedTransfer::CheckSegment(bool upload, bool complete, bool toggle)
 {
+    if (!complete)
+    {
+        return kSimErrorCallingParameter;
+    }
+    if (m_kind != (upload ? EKind::Upload : EKind::Download))
+    {
+        return kSimAbortCommandSpecifier;
+    }
     if (toggle != m_toggle)
     {
-        return false;
+        return kSimAbortToggleBit;
     }
     m_toggle = !m_toggle;
-    return true;
+    return 0;
 }

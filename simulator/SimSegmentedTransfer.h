@@ -31,8 +31,10 @@ public:
     // write's own code.
     uint32_t AddPiece(const uint8_t* bytes, size_t count, bool last);
 
-    // Whether the segment carries the toggle bit that is due; the next segment is due the other.
-    bool TakeToggle(bool toggle);
+    // 0 for a segment request that fits the transfer, which is then due the other toggle bit next;
+    // else the code that refuses it: 0x0FFFFFFD for a request shorter than its fields, 0x05040001
+    // without an open transfer of its direction, 0x05030000 for the toggle bit not due.
+    uint32_t CheckSegment(bool upload, bool complete, bool toggle);
 
 private:
     enum class EKind
