@@ -10,14 +10,18 @@
 #include "simulator/SimEtherCatUdpResponder.h"
 #include "simulator/SimHidSocket.h"
 #include "simulator/SimHidTransport.h"
+#include "simulator/SimInfoteamSerialServer.h"
+#include "simulator/SimKoraCommandServer.h"
 #include "simulator/SimPortRegistration.h"
 #include "simulator/SimServer.h"
 #include "simulator/SimSpiBridge.h"
 #include "simulator/SimText.h"
 #include "simulator/SimTransport.h"
+#include "simulator/SimZeltoSerialV1Server.h"
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -51,11 +55,32 @@ int CreateStopDescriptor()
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-int Serve(CSimDevice& device, const CStdStr& family, const CSimCommandLine& commandLine, CSimTransport& transport,
-          int stopFd)
+// The device and the nodes of its networks, and the wire it speaks.
+struct SServed
 {
-    const std::unique_ptr<CSimSerialV2Commands> commands = CreateSimSerialV2Commands(family, device);
-    CSimServer server(device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
+    CSimDevice& device;
+    const CSimNetworkNodes& nodes;
+    const CStdStr& family;
+    ESimWire wire;
+};
+
+int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
+{
+    if (served.wire == ESimWire::InfoteamSerial)
+    {
+        CSimLumoCommandServer commands(served.nodes);
+        CSimInfoteamSerialServer server(commands);
+        return server.Run(transport, stopFd) == CSimInfoteamSerialServer::EEnd::Failed ? kExitFailure : 0;
+    }
+    const std::unique_ptr<CSimSerialV2Commands> commands =
+        CreateSimSerialCommands(served.family, served.device, served.nodes);
+    if (served.wire == ESimWire::ZeltoSerialV1)
+    {
+        CSimZeltoSerialV1Server server(*commands, std::vector<uint8_t>(std::begin(CSimKoraCommandServer::kSendOnlyOpCodes),
+                                                                       std::end(CSimKoraCommandServer::kSendOnlyOpCodes)));
+        return server.Run(transport, stopFd) == CSimZeltoSerialV1Server::EEnd::Failed ? kExitFailure : 0;
+    }
+    CSimServer server(served.device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
 // Answers EtherCAT frames over UDP, as a slave with the configured device's object dictionary when
@@ -150,6 +175,18 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
     device->Advance(CDvxClock::NowMicroseconds());
+    CSimNetworkNodes nodes;
+    ESimWire wire = ESimWire::ZeltoSerialV2;
+    if (!config.m_nodes.empty() && !HasSimNetworkNodes(config.m_family))
+    {
+        return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": Node lines are for Lumo and Lumo2"),
+                    kExitUsage);
+    }
+    if (!nodes.Create(std::move(config.m_nodes), error) || !GetSimWire(config.m_family, commandLine.m_wire, wire, error))
+    {
+        return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
+    }
+    const SServed served{*device, nodes, config.m_family, wire};
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Pty)
     {
@@ -165,7 +202,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
-        return Serve(*device, config.m_family, commandLine, pty, stopFd);
+        return Serve(served, commandLine, pty, stopFd);
     }
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Hid || commandLine.m_mode == CSimCommandLine::EMode::SpiBridge)
@@ -183,7 +220,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", commandLine.m_usbSocketPath.c_str());
         std::fflush(stdout);
-        return Serve(*device, config.m_family, commandLine, socket, stopFd);
+        return Serve(served, commandLine, socket, stopFd);
     }
 
     CStdStr socketPath;
@@ -204,5 +241,5 @@ int main(int argc, char** argv)
     {
         return Fail(error, kExitFailure);
     }
-    return Serve(*device, config.m_family, commandLine, socket, stopFd);
+    return Serve(served, commandLine, socket, stopFd);
 }

@@ -9,3 +9,10 @@ void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t c
         bytes[start + i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
+
+std::vector<uint8_t> MakeSimCodeAnswer(uint32_t code)
+{
+    std::vector<uint8_t> answer;
+    AppendSimLittleEndian(answer, code, 4);
+    return answer;
+}

@@ -24,3 +24,6 @@ inline uint64_t GetSimLittleEndian(const std::vector<uint8_t>& bytes)
 // Appends the count low bytes of the value (bytes past the eighth are zero). Out of line: inlined
 // into callers that grow the vector again, it drew false overflow reports from gcc's optimiser.
 void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t count);
+
+// The four bytes of a device code, with which every answer of the command sets begins.
+std::vector<uint8_t> MakeSimCodeAnswer(uint32_t code);

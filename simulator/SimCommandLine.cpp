@@ -27,6 +27,7 @@ constexpr const char* kReportBytesOption = "--report-bytes:";
 constexpr const char* kReportLogOption = "--report-log:";
 constexpr const char* kSpiStatusOption = "--spi-status:";
 constexpr const char* kSpiChunkOption = "--spi-chunk:";
+constexpr const char* kWireOption = "--wire:";
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -65,6 +66,7 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator --ethercat-udp:<IPv4 address> [-cf:<configuration file>] [--pcap:<file>]\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
+           "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
@@ -154,6 +156,15 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         else if (argument == kRegisterPortOption && !m_registerPort)
         {
             m_registerPort = true;
+        }
+        else if (HasPrefix(argument, kWireOption) && m_wire.empty())
+        {
+            m_wire = GetValue(argument, kWireOption);
+            if (m_wire.empty())
+            {
+                error = "--wire: needs ZeltoSerialV2, ZeltoSerialV1 or InfoteamSerial";
+                return false;
+            }
         }
         else if (HasPrefix(argument, kFaultOption))
         {

@@ -8,7 +8,8 @@
 // and a slow device would; "--ethercat-udp:<address>" answers EtherCAT frames over UDP on that
 // address (with a configuration file as an EtherCAT slave with that object dictionary, without
 // one by counting the datagrams), "--pcap:<file>" keeps what it received. A value
-// may stand in one pair of double quotes.
+// may stand in one pair of double quotes. "--wire:<name>" chooses the serial wire of a family
+// that speaks more than one (Kora2: ZeltoSerialV2, its own, or ZeltoSerialV1).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -67,4 +68,6 @@ public:
     std::string m_reportLogFile;
     uint32_t m_spiStatus = 0;
     uint32_t m_spiChunk = 0;
+    // The serial wire by name; empty for the family's own.
+    std::string m_wire;
 };

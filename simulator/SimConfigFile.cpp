@@ -379,6 +379,36 @@ bool ParseObject(const std::vector<CToken>& tokens, CSimObject& object, CStdStr&
     return true;
 }
 
+// Node <network> <node id>: the objects that follow are that node's; a node named again goes on.
+bool ParseNode(const std::vector<CToken>& tokens, CSimDeviceConfig& config, CStdStr& error)
+{
+    bool negative = false;
+    uint64_t network = 0;
+    uint64_t nodeId = 0;
+    if (tokens.size() != 3 || tokens[1].quoted || tokens[2].quoted || !ParseNumber(tokens[1].text, negative, network) ||
+        negative || network > 0xFFFF || !ParseNumber(tokens[2].text, negative, nodeId) || negative || nodeId < 1 ||
+        nodeId > 127)
+    {
+        error = "the node line reads: Node <network 0..65535> <node id 1..127>";
+        return false;
+    }
+    for (auto node = config.m_nodes.begin(); node != config.m_nodes.end(); ++node)
+    {
+        if (node->m_network == network && node->m_nodeId == nodeId)
+        {
+            CSimNodeConfig again = std::move(*node);
+            config.m_nodes.erase(node);
+            config.m_nodes.push_back(std::move(again));
+            return true;
+        }
+    }
+    CSimNodeConfig node;
+    node.m_network = static_cast<uint16_t>(network);
+    node.m_nodeId = static_cast<uint8_t>(nodeId);
+    config.m_nodes.push_back(std::move(node));
+    return true;
+}
+
 bool ParseLine(const std::string& line, CSimDeviceConfig& config, bool& hasFamily, CStdStr& error)
 {
     for (unsigned char character : line)
@@ -414,6 +444,10 @@ bool ParseLine(const std::string& line, CSimDeviceConfig& config, bool& hasFamil
         hasFamily = true;
         return true;
     }
+    if (!tokens[0].quoted && StringCompareNoCase(tokens[0].text.c_str(), "Node") == 0)
+    {
+        return ParseNode(tokens, config, error);
+    }
     if (!tokens[0].quoted && StringCompareNoCase(tokens[0].text.c_str(), "Object") == 0)
     {
         CSimObject object;
@@ -421,15 +455,16 @@ bool ParseLine(const std::string& line, CSimDeviceConfig& config, bool& hasFamil
         {
             return false;
         }
-        // A later line for the same object replaces the earlier one, so that lines appended to a
-        // model change its objects.
-        if (!config.m_dictionary.Add(object))
+        // Objects after a Node line are that node's. A later line for the same object replaces
+        // the earlier one, so that lines appended to a model change its objects.
+        CSimObjectDictionary& dictionary = config.m_nodes.empty() ? config.m_dictionary : config.m_nodes.back().m_dictionary;
+        if (!dictionary.Add(object))
         {
-            *config.m_dictionary.Get(object.m_index, object.m_subIndex) = object;
+            *dictionary.Get(object.m_index, object.m_subIndex) = object;
         }
         return true;
     }
-    error = CStdStr("a line begins with Family or Object, not " + MakeSimPrintable(tokens[0].text));
+    error = CStdStr("a line begins with Family, Node or Object, not " + MakeSimPrintable(tokens[0].text));
     return false;
 }
 } // namespace

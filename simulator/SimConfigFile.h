@@ -1,5 +1,6 @@
 // Reads the ".sim" configuration files of the simulator: the device family and its object
-// dictionary, one object a line (the format is described in simulator/README.md).
+// dictionary, one object a line, and for a controller the nodes of its networks, each with a
+// dictionary of its own (the format is described in simulator/README.md).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -7,11 +8,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A node on one of a controller's networks, with its own objects.
+struct CSimNodeConfig
+{
+    uint16_t m_network = 0;
+    uint8_t m_nodeId = 0;
+    CSimObjectDictionary m_dictionary;
+};
 
 struct CSimDeviceConfig
 {
     CStdStr m_family;
     CSimObjectDictionary m_dictionary;
+    std::vector<CSimNodeConfig> m_nodes;
 };
 
 class CSimConfigFile

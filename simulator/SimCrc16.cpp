@@ -25,3 +25,13 @@ uint16_t ComputeSimWordCrc16(const uint8_t* bytes, size_t wordCount)
     }
     return crc;
 }
+
+uint16_t ComputeSimByteCrc16(const uint8_t* bytes, size_t count)
+{
+    uint16_t crc = 0;
+    for (size_t position = 0; position < count; ++position)
+    {
+        crc = FeedByte(crc, bytes[position]);
+    }
+    return crc;
+}

@@ -1,18 +1,28 @@
 #include "simulator/SimDeviceFactory.h"
 
+#include "simulator/SimAddressedCommandServer.h"
 #include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
+#include "simulator/SimKoraWordTransferServer.h"
 
 namespace
 {
-// The command set a family speaks over ZeltoSerialV2.
+// The command set a family speaks over ZeltoSerialV2 (and V1).
 enum class ESimCommandSet
 {
     // Opcodes 0x60 to 0x7B: Kora4, Brel, Torv and Vinto.
     Kora4,
     // Opcodes 0x0E to 0x31: Kora2 and Kora3.
-    Kora
+    Kora,
+    // The Kora family's: those and the word transfers 0x0A to 0x0D.
+    KoraWithWordTransfers,
+    // An address before index and subindex, length and flags in segments.
+    Soriv,
+    Prax,
+    Lumo2,
+    // Over InfoteamSerial only (CSimLumoCommandServer).
+    Lumo
 };
 
 struct CSimFamilyEntry
@@ -20,6 +30,10 @@ struct CSimFamilyEntry
     const char* name;
     std::unique_ptr<CSimDevice> (*create)(CSimObjectDictionary dictionary);
     ESimCommandSet commandSet;
+    // The family's own wire first.
+    ESimWire wires[2];
+    size_t wireCount;
+    bool hasNodes;
 };
 
 std::unique_ptr<CSimDevice> CreateCiA301Device(CSimObjectDictionary dictionary)
@@ -27,16 +41,30 @@ std::unique_ptr<CSimDevice> CreateCiA301Device(CSimObjectDictionary dictionary)
     return std::make_unique<CSimDevice>(std::move(dictionary));
 }
 
+constexpr ESimWire kV2 = ESimWire::ZeltoSerialV2;
+constexpr ESimWire kV1 = ESimWire::ZeltoSerialV1;
+
 const CSimFamilyEntry kFamilies[] =
 {
     {"Kora4", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
-     { return std::make_unique<CSimKora4Device>(std::move(dictionary)); }, ESimCommandSet::Kora4},
-    {"Brel", CreateCiA301Device, ESimCommandSet::Kora4},
-    {"Torv", CreateCiA301Device, ESimCommandSet::Kora4},
-    {"Vinto", CreateCiA301Device, ESimCommandSet::Kora4},
-    {"Kora2", CreateCiA301Device, ESimCommandSet::Kora},
-    {"Kora3", CreateCiA301Device, ESimCommandSet::Kora},
+     { return std::make_unique<CSimKora4Device>(std::move(dictionary)); }, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Brel", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Torv", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Vinto", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Kora2", CreateCiA301Device, ESimCommandSet::Kora, {kV2, kV1}, 2, false},
+    {"Kora3", CreateCiA301Device, ESimCommandSet::Kora, {kV2}, 1, false},
+    {"Kora", CreateCiA301Device, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1, false},
+    {"Soriv", CreateCiA301Device, ESimCommandSet::Soriv, {kV2}, 1, false},
+    {"Prax", CreateCiA301Device, ESimCommandSet::Prax, {kV2}, 1, false},
+    {"Lumo2", CreateCiA301Device, ESimCommandSet::Lumo2, {kV2}, 1, true},
+    {"Lumo", CreateCiA301Device, ESimCommandSet::Lumo, {ESimWire::InfoteamSerial}, 1, true},
 };
+
+const struct
+{
+    const char* name;
+    ESimWire wire;
+} kWireNames[] = {{"ZeltoSerialV2", kV2}, {"ZeltoSerialV1", kV1}, {"InfoteamSerial", ESimWire::InfoteamSerial}};
 
 const CSimFamilyEntry* FindFamily(const CStdStr& family)
 {
@@ -67,12 +95,57 @@ std::unique_ptr<CSimDevice> CreateSimDevice(const CStdStr& family, CSimObjectDic
     return device;
 }
 
-std::unique_ptr<CSimSerialV2Commands> CreateSimSerialV2Commands(const CStdStr& family, CSimDevice& device)
+bool HasSimNetworkNodes(const CStdStr& family)
 {
     const CSimFamilyEntry* entry = FindFamily(family);
-    if (entry != nullptr && entry->commandSet == ESimCommandSet::Kora)
+    return entry != nullptr && entry->hasNodes;
+}
+
+bool GetSimWire(const CStdStr& family, const std::string& name, ESimWire& wire, CStdStr& error)
+{
+    const CSimFamilyEntry* entry = FindFamily(family);
+    if (entry == nullptr)
     {
-        return std::make_unique<CSimKoraCommandServer>(device);
+        error = CStdStr("unknown device family \"" + family + "\"");
+        return false;
     }
-    return std::make_unique<CSimKora4CommandServer>(device);
+    if (name.empty())
+    {
+        wire = entry->wires[0];
+        return true;
+    }
+    for (const auto& wireName : kWireNames)
+    {
+        for (size_t position = 0; position < entry->wireCount; ++position)
+        {
+            if (entry->wires[position] == wireName.wire && name == wireName.name)
+            {
+                wire = wireName.wire;
+                return true;
+            }
+        }
+    }
+    error = CStdStr("the family \"" + family + "\" speaks no wire \"" + CStdStr(name) + "\"");
+    return false;
+}
+
+std::unique_ptr<CSimSerialV2Commands> CreateSimSerialCommands(const CStdStr& family, CSimDevice& device,
+                                                              const CSimNetworkNodes& nodes)
+{
+    const CSimFamilyEntry* entry = FindFamily(family);
+    switch (entry != nullptr ? entry->commandSet : ESimCommandSet::Kora4)
+    {
+    case ESimCommandSet::Kora:
+        return std::make_unique<CSimKoraCommandServer>(device);
+    case ESimCommandSet::KoraWithWordTransfers:
+        return std::make_unique<CSimKoraWordTransferServer>(device);
+    case ESimCommandSet::Soriv:
+        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kSoriv);
+    case ESimCommandSet::Prax:
+        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kPrax);
+    case ESimCommandSet::Lumo2:
+        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kLumo2);
+    default:
+        return std::make_unique<CSimKora4CommandServer>(device);
+    }
 }

@@ -48,13 +48,6 @@ std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code)
     return answer;
 }
 
-std::vector<uint8_t> CodeOnly(uint32_t code)
-{
-    std::vector<uint8_t> answer;
-    AppendSimLittleEndian(answer, code, 4);
-    return answer;
-}
-
 // Node id, index and subindex at the start of an object request.
 struct CObjectAddress
 {
@@ -70,14 +63,13 @@ CObjectAddress GetObjectAddress(const std::vector<uint8_t>& data)
 } // namespace
 
 CSimKora4CommandServer::CSimKora4CommandServer(CSimDevice& device)
-    : m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0), m_position(0), m_toggle(0)
+    : m_device(device)
 {
 }
 
 std::vector<uint8_t> CSimKora4CommandServer::AnswerError(uint8_t opCode, uint32_t code)
 {
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
+    m_transfer.End();
     return ErrorLayout(opCode, code);
 }
 
@@ -99,8 +91,7 @@ std::vector<uint8_t> CSimKora4CommandServer::Answer(uint8_t opCode, const std::v
     {
         // Every new object access ends a transfer that was left open.
         const size_t needed = opCode == kReadObject || opCode == kInitiateSegmentedRead ? 4 : 8;
-        m_transfer = ETransfer::None;
-        m_buffer.clear();
+        m_transfer.End();
         if (data.size() < needed)
         {
             return AnswerError(opCode, kSimErrorCallingParameter);
@@ -130,7 +121,7 @@ std::vector<uint8_t> CSimKora4CommandServer::Answer(uint8_t opCode, const std::v
         return SendNmtService(data);
     case kSendLssFrame:
         // The frame goes out on the CAN side; no LSS slave is simulated there.
-        return data.size() < 8 ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+        return data.size() < 8 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kReadLssFrame:
         return ErrorLayout(opCode, data.size() < 2 ? kSimErrorCallingParameter : kSimAbortTimeout);
     default:
@@ -151,7 +142,7 @@ std::vector<uint8_t> CSimKora4CommandServer::ReadObject(const std::vector<uint8_
     {
         return ErrorLayout(kReadObject, kSimErrorSegmentedTransferRequired);
     }
-    std::vector<uint8_t> answer = CodeOnly(0);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
     answer.insert(answer.end(), value.begin(), value.end());
     answer.resize(4 + kExpeditedSize, 0);
     return answer;
@@ -164,7 +155,7 @@ std::vector<uint8_t> CSimKora4CommandServer::WriteObject(const std::vector<uint8
     const CSimObject* object = m_device.FindObject(address.index, address.subIndex, code);
     if (object == nullptr)
     {
-        return CodeOnly(code);
+        return MakeSimCodeAnswer(code);
     }
     // The request always carries 4 bytes: a String ends at the first zero byte; other objects
     // take as many as they hold (an object of more than 4 bytes is then too short).
@@ -177,7 +168,7 @@ std::vector<uint8_t> CSimKora4CommandServer::WriteObject(const std::vector<uint8
     {
         value.resize(std::min<size_t>(object->m_maxSize, kExpeditedSize));
     }
-    return CodeOnly(m_device.WriteObject(address.index, address.subIndex, value));
+    return MakeSimCodeAnswer(m_device.WriteObject(address.index, address.subIndex, value));
 }
 
 std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedRead(const std::vector<uint8_t>& data)
@@ -190,48 +181,29 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedRead(const std::ve
         return ErrorLayout(kInitiateSegmentedRead, code);
     }
     const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(value.size()), kMaxSegmentSize);
-    std::vector<uint8_t> answer = CodeOnly(0);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
     AppendSimLittleEndian(answer, value.size(), 4);
     answer.push_back(static_cast<uint8_t>(length));
     answer.insert(answer.end(), value.begin(), value.begin() + length);
-    if (length < value.size())
-    {
-        m_transfer = ETransfer::Upload;
-        m_buffer = std::move(value);
-        m_position = length;
-        m_toggle = 0;
-    }
+    m_transfer.StartUpload(std::move(value), length);
     return answer;
 }
 
 std::vector<uint8_t> CSimKora4CommandServer::SegmentedRead(const std::vector<uint8_t>& data)
 {
-    if (data.empty())
+    const bool complete = !data.empty();
+    const uint32_t refusal = m_transfer.CheckSegment(true, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentedRead, kSimErrorCallingParameter);
-    }
-    if (m_transfer != ETransfer::Upload)
-    {
-        return AnswerError(kSegmentedRead, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentedRead, refusal);
     }
     const uint8_t toggle = data[0] & kToggleBit;
-    if (toggle != m_toggle)
-    {
-        return AnswerError(kSegmentedRead, kSimAbortToggleBit);
-    }
-    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(m_buffer.size()) - m_position, kMaxSegmentSize);
-    const bool last = m_position + length == m_buffer.size();
-    std::vector<uint8_t> answer = CodeOnly(0);
-    answer.push_back(static_cast<uint8_t>(length));
+    bool last = false;
+    const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
+    answer.push_back(static_cast<uint8_t>(piece.size()));
     answer.push_back(static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)));
-    answer.insert(answer.end(), m_buffer.begin() + m_position, m_buffer.begin() + m_position + length);
-    m_position += length;
-    m_toggle ^= kToggleBit;
-    if (last)
-    {
-        m_transfer = ETransfer::None;
-        m_buffer.clear();
-    }
+    answer.insert(answer.end(), piece.begin(), piece.end());
     return answer;
 }
 
@@ -242,53 +214,27 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedWrite(const std::v
     const uint32_t code = m_device.CheckWrite(address.index, address.subIndex, size);
     if (code == 0)
     {
-        m_transfer = ETransfer::Download;
-        m_index = address.index;
-        m_subIndex = address.subIndex;
-        m_position = size;
-        m_toggle = 0;
+        m_transfer.StartDownload(m_device, address.index, address.subIndex, size);
     }
-    return CodeOnly(code);
+    return MakeSimCodeAnswer(code);
 }
 
 std::vector<uint8_t> CSimKora4CommandServer::SegmentedWrite(const std::vector<uint8_t>& data)
 {
-    if (data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]))
+    const bool complete = !(data.size() < 2 || data.size() < 2 + static_cast<size_t>(data[0]));
+    const uint32_t refusal = m_transfer.CheckSegment(false, complete, complete && (data[1] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentedWrite, kSimErrorCallingParameter);
-    }
-    if (m_transfer != ETransfer::Download)
-    {
-        return AnswerError(kSegmentedWrite, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentedWrite, refusal);
     }
     const uint8_t length = data[0];
     const uint8_t control = data[1];
-    if ((control & kToggleBit) != m_toggle)
+    const uint32_t code = m_transfer.AddPiece(data.data() + 2, length, (control & kLastSegmentBit) != 0);
+    if (code != 0)
     {
-        return AnswerError(kSegmentedWrite, kSimAbortToggleBit);
+        return MakeSimCodeAnswer(code);
     }
-    if (m_buffer.size() + length > m_position)
-    {
-        return AnswerError(kSegmentedWrite, kSimAbortLengthTooHigh);
-    }
-    m_buffer.insert(m_buffer.end(), data.begin() + 2, data.begin() + 2 + length);
-    m_toggle ^= kToggleBit;
-    if ((control & kLastSegmentBit) != 0)
-    {
-        if (m_buffer.size() != m_position)
-        {
-            return AnswerError(kSegmentedWrite, kSimAbortLengthTooLow);
-        }
-        std::vector<uint8_t> value;
-        value.swap(m_buffer);
-        m_transfer = ETransfer::None;
-        const uint32_t code = m_device.WriteObject(m_index, m_subIndex, value);
-        if (code != 0)
-        {
-            return CodeOnly(code);
-        }
-    }
-    std::vector<uint8_t> answer = CodeOnly(0);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
     answer.push_back(length);
     answer.push_back(control & (kToggleBit | kLastSegmentBit));
     return answer;
@@ -312,8 +258,7 @@ std::vector<uint8_t> CSimKora4CommandServer::SendNmtService(const std::vector<ui
     {
         if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)
         {
-            m_transfer = ETransfer::None;
-            m_buffer.clear();
+            m_transfer.End();
         }
         if (commandSpecifier == kNmtResetNode)
         {
@@ -324,5 +269,5 @@ std::vector<uint8_t> CSimKora4CommandServer::SendNmtService(const std::vector<ui
             m_device.ResetCommunication();
         }
     }
-    return CodeOnly(0);
+    return MakeSimCodeAnswer(0);
 }

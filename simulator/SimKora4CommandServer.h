@@ -5,6 +5,7 @@
 #pragma once
 
 #include "simulator/SimDevice.h"
+#include "simulator/SimSegmentedTransfer.h"
 #include "simulator/SimSerialV2Commands.h"
 
 #include <cstdint>
@@ -25,13 +26,6 @@ public:
     std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
 
 private:
-    enum class ETransfer
-    {
-        None,
-        Upload,
-        Download
-    };
-
     std::vector<uint8_t> ReadObject(const std::vector<uint8_t>& data);
     std::vector<uint8_t> WriteObject(const std::vector<uint8_t>& data);
     std::vector<uint8_t> InitiateSegmentedRead(const std::vector<uint8_t>& data);
@@ -44,14 +38,5 @@ private:
     uint32_t CheckNodeId(uint8_t nodeId) const;
 
     CSimDevice& m_device;
-    ETransfer m_transfer;
-    // Download: the object written.
-    uint16_t m_index;
-    uint8_t m_subIndex;
-    // Upload: the whole value; download: the bytes received so far.
-    std::vector<uint8_t> m_buffer;
-    // Upload: the bytes sent so far; download: the size announced.
-    uint32_t m_position;
-    // The toggle bit the next segment request must carry.
-    uint8_t m_toggle;
+    CSimSegmentedTransfer m_transfer;
 };

@@ -28,17 +28,10 @@ constexpr size_t kFrameSize = 8;
 constexpr uint16_t kNmtResetNode = 0x81;
 constexpr uint16_t kNmtResetCommunication = 0x82;
 
-std::vector<uint8_t> CodeOnly(uint32_t code)
-{
-    std::vector<uint8_t> answer;
-    AppendSimLittleEndian(answer, code, 4);
-    return answer;
-}
-
 // The answer that reports the code: the fields a host reads after the code follow as zeros.
 std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code)
 {
-    std::vector<uint8_t> answer = CodeOnly(code);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(code);
     if (opCode == kReadObject)
     {
         answer.resize(4 + kExpeditedSize, 0);
@@ -60,14 +53,13 @@ std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code)
 } // namespace
 
 CSimKoraCommandServer::CSimKoraCommandServer(CSimDevice& device)
-    : m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0), m_position(0), m_toggle(0)
+    : m_device(device)
 {
 }
 
 std::vector<uint8_t> CSimKoraCommandServer::AnswerError(uint8_t opCode, uint32_t code)
 {
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
+    m_transfer.End();
     return ErrorLayout(opCode, code);
 }
 
@@ -87,9 +79,9 @@ std::vector<uint8_t> CSimKoraCommandServer::Answer(uint8_t opCode, const std::ve
     case kSendNmtService:
         return SendNmtService(data);
     case kSendCanFrame:
-        return data.size() < 12 ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+        return data.size() < 12 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kSendLssFrame:
-        return data.size() < kFrameSize ? ErrorLayout(opCode, kSimErrorCallingParameter) : CodeOnly(0);
+        return data.size() < kFrameSize ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kRequestCanFrame:
     case kReadLssFrame:
         // No node answers on the CAN side.
@@ -102,8 +94,7 @@ std::vector<uint8_t> CSimKoraCommandServer::Answer(uint8_t opCode, const std::ve
 std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data)
 {
     // Every new object access ends a transfer left open.
-    m_transfer = ETransfer::None;
-    m_buffer.clear();
+    m_transfer.End();
     const size_t needed = opCode == kWriteObject || opCode == kInitiateSegmentedWrite ? 8 : 4;
     if (data.size() < needed)
     {
@@ -133,7 +124,7 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         }
         value.resize(kExpeditedSize, 0);
         {
-            std::vector<uint8_t> answer = CodeOnly(0);
+            std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
             answer.insert(answer.end(), value.begin(), value.end());
             return answer;
         }
@@ -142,106 +133,64 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         const CSimObject* object = m_device.FindObject(index, subIndex, code);
         if (object == nullptr)
         {
-            return CodeOnly(code);
+            return MakeSimCodeAnswer(code);
         }
         value.assign(data.begin() + 4, data.begin() + 8);
         value.resize(std::min<size_t>(object->m_maxSize, kExpeditedSize));
-        return CodeOnly(m_device.WriteObject(index, subIndex, value));
+        return MakeSimCodeAnswer(m_device.WriteObject(index, subIndex, value));
     }
     case kInitiateSegmentedRead:
         code = m_device.ReadObject(index, subIndex, value);
         if (code == 0)
         {
-            m_transfer = ETransfer::Upload;
-            m_buffer = std::move(value);
-            m_position = 0;
-            m_toggle = 0;
+            m_transfer.StartUpload(std::move(value), 0);
         }
-        return CodeOnly(code);
+        return MakeSimCodeAnswer(code);
     default:
     {
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
         code = m_device.CheckWrite(index, subIndex, size);
         if (code == 0)
         {
-            m_transfer = ETransfer::Download;
-            m_index = index;
-            m_subIndex = subIndex;
-            m_position = size;
-            m_toggle = 0;
+            m_transfer.StartDownload(m_device, index, subIndex, size);
         }
-        return CodeOnly(code);
+        return MakeSimCodeAnswer(code);
     }
     }
 }
 
 std::vector<uint8_t> CSimKoraCommandServer::SegmentRead(const std::vector<uint8_t>& data)
 {
-    if (data.empty())
+    const bool complete = !data.empty();
+    const uint32_t refusal = m_transfer.CheckSegment(true, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentRead, kSimErrorCallingParameter);
+        return AnswerError(kSegmentRead, refusal);
     }
-    if (m_transfer != ETransfer::Upload)
-    {
-        return AnswerError(kSegmentRead, kSimAbortCommandSpecifier);
-    }
-    if ((data[0] & kToggleBit) != m_toggle)
-    {
-        return AnswerError(kSegmentRead, kSimAbortToggleBit);
-    }
-    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(m_buffer.size()) - m_position, kMaxSegmentSize);
-    const bool more = m_position + length < m_buffer.size();
-    std::vector<uint8_t> answer = CodeOnly(0);
-    answer.push_back(static_cast<uint8_t>(length | m_toggle | (more ? kMoreBit : 0)));
-    answer.insert(answer.end(), m_buffer.begin() + m_position, m_buffer.begin() + m_position + length);
-    m_position += length;
-    m_toggle ^= kToggleBit;
-    if (!more)
-    {
-        m_transfer = ETransfer::None;
-        m_buffer.clear();
-    }
+    const uint8_t toggle = data[0] & kToggleBit;
+    bool last = false;
+    const std::vector<uint8_t> piece = m_transfer.NextPiece(kMaxSegmentSize, last);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
+    answer.push_back(static_cast<uint8_t>(piece.size() | toggle | (last ? 0 : kMoreBit)));
+    answer.insert(answer.end(), piece.begin(), piece.end());
     return answer;
 }
 
 std::vector<uint8_t> CSimKoraCommandServer::SegmentWrite(const std::vector<uint8_t>& data)
 {
-    if (data.empty() || data.size() < 1 + static_cast<size_t>(data[0] & kCountBits))
+    const bool complete = !(data.empty() || data.size() < 1 + static_cast<size_t>(data[0] & kCountBits));
+    const uint32_t refusal = m_transfer.CheckSegment(false, complete, complete && (data[0] & kToggleBit) != 0);
+    if (refusal != 0)
     {
-        return AnswerError(kSegmentWrite, kSimErrorCallingParameter);
-    }
-    if (m_transfer != ETransfer::Download)
-    {
-        return AnswerError(kSegmentWrite, kSimAbortCommandSpecifier);
+        return AnswerError(kSegmentWrite, refusal);
     }
     const uint8_t control = data[0];
-    const uint8_t length = control & kCountBits;
-    if ((control & kToggleBit) != m_toggle)
+    const uint32_t code = m_transfer.AddPiece(data.data() + 1, control & kCountBits, (control & kMoreBit) == 0);
+    if (code != 0)
     {
-        return AnswerError(kSegmentWrite, kSimAbortToggleBit);
+        return ErrorLayout(kSegmentWrite, code);
     }
-    if (m_buffer.size() + length > m_position)
-    {
-        return AnswerError(kSegmentWrite, kSimAbortLengthTooHigh);
-    }
-    m_buffer.insert(m_buffer.end(), data.begin() + 1, data.begin() + 1 + length);
-    m_toggle ^= kToggleBit;
-    if ((control & kMoreBit) == 0)
-    {
-        if (m_buffer.size() != m_position)
-        {
-            return AnswerError(kSegmentWrite, kSimAbortLengthTooLow);
-        }
-        std::vector<uint8_t> value;
-        value.swap(m_buffer);
-        m_transfer = ETransfer::None;
-        const uint32_t code = m_device.WriteObject(m_index, m_subIndex, value);
-        if (code != 0)
-        {
-            return ErrorLayout(kSegmentWrite, code);
-        }
-    }
-    std::vector<uint8_t> answer = CodeOnly(0);
+    std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
     answer.push_back(static_cast<uint8_t>(control & (kToggleBit | kCountBits)));
     answer.push_back(0);
     return answer;
@@ -259,8 +208,7 @@ std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uin
     {
         if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)
         {
-            m_transfer = ETransfer::None;
-            m_buffer.clear();
+            m_transfer.End();
         }
         if (commandSpecifier == kNmtResetNode)
         {
@@ -271,5 +219,5 @@ std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uin
             m_device.ResetCommunication();
         }
     }
-    return CodeOnly(0);
+    return MakeSimCodeAnswer(0);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "simulator/SimDevice.h"
+#include "simulator/SimSegmentedTransfer.h"
 #include "simulator/SimSerialV2Commands.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class CSimKoraCommandServer : public CSimSerialV2Commands
 public:
     // The most data bytes of one segment.
     static constexpr uint32_t kMaxSegmentSize = 63;
+    // The requests that a ZeltoSerialV1 host sends as frames only, waiting for no answer: NMT
+    // services, CAN and LSS frames sent.
+    static constexpr uint8_t kSendOnlyOpCodes[] = {0x0E, 0x20, 0x30};
 
     explicit CSimKoraCommandServer(CSimDevice& device);
 
@@ -24,26 +28,11 @@ public:
     std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
 
 private:
-    enum class ETransfer
-    {
-        None,
-        Upload,
-        Download
-    };
-
     std::vector<uint8_t> ObjectRequest(uint8_t opCode, const std::vector<uint8_t>& data);
     std::vector<uint8_t> SegmentRead(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SegmentWrite(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SendNmtService(const std::vector<uint8_t>& data);
 
     CSimDevice& m_device;
-    ETransfer m_transfer;
-    uint16_t m_index;
-    uint8_t m_subIndex;
-    // Upload: the whole value; download: the bytes received so far.
-    std::vector<uint8_t> m_buffer;
-    // Upload: the bytes sent so far; download: the size announced.
-    uint32_t m_position;
-    // The toggle bit the next segment request must carry.
-    uint8_t m_toggle;
+    CSimSegmentedTransfer m_transfer;
 };

@@ -31,14 +31,12 @@ constexpr size_t kLengthByteSegmentMaximum = 255;
 constexpr size_t kSegmentWriteAnswerSize = CGatewayDCStoSerial::kCodeSize + 2;
 
 // Index, subindex and node id: the head of every object request of the Kora command set.
-std::vector<uint8_t> KoraObjectRequest(const CCommandRoot& command)
-{
-    std::vector<uint8_t> request;
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    request.push_back(GetInput<uint8_t>(command, 2));
-    return request;
-}
+constexpr CGatewayDCStoSerial::SRequestField kKoraObjectFields[] = {
+    CGatewayDCStoSerial::InputField(0, 2), CGatewayDCStoSerial::InputField(1, 1),
+    CGatewayDCStoSerial::InputField(2, 1)};
+constexpr CGatewayDCStoSerial::SRequestField kKoraInitiateWriteFields[] = {
+    CGatewayDCStoSerial::InputField(0, 2), CGatewayDCStoSerial::InputField(1, 1),
+    CGatewayDCStoSerial::InputField(2, 1), CGatewayDCStoSerial::InputField(3, 4)};
 }
 
 CGatewayDCStoSerial::CGatewayDCStoSerial(const char* className, const char* producerName, uint32_t badDataCode)
@@ -126,6 +124,18 @@ bool CGatewayDCStoSerial::NmtResult(uint16_t commandSpecifier, bool sent, CError
     return sent;
 }
 
+bool CGatewayDCStoSerial::EndSegment(CCommandRoot& command, const STarget& target, bool ok,
+                                     const CErrorInfo& errorInfo, uint32_t code, bool last)
+{
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, code);
+    if (!ok || last)
+    {
+        EndTransfer(command, target);
+    }
+    return ok;
+}
+
 bool CGatewayDCStoSerial::FinishSingle(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code)
 {
     command.SetResult(ok, &errorInfo);
@@ -145,23 +155,67 @@ bool CGatewayDCStoSerial::CheckToggle(uint8_t requestControl, uint8_t answerCont
     return true;
 }
 
-bool CGatewayDCStoSerial::ExpeditedRead(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
-                                        uint8_t keepLock, std::array<uint8_t, kExpeditedSize>& data, uint32_t& code,
-                                        CErrorInfo& errorInfo)
+std::vector<uint8_t> CGatewayDCStoSerial::BuildRequest(const CCommandRoot& command,
+                                                       std::span<const SRequestField> fields)
 {
+    std::vector<uint8_t> request;
+    for (const SRequestField& field : fields)
+    {
+        if (field.input < 0)
+        {
+            request.push_back(field.constant);
+        }
+        else
+        {
+            AppendLe(request, GetInput<uint32_t>(command, field.input), field.size);
+        }
+    }
+    return request;
+}
+
+bool CGatewayDCStoSerial::CodeAndBytes(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
+                                       uint8_t keepLock, size_t count, EAnswerSize size, std::vector<uint8_t>& bytes,
+                                       uint32_t& code, CErrorInfo& errorInfo)
+{
+    bytes.assign(count, 0);
     std::vector<uint8_t> answer;
     if (!Request(target, opCode, request, keepLock, answer, errorInfo))
     {
         return false;
     }
-    if (answer.size() != kCodeSize + kExpeditedSize)
+    if (size == EAnswerSize::AtLeast)
     {
-        SetBadData(errorInfo);
-        return false;
+        if (!ReadDeviceCode(answer, code, errorInfo))
+        {
+            return false;
+        }
+        if (answer.size() < kCodeSize + count)
+        {
+            SetBadData(errorInfo);
+            return false;
+        }
     }
-    const bool ok = ReadDeviceCode(answer, code, errorInfo);
-    std::copy_n(answer.begin() + kCodeSize, kExpeditedSize, data.begin());
-    return ok;
+    else
+    {
+        // The code alone stands only for a refusal: a code 0 without the data it promises is no answer.
+        const bool refusal = size == EAnswerSize::ExactlyOrRefusal && answer.size() == kCodeSize &&
+                             ReadLe(answer.data(), kCodeSize) != 0;
+        if (answer.size() != kCodeSize + count && !refusal)
+        {
+            SetBadData(errorInfo);
+            return false;
+        }
+        if (!ReadDeviceCode(answer, code, errorInfo))
+        {
+            if (size == EAnswerSize::Exactly)
+            {
+                std::copy_n(answer.begin() + kCodeSize, count, bytes.begin());
+            }
+            return false;
+        }
+    }
+    std::copy_n(answer.begin() + kCodeSize, count, bytes.begin());
+    return true;
 }
 
 bool CGatewayDCStoSerial::ExpeditedField(const std::vector<uint8_t>& data, size_t size,
@@ -182,36 +236,8 @@ bool CGatewayDCStoSerial::ExpeditedField(const std::vector<uint8_t>& data, size_
 bool CGatewayDCStoSerial::CodeOnlyRequest(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
                                           uint8_t keepLock, uint32_t& code, CErrorInfo& errorInfo)
 {
-    std::vector<uint8_t> answer;
-    if (!Request(target, opCode, request, keepLock, answer, errorInfo))
-    {
-        return false;
-    }
-    if (answer.size() != kCodeSize)
-    {
-        SetBadData(errorInfo);
-        return false;
-    }
-    return ReadDeviceCode(answer, code, errorInfo);
-}
-
-bool CGatewayDCStoSerial::CodeAndBytesRequest(const STarget& target, uint8_t opCode,
-                                              std::span<const uint8_t> request, uint8_t keepLock, size_t count,
-                                              std::vector<uint8_t>& bytes, uint32_t& code, CErrorInfo& errorInfo)
-{
-    bytes.assign(count, 0);
-    std::vector<uint8_t> answer;
-    if (!Request(target, opCode, request, keepLock, answer, errorInfo) || !ReadDeviceCode(answer, code, errorInfo))
-    {
-        return false;
-    }
-    if (answer.size() < kCodeSize + count)
-    {
-        SetBadData(errorInfo);
-        return false;
-    }
-    std::copy_n(answer.begin() + kCodeSize, count, bytes.begin());
-    return true;
+    std::vector<uint8_t> none;
+    return CodeAndBytes(target, opCode, request, keepLock, 0, EAnswerSize::Exactly, none, code, errorInfo);
 }
 
 std::vector<uint8_t> CGatewayDCStoSerial::CanFrameRequest(std::span<const uint8_t> prefix, uint16_t cobId,
@@ -353,8 +379,8 @@ bool CGatewayDCStoSerial::LengthByteSegmentWrite(const STarget& target, uint8_t 
     return CheckToggle(controlByte, answerControl, kToggleBit, errorInfo);
 }
 
-bool CGatewayDCStoSerial::ExpeditedReadCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
-                                               std::span<const uint8_t> request)
+bool CGatewayDCStoSerial::CodeAndBytesCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                              std::span<const uint8_t> request, uint8_t keepLock, const SAnswer& rule)
 {
     if (!Lock(&command))
     {
@@ -362,13 +388,34 @@ bool CGatewayDCStoSerial::ExpeditedReadCommand(CCommandRoot& command, const STar
     }
     CErrorInfo errorInfo;
     uint32_t code = 0;
-    std::array<uint8_t, kExpeditedSize> data{};
-    const bool ok = ExpeditedRead(target, opCode, request, kSingle, data, code, errorInfo);
+    std::vector<uint8_t> bytes;
+    const bool ok = CodeAndBytes(target, opCode, request, keepLock, rule.count, rule.size, bytes, code, errorInfo);
     command.SetResult(ok, &errorInfo);
     SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, data.data(), data.size());
-    Unlock(&command);
+    if (rule.returned == EReturned::Size)
+    {
+        SetReturn(command, 1, ok ? ReadLe(bytes.data(), 4) : uint32_t{0});
+    }
+    else if (rule.returned == EReturned::Bytes)
+    {
+        SetReturnBytes(command, 1, bytes.data(), std::min(rule.returnedCount, bytes.size()));
+    }
+    if (keepLock == kSingle)
+    {
+        Unlock(&command);
+    }
+    else if (!ok)
+    {
+        EndTransfer(command, target);
+    }
     return ok;
+}
+
+bool CGatewayDCStoSerial::ExpeditedReadCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                               std::span<const uint8_t> request)
+{
+    return CodeAndBytesCommand(command, target, opCode, request, kSingle,
+                               {kExpeditedSize, EAnswerSize::Exactly, EReturned::Bytes, kExpeditedSize});
 }
 
 bool CGatewayDCStoSerial::ExpeditedWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
@@ -389,20 +436,34 @@ bool CGatewayDCStoSerial::ExpeditedWriteCommand(CCommandRoot& command, const STa
 bool CGatewayDCStoSerial::InitiateTransferCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                                   std::span<const uint8_t> request)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    const bool ok = CodeOnlyRequest(target, opCode, request, kKeepLock, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    if (!ok)
-    {
-        EndTransfer(command, target);
-    }
+    return CodeAndBytesCommand(command, target, opCode, request, kKeepLock, {0, EAnswerSize::Exactly, EReturned::None, 0});
+}
+
+bool CGatewayDCStoSerial::InitiateSizedWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                                    std::span<const uint8_t> request, uint32_t dataSizeMax)
+{
+    const bool ok = InitiateTransferCommand(command, target, opCode, request);
+    SetReturn(command, 1, dataSizeMax);
+    SetReturn(command, 2, uint32_t{0});
     return ok;
+}
+
+bool CGatewayDCStoSerial::FinishSizedSegmentRead(CCommandRoot& command, const STarget& target, bool ok,
+                                                 const CErrorInfo& errorInfo, uint32_t code, uint32_t moreSegments,
+                                                 const std::vector<uint8_t>& data)
+{
+    SetReturn(command, 1, moreSegments);
+    SetReturn(command, 2, static_cast<uint32_t>(data.size()));
+    SetReturnBytes(command, 3, data);
+    return EndSegment(command, target, ok, errorInfo, code, moreSegments == 0);
+}
+
+bool CGatewayDCStoSerial::FinishSizedSegmentWrite(CCommandRoot& command, const STarget& target, bool ok,
+                                                  const CErrorInfo& errorInfo, uint32_t code, uint32_t dataWritten,
+                                                  bool moreSegments)
+{
+    SetReturn(command, 1, dataWritten);
+    return EndSegment(command, target, ok, errorInfo, code, !moreSegments);
 }
 
 bool CGatewayDCStoSerial::LengthByteSegmentReadCommand(CCommandRoot& command, const STarget& target, uint8_t opCode)
@@ -417,16 +478,10 @@ bool CGatewayDCStoSerial::LengthByteSegmentReadCommand(CCommandRoot& command, co
     uint8_t answerControl = 0;
     std::vector<uint8_t> data;
     const bool ok = LengthByteSegmentRead(target, opCode, request, answerControl, data, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
     SetReturn(command, 1, static_cast<uint8_t>(data.size()));
     SetReturn(command, 2, answerControl);
     SetReturnBytes(command, 3, data);
-    if (!ok || (answerControl & kLastSegmentBit) != 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return EndSegment(command, target, ok, errorInfo, code, (answerControl & kLastSegmentBit) != 0);
 }
 
 bool CGatewayDCStoSerial::LengthByteSegmentWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode)
@@ -443,38 +498,31 @@ bool CGatewayDCStoSerial::LengthByteSegmentWriteCommand(CCommandRoot& command, c
     uint8_t answerControl = 0;
     const bool ok = LengthByteSegmentWrite(target, opCode, controlByte, GetInputBytes(command, 2, length), written,
                                            answerControl, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
     SetReturn(command, 1, written);
     SetReturn(command, 2, answerControl);
-    if (!ok || (controlByte & kLastSegmentBit) != 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return EndSegment(command, target, ok, errorInfo, code, (controlByte & kLastSegmentBit) != 0);
 }
 
 bool CGatewayDCStoSerial::KoraReadObject(CCommandRoot& command, const STarget& target)
 {
-    return ExpeditedReadCommand(command, target, kOpReadObject, KoraObjectRequest(command));
+    return ExpeditedReadCommand(command, target, kOpReadObject, BuildRequest(command, kKoraObjectFields));
 }
 
 bool CGatewayDCStoSerial::KoraWriteObject(CCommandRoot& command, const STarget& target)
 {
-    return ExpeditedWriteCommand(command, target, kOpWriteObject, KoraObjectRequest(command),
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, BuildRequest(command, kKoraObjectFields),
                                  GetInputBytes(command, 3), GetInput<uint32_t>(command, 4));
 }
 
 bool CGatewayDCStoSerial::KoraInitiateSegmentedRead(CCommandRoot& command, const STarget& target)
 {
-    return InitiateTransferCommand(command, target, kOpInitiateSegmentedRead, KoraObjectRequest(command));
+    return InitiateTransferCommand(command, target, kOpInitiateSegmentedRead, BuildRequest(command, kKoraObjectFields));
 }
 
 bool CGatewayDCStoSerial::KoraInitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
 {
-    std::vector<uint8_t> request = KoraObjectRequest(command);
-    AppendLe(request, GetInput<uint32_t>(command, 3), 4);
-    return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
+    return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite,
+                                   BuildRequest(command, kKoraInitiateWriteFields));
 }
 
 bool CGatewayDCStoSerial::KoraSegmentRead(CCommandRoot& command, const STarget& target)
@@ -489,15 +537,9 @@ bool CGatewayDCStoSerial::KoraSegmentRead(CCommandRoot& command, const STarget& 
     std::vector<uint8_t> data;
     const bool ok = ControlByteSegmentRead(target, kOpSegmentRead, GetInput<uint8_t>(command, 1), answerControl,
                                            data, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
     SetReturn(command, 1, answerControl);
     SetReturnBytes(command, 2, data);
-    if (!ok || (answerControl & kMoreSegmentsBit) == 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return EndSegment(command, target, ok, errorInfo, code, (answerControl & kMoreSegmentsBit) == 0);
 }
 
 bool CGatewayDCStoSerial::KoraSegmentWrite(CCommandRoot& command, const STarget& target)
@@ -512,15 +554,9 @@ bool CGatewayDCStoSerial::KoraSegmentWrite(CCommandRoot& command, const STarget&
     uint8_t answerControl = 0;
     const bool ok = ControlByteSegmentWrite(target, kOpSegmentWrite, controlByte, GetInputBytes(command, 2),
                                             answerControl, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
     SetReturn(command, 1, answerControl);
     // The caller marks the last segment in its request.
-    if (!ok || (controlByte & kMoreSegmentsBit) == 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return EndSegment(command, target, ok, errorInfo, code, (controlByte & kMoreSegmentsBit) == 0);
 }
 
 bool CGatewayDCStoSerial::SendNmt(CCommandRoot& command, const STarget& target, uint8_t opCode,
@@ -541,75 +577,37 @@ bool CGatewayDCStoSerial::SendNmt(CCommandRoot& command, const STarget& target, 
 bool CGatewayDCStoSerial::SendCanFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                        std::span<const uint8_t> prefix, int firstInput)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
     uint16_t length = GetInput<uint16_t>(command, firstInput + 1);
     const std::vector<uint8_t> request = CanFrameRequest(prefix, GetInput<uint16_t>(command, firstInput), length,
                                                          GetInputBytes(command, firstInput + 2));
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> none;
-    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, 0, none, code, errorInfo);
-    return FinishSingle(command, ok, errorInfo, code);
+    return CodeAndBytesCommand(command, target, opCode, request, kSingle, {0, EAnswerSize::AtLeast, EReturned::None, 0});
 }
 
 bool CGatewayDCStoSerial::ReadCanFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                        std::span<const uint8_t> prefix, int firstInput)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
     uint16_t length = GetInput<uint16_t>(command, firstInput + 1);
     std::vector<uint8_t> request = CanFrameRequest(prefix, GetInput<uint16_t>(command, firstInput), length, {});
     // The frame read goes without data; a read's time-out is not part of the request.
     request.resize(prefix.size() + 4);
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> data;
-    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, length, data, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, data);
-    Unlock(&command);
-    return ok;
+    return CodeAndBytesCommand(command, target, opCode, request, kSingle,
+                               {length, EAnswerSize::AtLeast, EReturned::Bytes, length});
 }
 
 bool CGatewayDCStoSerial::SendLssFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                        std::span<const uint8_t> prefix, int dataInput)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
     std::vector<uint8_t> request(prefix.begin(), prefix.end());
     const std::array<uint8_t, kFrameSize> frame = FrameField(GetInputBytes(command, dataInput));
     request.insert(request.end(), frame.begin(), frame.end());
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> none;
-    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, 0, none, code, errorInfo);
-    return FinishSingle(command, ok, errorInfo, code);
+    return CodeAndBytesCommand(command, target, opCode, request, kSingle, {0, EAnswerSize::AtLeast, EReturned::None, 0});
 }
 
 bool CGatewayDCStoSerial::ReadLssFrame(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                        std::span<const uint8_t> prefix, int timeoutInput)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
     std::vector<uint8_t> request(prefix.begin(), prefix.end());
     AppendLe(request, GetInput<uint16_t>(command, timeoutInput), 2);
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> frame;
-    const bool ok = CodeAndBytesRequest(target, opCode, request, kSingle, kFrameSize, frame, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, frame);
-    Unlock(&command);
-    return ok;
+    return CodeAndBytesCommand(command, target, opCode, request, kSingle,
+                               {kFrameSize, EAnswerSize::AtLeast, EReturned::Bytes, kFrameSize});
 }

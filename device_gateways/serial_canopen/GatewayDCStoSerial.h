@@ -44,6 +44,44 @@ public:
     static constexpr size_t kExpeditedSize = 4;
     static constexpr size_t kFrameSize = 8;
 
+    // How many bytes an answer may carry after the device code.
+    enum class EAnswerSize
+    {
+        // Exactly the bytes asked for; their values are taken also beside a device code.
+        Exactly,
+        // At least the bytes asked for, of which they are the first; a device code decides before
+        // the length.
+        AtLeast,
+        // Exactly the bytes asked for, or a non-zero device code alone.
+        ExactlyOrRefusal
+    };
+    // What return 1 of a command answered with the code and bytes gets.
+    enum class EReturned
+    {
+        None,
+        // The first returnedCount bytes (zeros where none were read).
+        Bytes,
+        // The first four as a UInt32 (0 after a failure).
+        Size
+    };
+    struct SAnswer
+    {
+        size_t count;
+        EAnswerSize size;
+        EReturned returned;
+        size_t returnedCount;
+    };
+
+    // A field of a request: an input of so many bytes (little-endian), or a constant byte.
+    struct SRequestField
+    {
+        int input;
+        uint8_t size;
+        uint8_t constant;
+    };
+    static constexpr SRequestField InputField(int input, uint8_t size) { return {input, size, 0}; }
+    static constexpr SRequestField ConstantField(uint8_t constant) { return {-1, 1, constant}; }
+
     const char* GetClassName() const { return m_className; }
     // Stamps layer 3 and the gateway's producer name.
     bool InitErrorHandling() override;
@@ -85,9 +123,14 @@ protected:
     // node that resets may not answer.
     static bool NmtResult(uint16_t commandSpecifier, bool sent, CErrorInfo& errorInfo);
 
-    // An answer of exactly the code and four data bytes.
-    bool ExpeditedRead(const STarget& target, uint8_t opCode, std::span<const uint8_t> request, uint8_t keepLock,
-                       std::array<uint8_t, kExpeditedSize>& data, uint32_t& code, CErrorInfo& errorInfo);
+    // The request of the fields, in order.
+    static std::vector<uint8_t> BuildRequest(const CCommandRoot& command, std::span<const SRequestField> fields);
+
+    // An answer of the code and count bytes by the size rule; bytes holds count bytes, zeros where
+    // none were taken.
+    bool CodeAndBytes(const STarget& target, uint8_t opCode, std::span<const uint8_t> request, uint8_t keepLock,
+                      size_t count, EAnswerSize size, std::vector<uint8_t>& bytes, uint32_t& code,
+                      CErrorInfo& errorInfo);
     // The four data bytes of an expedited write: more than four are refused, fewer filled with 0.
     bool ExpeditedField(const std::vector<uint8_t>& data, size_t size, std::vector<uint8_t>& request,
                         CErrorInfo& errorInfo) const;
@@ -97,7 +140,10 @@ protected:
     // An answer of the code and at least count bytes, of which the first count are answered.
     bool CodeAndBytesRequest(const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
                              uint8_t keepLock, size_t count, std::vector<uint8_t>& bytes, uint32_t& code,
-                             CErrorInfo& errorInfo);
+                             CErrorInfo& errorInfo)
+    {
+        return CodeAndBytes(target, opCode, request, keepLock, count, EAnswerSize::AtLeast, bytes, code, errorInfo);
+    }
     // A CAN frame of the cobId and at most 8 bytes: {prefix, cobId, length, 8 bytes}.
     static std::vector<uint8_t> CanFrameRequest(std::span<const uint8_t> prefix, uint16_t cobId, uint16_t& length,
                                                 const std::vector<uint8_t>& data);
@@ -124,16 +170,30 @@ protected:
                                 const std::vector<uint8_t>& data, uint8_t& written, uint8_t& answerControl,
                                 uint32_t& code, CErrorInfo& errorInfo);
 
-    // Whole commands of the shapes every family has, each under the gateway lock: an expedited
-    // read (returns the code and 4 data bytes), an expedited write of size bytes of the data
-    // (returns the code), and the initiating command of a segmented transfer answered with the
-    // code alone, which keeps the locks on success and ends the transfer on failure.
+    // Whole commands of the shapes every family has, each under the gateway lock. A command
+    // answered with the code and bytes returns the code (return 0) and what the answer rule says
+    // (return 1); with keep-lock 0 it releases the lock, with 1 (the initiating command of a
+    // segmented transfer) it keeps the locks on success and ends the transfer on failure. The
+    // expedited read returns the code and 4 data bytes, the expedited write of size bytes of the
+    // data the code, the initiating command answered with the code alone the code.
+    bool CodeAndBytesCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                             std::span<const uint8_t> request, uint8_t keepLock, const SAnswer& rule);
     bool ExpeditedReadCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
                               std::span<const uint8_t> request);
     bool ExpeditedWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                std::vector<uint8_t> request, const std::vector<uint8_t>& data, size_t size);
     bool InitiateTransferCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
                                  std::span<const uint8_t> request);
+    // The catalogue with toggle, more-segments and size inputs (Kora3, Soriv): the initiated write
+    // returns the gateway's dataSizeMax and dataWritten 0; a read segment returns the code,
+    // moreSegments, dataRead and data, a write segment the code and dataWritten, each ending the
+    // transfer on failure or when no more segments follow.
+    bool InitiateSizedWriteCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
+                                   std::span<const uint8_t> request, uint32_t dataSizeMax);
+    bool FinishSizedSegmentRead(CCommandRoot& command, const STarget& target, bool ok, const CErrorInfo& errorInfo,
+                                uint32_t code, uint32_t moreSegments, const std::vector<uint8_t>& data);
+    bool FinishSizedSegmentWrite(CCommandRoot& command, const STarget& target, bool ok, const CErrorInfo& errorInfo,
+                                 uint32_t code, uint32_t dataWritten, bool moreSegments);
     // The segment commands with a length byte whose caller builds the control byte: a read of
     // inputs controlByte and dummyByte (returns code, length, control byte, data) ends the
     // transfer at the answer's last-segment flag; a write of inputs length, controlByte and data
@@ -171,6 +231,10 @@ protected:
 
     // The end of a single command: the result, the device code as return 0, the lock released.
     bool FinishSingle(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code);
+    // The end of a segment command, after its other returns: the result, the device code as return
+    // 0, and the transfer ended when the command failed or the segment was the last.
+    bool EndSegment(CCommandRoot& command, const STarget& target, bool ok, const CErrorInfo& errorInfo, uint32_t code,
+                    bool last);
 
     // The toggle check after a good code: 0x05030000 "Toggle error" with the gateway's producer.
     bool CheckToggle(uint8_t requestControl, uint8_t answerControl, uint8_t toggleBit, CErrorInfo& errorInfo) const;

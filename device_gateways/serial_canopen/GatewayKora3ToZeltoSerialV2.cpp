@@ -13,15 +13,13 @@ constexpr uint8_t kOpInitiateSegmentedWrite = 0x13;
 constexpr uint8_t kOpSegmentRead = 0x14;
 constexpr uint8_t kOpSegmentWrite = 0x15;
 
+using Field = CGatewayDCStoSerial;
+
 // Index, subindex and the zero byte where other families put a node id.
-std::vector<uint8_t> ObjectRequest(const CCommandRoot& command)
-{
-    std::vector<uint8_t> request;
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    request.push_back(0);
-    return request;
-}
+constexpr CGatewayDCStoSerial::SRequestField kObjectFields[] = {Field::InputField(0, 2), Field::InputField(1, 1),
+                                                                Field::ConstantField(0)};
+constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
+    Field::InputField(0, 2), Field::InputField(1, 1), Field::ConstantField(0), Field::InputField(2, 4)};
 }
 
 CGatewayKora3ToZeltoSerialV2::CGatewayKora3ToZeltoSerialV2()
@@ -59,19 +57,19 @@ bool CGatewayKora3ToZeltoSerialV2::Translate(CCommandRoot& command, const STarge
 
 bool CGatewayKora3ToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarget& target)
 {
-    return ExpeditedReadCommand(command, target, kOpReadObject, ObjectRequest(command));
+    return ExpeditedReadCommand(command, target, kOpReadObject, BuildRequest(command, kObjectFields));
 }
 
 bool CGatewayKora3ToZeltoSerialV2::WriteObject(CCommandRoot& command, const STarget& target)
 {
-    return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command), GetInputBytes(command, 2),
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, BuildRequest(command, kObjectFields), GetInputBytes(command, 2),
                                  GetInput<uint32_t>(command, 3));
 }
 
 bool CGatewayKora3ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, const STarget& target)
 {
     // This command set does not announce the object size.
-    const bool ok = InitiateTransferCommand(command, target, kOpInitiateSegmentedRead, ObjectRequest(command));
+    const bool ok = InitiateTransferCommand(command, target, kOpInitiateSegmentedRead, BuildRequest(command, kObjectFields));
     SetReturn(command, 1, uint32_t{0});
     SetReturn(command, 2, uint32_t{0});
     return ok;
@@ -79,12 +77,8 @@ bool CGatewayKora3ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
 
 bool CGatewayKora3ToZeltoSerialV2::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
 {
-    std::vector<uint8_t> request = ObjectRequest(command);
-    AppendLe(request, GetInput<uint32_t>(command, 2), 4);
-    const bool ok = InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
-    SetReturn(command, 1, kDataSizeMax);
-    SetReturn(command, 2, uint32_t{0});
-    return ok;
+    return InitiateSizedWriteCommand(command, target, kOpInitiateSegmentedWrite,
+                                     BuildRequest(command, kInitiateWriteFields), kDataSizeMax);
 }
 
 bool CGatewayKora3ToZeltoSerialV2::SegmentRead(CCommandRoot& command, const STarget& target)
@@ -109,17 +103,8 @@ bool CGatewayKora3ToZeltoSerialV2::SegmentRead(CCommandRoot& command, const STar
         const auto controlByte = static_cast<uint8_t>(FlagBit(command, 0, kSegmentToggleBit) | dataSize);
         ok = ControlByteSegmentRead(target, kOpSegmentRead, controlByte, answerControl, data, code, errorInfo);
     }
-    const uint32_t more = ok && (answerControl & kMoreSegmentsBit) != 0 ? 1 : 0;
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, (answerControl & kMoreSegmentsBit) != 0 ? uint32_t{1} : uint32_t{0});
-    SetReturn(command, 2, static_cast<uint32_t>(data.size()));
-    SetReturnBytes(command, 3, data);
-    if (more == 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return FinishSizedSegmentRead(command, target, ok, errorInfo, code,
+                                  (answerControl & kMoreSegmentsBit) != 0 ? 1 : 0, data);
 }
 
 bool CGatewayKora3ToZeltoSerialV2::SegmentWrite(CCommandRoot& command, const STarget& target)
@@ -145,12 +130,5 @@ bool CGatewayKora3ToZeltoSerialV2::SegmentWrite(CCommandRoot& command, const STa
         ok = ControlByteSegmentWrite(target, kOpSegmentWrite, controlByte, GetInputBytes(command, 3), answerControl,
                                      code, errorInfo);
     }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, static_cast<uint32_t>(answerControl & kSegmentLengthMask));
-    if (!ok || more == 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return FinishSizedSegmentWrite(command, target, ok, errorInfo, code, answerControl & kSegmentLengthMask, more != 0);
 }

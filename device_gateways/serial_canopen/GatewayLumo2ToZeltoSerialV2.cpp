@@ -23,23 +23,22 @@ constexpr uint8_t kOpHistGetRangeResult = 0x81;
 constexpr uint8_t kSingle = 0;
 constexpr uint8_t kKeepLock = 1;
 
-// The network id: the head of every request but the history ones.
-std::vector<uint8_t> NetworkRequest(const CCommandRoot& command)
-{
-    std::vector<uint8_t> request;
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    return request;
-}
+using Field = CGatewayDCStoSerial;
 
+// The network id: the head of every request but the history ones.
+constexpr CGatewayDCStoSerial::SRequestField kNetworkFields[] = {Field::InputField(0, 2)};
 // Network id, node id, index and subindex.
-std::vector<uint8_t> ObjectRequest(const CCommandRoot& command)
-{
-    std::vector<uint8_t> request = NetworkRequest(command);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    AppendLe(request, GetInput<uint16_t>(command, 2), 2);
-    request.push_back(GetInput<uint8_t>(command, 3));
-    return request;
-}
+constexpr CGatewayDCStoSerial::SRequestField kObjectFields[] = {Field::InputField(0, 2), Field::InputField(1, 1),
+                                                                Field::InputField(2, 2), Field::InputField(3, 1)};
+constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
+    Field::InputField(0, 2), Field::InputField(1, 1), Field::InputField(2, 2), Field::InputField(3, 1),
+    Field::InputField(4, 4)};
+// History data offset, size and the done flag.
+constexpr CGatewayDCStoSerial::SRequestField kHistResultFields[] = {Field::InputField(0, 4), Field::InputField(1, 2),
+                                                                    Field::InputField(2, 1)};
+// Network id, node identifier and command specifier.
+constexpr CGatewayDCStoSerial::SRequestField kNmtFields[] = {Field::InputField(0, 2), Field::InputField(1, 1),
+                                                             Field::InputField(2, 1)};
 }
 
 CGatewayLumo2ToZeltoSerialV2::CGatewayLumo2ToZeltoSerialV2()
@@ -63,16 +62,15 @@ bool CGatewayLumo2ToZeltoSerialV2::Translate(CCommandRoot& command, const STarge
     case kWriteObject:
     {
         const std::vector<uint8_t> data = GetInputBytes(command, 4);
-        return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command), data, data.size());
+        return ExpeditedWriteCommand(command, target, kOpWriteObject, BuildRequest(command, kObjectFields), data, data.size());
     }
     case kInitiateSegmentedRead:
-        return InitiateSegmentedRead(command, target);
+        // The object's size.
+        return CodeAndBytesCommand(command, target, kOpInitiateSegmentedRead, BuildRequest(command, kObjectFields),
+                                   kKeepLock, {4, EAnswerSize::Exactly, EReturned::Size, 4});
     case kInitiateSegmentedWrite:
-    {
-        std::vector<uint8_t> request = ObjectRequest(command);
-        AppendLe(request, GetInput<uint32_t>(command, 4), 4);
-        return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
-    }
+        return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite,
+                                       BuildRequest(command, kInitiateWriteFields));
     case kSegmentRead:
         return LengthByteSegmentReadCommand(command, target, kOpSegmentRead);
     case kSegmentWrite:
@@ -80,14 +78,14 @@ bool CGatewayLumo2ToZeltoSerialV2::Translate(CCommandRoot& command, const STarge
     case kAbortSegmentedTransfer:
         return AbortTransfer(command, target);
     case kSendCANFrame:
-        return SendCanFrame(command, target, kOpSendCANFrame, NetworkRequest(command), 1);
+        return SendCanFrame(command, target, kOpSendCANFrame, BuildRequest(command, kNetworkFields), 1);
     case kRequestCANFrame:
     case kReadCANFrame:
-        return ReadCanFrame(command, target, kOpRequestCANFrame, NetworkRequest(command), 1);
+        return ReadCanFrame(command, target, kOpRequestCANFrame, BuildRequest(command, kNetworkFields), 1);
     case kSendLSSFrame:
-        return SendLssFrame(command, target, kOpSendLSSFrame, NetworkRequest(command), 1);
+        return SendLssFrame(command, target, kOpSendLSSFrame, BuildRequest(command, kNetworkFields), 1);
     case kReadLSSFrame:
-        return ReadLssFrame(command, target, kOpReadLSSFrame, NetworkRequest(command), 1);
+        return ReadLssFrame(command, target, kOpReadLSSFrame, BuildRequest(command, kNetworkFields), 1);
     case kOpcsHistGetRange:
         return OpcsHistGetRange(command, target);
     case kOpcsHistGetRangeResult:
@@ -105,34 +103,14 @@ bool CGatewayLumo2ToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarg
     }
     CErrorInfo errorInfo;
     uint32_t code = 0;
-    std::array<uint8_t, kExpeditedSize> data{};
+    std::vector<uint8_t> data;
     // The request keeps the locks, for the segmented read the device may ask for.
-    const bool ok = ExpeditedRead(target, kOpReadObject, ObjectRequest(command), kKeepLock, data, code, errorInfo);
+    const bool ok = CodeAndBytes(target, kOpReadObject, BuildRequest(command, kObjectFields), kKeepLock,
+                                 kExpeditedSize, EAnswerSize::Exactly, data, code, errorInfo);
     command.SetResult(ok, &errorInfo);
     SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, data.data(), data.size());
+    SetReturnBytes(command, 1, data);
     if (code != kSegmentedTransferRequired)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
-}
-
-bool CGatewayLumo2ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, const STarget& target)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::array<uint8_t, kExpeditedSize> objectLength{};
-    const bool ok = ExpeditedRead(target, kOpInitiateSegmentedRead, ObjectRequest(command), kKeepLock, objectLength,
-                                  code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, ok ? ReadLe(objectLength.data(), 4) : uint32_t{0});
-    if (!ok)
     {
         EndTransfer(command, target);
     }
@@ -141,11 +119,8 @@ bool CGatewayLumo2ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
 
 bool CGatewayLumo2ToZeltoSerialV2::SendNMTService(CCommandRoot& command, const STarget& target)
 {
-    const uint8_t commandSpecifier = GetInput<uint8_t>(command, 2);
-    std::vector<uint8_t> request = NetworkRequest(command);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    request.push_back(commandSpecifier);
-    return SendNmt(command, target, kOpSendNMTService, request, commandSpecifier);
+    return SendNmt(command, target, kOpSendNMTService, BuildRequest(command, kNmtFields),
+                   GetInput<uint8_t>(command, 2));
 }
 
 bool CGatewayLumo2ToZeltoSerialV2::OpcsHistGetRange(CCommandRoot& command, const STarget& target)
@@ -186,10 +161,7 @@ bool CGatewayLumo2ToZeltoSerialV2::OpcsHistGetRangeResult(CCommandRoot& command,
         return false;
     }
     const uint16_t size = GetInput<uint16_t>(command, 1);
-    std::vector<uint8_t> request;
-    AppendLe(request, GetInput<uint32_t>(command, 0), 4);
-    AppendLe(request, size, 2);
-    request.push_back(GetInput<uint8_t>(command, 2));
+    const std::vector<uint8_t> request = BuildRequest(command, kHistResultFields);
     CErrorInfo errorInfo;
     uint32_t code = 0;
     std::vector<uint8_t> history;

@@ -43,7 +43,6 @@ protected:
 
 private:
     bool ReadObject(CCommandRoot& command, const STarget& target);
-    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target);
     bool SendNMTService(CCommandRoot& command, const STarget& target);
     bool OpcsHistGetRange(CCommandRoot& command, const STarget& target);
     bool OpcsHistGetRangeResult(CCommandRoot& command, const STarget& target);

@@ -63,19 +63,35 @@ std::vector<uint8_t> Answer(const CCommand_PS_InfoteamSerial& command, int index
     return answer;
 }
 
-// The port, index, subindex and node id of an object request.
-std::vector<uint8_t> ObjectRequest(const CCommandRoot& command)
-{
-    std::vector<uint8_t> request{GetInput<uint8_t>(command, 0)};
-    AppendLe(request, GetInput<uint16_t>(command, 1), 2);
-    request.push_back(GetInput<uint8_t>(command, 2));
-    request.push_back(GetInput<uint8_t>(command, 3));
-    return request;
-}
+using Field = CGatewayDCStoSerial;
+using EAnswerSize = CGatewayDCStoSerial::EAnswerSize;
+using EReturned = CGatewayDCStoSerial::EReturned;
 
-std::vector<uint8_t> PortRequest(const CCommandRoot& command)
+// The port, index, subindex and node id of an object request.
+constexpr CGatewayDCStoSerial::SRequestField kObjectFields[] = {Field::InputField(0, 1), Field::InputField(1, 2),
+                                                                Field::InputField(2, 1), Field::InputField(3, 1)};
+constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
+    Field::InputField(0, 1), Field::InputField(1, 2), Field::InputField(2, 1), Field::InputField(3, 1),
+    Field::InputField(4, 4)};
+constexpr CGatewayDCStoSerial::SRequestField kPortFields[] = {Field::InputField(0, 1)};
+// Port, node identifier and command specifier.
+constexpr CGatewayDCStoSerial::SRequestField kNmtFields[] = {Field::InputField(0, 1), Field::InputField(1, 2),
+                                                             Field::InputField(2, 2)};
+// Port and the time-out of an LSS frame read.
+constexpr CGatewayDCStoSerial::SRequestField kReadLssFields[] = {Field::InputField(0, 1), Field::InputField(1, 2)};
+
+// An answer of the code and 4 data bytes or the object's size, or a refusal alone.
+constexpr CGatewayDCStoSerial::SAnswer kObjectAnswer = {CGatewayDCStoSerial::kExpeditedSize,
+                                                        EAnswerSize::ExactlyOrRefusal, EReturned::Bytes,
+                                                        CGatewayDCStoSerial::kExpeditedSize};
+constexpr CGatewayDCStoSerial::SAnswer kSizeAnswer = {4, EAnswerSize::ExactlyOrRefusal, EReturned::Size, 4};
+constexpr CGatewayDCStoSerial::SAnswer kCodeAnswer = {0, EAnswerSize::Exactly, EReturned::None, 0};
+
+// An answer of the code and an 8-byte frame of which the first length bytes are returned, or a
+// refusal alone.
+constexpr CGatewayDCStoSerial::SAnswer FrameAnswer(size_t length)
 {
-    return {GetInput<uint8_t>(command, 0)};
+    return {CGatewayDCStoSerial::kFrameSize, EAnswerSize::ExactlyOrRefusal, EReturned::Bytes, length};
 }
 }
 
@@ -167,27 +183,22 @@ bool CGatewayLumoToInfoteamSerial::Translate(CCommandRoot& command, const STarge
     switch (command.GetCommandId())
     {
     case kSendNMTService:
-    {
-        std::vector<uint8_t> request = PortRequest(command);
-        AppendLe(request, GetInput<uint16_t>(command, 1), 2);
-        AppendLe(request, GetInput<uint16_t>(command, 2), 2);
-        return CodeOnlyCommand(command, target, kOpSendNMTService, request, kSingle);
-    }
+        return CodeAndBytesCommand(command, target, kOpSendNMTService, BuildRequest(command, kNmtFields), kSingle,
+                                   kCodeAnswer);
     case kReadObject:
-        return ReadObject(command, target);
+        return CodeAndBytesCommand(command, target, kOpReadObject, BuildRequest(command, kObjectFields), kSingle,
+                                   kObjectAnswer);
     case kWriteObject:
     {
         const std::vector<uint8_t> data = GetInputBytes(command, 4);
-        return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command), data, data.size());
+        return ExpeditedWriteCommand(command, target, kOpWriteObject, BuildRequest(command, kObjectFields), data, data.size());
     }
     case kInitiateSegmentedRead:
-        return InitiateSegmentedRead(command, target);
+        return CodeAndBytesCommand(command, target, kOpInitiateSegmentedRead, BuildRequest(command, kObjectFields),
+                                   kKeepLock, kSizeAnswer);
     case kInitiateSegmentedWrite:
-    {
-        std::vector<uint8_t> request = ObjectRequest(command);
-        AppendLe(request, GetInput<uint32_t>(command, 4), 4);
-        return CodeOnlyCommand(command, target, kOpInitiateSegmentedWrite, request, kKeepLock);
-    }
+        return CodeAndBytesCommand(command, target, kOpInitiateSegmentedWrite,
+                                   BuildRequest(command, kInitiateWriteFields), kKeepLock, kCodeAnswer);
     case kSegmentRead:
         return SegmentRead(command, target);
     case kSegmentWrite:
@@ -198,31 +209,28 @@ bool CGatewayLumoToInfoteamSerial::Translate(CCommandRoot& command, const STarge
     {
         uint16_t length = GetInput<uint16_t>(command, 2);
         const std::vector<uint8_t> request =
-            CanFrameRequest(PortRequest(command), GetInput<uint16_t>(command, 1), length, GetInputBytes(command, 3));
-        return CodeOnlyCommand(command, target, kOpSendCANFrame, request, kSingle);
+            CanFrameRequest(BuildRequest(command, kPortFields), GetInput<uint16_t>(command, 1), length, GetInputBytes(command, 3));
+        return CodeAndBytesCommand(command, target, kOpSendCANFrame, request, kSingle, kCodeAnswer);
     }
     case kRequestCANFrame:
     {
         uint16_t length = GetInput<uint16_t>(command, 2);
-        std::vector<uint8_t> request = CanFrameRequest(PortRequest(command), GetInput<uint16_t>(command, 1), length, {});
+        std::vector<uint8_t> request = CanFrameRequest(BuildRequest(command, kPortFields), GetInput<uint16_t>(command, 1), length, {});
         request.resize(kRequestCANFrameSize, 0);
-        return FrameRead(command, target, kOpRequestCANFrame, request, length);
+        return CodeAndBytesCommand(command, target, kOpRequestCANFrame, request, kSingle, FrameAnswer(length));
     }
     case kReadCANFrame:
         return ReadCANFrame(command, target);
     case kSendLSSFrame:
     {
-        std::vector<uint8_t> request = PortRequest(command);
+        std::vector<uint8_t> request = BuildRequest(command, kPortFields);
         const std::array<uint8_t, kFrameSize> frame = FrameField(GetInputBytes(command, 1));
         request.insert(request.end(), frame.begin(), frame.end());
-        return CodeOnlyCommand(command, target, kOpSendLSSFrame, request, kSingle);
+        return CodeAndBytesCommand(command, target, kOpSendLSSFrame, request, kSingle, kCodeAnswer);
     }
     case kReadLSSFrame:
-    {
-        std::vector<uint8_t> request = PortRequest(command);
-        AppendLe(request, GetInput<uint16_t>(command, 1), 2);
-        return FrameRead(command, target, kOpReadLSSFrame, request, kFrameSize);
-    }
+        return CodeAndBytesCommand(command, target, kOpReadLSSFrame, BuildRequest(command, kReadLssFields), kSingle,
+                                   FrameAnswer(kFrameSize));
     case kLogin:
     {
         std::vector<uint8_t> request{0x01, 0x01, 0x02};
@@ -238,88 +246,6 @@ bool CGatewayLumoToInfoteamSerial::Translate(CCommandRoot& command, const STarge
     }
 }
 
-bool CGatewayLumoToInfoteamSerial::CodeOrFullRequest(const STarget& target, uint8_t opCode,
-                                                     std::span<const uint8_t> request, uint8_t keepLock,
-                                                     size_t count, std::vector<uint8_t>& bytes, uint32_t& code,
-                                                     CErrorInfo& errorInfo)
-{
-    bytes.assign(count, 0);
-    std::vector<uint8_t> answer;
-    if (!Request(target, opCode, request, keepLock, answer, errorInfo))
-    {
-        return false;
-    }
-    // The code alone stands only for a refusal: a code 0 without the data it promises is no answer.
-    const bool codeAlone = answer.size() == kCodeSize && ReadLe(answer.data(), kCodeSize) != 0;
-    if (answer.size() != kCodeSize + count && !codeAlone)
-    {
-        SetBadData(errorInfo);
-        return false;
-    }
-    if (!ReadDeviceCode(answer, code, errorInfo))
-    {
-        return false;
-    }
-    std::copy_n(answer.begin() + kCodeSize, count, bytes.begin());
-    return true;
-}
-
-bool CGatewayLumoToInfoteamSerial::CodeOnlyCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
-                                                   std::span<const uint8_t> request, uint8_t keepLock)
-{
-    if (keepLock != 0)
-    {
-        return InitiateTransferCommand(command, target, opCode, request);
-    }
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    const bool ok = CodeOnlyRequest(target, opCode, request, kSingle, code, errorInfo);
-    return FinishSingle(command, ok, errorInfo, code);
-}
-
-bool CGatewayLumoToInfoteamSerial::ReadObject(CCommandRoot& command, const STarget& target)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> data;
-    const bool ok = CodeOrFullRequest(target, kOpReadObject, ObjectRequest(command), kSingle, kExpeditedSize, data,
-                                      code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, data);
-    Unlock(&command);
-    return ok;
-}
-
-bool CGatewayLumoToInfoteamSerial::InitiateSegmentedRead(CCommandRoot& command, const STarget& target)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> length;
-    const bool ok = CodeOrFullRequest(target, kOpInitiateSegmentedRead, ObjectRequest(command), kKeepLock, 4, length,
-                                      code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, ReadLe(length.data(), 4));
-    if (!ok)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
-}
-
 bool CGatewayLumoToInfoteamSerial::SegmentRead(CCommandRoot& command, const STarget& target)
 {
     if (!CheckLock(&command))
@@ -331,7 +257,7 @@ bool CGatewayLumoToInfoteamSerial::SegmentRead(CCommandRoot& command, const STar
     uint8_t control = 0;
     std::vector<uint8_t> data;
     std::vector<uint8_t> answer;
-    bool ok = Request(target, kOpSegmentRead, PortRequest(command), kKeepLock, answer, errorInfo);
+    bool ok = Request(target, kOpSegmentRead, BuildRequest(command, kPortFields), kKeepLock, answer, errorInfo);
     const bool codeAlone = answer.size() == kCodeSize && ReadLe(answer.data(), kCodeSize) != 0;
     if (ok && !codeAlone && (answer.size() <= kCodeSize || answer.size() > kSegmentAnswerMaximum))
     {
@@ -352,15 +278,9 @@ bool CGatewayLumoToInfoteamSerial::SegmentRead(CCommandRoot& command, const STar
     {
         ok = false;
     }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
     SetReturn(command, 1, control);
     SetReturnBytes(command, 2, data);
-    if (!ok || (control & kLastSegment) != 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return EndSegment(command, target, ok, errorInfo, code, (control & kLastSegment) != 0);
 }
 
 bool CGatewayLumoToInfoteamSerial::SegmentWrite(CCommandRoot& command, const STarget& target)
@@ -370,61 +290,25 @@ bool CGatewayLumoToInfoteamSerial::SegmentWrite(CCommandRoot& command, const STa
         return false;
     }
     const uint8_t control = GetInput<uint8_t>(command, 1);
-    std::vector<uint8_t> request = PortRequest(command);
+    std::vector<uint8_t> request = BuildRequest(command, kPortFields);
     request.push_back(control);
     const std::vector<uint8_t> data = GetInputBytes(command, 2, control & kSegmentLengthBits);
     request.insert(request.end(), data.begin(), data.end());
     CErrorInfo errorInfo;
     uint32_t code = 0;
     const bool ok = CodeOnlyRequest(target, kOpSegmentWrite, request, kKeepLock, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    if (!ok || (control & kLastSegment) != 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
-}
-
-bool CGatewayLumoToInfoteamSerial::FrameRead(CCommandRoot& command, const STarget& target, uint8_t opCode,
-                                             std::span<const uint8_t> request, size_t length)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> frame;
-    const bool ok = CodeOrFullRequest(target, opCode, request, kSingle, kFrameSize, frame, code, errorInfo);
-    frame.resize(std::min(length, frame.size()));
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, frame);
-    Unlock(&command);
-    return ok;
+    return EndSegment(command, target, ok, errorInfo, code, (control & kLastSegment) != 0);
 }
 
 bool CGatewayLumoToInfoteamSerial::ReadCANFrame(CCommandRoot& command, const STarget& target)
 {
     // The frame read names what RequestCANFrame names, with the time-out the device waits for it.
     uint16_t length = GetInput<uint16_t>(command, 2);
-    std::vector<uint8_t> request = CanFrameRequest(PortRequest(command), GetInput<uint16_t>(command, 1), length, {});
+    std::vector<uint8_t> request = CanFrameRequest(BuildRequest(command, kPortFields), GetInput<uint16_t>(command, 1), length, {});
     request.resize(1 + 4);
     AppendLe(request, GetInput<uint32_t>(command, 3), 4);
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> frame;
-    const bool ok = CodeAndBytesRequest(target, kOpReadCANFrame, request, kSingle, length, frame, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturnBytes(command, 1, frame);
-    Unlock(&command);
-    return ok;
+    return CodeAndBytesCommand(command, target, kOpReadCANFrame, request, kSingle,
+                               {length, EAnswerSize::AtLeast, EReturned::Bytes, length});
 }
 
 bool CGatewayLumoToInfoteamSerial::DeviceControl(CCommandRoot& command, const STarget& target,

@@ -57,18 +57,8 @@ protected:
     bool Translate(CCommandRoot& command, const STarget& target) override;
 
 private:
-    // An answer of the code and count bytes, or of a non-zero code alone.
-    bool CodeOrFullRequest(const STarget& target, uint8_t opCode, std::span<const uint8_t> request, uint8_t keepLock,
-                           size_t count, std::vector<uint8_t>& bytes, uint32_t& code, CErrorInfo& errorInfo);
-    bool ReadObject(CCommandRoot& command, const STarget& target);
-    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target);
     bool SegmentRead(CCommandRoot& command, const STarget& target);
     bool SegmentWrite(CCommandRoot& command, const STarget& target);
-    // A command answered with the code alone; a keep-lock command ends the transfer on failure.
-    bool CodeOnlyCommand(CCommandRoot& command, const STarget& target, uint8_t opCode,
-                         std::span<const uint8_t> request, uint8_t keepLock);
-    bool FrameRead(CCommandRoot& command, const STarget& target, uint8_t opCode, std::span<const uint8_t> request,
-                   size_t length);
     bool ReadCANFrame(CCommandRoot& command, const STarget& target);
     bool DeviceControl(CCommandRoot& command, const STarget& target, std::span<const uint8_t> request);
 

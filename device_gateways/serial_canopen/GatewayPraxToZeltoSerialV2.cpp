@@ -15,14 +15,13 @@ constexpr uint8_t kOpSegmentWrite = 0x6A;
 
 constexpr uint8_t kKeepLock = 1;
 
+using Field = CGatewayDCStoSerial;
+
 // Node id, index and subindex.
-std::vector<uint8_t> ObjectRequest(const CCommandRoot& command)
-{
-    std::vector<uint8_t> request{GetInput<uint8_t>(command, 0)};
-    AppendLe(request, GetInput<uint16_t>(command, 1), 2);
-    request.push_back(GetInput<uint8_t>(command, 2));
-    return request;
-}
+constexpr CGatewayDCStoSerial::SRequestField kObjectFields[] = {Field::InputField(0, 1), Field::InputField(1, 2),
+                                                                Field::InputField(2, 1)};
+constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
+    Field::InputField(0, 1), Field::InputField(1, 2), Field::InputField(2, 1), Field::InputField(3, 4)};
 }
 
 CGatewayPraxToZeltoSerialV2::CGatewayPraxToZeltoSerialV2()
@@ -40,18 +39,17 @@ bool CGatewayPraxToZeltoSerialV2::Translate(CCommandRoot& command, const STarget
     switch (command.GetCommandId())
     {
     case kReadObject:
-        return ExpeditedReadCommand(command, target, kOpReadObject, ObjectRequest(command));
+        return ExpeditedReadCommand(command, target, kOpReadObject, BuildRequest(command, kObjectFields));
     case kWriteObject:
-        return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command),
+        return ExpeditedWriteCommand(command, target, kOpWriteObject, BuildRequest(command, kObjectFields),
                                      GetInputBytes(command, 3), GetInput<uint32_t>(command, 4));
     case kInitiateSegmentedRead:
-        return InitiateSegmentedRead(command, target);
+        // The object's size; further bytes are not read.
+        return CodeAndBytesCommand(command, target, kOpInitiateSegmentedRead, BuildRequest(command, kObjectFields),
+                                   kKeepLock, {4, EAnswerSize::AtLeast, EReturned::Size, 4});
     case kInitiateSegmentedWrite:
-    {
-        std::vector<uint8_t> request = ObjectRequest(command);
-        AppendLe(request, GetInput<uint32_t>(command, 3), 4);
-        return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
-    }
+        return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite,
+                                       BuildRequest(command, kInitiateWriteFields));
     case kSegmentRead:
         return LengthByteSegmentReadCommand(command, target, kOpSegmentRead);
     case kSegmentWrite:
@@ -61,25 +59,4 @@ bool CGatewayPraxToZeltoSerialV2::Translate(CCommandRoot& command, const STarget
     default:
         return false;
     }
-}
-
-bool CGatewayPraxToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, const STarget& target)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    std::vector<uint8_t> objectLength;
-    const bool ok = CodeAndBytesRequest(target, kOpInitiateSegmentedRead, ObjectRequest(command), kKeepLock, 4,
-                                        objectLength, code, errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, ok ? ReadLe(objectLength.data(), 4) : uint32_t{0});
-    if (!ok)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
 }

@@ -26,7 +26,4 @@ public:
 
 protected:
     bool Translate(CCommandRoot& command, const STarget& target) override;
-
-private:
-    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target);
 };

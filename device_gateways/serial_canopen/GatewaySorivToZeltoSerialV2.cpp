@@ -17,21 +17,20 @@ constexpr uint8_t kOpInitiateSegmentedWrite = 0x69;
 constexpr uint8_t kOpSegmentWrite = 0x6A;
 
 constexpr uint8_t kKeepLock = 1;
-constexpr uint8_t kPlainAccess = 0x00;
-constexpr uint8_t kInitiateReadAccess = 0x01;
 // Bit 1 of the write request's flags: more segments follow.
 constexpr uint8_t kWriteMoreSegmentsBit = 0x02;
 constexpr size_t kCodeSize = CGatewayDCStoSerial::kCodeSize;
 constexpr size_t kInitiateReadHeader = kCodeSize + 4;
 
-// The leading byte, index and subindex.
-std::vector<uint8_t> ObjectRequest(const CCommandRoot& command, uint8_t access)
-{
-    std::vector<uint8_t> request{access};
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    return request;
-}
+using Field = CGatewayDCStoSerial;
+
+// The leading byte (0x01 for an initiated read, else 0x00), index and subindex.
+constexpr CGatewayDCStoSerial::SRequestField kObjectFields[] = {Field::ConstantField(0x00), Field::InputField(0, 2),
+                                                                Field::InputField(1, 1)};
+constexpr CGatewayDCStoSerial::SRequestField kInitiateReadFields[] = {
+    Field::ConstantField(0x01), Field::InputField(0, 2), Field::InputField(1, 1)};
+constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
+    Field::ConstantField(0x00), Field::InputField(0, 2), Field::InputField(1, 1), Field::InputField(2, 4)};
 }
 
 CGatewaySorivToZeltoSerialV2::CGatewaySorivToZeltoSerialV2()
@@ -82,7 +81,7 @@ bool CGatewaySorivToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarg
     CErrorInfo errorInfo;
     if (!RefuseCompleteAccess(command, errorInfo))
     {
-        return ExpeditedReadCommand(command, target, kOpReadObject, ObjectRequest(command, kPlainAccess));
+        return ExpeditedReadCommand(command, target, kOpReadObject, BuildRequest(command, kObjectFields));
     }
     if (!Lock(&command))
     {
@@ -98,7 +97,7 @@ bool CGatewaySorivToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarg
 
 bool CGatewaySorivToZeltoSerialV2::WriteObject(CCommandRoot& command, const STarget& target)
 {
-    return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command, kPlainAccess),
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, BuildRequest(command, kObjectFields),
                                  GetInputBytes(command, 2), GetInput<uint32_t>(command, 3));
 }
 
@@ -116,7 +115,7 @@ bool CGatewaySorivToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     if (!RefuseCompleteAccess(command, errorInfo))
     {
         std::vector<uint8_t> answer;
-        ok = Request(target, kOpInitiateSegmentedRead, ObjectRequest(command, kInitiateReadAccess), kKeepLock,
+        ok = Request(target, kOpInitiateSegmentedRead, BuildRequest(command, kInitiateReadFields), kKeepLock,
                      answer, errorInfo);
         if (ok && answer.size() < kInitiateReadHeader)
         {
@@ -154,12 +153,8 @@ bool CGatewaySorivToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
 
 bool CGatewaySorivToZeltoSerialV2::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
 {
-    std::vector<uint8_t> request = ObjectRequest(command, kPlainAccess);
-    AppendLe(request, GetInput<uint32_t>(command, 2), 4);
-    const bool ok = InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
-    SetReturn(command, 1, kDataSizeMax);
-    SetReturn(command, 2, uint32_t{0});
-    return ok;
+    return InitiateSizedWriteCommand(command, target, kOpInitiateSegmentedWrite,
+                                     BuildRequest(command, kInitiateWriteFields), kDataSizeMax);
 }
 
 bool CGatewaySorivToZeltoSerialV2::SegmentRead(CCommandRoot& command, const STarget& target)
@@ -176,16 +171,7 @@ bool CGatewaySorivToZeltoSerialV2::SegmentRead(CCommandRoot& command, const STar
     const bool ok = LengthByteSegmentRead(target, kOpSegmentRead, request, answerFlags, data, code, errorInfo);
     // A failure that read no flags leaves moreSegments at 1.
     const uint32_t more = (answerFlags & kLastSegmentBit) != 0 ? 0 : 1;
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, more);
-    SetReturn(command, 2, static_cast<uint32_t>(data.size()));
-    SetReturnBytes(command, 3, data);
-    if (!ok || more == 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return FinishSizedSegmentRead(command, target, ok, errorInfo, code, more, data);
 }
 
 bool CGatewaySorivToZeltoSerialV2::SegmentWrite(CCommandRoot& command, const STarget& target)
@@ -211,12 +197,5 @@ bool CGatewaySorivToZeltoSerialV2::SegmentWrite(CCommandRoot& command, const STa
         ok = LengthByteSegmentWrite(target, kOpSegmentWrite, flags, GetInputBytes(command, 3, dataSize), written,
                                     answerFlags, code, errorInfo);
     }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, code);
-    SetReturn(command, 1, static_cast<uint32_t>(written));
-    if (!ok || more == 0)
-    {
-        EndTransfer(command, target);
-    }
-    return ok;
+    return FinishSizedSegmentWrite(command, target, ok, errorInfo, code, written, more != 0);
 }

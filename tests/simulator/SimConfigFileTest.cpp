@@ -1,5 +1,5 @@
-// The ".sim" configuration format: the Kora4 model, every value form and the messages for
-// faulty lines and files.
+// The ".sim" configuration format: the Kora4 model, the nodes of a controller, every value form
+// and the messages for faulty lines and files.
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/launcher/SimulatorProcess.h"
@@ -59,6 +59,33 @@ TEST(SimConfigFile, ALaterLineReplacesTheObject)
     EXPECT_EQ(history->m_type, ESimDataType::UInt8);
     EXPECT_EQ(history->m_access, ESimAccess::ReadOnly);
     EXPECT_EQ(ToHexText(history->m_value), "02");
+}
+
+TEST(SimConfigFile, NodeLinesGiveTheNodesTheirOwnObjects)
+{
+    // The objects after a Node line are that node's; a node named again goes on with its own.
+    CSimDeviceConfig config;
+    CStdStr error;
+    ASSERT_TRUE(ParseText("Family Lumo2\n"
+                          "Object 0x1000 0 UInt32 ro 1\n"
+                          "Node 0 3\n"
+                          "Object 0x1000 0 UInt32 ro 2\n"
+                          "Node 1 3\n"
+                          "Object 0x1000 0 UInt32 ro 3\n"
+                          "Node 0 3\n"
+                          "Object 0x2000 0 UInt8 rw 4\n",
+                          config, error))
+        << error;
+    EXPECT_EQ(config.m_dictionary.Get(0x1000, 0)->GetUnsigned(), 1u);
+    ASSERT_EQ(config.m_nodes.size(), 2u);
+    const CSimNodeConfig& again = config.m_nodes[1];
+    EXPECT_EQ(again.m_network, 0);
+    EXPECT_EQ(again.m_nodeId, 3);
+    ASSERT_NE(again.m_dictionary.Get(0x2000, 0), nullptr);
+    EXPECT_EQ(again.m_dictionary.Get(0x1000, 0)->GetUnsigned(), 2u);
+    EXPECT_EQ(config.m_nodes[0].m_network, 1);
+    EXPECT_EQ(config.m_nodes[0].m_dictionary.Get(0x1000, 0)->GetUnsigned(), 3u);
+    EXPECT_EQ(config.m_nodes[0].m_dictionary.Get(0x2000, 0), nullptr);
 }
 
 TEST(SimConfigFile, ValueFormsOfEveryType)
@@ -144,7 +171,12 @@ TEST(SimConfigFile, FaultyLinesNameTheLineAndTheReason)
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 5 colour=red\n", "test.sim:2: unknown option: colour=red"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 5 \"size=1\"\n", "test.sim:2: options are not quoted"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw\n", "test.sim:2: an object line reads"},
-        {"Family Kora4\nObjekt 0x1000 0 UInt8 rw 1\n", "test.sim:2: a line begins with Family or Object, not Objekt"},
+        {"Family Kora4\nObjekt 0x1000 0 UInt8 rw 1\n", "test.sim:2: a line begins with Family, Node or Object, not Objekt"},
+        {"Family Lumo2\nNode 0\n", "test.sim:2: the node line reads"},
+        {"Family Lumo2\nNode 0 128\n", "test.sim:2: the node line reads"},
+        {"Family Lumo2\nNode 0 0\n", "test.sim:2: the node line reads"},
+        {"Family Lumo2\nNode 65536 1\n", "test.sim:2: the node line reads"},
+        {"Family Lumo2\nNode -1 1\n", "test.sim:2: the node line reads"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 1\x01\n", "test.sim:2: the line holds a control character"},
     };
     for (const CCase& testCase : cases)
