@@ -119,7 +119,7 @@ int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
 
 // The stand-in HID device or SPI bridge on its socket; prints the socket path (one line, flushed)
 // once it listens.
-int ServeHidSocket(CSimDevice& device, const CStdStr& family, const CSimCommandLine& commandLine, int stopFd)
+int ServeHidSocket(const SServed& served, const CSimCommandLine& commandLine, int stopFd)
 {
     const bool bridge = commandLine.m_mode == CSimCommandLine::EMode::SpiBridge;
     const int inputBytes = bridge ? static_cast<int>(CSimSpiBridge::kReportBytes) : commandLine.m_reportInputBytes;
@@ -137,10 +137,11 @@ int ServeHidSocket(CSimDevice& device, const CStdStr& family, const CSimCommandL
     if (!bridge)
     {
         CSimHidTransport transport(socket, inputBytes);
-        return Serve(device, family, commandLine, transport, stopFd);
+        return Serve(served, commandLine, transport, stopFd);
     }
-    const std::unique_ptr<CSimSerialV2Commands> commands = CreateSimSerialV2Commands(family, device);
-    CSimSpiSlave slave(device, *commands);
+    const std::unique_ptr<CSimSerialV2Commands> commands =
+        CreateSimSerialCommands(served.family, served.device, served.nodes);
+    CSimSpiSlave slave(served.device, *commands);
     CSimSpiBridge spiBridge(slave, static_cast<uint8_t>(commandLine.m_spiStatus), commandLine.m_spiChunk);
     return spiBridge.Run(socket, stopFd) ? 0 : kExitFailure;
 }
@@ -207,7 +208,7 @@ int main(int argc, char** argv)
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Hid || commandLine.m_mode == CSimCommandLine::EMode::SpiBridge)
     {
-        return ServeHidSocket(*device, config.m_family, commandLine, stopFd);
+        return ServeHidSocket(served, commandLine, stopFd);
     }
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Usb)
