@@ -1,0 +1,34 @@
+#include "parameters/model/PropagationDepth.h"
+
+#include "core/log/Log.h"
+
+namespace
+{
+thread_local int t_depth = 0;
+thread_local bool t_logged = false;
+}
+
+CPropagationDepth::CPropagationDepth(const CStdStr& uniqueID)
+{
+    m_allowed = t_depth < kMaxDepth;
+    if (!m_allowed)
+    {
+        if (!t_logged)
+        {
+            t_logged = true;
+            Log(LogTypeWarning, CUserDefinedMessageLevel("Parameters"),
+                CStdStr("Parameter change propagation stopped at depth ") + std::to_string(kMaxDepth) + " at " +
+                    uniqueID);
+        }
+        return;
+    }
+    ++t_depth;
+}
+
+CPropagationDepth::~CPropagationDepth()
+{
+    if (m_allowed && --t_depth == 0)
+    {
+        t_logged = false;
+    }
+}
