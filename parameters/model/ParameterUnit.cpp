@@ -72,10 +72,23 @@ int CConfiguration::ResolveReferences(CParameterDictionary& dictionary, CParamet
             answer = 0;
         }
         CParameterValue* configured = value->GetValue();
-        if (configured != nullptr && configured->IsReference() &&
-            !dictionary.ResolveReference(*configured->GetReference(), dependent))
+        if (configured == nullptr)
         {
-            answer = 0;
+            continue;
+        }
+        if (configured->IsReference())
+        {
+            if (!dictionary.ResolveReference(*configured->GetReference(), dependent))
+            {
+                answer = 0;
+            }
+        }
+        else if (const CParameterEntry* target = value->GetReference().GetTarget())
+        {
+            // A literal compares as a number of the configured parameter's type.
+            const CStdStr& member = value->GetReference().GetVarDeclarationIDRef();
+            configured->SetDataType(member.empty() ? target->GetValue().GetDataType()
+                                                   : target->GetStructMemberType(member));
         }
     }
     return answer;
