@@ -6,6 +6,12 @@ namespace
 {
 thread_local int t_depth = 0;
 thread_local bool t_logged = false;
+thread_local int t_stops = 0;
+}
+
+int CPropagationDepth::GetStopCount()
+{
+    return t_stops;
 }
 
 CPropagationDepth::CPropagationDepth(const CStdStr& uniqueID)
@@ -16,6 +22,7 @@ CPropagationDepth::CPropagationDepth(const CStdStr& uniqueID)
         if (!t_logged)
         {
             t_logged = true;
+            ++t_stops;
             Log(LogTypeWarning, CUserDefinedMessageLevel("Parameters"),
                 CStdStr("Parameter change propagation stopped at depth ") + std::to_string(kMaxDepth) + " at " +
                     uniqueID);

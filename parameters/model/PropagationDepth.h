@@ -18,6 +18,8 @@ public:
     CPropagationDepth& operator=(const CPropagationDepth&) = delete;
 
     bool IsAllowed() const { return m_allowed; }
+    // How many changes were stopped (and logged) on this thread so far.
+    static int GetStopCount();
 
 private:
     bool m_allowed;

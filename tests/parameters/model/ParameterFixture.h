@@ -113,10 +113,10 @@ inline std::unique_ptr<CParameterConfiguration> Configuration(std::unique_ptr<CP
 // A unit; the configuration values are (uniqueID, value) pairs that must all hold.
 inline std::unique_ptr<CParameterUnit> Unit(const char* uniqueID, const char* multiplier,
                                            std::initializer_list<std::pair<const char*, const char*>> configuration = {},
-                                           const char* member = "")
+                                           const char* decimals = "", const char* offset = "0")
 {
     auto unit = std::make_unique<CParameterUnit>();
-    unit->SetAttributes(uniqueID, member, ParameterTest::English(uniqueID), multiplier, "", "0", "0", nullptr, "");
+    unit->SetAttributes(uniqueID, "", ParameterTest::English(uniqueID), multiplier, decimals, offset, "0", nullptr, "");
     if (configuration.size() != 0)
     {
         CConfiguration record;
