@@ -308,12 +308,20 @@ void CParameterConfigurationSet::Serialize(CArchive& archive)
     if (archive.IsStoring())
     {
         archive << m_uniqueID;
+        ArchiveLists::Owned(archive, m_configurations);
+        return;
     }
-    else
+    try
     {
         archive >> m_uniqueID;
+        ArchiveLists::Owned(archive, m_configurations);
     }
-    ArchiveLists::Owned(archive, m_configurations);
+    catch (const CArchiveException&)
+    {
+        m_uniqueID.clear();
+        m_configurations.clear();
+        throw;
+    }
 }
 
 template <class T, class Scale>
