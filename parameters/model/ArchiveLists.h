@@ -16,6 +16,41 @@ namespace ArchiveLists
 // Every element stores at least this many bytes, which bounds a count before anything is allocated.
 constexpr size_t kSmallestElement = 4;
 
+// One field stored or loaded.
+template <class T>
+void Field(CArchive& archive, T& field)
+{
+    if (archive.IsStoring())
+    {
+        archive << field;
+    }
+    else
+    {
+        archive >> field;
+    }
+}
+
+// Runs the fields of an object's archive form; a load that fails resets the object and throws on.
+template <class Fields, class ResetObject>
+void Guarded(CArchive& archive, Fields fields, ResetObject reset)
+{
+    if (archive.IsStoring())
+    {
+        fields();
+        return;
+    }
+    reset();
+    try
+    {
+        fields();
+    }
+    catch (const CArchiveException&)
+    {
+        reset();
+        throw;
+    }
+}
+
 inline void Presence(CArchive& archive, bool* present)
 {
     int32_t flag = *present ? 1 : 0;

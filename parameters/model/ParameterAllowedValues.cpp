@@ -128,14 +128,7 @@ void CParameterRange::Serialize(CArchive& archive)
     ArchiveLists::Owned(archive, m_minimums);
     ArchiveLists::Owned(archive, m_maximums);
     ArchiveLists::Optional(archive, m_conditionalSupport);
-    if (archive.IsStoring())
-    {
-        archive << m_conditionalSupportIDRef;
-    }
-    else
-    {
-        archive >> m_conditionalSupportIDRef;
-    }
+    ArchiveLists::Field(archive, m_conditionalSupportIDRef);
 }
 
 int CParameterRange::GetMinimum(double factor, double offset, double* number, CStdStr* text) const
@@ -220,51 +213,23 @@ void CParameterAllowedValues::CopyFrom(const CParameterAllowedValues& other)
 
 void CParameterAllowedValues::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        if (archive.IsStoring())
-        {
-            archive << m_uniqueID;
-        }
-        else
-        {
-            archive >> m_uniqueID;
-        }
-        ArchiveLists::Optional(archive, m_member);
-        if (archive.IsStoring())
-        {
-            archive << m_varDeclarationIDRef;
-        }
-        else
-        {
-            archive >> m_varDeclarationIDRef;
-        }
-        ArchiveLists::Owned(archive, m_ranges);
-        ArchiveLists::Owned(archive, m_values);
-        ArchiveLists::Owned(archive, m_enumEntries);
-        ArchiveLists::Plain(archive, m_enumEntryIDRefs);
-        ArchiveLists::Owned(archive, m_configurationSets);
-        ArchiveLists::Plain(archive, m_configurationSetIDRefs);
-        ArchiveLists::Plain(archive, m_userLevelIDRefs);
-        ArchiveLists::Optional(archive, m_conditionalSupport);
-        if (archive.IsStoring())
-        {
-            archive << m_conditionalSupportIDRef;
-        }
-        else
-        {
-            archive >> m_conditionalSupportIDRef;
-        }
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            ArchiveLists::Field(archive, m_uniqueID);
+            ArchiveLists::Optional(archive, m_member);
+            ArchiveLists::Field(archive, m_varDeclarationIDRef);
+            ArchiveLists::Owned(archive, m_ranges);
+            ArchiveLists::Owned(archive, m_values);
+            ArchiveLists::Owned(archive, m_enumEntries);
+            ArchiveLists::Plain(archive, m_enumEntryIDRefs);
+            ArchiveLists::Owned(archive, m_configurationSets);
+            ArchiveLists::Plain(archive, m_configurationSetIDRefs);
+            ArchiveLists::Plain(archive, m_userLevelIDRefs);
+            ArchiveLists::Optional(archive, m_conditionalSupport);
+            ArchiveLists::Field(archive, m_conditionalSupportIDRef);
+        },
+        [&] { Reset(); });
 }
 
 int CParameterAllowedValues::SetAttributes(const CStdStr& uniqueID, const CStdStr& varDeclarationIDRef,

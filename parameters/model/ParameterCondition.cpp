@@ -69,25 +69,18 @@ void CParameterCondition::CopyFrom(const CParameterCondition& other)
 
 void CParameterCondition::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        m_reference.Serialize(archive);
-        ArchiveLists::Owned(archive, m_values);
-        ArchiveLists::Plain(archive, m_valueOperators);
-        ArchiveLists::Owned(archive, m_enumEntries);
-        ArchiveLists::Plain(archive, m_enumEntryOperators);
-        ArchiveLists::Plain(archive, m_enumEntryRefs);
-        ArchiveLists::Plain(archive, m_referenceOperators);
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            m_reference.Serialize(archive);
+            ArchiveLists::Owned(archive, m_values);
+            ArchiveLists::Plain(archive, m_valueOperators);
+            ArchiveLists::Owned(archive, m_enumEntries);
+            ArchiveLists::Plain(archive, m_enumEntryOperators);
+            ArchiveLists::Plain(archive, m_enumEntryRefs);
+            ArchiveLists::Plain(archive, m_referenceOperators);
+        },
+        [&] { Reset(); });
 }
 
 int32_t CParameterCondition::ParseOperator(const CStdStr& text)
@@ -336,42 +329,22 @@ CParameterConditionalSupport* CParameterConditionalSupport::Clone() const
 
 void CParameterConditionalSupport::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        if (archive.IsStoring())
-        {
-            archive << m_uniqueID << m_supported;
-        }
-        else
-        {
-            archive >> m_uniqueID >> m_supported;
-        }
-        ArchiveLists::Owned(archive, m_cases);
-        // The communication error record is not held by the model: a support never carries one.
-        bool communicationError = false;
-        ArchiveLists::Presence(archive, &communicationError);
-        if (communicationError)
-        {
-            throw CArchiveException(CArchiveException::badSchema);
-        }
-        if (archive.IsStoring())
-        {
-            archive << m_communicationErrorIDRef;
-        }
-        else
-        {
-            archive >> m_communicationErrorIDRef;
-        }
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            ArchiveLists::Field(archive, m_uniqueID);
+            ArchiveLists::Field(archive, m_supported);
+            ArchiveLists::Owned(archive, m_cases);
+            // The communication error record is not held by the model: a support never carries one.
+            bool communicationError = false;
+            ArchiveLists::Presence(archive, &communicationError);
+            if (communicationError)
+            {
+                throw CArchiveException(CArchiveException::badSchema);
+            }
+            ArchiveLists::Field(archive, m_communicationErrorIDRef);
+        },
+        [&] { Reset(); });
 }
 
 int CParameterConditionalSupport::Evaluate()

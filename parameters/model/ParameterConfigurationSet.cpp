@@ -66,29 +66,15 @@ void CParameterDefaultCondition::SetEnumEntry(const CParameterEnumEntry* entry)
 
 void CParameterDefaultCondition::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        m_reference.Serialize(archive);
-        ArchiveLists::Optional(archive, m_value);
-        if (archive.IsStoring())
-        {
-            archive << m_enumEntryIDRef;
-        }
-        else
-        {
-            archive >> m_enumEntryIDRef;
-        }
-        ArchiveLists::Optional(archive, m_enumEntry);
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            m_reference.Serialize(archive);
+            ArchiveLists::Optional(archive, m_value);
+            ArchiveLists::Field(archive, m_enumEntryIDRef);
+            ArchiveLists::Optional(archive, m_enumEntry);
+        },
+        [&] { Reset(); });
 }
 
 int CParameterDefaultCondition::GetDefaultScaledValue(double* number) const
@@ -125,14 +111,7 @@ void CParameterDefaultConfiguration::CopyFrom(const CParameterDefaultConfigurati
 
 void CParameterDefaultConfiguration::Serialize(CArchive& archive)
 {
-    if (archive.IsStoring())
-    {
-        archive << m_uniqueID;
-    }
-    else
-    {
-        archive >> m_uniqueID;
-    }
+    ArchiveLists::Field(archive, m_uniqueID);
     ArchiveLists::Owned(archive, m_conditions);
 }
 
@@ -164,29 +143,15 @@ void CParameterConfiguration::CopyFrom(const CParameterConfiguration& other)
 
 void CParameterConfiguration::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        if (archive.IsStoring())
-        {
-            archive << m_uniqueID;
-        }
-        else
-        {
-            archive >> m_uniqueID;
-        }
-        ArchiveLists::Owned(archive, m_conditions);
-        ArchiveLists::Owned(archive, m_nested);
-        ArchiveLists::Optional(archive, m_default);
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            ArchiveLists::Field(archive, m_uniqueID);
+            ArchiveLists::Owned(archive, m_conditions);
+            ArchiveLists::Owned(archive, m_nested);
+            ArchiveLists::Optional(archive, m_default);
+        },
+        [&] { Reset(); });
 }
 
 bool CParameterConfiguration::HasSelfCondition(const CParameterEntry& entry, const CStdStr& memberName) const
@@ -305,23 +270,16 @@ void CParameterConfigurationSet::CopyFrom(const CParameterConfigurationSet& othe
 
 void CParameterConfigurationSet::Serialize(CArchive& archive)
 {
-    if (archive.IsStoring())
-    {
-        archive << m_uniqueID;
-        ArchiveLists::Owned(archive, m_configurations);
-        return;
-    }
-    try
-    {
-        archive >> m_uniqueID;
-        ArchiveLists::Owned(archive, m_configurations);
-    }
-    catch (const CArchiveException&)
-    {
-        m_uniqueID.clear();
-        m_configurations.clear();
-        throw;
-    }
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            ArchiveLists::Field(archive, m_uniqueID);
+            ArchiveLists::Owned(archive, m_configurations);
+        },
+        [&] {
+            m_uniqueID.clear();
+            m_configurations.clear();
+        });
 }
 
 template <class T, class Scale>

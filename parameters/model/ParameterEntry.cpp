@@ -404,83 +404,42 @@ CParameterEntryBase* CParameterEntry::Clone() const
 
 void CParameterEntry::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        CParameterEntryBase::Serialize(archive);
-        if (archive.IsStoring())
-        {
-            archive << m_persistent << m_ctoParameter << m_setFlag << m_debugOnly << m_subIndex;
-        }
-        else
-        {
-            archive >> m_persistent >> m_ctoParameter >> m_setFlag >> m_debugOnly >> m_subIndex;
-        }
-        SerializeOptionalDataType(archive, m_dataType);
-        int32_t access = m_access.GetKind();
-        if (archive.IsStoring())
-        {
-            archive << m_dataTypeIDRef << access;
-        }
-        else
-        {
-            archive >> m_dataTypeIDRef >> access;
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            CParameterEntryBase::Serialize(archive);
+            for (int32_t* flag : {&m_persistent, &m_ctoParameter, &m_setFlag, &m_debugOnly})
+            {
+                ArchiveLists::Field(archive, *flag);
+            }
+            ArchiveLists::Field(archive, m_subIndex);
+            SerializeOptionalDataType(archive, m_dataType);
+            ArchiveLists::Field(archive, m_dataTypeIDRef);
+            int32_t access = m_access.GetKind();
+            ArchiveLists::Field(archive, access);
             m_access.SetKind(access);
-        }
-        m_value.Serialize(archive);
-        if (archive.IsStoring())
-        {
-            archive << m_flagsIDRef << m_pdoMapping << m_objFlags << m_fieldbus;
-        }
-        else
-        {
-            archive >> m_flagsIDRef >> m_pdoMapping >> m_objFlags >> m_fieldbus;
-        }
-        SerializeRestrictions(archive, &m_fieldbusRestrictions, nullptr);
-        if (archive.IsStoring())
-        {
-            archive << m_controllerType;
-        }
-        else
-        {
-            archive >> m_controllerType;
-        }
-        SerializeRestrictions(archive, nullptr, &m_controllerRestrictions);
-        ArchiveLists::Owned(archive, m_units);
-        ArchiveLists::Plain(archive, m_unitIDRefs);
-        ArchiveLists::Plain(archive, m_unitPhysicalQuantityIDRefs);
-        int32_t reserved = 0;
-        if (archive.IsStoring())
-        {
-            archive << reserved;
-        }
-        else
-        {
-            archive >> reserved;
-        }
-        ArchiveLists::Owned(archive, m_allowedValues);
-        ArchiveLists::Plain(archive, m_allowedValuesIDRefs);
-        ArchiveLists::Owned(archive, m_defaultValues);
-        ArchiveLists::Plain(archive, m_userLevels);
-        ArchiveLists::Optional(archive, m_spinnerMode);
-        ArchiveLists::Optional(archive, m_conditionalSupport);
-        if (archive.IsStoring())
-        {
-            archive << m_conditionalSupportIDRef;
-        }
-        else
-        {
-            archive >> m_conditionalSupportIDRef;
-        }
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+            m_value.Serialize(archive);
+            ArchiveLists::Field(archive, m_flagsIDRef);
+            ArchiveLists::Field(archive, m_pdoMapping);
+            ArchiveLists::Field(archive, m_objFlags);
+            ArchiveLists::Field(archive, m_fieldbus);
+            SerializeRestrictions(archive, &m_fieldbusRestrictions, nullptr);
+            ArchiveLists::Field(archive, m_controllerType);
+            SerializeRestrictions(archive, nullptr, &m_controllerRestrictions);
+            ArchiveLists::Owned(archive, m_units);
+            ArchiveLists::Plain(archive, m_unitIDRefs);
+            ArchiveLists::Plain(archive, m_unitPhysicalQuantityIDRefs);
+            int32_t reserved = 0;
+            ArchiveLists::Field(archive, reserved);
+            ArchiveLists::Owned(archive, m_allowedValues);
+            ArchiveLists::Plain(archive, m_allowedValuesIDRefs);
+            ArchiveLists::Owned(archive, m_defaultValues);
+            ArchiveLists::Plain(archive, m_userLevels);
+            ArchiveLists::Optional(archive, m_spinnerMode);
+            ArchiveLists::Optional(archive, m_conditionalSupport);
+            ArchiveLists::Field(archive, m_conditionalSupportIDRef);
+        },
+        [&] { Reset(); });
     for (const auto& unit : m_units)
     {
         unit->SetOwner(this);

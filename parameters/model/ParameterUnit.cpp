@@ -50,14 +50,8 @@ CConfiguration* CConfiguration::Clone() const
 
 void CConfiguration::Serialize(CArchive& archive)
 {
-    if (archive.IsStoring())
-    {
-        archive << m_uniqueID << m_active;
-    }
-    else
-    {
-        archive >> m_uniqueID >> m_active;
-    }
+    ArchiveLists::Field(archive, m_uniqueID);
+    ArchiveLists::Field(archive, m_active);
     m_labels.Serialize(archive);
     ArchiveLists::Owned(archive, m_values);
 }
@@ -217,40 +211,21 @@ void CParameterUnit::CopyFrom(const CParameterUnit& other)
 
 void CParameterUnit::Serialize(CArchive& archive)
 {
-    if (!archive.IsStoring())
-    {
-        Reset();
-    }
-    try
-    {
-        if (archive.IsStoring())
-        {
-            archive << m_uniqueID << m_varDeclarationIDRef;
+    ArchiveLists::Guarded(
+        archive,
+        [&] {
+            ArchiveLists::Field(archive, m_uniqueID);
+            ArchiveLists::Field(archive, m_varDeclarationIDRef);
             m_labels.Serialize(archive);
-            archive << m_multiplier << m_offset << m_decimalPlaces << m_roundingIncrement;
-        }
-        else
-        {
-            archive >> m_uniqueID >> m_varDeclarationIDRef;
-            m_labels.Serialize(archive);
-            archive >> m_multiplier >> m_offset >> m_decimalPlaces >> m_roundingIncrement;
-        }
-        ArchiveLists::Optional(archive, m_configuration);
-        ArchiveLists::Optional(archive, m_conditionalSupport);
-        if (archive.IsStoring())
-        {
-            archive << m_conditionalSupportIDRef;
-        }
-        else
-        {
-            archive >> m_conditionalSupportIDRef;
-        }
-    }
-    catch (const CArchiveException&)
-    {
-        Reset();
-        throw;
-    }
+            ArchiveLists::Field(archive, m_multiplier);
+            ArchiveLists::Field(archive, m_offset);
+            ArchiveLists::Field(archive, m_decimalPlaces);
+            ArchiveLists::Field(archive, m_roundingIncrement);
+            ArchiveLists::Optional(archive, m_configuration);
+            ArchiveLists::Optional(archive, m_conditionalSupport);
+            ArchiveLists::Field(archive, m_conditionalSupportIDRef);
+        },
+        [&] { Reset(); });
 }
 
 int CParameterUnit::IsSupported(const CStdStr& name, int reevaluate)
