@@ -1189,13 +1189,14 @@ int CParameterEntry::UpdateDependents()
     return answer;
 }
 
-int CParameterEntry::NotifyObservers()
+template <class Call>
+int CParameterEntry::TellObservers(Call call)
 {
     int answer = 1;
     const std::vector<IParameterEntryObserver*> observers = m_observers;
     for (IParameterEntryObserver* observer : observers)
     {
-        if (observer->Watches(this) && !observer->OnValueChanged(this))
+        if (observer->Watches(this) && !call(*observer))
         {
             answer = 0;
         }
@@ -1203,18 +1204,14 @@ int CParameterEntry::NotifyObservers()
     return answer;
 }
 
+int CParameterEntry::NotifyObservers()
+{
+    return TellObservers([&](IParameterEntryObserver& observer) { return observer.OnValueChanged(this); });
+}
+
 int CParameterEntry::NotifyUnitChanged()
 {
-    int answer = 1;
-    const std::vector<IParameterEntryObserver*> observers = m_observers;
-    for (IParameterEntryObserver* observer : observers)
-    {
-        if (observer->Watches(this) && !observer->OnUnitChanged(this))
-        {
-            answer = 0;
-        }
-    }
-    return answer;
+    return TellObservers([&](IParameterEntryObserver& observer) { return observer.OnUnitChanged(this); });
 }
 
 int CParameterEntry::ConformAfterChange(const CStdStr& memberName)
@@ -1241,15 +1238,10 @@ int CParameterEntry::ConformAfterChange(const CStdStr& memberName)
 int CParameterEntry::ConvertUnitChange()
 {
     CParameterValueConverter(*this, &m_units).Convert();
-    const std::vector<IParameterEntryObserver*> observers = m_observers;
-    for (IParameterEntryObserver* observer : observers)
-    {
-        if (observer->Watches(this))
-        {
-            observer->OnValueChanged(this);
-            observer->OnUnitChanged(this);
-        }
-    }
+    TellObservers([&](IParameterEntryObserver& observer) {
+        const int changed = observer.OnValueChanged(this);
+        return observer.OnUnitChanged(this) && changed;
+    });
     return 1;
 }
 

@@ -191,6 +191,9 @@ private:
     template <class Store>
     int StoreValue(Store store);
     void DetachAll();
+    // The call on every observer that watches this entry; false when one answered false.
+    template <class Call>
+    int TellObservers(Call call);
 
     int32_t m_persistent = 0;
     int32_t m_setFlag = 0;

@@ -157,13 +157,14 @@ bool CParameterStructVariable::HasObserver(const IParameterEntryObserver* observ
     return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
 }
 
-int CParameterStructVariable::NotifyAllObservers(CParameterEntry* entry)
+template <class Call>
+int CParameterStructVariable::TellObservers(Call call)
 {
     int answer = 1;
     const std::vector<IParameterEntryObserver*> observers = m_observers;
     for (IParameterEntryObserver* observer : observers)
     {
-        if (!observer->OnMemberValueChanged(entry, this))
+        if (!call(*observer))
         {
             answer = 0;
         }
@@ -171,18 +172,14 @@ int CParameterStructVariable::NotifyAllObservers(CParameterEntry* entry)
     return answer;
 }
 
+int CParameterStructVariable::NotifyAllObservers(CParameterEntry* entry)
+{
+    return TellObservers([&](IParameterEntryObserver& observer) { return observer.OnMemberValueChanged(entry, this); });
+}
+
 int CParameterStructVariable::NotifyUnitChanged(CParameterEntry* entry)
 {
-    int answer = 1;
-    const std::vector<IParameterEntryObserver*> observers = m_observers;
-    for (IParameterEntryObserver* observer : observers)
-    {
-        if (!observer->OnMemberUnitChanged(entry, this))
-        {
-            answer = 0;
-        }
-    }
-    return answer;
+    return TellObservers([&](IParameterEntryObserver& observer) { return observer.OnMemberUnitChanged(entry, this); });
 }
 
 int CParameterStructVariable::RemoveDependent(CParameterDependencies* dependent)
@@ -193,16 +190,9 @@ int CParameterStructVariable::RemoveDependent(CParameterDependencies* dependent)
 
 int CParameterStructVariable::NotifyObservers(CParameterEntry* entry)
 {
-    int answer = 1;
-    const std::vector<IParameterEntryObserver*> observers = m_observers;
-    for (IParameterEntryObserver* observer : observers)
-    {
-        if (observer->Watches(entry) && !observer->OnMemberValueChanged(entry, this))
-        {
-            answer = 0;
-        }
-    }
-    return answer;
+    return TellObservers([&](IParameterEntryObserver& observer) {
+        return !observer.Watches(entry) || observer.OnMemberValueChanged(entry, this);
+    });
 }
 
 int CParameterStructVariable::RemoveObserver(IParameterEntryObserver* observer)

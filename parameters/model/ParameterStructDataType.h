@@ -52,6 +52,9 @@ public:
     void SetSpinnerMode(const CParameterSpinnerMode* spinnerMode);
 
 private:
+    template <class Call>
+    int TellObservers(Call call);
+
     CStdStr m_uniqueID;
     CLabels m_labels;
     int32_t m_displayFormat = 0;
