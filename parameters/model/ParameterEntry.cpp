@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 using namespace AllowedValueLists;
 
@@ -820,7 +821,8 @@ CParameterAllowedValues* CParameterEntry::FindAllowedValues(const CStdStr& membe
     return nullptr;
 }
 
-int CParameterEntry::GetRange(double* minimum, double* maximum) const
+template <class T>
+int CParameterEntry::RangeOf(T* minimum, T* maximum) const
 {
     if (!m_dataType || minimum == nullptr || maximum == nullptr)
     {
@@ -830,77 +832,59 @@ int CParameterEntry::GetRange(double* minimum, double* maximum) const
     double offset = 0.0;
     GetUnitScaling(CStdStr(), &factor, &offset, nullptr);
     const CParameterAllowedValues* allowedValues = FindAllowedValues(CStdStr());
-    if (allowedValues != nullptr)
+    if (const CParameterRange* range = allowedValues != nullptr ? allowedValues->FindActiveRange() : nullptr)
     {
-        if (const CParameterRange* range = allowedValues->FindActiveRange())
+        if (!range->GetLimits(factor, offset, minimum, maximum))
         {
-            if (!range->GetLimits(factor, offset, minimum, maximum))
-            {
-                return 0;
-            }
-            const CParameterUnit* unit = UnitInForce(CStdStr());
+            return 0;
+        }
+        // The double range shows as many places as the unit; the integer one is never rounded.
+        const CParameterUnit* unit = UnitInForce(CStdStr());
+        if constexpr (std::is_same_v<T, double>)
+        {
             if (unit != nullptr && unit->GetDecimalPlaces() > 0)
             {
                 *minimum = RoundToDecimals(*minimum, unit->GetDecimalPlaces());
                 *maximum = RoundToDecimals(*maximum, unit->GetDecimalPlaces());
             }
-            return 1;
         }
+        return 1;
     }
     if (IsSimple(m_dataType.get()))
     {
-        return static_cast<const CParameterSimpleDataType*>(m_dataType.get())->GetRangeDouble(factor, offset, minimum,
-                                                                                             maximum);
+        const auto* simple = static_cast<const CParameterSimpleDataType*>(m_dataType.get());
+        if constexpr (std::is_same_v<T, double>)
+        {
+            return simple->GetRangeDouble(factor, offset, minimum, maximum);
+        }
+        else
+        {
+            return simple->GetRangeInt64(factor, offset, minimum, maximum);
+        }
     }
     if (m_dataType->GetTypeCode() == ParameterTypeCode::kStructure)
     {
         const uint32_t bits = m_dataType->GetSize(SizeUnit::kBits);
-        if (bits > 64)
+        const double top = (std::ldexp(1.0, static_cast<int>(std::min<uint32_t>(bits, 65))) - 1.0) * factor + offset;
+        if (bits > 64 || (!std::is_same_v<T, double> && !(std::fabs(top) < 9.2e18 && std::fabs(offset) < 9.2e18)))
         {
             return 0;
         }
-        *minimum = offset;
-        *maximum = (std::ldexp(1.0, static_cast<int>(bits)) - 1.0) * factor + offset;
+        *minimum = static_cast<T>(offset);
+        *maximum = static_cast<T>(top);
         return 1;
     }
     return 0;
 }
 
+int CParameterEntry::GetRange(double* minimum, double* maximum) const
+{
+    return RangeOf(minimum, maximum);
+}
+
 int CParameterEntry::GetRangeInt64(int64_t* minimum, int64_t* maximum) const
 {
-    if (!m_dataType || minimum == nullptr || maximum == nullptr)
-    {
-        return 0;
-    }
-    double factor = 1.0;
-    double offset = 0.0;
-    GetUnitScaling(CStdStr(), &factor, &offset, nullptr);
-    const CParameterAllowedValues* allowedValues = FindAllowedValues(CStdStr());
-    if (allowedValues != nullptr)
-    {
-        if (const CParameterRange* range = allowedValues->FindActiveRange())
-        {
-            return range->GetLimits(factor, offset, minimum, maximum);
-        }
-    }
-    if (IsSimple(m_dataType.get()))
-    {
-        return static_cast<const CParameterSimpleDataType*>(m_dataType.get())->GetRangeInt64(factor, offset, minimum,
-                                                                                            maximum);
-    }
-    if (m_dataType->GetTypeCode() == ParameterTypeCode::kStructure)
-    {
-        const uint32_t bits = m_dataType->GetSize(SizeUnit::kBits);
-        const double top = (std::ldexp(1.0, static_cast<int>(bits)) - 1.0) * factor + offset;
-        if (bits > 64 || !(std::fabs(top) < 9.2e18))
-        {
-            return 0;
-        }
-        *minimum = static_cast<int64_t>(offset);
-        *maximum = static_cast<int64_t>(top);
-        return 1;
-    }
-    return 0;
+    return RangeOf(minimum, maximum);
 }
 
 template <class T>

@@ -183,6 +183,8 @@ public:
 private:
     template <class T>
     int CollectAllowedNumbers(std::vector<T>* values) const;
+    template <class T>
+    int RangeOf(T* minimum, T* maximum) const;
     // The first unit in force for the name as the last refresh left it; null when none.
     CParameterUnit* UnitInForce(const CStdStr& memberName) const;
     int CoerceMemberToAllowedValues(const CStdStr& memberName);

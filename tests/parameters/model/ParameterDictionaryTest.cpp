@@ -257,3 +257,32 @@ TEST(ParameterDictionary, DyingObjectsLeaveNoLinkBehind)
     structured.reset();
     EXPECT_TRUE(memberSupport.GetWatchedMembers().empty());
 }
+
+TEST(ParameterDictionary, StructureMembersReadWriteAndTellTheirObservers)
+{
+    CCountingObserver observer;
+    CParameterDictionary dictionary;
+    BuildDictionary(dictionary);
+    CParameterEntry* flags = dictionary.FindParameterEntry("Flags");
+    ASSERT_EQ(flags->GetStructMemberCount(), 2);
+    double low = 0.0;
+    double high = 0.0;
+    ASSERT_TRUE(flags->GetMemberDouble("Low", &low));
+    ASSERT_TRUE(flags->GetMemberDouble("High", &high));
+    EXPECT_EQ(low, 1.0);
+    EXPECT_EQ(high, 2.0);
+    double minimum = -1.0;
+    double maximum = -1.0;
+    ASSERT_TRUE(flags->GetMemberRange("High", &minimum, &maximum));
+    EXPECT_EQ(maximum, 15.0);
+
+    flags->Advise(&observer);
+    EXPECT_EQ(observer.memberAdvised, 2);
+    EXPECT_FALSE(flags->SetMemberFromDouble("High", 16.0)) << "outside four bits";
+    ASSERT_TRUE(flags->SetMemberFromDouble("High", 9.0));
+    EXPECT_EQ(ParameterTest::Bytes(flags->GetValue()), std::vector<uint8_t>{0x91});
+    EXPECT_EQ(observer.valueChanges, 1);
+    EXPECT_EQ(observer.memberChanges, 1);
+    EXPECT_FALSE(flags->SetMemberFromDouble("Missing", 1.0));
+    flags->Unadvise(&observer);
+}
