@@ -16,6 +16,7 @@ public:
     CParameterAccess* Clone() const;
 
     int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
 
 private:
     int32_t m_kind = 0;

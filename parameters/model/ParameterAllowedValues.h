@@ -1,9 +1,9 @@
-// CParameterAllowedValues: the values and ranges a parameter (or one member) may take, each set
-// held under its value configuration sets, defaults and conditional support; and CParameterRange,
-// one minimum and maximum.
+// CParameterAllowedValues: the values and ranges a parameter (or one member) may take, with the
+// value configuration sets and the conditional support that hold it in force; and
+// CParameterRange, the minimum and maximum values of one range.
 #pragma once
 
-#include "parameters/model/Labels.h"
+#include "parameters/model/AllowedValueLists.h"
 #include "parameters/model/ParameterDependencies.h"
 #include "parameters/model/ParameterValue.h"
 
@@ -16,6 +16,9 @@ class CParameterConfigurationSet;
 class CParameterDataType;
 class CParameterDefaultCondition;
 class CParameterDefaultConfiguration;
+class CParameterEntry;
+class CParameterEnumEntry;
+class CParameterStructVariable;
 
 class CParameterRange
 {
@@ -25,14 +28,29 @@ public:
 
     void CopyFrom(const CParameterRange& other);
     void Serialize(CArchive& archive);
-    const CParameterValue& GetMinimum() const { return m_minimum; }
-    const CParameterValue& GetMaximum() const { return m_maximum; }
-    // The limits scaled by the factor and offset, snapped to the unit's grid.
-    int GetLimits(double a, double b, uint32_t decimals, double* minimum, double* maximum) const;
+    // The tightest of the bounds read with the unit's factor and offset, snapped onto the unit's
+    // grid (minimums upwards, maximums downwards); the signed variant rounds halves away from
+    // zero. False without a readable bound.
+    int GetMinimum(double factor, double offset, double* number, CStdStr* text) const;
+    int GetMaximum(double factor, double offset, double* number, CStdStr* text) const;
+    int GetMinimum(double factor, double offset, int64_t* number) const;
+    int GetMaximum(double factor, double offset, int64_t* number) const;
+    // Both bounds; the texts may be null.
+    int GetLimits(double factor, double offset, double* minimum, double* maximum, CStdStr* minimumText = nullptr,
+                  CStdStr* maximumText = nullptr) const;
+    int GetLimits(double factor, double offset, int64_t* minimum, int64_t* maximum) const;
+    // Absent or holding (its cached answer).
+    bool IsInForce() const;
+
+    std::vector<std::unique_ptr<CParameterValue>>& Minimums() { return m_minimums; }
+    std::vector<std::unique_ptr<CParameterValue>>& Maximums() { return m_maximums; }
+    std::unique_ptr<CParameterConditionalSupport>& ConditionalSupport() { return m_conditionalSupport; }
 
 private:
-    CParameterValue m_minimum;
-    CParameterValue m_maximum;
+    std::vector<std::unique_ptr<CParameterValue>> m_minimums;
+    std::vector<std::unique_ptr<CParameterValue>> m_maximums;
+    std::unique_ptr<CParameterConditionalSupport> m_conditionalSupport;
+    CStdStr m_conditionalSupportIDRef;
 };
 
 class CParameterAllowedValues : public CParameterDependencies
@@ -40,27 +58,57 @@ class CParameterAllowedValues : public CParameterDependencies
 public:
     CParameterAllowedValues();
     ~CParameterAllowedValues() override;
+    // A watched value changed: the owner brings its value (or the set's member) back inside what
+    // is allowed and tells its observers that the unit may have changed.
     int Update() override;
 
     void Reset();
+    // Everything but the owner and the watched lists.
     void CopyFrom(const CParameterAllowedValues& other);
     void Serialize(CArchive& archive);
     int SetAttributes(const CStdStr& uniqueID, const CStdStr& varDeclarationIDRef,
                       const CParameterConditionalSupport* conditionalSupport, const CStdStr& conditionalSupportIDRef);
+    // Every bound and value entry takes the type; 1 only when each accepted it.
     int SetDataType(const CParameterDataType* dataType);
     int AddConfigurationSet(const CParameterConfigurationSet& set);
+    int AddValue(const CParameterValue& value);
+    int AddEnumEntry(const CParameterEnumEntry& entry);
+    // The first range that is absent-conditioned or holding; null when none.
     const CParameterRange* FindActiveRange() const;
-    const CParameterDefaultConfiguration* FindDefaultConfiguration() const;
-    const CParameterDefaultCondition* FindDefaultCondition() const;
-    int CollectAllowedScaledValues(double a, double b, std::vector<double>* values) const;
-    int CollectAllowedValueTexts(double a, double b, uint32_t decimals, std::vector<CStdStr>* texts, int format) const;
+    // The enumeration entries, value entries and what the configuration sets allow for the
+    // entry: numbers with factor and offset, or texts (AllowedValueLists).
+    template <class T, class Scale>
+    int CollectAllowed(const CParameterEntry& entry, const Scale& scale, std::vector<T>* list) const;
+    const CParameterDefaultConfiguration* FindDefaultConfiguration(const CParameterEntry& entry) const;
+    const CParameterDefaultCondition* FindDefaultCondition(const CParameterEntry& entry) const;
+    // Absent or holding (its cached answer).
+    bool IsInForce() const;
+
+    void SetOwner(CParameterEntry* owner) { m_owner = owner; }
+    CParameterEntry* GetOwner() const { return m_owner; }
+    const CStdStr& GetUniqueID() const { return m_uniqueID; }
+    const CStdStr& GetVarDeclarationIDRef() const { return m_varDeclarationIDRef; }
+    std::vector<std::unique_ptr<CParameterRange>>& Ranges() { return m_ranges; }
+    const std::vector<std::unique_ptr<CParameterRange>>& Ranges() const { return m_ranges; }
+    std::vector<std::unique_ptr<CParameterValue>>& Values() { return m_values; }
+    std::vector<std::unique_ptr<CParameterConfigurationSet>>& ConfigurationSets() { return m_configurationSets; }
+    CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
+    std::vector<CStdStr>& EnumEntryIDRefs() { return m_enumEntryIDRefs; }
+    std::vector<CStdStr>& ConfigurationSetIDRefs() { return m_configurationSetIDRefs; }
+    std::vector<CStdStr>& UserLevelIDRefs() { return m_userLevelIDRefs; }
 
 private:
+    CParameterEntry* m_owner = nullptr;  // not owned, never copied or archived
     CStdStr m_uniqueID;
     CStdStr m_varDeclarationIDRef;
-    std::vector<std::unique_ptr<CParameterValue>> m_values;
+    std::unique_ptr<CParameterStructVariable> m_member;
     std::vector<std::unique_ptr<CParameterRange>> m_ranges;
+    std::vector<std::unique_ptr<CParameterValue>> m_values;
+    std::vector<std::unique_ptr<CParameterEnumEntry>> m_enumEntries;
+    std::vector<CStdStr> m_enumEntryIDRefs;
     std::vector<std::unique_ptr<CParameterConfigurationSet>> m_configurationSets;
+    std::vector<CStdStr> m_configurationSetIDRefs;
+    std::vector<CStdStr> m_userLevelIDRefs;
     std::unique_ptr<CParameterConditionalSupport> m_conditionalSupport;
     CStdStr m_conditionalSupportIDRef;
 };

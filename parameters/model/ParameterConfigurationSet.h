@@ -4,6 +4,7 @@
 // another.
 #pragma once
 
+#include "parameters/model/ParameterReference.h"
 #include "parameters/model/ParameterValue.h"
 
 #include <memory>
@@ -12,19 +13,42 @@
 class CArchive;
 class CParameterCondition;
 class CParameterEntry;
+class CParameterEnumEntry;
 class CParameterUnit;
 
+// A parameter (or member) and the value it takes by default, as a value or an enumeration entry.
+// The configuration values of a unit's configuration have the same form.
 class CParameterDefaultCondition
 {
 public:
     CParameterDefaultCondition();
     virtual ~CParameterDefaultCondition();
+    CParameterDefaultCondition(const CParameterDefaultCondition&) = delete;
+    CParameterDefaultCondition& operator=(const CParameterDefaultCondition&) = delete;
 
     void Reset();
     void CopyFrom(const CParameterDefaultCondition& other);
     void Serialize(CArchive& archive);
-    int GetDefaultScaledValue(double a, double b, double* number) const;
+    // The value scaled by the referenced entry's active unit, else the enumeration entry's value.
+    int GetDefaultScaledValue(double* number) const;
+    void SetValue(const CParameterValue* value);
+    void SetEnumEntry(const CParameterEnumEntry* entry);
+
+    CParameterReference& GetReference() { return m_reference; }
+    const CParameterReference& GetReference() const { return m_reference; }
+    CParameterValue* GetValue() const { return m_value.get(); }
+    const CParameterEnumEntry* GetEnumEntry() const { return m_enumEntry.get(); }
+    const CStdStr& GetEnumEntryIDRef() const { return m_enumEntryIDRef; }
+    void SetEnumEntryIDRef(const CStdStr& uniqueIDRef) { m_enumEntryIDRef = uniqueIDRef; }
+
+private:
+    CParameterReference m_reference;
+    std::unique_ptr<CParameterValue> m_value;
+    std::unique_ptr<CParameterEnumEntry> m_enumEntry;
+    CStdStr m_enumEntryIDRef;
 };
+
+using CConfigurationValue = CParameterDefaultCondition;
 
 class CParameterDefaultConfiguration
 {
@@ -34,6 +58,13 @@ public:
 
     void CopyFrom(const CParameterDefaultConfiguration& other);
     void Serialize(CArchive& archive);
+    void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
+    std::vector<std::unique_ptr<CParameterDefaultCondition>>& Conditions() { return m_conditions; }
+    const std::vector<std::unique_ptr<CParameterDefaultCondition>>& Conditions() const { return m_conditions; }
+
+private:
+    CStdStr m_uniqueID;
+    std::vector<std::unique_ptr<CParameterDefaultCondition>> m_conditions;
 };
 
 class CParameterConfiguration
@@ -45,9 +76,27 @@ public:
     void Reset();
     void CopyFrom(const CParameterConfiguration& other);
     void Serialize(CArchive& archive);
-    int CollectAllowedScaledValues(double a, double b, std::vector<double>* values) const;
-    int CollectAllowedValueTexts(double a, double b, uint32_t decimals, std::vector<CStdStr>* texts, int format) const;
-    const CParameterDefaultConfiguration* FindDefaultConfiguration() const;
+    // The values a self-condition for the entry and member allows while the other conditions
+    // hold, narrowed by the nested configurations (numbers or texts, AllowedValueLists).
+    template <class T, class Scale>
+    int CollectAllowed(const CParameterEntry& entry, const CStdStr& memberName, const Scale& scale,
+                       std::vector<T>* list) const;
+    // The default configuration in force for the entry and member; null when none.
+    const CParameterDefaultConfiguration* FindDefaultConfiguration(const CParameterEntry& entry,
+                                                                   const CStdStr& memberName) const;
+
+    void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
+    std::vector<std::unique_ptr<CParameterCondition>>& Conditions() { return m_conditions; }
+    std::vector<std::unique_ptr<CParameterConfiguration>>& Nested() { return m_nested; }
+    std::unique_ptr<CParameterDefaultConfiguration>& DefaultConfiguration() { return m_default; }
+
+private:
+    bool HasSelfCondition(const CParameterEntry& entry, const CStdStr& memberName) const;
+
+    CStdStr m_uniqueID;
+    std::vector<std::unique_ptr<CParameterCondition>> m_conditions;
+    std::vector<std::unique_ptr<CParameterConfiguration>> m_nested;
+    std::unique_ptr<CParameterDefaultConfiguration> m_default;
 };
 
 class CParameterConfigurationSet
@@ -58,7 +107,15 @@ public:
 
     void CopyFrom(const CParameterConfigurationSet& other);
     void Serialize(CArchive& archive);
-    int CollectAllowedScaledValues(double a, double b, std::vector<double>* values) const;
+    // The union of the configurations that succeed; false when one failed.
+    template <class T, class Scale>
+    int CollectAllowed(const CParameterEntry& entry, const CStdStr& memberName, const Scale& scale,
+                       std::vector<T>* list) const;
+
+    void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
+    const CStdStr& GetUniqueID() const { return m_uniqueID; }
+    std::vector<std::unique_ptr<CParameterConfiguration>>& Configurations() { return m_configurations; }
+    const std::vector<std::unique_ptr<CParameterConfiguration>>& Configurations() const { return m_configurations; }
 
 private:
     CStdStr m_uniqueID;
@@ -68,6 +125,15 @@ private:
 class CParameterValueConverter
 {
 public:
-    // Converts the entry's stored value from the old unit into the new one.
-    int Convert(CParameterEntry& entry, const CParameterUnit* oldUnit, const CParameterUnit* newUnit) const;
+    CParameterValueConverter(CParameterEntry& entry, std::vector<std::unique_ptr<CParameterUnit>>* units);
+    virtual ~CParameterValueConverter() = default;
+
+    // Converts the stored value from the unit that stopped applying into the one that started
+    // (both marked changed), with equal offsets, by the exact ratio of their multipliers rounded
+    // to nearest; then clears every unit's changed flag. 1 when the value was converted.
+    int Convert();
+
+private:
+    CParameterEntry& m_entry;
+    std::vector<std::unique_ptr<CParameterUnit>>* m_units;  // not owned
 };

@@ -10,14 +10,39 @@ CParameterReference::CParameterReference()
     Clear();
 }
 
-CParameterReference::~CParameterReference() = default;
+CParameterReference::~CParameterReference()
+{
+    SetTarget(nullptr);
+}
 
 void CParameterReference::Clear()
 {
     m_uniqueIDRef.clear();
     m_varDeclarationIDRef.clear();
-    m_target = nullptr;
+    SetTarget(nullptr);
     m_member.reset();
+}
+
+void CParameterReference::SetTarget(CParameterEntry* target)
+{
+    if (target == m_target)
+    {
+        return;
+    }
+    if (m_target != nullptr)
+    {
+        m_target->RemoveReferrer(this);
+    }
+    m_target = target;
+    if (m_target != nullptr)
+    {
+        m_target->AddReferrer(this);
+    }
+}
+
+void CParameterReference::ForgetTarget()
+{
+    m_target = nullptr;
 }
 
 int CParameterReference::SetIds(const CStdStr& uniqueIDRef, const CStdStr& varDeclarationIDRef)
@@ -44,7 +69,7 @@ void CParameterReference::CopyFrom(const CParameterReference& other)
 {
     if (&other == this)
     {
-        m_target = nullptr;
+        SetTarget(nullptr);
         return;
     }
     Clear();

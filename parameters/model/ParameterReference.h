@@ -1,6 +1,7 @@
 // CParameterReference: names another parameter (and optionally one member of its structure) whose
 // current value a value stands for, and carries reads and writes through to that parameter's value
-// in its unit. The target is resolved by the dictionary and never owned.
+// in its unit. The target is resolved by the dictionary and never owned; it knows the reference
+// and clears it when it dies.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -49,7 +50,10 @@ public:
     const CStdStr& GetUniqueIDRef() const { return m_uniqueIDRef; }
     const CStdStr& GetVarDeclarationIDRef() const { return m_varDeclarationIDRef; }
     CParameterEntry* GetTarget() const { return m_target; }
-    void SetTarget(CParameterEntry* target) { m_target = target; }
+    // The target lists the reference, so that a target that dies leaves no reference to it.
+    void SetTarget(CParameterEntry* target);
+    // Called by the target that dies.
+    void ForgetTarget();
     const CParameterStructVariable* GetMember() const { return m_member.get(); }
     void SetMember(const CParameterStructVariable* member);
 

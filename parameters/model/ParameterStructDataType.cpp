@@ -2,6 +2,7 @@
 
 #include "core/archive/Archive.h"
 #include "parameters/model/ArchiveNesting.h"
+#include "parameters/model/ParameterDependencies.h"
 #include "parameters/model/ParameterEntryObserver.h"
 #include "parameters/model/ParameterSpinnerMode.h"
 #include "parameters/model/ParameterValue.h"
@@ -12,7 +13,21 @@
 
 CParameterStructVariable::CParameterStructVariable() = default;
 
-CParameterStructVariable::~CParameterStructVariable() = default;
+CParameterStructVariable::~CParameterStructVariable()
+{
+    const std::vector<CParameterDependencies*> dependents = m_dependents;
+    m_dependents.clear();
+    for (CParameterDependencies* dependent : dependents)
+    {
+        dependent->RemoveWatchedMember(this);
+    }
+    const std::vector<IParameterEntryObserver*> observers = m_observers;
+    m_observers.clear();
+    for (IParameterEntryObserver* observer : observers)
+    {
+        observer->OnMemberUnadvised(this);
+    }
+}
 
 int CParameterStructVariable::SetVariable(const CStdStr& uniqueID, const CParameterDataType* dataType,
                                           const CStdStr& dataTypeIDRef, const CLabels& labels,
@@ -100,6 +115,73 @@ CParameterStructVariable* CParameterStructVariable::Clone() const
     return clone;
 }
 
+int CParameterStructVariable::AddDependent(CParameterDependencies* dependent)
+{
+    if (dependent != nullptr && !HasDependent(dependent))
+    {
+        m_dependents.push_back(dependent);
+    }
+    return dependent != nullptr;
+}
+
+bool CParameterStructVariable::HasDependent(const CParameterDependencies* dependent) const
+{
+    return std::find(m_dependents.begin(), m_dependents.end(), dependent) != m_dependents.end();
+}
+
+int CParameterStructVariable::UpdateDependents()
+{
+    int answer = 1;
+    const std::vector<CParameterDependencies*> dependents = m_dependents;
+    for (CParameterDependencies* dependent : dependents)
+    {
+        if (!dependent->Update())
+        {
+            answer = 0;
+        }
+    }
+    return answer;
+}
+
+int CParameterStructVariable::AddObserver(IParameterEntryObserver* observer)
+{
+    if (observer != nullptr && !HasObserver(observer))
+    {
+        m_observers.push_back(observer);
+    }
+    return observer != nullptr;
+}
+
+bool CParameterStructVariable::HasObserver(const IParameterEntryObserver* observer) const
+{
+    return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
+}
+
+template <class Call>
+int CParameterStructVariable::TellObservers(Call call)
+{
+    int answer = 1;
+    const std::vector<IParameterEntryObserver*> observers = m_observers;
+    for (IParameterEntryObserver* observer : observers)
+    {
+        if (!call(*observer))
+        {
+            answer = 0;
+        }
+    }
+    return answer;
+}
+
+int CParameterStructVariable::NotifyAllObservers(CParameterEntry* entry)
+{
+    return TellObservers([&](IParameterEntryObserver& observer) { return observer.OnMemberValueChanged(entry, this); });
+}
+
+int CParameterStructVariable::NotifyUnitChanged(CParameterEntry* entry)
+{
+    return TellObservers([&](IParameterEntryObserver& observer) { return observer.OnMemberUnitChanged(entry, this); });
+}
+
 int CParameterStructVariable::RemoveDependent(CParameterDependencies* dependent)
 {
     m_dependents.erase(std::remove(m_dependents.begin(), m_dependents.end(), dependent), m_dependents.end());
@@ -108,16 +190,9 @@ int CParameterStructVariable::RemoveDependent(CParameterDependencies* dependent)
 
 int CParameterStructVariable::NotifyObservers(CParameterEntry* entry)
 {
-    int answer = 1;
-    const std::vector<IParameterEntryObserver*> observers = m_observers;
-    for (IParameterEntryObserver* observer : observers)
-    {
-        if (observer->Watches(entry) && !observer->OnMemberValueChanged(entry, this))
-        {
-            answer = 0;
-        }
-    }
-    return answer;
+    return TellObservers([&](IParameterEntryObserver& observer) {
+        return !observer.Watches(entry) || observer.OnMemberValueChanged(entry, this);
+    });
 }
 
 int CParameterStructVariable::RemoveObserver(IParameterEntryObserver* observer)

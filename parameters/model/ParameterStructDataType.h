@@ -29,10 +29,19 @@ public:
     CParameterStructVariable* Clone() const;
     void Serialize(CArchive& archive);
 
+    // Dependents and observers are registered once each; neither is copied or archived. A member
+    // that dies leaves no dependent watching it and tells its observers (OnMemberUnadvised).
+    int AddDependent(CParameterDependencies* dependent);
+    bool HasDependent(const CParameterDependencies* dependent) const;
     int RemoveDependent(CParameterDependencies* dependent);
     int UpdateDependents();
+    int AddObserver(IParameterEntryObserver* observer);
+    bool HasObserver(const IParameterEntryObserver* observer) const;
     int RemoveObserver(IParameterEntryObserver* observer);
     int NotifyObservers(CParameterEntry* entry);
+    // Every observer in order, whatever entries it watches.
+    int NotifyAllObservers(CParameterEntry* entry);
+    int NotifyUnitChanged(CParameterEntry* entry);
 
     const CStdStr& GetUniqueID() const { return m_uniqueID; }
     const CLabels& GetLabels() const { return m_labels; }
@@ -43,6 +52,9 @@ public:
     void SetSpinnerMode(const CParameterSpinnerMode* spinnerMode);
 
 private:
+    template <class Call>
+    int TellObservers(Call call);
+
     CStdStr m_uniqueID;
     CLabels m_labels;
     int32_t m_displayFormat = 0;

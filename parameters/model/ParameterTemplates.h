@@ -21,12 +21,18 @@ public:
     CParameterTemplates& operator=(const CParameterTemplates&) = delete;
 
     void CopyFrom(const CParameterTemplates& other);
+    // The first of that uniqueID; null for the empty text.
     CParameterConditionalSupport* FindConditionalSupport(const CStdStr& uniqueID) const;
     CParameterFlags* FindFlags(const CStdStr& uniqueID) const;
 
+    std::vector<std::unique_ptr<CParameterAllowedValues>>& AllowedValues() { return m_allowedValues; }
+    std::vector<std::unique_ptr<CParameterConfigurationSet>>& ConfigurationSets() { return m_configurationSets; }
+    std::vector<std::unique_ptr<CParameterConditionalSupport>>& ConditionalSupports() { return m_conditionalSupports; }
+    std::vector<std::unique_ptr<CParameterFlags>>& Flags() { return m_flags; }
+
 private:
     std::vector<std::unique_ptr<CParameterAllowedValues>> m_allowedValues;
+    std::vector<std::unique_ptr<CParameterConfigurationSet>> m_configurationSets;
     std::vector<std::unique_ptr<CParameterConditionalSupport>> m_conditionalSupports;
     std::vector<std::unique_ptr<CParameterFlags>> m_flags;
-    std::vector<std::unique_ptr<CParameterConfigurationSet>> m_configurationSets;
 };

@@ -23,9 +23,8 @@ namespace
 {
 const char kBase64Encoding[] = "base64";
 const char kScaledValueEncoding[] = "scaledValue";
+}
 
-// The longest leading decimal number of the text in the "C" notation (blanks and a '+' skipped),
-// 0.0 without one; the locale plays no part.
 double LeadingNumber(const CStdStr& text)
 {
     size_t position = 0;
@@ -46,6 +45,8 @@ double LeadingNumber(const CStdStr& text)
     return number;
 }
 
+namespace
+{
 void WriteFlag(CArchive& archive, bool present)
 {
     archive << static_cast<int32_t>(present ? 1 : 0);

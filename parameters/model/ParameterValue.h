@@ -30,6 +30,10 @@ constexpr int32_t kLabel = 6;
 constexpr int32_t kBase64 = 7;
 }
 
+// The longest leading decimal number of the text in the "C" notation (blanks and a '+' skipped),
+// 0.0 without one; the locale plays no part.
+double LeadingNumber(const CStdStr& text);
+
 // The default display format of a type code.
 int32_t DefaultFormatOfType(int32_t typeCode);
 

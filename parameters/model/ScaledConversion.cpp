@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -487,43 +488,57 @@ int ReadNumber(const CParameterDataType* type, const uint8_t* position, int bitO
 }
 }
 
-int ReadTypeAsDouble(const CParameterDataType* type, const uint8_t* position, int bitOffset, uint32_t width,
-                     double factor, double offset, double* number)
+namespace
 {
-    double result = 0;
-    if (number == nullptr ||
-        !ReadNumber(type, position, bitOffset, width, factor, offset, EReadKind::Double, &result, nullptr, nullptr))
+// The reader of one number kind: the result is written only on success.
+template <class T>
+int ReadTypeAs(const CParameterDataType* type, const uint8_t* position, int bitOffset, uint32_t width, double factor,
+               double offset, T* number)
+{
+    T result = 0;
+    double* asDouble = nullptr;
+    int64_t* asInt64 = nullptr;
+    uint64_t* asUInt64 = nullptr;
+    EReadKind kind = EReadKind::Double;
+    if constexpr (std::is_same_v<T, double>)
+    {
+        asDouble = &result;
+    }
+    else if constexpr (std::is_same_v<T, int64_t>)
+    {
+        asInt64 = &result;
+        kind = EReadKind::Int64;
+    }
+    else
+    {
+        asUInt64 = &result;
+        kind = EReadKind::UInt64;
+    }
+    if (number == nullptr || !ReadNumber(type, position, bitOffset, width, factor, offset, kind, asDouble, asInt64, asUInt64))
     {
         return 0;
     }
     *number = result;
     return 1;
+}
+}
+
+int ReadTypeAsDouble(const CParameterDataType* type, const uint8_t* position, int bitOffset, uint32_t width,
+                     double factor, double offset, double* number)
+{
+    return ReadTypeAs(type, position, bitOffset, width, factor, offset, number);
 }
 
 int ReadTypeAsInt64(const CParameterDataType* type, const uint8_t* position, int bitOffset, uint32_t width,
                     double factor, double offset, int64_t* number)
 {
-    int64_t result = 0;
-    if (number == nullptr ||
-        !ReadNumber(type, position, bitOffset, width, factor, offset, EReadKind::Int64, nullptr, &result, nullptr))
-    {
-        return 0;
-    }
-    *number = result;
-    return 1;
+    return ReadTypeAs(type, position, bitOffset, width, factor, offset, number);
 }
 
 int ReadTypeAsUInt64(const CParameterDataType* type, const uint8_t* position, int bitOffset, uint32_t width,
                      double factor, double offset, uint64_t* number)
 {
-    uint64_t result = 0;
-    if (number == nullptr ||
-        !ReadNumber(type, position, bitOffset, width, factor, offset, EReadKind::UInt64, nullptr, nullptr, &result))
-    {
-        return 0;
-    }
-    *number = result;
-    return 1;
+    return ReadTypeAs(type, position, bitOffset, width, factor, offset, number);
 }
 
 // --- writers ---

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace
 {
@@ -87,67 +88,39 @@ bool ParseDecimalDouble(const CStdStr& text, double* value)
     return true;
 }
 
+// One integer text conversion into T; signed results are sign-extended into the pattern.
+template <class T, class Parse>
+bool ParseAs(Parse parse, uint64_t* source)
+{
+    T value = 0;
+    const bool ok = parse(&value);
+    *source = std::is_signed_v<T> ? static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
+    return ok;
+}
+
 // An integer text of the code's width, decimal or "0x" hexadecimal; signed codes as int64.
 bool ParseIntegerText(int32_t code, const CStdStr& text, uint64_t* source)
 {
     const CDvxDataConversion conversion;
-    bool ok = false;
     switch (code)
     {
     case kInt8:
-    {
-        int8_t v = 0;
-        ok = conversion.TextToInt8(text, &v);
-        *source = static_cast<uint64_t>(static_cast<int64_t>(v));
-        break;
-    }
+        return ParseAs<int8_t>([&](int8_t* v) { return conversion.TextToInt8(text, v); }, source);
     case kInt16:
-    {
-        int16_t v = 0;
-        ok = conversion.TextToInt16(text, &v);
-        *source = static_cast<uint64_t>(static_cast<int64_t>(v));
-        break;
-    }
+        return ParseAs<int16_t>([&](int16_t* v) { return conversion.TextToInt16(text, v); }, source);
     case kInt32:
-    {
-        int32_t v = 0;
-        ok = conversion.TextToInt32(text, &v);
-        *source = static_cast<uint64_t>(static_cast<int64_t>(v));
-        break;
-    }
+        return ParseAs<int32_t>([&](int32_t* v) { return conversion.TextToInt32(text, v); }, source);
     case kInt64:
-    {
-        int64_t v = 0;
-        ok = conversion.TextToInt64(text, &v);
-        *source = static_cast<uint64_t>(v);
-        break;
-    }
+        return ParseAs<int64_t>([&](int64_t* v) { return conversion.TextToInt64(text, v); }, source);
     case kUInt8:
-    {
-        uint8_t v = 0;
-        ok = conversion.TextToUInt8(text, &v);
-        *source = v;
-        break;
-    }
+        return ParseAs<uint8_t>([&](uint8_t* v) { return conversion.TextToUInt8(text, v); }, source);
     case kUInt16:
-    {
-        uint16_t v = 0;
-        ok = conversion.TextToUInt16(text, &v);
-        *source = v;
-        break;
-    }
+        return ParseAs<uint16_t>([&](uint16_t* v) { return conversion.TextToUInt16(text, v); }, source);
     case kUInt32:
-    {
-        uint32_t v = 0;
-        ok = conversion.TextToUInt32(text, &v);
-        *source = v;
-        break;
-    }
+        return ParseAs<uint32_t>([&](uint32_t* v) { return conversion.TextToUInt32(text, v); }, source);
     default:
-        ok = conversion.TextToUInt64(text, source);
-        break;
+        return conversion.TextToUInt64(text, source);
     }
-    return ok;
 }
 
 // A float text: decimal, or "0x" and the bit pattern of the type's width.
