@@ -6,6 +6,7 @@
 #include "drivers/ports/TwinCatAdsHandling.h"
 #include "interface/DeviceInfoHandlingBase.h"
 #include "interface/InterfaceBase.h"
+#include "interface/IxxatDeviceInfoHandling.h"
 #include "interface/Interface_IPC.h"
 #include "interface/Interface_IXXAT.h"
 #include "interface/Interface_Kvaser.h"
@@ -42,7 +43,7 @@ std::unique_ptr<CDeviceInfoHandlingBase> MakeHandling()
 
 constexpr SInterfaceKind kKinds[] = {
     {"NI", Make<CInterface_NI>, nullptr},
-    {"IXXAT", Make<CInterface_IXXAT>, nullptr},
+    {"IXXAT", Make<CInterface_IXXAT>, MakeHandling<CIxxatDeviceInfoHandling>},
     {"Vector", Make<CInterface_Vector>, nullptr},
     {"Kvaser", Make<CInterface_Kvaser>, nullptr},
     {"RS232", Make<CInterface_RS232>, MakeHandling<CRs232DeviceInfoHandling>},
