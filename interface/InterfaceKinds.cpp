@@ -7,6 +7,7 @@
 #include "interface/DeviceInfoHandlingBase.h"
 #include "interface/InterfaceBase.h"
 #include "interface/IxxatDeviceInfoHandling.h"
+#include "interface/VectorDeviceInfoHandling.h"
 #include "interface/Interface_IPC.h"
 #include "interface/Interface_IXXAT.h"
 #include "interface/Interface_Kvaser.h"
@@ -44,7 +45,7 @@ std::unique_ptr<CDeviceInfoHandlingBase> MakeHandling()
 constexpr SInterfaceKind kKinds[] = {
     {"NI", Make<CInterface_NI>, nullptr},
     {"IXXAT", Make<CInterface_IXXAT>, MakeHandling<CIxxatDeviceInfoHandling>},
-    {"Vector", Make<CInterface_Vector>, nullptr},
+    {"Vector", Make<CInterface_Vector>, MakeHandling<CVectorDeviceInfoHandling>},
     {"Kvaser", Make<CInterface_Kvaser>, nullptr},
     {"RS232", Make<CInterface_RS232>, MakeHandling<CRs232DeviceInfoHandling>},
     {"USB", Make<CInterface_USB>, nullptr},

@@ -91,8 +91,12 @@ void CSimCanHub::Run(const std::atomic<bool>& stop)
         {
             continue;
         }
-        // Clients are served in the order of the poll set; those that joined during this round
-        // wait for the next one.
+        // A client that connected in this round is taken first, so that it gets the frames relayed
+        // in it; it is read from the next round on.
+        if (polled[0].revents & POLLIN)
+        {
+            Accept();
+        }
         std::vector<int> dropped;
         for (size_t i = 1; i < polled.size(); ++i)
         {
@@ -112,10 +116,6 @@ void CSimCanHub::Run(const std::atomic<bool>& stop)
                     break;
                 }
             }
-        }
-        if (polled[0].revents & POLLIN)
-        {
-            Accept();
         }
     }
 }

@@ -1,16 +1,14 @@
 #include "drivers/handles/DvxVci4Hndl.h"
 
+#include "drivers/handles/CanReceiveTiming.h"
 #include "drivers/handles/VciBitTiming.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <iterator>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 uint32_t ReadLittle32(const uint8_t* bytes)
 {
     uint32_t value = 0;
@@ -443,31 +441,23 @@ bool CDvxVci4HndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdent
     {
         return false;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
     uint8_t message[Vci::kMessageSize] = {};
-    for (;;)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const uint32_t wait = static_cast<uint32_t>(std::clamp<long long>(left, 1, kReadWait));
-        if (m_entry.channelReadMessage(m_open->channel, wait, message) == Vci::kOk)
-        {
-            const uint32_t info = ReadLittle32(message + Vci::kMessageInfoOffset);
-            const uint32_t receivedIdentifier = ReadLittle32(message + Vci::kMessageIdentifierOffset) & 0x7FF;
-            const bool receivedRemote = (info & Vci::kInfoRemote) != 0;
-            if (wantedIdentifier == nullptr || (receivedIdentifier == *wantedIdentifier && receivedRemote == wantedRemote))
-            {
-                *identifier = receivedIdentifier;
-                *remote = receivedRemote;
-                *dlc = static_cast<uint8_t>(std::min<uint32_t>((info >> Vci::kInfoDlcShift) & Vci::kInfoDlcMask, 8));
-                data->assign(message + Vci::kMessageDataOffset,
-                             message + Vci::kMessageDataOffset + (receivedRemote ? 0 : *dlc));
-                return true;
-            }
-        }
-        if (Clock::now() >= deadline)
+    return ReceiveWithinTimeout(timeout, [&](uint32_t left) {
+        if (m_entry.channelReadMessage(m_open->channel, std::min(left, kReadWait), message) != Vci::kOk)
         {
             return false;
         }
-    }
+        const uint32_t info = ReadLittle32(message + Vci::kMessageInfoOffset);
+        const uint32_t receivedIdentifier = ReadLittle32(message + Vci::kMessageIdentifierOffset) & 0x7FF;
+        const bool receivedRemote = (info & Vci::kInfoRemote) != 0;
+        if (wantedIdentifier != nullptr && (receivedIdentifier != *wantedIdentifier || receivedRemote != wantedRemote))
+        {
+            return false;
+        }
+        *identifier = receivedIdentifier;
+        *remote = receivedRemote;
+        *dlc = static_cast<uint8_t>(std::min<uint32_t>((info >> Vci::kInfoDlcShift) & Vci::kInfoDlcMask, 8));
+        data->assign(message + Vci::kMessageDataOffset, message + Vci::kMessageDataOffset + (receivedRemote ? 0 : *dlc));
+        return true;
+    });
 }
