@@ -7,6 +7,7 @@
 #include "interface/DeviceInfoHandlingBase.h"
 #include "interface/InterfaceBase.h"
 #include "interface/IxxatDeviceInfoHandling.h"
+#include "interface/KvaserDeviceInfoHandling.h"
 #include "interface/VectorDeviceInfoHandling.h"
 #include "interface/Interface_IPC.h"
 #include "interface/Interface_IXXAT.h"
@@ -46,7 +47,7 @@ constexpr SInterfaceKind kKinds[] = {
     {"NI", Make<CInterface_NI>, nullptr},
     {"IXXAT", Make<CInterface_IXXAT>, MakeHandling<CIxxatDeviceInfoHandling>},
     {"Vector", Make<CInterface_Vector>, MakeHandling<CVectorDeviceInfoHandling>},
-    {"Kvaser", Make<CInterface_Kvaser>, nullptr},
+    {"Kvaser", Make<CInterface_Kvaser>, MakeHandling<CKvaserDeviceInfoHandling>},
     {"RS232", Make<CInterface_RS232>, MakeHandling<CRs232DeviceInfoHandling>},
     {"USB", Make<CInterface_USB>, nullptr},
     {"Socket", Make<CInterface_Socket>, MakeHandling<CNetworkAdapterInfoHandling>},

@@ -229,7 +229,7 @@ TEST(BusInterface, InterfacesWithoutAnInterfaceGatewayOpenAndCloseNothing)
 
 TEST(BusInterface, KindsWithoutARouteSaySoWhenAskedForPorts)
 {
-    for (const char* kind : {"NI", "Kvaser"})
+    for (const char* kind : {"NI"})
     {
         std::unique_ptr<CInterfaceBase> created;
         ASSERT_TRUE(CreateInterface(kind, created));

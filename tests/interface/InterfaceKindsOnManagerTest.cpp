@@ -17,7 +17,7 @@
 TEST(InterfaceManagerKinds, KindsWithoutARouteAddNoInterfaceAndSaySo)
 {
     CInterfaceManager manager(0x4E40);
-    for (const char* kind : {"NI", "Kvaser"})
+    for (const char* kind : {"NI"})
     {
         CErrorInfo errorInfo;
         EXPECT_FALSE(manager.AddInterface(kind, &errorInfo)) << kind;

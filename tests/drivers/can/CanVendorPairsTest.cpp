@@ -25,11 +25,16 @@ const SEndpoint kEndpoints[] = {
     {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
     {"Vector", "Vector_VN1610 Channel 1", "CAN0"},
     {"Vector", "Vector_VN1610 Channel 2", "CAN0"},
+    {"Kvaser", "Kvaser_USBcan Pro 2xHS v2 0", "CAN1"},
+    {"Kvaser", "Kvaser_Leaf Light v2 1", "CAN0"},
 };
 
 constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
                                   "vector | VN1610 | 1001 | 2 | HS\n"
-                                  "vector | VN1630 virtual | 1002 | 1 | -\n";
+                                  "vector | VN1630 virtual | 1002 | 1 | -\n"
+                                  "kvaser | Virtual CAN Driver | 0 | 2 | virtual\n"
+                                  "kvaser | USBcan Pro 2xHS v2 | 12345 | 2 | HS\n"
+                                  "kvaser | Leaf Light v2 | 23456 | 1 | HS\n";
 
 class CanVendorPairs : public ::testing::Test
 {
@@ -38,7 +43,7 @@ protected:
     {
         ASSERT_TRUE(m_bus.Start());
         m_bus.WriteAdapters(kAdapters);
-        for (const char* kind : {"IXXAT", "Vector"})
+        for (const char* kind : {"IXXAT", "Vector", "Kvaser"})
         {
             ASSERT_TRUE(m_manager.AddInterface(kind, nullptr)) << kind;
         }
@@ -59,14 +64,19 @@ TEST_F(CanVendorPairs, NamesAndPortsOfTheAdapters)
 {
     std::vector<CStdStr> names;
     ASSERT_TRUE(m_manager.GetInterfaceNames(&names, nullptr));
-    // The channel without a transceiver is not listed.
+    // The channel without a transceiver and the virtual card are not listed; a card with two
+    // channels is one record.
     EXPECT_EQ(names, (std::vector<CStdStr>{"IXXAT_USB-to-CAN V2 0", "Vector_VN1610 Channel 1",
-                                           "Vector_VN1610 Channel 2"}));
+                                           "Vector_VN1610 Channel 2", "Kvaser_USBcan Pro 2xHS v2 0",
+                                           "Kvaser_Leaf Light v2 1"}));
+    std::vector<CStdStr> kvaserPorts;
+    ASSERT_TRUE(m_manager.GetPortNames("Kvaser_USBcan Pro 2xHS v2 0", &kvaserPorts, nullptr));
+    EXPECT_EQ(kvaserPorts, (std::vector<CStdStr>{"CAN0", "CAN1"}));
     for (const SEndpoint& endpoint : kEndpoints)
     {
         std::vector<CStdStr> ports;
         ASSERT_TRUE(m_manager.GetPortNames(endpoint.interfaceName, &ports, nullptr));
-        EXPECT_EQ(ports.front(), endpoint.portName) << endpoint.interfaceName;
+        EXPECT_NE(std::find(ports.begin(), ports.end(), endpoint.portName), ports.end()) << endpoint.interfaceName;
     }
 }
 
@@ -125,6 +135,9 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         {1, 100000, false, nullptr},
         {1, 125000, true, "xlCanSetChannelBitrate VN1610 Channel 1 125000"},
         {2, 10000, false, nullptr},
+        {3, 100000, true, "canSetBusParams Kvaser USBcan Pro 2xHS v2 CAN1 -5"},
+        {3, 20000, true, "canSetBusParamsC200 Kvaser USBcan Pro 2xHS v2 CAN1 0x58 0x67"},
+        {4, 15000, false, nullptr},
     };
     for (const SCase& rate : cases)
     {
