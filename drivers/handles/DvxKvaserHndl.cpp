@@ -35,8 +35,6 @@ uint32_t LeadingNumber(const char* text)
 }
 }
 
-CDvxKvaserHndlDef::~CDvxKvaserHndlDef() = default;
-
 CDvxKvaserHndlBase::CDvxKvaserHndlBase(const char* libraryName)
 {
     auto entry = [](const char* name, auto& address) {

@@ -9,6 +9,7 @@
 
 #include "core/text/StdStr.h"
 #include "drivers/handles/CanlibApi.h"
+#include "drivers/handles/DvxCanHndlDef.h"
 #include "drivers/handles/DvxErrorHndl.h"
 #include "drivers/handles/DvxLibrary.h"
 #include "drivers/handles/KvaserDeviceInfo.h"
@@ -19,36 +20,7 @@
 
 using CKvaserDeviceInfoList = std::vector<std::unique_ptr<CKvaserDeviceInfo>>;
 
-class CDvxKvaserHndlDef
-{
-public:
-    virtual ~CDvxKvaserHndlDef();
-
-    // One record per card with the channel names of its channels; true when a name was added.
-    virtual bool GetDeviceInfos(CKvaserDeviceInfoList& list) = 0;
-    virtual bool OpenDevice(const CKvaserDeviceInfo& record) = 0;
-    // Forgets the card and the channel (the owner closes the port first).
-    virtual bool CloseDevice() = 0;
-    // Channel n of the card ("CANn"), bus on.
-    virtual bool OpenPort(const CStdStr& portName) = 0;
-    virtual bool ClosePort() = 0;
-    // The last rate and time-out that were set; true.
-    virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
-    // Programs the open channel; the nine rates from 10000 to 1000000 bit/s.
-    virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
-    virtual bool CheckController() = 0;
-    virtual bool ResetPort() = 0;
-    virtual bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                      uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                      std::vector<uint8_t>* data) = 0;
-    // Any null output answers false.
-    virtual bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                              std::vector<uint8_t>* data) = 0;
-    // A frame of min(dlc, byte count, 8) data bytes, taken into a buffer of its own (the library
-    // reads dlc bytes); without data only a remote frame or one of length 0.
-    virtual bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
-                               uint32_t byteCount) = 0;
-};
+using CDvxKvaserHndlDef = CDvxCanHndlDef<CKvaserDeviceInfo>;
 
 class CDvxKvaserHndlBase : public CDvxKvaserHndlDef, public CDvxErrorHndl
 {
@@ -64,6 +36,7 @@ public:
     bool OpenPort(const CStdStr& portName) override;
     bool ClosePort() override;
     bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
+    // Programs the open channel (the nine rates from 10000 to 1000000 bit/s) and only then stores.
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool CheckController() override;
     bool ResetPort() override;
@@ -71,6 +44,8 @@ public:
                               bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
     bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
                       std::vector<uint8_t>* data) override;
+    // The library reads dlc bytes: they come from a buffer of eight of the handle's own that holds
+    // at most the caller's byte count.
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
 

@@ -26,8 +26,6 @@ TValue Read(const uint8_t* bytes)
 }
 }
 
-CDvxVectorHndlDef::~CDvxVectorHndlDef() = default;
-
 CDvxVectorHndlBase::CDvxVectorHndlBase(const char* libraryName)
 {
     auto entry = [](const char* name, auto& address) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "drivers/handles/DvxCanHndlDef.h"
 #include "drivers/handles/DvxErrorHndl.h"
 #include "drivers/handles/DvxLibrary.h"
 #include "drivers/handles/VectorDeviceInfo.h"
@@ -20,37 +21,7 @@
 
 using CVectorDeviceInfoList = std::vector<std::unique_ptr<CVectorDeviceInfo>>;
 
-class CDvxVectorHndlDef
-{
-public:
-    virtual ~CDvxVectorHndlDef();
-
-    // Appends a record per channel with a transceiver that is not virtual; true also for none.
-    virtual bool GetDeviceInfos(CVectorDeviceInfoList& list) = 0;
-    // Remembers the record's channel name (no library call); false for an empty one.
-    virtual bool OpenDevice(const CVectorDeviceInfo& record) = 0;
-    virtual bool CloseDevice() = 0;
-    // Opens and activates an XL port on the remembered channel; its bit rate becomes the stored one.
-    virtual bool OpenPort(const CStdStr& portName) = 0;
-    // Deactivates the channel, closes the port and the driver, all three also after a failure;
-    // true only when all succeeded.
-    virtual bool ClosePort() = 0;
-    virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
-    // Stores both first; only the seven CAN rates from 20000 to 1000000 bit/s.
-    virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
-    virtual bool CheckController() = 0;
-    virtual bool ResetPort() = 0;
-    virtual bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                      uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                      std::vector<uint8_t>* data) = 0;
-    // The next frame within the time-out; any null output answers false.
-    virtual bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                              std::vector<uint8_t>* data) = 0;
-    // A frame of min(dlc, byte count, 8) data bytes; without data only a remote frame or one of
-    // length 0.
-    virtual bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
-                               uint32_t byteCount) = 0;
-};
+using CDvxVectorHndlDef = CDvxCanHndlDef<CVectorDeviceInfo>;
 
 class CDvxVectorHndlBase : public CDvxVectorHndlDef, public CDvxErrorHndl
 {
@@ -71,8 +42,11 @@ public:
     bool OpenDevice(const CVectorDeviceInfo& record) override;
     bool CloseDevice() override;
     bool OpenPort(const CStdStr& portName) override;
+    // Deactivates the channel, closes the port and the driver, all three also after a failure;
+    // true only when all succeeded.
     bool ClosePort() override;
     bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
+    // Stores both first; only the seven CAN rates from 20000 to 1000000 bit/s.
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool CheckController() override;
     bool ResetPort() override;
