@@ -8,6 +8,7 @@
 #include "interface/InterfaceBase.h"
 #include "interface/IxxatDeviceInfoHandling.h"
 #include "interface/KvaserDeviceInfoHandling.h"
+#include "interface/NiDeviceInfoHandling.h"
 #include "interface/VectorDeviceInfoHandling.h"
 #include "interface/Interface_IPC.h"
 #include "interface/Interface_IXXAT.h"
@@ -44,7 +45,7 @@ std::unique_ptr<CDeviceInfoHandlingBase> MakeHandling()
 }
 
 constexpr SInterfaceKind kKinds[] = {
-    {"NI", Make<CInterface_NI>, nullptr},
+    {"NI", Make<CInterface_NI>, MakeHandling<CNiDeviceInfoHandling>},
     {"IXXAT", Make<CInterface_IXXAT>, MakeHandling<CIxxatDeviceInfoHandling>},
     {"Vector", Make<CInterface_Vector>, MakeHandling<CVectorDeviceInfoHandling>},
     {"Kvaser", Make<CInterface_Kvaser>, MakeHandling<CKvaserDeviceInfoHandling>},

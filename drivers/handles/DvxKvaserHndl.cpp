@@ -179,6 +179,8 @@ bool CDvxKvaserHndlBase::OpenPort(const CStdStr& portName)
     {
         return false;
     }
+    // A channel of its own on the selected card, also for a clone of the adapter's gateway.
+    m_open = std::make_shared<SOpenPort>(SOpenPort{m_open->deviceName});
     const uint32_t ordinal = LeadingNumber(m_open->deviceName.c_str() + blank + 1);
     const uint32_t wantedChannel = static_cast<uint16_t>(LeadingNumber(portName.c_str() + 3));
     int card = -1;

@@ -30,15 +30,16 @@ bool CDvxVci3HndlBase::OpenPort(const CStdStr& portName)
     {
         return false;
     }
+    m_open = std::make_shared<SOpenHandles>();
     const uint32_t bus = GetBusNumber(portName);
-    if (m_entry.channelOpen(m_open->device, bus, 0, &m_open->channel) != Vci::kOk)
+    if (m_entry.channelOpen(m_device->device, bus, 0, &m_open->channel) != Vci::kOk)
     {
         m_open->channel = nullptr;
         return false;
     }
     bool opened = m_entry.channelInitialize(m_open->channel, kReceiveFifoSize, 1, kTransmitFifoSize, 1) == Vci::kOk &&
                   m_entry.channelActivate(m_open->channel, 1) == Vci::kOk;
-    if (opened && m_entry.controlOpen(m_open->device, bus, &m_open->control) != Vci::kOk)
+    if (opened && m_entry.controlOpen(m_device->device, bus, &m_open->control) != Vci::kOk)
     {
         m_open->control = nullptr;
         opened = false;

@@ -74,6 +74,7 @@ bool CDvxVci4HndlBase::IsLibraryLoaded() const
 
 void CDvxVci4HndlBase::ShareOpenHandles(const CDvxVci4HndlBase& other)
 {
+    m_device = other.m_device;
     m_open = other.m_open;
 }
 
@@ -173,7 +174,7 @@ bool CDvxVci4HndlBase::OpenDevice(const CVciDeviceInfo& record)
     {
         return false;
     }
-    if (m_open->device != nullptr)
+    if (m_device->device != nullptr)
     {
         return true;
     }
@@ -191,7 +192,7 @@ bool CDvxVci4HndlBase::OpenDevice(const CVciDeviceInfo& record)
         if (index == record.GetDeviceIndex() && description == CStdStr(found, strnlen(found, Vci::kDescriptionSize)))
         {
             return m_entry.enumDeviceClose(enumerator) == Vci::kOk &&
-                   m_entry.deviceOpen(block.data(), &m_open->device) == Vci::kOk;
+                   m_entry.deviceOpen(block.data(), &m_device->device) == Vci::kOk;
         }
     }
     m_entry.enumDeviceClose(enumerator);
@@ -204,11 +205,11 @@ bool CDvxVci4HndlBase::CloseDevice()
     {
         return false;
     }
-    if (m_open->device == nullptr || m_entry.deviceClose(m_open->device) != Vci::kOk)
+    if (m_device->device == nullptr || m_entry.deviceClose(m_device->device) != Vci::kOk)
     {
         return false;
     }
-    m_open->device = nullptr;
+    m_device->device = nullptr;
     return true;
 }
 
@@ -218,8 +219,9 @@ bool CDvxVci4HndlBase::OpenPort(const CStdStr& portName)
     {
         return false;
     }
+    m_open = std::make_shared<SOpenHandles>();
     m_open->bus = GetBusNumber(portName);
-    if (m_entry.channelOpen(m_open->device, m_open->bus, 0, &m_open->channel) != Vci::kOk)
+    if (m_entry.channelOpen(m_device->device, m_open->bus, 0, &m_open->channel) != Vci::kOk)
     {
         m_open->channel = nullptr;
         return false;
@@ -236,7 +238,7 @@ bool CDvxVci4HndlBase::OpenPort(const CStdStr& portName)
 
 bool CDvxVci4HndlBase::OpenController()
 {
-    if (m_entry.controlOpen(m_open->device, m_open->bus, &m_open->control) != Vci::kOk)
+    if (m_entry.controlOpen(m_device->device, m_open->bus, &m_open->control) != Vci::kOk)
     {
         m_open->control = nullptr;
         return false;
@@ -436,7 +438,7 @@ bool CDvxVci4HndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdent
     {
         return false;
     }
-    if ((m_open->channel == nullptr && m_open->device == nullptr && m_open->control == nullptr) ||
+    if ((m_open->channel == nullptr && m_device->device == nullptr && m_open->control == nullptr) ||
         identifier == nullptr || remote == nullptr || dlc == nullptr || data == nullptr || timeout == 0)
     {
         return false;

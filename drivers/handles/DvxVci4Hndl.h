@@ -93,14 +93,19 @@ public:
 
     // The library and every entry point are there.
     bool IsLibraryLoaded() const;
-    // From now on this handle uses the open device, channel and controller of the other handle.
+    // From now on this handle uses the open device, channel and controller of the other handle (until
+    // it opens a port of its own).
     void ShareOpenHandles(const CDvxVci4HndlBase& other);
 
 protected:
-    // The library handles of the open adapter and port, shared by a gateway's clones.
-    struct SOpenHandles
+    // The library handles of the open adapter, and of the open port, each shared by a gateway and
+    // its clones; a port opened by a clone of the adapter's gateway is that clone's own.
+    struct SOpenDevice
     {
         Vci::Handle device = nullptr;
+    };
+    struct SOpenHandles
+    {
         Vci::Handle channel = nullptr;
         Vci::Handle control = nullptr;
         uint32_t bus = 0;
@@ -161,6 +166,7 @@ protected:
     bool CheckLibrary();
 
     SEntryPoints m_entry;
+    std::shared_ptr<SOpenDevice> m_device = std::make_shared<SOpenDevice>();
     std::shared_ptr<SOpenHandles> m_open = std::make_shared<SOpenHandles>();
     uint32_t m_bitRate = 0;
     uint32_t m_timeout = 0;

@@ -161,6 +161,8 @@ bool CDvxVectorHndlBase::OpenPort(const CStdStr&)
     {
         return false;
     }
+    // A port of its own on the selected channel, also for a clone of the adapter's gateway.
+    m_open = std::make_shared<SOpenPort>(SOpenPort{m_open->channelName});
     std::vector<uint8_t> configuration(Xl::kDriverConfigSize);
     const uint8_t* found = nullptr;
     if (m_entry.getDriverConfig(configuration.data()) == Xl::kSuccess)

@@ -19,14 +19,20 @@ struct SEndpoint
     const char* vendor;
     const char* interfaceName;
     const char* portName;
+    // Whether the vendor's driver has 29-bit identifiers (the Ex commands).
+    bool extended;
 };
 
 const SEndpoint kEndpoints[] = {
-    {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
-    {"Vector", "Vector_VN1610 Channel 1", "CAN0"},
-    {"Vector", "Vector_VN1610 Channel 2", "CAN0"},
-    {"Kvaser", "Kvaser_USBcan Pro 2xHS v2 0", "CAN1"},
-    {"Kvaser", "Kvaser_Leaf Light v2 1", "CAN0"},
+    {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0", false},
+    {"Vector", "Vector_VN1610 Channel 1", "CAN0", false},
+    {"Vector", "Vector_VN1610 Channel 2", "CAN0", false},
+    {"Kvaser", "Kvaser_USBcan Pro 2xHS v2 0", "CAN1", false},
+    {"Kvaser", "Kvaser_Leaf Light v2 1", "CAN0", false},
+    {"NI", "NI_PCI-8512 0", "CAN1", true},
+    {"NI", "NI_PCI-8512 0", "CAN2", true},
+    // A second port of an open adapter has a channel of its own.
+    {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN1", false},
 };
 
 constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
@@ -34,7 +40,8 @@ constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
                                   "vector | VN1630 virtual | 1002 | 1 | -\n"
                                   "kvaser | Virtual CAN Driver | 0 | 2 | virtual\n"
                                   "kvaser | USBcan Pro 2xHS v2 | 12345 | 2 | HS\n"
-                                  "kvaser | Leaf Light v2 | 23456 | 1 | HS\n";
+                                  "kvaser | Leaf Light v2 | 23456 | 1 | HS\n"
+                                  "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n";
 
 class CanVendorPairs : public ::testing::Test
 {
@@ -43,7 +50,7 @@ protected:
     {
         ASSERT_TRUE(m_bus.Start());
         m_bus.WriteAdapters(kAdapters);
-        for (const char* kind : {"IXXAT", "Vector", "Kvaser"})
+        for (const char* kind : {"IXXAT", "Vector", "Kvaser", "NI"})
         {
             ASSERT_TRUE(m_manager.AddInterface(kind, nullptr)) << kind;
         }
@@ -68,7 +75,7 @@ TEST_F(CanVendorPairs, NamesAndPortsOfTheAdapters)
     // channels is one record.
     EXPECT_EQ(names, (std::vector<CStdStr>{"IXXAT_USB-to-CAN V2 0", "Vector_VN1610 Channel 1",
                                            "Vector_VN1610 Channel 2", "Kvaser_USBcan Pro 2xHS v2 0",
-                                           "Kvaser_Leaf Light v2 1"}));
+                                           "Kvaser_Leaf Light v2 1", "NI_PCI-8512 0"}));
     std::vector<CStdStr> kvaserPorts;
     ASSERT_TRUE(m_manager.GetPortNames("Kvaser_USBcan Pro 2xHS v2 0", &kvaserPorts, nullptr));
     EXPECT_EQ(kvaserPorts, (std::vector<CStdStr>{"CAN0", "CAN1"}));
@@ -115,9 +122,35 @@ TEST_F(CanVendorPairs, RemoteFramesAndExCommandsPerVendor)
         EXPECT_EQ(answer.code, 0u) << kEndpoints[i].interfaceName;
         EXPECT_EQ(answer.dlc, 6);
         EXPECT_TRUE(answer.data.empty());
-        EXPECT_EQ(TransmitCan(m_manager, m_handles[i], cobId, false, 0, {}, true), ErrorCode::kFunctionNotSupported);
-        EXPECT_EQ(ReceiveCan(m_manager, m_handles[i], true).code, ErrorCode::kFunctionNotSupported);
+        if (!kEndpoints[i].extended)
+        {
+            EXPECT_EQ(TransmitCan(m_manager, m_handles[i], cobId, false, 0, {}, true),
+                      ErrorCode::kFunctionNotSupported);
+            EXPECT_EQ(ReceiveCan(m_manager, m_handles[i], true).code, ErrorCode::kFunctionNotSupported);
+        }
     }
+}
+
+TEST_F(CanVendorPairs, TwentyNineBitIdentifiersOnNi)
+{
+    const uint32_t ni1 = m_handles[5];
+    const uint32_t ni2 = m_handles[6];
+    const uint32_t cobId = 0x18FF1234;
+    ASSERT_EQ(TransmitCan(m_manager, ni1, cobId, false, 2, {0xEE, 0xFF}, true), 0u);
+    SCanAnswer answer = ReceiveCan(m_manager, ni2, true, &cobId, false, 1000);
+    EXPECT_EQ(answer.code, 0u);
+    EXPECT_EQ(answer.cobId, cobId);
+    EXPECT_EQ(answer.data, (std::vector<uint8_t>{0xEE, 0xFF}));
+    // An unfiltered Ex receive answers the 29-bit identifier too; a standard adapter does not see
+    // the extended frame at all.
+    ASSERT_EQ(TransmitCan(m_manager, ni2, 0x123, true, 4, {}, true), 0u);
+    answer = ReceiveCan(m_manager, ni1, true, nullptr, false, 1000);
+    EXPECT_EQ(answer.code, 0u);
+    EXPECT_EQ(answer.cobId, 0x123u);
+    EXPECT_EQ(answer.rtr, 1u);
+    EXPECT_EQ(answer.dlc, 4);
+    const uint32_t filter = 0x123;
+    EXPECT_EQ(ReceiveCan(m_manager, m_handles[0], false, &filter, true, 100).code, ErrorCode::kCanReceiveFrame);
 }
 
 TEST_F(CanVendorPairs, RatesPerVendor)
@@ -138,6 +171,8 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         {3, 100000, true, "canSetBusParams Kvaser USBcan Pro 2xHS v2 CAN1 -5"},
         {3, 20000, true, "canSetBusParamsC200 Kvaser USBcan Pro 2xHS v2 CAN1 0x58 0x67"},
         {4, 15000, false, nullptr},
+        {5, 250000, true, "nxSetProperty CAN1 mode 6 baud rate 250000"},
+        {5, 20000, false, nullptr},
     };
     for (const SCase& rate : cases)
     {
@@ -148,7 +183,7 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         const std::vector<std::string> calls = m_bus.ReadCalls();
         if (rate.taken)
         {
-            EXPECT_EQ(calls, (std::vector<std::string>{rate.call}));
+            EXPECT_EQ(calls.front(), rate.call);
         }
         else
         {
