@@ -24,8 +24,13 @@ namespace
 constexpr uint8_t kHardwareType = 57;
 constexpr uint32_t kConfiguredBitrate = 500000;
 
+// An adapter with this serial number refuses to deactivate its channels, for the tests of a close
+// that fails half-way.
+constexpr const char* kFailingDeactivation = "FAIL-DEACTIVATE";
+
 struct SChannelEntry
 {
+    bool failsDeactivation = false;
     std::string name;
     uint8_t hardwareIndex = 0;
     uint8_t hardwareChannel = 0;
@@ -34,6 +39,7 @@ struct SChannelEntry
 
 struct SPort
 {
+    bool failsDeactivation = false;
     AccessMask mask = 0;
     std::string channelName;
     std::unique_ptr<CCanStandinChannel> hub;
@@ -64,7 +70,8 @@ std::vector<SChannelEntry> ReadChannels()
         for (uint32_t channel = 0; channel < adapters[adapter].channels; ++channel)
         {
             const std::string transceiver = adapters[adapter].transceiver == "-" ? "" : adapters[adapter].transceiver;
-            channels.push_back({adapters[adapter].description + " Channel " + std::to_string(channel + 1),
+            channels.push_back({adapters[adapter].serialNumber == kFailingDeactivation,
+                                adapters[adapter].description + " Channel " + std::to_string(channel + 1),
                                 static_cast<uint8_t>(adapter), static_cast<uint8_t>(channel), transceiver});
         }
     }
@@ -146,7 +153,7 @@ STANDIN_EXPORT Status xlOpenPort(PortHandle* port, const char*, AccessMask chann
     SState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     *port = state.nextPort++;
-    state.ports[*port] = SPort{channelMask, channels[index].name, nullptr, false};
+    state.ports[*port] = SPort{channels[index].failsDeactivation, channelMask, channels[index].name, nullptr, false};
     return kSuccess;
 }
 
@@ -172,7 +179,7 @@ STANDIN_EXPORT Status xlActivateChannel(PortHandle port, AccessMask channelMask,
 STANDIN_EXPORT Status xlDeactivateChannel(PortHandle port, AccessMask channelMask)
 {
     const SPort* found = FindPort(port);
-    return found != nullptr && found->mask == channelMask ? kSuccess : kError;
+    return found != nullptr && found->mask == channelMask && !found->failsDeactivation ? kSuccess : kError;
 }
 
 STANDIN_EXPORT Status xlClosePort(PortHandle port)

@@ -3,6 +3,7 @@
 // vendor takes and refuses, the Ex commands, the names and port names of the adapters, and a
 // close that reaches the library once.
 #include "core/error/ErrorCodes.h"
+#include "drivers/handles/DvxVectorHndl.h"
 #include "interface/InterfaceManager.h"
 #include "tests/drivers/can/CanFrames.h"
 #include "tests/support/SimulatedCanBus.h"
@@ -203,5 +204,27 @@ TEST_F(CanVendorPairs, AVectorPortTakesTheChannelsRateAndClosesOnce)
     const std::vector<std::string> calls = m_bus.ReadCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "xlClosePort VN1610 Channel 1"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "xlCloseDriver"), 1);
+}
+}
+
+namespace
+{
+TEST(VectorHandle, ACloseThatFailsHalfWayRunsTheOtherStepsAndSaysSo)
+{
+    CSimulatedCanBus bus;
+    ASSERT_TRUE(bus.Start());
+    bus.WriteAdapters("vector | VN1610 | FAIL-DEACTIVATE | 1 | HS\n");
+    CDvxVectorHndl handle;
+    CVectorDeviceInfoList list;
+    ASSERT_TRUE(handle.GetDeviceInfos(list));
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(handle.OpenDevice(*list[0]));
+    ASSERT_TRUE(handle.OpenPort("CAN0"));
+    bus.WriteAdapters("vector | VN1610 | FAIL-DEACTIVATE | 1 | HS\n");
+    EXPECT_FALSE(handle.ClosePort());
+    EXPECT_EQ(bus.ReadCalls(), (std::vector<std::string>{"xlClosePort VN1610 Channel 1", "xlCloseDriver"}));
+    // The port is gone all the same.
+    EXPECT_FALSE(handle.ClosePort());
+    EXPECT_EQ(handle.GetLastError(), CDvxErrorHndl::kNoError);
 }
 }
