@@ -1,34 +1,17 @@
 #include "interface/IxxatDeviceInfoHandling.h"
 
+#include "interface/RecordsOfClass.h"
+
 #include <algorithm>
 
 bool CIxxatDeviceInfoHandling::GetPortNames(const CStdStr& className, std::vector<CStdStr>* names) const
 {
-    if (names == nullptr)
-    {
-        return false;
-    }
-    names->clear();
-    for (const auto& record : m_records)
-    {
-        if (GetClassNameFromTypeChain(record.get()) == className)
-        {
-            names->push_back(record->GetPortName());
-        }
-    }
-    return true;
+    return GetPortNamesOfClass(m_records, className, names);
 }
 
 CIxxatDeviceInfo* CIxxatDeviceInfoHandling::FindDeviceInfo(const CStdStr& className, const CStdStr& portName) const
 {
-    for (const auto& record : m_records)
-    {
-        if (GetClassNameFromTypeChain(record.get()) == className && record->GetPortName() == portName)
-        {
-            return record.get();
-        }
-    }
-    return nullptr;
+    return FindRecordOfClass(m_records, className, portName);
 }
 
 bool CIxxatDeviceInfoHandling::MergeDeviceInfos(const CStdStr& className,
