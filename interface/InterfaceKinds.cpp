@@ -6,6 +6,10 @@
 #include "drivers/ports/TwinCatAdsHandling.h"
 #include "interface/DeviceInfoHandlingBase.h"
 #include "interface/InterfaceBase.h"
+#include "interface/IxxatDeviceInfoHandling.h"
+#include "interface/KvaserDeviceInfoHandling.h"
+#include "interface/NiDeviceInfoHandling.h"
+#include "interface/VectorDeviceInfoHandling.h"
 #include "interface/Interface_IPC.h"
 #include "interface/Interface_IXXAT.h"
 #include "interface/Interface_Kvaser.h"
@@ -41,10 +45,10 @@ std::unique_ptr<CDeviceInfoHandlingBase> MakeHandling()
 }
 
 constexpr SInterfaceKind kKinds[] = {
-    {"NI", Make<CInterface_NI>, nullptr},
-    {"IXXAT", Make<CInterface_IXXAT>, nullptr},
-    {"Vector", Make<CInterface_Vector>, nullptr},
-    {"Kvaser", Make<CInterface_Kvaser>, nullptr},
+    {"NI", Make<CInterface_NI>, MakeHandling<CNiDeviceInfoHandling>},
+    {"IXXAT", Make<CInterface_IXXAT>, MakeHandling<CIxxatDeviceInfoHandling>},
+    {"Vector", Make<CInterface_Vector>, MakeHandling<CVectorDeviceInfoHandling>},
+    {"Kvaser", Make<CInterface_Kvaser>, MakeHandling<CKvaserDeviceInfoHandling>},
     {"RS232", Make<CInterface_RS232>, MakeHandling<CRs232DeviceInfoHandling>},
     {"USB", Make<CInterface_USB>, nullptr},
     {"Socket", Make<CInterface_Socket>, MakeHandling<CNetworkAdapterInfoHandling>},

@@ -1,7 +1,6 @@
 #include "interface/Interface_Kvaser.h"
 
-CInterface_Kvaser::CInterface_Kvaser()
-    : CBusInterface("Kvaser", {"Kvaser CAN"}, true, true)
+CInterface_Kvaser::CInterface_Kvaser() : CSingleDriverCanInterface("Kvaser", "Kvaser CAN")
 {
 }
 

@@ -1,7 +1,6 @@
 #include "interface/Interface_NI.h"
 
-CInterface_NI::CInterface_NI()
-    : CBusInterface("NI", {"NI XNET", "NI CAN"}, true, true)
+CInterface_NI::CInterface_NI() : CSingleDriverCanInterface("NI", "NI XNET")
 {
 }
 

@@ -1,10 +1,13 @@
-// CInterface_NI: the interface of one National Instruments CAN adapter channel, served by the NI-XNET or
-// the NI-CAN driver; its interfaces are the adapters the drivers find.
+// CInterface_NI: the interface of one NI CAN adapter, served by the NI-XNET library; its interfaces
+// are the adapters the library finds, its ports the system's CAN interfaces.
 #pragma once
 
-#include "interface/BusInterface.h"
+#include "drivers/gateways/GatewayNItoNiXnetLib.h"
+#include "drivers/ports/Port_NI.h"
+#include "interface/NiDeviceInfoHandling.h"
+#include "interface/SingleDriverCanInterface.h"
 
-class CInterface_NI : public CBusInterface
+class CInterface_NI : public CSingleDriverCanInterface<CGatewayNItoNiXnetLib, CPort_NI, CNiDeviceInfoHandling>
 {
 public:
     CInterface_NI();

@@ -1,7 +1,6 @@
 #include "interface/Interface_Vector.h"
 
-CInterface_Vector::CInterface_Vector()
-    : CBusInterface("Vector", {"XL Driver"}, true, true)
+CInterface_Vector::CInterface_Vector() : CSingleDriverCanInterface("Vector", "XL Driver")
 {
 }
 

@@ -2,9 +2,13 @@
 // interfaces are the channels the driver finds.
 #pragma once
 
-#include "interface/BusInterface.h"
+#include "drivers/gateways/GatewayVectorToXLDrvLib.h"
+#include "drivers/ports/Port_Vector.h"
+#include "interface/SingleDriverCanInterface.h"
+#include "interface/VectorDeviceInfoHandling.h"
 
-class CInterface_Vector : public CBusInterface
+class CInterface_Vector
+    : public CSingleDriverCanInterface<CGatewayVectorToXLDrvLib, CPort_Vector, CVectorDeviceInfoHandling>
 {
 public:
     CInterface_Vector();

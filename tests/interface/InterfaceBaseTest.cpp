@@ -227,20 +227,6 @@ TEST(BusInterface, InterfacesWithoutAnInterfaceGatewayOpenAndCloseNothing)
     }
 }
 
-TEST(BusInterface, KindsWithoutARouteSaySoWhenAskedForPorts)
-{
-    for (const char* kind : {"NI", "IXXAT", "Vector", "Kvaser"})
-    {
-        std::unique_ptr<CInterfaceBase> created;
-        ASSERT_TRUE(CreateInterface(kind, created));
-        EXPECT_FALSE(created->HasDriverRoute()) << kind;
-        CErrorInfo errorInfo;
-        EXPECT_FALSE(created->InitPorts(&errorInfo)) << kind;
-        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kFunctionNotSupported) << kind;
-        EXPECT_TRUE(created->GetPortTemplates().empty()) << kind;
-    }
-}
-
 namespace
 {
 // A bus whose interfaces are its adapters, with two drivers: the first lists two adapters, the

@@ -14,21 +14,15 @@
 #include <sstream>
 #include <unistd.h>
 
-TEST(InterfaceManagerKinds, KindsWithoutARouteAddNoInterfaceAndSaySo)
+TEST(InterfaceManagerKinds, UnknownKindsAndKindsWithoutAdaptersAddNoInterface)
 {
     CInterfaceManager manager(0x4E40);
-    for (const char* kind : {"NI", "IXXAT", "Vector", "Kvaser"})
-    {
-        CErrorInfo errorInfo;
-        EXPECT_FALSE(manager.AddInterface(kind, &errorInfo)) << kind;
-        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kFunctionNotSupported) << kind;
-    }
     CErrorInfo unknownKind;
     EXPECT_FALSE(manager.AddInterface("CAN", &unknownKind));
     std::vector<CStdStr> names;
     ASSERT_TRUE(manager.GetInterfaceNames(&names, nullptr));
     EXPECT_TRUE(names.empty());
-    // The first kind already fails, so no later kind is added.
+    // No NI adapter is connected here: the first kind already fails, so no later kind is added.
     EXPECT_FALSE(manager.InitInterfaces(nullptr));
     ASSERT_TRUE(manager.GetInterfaceNames(&names, nullptr));
     EXPECT_TRUE(names.empty());

@@ -1,0 +1,40 @@
+// CDvxCanHndlDef: the operations of the CAN driver handles whose devices are listed as one record
+// class and opened by record (Vector, Kvaser): list, select and forget a device, open and close its
+// port, settings, controller check and reset, and the frames with 11-bit identifiers.
+#pragma once
+
+#include "core/text/StdStr.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+template <class TRecord>
+class CDvxCanHndlDef
+{
+public:
+    virtual ~CDvxCanHndlDef() = default;
+
+    virtual bool GetDeviceInfos(std::vector<std::unique_ptr<TRecord>>& list) = 0;
+    virtual bool OpenDevice(const TRecord& record) = 0;
+    virtual bool CloseDevice() = 0;
+    virtual bool OpenPort(const CStdStr& portName) = 0;
+    virtual bool ClosePort() = 0;
+    // The stored bit rate and time-out (null outputs skipped); true.
+    virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
+    virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
+    virtual bool CheckController() = 0;
+    virtual bool ResetPort() = 0;
+    // As ReceiveFrame, dropping the frames of another identifier or remote flag.
+    virtual bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
+                                      uint32_t* identifier, bool* remote, uint8_t* dlc,
+                                      std::vector<uint8_t>* data) = 0;
+    // The next frame within the time-out; a remote frame gives no data; any null output answers
+    // false.
+    virtual bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
+                              std::vector<uint8_t>* data) = 0;
+    // A frame of min(dlc, byte count, 8) data bytes; without data only a remote frame or one of
+    // length 0 is sent.
+    virtual bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
+                               uint32_t byteCount) = 0;
+};

@@ -1,0 +1,3 @@
+#include "drivers/handles/DvxNiHndlDef.h"
+
+CDvxNiHndlDef::~CDvxNiHndlDef() = default;

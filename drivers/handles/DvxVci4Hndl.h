@@ -1,0 +1,192 @@
+// The IXXAT VCI 4 driver handle: the bottom of the CAN route of IXXAT adapters behind the VCI
+// library "libvcinpl.so" in its major version 4. It lists the adapters as CVci4DeviceInfo records
+// with their usable channels (CAN0, CAN1, ...), opens an adapter, opens one channel with its
+// controller in standard mode (11-bit identifiers) at the stored bit rate, moves frames and
+// drains the receive queue. Every operation answers true or false and leaves the cause of a
+// failure in the error number; its owner, the VCI 4 gateway, serialises the calls.
+// The open device, channel and controller are shared by the handles of a gateway and its clones
+// (ShareOpenHandles), so that whichever of them closes does so once for all.
+// CDvxVci4HndlDef is the interface, CDvxVci4HndlBase the implementation and CDvxVci4Hndl the
+// handle that the gateway embeds.
+#pragma once
+
+#include "core/text/StdStr.h"
+#include "drivers/handles/DvxErrorHndl.h"
+#include "drivers/handles/DvxLibrary.h"
+#include "drivers/handles/IxxatDeviceInfo.h"
+#include "drivers/handles/VciApi.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using CIxxatDeviceInfoList = std::vector<std::unique_ptr<CIxxatDeviceInfo>>;
+
+class CDvxVci4HndlDef
+{
+public:
+    virtual ~CDvxVci4HndlDef();
+
+    // Appends a record per adapter of the library and its usable channels; true when a channel
+    // name was added.
+    virtual bool GetDeviceInfos(CIxxatDeviceInfoList& list) = 0;
+    // The adapter of the record's description and enumeration position; true at once when one is
+    // open.
+    virtual bool OpenDevice(const CVciDeviceInfo& record) = 0;
+    virtual bool CloseDevice() = 0;
+    // "CAN1" and "1" name controller 1; a name without digits controller 0.
+    virtual bool OpenPort(const CStdStr& portName) = 0;
+    virtual bool ClosePort() = 0;
+    // Checks the controller, then drops at most 20 waiting messages.
+    virtual bool ResetPort() = 0;
+    // Restarts a controller that reports an overrun, error limit or bus off.
+    virtual bool CheckController() = 0;
+    // The stored bit rate and time-out (null outputs skipped); true.
+    virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
+    // Stores both first, then programs the open controller.
+    virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
+    // A standard frame of min(dlc, byte count, 8) data bytes. Without data only a remote frame or
+    // one of length 0 is sent; a data length above 0 without data answers false.
+    virtual bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
+                               uint32_t byteCount) = 0;
+    // The next frame within the time-out (0 answers false at once); a remote frame gives no data.
+    // Any null output answers false.
+    virtual bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
+                              std::vector<uint8_t>* data) = 0;
+    // As ReceiveFrame, dropping the frames of another identifier or remote flag.
+    virtual bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
+                                      uint32_t* identifier, bool* remote, uint8_t* dlc,
+                                      std::vector<uint8_t>* data) = 0;
+    // Drops at most 20 waiting messages; false only when the library is not usable.
+    virtual bool ClearReceiveQueue() = 0;
+};
+
+class CDvxVci4HndlBase : public CDvxVci4HndlDef, public CDvxErrorHndl
+{
+public:
+    static constexpr const char* kLibraryName = "libvcinpl.so";
+    static constexpr uint16_t kReceiveFifoSize = 1024;
+    static constexpr uint16_t kTransmitFifoSize = 128;
+    static constexpr uint32_t kReadWait = 100;
+    static constexpr int kMaxDrained = 20;
+
+    // Loads the library (a handle without it exists and fails its operations with error 1).
+    explicit CDvxVci4HndlBase(const char* libraryName = kLibraryName);
+    ~CDvxVci4HndlBase() override;
+
+    bool GetDeviceInfos(CIxxatDeviceInfoList& list) override;
+    bool OpenDevice(const CVciDeviceInfo& record) override;
+    bool CloseDevice() override;
+    bool OpenPort(const CStdStr& portName) override;
+    bool ClosePort() override;
+    bool ResetPort() override;
+    bool CheckController() override;
+    bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
+    bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
+    bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
+                       uint32_t byteCount) override;
+    bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
+                      std::vector<uint8_t>* data) override;
+    bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,
+                              bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
+    bool ClearReceiveQueue() override;
+
+    // The library and every entry point are there.
+    bool IsLibraryLoaded() const;
+    // From now on this handle uses the open device, channel and controller of the other handle (until
+    // it opens a port of its own).
+    void ShareOpenHandles(const CDvxVci4HndlBase& other);
+
+protected:
+    // The library handles of the open adapter, and of the open port, each shared by a gateway and
+    // its clones; a port opened by a clone of the adapter's gateway is that clone's own.
+    struct SOpenDevice
+    {
+        Vci::Handle device = nullptr;
+    };
+    struct SOpenHandles
+    {
+        Vci::Handle channel = nullptr;
+        Vci::Handle control = nullptr;
+        uint32_t bus = 0;
+    };
+
+    // The major version the handle works with and the class of its records.
+    virtual uint32_t GetMajorVersion() const;
+    virtual std::unique_ptr<CVciDeviceInfo> CreateRecord() const;
+    // The controller of the open port in standard mode at the stored bit rate.
+    bool OpenController();
+    bool CloseController();
+    // The controller number of a port name: "CAN" taken off, then its leading decimal digits
+    // (none: 0).
+    static uint32_t GetBusNumber(const CStdStr& portName);
+    // Whether the open controller reports an overrun, error limit or bus off; false when there is
+    // no controller or its status cannot be read.
+    bool ReadControllerError(bool& inError);
+
+    struct SEntryPoints
+    {
+        Vci::ChannelActivateFn channelActivate = nullptr;
+        Vci::ChannelCloseFn channelClose = nullptr;
+        Vci::Unused channelGetStatus = nullptr;
+        Vci::ChannelInitializeFn channelInitialize = nullptr;
+        Vci::ChannelOpenFn channelOpen = nullptr;
+        Vci::ChannelPeekMessageFn channelPeekMessage = nullptr;
+        Vci::Unused channelPostMessage = nullptr;
+        Vci::ChannelReadMessageFn channelReadMessage = nullptr;
+        Vci::ChannelSendMessageFn channelSendMessage = nullptr;
+        Vci::Unused channelWaitRxEvent = nullptr;
+        Vci::Unused channelWaitTxEvent = nullptr;
+        Vci::Unused controlAddFilterIds = nullptr;
+        Vci::ControlCloseFn controlClose = nullptr;
+        Vci::Unused controlDetectBitrate = nullptr;
+        Vci::Unused controlGetCaps = nullptr;
+        Vci::ControlGetStatusFn controlGetStatus = nullptr;
+        Vci::ControlInitializeFn controlInitialize = nullptr;
+        Vci::ControlOpenFn controlOpen = nullptr;
+        Vci::Unused controlRemFilterIds = nullptr;
+        Vci::ControlResetFn controlReset = nullptr;
+        Vci::ControlSetAccFilterFn controlSetAccFilter = nullptr;
+        Vci::ControlStartFn controlStart = nullptr;
+        Vci::DeviceCloseFn deviceClose = nullptr;
+        Vci::DeviceGetCapsFn deviceGetCaps = nullptr;
+        Vci::Unused deviceGetInfo = nullptr;
+        Vci::DeviceOpenFn deviceOpen = nullptr;
+        Vci::Unused deviceOpenDlg = nullptr;
+        Vci::Unused displayError = nullptr;
+        Vci::EnumDeviceCloseFn enumDeviceClose = nullptr;
+        Vci::EnumDeviceOpenFn enumDeviceOpen = nullptr;
+        Vci::EnumDeviceNextFn enumDeviceNext = nullptr;
+        Vci::Unused enumDeviceReset = nullptr;
+        Vci::Unused formatError = nullptr;
+        Vci::GetVersionFn getVersion = nullptr;
+    };
+
+    // The library is usable; else error 1.
+    bool CheckLibrary();
+
+    SEntryPoints m_entry;
+    std::shared_ptr<SOpenDevice> m_device = std::make_shared<SOpenDevice>();
+    std::shared_ptr<SOpenHandles> m_open = std::make_shared<SOpenHandles>();
+    uint32_t m_bitRate = 0;
+    uint32_t m_timeout = 0;
+
+private:
+    bool EnumerateDevices(CIxxatDeviceInfoList& list);
+    bool ScanPorts(CIxxatDeviceInfoList& list);
+    // Reads until a message that the filter passes arrives or the time-out has passed; a null
+    // filter passes every message.
+    bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
+                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
+    int Drain(void* message);
+
+    CDvxLibrary m_library;
+    bool m_complete = false;
+};
+
+class CDvxVci4Hndl : public CDvxVci4HndlBase
+{
+public:
+    using CDvxVci4HndlBase::CDvxVci4HndlBase;
+    ~CDvxVci4Hndl() override;
+};

@@ -1,0 +1,50 @@
+// One open channel of a stand-in CAN library: a client of the simulated CAN bus (the hub on
+// 127.0.0.1 at the port that ZELTO_CAN_HUB names, README.md). It sends frames as hub records and
+// keeps the frames the hub relays in a receive queue of bounded size. A hub that goes away, or that
+// sends a record that does not fit, ends the connection: sends then fail and receives find nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+struct SCanStandinFrame
+{
+    uint32_t identifier = 0;
+    bool extended = false;
+    bool remote = false;
+    uint8_t dlc = 0;
+    uint8_t data[8] = {};
+};
+
+class CCanStandinChannel
+{
+public:
+    static constexpr size_t kMaxQueued = 4096;
+
+    CCanStandinChannel() = default;
+    CCanStandinChannel(const CCanStandinChannel&) = delete;
+    CCanStandinChannel& operator=(const CCanStandinChannel&) = delete;
+    ~CCanStandinChannel();
+
+    // Connects to the hub; false without the variable or a hub.
+    bool Connect();
+    void Disconnect();
+    bool IsConnected() const { return m_fd >= 0; }
+    bool Send(const SCanStandinFrame& frame);
+    // The next frame, waiting at most the time for one to come.
+    bool Receive(uint32_t timeoutMilliseconds, SCanStandinFrame& frame);
+    // Takes what the hub has relayed so far into the queue, without waiting; the number queued.
+    size_t Poll();
+    // Drops the first queued frame; false when none is queued.
+    bool DropOne();
+
+private:
+    // Reads what waits (waiting at most the time for the first bytes) and queues whole records.
+    void ReadWaiting(int timeoutMilliseconds);
+
+    int m_fd = -1;
+    std::vector<uint8_t> m_pending;
+    std::deque<SCanStandinFrame> m_queue;
+};

@@ -1,0 +1,230 @@
+// The CAN interfaces of every vendor on one simulated CAN bus through one interface manager: a
+// frame from each vendor's port reaches every other vendor's filtered receive, the rates each
+// vendor takes and refuses, the Ex commands, the names and port names of the adapters, and a
+// close that reaches the library once.
+#include "core/error/ErrorCodes.h"
+#include "drivers/handles/DvxVectorHndl.h"
+#include "interface/InterfaceManager.h"
+#include "tests/drivers/can/CanFrames.h"
+#include "tests/support/SimulatedCanBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+struct SEndpoint
+{
+    const char* vendor;
+    const char* interfaceName;
+    const char* portName;
+    // Whether the vendor's driver has 29-bit identifiers (the Ex commands).
+    bool extended;
+};
+
+const SEndpoint kEndpoints[] = {
+    {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0", false},
+    {"Vector", "Vector_VN1610 Channel 1", "CAN0", false},
+    {"Vector", "Vector_VN1610 Channel 2", "CAN0", false},
+    {"Kvaser", "Kvaser_USBcan Pro 2xHS v2 0", "CAN1", false},
+    {"Kvaser", "Kvaser_Leaf Light v2 1", "CAN0", false},
+    {"NI", "NI_PCI-8512 0", "CAN1", true},
+    {"NI", "NI_PCI-8512 0", "CAN2", true},
+    // A second port of an open adapter has a channel of its own.
+    {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN1", false},
+};
+
+constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
+                                  "vector | VN1610 | 1001 | 2 | HS\n"
+                                  "vector | VN1630 virtual | 1002 | 1 | -\n"
+                                  "kvaser | Virtual CAN Driver | 0 | 2 | virtual\n"
+                                  "kvaser | USBcan Pro 2xHS v2 | 12345 | 2 | HS\n"
+                                  "kvaser | Leaf Light v2 | 23456 | 1 | HS\n"
+                                  "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n";
+
+class CanVendorPairs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.Start());
+        m_bus.WriteAdapters(kAdapters);
+        for (const char* kind : {"IXXAT", "Vector", "Kvaser", "NI"})
+        {
+            ASSERT_TRUE(m_manager.AddInterface(kind, nullptr)) << kind;
+        }
+        for (const SEndpoint& endpoint : kEndpoints)
+        {
+            m_handles.push_back(m_manager.OpenInterfacePort(endpoint.interfaceName, endpoint.portName, nullptr));
+            ASSERT_NE(m_handles.back(), 0u) << endpoint.interfaceName;
+        }
+    }
+    void TearDown() override { m_manager.CloseAllPorts(nullptr); }
+
+    CSimulatedCanBus m_bus;
+    CInterfaceManager m_manager{0x4E62};
+    std::vector<uint32_t> m_handles;
+};
+
+TEST_F(CanVendorPairs, NamesAndPortsOfTheAdapters)
+{
+    std::vector<CStdStr> names;
+    ASSERT_TRUE(m_manager.GetInterfaceNames(&names, nullptr));
+    // The channel without a transceiver and the virtual card are not listed; a card with two
+    // channels is one record.
+    EXPECT_EQ(names, (std::vector<CStdStr>{"IXXAT_USB-to-CAN V2 0", "Vector_VN1610 Channel 1",
+                                           "Vector_VN1610 Channel 2", "Kvaser_USBcan Pro 2xHS v2 0",
+                                           "Kvaser_Leaf Light v2 1", "NI_PCI-8512 0"}));
+    std::vector<CStdStr> kvaserPorts;
+    ASSERT_TRUE(m_manager.GetPortNames("Kvaser_USBcan Pro 2xHS v2 0", &kvaserPorts, nullptr));
+    EXPECT_EQ(kvaserPorts, (std::vector<CStdStr>{"CAN0", "CAN1"}));
+    for (const SEndpoint& endpoint : kEndpoints)
+    {
+        std::vector<CStdStr> ports;
+        ASSERT_TRUE(m_manager.GetPortNames(endpoint.interfaceName, &ports, nullptr));
+        EXPECT_NE(std::find(ports.begin(), ports.end(), endpoint.portName), ports.end()) << endpoint.interfaceName;
+    }
+}
+
+TEST_F(CanVendorPairs, AFrameFromEveryPortReachesEveryOtherVendor)
+{
+    uint32_t cobId = 0x100;
+    for (size_t from = 0; from < m_handles.size(); ++from)
+    {
+        for (size_t to = 0; to < m_handles.size(); ++to)
+        {
+            if (from == to)
+            {
+                continue;
+            }
+            ++cobId;
+            const std::vector<uint8_t> data = {static_cast<uint8_t>(from), static_cast<uint8_t>(to), 0x5A};
+            ASSERT_EQ(TransmitCan(m_manager, m_handles[from], cobId, false, 3, data), 0u)
+                << kEndpoints[from].interfaceName;
+            const SCanAnswer answer = ReceiveCan(m_manager, m_handles[to], false, &cobId, false, 1000);
+            EXPECT_EQ(answer.code, 0u) << kEndpoints[from].interfaceName << " to " << kEndpoints[to].interfaceName;
+            EXPECT_EQ(answer.cobId, cobId);
+            EXPECT_EQ(answer.dlc, 3);
+            EXPECT_EQ(answer.data, data);
+        }
+    }
+}
+
+TEST_F(CanVendorPairs, RemoteFramesAndExCommandsPerVendor)
+{
+    for (size_t i = 0; i < m_handles.size(); ++i)
+    {
+        const uint32_t cobId = 0x700 + static_cast<uint32_t>(i);
+        const size_t to = (i + 1) % m_handles.size();
+        ASSERT_EQ(TransmitCan(m_manager, m_handles[i], cobId, true, 6, {}), 0u) << kEndpoints[i].interfaceName;
+        const SCanAnswer answer = ReceiveCan(m_manager, m_handles[to], false, &cobId, true, 1000);
+        EXPECT_EQ(answer.code, 0u) << kEndpoints[i].interfaceName;
+        EXPECT_EQ(answer.dlc, 6);
+        EXPECT_TRUE(answer.data.empty());
+        if (!kEndpoints[i].extended)
+        {
+            EXPECT_EQ(TransmitCan(m_manager, m_handles[i], cobId, false, 0, {}, true),
+                      ErrorCode::kFunctionNotSupported);
+            EXPECT_EQ(ReceiveCan(m_manager, m_handles[i], true).code, ErrorCode::kFunctionNotSupported);
+        }
+    }
+}
+
+TEST_F(CanVendorPairs, TwentyNineBitIdentifiersOnNi)
+{
+    const uint32_t ni1 = m_handles[5];
+    const uint32_t ni2 = m_handles[6];
+    const uint32_t cobId = 0x18FF1234;
+    ASSERT_EQ(TransmitCan(m_manager, ni1, cobId, false, 2, {0xEE, 0xFF}, true), 0u);
+    SCanAnswer answer = ReceiveCan(m_manager, ni2, true, &cobId, false, 1000);
+    EXPECT_EQ(answer.code, 0u);
+    EXPECT_EQ(answer.cobId, cobId);
+    EXPECT_EQ(answer.data, (std::vector<uint8_t>{0xEE, 0xFF}));
+    // An unfiltered Ex receive answers the 29-bit identifier too; a standard adapter does not see
+    // the extended frame at all.
+    ASSERT_EQ(TransmitCan(m_manager, ni2, 0x123, true, 4, {}, true), 0u);
+    answer = ReceiveCan(m_manager, ni1, true, nullptr, false, 1000);
+    EXPECT_EQ(answer.code, 0u);
+    EXPECT_EQ(answer.cobId, 0x123u);
+    EXPECT_EQ(answer.rtr, 1u);
+    EXPECT_EQ(answer.dlc, 4);
+    const uint32_t filter = 0x123;
+    EXPECT_EQ(ReceiveCan(m_manager, m_handles[0], false, &filter, true, 100).code, ErrorCode::kCanReceiveFrame);
+}
+
+TEST_F(CanVendorPairs, RatesPerVendor)
+{
+    struct SCase
+    {
+        size_t endpoint;
+        uint32_t rate;
+        bool taken;
+        const char* call;
+    };
+    const SCase cases[] = {
+        {0, 100000, true, "canControlInitialize USB-to-CAN V2 CAN0 1 0x04 0x1C"},
+        {0, 33000, false, nullptr},
+        {1, 100000, false, nullptr},
+        {1, 125000, true, "xlCanSetChannelBitrate VN1610 Channel 1 125000"},
+        {2, 10000, false, nullptr},
+        {3, 100000, true, "canSetBusParams Kvaser USBcan Pro 2xHS v2 CAN1 -5"},
+        {3, 20000, true, "canSetBusParamsC200 Kvaser USBcan Pro 2xHS v2 CAN1 0x58 0x67"},
+        {4, 15000, false, nullptr},
+        {5, 250000, true, "nxSetProperty CAN1 mode 6 baud rate 250000"},
+        {5, 20000, false, nullptr},
+    };
+    for (const SCase& rate : cases)
+    {
+        m_bus.WriteAdapters(kAdapters);
+        CErrorInfo errorInfo;
+        EXPECT_EQ(m_manager.SetPortSettings(m_handles[rate.endpoint], rate.rate, 100, false, &errorInfo), rate.taken)
+            << kEndpoints[rate.endpoint].interfaceName << " " << rate.rate;
+        const std::vector<std::string> calls = m_bus.ReadCalls();
+        if (rate.taken)
+        {
+            EXPECT_EQ(calls.front(), rate.call);
+        }
+        else
+        {
+            EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kConfiguringPortSettings);
+        }
+    }
+}
+
+TEST_F(CanVendorPairs, AVectorPortTakesTheChannelsRateAndClosesOnce)
+{
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    ASSERT_TRUE(m_manager.GetPortSettings(m_handles[1], &baudrate, &timeout, nullptr));
+    EXPECT_EQ(baudrate, 500000u);
+    m_bus.WriteAdapters(kAdapters);
+    ASSERT_TRUE(m_manager.ClosePort(m_handles[1], nullptr));
+    const std::vector<std::string> calls = m_bus.ReadCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "xlClosePort VN1610 Channel 1"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "xlCloseDriver"), 1);
+}
+}
+
+namespace
+{
+TEST(VectorHandle, ACloseThatFailsHalfWayRunsTheOtherStepsAndSaysSo)
+{
+    CSimulatedCanBus bus;
+    ASSERT_TRUE(bus.Start());
+    bus.WriteAdapters("vector | VN1610 | FAIL-DEACTIVATE | 1 | HS\n");
+    CDvxVectorHndl handle;
+    CVectorDeviceInfoList list;
+    ASSERT_TRUE(handle.GetDeviceInfos(list));
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(handle.OpenDevice(*list[0]));
+    ASSERT_TRUE(handle.OpenPort("CAN0"));
+    bus.WriteAdapters("vector | VN1610 | FAIL-DEACTIVATE | 1 | HS\n");
+    EXPECT_FALSE(handle.ClosePort());
+    EXPECT_EQ(bus.ReadCalls(), (std::vector<std::string>{"xlClosePort VN1610 Channel 1", "xlCloseDriver"}));
+    // The port is gone all the same.
+    EXPECT_FALSE(handle.ClosePort());
+    EXPECT_EQ(handle.GetLastError(), CDvxErrorHndl::kNoError);
+}
+}

@@ -1,0 +1,160 @@
+// The NI parts on their own: the merge of NI scans and the renumbering, the record names of the
+// NI-XNET handle, listings of more devices than ten, interface names that are too long, and the
+// baud rates that follow the adapter's transceiver.
+#include "core/error/ErrorCodes.h"
+#include "drivers/gateways/GatewayNItoNiXnetLib.h"
+#include "drivers/handles/DvxNiXnetHndl.h"
+#include "interface/NiDeviceInfoHandling.h"
+#include "tests/support/SimulatedCanBus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+template <class TRecord>
+std::unique_ptr<CNiDeviceInfo> Record(const char* name, const char* transceiver = "")
+{
+    auto record = std::make_unique<TRecord>();
+    record->SetInfo(name, "", transceiver);
+    return record;
+}
+
+std::vector<CStdStr> PortNames(const CNiDeviceInfoHandling& handling)
+{
+    std::vector<CStdStr> names;
+    for (const auto& record : handling.GetDeviceInfos())
+    {
+        names.push_back(record->GetPortName());
+    }
+    return names;
+}
+
+TEST(NiDeviceInfoHandling, ScansOfOneDriverMergeAndEveryRecordIsRenumbered)
+{
+    CNiDeviceInfoHandling handling;
+    std::vector<std::unique_ptr<CNiDeviceInfo>> scan;
+    scan.push_back(Record<CNiCanDeviceInfo>("NI_PCI-CAN", "LS"));
+    ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
+    for (const char* name : {"NI_PCI-8512", "NI_PXI-8513", "NI_USB-8502"})
+    {
+        scan.push_back(Record<CNiXnetDeviceInfo>(name));
+    }
+    ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
+    // The NI-CAN record stays; the three new ones follow it, numbered by their place in the list.
+    EXPECT_EQ(PortNames(handling),
+              (std::vector<CStdStr>{"NI_PCI-CAN 0", "NI_PCI-8512 1", "NI_PXI-8513 2", "NI_USB-8502 3"}));
+    std::vector<CStdStr> names;
+    ASSERT_TRUE(handling.GetPortNames("CNiXnetDeviceInfo", &names));
+    EXPECT_EQ(names, (std::vector<CStdStr>{"NI_PCI-8512 1", "NI_PXI-8513 2", "NI_USB-8502 3"}));
+    EXPECT_NE(handling.FindDeviceInfo("CNiXnetDeviceInfo", "NI_PXI-8513 2"), nullptr);
+    EXPECT_EQ(handling.FindDeviceInfo("CNiCanDeviceInfo", "NI_PXI-8513 2"), nullptr);
+
+    // A scan of the NI-CAN driver alone leaves the NI-XNET records; an empty scan removes all.
+    scan.push_back(Record<CNiCanDeviceInfo>("NI_PXI-CAN", "HS"));
+    ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
+    EXPECT_EQ(PortNames(handling),
+              (std::vector<CStdStr>{"NI_PXI-CAN 0", "NI_PCI-8512 1", "NI_PXI-8513 2", "NI_USB-8502 3"}));
+    EXPECT_EQ(handling.GetDeviceInfos()[0]->GetTransceiver(), "HS");
+    ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
+    EXPECT_TRUE(handling.GetDeviceInfos().empty());
+}
+
+TEST(NiDeviceInfoHandling, TheBaudRatesFollowTheTransceiver)
+{
+    struct SCase
+    {
+        const char* transceiver;
+        std::vector<int32_t> rates;
+    };
+    const SCase cases[] = {
+        {"LS", {125000, 50000, 20000}},
+        {"SW", {50000, 20000}},
+        {"HS", {1000000, 800000, 500000, 250000, 125000, 50000}},
+    };
+    for (const SCase& entry : cases)
+    {
+        CNiDeviceInfoHandling handling;
+        std::vector<std::unique_ptr<CNiDeviceInfo>> scan;
+        scan.push_back(Record<CNiXnetDeviceInfo>("NI_PCI-8512", entry.transceiver));
+        ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
+        CGatewayNItoNiXnetLib gateway;
+        gateway.SetDeviceInfoHandling(&handling);
+        gateway.SetInterfaceName("NI_PCI-8512 0");
+        ASSERT_TRUE(gateway.ReadPortNames());
+        std::vector<int32_t> rates;
+        ASSERT_TRUE(gateway.GetBaudrateSelection(&rates, nullptr));
+        EXPECT_EQ(rates, entry.rates) << entry.transceiver;
+        CErrorInfo errorInfo;
+        // 250000 is not offered on a low-speed or single-wire bus: refused before the driver.
+        if (std::string(entry.transceiver) != "HS")
+        {
+            EXPECT_FALSE(gateway.SetPortSettings(250000, 100, false, &errorInfo));
+            EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kConfiguringPortSettings);
+        }
+    }
+    CGatewayNItoNiXnetLib fresh;
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    ASSERT_TRUE(fresh.GetDefaultPortSettings(&baudrate, &timeout));
+    EXPECT_EQ(baudrate, 1000000u);
+    EXPECT_EQ(timeout, 100u);
+}
+
+class NiXnetHandle : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_bus.Start()); }
+
+    CSimulatedCanBus m_bus;
+    CDvxNiXnetHndl m_handle;
+};
+
+TEST_F(NiXnetHandle, RecordNamesAndEveryInterfaceOfTheSystem)
+{
+    m_bus.WriteAdapters("xnet | NI PCI-8512 | 1 | 2 | HS\nxnet | XNET | 2 | 1 | HS\nxnet | NI | 3 | 0 | HS\n");
+    CNiDeviceInfoList list;
+    ASSERT_TRUE(m_handle.GetDeviceInfos(list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->GetName(), "NI_PCI-8512");
+    EXPECT_EQ(list[1]->GetName(), "NI_XNET");
+    EXPECT_EQ(list[2]->GetName(), "NI_NI");
+    for (const auto& record : list)
+    {
+        EXPECT_EQ(record->GetChannelNames(), (std::vector<CStdStr>{"CAN1", "CAN2", "CAN3"}));
+    }
+}
+
+TEST_F(NiXnetHandle, MoreThanTenDevicesAndInterfacesAreAllListed)
+{
+    std::string adapters;
+    for (int i = 0; i < 12; ++i)
+    {
+        adapters += "xnet | NI USB-8502 | " + std::to_string(i) + " | 1 | HS\n";
+    }
+    m_bus.WriteAdapters(adapters);
+    CNiDeviceInfoList list;
+    ASSERT_TRUE(m_handle.GetDeviceInfos(list));
+    ASSERT_EQ(list.size(), 12u);
+    EXPECT_EQ(list.back()->GetChannelNames().size(), 12u);
+    EXPECT_EQ(list.back()->GetChannelNames().back(), "CAN12");
+}
+
+TEST_F(NiXnetHandle, AnInterfaceNameLongerThanNineCharactersIsRefused)
+{
+    m_bus.WriteAdapters("xnet | NI PCI-8512 | 1 | 2 | HS\n");
+    EXPECT_FALSE(m_handle.OpenPort("CAN1234567"));
+    ASSERT_TRUE(m_handle.OpenPort("CAN1"));
+    // A frame with data length but without data is refused; a null output answers false.
+    EXPECT_FALSE(m_handle.TransmitFrame(false, 0x181, false, 2, nullptr, 0));
+    EXPECT_TRUE(m_handle.TransmitFrame(false, 0x181, false, 0, nullptr, 0));
+    uint8_t dlc = 0;
+    bool remote = false;
+    std::vector<uint8_t> data;
+    EXPECT_FALSE(m_handle.ReceiveFrame(false, 10, nullptr, &remote, &dlc, &data));
+    EXPECT_TRUE(m_handle.ClosePort());
+    EXPECT_FALSE(m_handle.ClosePort());
+    EXPECT_EQ(m_handle.GetLastError(), CDvxErrorHndl::kPortNotOpen);
+}
+}
