@@ -61,7 +61,8 @@ bool CDvxCdcHndlBase::OpenDevice(const CUsbDeviceInfo& record)
 
 bool CDvxCdcHndlBase::PurgeDevice()
 {
-    return IsDeviceOpen() && (::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail());
+    // As on a serial port, what was written (an acknowledge the device waits for) still goes out.
+    return IsDeviceOpen() && (::ioctl(m_fd, TCFLSH, TCIFLUSH) == 0 || Fail());
 }
 
 bool CDvxCdcHndlBase::ReadBytes(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t milliseconds)

@@ -14,7 +14,7 @@ class CDvxCdcHndlBase : public CDvxUsbNodeHndlBase
 public:
     // Raw mode, 8 data bits, no flow control; the reads and writes wait through poll.
     bool OpenDevice(const CUsbDeviceInfo& record) override;
-    // Discards what waits in both directions.
+    // Discards what waits to be read; what was written still goes out.
     bool PurgeDevice();
     // Moves up to the count within the milliseconds (0: what can move at once); true when all
     // moved. The count moved is given either way.

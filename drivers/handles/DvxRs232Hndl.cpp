@@ -295,7 +295,10 @@ bool CDvxRs232HndlBase::SetTimeouts(uint32_t timeout)
 
 bool CDvxRs232HndlBase::PurgeDevice()
 {
-    return m_device >= 0 && ::ioctl(m_device, TCFLSH, TCIOFLUSH) == 0;
+    // What was written stays: the purge before a request would otherwise throw away the
+    // acknowledge just written for the last answer, before it has left, and the device that waits
+    // for it would lose step.
+    return m_device >= 0 && ::ioctl(m_device, TCFLSH, TCIFLUSH) == 0;
 }
 
 bool CDvxRs232HndlBase::SetBaudRate(uint32_t baudRate)

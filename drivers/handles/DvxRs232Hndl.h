@@ -37,7 +37,7 @@ public:
     virtual bool SetPortMode(uint16_t mode) = 0;
     // Applies the read time-outs of the time-out T (milliseconds) to the open port.
     virtual bool SetTimeouts(uint32_t timeout) = 0;
-    // Discards what the receive and transmit buffers hold.
+    // Discards what the receive buffer holds; what was written still goes out.
     virtual bool PurgeDevice() = 0;
     // True only when every byte moved; the count that did move is stored in either case.
     virtual bool WriteBytes(const void* buffer, uint32_t count, uint32_t* written) = 0;

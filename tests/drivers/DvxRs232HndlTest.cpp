@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -123,6 +124,26 @@ TEST_F(DvxRs232HndlOnPty, BytesMoveBothWays)
     EXPECT_EQ(read, answer.size());
     // Raw: carriage returns, line feeds and flow-control characters come through unchanged.
     EXPECT_EQ(received, answer);
+}
+
+// The purge drops what waits to be read and keeps what was written: an acknowledge written just
+// before it still reaches the device.
+TEST_F(DvxRs232HndlOnPty, PurgeDropsWaitingInputAndKeepsWrittenBytes)
+{
+    ASSERT_TRUE(m_handle.SetPortSettings(115200, 200, false));
+    ASSERT_TRUE(m_pty.WriteToMaster({0x4F, 0x4F, 0x4F}));
+    // The device's bytes have arrived before the acknowledge is written and the purge follows it
+    // at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<uint8_t> acknowledge = {0x4F};
+    uint32_t written = 0;
+    ASSERT_TRUE(m_handle.WriteBytes(acknowledge.data(), 1, &written));
+    ASSERT_TRUE(m_handle.PurgeDevice());
+    EXPECT_EQ(m_pty.ReadFromMaster(1, 1000), acknowledge);
+    uint8_t byte = 0;
+    uint32_t read = 0;
+    m_handle.ReadBytes(&byte, 1, 1, &read);
+    EXPECT_EQ(read, 0u);
 }
 
 TEST_F(DvxRs232HndlOnPty, EveryAcceptedRateReadsBack)
