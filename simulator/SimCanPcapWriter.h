@@ -4,8 +4,9 @@
 // written.
 #pragma once
 
+#include "simulator/SimPcapFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 class CSimCanPcapWriter
@@ -13,17 +14,12 @@ class CSimCanPcapWriter
 public:
     static constexpr uint32_t kLinkTypeSocketCan = 227;
 
-    CSimCanPcapWriter() = default;
-    CSimCanPcapWriter(const CSimCanPcapWriter&) = delete;
-    CSimCanPcapWriter& operator=(const CSimCanPcapWriter&) = delete;
-    ~CSimCanPcapWriter();
-
     // Creates the file (replacing one there) and writes the file header.
     bool Open(const std::string& path, std::string& error);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     bool WriteFrame(uint32_t identifier, bool extended, bool remote, uint8_t dlc, const uint8_t* data,
                     uint64_t timeMicroseconds);
 
 private:
-    FILE* m_file = nullptr;
+    CSimPcapFile m_file;
 };

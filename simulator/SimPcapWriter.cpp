@@ -1,28 +1,12 @@
 #include "simulator/SimPcapWriter.h"
 
-#include "simulator/SimText.h"
-
-#include <cerrno>
-#include <cstring>
-
 namespace
 {
-constexpr uint32_t kMagic = 0xA1B2C3D4;
-constexpr uint16_t kVersionMajor = 2;
-constexpr uint16_t kVersionMinor = 4;
 constexpr uint32_t kSnapLength = 65535;
 constexpr size_t kIpv4HeaderSize = 20;
 constexpr size_t kUdpHeaderSize = 8;
 constexpr uint8_t kProtocolUdp = 17;
 constexpr uint8_t kTimeToLive = 64;
-
-void PutLittle(std::vector<uint8_t>& bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-    {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
 
 void PutBig(std::vector<uint8_t>& bytes, uint32_t value, int size)
 {
@@ -54,41 +38,15 @@ uint16_t Ipv4Checksum(const uint8_t* header)
 }
 }
 
-CSimPcapWriter::~CSimPcapWriter()
-{
-    if (m_file != nullptr)
-    {
-        std::fclose(m_file);
-    }
-}
-
 bool CSimPcapWriter::Open(const CStdStr& path, CStdStr& error)
 {
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr)
-    {
-        error = CStdStr("cannot create " + MakeSimPrintable(path) + ": " + std::strerror(errno));
-        return false;
-    }
-    std::vector<uint8_t> header;
-    PutLittle(header, kMagic, 4);
-    PutLittle(header, kVersionMajor, 2);
-    PutLittle(header, kVersionMinor, 2);
-    PutLittle(header, 0, 4);
-    PutLittle(header, 0, 4);
-    PutLittle(header, kSnapLength, 4);
-    PutLittle(header, kLinkTypeRawIpv4, 4);
-    return std::fwrite(header.data(), 1, header.size(), m_file) == header.size() && std::fflush(m_file) == 0;
+    return m_file.Open(path, kSnapLength, kLinkTypeRawIpv4, error);
 }
 
 bool CSimPcapWriter::WriteDatagram(uint32_t source, uint16_t sourcePort, uint32_t destination,
                                    uint16_t destinationPort, const std::vector<uint8_t>& payload,
                                    uint64_t timeMicroseconds)
 {
-    if (m_file == nullptr)
-    {
-        return false;
-    }
     const auto packetSize = static_cast<uint32_t>(kIpv4HeaderSize + kUdpHeaderSize + payload.size());
     std::vector<uint8_t> packet;
     PutBig(packet, 0x45, 1);
@@ -110,12 +68,5 @@ bool CSimPcapWriter::WriteDatagram(uint32_t source, uint16_t sourcePort, uint32_
     // No UDP checksum (0 is allowed over IPv4).
     PutBig(packet, 0, 2);
     packet.insert(packet.end(), payload.begin(), payload.end());
-
-    std::vector<uint8_t> record;
-    PutLittle(record, static_cast<uint32_t>(timeMicroseconds / 1000000), 4);
-    PutLittle(record, static_cast<uint32_t>(timeMicroseconds % 1000000), 4);
-    PutLittle(record, packetSize, 4);
-    PutLittle(record, packetSize, 4);
-    record.insert(record.end(), packet.begin(), packet.end());
-    return std::fwrite(record.data(), 1, record.size(), m_file) == record.size() && std::fflush(m_file) == 0;
+    return m_file.WriteRecord(packet, timeMicroseconds);
 }

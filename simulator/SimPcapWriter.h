@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "simulator/SimPcapFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 class CSimPcapWriter
@@ -14,18 +14,13 @@ class CSimPcapWriter
 public:
     static constexpr uint32_t kLinkTypeRawIpv4 = 101;
 
-    CSimPcapWriter() = default;
-    CSimPcapWriter(const CSimPcapWriter&) = delete;
-    CSimPcapWriter& operator=(const CSimPcapWriter&) = delete;
-    ~CSimPcapWriter();
-
     // Creates the file (replacing one there) and writes the file header.
     bool Open(const CStdStr& path, CStdStr& error);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     // One datagram; addresses and ports in network byte order.
     bool WriteDatagram(uint32_t source, uint16_t sourcePort, uint32_t destination, uint16_t destinationPort,
                        const std::vector<uint8_t>& payload, uint64_t timeMicroseconds);
 
 private:
-    FILE* m_file = nullptr;
+    CSimPcapFile m_file;
 };
