@@ -381,7 +381,7 @@ void CGatewayIToDrv::NotifyPortListeners()
 }
 
 bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
-                                     const std::function<bool(CCommandRoot&)>& dispatch, const char* closingText)
+                                     CFunctionRef<bool(CCommandRoot&)> dispatch, const char* closingText)
 {
     if (command == nullptr || command->GetLayer() != m_upperLayer ||
         (lowerLayer != nullptr && lowerLayer->GetLayerNumber() != m_lowerLayer))
@@ -419,7 +419,7 @@ bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* l
     return result;
 }
 
-bool CGatewayIToDrv::RunLockedCommand(CCommandRoot& command, const std::function<bool(CErrorInfo&)>& body)
+bool CGatewayIToDrv::RunLockedCommand(CCommandRoot& command, CFunctionRef<bool(CErrorInfo&)> body)
 {
     if (!Lock(&command))
     {
@@ -432,7 +432,7 @@ bool CGatewayIToDrv::RunLockedCommand(CCommandRoot& command, const std::function
     return result;
 }
 
-bool CGatewayIToDrv::RunWriteCommand(CCommandRoot& command, const WriteFunction& write)
+bool CGatewayIToDrv::RunWriteCommand(CCommandRoot& command, WriteFunction write)
 {
     return RunLockedCommand(command, [&](CErrorInfo& errorInfo) {
         // The bytes go out from the command's own parameter.
@@ -446,7 +446,7 @@ bool CGatewayIToDrv::RunWriteCommand(CCommandRoot& command, const WriteFunction&
     });
 }
 
-bool CGatewayIToDrv::RunReadCommand(CCommandRoot& command, uint32_t maxCount, const ReadFunction& read)
+bool CGatewayIToDrv::RunReadCommand(CCommandRoot& command, uint32_t maxCount, ReadFunction read)
 {
     return RunLockedCommand(command, [&](CErrorInfo& errorInfo) {
         uint32_t count = 0;

@@ -6,12 +6,12 @@
 // its driver supports.
 #pragma once
 
+#include "core/gateway/FunctionRef.h"
 #include "core/gateway/Gateway.h"
 #include "core/text/StdStr.h"
 
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -118,7 +118,7 @@ protected:
     // leaving the command untouched). With a closing text, that text is logged in place of the OUT
     // line.
     bool RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
-                         const std::function<bool(CCommandRoot&)>& dispatch, const char* closingText = nullptr);
+                         CFunctionRef<bool(CCommandRoot&)> dispatch, const char* closingText = nullptr);
     // The command frame with a dispatch by command id to the gateway's handler of that id; an id
     // without handler answers false.
     template <class TGateway>
@@ -139,17 +139,17 @@ protected:
     // The frame of a handler: under the gateway lock for the command's owner (false without a
     // result when it cannot be taken) the body runs with an empty error info; its answer and error
     // info become the command's result.
-    bool RunLockedCommand(CCommandRoot& command, const std::function<bool(CErrorInfo&)>& body);
+    bool RunLockedCommand(CCommandRoot& command, CFunctionRef<bool(CErrorInfo&)> body);
     // A write command: the bytes of input parameter 0 (none without them) go to the writer; return
     // parameter 0 is the count it reports written (4 bytes), also after a failure.
     using WriteFunction =
-        std::function<bool(const uint8_t* data, uint32_t count, uint32_t& written, CErrorInfo& errorInfo)>;
-    bool RunWriteCommand(CCommandRoot& command, const WriteFunction& write);
+        CFunctionRef<bool(const uint8_t* data, uint32_t count, uint32_t& written, CErrorInfo& errorInfo)>;
+    bool RunWriteCommand(CCommandRoot& command, WriteFunction write);
     // A read command: input parameter 0 is the count; a count above the largest is refused with
     // 0x1000000C before anything is allocated; otherwise the reader fills the gateway's read
     // buffer, grown to the count, and return parameter 0 takes the bytes it reports read.
-    using ReadFunction = std::function<bool(uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo)>;
-    bool RunReadCommand(CCommandRoot& command, uint32_t maxCount, const ReadFunction& read);
+    using ReadFunction = CFunctionRef<bool(uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo)>;
+    bool RunReadCommand(CCommandRoot& command, uint32_t maxCount, ReadFunction read);
     // Sets the code with the gateway's stamp into the error info when one is given.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
     // The current baud rate and time-out, each where its output is present; true.

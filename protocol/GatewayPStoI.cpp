@@ -18,7 +18,7 @@ CGatewayPStoI::CGatewayPStoI()
 }
 
 int CGatewayPStoI::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* callerText,
-                                   const Handler& handler)
+                                   Handler handler)
 {
     if (command == nullptr || command->GetLayer() != m_upperLayer ||
         (lowerLayer != nullptr && lowerLayer->GetLayerNumber() != m_lowerLayer))

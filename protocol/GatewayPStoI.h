@@ -8,10 +8,10 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
 #include "core/error/ErrorInfo.h"
+#include "core/gateway/FunctionRef.h"
 #include "core/gateway/Gateway.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class CInterfaceManager;
@@ -23,7 +23,7 @@ public:
     CGatewayPStoI();
 
 protected:
-    using Handler = std::function<bool(CCommandRoot& command, CInterfaceManager* interfaceManager)>;
+    using Handler = CFunctionRef<bool(CCommandRoot& command, CInterfaceManager* interfaceManager)>;
 
     // The frame of ProcessCommand: false (command untouched) for a missing command, a command of
     // another layer than 2 or a lower-layer object of another layer than 1; otherwise the IN
@@ -31,7 +31,7 @@ protected:
     // reaches it as none), the OUT line, and the handler's answer. Only the outermost frame of a
     // command writes the two lines.
     int RunCommandFrame(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* callerText,
-                        const Handler& handler);
+                        Handler handler);
     // The stacks' abort command: releases the owner's hold of the gateway lock and succeeds.
     bool AbortProtocol(CCommandRoot* command);
     // After a handler: releases the gateway lock unless the command asks to keep it.

@@ -25,14 +25,12 @@ uint64_t RealtimeMicroseconds()
 void AddCount(std::vector<uint8_t>& descriptor, int count)
 {
     // Report Count, with one data byte or two.
-    if (count <= 0xFF)
+    const bool wide = count > 0xFF;
+    descriptor.push_back(wide ? 0x96 : 0x95);
+    descriptor.push_back(static_cast<uint8_t>(count & 0xFF));
+    if (wide)
     {
-        descriptor.insert(descriptor.end(), {0x95, static_cast<uint8_t>(count)});
-    }
-    else
-    {
-        descriptor.insert(descriptor.end(),
-                          {0x96, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>((count >> 8) & 0xFF)});
+        descriptor.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
     }
 }
 } // namespace

@@ -316,12 +316,20 @@ void CCommandRoot::RecordInJournal(uintptr_t transactionHandle)
 void CCommandRoot::SetResult(int ok, const CErrorInfo* errorInfo)
 {
     m_status = ok != 0 ? CommandStatus::Successful : CommandStatus::Failed;
-    m_resultErrorInfo.reset();
     if (errorInfo == nullptr)
     {
+        m_resultErrorInfo.reset();
         return;
     }
-    m_resultErrorInfo = CErrorInfo::CreateCopy(*errorInfo);
+    // A command that runs again keeps its result object.
+    if (m_resultErrorInfo)
+    {
+        m_resultErrorInfo->Assign(*errorInfo);
+    }
+    else
+    {
+        m_resultErrorInfo = CErrorInfo::CreateCopy(*errorInfo);
+    }
     CErrorProducer* producer = m_resultErrorInfo->GetProducer();
     if (producer != nullptr && producer->GetCommandName().empty())
     {

@@ -135,7 +135,10 @@ uint8_t CGatewayKora4ToZeltoSerialV2::GetRequestNodeId(CCommandRoot& command) co
 // Node id, index and subindex: the head of every object request.
 std::vector<uint8_t> CGatewayKora4ToZeltoSerialV2::ObjectRequest(CCommandRoot& command) const
 {
-    std::vector<uint8_t> request{GetRequestNodeId(command)};
+    // Node id, index (little-endian) and subindex, in one allocation.
+    std::vector<uint8_t> request;
+    request.reserve(4);
+    request.push_back(GetRequestNodeId(command));
     AppendLe(request, GetInput<uint16_t>(command, 0), 2);
     request.push_back(GetInput<uint8_t>(command, 1));
     return request;
