@@ -1,5 +1,6 @@
 #include "interface/Interface_IXXAT.h"
 
+#include "drivers/gateways/GatewayIXXATtoVCIV2.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV3.h"
 #include "drivers/ports/Port_IXXAT.h"
 #include "interface/IxxatDeviceInfoHandling.h"
@@ -16,10 +17,11 @@ struct SIxxatDriver
 constexpr SIxxatDriver kDrivers[] = {
     {"VCI4", "CVci4DeviceInfo"},
     {"VCI3", "CVci3DeviceInfo"},
+    {"VCI2", "CVci2DeviceInfo"},
 };
 }
 
-CInterface_IXXAT::CInterface_IXXAT() : CBusInterface("IXXAT", {"VCI4", "VCI3"}, true, true)
+CInterface_IXXAT::CInterface_IXXAT() : CBusInterface("IXXAT", {"VCI4", "VCI3", "VCI2"}, true, true)
 {
 }
 
@@ -59,6 +61,10 @@ std::unique_ptr<CGatewayIToDrv> CInterface_IXXAT::CreateDriverGateway(const CStd
     if (driverName == "VCI3")
     {
         return std::make_unique<CGatewayIXXATtoVCIV3>();
+    }
+    if (driverName == "VCI2")
+    {
+        return std::make_unique<CGatewayIXXATtoVCIV2>();
     }
     return nullptr;
 }

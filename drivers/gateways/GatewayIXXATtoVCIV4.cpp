@@ -10,13 +10,12 @@ namespace
 constexpr const char* kClassName = "CGatewayIXXATtoVCIV4";
 constexpr const char* kProducerName = "GatewayIXXATtoVCIV4";
 constexpr const char* kRecordClass = "CVci4DeviceInfo";
+}
 
-// Serialises the rescans of the IXXAT gateways in the process.
-CDvxCriticalSection& IxxatEnumerationLock()
+CDvxCriticalSection& CGatewayIXXATtoVCIV4::EnumerationLock()
 {
     static CDvxCriticalSection lock;
     return lock;
-}
 }
 
 CGatewayIXXATtoVCIV4::CGatewayIXXATtoVCIV4()
@@ -170,7 +169,7 @@ bool CGatewayIXXATtoVCIV4::GetPortSettings(uint32_t* baudrate, uint32_t* timeout
 
 bool CGatewayIXXATtoVCIV4::UpdateDeviceInfos(std::vector<CStdStr>* names)
 {
-    CDvxSingleLock lock(&IxxatEnumerationLock(), true);
+    CDvxSingleLock lock(&EnumerationLock(), true);
     if (m_deviceInfoHandling == nullptr)
     {
         return false;

@@ -10,6 +10,7 @@
 #include "drivers/gateways/GatewayCanBase.h"
 #include "drivers/handles/DvxVci4Hndl.h"
 
+class CDvxCriticalSection;
 class CIxxatDeviceInfoHandling;
 
 class CGatewayIXXATtoVCIV4 : public CGatewayCanBase
@@ -38,6 +39,8 @@ public:
     bool UpdateDeviceInfos(std::vector<CStdStr>* names) override;
 
     CDvxVci4HndlBase& GetHandle() { return *m_handle; }
+    // Serialises the rescans of all IXXAT gateways (VCI 4, 3 and 2) in the process.
+    static CDvxCriticalSection& EnumerationLock();
 
 protected:
     CGatewayIXXATtoVCIV4(const char* className, const char* producerName, const char* recordClass,

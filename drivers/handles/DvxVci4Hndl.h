@@ -96,6 +96,9 @@ public:
     // From now on this handle uses the open device, channel and controller of the other handle (until
     // it opens a port of its own).
     void ShareOpenHandles(const CDvxVci4HndlBase& other);
+    // The controller number of a port name: "CAN" taken off, then its leading decimal digits
+    // (none: 0). The VCI 2 handle reads its port names the same way.
+    static uint32_t GetBusNumber(const CStdStr& portName);
 
 protected:
     // The library handles of the open adapter, and of the open port, each shared by a gateway and
@@ -117,9 +120,6 @@ protected:
     // The controller of the open port in standard mode at the stored bit rate.
     bool OpenController();
     bool CloseController();
-    // The controller number of a port name: "CAN" taken off, then its leading decimal digits
-    // (none: 0).
-    static uint32_t GetBusNumber(const CStdStr& portName);
     // Whether the open controller reports an overrun, error limit or bus off; false when there is
     // no controller or its status cannot be read.
     bool ReadControllerError(bool& inError);

@@ -1,5 +1,6 @@
 #include "drivers/ports/Port_IXXAT.h"
 
+#include "drivers/gateways/GatewayIXXATtoVCIV2.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV3.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV4.h"
 #include "interface/IxxatDeviceInfoHandling.h"
@@ -9,6 +10,7 @@ namespace
 constexpr CCanPort::SDriverGateway kDrivers[] = {
     {"VCI4", MakeCanGateway<CGatewayIXXATtoVCIV4>},
     {"VCI3", MakeCanGateway<CGatewayIXXATtoVCIV3>},
+    {"VCI2", MakeCanGateway<CGatewayIXXATtoVCIV2>},
 };
 }
 

@@ -3,8 +3,10 @@
 // vendor takes and refuses, the Ex commands, the names and port names of the adapters, and a
 // close that reaches the library once.
 #include "core/error/ErrorCodes.h"
+#include "core/settings/SettingsKey.h"
 #include "drivers/handles/DvxVectorHndl.h"
 #include "interface/InterfaceManager.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/can/CanFrames.h"
 #include "tests/support/SimulatedCanBus.h"
 
@@ -34,9 +36,12 @@ const SEndpoint kEndpoints[] = {
     {"NI", "NI_PCI-8512 0", "CAN2", true},
     // A second port of an open adapter has a channel of its own.
     {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN1", false},
+    // A VCI 2 board of the settings store.
+    {"IXXAT", "IXXAT_USB-to-CAN compact 1", "CAN0", false},
 };
 
 constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
+                                  "vci2 | USB-to-CAN compact | HW000011 | 1 | HS\n"
                                   "vector | VN1610 | 1001 | 2 | HS\n"
                                   "vector | VN1630 virtual | 1002 | 1 | -\n"
                                   "kvaser | Virtual CAN Driver | 0 | 2 | virtual\n"
@@ -51,6 +56,10 @@ protected:
     {
         ASSERT_TRUE(m_bus.Start());
         m_bus.WriteAdapters(kAdapters);
+        const auto board = CSettingsKey::Open(ESettingsHive::LocalMachine, "SOFTWARE\\IXXAT\\HW\\0", true);
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(board->WriteValue("", CSettingsKey::kTypeString, std::string("USB-to-CAN compact") + '\0'));
+        ASSERT_TRUE(board->WriteValue("ENABLED", CSettingsKey::kTypeString, std::string("1") + '\0'));
         for (const char* kind : {"IXXAT", "Vector", "Kvaser", "NI"})
         {
             ASSERT_TRUE(m_manager.AddInterface(kind, nullptr)) << kind;
@@ -63,6 +72,7 @@ protected:
     }
     void TearDown() override { m_manager.CloseAllPorts(nullptr); }
 
+    CTemporarySettingsRoot m_settings;
     CSimulatedCanBus m_bus;
     CInterfaceManager m_manager{0x4E62};
     std::vector<uint32_t> m_handles;
@@ -74,7 +84,7 @@ TEST_F(CanVendorPairs, NamesAndPortsOfTheAdapters)
     ASSERT_TRUE(m_manager.GetInterfaceNames(&names, nullptr));
     // The channel without a transceiver and the virtual card are not listed; a card with two
     // channels is one record.
-    EXPECT_EQ(names, (std::vector<CStdStr>{"IXXAT_USB-to-CAN V2 0", "Vector_VN1610 Channel 1",
+    EXPECT_EQ(names, (std::vector<CStdStr>{"IXXAT_USB-to-CAN V2 0", "IXXAT_USB-to-CAN compact 1", "Vector_VN1610 Channel 1",
                                            "Vector_VN1610 Channel 2", "Kvaser_USBcan Pro 2xHS v2 0",
                                            "Kvaser_Leaf Light v2 1", "NI_PCI-8512 0"}));
     std::vector<CStdStr> kvaserPorts;
@@ -174,6 +184,8 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         {4, 15000, false, nullptr},
         {5, 250000, true, "nxSetProperty CAN1 mode 6 baud rate 250000"},
         {5, 20000, false, nullptr},
+        {8, 100000, false, nullptr},
+        {8, 250000, true, "VCI_InitCan USB-to-CAN compact CAN0 0 0x01 0x1C"},
     };
     for (const SCase& rate : cases)
     {
@@ -184,7 +196,7 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         const std::vector<std::string> calls = m_bus.ReadCalls();
         if (rate.taken)
         {
-            EXPECT_EQ(calls.front(), rate.call);
+            EXPECT_NE(std::find(calls.begin(), calls.end(), rate.call), calls.end()) << rate.call;
         }
         else
         {

@@ -74,13 +74,13 @@ TEST_F(IxxatGateway, ThePortMakesTheGatewayOfItsDriverNameOnly)
         const char* driverName;
         bool made;
     };
-    for (const SCase& driver : {SCase{"VCI4", true}, SCase{"VCI3", true}, SCase{"vci4", false}, SCase{"VCI2", false},
+    for (const SCase& driver : {SCase{"VCI4", true}, SCase{"VCI3", true}, SCase{"vci4", false}, SCase{"VCI2", true},
                                 SCase{"VCI4 ", false}})
     {
         CPort_IXXAT port;
         port.SetDeviceInfoHandling(&m_handling);
         port.SetInterfaceName(kAdapter);
-        // A VCI 3 gateway finds no VCI 4 record and so lists no port names.
+        // A VCI 3 or VCI 2 gateway finds no record of its own class and so lists no port names.
         const bool expected = driver.made && CStdStr(driver.driverName) == "VCI4";
         EXPECT_EQ(port.InitGateway(driver.driverName, nullptr), expected) << driver.driverName;
         EXPECT_EQ(port.GetGateway() != nullptr, expected) << driver.driverName;
