@@ -54,41 +54,44 @@ bool IsBoolean(const CParameterDataType* type)
 
 // The limits and the possible values of a simple or enumeration type as double, signed or
 // unsigned 64-bit numbers.
-int TypeRange(const CParameterSimpleDataType& type, double a, double b, double* minimum, double* maximum)
+// The one of three that serves numbers of type T: double, signed or unsigned 64-bit.
+template <class T, class D, class S, class U>
+auto Pick(D forDouble, S forSigned, U forUnsigned)
 {
-    return type.GetRangeDouble(a, b, minimum, maximum);
+    if constexpr (std::is_same_v<T, double>)
+    {
+        return forDouble;
+    }
+    else if constexpr (std::is_signed_v<T>)
+    {
+        return forSigned;
+    }
+    else
+    {
+        return forUnsigned;
+    }
 }
-int TypeRange(const CParameterSimpleDataType& type, double a, double b, int64_t* minimum, int64_t* maximum)
+
+template <class T>
+int TypeRange(const CParameterSimpleDataType& type, double a, double b, T* minimum, T* maximum)
 {
-    return type.GetRangeInt64(a, b, minimum, maximum);
+    using C = CParameterSimpleDataType;
+    return (type.*Pick<T>(&C::GetRangeDouble, &C::GetRangeInt64, &C::GetRangeUInt64))(a, b, minimum, maximum);
 }
-int TypeRange(const CParameterSimpleDataType& type, double a, double b, uint64_t* minimum, uint64_t* maximum)
+
+template <class T>
+int TypeValues(const CParameterEnumDataType& type, double a, double b, std::vector<T>* values)
 {
-    return type.GetRangeUInt64(a, b, minimum, maximum);
+    using C = CParameterEnumDataType;
+    return (type.*Pick<T>(&C::GetValuesDouble, &C::GetValuesInt64, &C::GetValuesUInt64))(a, b, values);
 }
-int TypeValues(const CParameterEnumDataType& type, double a, double b, std::vector<double>* values)
+
+template <class T>
+int TypeValues(const CParameterSimpleDataType& type, double a, double b, std::vector<T>* values)
 {
-    return type.GetValuesDouble(a, b, values);
-}
-int TypeValues(const CParameterEnumDataType& type, double a, double b, std::vector<int64_t>* values)
-{
-    return type.GetValuesInt64(a, b, values);
-}
-int TypeValues(const CParameterEnumDataType& type, double a, double b, std::vector<uint64_t>* values)
-{
-    return type.GetValuesUInt64(a, b, values);
-}
-int TypeValues(const CParameterSimpleDataType& type, double a, double b, std::vector<double>* values)
-{
-    return type.GetBooleanValuesDouble(a, b, values);
-}
-int TypeValues(const CParameterSimpleDataType& type, double a, double b, std::vector<int64_t>* values)
-{
-    return type.GetBooleanValuesInt64(a, b, values);
-}
-int TypeValues(const CParameterSimpleDataType& type, double a, double b, std::vector<uint64_t>* values)
-{
-    return type.GetBooleanValuesUInt64(a, b, values);
+    using C = CParameterSimpleDataType;
+    return (type.*Pick<T>(&C::GetBooleanValuesDouble, &C::GetBooleanValuesInt64, &C::GetBooleanValuesUInt64))(
+        a, b, values);
 }
 
 // Whether a number of the structure range fits T (doubles always do).
