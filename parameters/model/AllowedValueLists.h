@@ -1,5 +1,5 @@
 // The lists of allowed values that ranges, conditions, value configurations and allowed-values
-// sets hand to each other: numbers (double or signed 64-bit, read scaled by a caller's factor and
+// sets hand to each other: numbers (double, signed or unsigned 64-bit, read scaled by a caller's factor and
 // offset) or display texts, each without repeats; and their union and intersection.
 #pragma once
 
@@ -34,6 +34,10 @@ inline bool Read(const CParameterValue& value, double a, double b, double* numbe
 inline bool Read(const CParameterValue& value, double a, double b, int64_t* number)
 {
     return value.GetScaledInt64(a, b, number) != 0;
+}
+inline bool Read(const CParameterValue& value, double a, double b, uint64_t* number)
+{
+    return value.GetScaledUInt64(a, b, number) != 0;
 }
 
 template <class T>

@@ -7,8 +7,10 @@
 #include "parameters/model/ParameterEntry.h"
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ParameterStructDataType.h"
+#include "parameters/model/ScaledConversion.h"
 
 #include <cmath>
+#include <type_traits>
 
 using namespace AllowedValueLists;
 
@@ -70,29 +72,33 @@ bool TightestDouble(const std::vector<std::unique_ptr<CParameterValue>>& bounds,
     });
 }
 
-bool TightestInt64(const std::vector<std::unique_ptr<CParameterValue>>& bounds, bool minimum, double factor,
-                   double offset, int64_t* number)
+// The integer variants snap the bound read in T and round the tightest one: the signed one halves
+// away from zero, the unsigned one halves up and skips a bound that snaps below 0.
+template <class T>
+bool TightestInteger(const std::vector<std::unique_ptr<CParameterValue>>& bounds, bool minimum, double factor,
+                     double offset, T* number, CStdStr* text)
 {
     double x = 0.0;
-    if (!Tightest(bounds, minimum, &x, nullptr, [&](const CParameterValue& value, double* n) {
-            int64_t read = 0;
-            if (!value.GetScaledInt64(factor, offset, &read))
+    if (!Tightest(bounds, minimum, &x, text, [&](const CParameterValue& value, double* n) {
+            T read = 0;
+            if (!Read(value, factor, offset, &read))
             {
                 return false;
             }
             *n = Snap(static_cast<double>(read), factor, offset, minimum);
-            return true;
+            return std::is_signed_v<T> || *n >= 0.0;
         }))
     {
         return false;
     }
-    const double rounded = std::round(x);
-    if (!(std::fabs(rounded) < 9.2e18))
+    if constexpr (std::is_signed_v<T>)
     {
-        return false;
+        return RoundToInt64(x, number) != 0;
     }
-    *number = static_cast<int64_t>(rounded);
-    return true;
+    else
+    {
+        return RoundToUInt64(x, number) != 0;
+    }
 }
 
 void CopyEnumEntries(std::vector<std::unique_ptr<CParameterEnumEntry>>& list,
@@ -143,12 +149,22 @@ int CParameterRange::GetMaximum(double factor, double offset, double* number, CS
 
 int CParameterRange::GetMinimum(double factor, double offset, int64_t* number) const
 {
-    return number != nullptr && TightestInt64(m_minimums, true, factor, offset, number);
+    return number != nullptr && TightestInteger(m_minimums, true, factor, offset, number, nullptr);
 }
 
 int CParameterRange::GetMaximum(double factor, double offset, int64_t* number) const
 {
-    return number != nullptr && TightestInt64(m_maximums, false, factor, offset, number);
+    return number != nullptr && TightestInteger(m_maximums, false, factor, offset, number, nullptr);
+}
+
+int CParameterRange::GetMinimum(double factor, double offset, uint64_t* number, CStdStr* text) const
+{
+    return number != nullptr && TightestInteger(m_minimums, true, factor, offset, number, text);
+}
+
+int CParameterRange::GetMaximum(double factor, double offset, uint64_t* number, CStdStr* text) const
+{
+    return number != nullptr && TightestInteger(m_maximums, false, factor, offset, number, text);
 }
 
 int CParameterRange::GetLimits(double factor, double offset, double* minimum, double* maximum, CStdStr* minimumText,
@@ -162,6 +178,13 @@ int CParameterRange::GetLimits(double factor, double offset, int64_t* minimum, i
 {
     const int found = GetMinimum(factor, offset, minimum);
     return GetMaximum(factor, offset, maximum) && found;
+}
+
+int CParameterRange::GetLimits(double factor, double offset, uint64_t* minimum, uint64_t* maximum,
+                               CStdStr* minimumText, CStdStr* maximumText) const
+{
+    const int found = GetMinimum(factor, offset, minimum, minimumText);
+    return GetMaximum(factor, offset, maximum, maximumText) && found;
 }
 
 bool CParameterRange::IsInForce() const
@@ -348,6 +371,8 @@ template int CParameterAllowedValues::CollectAllowed(const CParameterEntry&, con
                                                      std::vector<double>*) const;
 template int CParameterAllowedValues::CollectAllowed(const CParameterEntry&, const SNumberScale&,
                                                      std::vector<int64_t>*) const;
+template int CParameterAllowedValues::CollectAllowed(const CParameterEntry&, const SNumberScale&,
+                                                     std::vector<uint64_t>*) const;
 template int CParameterAllowedValues::CollectAllowed(const CParameterEntry&, const STextScale&,
                                                      std::vector<CStdStr>*) const;
 

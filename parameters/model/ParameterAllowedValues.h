@@ -30,15 +30,20 @@ public:
     void Serialize(CArchive& archive);
     // The tightest of the bounds read with the unit's factor and offset, snapped onto the unit's
     // grid (minimums upwards, maximums downwards); the signed variant rounds halves away from
-    // zero. False without a readable bound.
+    // zero, the unsigned one halves up and skips a bound that snaps below 0. False without a
+    // readable bound.
     int GetMinimum(double factor, double offset, double* number, CStdStr* text) const;
     int GetMaximum(double factor, double offset, double* number, CStdStr* text) const;
     int GetMinimum(double factor, double offset, int64_t* number) const;
     int GetMaximum(double factor, double offset, int64_t* number) const;
+    int GetMinimum(double factor, double offset, uint64_t* number, CStdStr* text) const;
+    int GetMaximum(double factor, double offset, uint64_t* number, CStdStr* text) const;
     // Both bounds; the texts may be null.
     int GetLimits(double factor, double offset, double* minimum, double* maximum, CStdStr* minimumText = nullptr,
                   CStdStr* maximumText = nullptr) const;
     int GetLimits(double factor, double offset, int64_t* minimum, int64_t* maximum) const;
+    int GetLimits(double factor, double offset, uint64_t* minimum, uint64_t* maximum, CStdStr* minimumText = nullptr,
+                  CStdStr* maximumText = nullptr) const;
     // Absent or holding (its cached answer).
     bool IsInForce() const;
 

@@ -255,6 +255,7 @@ int CParameterCondition::CollectMatching(const Scale& scale, std::vector<T>* lis
 
 template int CParameterCondition::CollectMatching(const SNumberScale&, std::vector<double>*) const;
 template int CParameterCondition::CollectMatching(const SNumberScale&, std::vector<int64_t>*) const;
+template int CParameterCondition::CollectMatching(const SNumberScale&, std::vector<uint64_t>*) const;
 template int CParameterCondition::CollectMatching(const STextScale&, std::vector<CStdStr>*) const;
 
 // --- CParameterConditionalSupportCase ---

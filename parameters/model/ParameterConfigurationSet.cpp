@@ -311,6 +311,8 @@ template int CParameterConfigurationSet::CollectAllowed(const CParameterEntry&, 
                                                         std::vector<double>*) const;
 template int CParameterConfigurationSet::CollectAllowed(const CParameterEntry&, const CStdStr&, const SNumberScale&,
                                                         std::vector<int64_t>*) const;
+template int CParameterConfigurationSet::CollectAllowed(const CParameterEntry&, const CStdStr&, const SNumberScale&,
+                                                        std::vector<uint64_t>*) const;
 template int CParameterConfigurationSet::CollectAllowed(const CParameterEntry&, const CStdStr&, const STextScale&,
                                                         std::vector<CStdStr>*) const;
 

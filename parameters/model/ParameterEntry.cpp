@@ -52,6 +52,66 @@ bool IsBoolean(const CParameterDataType* type)
     return IsSimple(type) && type->GetTypeCode() == ParameterTypeCode::kBoolean;
 }
 
+// The limits and the possible values of a simple or enumeration type as double, signed or
+// unsigned 64-bit numbers.
+// The one of three that serves numbers of type T: double, signed or unsigned 64-bit.
+template <class T, class D, class S, class U>
+auto Pick(D forDouble, S forSigned, U forUnsigned)
+{
+    if constexpr (std::is_same_v<T, double>)
+    {
+        return forDouble;
+    }
+    else if constexpr (std::is_signed_v<T>)
+    {
+        return forSigned;
+    }
+    else
+    {
+        return forUnsigned;
+    }
+}
+
+template <class T>
+int TypeRange(const CParameterSimpleDataType& type, double a, double b, T* minimum, T* maximum)
+{
+    using C = CParameterSimpleDataType;
+    return (type.*Pick<T>(&C::GetRangeDouble, &C::GetRangeInt64, &C::GetRangeUInt64))(a, b, minimum, maximum);
+}
+
+template <class T>
+int TypeValues(const CParameterEnumDataType& type, double a, double b, std::vector<T>* values)
+{
+    using C = CParameterEnumDataType;
+    return (type.*Pick<T>(&C::GetValuesDouble, &C::GetValuesInt64, &C::GetValuesUInt64))(a, b, values);
+}
+
+template <class T>
+int TypeValues(const CParameterSimpleDataType& type, double a, double b, std::vector<T>* values)
+{
+    using C = CParameterSimpleDataType;
+    return (type.*Pick<T>(&C::GetBooleanValuesDouble, &C::GetBooleanValuesInt64, &C::GetBooleanValuesUInt64))(
+        a, b, values);
+}
+
+// Whether a number of the structure range fits T (doubles always do).
+template <class T>
+bool Fits(double number)
+{
+    if constexpr (std::is_same_v<T, double>)
+    {
+        return true;
+    }
+    else if constexpr (std::is_signed_v<T>)
+    {
+        return std::fabs(number) < 9.2e18;
+    }
+    else
+    {
+        return number >= 0.0 && number < 1.8e19;
+    }
+}
+
 // n decimal places: floor(v / s + 0.5) * s with s = 10^-n.
 double RoundToDecimals(double value, int32_t decimals)
 {
@@ -852,21 +912,13 @@ int CParameterEntry::RangeOf(T* minimum, T* maximum) const
     }
     if (IsSimple(m_dataType.get()))
     {
-        const auto* simple = static_cast<const CParameterSimpleDataType*>(m_dataType.get());
-        if constexpr (std::is_same_v<T, double>)
-        {
-            return simple->GetRangeDouble(factor, offset, minimum, maximum);
-        }
-        else
-        {
-            return simple->GetRangeInt64(factor, offset, minimum, maximum);
-        }
+        return TypeRange(*static_cast<const CParameterSimpleDataType*>(m_dataType.get()), factor, offset, minimum, maximum);
     }
     if (m_dataType->GetTypeCode() == ParameterTypeCode::kStructure)
     {
         const uint32_t bits = m_dataType->GetSize(SizeUnit::kBits);
         const double top = (std::ldexp(1.0, static_cast<int>(std::min<uint32_t>(bits, 65))) - 1.0) * factor + offset;
-        if (bits > 64 || (!std::is_same_v<T, double> && !(std::fabs(top) < 9.2e18 && std::fabs(offset) < 9.2e18)))
+        if (bits > 64 || !Fits<T>(top) || !Fits<T>(offset))
         {
             return 0;
         }
@@ -887,46 +939,42 @@ int CParameterEntry::GetRangeInt64(int64_t* minimum, int64_t* maximum) const
     return RangeOf(minimum, maximum);
 }
 
+int CParameterEntry::GetRangeUInt64(uint64_t* minimum, uint64_t* maximum) const
+{
+    return RangeOf(minimum, maximum);
+}
+
+template <class T>
+int CParameterEntry::AllowedNumbersOf(const CStdStr& memberName, const CParameterDataType* type, double factor,
+                                      double offset, std::vector<T>* values) const
+{
+    if (values == nullptr)
+    {
+        return 0;
+    }
+    if (const CParameterAllowedValues* allowedValues = FindAllowedValues(memberName))
+    {
+        return allowedValues->CollectAllowed(*this, SNumberScale{factor, offset}, values);
+    }
+    values->clear();
+    if (IsEnumeration(type))
+    {
+        return TypeValues(*static_cast<const CParameterEnumDataType*>(type), factor, offset, values);
+    }
+    return IsBoolean(type) && TypeValues(*static_cast<const CParameterSimpleDataType*>(type), factor, offset, values);
+}
+
 template <class T>
 int CParameterEntry::CollectAllowedNumbers(std::vector<T>* values) const
 {
-    if (!m_dataType || values == nullptr)
+    if (!m_dataType)
     {
         return 0;
     }
     double factor = 1.0;
     double offset = 0.0;
     GetUnitScaling(CStdStr(), &factor, &offset, nullptr);
-    if (const CParameterAllowedValues* allowedValues = FindAllowedValues(CStdStr()))
-    {
-        return allowedValues->CollectAllowed(*this, SNumberScale{factor, offset}, values);
-    }
-    values->clear();
-    if (IsEnumeration(m_dataType.get()))
-    {
-        const auto* enumeration = static_cast<const CParameterEnumDataType*>(m_dataType.get());
-        if constexpr (std::is_same_v<T, double>)
-        {
-            return enumeration->GetValuesDouble(factor, offset, values);
-        }
-        else
-        {
-            return enumeration->GetValuesInt64(factor, offset, values);
-        }
-    }
-    if (IsBoolean(m_dataType.get()))
-    {
-        const auto* boolean = static_cast<const CParameterSimpleDataType*>(m_dataType.get());
-        if constexpr (std::is_same_v<T, double>)
-        {
-            return boolean->GetBooleanValuesDouble(factor, offset, values);
-        }
-        else
-        {
-            return boolean->GetBooleanValuesInt64(factor, offset, values);
-        }
-    }
-    return 0;
+    return AllowedNumbersOf(CStdStr(), m_dataType.get(), factor, offset, values);
 }
 
 int CParameterEntry::GetAllowedValues(std::vector<double>* values) const
@@ -939,55 +987,70 @@ int CParameterEntry::GetAllowedValuesInt64(std::vector<int64_t>* values) const
     return CollectAllowedNumbers(values);
 }
 
+int CParameterEntry::GetAllowedValuesUInt64(std::vector<uint64_t>* values) const
+{
+    return CollectAllowedNumbers(values);
+}
+
+int CParameterEntry::AllowedTextsOf(const CStdStr& memberName, const CParameterDataType* type,
+                                    const STextScale& scale, std::vector<CStdStr>* texts) const
+{
+    if (texts == nullptr)
+    {
+        return 0;
+    }
+    if (const CParameterAllowedValues* allowedValues = FindAllowedValues(memberName))
+    {
+        return allowedValues->CollectAllowed(*this, scale, texts);
+    }
+    texts->clear();
+    if (IsEnumeration(type))
+    {
+        return static_cast<const CParameterEnumDataType*>(type)->GetValueTexts(scale.factor, scale.offset,
+                                                                               scale.decimals, texts, scale.format);
+    }
+    return IsBoolean(type) &&
+           static_cast<const CParameterSimpleDataType*>(type)->GetBooleanTexts(scale.factor, scale.offset, texts);
+}
+
 int CParameterEntry::GetAllowedValueTexts(std::vector<CStdStr>* texts, int format) const
 {
-    if (!m_dataType || texts == nullptr)
+    if (!m_dataType)
     {
         return 0;
     }
     const CParameterUnit* unit = UnitInForce(CStdStr());
     const STextScale scale{unit != nullptr ? unit->GetMultiplier() : 1.0, unit != nullptr ? unit->GetOffset() : 0.0,
                            unit != nullptr ? static_cast<uint32_t>(std::max(unit->GetDecimalPlaces(), 0)) : 0, format};
-    if (const CParameterAllowedValues* allowedValues = FindAllowedValues(CStdStr()))
-    {
-        return allowedValues->CollectAllowed(*this, scale, texts);
-    }
-    texts->clear();
+    return AllowedTextsOf(CStdStr(), m_dataType.get(), scale, texts);
+}
+
+template <class T>
+int CParameterEntry::IsAllowedNumber(T number) const
+{
     if (IsEnumeration(m_dataType.get()))
     {
-        return static_cast<const CParameterEnumDataType*>(m_dataType.get())
-            ->GetValueTexts(scale.factor, scale.offset, scale.decimals, texts, format);
+        std::vector<T> values;
+        return CollectAllowedNumbers(&values) && std::find(values.begin(), values.end(), number) != values.end();
     }
-    if (IsBoolean(m_dataType.get()))
-    {
-        return static_cast<const CParameterSimpleDataType*>(m_dataType.get())
-            ->GetBooleanTexts(scale.factor, scale.offset, texts);
-    }
-    return 0;
+    T minimum = 0;
+    T maximum = 0;
+    return RangeOf(&minimum, &maximum) && minimum <= number && number <= maximum;
 }
 
 int CParameterEntry::IsAllowedDouble(double number) const
 {
-    if (IsEnumeration(m_dataType.get()))
-    {
-        std::vector<double> values;
-        return GetAllowedValues(&values) && std::find(values.begin(), values.end(), number) != values.end();
-    }
-    double minimum = 0.0;
-    double maximum = 0.0;
-    return GetRange(&minimum, &maximum) && minimum <= number && number <= maximum;
+    return IsAllowedNumber(number);
 }
 
 int CParameterEntry::IsAllowedInt64(int64_t number) const
 {
-    if (IsEnumeration(m_dataType.get()))
-    {
-        std::vector<int64_t> values;
-        return GetAllowedValuesInt64(&values) && std::find(values.begin(), values.end(), number) != values.end();
-    }
-    int64_t minimum = 0;
-    int64_t maximum = 0;
-    return GetRangeInt64(&minimum, &maximum) && minimum <= number && number <= maximum;
+    return IsAllowedNumber(number);
+}
+
+int CParameterEntry::IsAllowedUInt64(uint64_t number) const
+{
+    return IsAllowedNumber(number);
 }
 
 int CParameterEntry::ClampToRange()
@@ -1300,7 +1363,24 @@ int CParameterEntry::GetMemberDouble(const CStdStr& memberName, double* number) 
     return m_value.GetMemberDouble(memberName, number);
 }
 
-int CParameterEntry::GetMemberRange(const CStdStr& memberName, double* minimum, double* maximum) const
+int CParameterEntry::GetMemberInt64(const CStdStr& memberName, int64_t* number) const
+{
+    return m_value.GetMemberInt64(memberName, number);
+}
+
+int CParameterEntry::GetMemberUInt64(const CStdStr& memberName, uint64_t* number) const
+{
+    return m_value.GetMemberUInt64(memberName, number);
+}
+
+int CParameterEntry::FormatMemberValue(const CStdStr& memberName, const CParameterValue* value, CStdStr* text,
+                                       int format) const
+{
+    return value != nullptr && value->GetMemberText(memberName, text, format);
+}
+
+template <class T>
+int CParameterEntry::MemberRangeOf(const CStdStr& memberName, T* minimum, T* maximum) const
 {
     if (const CParameterAllowedValues* allowedValues = FindAllowedValues(memberName))
     {
@@ -1310,52 +1390,101 @@ int CParameterEntry::GetMemberRange(const CStdStr& memberName, double* minimum, 
         }
     }
     const CParameterDataType* type = GetStructMemberType(memberName);
-    return IsSimple(type) &&
-           static_cast<const CParameterSimpleDataType*>(type)->GetRangeDouble(1.0, 0.0, minimum, maximum);
+    return IsSimple(type) && TypeRange(*static_cast<const CParameterSimpleDataType*>(type), 1.0, 0.0, minimum, maximum);
+}
+
+int CParameterEntry::GetMemberRange(const CStdStr& memberName, double* minimum, double* maximum) const
+{
+    return MemberRangeOf(memberName, minimum, maximum);
+}
+
+int CParameterEntry::GetMemberRangeInt64(const CStdStr& memberName, int64_t* minimum, int64_t* maximum) const
+{
+    return MemberRangeOf(memberName, minimum, maximum);
+}
+
+int CParameterEntry::GetMemberRangeUInt64(const CStdStr& memberName, uint64_t* minimum, uint64_t* maximum) const
+{
+    return MemberRangeOf(memberName, minimum, maximum);
 }
 
 int CParameterEntry::GetMemberAllowedValues(const CStdStr& memberName, std::vector<double>* values) const
 {
-    if (values == nullptr)
-    {
-        return 0;
-    }
-    if (const CParameterAllowedValues* allowedValues = FindAllowedValues(memberName))
-    {
-        return allowedValues->CollectAllowed(*this, SNumberScale{}, values);
-    }
-    values->clear();
-    const CParameterDataType* type = GetStructMemberType(memberName);
-    if (IsEnumeration(type))
-    {
-        return static_cast<const CParameterEnumDataType*>(type)->GetValuesDouble(1.0, 0.0, values);
-    }
-    return IsBoolean(type) && static_cast<const CParameterSimpleDataType*>(type)->GetBooleanValuesDouble(1.0, 0.0, values);
+    return AllowedNumbersOf(memberName, GetStructMemberType(memberName), 1.0, 0.0, values);
 }
 
-int CParameterEntry::IsMemberAllowedDouble(const CStdStr& memberName, double number) const
+int CParameterEntry::GetMemberAllowedValuesInt64(const CStdStr& memberName, std::vector<int64_t>* values) const
+{
+    return AllowedNumbersOf(memberName, GetStructMemberType(memberName), 1.0, 0.0, values);
+}
+
+int CParameterEntry::GetMemberAllowedValuesUInt64(const CStdStr& memberName, std::vector<uint64_t>* values) const
+{
+    return AllowedNumbersOf(memberName, GetStructMemberType(memberName), 1.0, 0.0, values);
+}
+
+int CParameterEntry::GetMemberAllowedTexts(const CStdStr& memberName, std::vector<CStdStr>* texts, int format) const
+{
+    return AllowedTextsOf(memberName, GetStructMemberType(memberName), STextScale{1.0, 0.0, 0, format}, texts);
+}
+
+template <class T>
+int CParameterEntry::IsMemberAllowedNumber(const CStdStr& memberName, T number) const
 {
     const CParameterDataType* type = GetStructMemberType(memberName);
-    double minimum = 0.0;
-    double maximum = 0.0;
-    std::vector<double> values;
-    auto inRange = [&] { return GetMemberRange(memberName, &minimum, &maximum) && minimum <= number && number <= maximum; };
+    T minimum = 0;
+    T maximum = 0;
+    std::vector<T> values;
     auto listed = [&] {
-        return GetMemberAllowedValues(memberName, &values) && std::find(values.begin(), values.end(), number) != values.end();
+        return AllowedNumbersOf(memberName, type, 1.0, 0.0, &values) &&
+               std::find(values.begin(), values.end(), number) != values.end();
     };
-    if (type == nullptr)
-    {
-        return inRange();
-    }
     if (IsEnumeration(type))
     {
         return listed();
     }
-    if (IsSimple(type))
+    if (type == nullptr || IsSimple(type))
     {
-        return GetMemberRange(memberName, &minimum, &maximum) ? minimum <= number && number <= maximum : listed();
+        if (MemberRangeOf(memberName, &minimum, &maximum))
+        {
+            return minimum <= number && number <= maximum;
+        }
+        return type != nullptr && listed();
     }
     return 0;
+}
+
+int CParameterEntry::IsMemberAllowedDouble(const CStdStr& memberName, double number) const
+{
+    return IsMemberAllowedNumber(memberName, number);
+}
+
+int CParameterEntry::IsMemberAllowedInt64(const CStdStr& memberName, int64_t number) const
+{
+    return IsMemberAllowedNumber(memberName, number);
+}
+
+int CParameterEntry::IsMemberAllowedUInt64(const CStdStr& memberName, uint64_t number) const
+{
+    return IsMemberAllowedNumber(memberName, number);
+}
+
+template <class Store>
+int CParameterEntry::StoreMember(CParameterStructVariable& member, Store store)
+{
+    const CKeptValue kept(m_value);
+    if (!store())
+    {
+        kept.Restore(m_value);
+        return 0;
+    }
+    member.UpdateDependents();
+    if (!m_value.IsEqual(kept.Get()))
+    {
+        NotifyObservers();
+        member.NotifyObservers(this);
+    }
+    return 1;
 }
 
 int CParameterEntry::SetMemberFromDouble(const CStdStr& memberName, double number)
@@ -1365,19 +1494,20 @@ int CParameterEntry::SetMemberFromDouble(const CStdStr& memberName, double numbe
     {
         return 0;
     }
-    const CKeptValue kept(m_value);
-    if (!m_value.SetMemberDouble(memberName, number))
+    return StoreMember(*member, [&] { return m_value.SetMemberDouble(memberName, number); });
+}
+
+int CParameterEntry::SetMemberFromText(const CStdStr& memberName, const CStdStr& text, int format)
+{
+    CParameterStructVariable* member = FindStructMember(memberName);
+    const CParameterDataType* type = GetStructMemberType(memberName);
+    std::vector<CStdStr> texts;
+    if (member == nullptr || !(IsEnumeration(type) || IsSimple(type)) ||
+        !GetMemberAllowedTexts(memberName, &texts, format) || std::find(texts.begin(), texts.end(), text) == texts.end())
     {
-        kept.Restore(m_value);
         return 0;
     }
-    member->UpdateDependents();
-    if (!m_value.IsEqual(kept.Get()))
-    {
-        NotifyObservers();
-        member->NotifyObservers(this);
-    }
-    return 1;
+    return StoreMember(*member, [&] { return m_value.SetMemberText(memberName, text, format); });
 }
 
 int CParameterEntry::GetMemberDefault(const CStdStr& memberName, double* number) const

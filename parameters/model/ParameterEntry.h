@@ -24,6 +24,10 @@ class CParameterSpinnerMode;
 class CParameterStructVariable;
 class CParameterUnit;
 class IParameterEntryObserver;
+namespace AllowedValueLists
+{
+struct STextScale;
+}
 
 // The attributes of a description's parameter element, in the order SetAttributes applies them.
 struct SParameterEntryAttributes
@@ -111,11 +115,14 @@ public:
     CParameterAllowedValues* FindAllowedValues(const CStdStr& memberName) const;
     int GetRange(double* minimum, double* maximum) const;
     int GetRangeInt64(int64_t* minimum, int64_t* maximum) const;
+    int GetRangeUInt64(uint64_t* minimum, uint64_t* maximum) const;
     int GetAllowedValues(std::vector<double>* values) const;
     int GetAllowedValuesInt64(std::vector<int64_t>* values) const;
+    int GetAllowedValuesUInt64(std::vector<uint64_t>* values) const;
     int GetAllowedValueTexts(std::vector<CStdStr>* texts, int format) const;
     int IsAllowedDouble(double number) const;
     int IsAllowedInt64(int64_t number) const;
+    int IsAllowedUInt64(uint64_t number) const;
     int CoerceToAllowedValues();
     int ConformValue();
     int ApplyDefaultConfiguration(const CStdStr& memberName, const CParameterDefaultConfiguration& configuration);
@@ -148,10 +155,24 @@ public:
     int GetStructMemberCount() const;
     const CParameterDataType* GetStructMemberType(const CStdStr& name) const;
     int GetMemberDouble(const CStdStr& memberName, double* number) const;
+    int GetMemberInt64(const CStdStr& memberName, int64_t* number) const;
+    int GetMemberUInt64(const CStdStr& memberName, uint64_t* number) const;
+    // The member of the given value as text; false for a null value.
+    int FormatMemberValue(const CStdStr& memberName, const CParameterValue* value, CStdStr* text, int format) const;
     int GetMemberRange(const CStdStr& memberName, double* minimum, double* maximum) const;
+    int GetMemberRangeInt64(const CStdStr& memberName, int64_t* minimum, int64_t* maximum) const;
+    int GetMemberRangeUInt64(const CStdStr& memberName, uint64_t* minimum, uint64_t* maximum) const;
     int GetMemberAllowedValues(const CStdStr& memberName, std::vector<double>* values) const;
+    int GetMemberAllowedValuesInt64(const CStdStr& memberName, std::vector<int64_t>* values) const;
+    int GetMemberAllowedValuesUInt64(const CStdStr& memberName, std::vector<uint64_t>* values) const;
+    // The allowed-values set's texts for the member, else an enumeration's or a BOOLEAN's texts.
+    int GetMemberAllowedTexts(const CStdStr& memberName, std::vector<CStdStr>* texts, int format) const;
     int IsMemberAllowedDouble(const CStdStr& memberName, double number) const;
+    int IsMemberAllowedInt64(const CStdStr& memberName, int64_t number) const;
+    int IsMemberAllowedUInt64(const CStdStr& memberName, uint64_t number) const;
     int SetMemberFromDouble(const CStdStr& memberName, double number);
+    // Only a text among the member's allowed texts is stored (an enumeration or simple member).
+    int SetMemberFromText(const CStdStr& memberName, const CStdStr& text, int format);
     int GetMemberDefault(const CStdStr& memberName, double* number) const;
     int ConformMember(const CStdStr& memberName);
 
@@ -181,10 +202,26 @@ public:
     void AddFieldbusRestriction(const CParameterFieldbus& restriction) { m_fieldbusRestrictions.push_back(restriction); }
 
 private:
+    // The allowed numbers (texts) of the set in force for the member name, else of the type.
+    template <class T>
+    int AllowedNumbersOf(const CStdStr& memberName, const CParameterDataType* type, double factor, double offset,
+                         std::vector<T>* values) const;
+    int AllowedTextsOf(const CStdStr& memberName, const CParameterDataType* type,
+                       const AllowedValueLists::STextScale& scale, std::vector<CStdStr>* texts) const;
     template <class T>
     int CollectAllowedNumbers(std::vector<T>* values) const;
     template <class T>
     int RangeOf(T* minimum, T* maximum) const;
+    template <class T>
+    int IsAllowedNumber(T number) const;
+    template <class T>
+    int MemberRangeOf(const CStdStr& memberName, T* minimum, T* maximum) const;
+    template <class T>
+    int IsMemberAllowedNumber(const CStdStr& memberName, T number) const;
+    // A member store: a failed one puts the kept value back; then the member's dependents and,
+    // when the value changed, the observers.
+    template <class Store>
+    int StoreMember(CParameterStructVariable& member, Store store);
     // The first unit in force for the name as the last refresh left it; null when none.
     CParameterUnit* UnitInForce(const CStdStr& memberName) const;
     int CoerceMemberToAllowedValues(const CStdStr& memberName);
