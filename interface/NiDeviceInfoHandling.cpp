@@ -16,29 +16,36 @@ CNiDeviceInfo* CNiDeviceInfoHandling::FindDeviceInfo(const CStdStr& className, c
 
 bool CNiDeviceInfoHandling::UpdateDeviceInfos(std::vector<std::unique_ptr<CNiDeviceInfo>>& scan)
 {
-    // A kept record belongs to the other driver when the scan holds a record of another class.
-    auto ofOtherDriver = [&scan](const CNiDeviceInfo& kept) {
-        return std::any_of(scan.begin(), scan.end(), [&kept](const auto& scanned) {
-            return GetClassNameFromTypeChain(scanned.get()) != GetClassNameFromTypeChain(&kept);
-        });
-    };
-    auto findEqual = [&scan](const CNiDeviceInfo& kept) {
-        return std::find_if(scan.begin(), scan.end(), [&kept](const auto& scanned) { return kept.IsEqual(scanned.get()); });
-    };
-    std::erase_if(m_records, [&](const auto& kept) { return !ofOtherDriver(*kept) && findEqual(*kept) == scan.end(); });
-    for (auto& kept : m_records)
+    std::vector<CStdStr> scannedClasses;
+    for (const auto& scanned : scan)
     {
-        if (ofOtherDriver(*kept))
+        scannedClasses.push_back(GetClassNameFromTypeChain(scanned.get()));
+    }
+    // A kept record belongs to the other driver when the scan holds a record of another class.
+    auto ofOtherDriver = [&scannedClasses](const CNiDeviceInfo& kept) {
+        const CStdStr keptClass = GetClassNameFromTypeChain(&kept);
+        return std::any_of(scannedClasses.begin(), scannedClasses.end(),
+                           [&keptClass](const CStdStr& scannedClass) { return scannedClass != keptClass; });
+    };
+    for (auto kept = m_records.begin(); kept != m_records.end();)
+    {
+        if (ofOtherDriver(**kept))
         {
+            ++kept;
             continue;
         }
-        const auto found = findEqual(*kept);
-        if (found != scan.end())
+        const auto found =
+            std::find_if(scan.begin(), scan.end(), [&kept](const auto& scanned) { return (*kept)->IsEqual(scanned.get()); });
+        if (found == scan.end())
         {
-            // The scanned values: name, board, transceiver and channels may have changed.
-            kept->Assign(**found);
-            scan.erase(found);
+            // More records of the driver are kept than it lists now: the adapter has gone.
+            kept = m_records.erase(kept);
+            continue;
         }
+        // The scanned values: name, board, transceiver and channels may have changed.
+        (*kept)->Assign(**found);
+        scan.erase(found);
+        ++kept;
     }
     for (auto& scanned : scan)
     {

@@ -17,10 +17,10 @@ public:
     bool GetPortNames(const CStdStr& className, std::vector<CStdStr>* names) const;
     // The first record of the class whose port name equals the name byte for byte; none else.
     CNiDeviceInfo* FindDeviceInfo(const CStdStr& className, const CStdStr& portName) const;
-    // Merges the scan (consumed): kept records of the scan's class that it no longer holds go (an
-    // empty scan removes every record), those it holds take the scanned values in place, new ones
-    // are appended; then the records are numbered 0, 1, 2 ... Records of a class the scan does
-    // not hold stay when the scan holds any other class.
+    // Merges the scan (consumed): the kept records of the scan's class take the scanned values in
+    // place, in order; those left over when the scan has run out go (an empty scan removes every
+    // record), scanned records left over are appended; then the records are numbered 0, 1, 2 ...
+    // Records of a class the scan does not hold stay when the scan holds any other class.
     bool UpdateDeviceInfos(std::vector<std::unique_ptr<CNiDeviceInfo>>& scan);
 
     const std::vector<std::unique_ptr<CNiDeviceInfo>>& GetDeviceInfos() const { return m_records; }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "drivers/gateways/GatewayCanBase.h"
-#include "drivers/handles/DvxNiXnetHndl.h"
+#include "drivers/handles/DvxNiHndlDef.h"
 
 class CNiDeviceInfoHandling;
 

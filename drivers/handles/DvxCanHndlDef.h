@@ -1,6 +1,7 @@
-// CDvxCanHndlDef: the operations of the CAN driver handles whose devices are listed as one record
-// class and opened by record (Vector, Kvaser): list, select and forget a device, open and close its
-// port, settings, controller check and reset, and the frames with 11-bit identifiers.
+// CDvxCanHndlDef: the operations of the CAN driver handles whose devices are opened by record
+// (Vector, Kvaser, IXXAT VCI 4, 3 and 2): list, select and forget a device, open and close its port,
+// settings, controller check and reset, and the frames with 11-bit identifiers. The listing gives
+// records of the list class (the IXXAT handles list the records of all VCI versions as one list).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -9,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-template <class TRecord>
+template <class TRecord, class TListRecord = TRecord>
 class CDvxCanHndlDef
 {
 public:
     virtual ~CDvxCanHndlDef() = default;
 
-    virtual bool GetDeviceInfos(std::vector<std::unique_ptr<TRecord>>& list) = 0;
+    virtual bool GetDeviceInfos(std::vector<std::unique_ptr<TListRecord>>& list) = 0;
     virtual bool OpenDevice(const TRecord& record) = 0;
     virtual bool CloseDevice() = 0;
     virtual bool OpenPort(const CStdStr& portName) = 0;

@@ -64,16 +64,6 @@ void CDvxNiXnetHndlBase::ShareOpenPort(const CDvxNiXnetHndlBase& other)
     m_streams = other.m_streams;
 }
 
-bool CDvxNiXnetHndlBase::CheckLibrary()
-{
-    if (!IsLibraryLoaded())
-    {
-        SetLastError(kLibraryNotLoaded);
-        return false;
-    }
-    return true;
-}
-
 bool CDvxNiXnetHndlBase::ReadReferences(NiXnet::Ref reference, uint32_t property,
                                         std::vector<NiXnet::Ref>& references)
 {
@@ -152,16 +142,6 @@ bool CDvxNiXnetHndlBase::GetDeviceInfos(CNiDeviceInfoList& list)
     }
     m_entry.systemClose(system);
     return result;
-}
-
-bool CDvxNiXnetHndlBase::OpenDevice(const CNiDeviceInfo&)
-{
-    return true;
-}
-
-bool CDvxNiXnetHndlBase::CloseDevice()
-{
-    return true;
 }
 
 bool CDvxNiXnetHndlBase::OpenPort(const CStdStr& portName)
@@ -249,19 +229,6 @@ bool CDvxNiXnetHndlBase::ResetPort()
     return true;
 }
 
-bool CDvxNiXnetHndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
-{
-    if (bitRate != nullptr)
-    {
-        *bitRate = m_bitRate;
-    }
-    if (timeout != nullptr)
-    {
-        *timeout = m_timeout;
-    }
-    return true;
-}
-
 bool CDvxNiXnetHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
     if (!CheckLibrary())
@@ -305,8 +272,7 @@ bool CDvxNiXnetHndlBase::TransmitFrame(bool extended, uint32_t identifier, bool 
         return false;
     }
     uint8_t frame[NiXnet::kFrameSize] = {};
-    const uint32_t wireIdentifier = extended ? ((identifier & NiXnet::kExtendedMask) | NiXnet::kExtendedBit)
-                                             : (identifier & NiXnet::kStandardMask);
+    const uint32_t wireIdentifier = WireIdentifier(extended, identifier);
     const uint32_t length = data == nullptr ? std::min<uint32_t>(dlc, 8) : std::min<uint32_t>({byteCount, dlc, 8});
     std::memcpy(frame + NiXnet::kFrameIdentifierOffset, &wireIdentifier, sizeof(wireIdentifier));
     frame[NiXnet::kFrameTypeOffset] = remote ? 1 : 0;
@@ -322,19 +288,6 @@ bool CDvxNiXnetHndlBase::TransmitFrame(bool extended, uint32_t identifier, bool 
         return false;
     }
     return true;
-}
-
-bool CDvxNiXnetHndlBase::ReceiveFrame(bool extended, uint32_t timeout, uint32_t* identifier, bool* remote,
-                                      uint8_t* dlc, std::vector<uint8_t>* data)
-{
-    return ReadMessage(nullptr, extended, false, timeout, identifier, remote, dlc, data);
-}
-
-bool CDvxNiXnetHndlBase::ReceiveFilteredFrame(bool extended, uint32_t wantedIdentifier, bool wantedRemote,
-                                              uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                              std::vector<uint8_t>* data)
-{
-    return ReadMessage(&wantedIdentifier, extended, wantedRemote, timeout, identifier, remote, dlc, data);
 }
 
 bool CDvxNiXnetHndlBase::ReadMessage(const uint32_t* wantedIdentifier, bool extended, bool wantedRemote,
@@ -366,14 +319,11 @@ bool CDvxNiXnetHndlBase::ReadMessage(const uint32_t* wantedIdentifier, bool exte
         uint32_t wireIdentifier = 0;
         std::memcpy(&wireIdentifier, frame + NiXnet::kFrameIdentifierOffset, sizeof(wireIdentifier));
         const bool receivedRemote = (frame[NiXnet::kFrameTypeOffset] & 0x01) != 0;
-        if (wantedIdentifier != nullptr &&
-            (receivedRemote != wantedRemote ||
-             (wireIdentifier & (extended ? NiXnet::kExtendedMask : NiXnet::kStandardMask)) != *wantedIdentifier))
+        if (!IsWantedFrame(wantedIdentifier, extended, wantedRemote, wireIdentifier, receivedRemote))
         {
             return false;
         }
-        *identifier = wireIdentifier & ((wireIdentifier & NiXnet::kExtendedBit) != 0 ? NiXnet::kExtendedMask
-                                                                                      : NiXnet::kStandardMask);
+        *identifier = FrameIdentifier(wireIdentifier);
         *remote = receivedRemote;
         *dlc = std::min<uint8_t>(frame[NiXnet::kFrameLengthOffset], 8);
         data->assign(frame + NiXnet::kFramePayloadOffset,

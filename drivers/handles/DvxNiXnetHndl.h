@@ -7,17 +7,14 @@
 #pragma once
 
 #include "core/text/StdStr.h"
-#include "drivers/handles/DvxErrorHndl.h"
-#include "drivers/handles/DvxNiHndlDef.h"
-#include "drivers/handles/DvxLibrary.h"
-#include "drivers/handles/NiDeviceInfo.h"
+#include "drivers/handles/DvxNiLibraryHndl.h"
 #include "drivers/handles/NiXnetApi.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CDvxNiXnetHndlBase : public CDvxNiHndlDef, public CDvxErrorHndl
+class CDvxNiXnetHndlBase : public CDvxNiLibraryHndl
 {
 public:
     static constexpr const char* kLibraryName = "libnixnet.so";
@@ -27,23 +24,15 @@ public:
 
     // All device and interface references the library reports, however many.
     bool GetDeviceInfos(CNiDeviceInfoList& list) override;
-    bool OpenDevice(const CNiDeviceInfo& record) override;
-    bool CloseDevice() override;
     // Names of more than nine characters are refused.
     bool OpenPort(const CStdStr& portName) override;
     bool ClosePort() override;
     bool ResetPort() override;
-    bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
     // Both streams take the rate or nothing is stored.
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool TransmitFrame(bool extended, uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
-    bool ReceiveFrame(bool extended, uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                      std::vector<uint8_t>* data) override;
-    bool ReceiveFilteredFrame(bool extended, uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                              uint32_t* identifier, bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
 
-    bool IsLibraryLoaded() const { return m_library.IsLoaded(); }
     void ShareOpenPort(const CDvxNiXnetHndlBase& other);
 
 private:
@@ -75,20 +64,16 @@ private:
         NiXnet::Unused statusToString = nullptr;
     };
 
-    bool CheckLibrary();
     // The references of a list property (4 bytes each); false when it cannot be read.
     bool ReadReferences(NiXnet::Ref reference, uint32_t property, std::vector<NiXnet::Ref>& references);
     bool ReadText(NiXnet::Ref reference, uint32_t property, CStdStr& text);
     // Brings both open streams back into communication; true when the library is loaded.
     bool RecoverStreams();
     bool ReadMessage(const uint32_t* wantedIdentifier, bool extended, bool wantedRemote, uint32_t timeout,
-                     uint32_t* identifier, bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
+                     uint32_t* identifier, bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
 
-    CDvxLibrary m_library;
     SEntryPoints m_entry;
     std::shared_ptr<SStreams> m_streams = std::make_shared<SStreams>();
-    uint32_t m_bitRate = 0;
-    uint32_t m_timeout = 0;
 };
 
 class CDvxNiXnetHndl : public CDvxNiXnetHndlBase

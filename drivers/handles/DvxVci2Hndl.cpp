@@ -40,8 +40,6 @@ bool ReadBoardValue(const CSettingsKey& key, const CStdStr& name, std::string& t
 }
 }
 
-CDvxVci2HndlDef::~CDvxVci2HndlDef() = default;
-
 CDvxVci2HndlBase::CDvxVci2HndlBase(const char* libraryName)
 {
     auto entry = [](const char* name, auto& address) {

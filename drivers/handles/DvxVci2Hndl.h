@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "drivers/handles/DvxCanHndlDef.h"
 #include "drivers/handles/DvxErrorHndl.h"
 #include "drivers/handles/DvxLibrary.h"
 #include "drivers/handles/DvxVci4Hndl.h"
@@ -22,45 +23,11 @@
 #include <memory>
 #include <vector>
 
-class CDvxVci2HndlDef
+class CDvxVci2HndlDef : public CDvxCanHndlDef<CVci2DeviceInfo, CIxxatDeviceInfo>
 {
 public:
-    virtual ~CDvxVci2HndlDef();
-
-    // Appends a record per enabled board of the settings store and its controllers; true when a
-    // board was listed and the library is usable.
-    virtual bool GetDeviceInfos(CIxxatDeviceInfoList& list) = 0;
-    // Prepares the record's board; true at once when one is prepared.
-    virtual bool OpenDevice(const CVci2DeviceInfo& record) = 0;
-    // Cancels the prepared board.
-    virtual bool CloseDevice() = 0;
-    // "CAN1" and "1" name controller 1; needs a prepared board and a bit rate of the table.
-    virtual bool OpenPort(const CStdStr& portName) = 0;
-    // Resets the port's controller.
-    virtual bool ClosePort() = 0;
-    // Checks the controller, then drops the objects waiting in the receive queue.
-    virtual bool ResetPort() = 0;
-    // Restarts a controller that reports a data overrun or bus off.
-    virtual bool CheckController() = 0;
-    // The stored bit rate and time-out (null outputs skipped); true.
-    virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
-    // Stores both first, then programs the port's controller; 20000 to 1000000 bit/s without
-    // 100000 (a refused rate leaves the controller running).
-    virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
     // The board handle, -1 when none is prepared.
     virtual int16_t GetBoardHandle() const = 0;
-    // A standard frame of min(dlc, byte count, 8) data bytes. Without data only a remote frame or
-    // one of length 0 is sent; a data length above 0 without data answers false.
-    virtual bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
-                               uint32_t byteCount) = 0;
-    // The next frame within the time-out (0 answers false at once); a remote frame gives no data.
-    // Any null output answers false.
-    virtual bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                              std::vector<uint8_t>* data) = 0;
-    // As ReceiveFrame, dropping the frames of another identifier or remote flag.
-    virtual bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                      uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                      std::vector<uint8_t>* data) = 0;
 };
 
 class CDvxVci2HndlBase : public CDvxVci2HndlDef, public CDvxErrorHndl
@@ -77,18 +44,29 @@ public:
     explicit CDvxVci2HndlBase(const char* libraryName = kLibraryName);
     ~CDvxVci2HndlBase() override;
 
+    // A record per enabled board of the settings store and its controllers; true when a board was
+    // listed and the library is usable.
     bool GetDeviceInfos(CIxxatDeviceInfoList& list) override;
+    // Prepares the record's board; true at once when one is prepared.
     bool OpenDevice(const CVci2DeviceInfo& record) override;
+    // Cancels the prepared board.
     bool CloseDevice() override;
+    // "CAN1" and "1" name controller 1; needs a prepared board and a bit rate of the table.
     bool OpenPort(const CStdStr& portName) override;
+    // Resets the port's controller.
     bool ClosePort() override;
+    // Checks the controller, then drops the objects waiting in the receive queue.
     bool ResetPort() override;
+    // Restarts a controller that reports a data overrun or bus off.
     bool CheckController() override;
     bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
+    // Stores both first, then programs the port's controller; 20000 to 1000000 bit/s without
+    // 100000 (a refused rate leaves the controller running).
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     int16_t GetBoardHandle() const override;
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
+    // A time-out of 0 answers false at once.
     bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
                       std::vector<uint8_t>* data) override;
     bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,

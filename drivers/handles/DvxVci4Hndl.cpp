@@ -17,8 +17,6 @@ uint32_t ReadLittle32(const uint8_t* bytes)
 }
 }
 
-CDvxVci4HndlDef::~CDvxVci4HndlDef() = default;
-
 CDvxVci4HndlBase::CDvxVci4HndlBase(const char* libraryName)
 {
     auto entry = [](const char* name, auto& address) {

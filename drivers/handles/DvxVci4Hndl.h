@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "drivers/handles/DvxCanHndlDef.h"
 #include "drivers/handles/DvxErrorHndl.h"
 #include "drivers/handles/DvxLibrary.h"
 #include "drivers/handles/IxxatDeviceInfo.h"
@@ -22,41 +23,9 @@
 
 using CIxxatDeviceInfoList = std::vector<std::unique_ptr<CIxxatDeviceInfo>>;
 
-class CDvxVci4HndlDef
+class CDvxVci4HndlDef : public CDvxCanHndlDef<CVciDeviceInfo, CIxxatDeviceInfo>
 {
 public:
-    virtual ~CDvxVci4HndlDef();
-
-    // Appends a record per adapter of the library and its usable channels; true when a channel
-    // name was added.
-    virtual bool GetDeviceInfos(CIxxatDeviceInfoList& list) = 0;
-    // The adapter of the record's description and enumeration position; true at once when one is
-    // open.
-    virtual bool OpenDevice(const CVciDeviceInfo& record) = 0;
-    virtual bool CloseDevice() = 0;
-    // "CAN1" and "1" name controller 1; a name without digits controller 0.
-    virtual bool OpenPort(const CStdStr& portName) = 0;
-    virtual bool ClosePort() = 0;
-    // Checks the controller, then drops at most 20 waiting messages.
-    virtual bool ResetPort() = 0;
-    // Restarts a controller that reports an overrun, error limit or bus off.
-    virtual bool CheckController() = 0;
-    // The stored bit rate and time-out (null outputs skipped); true.
-    virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
-    // Stores both first, then programs the open controller.
-    virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
-    // A standard frame of min(dlc, byte count, 8) data bytes. Without data only a remote frame or
-    // one of length 0 is sent; a data length above 0 without data answers false.
-    virtual bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
-                               uint32_t byteCount) = 0;
-    // The next frame within the time-out (0 answers false at once); a remote frame gives no data.
-    // Any null output answers false.
-    virtual bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                              std::vector<uint8_t>* data) = 0;
-    // As ReceiveFrame, dropping the frames of another identifier or remote flag.
-    virtual bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                      uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                      std::vector<uint8_t>* data) = 0;
     // Drops at most 20 waiting messages; false only when the library is not usable.
     virtual bool ClearReceiveQueue() = 0;
 };
@@ -74,17 +43,26 @@ public:
     explicit CDvxVci4HndlBase(const char* libraryName = kLibraryName);
     ~CDvxVci4HndlBase() override;
 
+    // A record per adapter of the library and its usable channels; true when a channel name was
+    // added.
     bool GetDeviceInfos(CIxxatDeviceInfoList& list) override;
+    // The adapter of the record's description and enumeration position; true at once when one is
+    // open.
     bool OpenDevice(const CVciDeviceInfo& record) override;
     bool CloseDevice() override;
+    // "CAN1" and "1" name controller 1; a name without digits controller 0.
     bool OpenPort(const CStdStr& portName) override;
     bool ClosePort() override;
+    // Checks the controller, then drops at most 20 waiting messages.
     bool ResetPort() override;
+    // Restarts a controller that reports an overrun, error limit or bus off.
     bool CheckController() override;
     bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
+    // Stores both first, then programs the open controller.
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
+    // A time-out of 0 answers false at once.
     bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
                       std::vector<uint8_t>* data) override;
     bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,

@@ -1,6 +1,6 @@
 #include "drivers/ports/CanPort.h"
 
-#include "core/xml/XXMLFile.h"
+#include "drivers/ports/PortCommandInfo.h"
 #include "interface/InterfaceManagerEvents.h"
 
 namespace
@@ -89,19 +89,8 @@ bool CCanPort::GetCommandInfo(CStdStr* text)
         return false;
     }
     CXXMLFile file;
-    CXXMLFile::CElement* commandInfo = CXXMLFile::CElement::AddChildElement(file.GetRootElement());
-    commandInfo->SetName("CommandInfo");
-    CXXMLFile::CElement* group = CXXMLFile::CElement::AddChildElement(commandInfo);
-    group->SetName("CommandGroup");
-    group->SetAttribute("Name", m_portName);
-    for (const auto& command : m_commands)
-    {
-        if (command->WriteCommandInfo(&file, group, 0) == nullptr)
-        {
-            return false;
-        }
-    }
-    return file.WriteText(text);
+    return AddPortCommandInfo(file, m_portName, {m_commands[0].get(), m_commands[1].get(), m_commands[2].get()}) &&
+           file.WriteText(text);
 }
 
 void CCanPort::SetJournal(CCommandJournal* journal)

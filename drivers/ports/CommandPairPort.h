@@ -5,7 +5,7 @@
 // command ids and gateway class.
 #pragma once
 
-#include "core/xml/XXMLFile.h"
+#include "drivers/ports/PortCommandInfo.h"
 #include "interface/InterfaceManagerEvents.h"
 #include "interface/PortBase.h"
 
@@ -48,14 +48,8 @@ public:
             return false;
         }
         CXXMLFile file;
-        CXXMLFile::CElement* commandInfo = CXXMLFile::CElement::AddChildElement(file.GetRootElement());
-        commandInfo->SetName("CommandInfo");
-        CXXMLFile::CElement* group = CXXMLFile::CElement::AddChildElement(commandInfo);
-        group->SetName("CommandGroup");
-        group->SetAttribute("Name", m_portName);
-        const bool first = m_firstCommand->WriteCommandInfo(&file, group, 0) != nullptr;
-        const bool second = m_secondCommand->WriteCommandInfo(&file, group, 0) != nullptr;
-        return file.WriteText(text) && first && second;
+        const bool described = AddPortCommandInfo(file, m_portName, {m_firstCommand.get(), m_secondCommand.get()});
+        return file.WriteText(text) && described;
     }
 
     void SetJournal(CCommandJournal* journal) override

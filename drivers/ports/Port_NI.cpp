@@ -1,5 +1,6 @@
 #include "drivers/ports/Port_NI.h"
 
+#include "drivers/gateways/GatewayNItoNiCanLib.h"
 #include "drivers/gateways/GatewayNItoNiXnetLib.h"
 #include "interface/NiDeviceInfoHandling.h"
 
@@ -7,6 +8,7 @@ namespace
 {
 constexpr CCanPort::SDriverGateway kDrivers[] = {
     {"NI XNET", MakeCanGateway<CGatewayNItoNiXnetLib>},
+    {"NI CAN", MakeCanGateway<CGatewayNItoNiCanLib>},
 };
 }
 

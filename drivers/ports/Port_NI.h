@@ -1,5 +1,5 @@
 // CPort_NI: the port of one CAN interface of an NI adapter. Its gateway is the interface gateway's
-// clone or, without one, the gateway of "NI XNET".
+// clone or, without one, the gateway of "NI XNET" or "NI CAN".
 #pragma once
 
 #include "drivers/ports/CanPort.h"

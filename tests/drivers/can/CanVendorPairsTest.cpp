@@ -1,7 +1,7 @@
 // The CAN interfaces of every vendor on one simulated CAN bus through one interface manager: a
 // frame from each vendor's port reaches every other vendor's filtered receive, the rates each
-// vendor takes and refuses, the Ex commands, the names and port names of the adapters, and a
-// close that reaches the library once.
+// vendor takes and refuses, the Ex commands, the names and port names of the adapters, a close
+// that reaches the library once, and a hub that goes away.
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/DvxVectorHndl.h"
@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -38,6 +41,9 @@ const SEndpoint kEndpoints[] = {
     {"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN1", false},
     // A VCI 2 board of the settings store.
     {"IXXAT", "IXXAT_USB-to-CAN compact 1", "CAN0", false},
+    // Two interfaces of a low-speed NI-CAN card.
+    {"NI", "NI_PCI-CAN 1", "CAN0", true},
+    {"NI", "NI_PCI-CAN 1", "CAN1", true},
 };
 
 constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
@@ -47,7 +53,8 @@ constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
                                   "kvaser | Virtual CAN Driver | 0 | 2 | virtual\n"
                                   "kvaser | USBcan Pro 2xHS v2 | 12345 | 2 | HS\n"
                                   "kvaser | Leaf Light v2 | 23456 | 1 | HS\n"
-                                  "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n";
+                                  "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n"
+                                  "nican | PCI-CAN | 0 | 2 | LS\n";
 
 class CanVendorPairs : public ::testing::Test
 {
@@ -86,7 +93,7 @@ TEST_F(CanVendorPairs, NamesAndPortsOfTheAdapters)
     // channels is one record.
     EXPECT_EQ(names, (std::vector<CStdStr>{"IXXAT_USB-to-CAN V2 0", "IXXAT_USB-to-CAN compact 1", "Vector_VN1610 Channel 1",
                                            "Vector_VN1610 Channel 2", "Kvaser_USBcan Pro 2xHS v2 0",
-                                           "Kvaser_Leaf Light v2 1", "NI_PCI-8512 0"}));
+                                           "Kvaser_Leaf Light v2 1", "NI_PCI-8512 0", "NI_PCI-CAN 1"}));
     std::vector<CStdStr> kvaserPorts;
     ASSERT_TRUE(m_manager.GetPortNames("Kvaser_USBcan Pro 2xHS v2 0", &kvaserPorts, nullptr));
     EXPECT_EQ(kvaserPorts, (std::vector<CStdStr>{"CAN0", "CAN1"}));
@@ -144,24 +151,32 @@ TEST_F(CanVendorPairs, RemoteFramesAndExCommandsPerVendor)
 
 TEST_F(CanVendorPairs, TwentyNineBitIdentifiersOnNi)
 {
-    const uint32_t ni1 = m_handles[5];
-    const uint32_t ni2 = m_handles[6];
-    const uint32_t cobId = 0x18FF1234;
-    ASSERT_EQ(TransmitCan(m_manager, ni1, cobId, false, 2, {0xEE, 0xFF}, true), 0u);
-    SCanAnswer answer = ReceiveCan(m_manager, ni2, true, &cobId, false, 1000);
-    EXPECT_EQ(answer.code, 0u);
-    EXPECT_EQ(answer.cobId, cobId);
-    EXPECT_EQ(answer.data, (std::vector<uint8_t>{0xEE, 0xFF}));
-    // An unfiltered Ex receive answers the 29-bit identifier too; a standard adapter does not see
-    // the extended frame at all.
-    ASSERT_EQ(TransmitCan(m_manager, ni2, 0x123, true, 4, {}, true), 0u);
-    answer = ReceiveCan(m_manager, ni1, true, nullptr, false, 1000);
-    EXPECT_EQ(answer.code, 0u);
-    EXPECT_EQ(answer.cobId, 0x123u);
-    EXPECT_EQ(answer.rtr, 1u);
-    EXPECT_EQ(answer.dlc, 4);
-    const uint32_t filter = 0x123;
-    EXPECT_EQ(ReceiveCan(m_manager, m_handles[0], false, &filter, true, 100).code, ErrorCode::kCanReceiveFrame);
+    // NI-XNET and NI-CAN ports among themselves and with each other.
+    const std::pair<size_t, size_t> pairs[] = {{5, 6}, {9, 10}, {5, 9}, {10, 6}};
+    uint32_t cobId = 0x18FF1234;
+    for (const auto& [from, to] : pairs)
+    {
+        ++cobId;
+        ASSERT_EQ(TransmitCan(m_manager, m_handles[from], cobId, false, 2, {0xEE, 0xFF}, true), 0u);
+        SCanAnswer answer = ReceiveCan(m_manager, m_handles[to], true, &cobId, false, 1000);
+        EXPECT_EQ(answer.code, 0u) << from << " to " << to;
+        EXPECT_EQ(answer.cobId, cobId);
+        EXPECT_EQ(answer.data, (std::vector<uint8_t>{0xEE, 0xFF}));
+        // An unfiltered Ex receive answers the 29-bit identifier too (once the frames of the pairs
+        // before are read); a standard adapter does not see the extended frame at all.
+        for (int earlier = 0; earlier < 10 && ReceiveCan(m_manager, m_handles[from], true, nullptr, false, 20).code == 0;
+             ++earlier)
+        {
+        }
+        ASSERT_EQ(TransmitCan(m_manager, m_handles[to], 0x123, true, 4, {}, true), 0u);
+        answer = ReceiveCan(m_manager, m_handles[from], true, nullptr, false, 1000);
+        EXPECT_EQ(answer.code, 0u) << to << " to " << from;
+        EXPECT_EQ(answer.cobId, 0x123u);
+        EXPECT_EQ(answer.rtr, 1u);
+        EXPECT_EQ(answer.dlc, 4);
+        const uint32_t filter = 0x123;
+        EXPECT_EQ(ReceiveCan(m_manager, m_handles[0], false, &filter, true, 100).code, ErrorCode::kCanReceiveFrame);
+    }
 }
 
 TEST_F(CanVendorPairs, RatesPerVendor)
@@ -186,6 +201,11 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         {5, 20000, false, nullptr},
         {8, 100000, false, nullptr},
         {8, 250000, true, "VCI_InitCan USB-to-CAN compact CAN0 0 0x01 0x1C"},
+        // A low-speed NI-CAN card.
+        {9, 125000, true, "ncSetAttribute CAN0 bit rate 125000"},
+        {9, 250000, false, nullptr},
+        {10, 20000, true, "ncSetAttribute CAN1 bit rate 20000"},
+        {10, 1000000, false, nullptr},
     };
     for (const SCase& rate : cases)
     {
@@ -202,6 +222,41 @@ TEST_F(CanVendorPairs, RatesPerVendor)
         {
             EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kConfiguringPortSettings);
         }
+    }
+}
+
+TEST_F(CanVendorPairs, AHubThatGoesAwayFailsTransmitsAndLetsReceivesTimeOut)
+{
+    m_bus.StopHub();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (size_t i = 0; i < m_handles.size(); ++i)
+    {
+        // The first send may still be taken by the socket; the loss shows on the next.
+        TransmitCan(m_manager, m_handles[i], 0x181, false, 1, {1});
+        EXPECT_EQ(TransmitCan(m_manager, m_handles[i], 0x181, false, 1, {1}), ErrorCode::kCanTransmitFrame)
+            << kEndpoints[i].interfaceName << " " << kEndpoints[i].portName;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ReceiveCan(m_manager, m_handles[i], false, nullptr, false, 150).code, ErrorCode::kCanReceiveFrame);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150 + 200));
+    }
+}
+
+TEST_F(CanVendorPairs, EveryNiCloseReachesTheLibraryOnce)
+{
+    struct SCase
+    {
+        size_t endpoint;
+        std::vector<std::string> calls;
+    };
+    const SCase cases[] = {
+        {5, {"nxClear CAN1 mode 6", "nxClear CAN1 mode 9"}},
+        {9, {"ncCloseObject CAN0"}},
+    };
+    for (const SCase& close : cases)
+    {
+        m_bus.WriteAdapters(kAdapters);
+        ASSERT_TRUE(m_manager.ClosePort(m_handles[close.endpoint], nullptr)) << close.endpoint;
+        EXPECT_EQ(m_bus.ReadCalls(), close.calls);
     }
 }
 

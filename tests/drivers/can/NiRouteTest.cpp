@@ -1,9 +1,11 @@
-// The NI parts on their own: the merge of NI scans and the renumbering, the record names of the
-// NI-XNET handle, listings of more devices than ten, interface names that are too long, and the
-// baud rates that follow the adapter's transceiver.
+// The NI parts on their own: the merge of NI scans and the renumbering (also of both drivers
+// through the interface manager), the record names of the NI-XNET handle, listings of more devices
+// than ten, interface names that are too long, and the baud rates that follow the adapter's
+// transceiver.
 #include "core/error/ErrorCodes.h"
 #include "drivers/gateways/GatewayNItoNiXnetLib.h"
 #include "drivers/handles/DvxNiXnetHndl.h"
+#include "interface/InterfaceManager.h"
 #include "interface/NiDeviceInfoHandling.h"
 #include "tests/support/SimulatedCanBus.h"
 
@@ -59,6 +61,43 @@ TEST(NiDeviceInfoHandling, ScansOfOneDriverMergeAndEveryRecordIsRenumbered)
     EXPECT_EQ(handling.GetDeviceInfos()[0]->GetTransceiver(), "HS");
     ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
     EXPECT_TRUE(handling.GetDeviceInfos().empty());
+}
+
+TEST(NiDeviceInfoHandling, BothDriversMergeIntoOneNumberingThroughTheInterfaceManager)
+{
+    CSimulatedCanBus bus;
+    ASSERT_TRUE(bus.Start());
+    bus.WriteAdapters("xnet | NI PCI-8512 | 1 | 1 | HS\n");
+    CInterfaceManager manager(0x4E64);
+    ASSERT_TRUE(manager.AddInterface("NI", nullptr));
+    struct SScan
+    {
+        const char* adapters;
+        std::vector<CStdStr> names;
+    };
+    const SScan scans[] = {
+        {"xnet | NI PCI-8512 | 1 | 1 | HS\nnican | PCI-CAN | 2 | 2 | LS\nnican | PXI-CAN | 3 | 1 | HS\n",
+         {"NI_PCI-8512 0", "NI_PCI-CAN 1", "NI_PXI-CAN 2"}},
+        // A card goes: the NI-CAN records take the fresh listing in place and all are renumbered;
+        // a new device follows them.
+        {"xnet | NI PCI-8512 | 1 | 1 | HS\nnican | PXI-CAN | 3 | 1 | HS\n", {"NI_PCI-8512 0", "NI_PXI-CAN 1"}},
+        {"nican | PXI-CAN | 3 | 1 | HS\nxnet | NI PCI-8512 | 1 | 1 | HS\nxnet | NI USB-8502 | 4 | 1 | HS\n",
+         {"NI_PCI-8512 0", "NI_PXI-CAN 1", "NI_USB-8502 2"}},
+    };
+    for (const SScan& scan : scans)
+    {
+        bus.WriteAdapters(scan.adapters);
+        ASSERT_TRUE(manager.UpdateInterface("NI", nullptr));
+        std::vector<CStdStr> names;
+        ASSERT_TRUE(manager.GetInterfaceNames(&names, nullptr));
+        EXPECT_EQ(names, scan.names) << scan.adapters;
+    }
+    std::vector<CStdStr> ports;
+    ASSERT_TRUE(manager.GetPortNames("NI_PXI-CAN 1", &ports, nullptr));
+    EXPECT_EQ(ports, (std::vector<CStdStr>{"CAN0"}));
+    const uint32_t handle = manager.OpenInterfacePort("NI_PXI-CAN 1", "CAN0", nullptr);
+    EXPECT_NE(handle, 0u);
+    EXPECT_TRUE(manager.ClosePort(handle, nullptr));
 }
 
 TEST(NiDeviceInfoHandling, TheBaudRatesFollowTheTransceiver)
