@@ -1,36 +1,11 @@
 #include "parameters/description/CtoConfiguration.h"
 
 #include "core/xml/XmlHandle.h"
-
-namespace
-{
-// The uniqueIDRef attribute of the named child; false when the child or the attribute is missing.
-bool ReadChildIdRef(CXmlHandle& cursor, const CStdStr& child, CStdStr* uniqueIDRef)
-{
-    if (!cursor.GoToChildElement(child, 0))
-    {
-        return false;
-    }
-    const bool read = cursor.GetAttributeText("uniqueIDRef", uniqueIDRef);
-    cursor.GoToParentElement();
-    return read;
-}
-}
+#include "parameters/description/ParameterReferenceXml.h"
 
 int ReadCtoParameterReference(CXmlHandle& cursor, CParameterReference& reference)
 {
-    CStdStr uniqueIDRef;
-    if (!ReadChildIdRef(cursor, "paramIDRef", &uniqueIDRef))
-    {
-        return 0;
-    }
-    CStdStr varDeclarationIDRef;
-    if (cursor.HasChildElement("varDeclarationIDRef", 0) &&
-        !ReadChildIdRef(cursor, "varDeclarationIDRef", &varDeclarationIDRef))
-    {
-        return 0;
-    }
-    return reference.SetIds(uniqueIDRef, varDeclarationIDRef);
+    return ReadParameterReferenceXml(cursor, reference, true);
 }
 
 void CCtoParameter::CopyFrom(const CCtoParameter& other)
