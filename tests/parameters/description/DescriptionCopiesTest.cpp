@@ -4,6 +4,8 @@
 #include "parameters/description/ApplicationProcess.h"
 #include "parameters/description/Connectors.h"
 #include "parameters/description/CtoConfigurationList.h"
+#include "parameters/description/DataRecorder.h"
+#include "parameters/description/DataRecorderList.h"
 #include "parameters/description/DeviceDiagnosis.h"
 #include "parameters/description/DeviceErrors.h"
 #include "parameters/description/DeviceIdentity.h"
@@ -15,6 +17,7 @@
 #include "parameters/description/ParameterGroups.h"
 #include "parameters/description/ParameterUnits.h"
 #include "parameters/description/ParameterUnitsList.h"
+#include "parameters/description/RecorderChannel.h"
 #include "parameters/description/UserMessage.h"
 #include "parameters/model/CanBaudrate.h"
 #include "parameters/model/ParameterDataTypes.h"
@@ -37,8 +40,8 @@ CParameterReference& Named(CParameterReference& reference, const char* uniqueIDR
 }
 
 // A device manager with a diagnosis history, an error bitfield with two errors, an error history
-// with a solution, a communication error, inputs and outputs of all five kinds, user levels and the
-// CAN and EtherCAT information.
+// with a solution, a communication error, inputs and outputs of all five kinds, a data recorder
+// with a channel, user levels and the CAN and EtherCAT information.
 std::unique_ptr<CDeviceManager> FilledManager()
 {
     auto manager = std::make_unique<CDeviceManager>();
@@ -107,6 +110,13 @@ std::unique_ptr<CDeviceManager> FilledManager()
     inputsOutputs->AnalogOutputs().push_back(std::move(analogOutput));
     manager->GetInputsOutputs().Elements().push_back(std::move(inputsOutputs));
 
+    CDataRecorder recorder;
+    auto channel = std::make_unique<CRecorderChannel>();
+    CParameterReference variable;
+    channel->Set(1, "Channel1", English("Channel 1"), Named(variable, "Channel1Variable"));
+    recorder.Channels().push_back(std::move(channel));
+    manager->GetDataRecorders().AddCopy(recorder);
+
     SUserLevel level;
     level.uniqueID = "Service";
     level.role = "service";
@@ -167,6 +177,13 @@ void ExpectFilled(CDeviceManager& manager)
     ASSERT_EQ(io.AnalogOutputs().size(), 1u);
     EXPECT_EQ(io.AnalogOutputs()[0]->GetFunctionalityStates()[0]->GetSelectionValue(), 2);
 
+    ASSERT_EQ(manager.GetDataRecorders().GetRecorders().size(), 1u);
+    CDataRecorder& recorder = *manager.GetDataRecorders().GetRecorders()[0];
+    ASSERT_EQ(recorder.Channels().size(), 1u);
+    EXPECT_EQ(recorder.Channels()[0]->GetUniqueID(), "Channel1");
+    EXPECT_EQ(recorder.Channels()[0]->GetRecorder(), &recorder) << "the channel belongs to its own recorder";
+    EXPECT_EQ(recorder.Channels()[0]->GetVariableReference()->GetUniqueIDRef(), "Channel1Variable");
+
     ASSERT_EQ(manager.GetUserLevels().GetLevels().size(), 1u);
     EXPECT_EQ(manager.GetUserLevels().GetLevels()[0]->password.Reveal(), "secret-service");
     ASSERT_EQ(manager.GetCanInformation().GetBaudRates().size(), 2u);
@@ -204,6 +221,7 @@ TEST(DescriptionCopies, ClearingADeviceManagerKeepsTheEtherCatInformation)
     EXPECT_TRUE(manager->GetDiagnosis().Histories().empty());
     EXPECT_TRUE(manager->GetCommErrors().Errors().empty());
     EXPECT_TRUE(manager->GetInputsOutputs().Elements().empty());
+    EXPECT_TRUE(manager->GetDataRecorders().GetRecorders().empty());
     EXPECT_TRUE(manager->GetUserLevels().GetLevels().empty());
     EXPECT_TRUE(manager->GetCanInformation().GetBaudRates().empty());
     EXPECT_EQ(manager->GetCanInformation().vendorId, CEdsDevice::kMakerVendorId);
