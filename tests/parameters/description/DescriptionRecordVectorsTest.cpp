@@ -119,6 +119,7 @@ TEST(EsiDataType, ObjectCodesAndSubItemFlags)
         {"<Access>rw</Access>", "", 1},
         {"<Access>rw</Access><Backup>0</Backup>", "", 1},
         {"<Access>ro</Access>", "<Property><Name>ObjFlags</Name><Value>5</Value></Property>", 5},
+        {"<Access>rw</Access>", "<Property><Name>ObjFlags</Name></Property>", 1},  // no Value: not found
         {"<Access>rw</Access><Backup>1</Backup>",
          "<Property><Name>Other</Name><Value>9</Value></Property><Property><Name>ObjFlags</Name><Value>#x5</Value></Property>",
          5},
