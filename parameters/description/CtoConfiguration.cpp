@@ -3,6 +3,49 @@
 #include "core/xml/XmlHandle.h"
 #include "parameters/description/ParameterReferenceXml.h"
 
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+namespace
+{
+// The enumValue attribute: a decimal or "0x" (or "#x") hexadecimal number, optionally signed,
+// within the signed 32-bit range. Other text is no number and fails.
+bool ReadEnumValue(CXmlHandle& cursor, int64_t* value)
+{
+    CStdStr text;
+    if (!cursor.GetAttributeText("enumValue", &text))
+    {
+        return false;
+    }
+    std::string_view digits(text);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+    {
+        digits.remove_prefix(1);
+    }
+    int base = 10;
+    if (digits.size() > 2 && (digits[0] == '0' || digits[0] == '#') && (digits[1] == 'x' || digits[1] == 'X'))
+    {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    {
+        return false;
+    }
+    number = negative ? -number : number;
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+    {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+}
+
 int ReadCtoParameterReference(CXmlHandle& cursor, CParameterReference& reference)
 {
     return ReadParameterReferenceXml(cursor, reference, true);
@@ -59,7 +102,7 @@ int CCtoConfiguration::ReadParameters(CXmlHandle& cursor)
         auto parameter = std::make_unique<CCtoParameter>();
         CStdStr enumText;
         int64_t enumValue = 0;
-        if (!cursor.GetAttributeText("enum", &enumText) || !cursor.GetAttributeInt64("enumValue", &enumValue) ||
+        if (!cursor.GetAttributeText("enum", &enumText) || !ReadEnumValue(cursor, &enumValue) ||
             !ReadCtoParameterReference(cursor, parameter->GetReference()))
         {
             answer = 0;

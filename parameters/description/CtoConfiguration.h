@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 class CXmlHandle;
@@ -26,6 +27,17 @@ public:
 private:
     CPasswordText m_password;
 };
+
+// What streams and test frameworks show of a CTO password: the mask.
+inline std::ostream& operator<<(std::ostream& stream, const CCtoPassword& password)
+{
+    return stream << password.GetPassword();
+}
+
+inline void PrintTo(const CCtoPassword& password, std::ostream* stream)
+{
+    *stream << password.GetPassword();
+}
 
 class CCtoParameter
 {

@@ -44,62 +44,58 @@ CTriggerAttribute* CTriggerConfiguration::FindAttribute(const CStdStr& uniqueID)
     return nullptr;
 }
 
-int CTriggerConfiguration::SetChannelReference(const CRecorderChannelReference& reference)
+namespace
 {
-    for (const auto& condition : m_conditions)
+// The conditions that use the selected channel or parameter watch a copy of the reference
+// (created when absent); every attribute edits a copy of it and resolves its entry again, and
+// one without such a reference makes the answer 0.
+template <class Reference, class Uses, class Watched, class Own>
+int HandOn(const std::vector<std::unique_ptr<CTriggerCondition>>& conditions,
+           const std::vector<std::unique_ptr<CTriggerAttribute>>& attributes, const Reference& reference, Uses uses,
+           Watched watched, Own own)
+{
+    for (const auto& condition : conditions)
     {
-        if (condition->UsesSelectedChannel())
+        if (uses(*condition))
         {
-            auto& watched = condition->WatchedChannel();
-            if (!watched)
+            std::unique_ptr<Reference>& copy = watched(*condition);
+            if (!copy)
             {
-                watched = std::make_unique<CRecorderChannelReference>();
+                copy = std::make_unique<Reference>();
             }
-            watched->CopyFrom(reference);
+            copy->CopyFrom(reference);
         }
     }
     int answer = 1;
-    for (const auto& attribute : m_attributes)
+    for (const auto& attribute : attributes)
     {
-        CRecorderChannelReference* own = attribute->GetChannelReference();
-        if (own == nullptr)
+        Reference* copy = own(*attribute);
+        if (copy == nullptr)
         {
             answer = 0;
             continue;
         }
-        own->CopyFrom(reference);
+        copy->CopyFrom(reference);
         attribute->ResolveEntry();
     }
     return answer;
 }
+}
+
+int CTriggerConfiguration::SetChannelReference(const CRecorderChannelReference& reference)
+{
+    return HandOn(
+        m_conditions, m_attributes, reference, [](CTriggerCondition& c) { return c.UsesSelectedChannel() != 0; },
+        [](CTriggerCondition& c) -> auto& { return c.WatchedChannel(); },
+        [](CTriggerAttribute& a) { return a.GetChannelReference(); });
+}
 
 int CTriggerConfiguration::SetParameterReference(const CParameterReference& reference)
 {
-    for (const auto& condition : m_conditions)
-    {
-        if (condition->UsesSelectedParameter())
-        {
-            auto& watched = condition->WatchedParameter();
-            if (!watched)
-            {
-                watched = std::make_unique<CParameterReference>();
-            }
-            watched->CopyFrom(reference);
-        }
-    }
-    int answer = 1;
-    for (const auto& attribute : m_attributes)
-    {
-        CParameterReference* own = attribute->GetParameterReference();
-        if (own == nullptr)
-        {
-            answer = 0;
-            continue;
-        }
-        own->CopyFrom(reference);
-        attribute->ResolveEntry();
-    }
-    return answer;
+    return HandOn(
+        m_conditions, m_attributes, reference, [](CTriggerCondition& c) { return c.UsesSelectedParameter() != 0; },
+        [](CTriggerCondition& c) -> auto& { return c.WatchedParameter(); },
+        [](CTriggerAttribute& a) { return a.GetParameterReference(); });
 }
 
 void CTriggerConfiguration::Serialize(CArchive& archive)
