@@ -356,12 +356,18 @@ TEST(DescriptionCopies, AUserMessageCloneHasNewElementsOfTheSameClassesAndUnboun
     Named(reference, "Mode");
     auto paramLabel = std::make_unique<CUserMessageParamLabel>();
     paramLabel->SetReference(&reference);
-    paramLabel->GetReference()->SetTarget(dictionary.FindParameterEntry("Mode"));
+    CParameterEntry* mode = dictionary.FindParameterEntry("Mode");
+    SParameterEntryAttributes attributes;
+    attributes.uniqueID = "Mode";
+    attributes.index = mode->GetIndex();
+    attributes.labels = English("Operating mode");
+    mode->SetAttributes(attributes);
+    paramLabel->GetReference()->SetTarget(mode);
     source->Elements().push_back(std::move(paramLabel));
     auto variableLabel = std::make_unique<CUserMessageVariableLabel>();
     variableLabel->SetReference(&reference);
     source->Elements().push_back(std::move(variableLabel));
-    EXPECT_EQ(source->Elements()[1]->GetText(), "") << "Mode has no label of its own";
+    EXPECT_EQ(source->Elements()[1]->GetText(), "Operating mode");
 
     std::unique_ptr<CUserMessage> clone(source->Clone());
     ASSERT_EQ(clone->Elements().size(), 3u);
@@ -375,6 +381,7 @@ TEST(DescriptionCopies, AUserMessageCloneHasNewElementsOfTheSameClassesAndUnboun
     EXPECT_NE(clonedParam.GetReference(), static_cast<CUserMessageParamLabel&>(*source->Elements()[1]).GetReference());
     EXPECT_EQ(clonedParam.GetReference()->GetUniqueIDRef(), "Mode");
     EXPECT_EQ(clonedParam.GetReference()->GetTarget(), nullptr);
+    EXPECT_EQ(clonedParam.GetText(), "") << "until the reference is resolved again";
     source.reset();
     EXPECT_EQ(clone->Elements()[0]->GetText(), "Check");
 
