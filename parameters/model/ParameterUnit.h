@@ -36,6 +36,7 @@ public:
     int IsActive() const { return m_active; }
     void SetActive(int active) { m_active = active; }
     const CStdStr& GetUniqueID() const { return m_uniqueID; }
+    const CLabels& GetLabels() const { return m_labels; }
     std::vector<std::unique_ptr<CConfigurationValue>>& Values() { return m_values; }
 
 private:

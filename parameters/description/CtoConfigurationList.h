@@ -16,9 +16,14 @@ public:
     CCtoConfigurationList(const CCtoConfigurationList&) = delete;
     CCtoConfigurationList& operator=(const CCtoConfigurationList&) = delete;
 
-    // Reads the ctoConfigurationList child of the element at the cursor; none is success.
+    // Reads the ctoConfigurationList child of the element at the cursor and appends its
+    // configurations; a missing list is success. The first configuration that cannot be read
+    // ends the reading with 0 (those before it stay). The cursor ends where it started.
     int Read(CXmlHandle& cursor);
     void CopyFrom(const CCtoConfigurationList& other);
+    void RemoveAll();
+
+    const std::vector<std::unique_ptr<CCtoConfiguration>>& GetConfigurations() const { return m_configurations; }
 
 private:
     std::vector<std::unique_ptr<CCtoConfiguration>> m_configurations;

@@ -1,0 +1,54 @@
+// CEsiDataType: one DataType of an EtherCAT slave information file, with the reader of its
+// element: its object code (7 VAR, 8 ARRAY, 9 RECORD) and its sub-items (CEsiSubItem), each with
+// name, sub-index, type, access, backup, object flags and PDO mapping.
+#pragma once
+
+#include "core/text/StdStr.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CXmlHandle;
+
+struct CEsiSubItem
+{
+    CStdStr name;
+    uint8_t subIndex = 0;
+    CStdStr type;
+    CStdStr access;
+    uint16_t backup = 0;
+    uint16_t objectFlags = 0;
+    CStdStr pdoMapping;
+};
+
+class CEsiDataType
+{
+public:
+    static constexpr uint8_t kVar = 7;
+    static constexpr uint8_t kArray = 8;
+    static constexpr uint8_t kRecord = 9;
+
+    CEsiDataType();
+    virtual ~CEsiDataType();
+    CEsiDataType(const CEsiDataType&) = delete;
+    CEsiDataType& operator=(const CEsiDataType&) = delete;
+
+    // With the cursor on a DataType element, which it leaves there: without SubItem children the
+    // object code is 8 (an ArrayInfo child) or 7; else 9 and every SubItem is appended, also one
+    // read only in part. False only when a SubItem could not be entered.
+    bool ReadFromXml(CXmlHandle& cursor);
+
+    uint8_t GetObjectCode() const { return m_objectCode; }
+    const std::vector<std::unique_ptr<CEsiSubItem>>& GetSubItems() const { return m_subItems; }
+
+private:
+    // With the cursor on a SubItem; false when Name, Type or Flags with one of its values is
+    // missing (the fields read before the stop are kept).
+    static bool ReadSubItem(CXmlHandle& cursor, CEsiSubItem& item);
+    // The object flags: a property ObjFlags, else 3 for access "ro", else 1, or 0 with backup 1.
+    static void ReadSubItemProperties(CXmlHandle& cursor, CEsiSubItem& item);
+
+    uint8_t m_objectCode = 0;
+    std::vector<std::unique_ptr<CEsiSubItem>> m_subItems;
+};
