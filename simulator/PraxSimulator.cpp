@@ -161,18 +161,24 @@ int ServeCan(const CSimCommandLine& commandLine, int stopFd)
     for (const CSimCommandLine::SCanNode& node : commandLine.m_canNodes)
     {
         CSimDeviceConfig config;
+        error.clear();
         if (!CSimConfigFile::Load(node.m_configFile, config, error))
         {
             return Fail(error, kExitUsage);
         }
-        const bool controller = HasSimNetworkNodes(config.m_family);
-        auto networks = std::make_unique<CSimNetworkNodes>();
-        std::unique_ptr<CSimDevice> device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
-        if (!device || (!config.m_nodes.empty() && !controller) || !networks->Create(std::move(config.m_nodes), error))
+        if (!config.m_nodes.empty() && !HasSimNetworkNodes(config.m_family))
         {
-            return Fail(CStdStr(MakeSimPrintable(node.m_configFile) + ": " +
-                                (device ? std::string(error) : std::string("Node lines are for Lumo and Lumo2"))),
-                        kExitUsage);
+            error = "Node lines are for Lumo and Lumo2";
+        }
+        auto networks = std::make_unique<CSimNetworkNodes>();
+        std::unique_ptr<CSimDevice> device;
+        if (error.empty())
+        {
+            device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
+        }
+        if (!device || !networks->Create(std::move(config.m_nodes), error))
+        {
+            return Fail(CStdStr(MakeSimPrintable(node.m_configFile) + ": " + error), kExitUsage);
         }
         device->Advance(CDvxClock::NowMicroseconds());
         // A Lumo2 routes SDO transfers into the networks of its Node lines.

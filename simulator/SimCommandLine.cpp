@@ -278,7 +278,7 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         1)
     {
         error = "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, "
-                "--spi-bridge:<socket path>, --ethercat-udp:<address> or --can-node:<node id>,<file>";
+                "--spi-bridge:<socket path> or --ethercat-udp:<address> (or --can-node:<node id>,<file>)";
         return false;
     }
     if ((hasHid || hasBridge) && m_hidSocketPath.empty())
