@@ -76,7 +76,8 @@ void CSimCanopenNode::Handle(const SSimCanFrame& frame, std::vector<SSimCanFrame
     }
     // The request acts at the time it arrives; what runs by itself in the device catches up first.
     m_device->Advance(CDvxClock::NowMicroseconds());
-    if (frame.identifier == kNmtCobId && frame.dlc >= 2 && (frame.data[1] == 0 || frame.data[1] == m_nodeId))
+    const bool addressed = frame.data[1] == 0 || (IsConfigured() && frame.data[1] == m_nodeId);
+    if (frame.identifier == kNmtCobId && frame.dlc >= 2 && addressed)
     {
         if (ApplySimNmtCommand(frame.data[0], *m_device, m_state) == ESimNmtResult::Reset)
         {
