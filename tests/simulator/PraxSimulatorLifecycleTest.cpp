@@ -312,6 +312,7 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
     const std::string good = files.WriteFile("kora4.sim", GetKora4ModelText());
     const std::string bad = files.WriteFile("bad.sim", "Family Kora4\nObject 0x1000 0 UInt8 rw 300\n");
     const std::string incomplete = files.WriteFile("incomplete.sim", "Family Kora4\n");
+    const std::string nodes = files.WriteFile("nodes.sim", GetKora4ModelText("Node 2 5\n"));
     struct CCase
     {
         std::vector<std::string> arguments;
@@ -348,6 +349,19 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
         {{"--pty", "-cf:" + bad}, "bad.sim:2: number out of the type's range: 300"},
         {{"--pty", "-cf:" + incomplete}, "incomplete.sim: the device needs object 0x6040 sub 0"},
         {{"--pty", "-cf:" + good, "--bad\x01"}, "unknown or repeated argument: --bad\\x01"},
+        {{"--can-node:0," + good}, "--can-node: needs <node id 1 to 127>,<configuration file>"},
+        {{"--can-node:128," + good}, "--can-node: needs <node id 1 to 127>,<configuration file>"},
+        {{"--can-node:5"}, "--can-node: needs <node id 1 to 127>,<configuration file>"},
+        {{"--can-node:5,"}, "--can-node: needs <node id 1 to 127>,<configuration file>"},
+        {{"--can-node:5," + good, "--can-node:5," + good}, "--can-node: node id 5 is given twice"},
+        {{"--can-node:5," + good, "--pty"}, "--can-node: goes with --can-hub: and --pcap: only"},
+        {{"--can-node:5," + good, "-cf:" + good}, "--can-node: goes with --can-hub: and --pcap: only"},
+        {{"--can-node:5," + good, "--can-hub:0"}, "--can-hub: needs the hub's port, 1 to 65535"},
+        {{"--can-node:5," + good, "--can-hub:65536"}, "--can-hub: needs the hub's port, 1 to 65535"},
+        {{"--can-node:5," + good, "--can-hub:1000", "--pcap:a.pcap"}, "--pcap: needs a file and the simulator's own CAN hub"},
+        {{"--pty", "-cf:" + good, "--can-hub:1000"}, "--can-hub: needs --can-node:"},
+        {{"--can-node:5," + files.GetRuntimeFolder() + "/none.sim"}, "none.sim: cannot open"},
+        {{"--can-node:5," + nodes}, "nodes.sim: Node lines are for Lumo and Lumo2"},
     };
     for (const CCase& testCase : cases)
     {
