@@ -113,6 +113,7 @@ public:
     CRecorderParameters* GetRecorderParameters() const { return m_recorderParameters; }
     void SetRecorderParameters(CRecorderParameters* parameters) { m_recorderParameters = parameters; }
     std::vector<CTriggerAttribute*>& ReferringAttributes() { return m_referringAttributes; }
+    const std::vector<CTriggerAttribute*>& ReferringAttributes() const { return m_referringAttributes; }
 
 private:
     int32_t m_channelNumber = 0;

@@ -79,6 +79,7 @@ public:
     std::unique_ptr<CTriggerConfiguration>& Configuration() { return m_configuration; }
     const CTriggerConfiguration* GetConfiguration() const { return m_configuration.get(); }
     std::unique_ptr<CParameterConditionalSupport>& ConditionalSupport() { return m_conditionalSupport; }
+    const CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
     const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
     void SetConditionalSupportIDRef(const CStdStr& uniqueIDRef) { m_conditionalSupportIDRef = uniqueIDRef; }
 

@@ -228,7 +228,7 @@ void ExpectBoundInside(const CDataRecorder& recorder)
         EXPECT_EQ(condition.Low()->GetAttribute(), nullptr);
         ASSERT_EQ(attribute->GetReferringValues().size(), 1u);
         EXPECT_EQ(attribute->GetReferringValues()[0], condition.High().get());
-        const auto& referring = const_cast<CRecorderChannel*>(channel)->ReferringAttributes();
+        const auto& referring = channel->ReferringAttributes();
         EXPECT_NE(std::find(referring.begin(), referring.end(), attribute), referring.end());
     }
 }
@@ -417,9 +417,7 @@ TEST(DataRecorder, TriggerBindingRules)
     recorder->Bind();
     const CRecorderChannel& first = *recorder->Channels()[0];
     const CTriggerAttribute& attribute = *ModeConfiguration(*group.GetTriggers()[0]).Attributes()[0];
-    EXPECT_EQ(std::count(const_cast<CRecorderChannel&>(first).ReferringAttributes().begin(),
-                         const_cast<CRecorderChannel&>(first).ReferringAttributes().end(), &attribute),
-              2);
+    EXPECT_EQ(std::count(first.ReferringAttributes().begin(), first.ReferringAttributes().end(), &attribute), 2);
     ASSERT_NE(attribute.GetEntry(), nullptr);
     EXPECT_EQ(attribute.GetEntry()->GetUniqueID(), "PARAM_StatusWord");
     int64_t value = -1;

@@ -3,6 +3,7 @@
 // values against a dictionary.
 #include "core/xml/XmlHandle.h"
 #include "parameters/description/DefaultRecorderResource.h"
+#include "parameters/description/ParameterReferenceXml.h"
 #include "parameters/description/RecorderConfiguration.h"
 #include "parameters/model/ParameterDictionary.h"
 #include "parameters/model/ParameterEntry.h"
@@ -325,4 +326,25 @@ TEST(RecorderConfiguration, CopiesAndClonesAreDeep)
     EXPECT_EQ(emptyClone->GetConfiguration(), nullptr);
     EXPECT_EQ(emptyClone->GetAcquisitionMode(), -1);
     EXPECT_EQ(emptyClone->GetUniqueId(), "");
+}
+
+TEST(RecorderConfiguration, ValueHelpersRefuseWhatTheyCannotWriteOrRead)
+{
+    XML_PARSER document;
+    CXmlHandle cursor;
+    cursor.AttachParser(&document);
+    EXPECT_EQ(WriteParameterReferenceXml(cursor, nullptr), 0);
+    EXPECT_EQ(WriteValueEntryXml(cursor, nullptr), 0);
+    CParameterValue value;
+    EXPECT_EQ(ReadValueEntryXml(cursor, value, "defaultValue"), 0);
+
+    // An empty uniqueIDRef is still written.
+    CConfigurationValue empty;
+    empty.SetEnumEntryIDRef("E");
+    ASSERT_TRUE(cursor.AddChildElement("root"));
+    EXPECT_EQ(WriteConfigurationValueXml(cursor, empty), 1);
+    CStdStr text;
+    document.SaveToText(&text);
+    EXPECT_NE(text.find("<paramIDRef uniqueIDRef=\"\"/>"), CStdStr::npos) << text;
+    EXPECT_NE(text.find("<enumEntryIDRef uniqueIDRef=\"E\"/>"), CStdStr::npos) << text;
 }

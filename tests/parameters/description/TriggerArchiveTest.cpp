@@ -91,7 +91,7 @@ void FillBase(CTriggerBase& trigger)
 bool IsEmptyBase(const CTriggerBase& trigger)
 {
     return trigger.Modes().empty() && trigger.GetConfiguration() == nullptr &&
-           const_cast<CTriggerBase&>(trigger).ConditionalSupport() == nullptr &&
+           trigger.GetConditionalSupport() == nullptr &&
            trigger.GetConditionalSupportIDRef().empty();
 }
 
