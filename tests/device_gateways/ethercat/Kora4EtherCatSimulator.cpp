@@ -41,7 +41,7 @@ void CKora4EtherCatSimulator::OpenDevice()
 {
     m_manager = std::make_unique<CDeviceCommandSetManager>(kInstanceKey);
     CErrorInfo errorInfo;
-    ASSERT_TRUE(m_manager->AddDeviceInterface("KORA4", kStack, kInterface, &errorInfo))
+    ASSERT_TRUE(m_manager->AddDeviceInterface("KORA4", kStack, "Socket", &errorInfo))
         << std::hex << errorInfo.GetErrorCode();
     m_handle = m_manager->OpenDevice("KORA4", kStack, kInterface, kPort, &errorInfo);
     ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
