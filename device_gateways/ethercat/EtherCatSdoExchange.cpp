@@ -126,6 +126,7 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
     const uint64_t start = CDvxClock::NowMicroseconds();
     const uint64_t limit = static_cast<uint64_t>(timeoutMs) * 1000;
     const CUserDefinedMessageLevel checkLevel{CStdStr(m_traits.checkLevelName)};
+    bool answered = false;
     do
     {
         SEtherCatMailboxHeader expectedHeader;
@@ -140,6 +141,7 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             Pdu(kFprd, m_traits.gatewayClass, station, mailboxes.readStart, mailboxes.readSize), expectedHeader,
             &answerHeader, CEtherCatMailboxCommands::kCoeSdoResponse, &coeHeader, request.expected, &answer,
             &workingCounter, &result.errorInfo);
+        answered = answered || read;
         if (read && IsAbort(answerHeader, coeHeader, answer, request))
         {
             result.outcome = EOutcome::Aborted;
@@ -163,7 +165,8 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             return result;
         }
     } while (CDvxClock::NowMicroseconds() - start < limit);
-    if (result.errorInfo.GetErrorCode() == 0)
+    // The slave answered, but never as asked: the time-out is this exchange's own failure.
+    if (answered || result.errorInfo.GetErrorCode() == 0)
     {
         result.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, producer);
     }

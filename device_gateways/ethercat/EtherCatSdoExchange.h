@@ -104,8 +104,9 @@ public:
     explicit CEtherCatSdoExchange(const SEtherCatSdoTraits& traits);
 
     // Sends the request and, when it has a response id, polls for the answer for at most
-    // timeoutMs. A time-out without an error of the transport fails with 0x1000000B (with the
-    // producer given); an abort carries the slave's code.
+    // timeoutMs. A time-out after answers that never matched, or without an error of the
+    // transport, fails with 0x1000000B (with the producer given); when no poll got through it
+    // keeps the transport's error. An abort carries the slave's code.
     SResult Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
                      uint16_t station, uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer);
     // Runs the unlock-mailbox command, which releases the locks the telegrams kept.
