@@ -227,10 +227,15 @@ void CGatewayKora4ToEtherCAT::ReleaseLocks(CCommandRoot& command, const SEtherCa
 
 CEtherCatSdoExchange::SResult CGatewayKora4ToEtherCAT::Exchange(const SEtherCatTarget& target,
                                                                 const CCommandRoot& command, uint16_t station,
-                                                                const SRequest& request)
+                                                                const SRequest& request, bool& matched,
+                                                                uint32_t& abortCode, CErrorInfo& errorInfo)
 {
-    return m_exchange.Exchange(target, m_mailboxes, station, command.GetTimeout(), request,
-                               m_errorHandling ? m_errorHandling->GetProducer() : nullptr);
+    auto result = m_exchange.Exchange(target, m_mailboxes, station, command.GetTimeout(), request,
+                                      m_errorHandling ? m_errorHandling->GetProducer() : nullptr);
+    matched = result.outcome == EOutcome::Matched;
+    abortCode = result.abortCode;
+    errorInfo = result.errorInfo;
+    return result;
 }
 
 bool CGatewayKora4ToEtherCAT::ReadObject(CCommandRoot& command, const SEtherCatTarget& target)
@@ -258,10 +263,7 @@ bool CGatewayKora4ToEtherCAT::ReadObject(CCommandRoot& command, const SEtherCatT
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command && SameObject(expected, answer);
         };
-        const auto result = Exchange(target, command, station, request);
-        ok = result.outcome == EOutcome::Matched;
-        code = result.abortCode;
-        errorInfo = result.errorInfo;
+        const auto result = Exchange(target, command, station, request, ok, code, errorInfo);
         if (ok)
         {
             const uint32_t unused = (result.answer.command >> 2) & 3;
@@ -319,10 +321,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command && SameObject(expected, answer);
         };
-        const auto result = Exchange(target, command, station, request);
-        ok = result.outcome == EOutcome::Matched;
-        code = result.abortCode;
-        errorInfo = result.errorInfo;
+        const auto result = Exchange(target, command, station, request, ok, code, errorInfo);
         if (ok)
         {
             completeSize = result.answer.value;
@@ -422,10 +421,9 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
         request.matches = [this](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return CheckSdoUploadSegmentResponse(expected.command, answer.command);
         };
-        const auto result = Exchange(target, command, station, request);
-        code = result.abortCode;
-        errorInfo = result.errorInfo;
-        if (result.outcome == EOutcome::Matched && result.mailbox.length >= kFixedLength)
+        bool matched = false;
+        const auto result = Exchange(target, command, station, request, matched, code, errorInfo);
+        if (matched && result.mailbox.length >= kFixedLength)
         {
             ok = true;
             last = (result.answer.command & 1) != 0;
@@ -436,7 +434,7 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
                         result.answer.data.begin() +
                             std::min({count, result.answer.data.size(), size_t{CEtherCatSdoExchange::kSegmentDataSize}}));
         }
-        else if (result.outcome == EOutcome::Matched)
+        else if (matched)
         {
             SetGatewayFailure(ErrorCode::kBadDataSizeReceived, errorInfo);
         }
@@ -484,10 +482,7 @@ bool CGatewayKora4ToEtherCAT::WriteObject(CCommandRoot& command, const SEtherCat
                                          static_cast<uint8_t>(0x23 | ((4 - length) & 3) << 2), index, subIndex, value);
         request.echo = {0xFF, true, false};
         ExpectDownloadResponse(request, EtherCat::kSdoDownloadExpeditedResponse);
-        const auto result = Exchange(target, command, station, request);
-        ok = result.outcome == EOutcome::Matched;
-        code = result.abortCode;
-        errorInfo = result.errorInfo;
+        Exchange(target, command, station, request, ok, code, errorInfo);
     }
     Finish(command, ok, errorInfo, code);
     ReleaseLocks(command, target);
@@ -514,10 +509,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedWrite(CCommandRoot& command, cons
         SRequest request = ObjectRequest(EtherCat::kSdoDownloadNormalRequest, 0x21, index, subIndex, completeSize);
         request.echo = {0xFF, true, true};
         ExpectDownloadResponse(request, EtherCat::kSdoDownloadNormalResponse);
-        const auto result = Exchange(target, command, station, request);
-        ok = result.outcome == EOutcome::Matched;
-        code = result.abortCode;
-        errorInfo = result.errorInfo;
+        Exchange(target, command, station, request, ok, code, errorInfo);
     }
     Finish(command, ok, errorInfo, code);
     if (!ok || completeSize == 0)
@@ -572,10 +564,7 @@ bool CGatewayKora4ToEtherCAT::SegmentWrite(CCommandRoot& command, const SEtherCa
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return ((expected.command ^ answer.command) & 0xF0) == 0;
         };
-        const auto result = Exchange(target, command, station, request);
-        ok = result.outcome == EOutcome::Matched;
-        code = result.abortCode;
-        errorInfo = result.errorInfo;
+        Exchange(target, command, station, request, ok, code, errorInfo);
     }
     Finish(command, ok, errorInfo, code);
     Return<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)));
@@ -606,10 +595,11 @@ bool CGatewayKora4ToEtherCAT::AbortTransfer(CCommandRoot& command, const SEtherC
         SRequest request = ObjectRequest(EtherCat::kAbortSdoTransferRequest, CEtherCatMailboxCommands::kSdoAbort,
                                          index, subIndex, abortCode);
         request.echo = {static_cast<uint8_t>(~kSdoToggle), true, false};
-        const auto result = Exchange(target, command, station, request);
-        errorInfo = result.errorInfo;
-        ok = result.outcome == EOutcome::Matched && abortCode == 0;
-        if (result.outcome == EOutcome::Matched && abortCode != 0)
+        bool sent = false;
+        uint32_t unused = 0;
+        Exchange(target, command, station, request, sent, unused, errorInfo);
+        ok = sent && abortCode == 0;
+        if (sent && abortCode != 0)
         {
             errorInfo.SetErrorWithProducer(abortCode, nullptr);
         }

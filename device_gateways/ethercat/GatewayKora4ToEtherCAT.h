@@ -80,8 +80,11 @@ private:
     void Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code);
     // Releases the locks below and the gateway lock.
     void ReleaseLocks(CCommandRoot& command, const SEtherCatTarget& target);
+    // One exchange with the command's time-out: whether it matched, the slave's abort code and
+    // the error, and the whole result.
     CEtherCatSdoExchange::SResult Exchange(const SEtherCatTarget& target, const CCommandRoot& command,
-                                           uint16_t station, const CEtherCatSdoExchange::SRequest& request);
+                                           uint16_t station, const CEtherCatSdoExchange::SRequest& request,
+                                           bool& matched, uint32_t& abortCode, CErrorInfo& errorInfo);
     // The abort the gateway sends itself after a failed segmented-read initiate; no lock.
     void AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index, uint8_t subIndex,
                           uint32_t abortCode);
