@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -238,23 +239,31 @@ CEtherCatSdoExchange::SResult CGatewayKora4ToEtherCAT::Exchange(const SEtherCatT
     return result;
 }
 
-bool CGatewayKora4ToEtherCAT::ReadObject(CCommandRoot& command, const SEtherCatTarget& target)
+bool CGatewayKora4ToEtherCAT::RunObjectCommand(CCommandRoot& command, const char* word, bool segment,
+                                               const ObjectExchange& exchange, const std::function<void(bool)>& finish)
 {
-    LogLine("Begin Command: ", "ReadObject", true);
-    if (!Lock(&command))
+    LogLine("Begin Command: ", word, true);
+    if (!(segment ? CheckLock(&command) : Lock(&command)))
     {
         return false;
     }
     uint16_t station = 0;
     CErrorInfo errorInfo;
+    uint32_t code = 0;
+    const bool ok = BeginExchange(command, station, errorInfo) && exchange(station, code, errorInfo);
+    Finish(command, ok, errorInfo, code);
+    finish(ok);
+    LogLine("End Command: ", word, false);
+    return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::ReadObject(CCommandRoot& command, const SEtherCatTarget& target)
+{
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
     const uint32_t length = std::min<uint32_t>(Input<uint32_t>(command, 2), 4);
     std::vector<uint8_t> data(length, 0);
-    bool ok = false;
-    uint32_t code = 0;
-    if (BeginExchange(command, station, errorInfo))
-    {
+    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request = ObjectRequest(EtherCat::kSdoUploadExpeditedRequest, 0x40, index, subIndex, 0);
         request.echo = {0xF0, true, false};
         request.responseId = EtherCat::kSdoUploadExpeditedResponse;
@@ -263,22 +272,19 @@ bool CGatewayKora4ToEtherCAT::ReadObject(CCommandRoot& command, const SEtherCatT
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command && SameObject(expected, answer);
         };
+        bool ok = false;
         const auto result = Exchange(target, command, station, request, ok, code, errorInfo);
-        if (ok)
+        const uint32_t count = ok ? std::min(length, 4 - ((result.answer.command >> 2) & 3u)) : 0;
+        for (uint32_t i = 0; i < count; ++i)
         {
-            const uint32_t unused = (result.answer.command >> 2) & 3;
-            const uint32_t count = std::min(length, 4 - unused);
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
-            }
+            data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
         }
-    }
-    Finish(command, ok, errorInfo, code);
-    command.SetReturnParameterData(1, data.data(), length);
-    ReleaseLocks(command, target);
-    LogLine("End Command: ", "ReadObject", false);
-    return ok;
+        return ok;
+    };
+    return RunObjectCommand(command, "ReadObject", false, exchange, [&](bool) {
+        command.SetReturnParameterData(1, data.data(), length);
+        ReleaseLocks(command, target);
+    });
 }
 
 void CGatewayKora4ToEtherCAT::AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index,
@@ -295,23 +301,16 @@ void CGatewayKora4ToEtherCAT::AbortSdoTransfer(const SEtherCatTarget& target, ui
 
 bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    LogLine("Begin Command: ", "InitiateSegmentedRead", true);
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint16_t station = 0;
-    CErrorInfo errorInfo;
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
-    bool ok = false;
-    bool begun = false;
-    uint32_t code = 0;
+    bool sent = false;
+    uint16_t station = 0;
+    uint32_t abortCode = 0;
     uint32_t completeSize = 0;
     std::vector<uint8_t> data;
-    if (BeginExchange(command, station, errorInfo))
-    {
-        begun = true;
+    const auto exchange = [&](uint16_t address, uint32_t& code, CErrorInfo& errorInfo) {
+        sent = true;
+        station = address;
         SRequest request = ObjectRequest(EtherCat::kSdoUploadNormalRequest, 0x40, index, subIndex, 0);
         request.echo = {0xF0, true, false};
         request.responseId = EtherCat::kSdoUploadNormalResponse;
@@ -321,40 +320,42 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command && SameObject(expected, answer);
         };
+        bool ok = false;
         const auto result = Exchange(target, command, station, request, ok, code, errorInfo);
+        abortCode = code;
         if (ok)
         {
             completeSize = result.answer.value;
-            const uint32_t dataRead = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
+            const size_t dataRead = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
             data.assign(result.answer.data.begin(),
                         result.answer.data.begin() +
                             std::min<size_t>({dataRead, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize}));
         }
-    }
-    const auto dataRead = static_cast<uint32_t>(data.size());
-    Finish(command, ok, errorInfo, code);
-    Return<uint32_t>(command, 1, completeSize);
-    Return<uint32_t>(command, 2, dataRead);
-    command.SetReturnParameterData(3, data.data(), dataRead);
-    if (!ok)
-    {
-        if (begun)
+        return ok;
+    };
+    return RunObjectCommand(command, "InitiateSegmentedRead", false, exchange, [&](bool ok) {
+        const auto dataRead = static_cast<uint32_t>(data.size());
+        Return<uint32_t>(command, 1, completeSize);
+        Return<uint32_t>(command, 2, dataRead);
+        command.SetReturnParameterData(3, data.data(), dataRead);
+        if (!ok)
         {
-            AbortSdoTransfer(target, station, index, subIndex, code);
+            if (sent)
+            {
+                AbortSdoTransfer(target, station, index, subIndex, abortCode);
+            }
+            Unlock(&command);
         }
-        Unlock(&command);
-    }
-    else if (dataRead >= completeSize)
-    {
-        ReleaseLocks(command, target);
-    }
-    else
-    {
-        m_transferIndex = index;
-        m_transferSubIndex = subIndex;
-    }
-    LogLine("End Command: ", "InitiateSegmentedRead", false);
-    return ok;
+        else if (dataRead >= completeSize)
+        {
+            ReleaseLocks(command, target);
+        }
+        else
+        {
+            m_transferIndex = index;
+            m_transferSubIndex = subIndex;
+        }
+    });
 }
 
 bool CGatewayKora4ToEtherCAT::CheckSdoUploadSegmentResponse(uint8_t expected, uint8_t answered) const
@@ -389,21 +390,11 @@ bool CGatewayKora4ToEtherCAT::CheckSdoUploadSegmentResponse(uint8_t expected, ui
 
 bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    LogLine("Begin Command: ", "SegmentRead", true);
-    if (!CheckLock(&command))
-    {
-        return false;
-    }
-    uint16_t station = 0;
-    CErrorInfo errorInfo;
     const uint8_t toggle = Input<uint8_t>(command, 0) & kToggleBit;
     const auto expectedBytes = Input<uint32_t>(command, 1);
-    bool ok = false;
     bool last = false;
-    uint32_t code = 0;
     std::vector<uint8_t> data;
-    if (BeginExchange(command, station, errorInfo))
-    {
+    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request;
         request.requestId = EtherCat::kSdoUploadSegmentRequest;
         request.record.command = static_cast<uint8_t>(0x60 | toggle << 4);
@@ -423,55 +414,45 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
         };
         bool matched = false;
         const auto result = Exchange(target, command, station, request, matched, code, errorInfo);
-        if (matched && result.mailbox.length >= kFixedLength)
+        if (matched && result.mailbox.length < kFixedLength)
         {
-            ok = true;
+            SetGatewayFailure(ErrorCode::kBadDataSizeReceived, errorInfo);
+            return false;
+        }
+        if (matched)
+        {
             last = (result.answer.command & 1) != 0;
-            const size_t count = result.mailbox.length == kFixedLength
-                                     ? 7 - ((result.answer.command >> 1) & 7)
-                                     : result.mailbox.length - kSegmentHeader;
+            const size_t count = result.mailbox.length == kFixedLength ? 7 - ((result.answer.command >> 1) & 7)
+                                                                       : result.mailbox.length - kSegmentHeader;
             data.assign(result.answer.data.begin(),
                         result.answer.data.begin() +
                             std::min({count, result.answer.data.size(), size_t{CEtherCatSdoExchange::kSegmentDataSize}}));
         }
-        else if (matched)
+        return matched;
+    };
+    return RunObjectCommand(command, "SegmentRead", true, exchange, [&](bool ok) {
+        Return<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (ok && last ? kLastSegmentBit : 0)));
+        Return<uint32_t>(command, 2, static_cast<uint32_t>(data.size()));
+        command.SetReturnParameterData(3, data.data(), static_cast<uint32_t>(data.size()));
+        if (!ok || last)
         {
-            SetGatewayFailure(ErrorCode::kBadDataSizeReceived, errorInfo);
+            ReleaseLocks(command, target);
         }
-    }
-    Finish(command, ok, errorInfo, code);
-    Return<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)));
-    Return<uint32_t>(command, 2, static_cast<uint32_t>(data.size()));
-    command.SetReturnParameterData(3, data.data(), static_cast<uint32_t>(data.size()));
-    if (!ok || last)
-    {
-        ReleaseLocks(command, target);
-    }
-    LogLine("End Command: ", "SegmentRead", false);
-    return ok;
+    });
 }
 
 bool CGatewayKora4ToEtherCAT::WriteObject(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    LogLine("Begin Command: ", "WriteObject", true);
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint16_t station = 0;
-    CErrorInfo errorInfo;
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
     const auto dataSize = Input<uint32_t>(command, 3);
-    bool ok = false;
-    uint32_t code = 0;
-    if (dataSize == 0)
-    {
-        // Nothing to write: an expedited download of no bytes would write four filler bytes.
-        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-    }
-    else if (BeginExchange(command, station, errorInfo))
-    {
+    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
+        if (dataSize == 0)
+        {
+            // Nothing to write: an expedited download of no bytes would write four filler bytes.
+            SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
+            return false;
+        }
         const uint32_t length = std::min<uint32_t>(dataSize, 4);
         std::vector<uint8_t> given = InputBytes(command, 2);
         given.resize(length, 0);
@@ -482,67 +463,45 @@ bool CGatewayKora4ToEtherCAT::WriteObject(CCommandRoot& command, const SEtherCat
                                          static_cast<uint8_t>(0x23 | ((4 - length) & 3) << 2), index, subIndex, value);
         request.echo = {0xFF, true, false};
         ExpectDownloadResponse(request, EtherCat::kSdoDownloadExpeditedResponse);
+        bool ok = false;
         Exchange(target, command, station, request, ok, code, errorInfo);
-    }
-    Finish(command, ok, errorInfo, code);
-    ReleaseLocks(command, target);
-    LogLine("End Command: ", "WriteObject", false);
-    return ok;
+        return ok;
+    };
+    return RunObjectCommand(command, "WriteObject", false, exchange, [&](bool) { ReleaseLocks(command, target); });
 }
 
 bool CGatewayKora4ToEtherCAT::InitiateSegmentedWrite(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    LogLine("Begin Command: ", "InitiateSegmentedWrite", true);
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint16_t station = 0;
-    CErrorInfo errorInfo;
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
     const auto completeSize = Input<uint32_t>(command, 2);
-    bool ok = false;
-    uint32_t code = 0;
-    if (BeginExchange(command, station, errorInfo))
-    {
+    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request = ObjectRequest(EtherCat::kSdoDownloadNormalRequest, 0x21, index, subIndex, completeSize);
         request.echo = {0xFF, true, true};
         ExpectDownloadResponse(request, EtherCat::kSdoDownloadNormalResponse);
+        bool ok = false;
         Exchange(target, command, station, request, ok, code, errorInfo);
-    }
-    Finish(command, ok, errorInfo, code);
-    if (!ok || completeSize == 0)
-    {
-        ReleaseLocks(command, target);
-    }
-    else
-    {
+        return ok;
+    };
+    return RunObjectCommand(command, "InitiateSegmentedWrite", false, exchange, [&](bool ok) {
+        if (!ok || completeSize == 0)
+        {
+            ReleaseLocks(command, target);
+            return;
+        }
         m_transferIndex = index;
         m_transferSubIndex = subIndex;
-    }
-    LogLine("End Command: ", "InitiateSegmentedWrite", false);
-    return ok;
+    });
 }
 
 bool CGatewayKora4ToEtherCAT::SegmentWrite(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    LogLine("Begin Command: ", "SegmentWrite", true);
-    if (!CheckLock(&command))
-    {
-        return false;
-    }
-    uint16_t station = 0;
-    CErrorInfo errorInfo;
     const uint8_t control = Input<uint8_t>(command, 0);
     const uint8_t toggle = control & kToggleBit;
     const std::vector<uint8_t> given = InputBytes(command, 1);
-    bool ok = false;
     bool last = false;
-    uint32_t code = 0;
     size_t count = 0;
-    if (BeginExchange(command, station, errorInfo))
-    {
+    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         // A segment never holds more than its buffer, whatever the mailbox.
         const size_t capacity =
             std::min<size_t>(m_mailboxes.writeSize - kSegmentOverhead, CEtherCatSdoExchange::kSegmentDataSize);
@@ -564,17 +523,18 @@ bool CGatewayKora4ToEtherCAT::SegmentWrite(CCommandRoot& command, const SEtherCa
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return ((expected.command ^ answer.command) & 0xF0) == 0;
         };
+        bool ok = false;
         Exchange(target, command, station, request, ok, code, errorInfo);
-    }
-    Finish(command, ok, errorInfo, code);
-    Return<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)));
-    Return<uint32_t>(command, 2, static_cast<uint32_t>(ok ? count : 0));
-    if (!ok || last)
-    {
-        ReleaseLocks(command, target);
-    }
-    LogLine("End Command: ", "SegmentWrite", false);
-    return ok;
+        return ok;
+    };
+    return RunObjectCommand(command, "SegmentWrite", true, exchange, [&](bool ok) {
+        Return<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)));
+        Return<uint32_t>(command, 2, static_cast<uint32_t>(ok ? count : 0));
+        if (!ok || last)
+        {
+            ReleaseLocks(command, target);
+        }
+    });
 }
 
 bool CGatewayKora4ToEtherCAT::AbortTransfer(CCommandRoot& command, const SEtherCatTarget& target)

@@ -16,6 +16,7 @@
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CGatewayKora4ToEtherCAT : public CGatewayDCStoPS
@@ -71,6 +72,13 @@ private:
     bool ReadEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
     bool WriteEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
 
+    // The frame of an object dictionary command: the begin line, the gateway lock (which a
+    // segment's owner must hold already), the mailboxes and the station address; then the
+    // exchange (whether it matched, the slave's abort code, the error), the result and
+    // "errorCode", finish (the other returns and the locks it releases) and the end line.
+    using ObjectExchange = std::function<bool(uint16_t station, uint32_t& code, CErrorInfo& errorInfo)>;
+    bool RunObjectCommand(CCommandRoot& command, const char* word, bool segment, const ObjectExchange& exchange,
+                          const std::function<void(bool ok)>& finish);
     // The start of an object dictionary command after its lock: the mailboxes and the station
     // address; false (with the error) when the mailboxes cannot carry CoE.
     bool BeginExchange(CCommandRoot& command, uint16_t& station, CErrorInfo& errorInfo);
