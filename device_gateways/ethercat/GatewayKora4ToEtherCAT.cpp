@@ -23,7 +23,8 @@ constexpr uint32_t kFillerValue = 0xBABABABA;
 constexpr uint16_t kFixedLength = 10;
 constexpr uint16_t kSegmentHeader = 3;
 constexpr uint16_t kSegmentOverhead = 9;
-constexpr uint16_t kSmallestMailbox = 7;
+// The mailbox header and the 10 bytes of an SDO initiate.
+constexpr uint16_t kSmallestMailbox = 16;
 constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kLastSegmentBit = 0x02;
 constexpr uint8_t kSdoToggle = 0x10;
@@ -207,7 +208,7 @@ bool CGatewayKora4ToEtherCAT::BeginExchange(CCommandRoot& command, uint16_t& sta
     CEtherCatEscRegisterRequests::GetStationId(*this, &command, &station);
     if (m_mailboxes.writeSize < kSmallestMailbox || m_mailboxes.readSize < kSmallestMailbox)
     {
-        // A mailbox without room behind its header carries no CoE.
+        // A mailbox without room for an SDO initiate behind its header carries no CoE.
         SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
         return false;
     }

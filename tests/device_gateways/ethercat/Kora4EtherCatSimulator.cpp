@@ -37,13 +37,13 @@ void CKora4EtherCatSimulator::TearDown()
     m_simulator.Stop(SIGTERM, 5000, exitCode);
 }
 
-void CKora4EtherCatSimulator::OpenDevice()
+void CKora4EtherCatSimulator::OpenDevice(const char* deviceName)
 {
     m_manager = std::make_unique<CDeviceCommandSetManager>(kInstanceKey);
     CErrorInfo errorInfo;
-    ASSERT_TRUE(m_manager->AddDeviceInterface("KORA4", kStack, "Socket", &errorInfo))
+    ASSERT_TRUE(m_manager->AddDeviceInterface(deviceName, kStack, "Socket", &errorInfo))
         << std::hex << errorInfo.GetErrorCode();
-    m_handle = m_manager->OpenDevice("KORA4", kStack, kInterface, kPort, &errorInfo);
+    m_handle = m_manager->OpenDevice(deviceName, kStack, kInterface, kPort, &errorInfo);
     ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
 }
 

@@ -31,8 +31,8 @@ protected:
     void TearDown() override;
     virtual std::string ExtraModelLines() const { return std::string(); }
 
-    // Opens "KORA4" through a device command set manager; the gateway settings as given.
-    void OpenDevice();
+    // Opens the device ("KORA4" or "QUEL") through a device command set manager.
+    void OpenDevice(const char* deviceName = "KORA4");
     void SetGatewaySetting(const char* name, uint16_t value);
     // A DCS command on the device's handle; true when it ran and succeeded.
     bool RunDcs(CCommandRoot& command, uint32_t timeout = 1000);

@@ -259,6 +259,11 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
     EXPECT_EQ(InitEsm(0), ErrorCode::kBadParameter);
     EXPECT_EQ(InitEsm(0x000000FB, 0x0001002607D01000), ErrorCode::kBadParameter);
     EXPECT_EQ(EsmState(), 0);
+    // A write mailbox of 8 bytes holds no SDO: object access is refused without a datagram.
+    ASSERT_EQ(InitEsm(0x000000FB, 0x0001002600081000), 0u);
+    EXPECT_FALSE(ReadObject(0x1018, 1, 4, nullptr, &code));
+    EXPECT_EQ(code, ErrorCode::kBadParameter);
+    EXPECT_EQ(EsmState(), 1);
     // The identity check passes on a superset of the vendor id's first byte (0xFB holds 0xF1);
     // a revision that never matches does not stop the change.
     ASSERT_EQ(InitEsm(0x000000F1, kMailboxOut, 0x01700001), 0u);
@@ -284,6 +289,17 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
         return row[0] == "0x01" && row[1] == "0x0508";
     });
     EXPECT_EQ(reads, 10);
+}
+
+TEST_F(Kora4OverEtherCatDcs, AQuelOpensWithTheSameGateway)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice("QUEL"));
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 9));
+    EXPECT_EQ(WriteSegment(0x00, TestPattern(7, 4)), 7);
+    EXPECT_EQ(WriteSegment(0x03, TestPattern(2, 5)), 2);
 }
 
 class Kora4OverEtherCatDcsConcurrency : public Kora4OverEtherCatDcs
