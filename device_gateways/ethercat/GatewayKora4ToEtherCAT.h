@@ -45,9 +45,6 @@ public:
     bool InitErrorHandling() override;
     int SetLayerParameterStack(CCommandRoot* command) override;
 
-    const SEtherCatMailboxConfiguration& GetMailboxConfiguration() const { return m_mailboxes; }
-    uint16_t GetEsmState() const { return m_esmState; }
-
 private:
     using Handler = bool (CGatewayKora4ToEtherCAT::*)(CCommandRoot& command, const SEtherCatTarget& target);
     struct SHandler
