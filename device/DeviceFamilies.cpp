@@ -1,5 +1,6 @@
 #include "device/DeviceFamilies.h"
 
+#include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
@@ -120,7 +121,8 @@ constexpr SDeviceFamilyDefinition kKora3 = {
 // Kora4 (and Quel)
 constexpr const char* kKora4Stacks[] = {kSerialV2, kCanOpen, kEtherCat};
 constexpr SDeviceGatewayDefinition kKora4Gateways[] = {
-    {kSerialV2, MakeGateway<CGatewayKora4ToZeltoSerialV2>}, {kCanOpen, kNotBuilt}, {kEtherCat, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayKora4ToZeltoSerialV2>}, {kCanOpen, kNotBuilt},
+    {kEtherCat, MakeGateway<CGatewayKora4ToEtherCAT>}};
 constexpr SDeviceGatewaySetting kKora4Settings[] = {
     {"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}, {"StationId", 2, 0}, {"PositionAddr", 2, 0}};
 constexpr SDeviceFamilyDefinition kKora4 = {

@@ -110,7 +110,7 @@ int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
             return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
         }
         device->Advance(CDvxClock::NowMicroseconds());
-        slave = std::make_unique<CSimEtherCatSlave>(*device, commandLine.m_faults);
+        slave = std::make_unique<CSimEtherCatSlave>(*device, commandLine.m_faults, config.m_family);
         responder.SetSlave(slave.get(), &commandLine.m_faults);
     }
     if (!responder.Open(commandLine.m_udpAddress, commandLine.m_captureFile, error))

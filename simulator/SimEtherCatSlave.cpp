@@ -13,6 +13,23 @@ constexpr uint8_t kMailboxFull = 0x08;
 constexpr size_t kSyncManagerSize = 8;
 constexpr size_t kFmmuSize = 16;
 constexpr int kFmmuCount = 16;
+constexpr uint16_t kInit = 1;
+constexpr uint16_t kPreOperational = 2;
+constexpr uint16_t kBoot = 3;
+constexpr uint16_t kSafeOperational = 4;
+constexpr uint16_t kOperational = 8;
+constexpr uint16_t kStateMask = 0x0F;
+constexpr uint16_t kErrorBit = 0x10;
+constexpr uint16_t kEepromRead = 0x0100;
+constexpr uint16_t kEepromCommandBits = 0x0700;
+constexpr uint16_t kEepromBusy = 0x8000;
+
+// The transitions of the EtherCAT state machine (ETG.1000.6): from, to.
+constexpr uint16_t kTransitions[][2] = {
+    {kInit, kPreOperational}, {kInit, kBoot}, {kPreOperational, kInit}, {kPreOperational, kSafeOperational},
+    {kSafeOperational, kPreOperational}, {kSafeOperational, kInit}, {kSafeOperational, kOperational},
+    {kOperational, kSafeOperational}, {kOperational, kPreOperational}, {kOperational, kInit}, {kBoot, kInit},
+};
 
 enum class EAddressing
 {
@@ -57,24 +74,22 @@ bool Overlaps(uint32_t start, uint32_t length, uint32_t otherStart, uint32_t oth
 }
 }
 
-CSimEtherCatSlave::CSimEtherCatSlave(CSimDevice& device, const CSimFaultPlan& faults)
-    : m_server(device, faults), m_memory(kMemorySize, 0)
+CSimEtherCatSlave::CSimEtherCatSlave(CSimDevice& device, const CSimFaultPlan& faults, const CStdStr& family)
+    : m_server(device, faults), m_sii(family, device), m_memory(kMemorySize, 0)
 {
     // SyncManager 0: the write mailbox, 1: the read mailbox (control: mailbox mode, direction),
-    // both activated.
-    const struct
-    {
-        uint16_t start;
-        uint8_t control;
-    } mailboxes[] = {{kWriteMailboxStart, 0x26}, {kReadMailboxStart, 0x22}};
+    // both activated, where the SII's standard mailboxes are.
+    const uint8_t controls[] = {0x26, 0x22};
     for (size_t i = 0; i < 2; ++i)
     {
+        const CSimEtherCatSii::SMailbox mailbox = m_sii.GetMailbox(CSimEtherCatSii::kStandardMailboxes, i == 1);
         uint8_t* registers = m_memory.data() + kSyncManagers + i * kSyncManagerSize;
-        PutWord(registers, mailboxes[i].start);
-        PutWord(registers + 2, kMailboxSize);
-        registers[4] = mailboxes[i].control;
+        PutWord(registers, mailbox.start);
+        PutWord(registers + 2, mailbox.size);
+        registers[4] = controls[i];
         registers[6] = 0x01;
     }
+    PutWord(m_memory.data() + kAlStatus, kInit);
 }
 
 CSimEtherCatSlave::SRange CSimEtherCatSlave::Mailbox(int syncManager) const
@@ -217,7 +232,96 @@ bool CSimEtherCatSlave::Write(uint32_t address, const uint8_t* data, uint32_t le
         SetFull(0, true);
         ServeWriteMailbox();
     }
+    AfterRegisterWrite(address, length);
     return true;
+}
+
+void CSimEtherCatSlave::AfterRegisterWrite(uint32_t address, uint32_t length)
+{
+    if (Overlaps(address, length, kEepromControl, 2))
+    {
+        uint8_t* control = m_memory.data() + kEepromControl;
+        const uint16_t command = Word(control);
+        if ((command & kEepromRead) != 0)
+        {
+            const uint32_t word = Word(m_memory.data() + kEepromAddress) |
+                                  static_cast<uint32_t>(Word(m_memory.data() + kEepromAddress + 2)) << 16;
+            m_sii.Read(word, m_memory.data() + kEepromData, 4);
+        }
+        // The EEPROM answers at once: the command is done and nothing is busy.
+        PutWord(control, static_cast<uint16_t>(command & ~(kEepromCommandBits | kEepromBusy)));
+    }
+    if (Overlaps(address, length, kAlControl, 2))
+    {
+        RequestState(Word(m_memory.data() + kAlControl));
+    }
+}
+
+bool CSimEtherCatSlave::HasMailboxes(uint32_t siiWords, bool exact) const
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const uint8_t* registers = m_memory.data() + kSyncManagers + i * kSyncManagerSize;
+        const CSimEtherCatSii::SMailbox wanted = m_sii.GetMailbox(siiWords, i == 1);
+        const uint16_t start = Word(registers);
+        const uint16_t size = Word(registers + 2);
+        const bool mailboxMode = (registers[4] & 0x03) == 0x02;
+        if ((registers[6] & 0x01) == 0 || !mailboxMode || size < 8 ||
+            (exact && (start != wanted.start || size != wanted.size)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSimEtherCatSlave::RequestState(uint16_t control)
+{
+    uint16_t status = Word(m_memory.data() + kAlStatus);
+    const uint16_t present = status & kStateMask;
+    const uint16_t requested = control & kStateMask;
+    if ((status & kErrorBit) != 0)
+    {
+        if ((control & kErrorBit) == 0)
+        {
+            // An error stays shown until the master acknowledges it.
+            return;
+        }
+        status = present;
+        PutWord(m_memory.data() + kAlStatusCode, 0);
+    }
+    uint16_t code = 0;
+    const bool known = requested == kInit || requested == kPreOperational || requested == kBoot ||
+                       requested == kSafeOperational || requested == kOperational;
+    bool allowed = requested == present;
+    for (const auto& transition : kTransitions)
+    {
+        allowed = allowed || (transition[0] == present && transition[1] == requested);
+    }
+    if (!known)
+    {
+        code = kUnknownState;
+    }
+    else if (!allowed)
+    {
+        code = kInvalidStateChange;
+    }
+    else if (requested == kBoot && present != kBoot && !HasMailboxes(CSimEtherCatSii::kBootstrapMailboxes, true))
+    {
+        code = kInvalidBootstrapMailboxes;
+    }
+    else if (present == kInit && requested == kPreOperational &&
+             !HasMailboxes(CSimEtherCatSii::kStandardMailboxes, false))
+    {
+        code = kInvalidMailboxes;
+    }
+    if (code != 0)
+    {
+        PutWord(m_memory.data() + kAlStatus, static_cast<uint16_t>(present | kErrorBit));
+        PutWord(m_memory.data() + kAlStatusCode, code);
+        return;
+    }
+    PutWord(m_memory.data() + kAlStatus, requested);
 }
 
 bool CSimEtherCatSlave::LogicalAccess(uint32_t logical, uint8_t* data, uint32_t length, uint8_t direction)

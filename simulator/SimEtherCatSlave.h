@@ -5,10 +5,16 @@
 // (0x0600), each access counted in the working counter; SyncManager 0 (0x0800) as the write
 // mailbox, which refuses writes while full, and SyncManager 1 (0x0808) as the read mailbox, which
 // refuses reads while empty, both placed and sized by their registers. A full write mailbox goes
-// to the CoE server, whose answer fills the read mailbox once that is free.
+// to the CoE server, whose answer fills the read mailbox once that is free. The slave's SII
+// EEPROM (read through 0x0502 to 0x050B) holds its identity and mailboxes; the mailbox
+// SyncManagers start as its standard mailboxes. AL control (0x0120) requests a state of the
+// EtherCAT state machine; AL status (0x0130) shows it, and a refused request sets the error bit
+// 0x10 and the AL status code (0x0134) until a request acknowledges it.
 #pragma once
 
+#include "core/text/StdStr.h"
 #include "simulator/SimEtherCatCoeServer.h"
+#include "simulator/SimEtherCatSii.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,14 +24,23 @@ class CSimEtherCatSlave
 public:
     static constexpr size_t kMemorySize = 0x10000;
     static constexpr uint16_t kStationAddress = 0x0010;
+    static constexpr uint16_t kAlControl = 0x0120;
+    static constexpr uint16_t kAlStatus = 0x0130;
+    static constexpr uint16_t kAlStatusCode = 0x0134;
+    static constexpr uint16_t kEepromControl = 0x0502;
+    static constexpr uint16_t kEepromAddress = 0x0504;
+    static constexpr uint16_t kEepromData = 0x0508;
     static constexpr uint16_t kFmmus = 0x0600;
     static constexpr uint16_t kSyncManagers = 0x0800;
-    // The mailboxes after power-up: the write mailbox at 0x1000, the read mailbox at 0x1400.
-    static constexpr uint16_t kWriteMailboxStart = 0x1000;
-    static constexpr uint16_t kReadMailboxStart = 0x1400;
-    static constexpr uint16_t kMailboxSize = 0x0400;
 
-    CSimEtherCatSlave(CSimDevice& device, const CSimFaultPlan& faults);
+    // AL status codes of refused requests.
+    static constexpr uint16_t kInvalidStateChange = 0x0011;
+    static constexpr uint16_t kUnknownState = 0x0012;
+    static constexpr uint16_t kInvalidBootstrapMailboxes = 0x0015;
+    static constexpr uint16_t kInvalidMailboxes = 0x0016;
+
+    // The family chooses the mailboxes of the SII.
+    CSimEtherCatSlave(CSimDevice& device, const CSimFaultPlan& faults, const CStdStr& family);
 
     // Processes the datagrams of one frame (the bytes behind the 2-byte frame header) in place:
     // the read data, the incremented position addresses and working counters. Bytes behind a
@@ -51,7 +66,14 @@ private:
     void SetFull(int syncManager, bool full);
     // A full write mailbox goes to the CoE server when the read mailbox is free.
     void ServeWriteMailbox();
+    // The master's writes to registers with a function: EEPROM commands and AL control.
+    void AfterRegisterWrite(uint32_t address, uint32_t length);
+    void RequestState(uint16_t control);
+    // Whether SyncManagers 0 and 1 are active mailboxes of at least the SII's sizes at its
+    // addresses (the bootstrap words or the standard ones).
+    bool HasMailboxes(uint32_t siiWords, bool exact) const;
 
     CSimEtherCatCoeServer m_server;
+    CSimEtherCatSii m_sii;
     std::vector<uint8_t> m_memory;
 };

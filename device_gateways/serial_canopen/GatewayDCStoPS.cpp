@@ -30,13 +30,26 @@ int CGatewayDCStoPS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, uint32_t,
 
 int CGatewayDCStoPS::SetLayerParameterStack(CCommandRoot* command)
 {
-    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    CLayerParameterStack handedDown;
+    if (!GetHandedDownStack(command, handedDown))
     {
         return 0;
     }
+    for (const auto& protocolCommand : m_protocolCommands)
+    {
+        protocolCommand->SetLayerParameterStack(handedDown);
+    }
+    return 1;
+}
+
+bool CGatewayDCStoPS::GetHandedDownStack(const CCommandRoot* command, CLayerParameterStack& handedDown)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return false;
+    }
     CLayerParameterStack copy;
     copy.AssignStack(*command->GetLayerParameterStack());
-    CLayerParameterStack handedDown;
     handedDown.SetLockOwner(copy.GetLockOwner());
     // The device layer's own settings (such as "NodeId") do not travel further down.
     const size_t first = copy.GetSetCount() > 0 && copy.GetSet(0)->GetLayer() == Layer::Device ? 1 : 0;
@@ -46,11 +59,7 @@ int CGatewayDCStoPS::SetLayerParameterStack(CCommandRoot* command)
         set->AssignLayerSet(*copy.GetSet(position));
         handedDown.AddLayerParameterSet(std::move(set));
     }
-    for (const auto& protocolCommand : m_protocolCommands)
-    {
-        protocolCommand->SetLayerParameterStack(handedDown);
-    }
-    return 1;
+    return true;
 }
 
 bool CGatewayDCStoPS::AbortProtocol(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,

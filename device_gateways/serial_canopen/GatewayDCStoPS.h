@@ -50,6 +50,9 @@ protected:
         return added;
     }
     void SetAbortCommand(CCommand_PS* abortCommand) { m_abortCommand = abortCommand; }
+    // The command's layer parameter stack without a leading layer-3 set, with its lock owner;
+    // false without a command or stack.
+    static bool GetHandedDownStack(const CCommandRoot* command, CLayerParameterStack& handedDown);
 
     // Stamps layer 3 and the producer name; false without an error stamp.
     bool StampProducer(const char* producerName);

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(CSimConfigFile::Load(std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora3.sim", config, error)) << error;
         m_device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
         ASSERT_TRUE(m_device) << error;
-        m_slave = std::make_unique<CSimEtherCatSlave>(*m_device, m_faults);
+        m_slave = std::make_unique<CSimEtherCatSlave>(*m_device, m_faults, config.m_family);
         // Station address 0x1001 at position 0.
         ASSERT_EQ(WorkingCounter(Process(Datagram(2, 0, 0x0010, {0x01, 0x10}))), 1u);
     }

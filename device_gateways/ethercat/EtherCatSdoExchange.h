@@ -1,0 +1,131 @@
+// CEtherCatSdoExchange: the CoE SDO exchange of the EtherCAT device gateways, one engine for every
+// gateway class, told apart by a traits record. An exchange writes one SDO request into the
+// slave's write mailbox (FPWR), checks the echo the written datagram brings back, then reads the
+// read mailbox (FPRD) without pause until an answer passes the caller's check, the slave aborts
+// the transfer or the time-out ends. The mailbox header builder keeps, per gateway class and
+// station address, the mailbox counter (1 to 7) under one process-wide lock. The SDO telegrams
+// keep the locks below held ("KeepLock"); UnlockMailbox releases them.
+#pragma once
+
+#include "core/error/ErrorInfo.h"
+#include "protocol/Command_PS_EtherCAT.h"
+#include "protocol/EtherCatEscRegisterRequests.h"
+#include "protocol/EtherCatMailboxCommands.h"
+
+#include <cstdint>
+#include <functional>
+
+class CProtocolStackManager;
+
+// What sets one gateway class's exchanges apart.
+struct SEtherCatSdoTraits
+{
+    EEtherCatGatewayClass gatewayClass;
+    // Log level of the failed answer checks.
+    const char* checkLevelName;
+    // The smallest mailbox length of a request (0: the data length as it is).
+    uint16_t minimumMailboxLength;
+    // Whether an upload segment that ends the transfer while more was expected is taken.
+    bool acceptEarlyLastSegment;
+};
+
+// Where the write and the read mailbox are and how large they are (header included).
+struct SEtherCatMailboxConfiguration
+{
+    uint16_t writeStart = 0x1000;
+    uint16_t writeSize = 16;
+    uint16_t readStart = 0x1080;
+    uint16_t readSize = 16;
+};
+
+// The manager, handle and transaction handle that every telegram of a command runs with.
+struct SEtherCatTarget
+{
+    CProtocolStackManager* manager = nullptr;
+    uint32_t handle = 0;
+    uintptr_t transactionHandle = 0;
+};
+
+// Which parts of a written request's echo must equal the request.
+struct SEtherCatEchoCheck
+{
+    uint8_t commandMask;
+    bool object;
+    bool value;
+};
+
+class CEtherCatSdoExchange
+{
+public:
+    static constexpr uint8_t kMailboxTypeCoe = 3;
+    // The data of a normal upload answer or download request, and behind a segment's command byte.
+    static constexpr uint32_t kNormalDataSize = 1442;
+    static constexpr uint32_t kSegmentDataSize = 1449;
+    // The most data one datagram carries, and so the largest mailbox.
+    static constexpr uint16_t kLargestMailbox = 1456;
+
+    // One SDO request and what answers it.
+    struct SRequest
+    {
+        uint32_t requestId = 0;
+        SEtherCatSdoRecord record;
+        // Bytes behind the mailbox header.
+        uint16_t dataLength = 10;
+        SEtherCatEchoCheck echo{0xFF, true, false};
+        // 0: no answer is polled.
+        uint32_t responseId = 0;
+        SEtherCatSdoRecord expected;
+        uint16_t expectedLength = 10;
+        // The SDO check of an answer whose headers passed.
+        std::function<bool(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)> matches;
+        // The object an abort must name.
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        // Failed header checks of answers are logged.
+        bool logChecks = false;
+    };
+
+    enum class EOutcome
+    {
+        Matched,
+        Aborted,
+        Failed,
+    };
+
+    struct SResult
+    {
+        EOutcome outcome = EOutcome::Failed;
+        uint32_t abortCode = 0;
+        SEtherCatMailboxHeader mailbox;
+        SEtherCatSdoRecord answer;
+        CErrorInfo errorInfo;
+    };
+
+    explicit CEtherCatSdoExchange(const SEtherCatSdoTraits& traits);
+
+    // Sends the request and, when it has a response id, polls for the answer for at most
+    // timeoutMs. A time-out after answers that never matched, or without an error of the
+    // transport, fails with 0x1000000B (with the producer given); when no poll got through it
+    // keeps the transport's error. An abort carries the slave's code.
+    SResult Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
+                     uint16_t station, uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer);
+    // Runs the unlock-mailbox command, which releases the locks the telegrams kept.
+    bool UnlockMailbox(const SEtherCatTarget& target, CCommandRoot& unlockCommand);
+
+    // The 6-byte mailbox header of a mailbox of that size: the length (cut to the mailbox, at
+    // least the minimum), address and priority 0, the type and the station's next counter.
+    // False for a mailbox of 6 bytes or less (header untouched).
+    bool FillMailboxHeader(SEtherCatMailboxHeader& header, uint8_t type, uint16_t dataLength, uint16_t minimumLength,
+                           uint16_t mailboxSize, uint16_t station) const;
+
+    CEtherCatMailboxCommands& GetCommands() { return m_commands; }
+    const SEtherCatSdoTraits& GetTraits() const { return m_traits; }
+
+private:
+    // Whether the answer is the slave's abort of this request's object.
+    static bool IsAbort(const SEtherCatMailboxHeader& mailbox, uint16_t coeHeader, const SEtherCatSdoRecord& answer,
+                        const SRequest& request);
+
+    SEtherCatSdoTraits m_traits;
+    CEtherCatMailboxCommands m_commands{true};
+};

@@ -1,0 +1,120 @@
+// CGatewayKora4ToEtherCAT: carries the device commands of the Kora4 family (and of the Quel
+// devices) over "EtherCAT-CoE". The object dictionary commands become CoE SDO exchanges that the
+// gateway assembles itself (mailbox header, CoE header, SDO bytes) and runs through the shared
+// SDO engine: a request written into the slave's write mailbox, its echo checked, the read
+// mailbox polled until the answer matches, the slave aborts or the time-out ends. The register
+// and state-machine commands become single ESC register datagrams; "Init ESM" hands the slave's
+// identity and SyncManager and FMMU configuration to a state machine, from which later object
+// access takes its mailboxes (the boot mailboxes while the slave is in BOOT).
+//
+// A segmented transfer keeps the gateway lock and the locks below for the command's owner from
+// the initiating command to the last segment, a failure or AbortTransfer.
+#pragma once
+
+#include "device_gateways/ethercat/EtherCatSdoExchange.h"
+#include "device_gateways/ethercat/Kora4EtherCatStateMachine.h"
+#include "device_gateways/serial_canopen/GatewayDCStoPS.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CGatewayKora4ToEtherCAT : public CGatewayDCStoPS
+{
+public:
+    static constexpr uint32_t kReadObject = 0x70010;
+    static constexpr uint32_t kInitiateSegmentedRead = 0x70011;
+    static constexpr uint32_t kSegmentedRead = 0x70012;
+    static constexpr uint32_t kWriteObject = 0x70013;
+    static constexpr uint32_t kInitiateSegmentedWrite = 0x70014;
+    static constexpr uint32_t kSegmentedWrite = 0x70015;
+    static constexpr uint32_t kAbortTransfer = 0x70016;
+    static constexpr uint32_t kReadRegister = 0x70050;
+    static constexpr uint32_t kWriteRegister = 0x70051;
+    static constexpr uint32_t kInitEsm = 0x70060;
+    static constexpr uint32_t kChangeEsmState = 0x70061;
+    static constexpr uint32_t kGetEsmState = 0x70062;
+
+    CGatewayKora4ToEtherCAT();
+    ~CGatewayKora4ToEtherCAT() override;
+
+    // The layer numbers and settings; not the state machine, the ESM state or the mailboxes.
+    std::unique_ptr<CGateway> Clone() const override;
+    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                       uintptr_t transactionHandle) override;
+    bool InitErrorHandling() override;
+    int SetLayerParameterStack(CCommandRoot* command) override;
+
+private:
+    using Handler = bool (CGatewayKora4ToEtherCAT::*)(CCommandRoot& command, const SEtherCatTarget& target);
+    struct SHandler
+    {
+        uint32_t commandId;
+        Handler handler;
+    };
+    static const SHandler kHandlers[];
+
+    // Object dictionary.
+    bool ReadObject(CCommandRoot& command, const SEtherCatTarget& target);
+    bool InitiateSegmentedRead(CCommandRoot& command, const SEtherCatTarget& target);
+    bool SegmentRead(CCommandRoot& command, const SEtherCatTarget& target);
+    bool WriteObject(CCommandRoot& command, const SEtherCatTarget& target);
+    bool InitiateSegmentedWrite(CCommandRoot& command, const SEtherCatTarget& target);
+    bool SegmentWrite(CCommandRoot& command, const SEtherCatTarget& target);
+    bool AbortTransfer(CCommandRoot& command, const SEtherCatTarget& target);
+    // State machine and registers.
+    bool InitEsm(CCommandRoot& command, const SEtherCatTarget& target);
+    bool GetEsmState(CCommandRoot& command, const SEtherCatTarget& target);
+    bool ChangeEsmState(CCommandRoot& command, const SEtherCatTarget& target);
+    bool ReadEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
+    bool WriteEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
+
+    // The frame of an object dictionary command: the begin line, the gateway lock (which a
+    // segment's owner must hold already), the mailboxes and the station address; then the
+    // exchange (whether it matched, the slave's abort code, the error), the result and
+    // "errorCode", finish (the other returns and the locks it releases) and the end line.
+    using ObjectExchange = std::function<bool(uint16_t station, uint32_t& code, CErrorInfo& errorInfo)>;
+    bool RunObjectCommand(CCommandRoot& command, const char* word, bool segment, const ObjectExchange& exchange,
+                          const std::function<void(bool ok)>& finish);
+    // The start of an object dictionary command after its lock: the mailboxes and the station
+    // address; false (with the error) when the mailboxes cannot carry CoE.
+    bool BeginExchange(CCommandRoot& command, uint16_t& station, CErrorInfo& errorInfo);
+    // The mailboxes from the state machine: the boot ones in BOOT, else the standard ones.
+    void RefreshMailboxConfiguration();
+    // Sets the result and the error code as return 0.
+    void Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code);
+    // Releases the locks below and the gateway lock.
+    void ReleaseLocks(CCommandRoot& command, const SEtherCatTarget& target);
+    // One exchange with the command's time-out: whether it matched, the slave's abort code and
+    // the error, and the whole result.
+    CEtherCatSdoExchange::SResult Exchange(const SEtherCatTarget& target, const CCommandRoot& command,
+                                           uint16_t station, const CEtherCatSdoExchange::SRequest& request,
+                                           bool& matched, uint32_t& abortCode, CErrorInfo& errorInfo);
+    // The abort the gateway sends itself after a failed segmented-read initiate; no lock.
+    void AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index, uint8_t subIndex,
+                          uint32_t abortCode);
+    // Whether an upload segment answer is the expected one (logged when not).
+    bool CheckSdoUploadSegmentResponse(uint8_t expected, uint8_t answered) const;
+    // One init command by the step rules; the error of its last register request.
+    bool RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target,
+                        CErrorInfo& errorInfo);
+    // One register access of "ReadRegister" or "WriteRegister".
+    bool AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write);
+    // One register datagram by its EtherCAT command code (APRD, APWR, FPRD, FPWR).
+    bool RunRegisterRequest(uint8_t etherCatCommand, const SEtherCatTarget& target, uint16_t address,
+                            uint16_t escRegister, uint16_t length, uint8_t* buffer, uint16_t* answered,
+                            CErrorInfo& errorInfo);
+    // Two bytes of AL status by position.
+    bool ReadAlStatus(const SEtherCatTarget& target, uint16_t position, uint16_t& status, CErrorInfo& errorInfo);
+    void SetGatewayFailure(uint32_t code, CErrorInfo& errorInfo) const;
+
+    CEtherCatSdoExchange m_exchange;
+    CEtherCatEscRegisterRequests m_registers{EEtherCatGatewayClass::Kora4};
+    CCommand_PS_EtherCAT* m_unlockCommand = nullptr;
+    std::unique_ptr<CKora4EtherCatStateMachine> m_stateMachine;
+    uint16_t m_esmState = 0;
+    SEtherCatMailboxConfiguration m_mailboxes;
+    // The object of the segmented transfer that is open, which an abort of a segment names.
+    uint16_t m_transferIndex = 0;
+    uint8_t m_transferSubIndex = 0;
+};

@@ -1,0 +1,323 @@
+// The state-machine and register commands of CGatewayKora4ToEtherCAT.
+#include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
+
+#include "core/error/ErrorCodes.h"
+#include "core/log/Log.h"
+#include "device_gateways/ethercat/EtherCatTransitionPaths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr int kDeviceLogLayerType = 1;
+constexpr uint16_t kAlStatus = 0x0130;
+constexpr uint8_t kFiller = 0xBA;
+constexpr uint16_t kStateBits = 0x1F;
+
+void LogText(const char* text)
+{
+    Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
+}
+
+template <class T>
+T Input(const CCommandRoot& command, int index)
+{
+    T value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+template <class T>
+void Return(CCommandRoot& command, int index, T value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+bool IsEsmState(uint16_t state)
+{
+    return state == EsmState::kInit || state == EsmState::kPreOperational || state == EsmState::kBoot ||
+           state == EsmState::kSafeOperational || state == EsmState::kOperational;
+}
+
+// The length of a SyncManager image.
+uint64_t MailboxLength(uint64_t image)
+{
+    return image >> 16 & 0xFFFF;
+}
+}
+
+bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarget&)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    SEtherCatEsmInputs inputs;
+    CEtherCatEscRegisterRequests::GetPositionAddr(*this, &command, &inputs.positionAddress);
+    CEtherCatEscRegisterRequests::GetStationId(*this, &command, &inputs.stationAddress);
+    inputs.vendorId = Input<uint32_t>(command, 0);
+    inputs.productCode = Input<uint32_t>(command, 1);
+    inputs.revisionNo = Input<uint32_t>(command, 2);
+    inputs.smMBoxOut = Input<uint64_t>(command, 3);
+    inputs.smMBoxIn = Input<uint64_t>(command, 4);
+    inputs.smOutputs = Input<uint64_t>(command, 5);
+    inputs.smInputs = Input<uint64_t>(command, 6);
+    command.GetParameterData(7, inputs.fmmu0.data(), static_cast<uint32_t>(inputs.fmmu0.size()));
+    command.GetParameterData(8, inputs.fmmu1.data(), static_cast<uint32_t>(inputs.fmmu1.size()));
+    inputs.eepromBootStrap = Input<uint64_t>(command, 9);
+
+    CErrorInfo errorInfo;
+    bool ok = false;
+    if (inputs.vendorId != 0 && inputs.productCode != 0 && inputs.revisionNo != 0)
+    {
+        // Mailboxes that no datagram can carry are refused before they are adopted.
+        CKora4EtherCatStateMachine probe;
+        probe.SetBootMailboxConfiguration(inputs.smMBoxOut, inputs.smMBoxIn, inputs.eepromBootStrap);
+        const uint64_t lengths[] = {MailboxLength(inputs.smMBoxOut), MailboxLength(inputs.smMBoxIn),
+                                    MailboxLength(probe.GetBootWriteMailbox()),
+                                    MailboxLength(probe.GetBootReadMailbox())};
+        ok = std::all_of(std::begin(lengths), std::end(lengths),
+                         [](uint64_t length) { return length <= CEtherCatSdoExchange::kLargestMailbox; });
+    }
+    if (ok)
+    {
+        if (!m_stateMachine)
+        {
+            m_stateMachine = std::make_unique<CKora4EtherCatStateMachine>();
+        }
+        LogText("Begin Command: InitEsm\n");
+        ok = m_stateMachine->BuildInitCommands(inputs);
+        LogText("End Command: InitEsm");
+    }
+    else
+    {
+        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
+    }
+    command.SetResult(ok ? 1 : 0, &errorInfo);
+    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::ReadAlStatus(const SEtherCatTarget& target, uint16_t position, uint16_t& status,
+                                           CErrorInfo& errorInfo)
+{
+    uint8_t bytes[2] = {kFiller, kFiller};
+    uint16_t length = 0;
+    const bool ok = RunRegisterRequest(EtherCatInitCommand::kAprd, target, position, kAlStatus, sizeof(bytes), bytes,
+                                       &length, errorInfo);
+    status = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return ok && length == sizeof(bytes);
+}
+
+bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCatTarget& target)
+{
+    LogText("Begin Command: GetEsmState\n");
+    if (!m_stateMachine)
+    {
+        CErrorInfo none;
+        LogText("End Command: GetEsmState");
+        command.SetResult(1, &none);
+        Return<uint16_t>(command, 0, 0);
+        Return<uint32_t>(command, 1, 0);
+        return true;
+    }
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t position = 0;
+    CEtherCatEscRegisterRequests::GetPositionAddr(*this, &command, &position);
+    uint16_t status = 0;
+    CErrorInfo errorInfo;
+    const bool ok = ReadAlStatus(target, position, status, errorInfo);
+    LogText("End Command: GetEsmState");
+    command.SetResult(ok ? 1 : 0, &errorInfo);
+    Return<uint16_t>(command, 0, status);
+    Return<uint32_t>(command, 1, ok ? 0 : errorInfo.GetErrorCode());
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target,
+                                             CErrorInfo& errorInfo)
+{
+    using Init = EtherCatInitCommand;
+    const uint8_t code = initCommand.etherCatCommand;
+    const bool write = code == Init::kApwr || code == Init::kFpwr;
+    const bool read = code == Init::kAprd || code == Init::kFprd;
+    if (initCommand.attempts == 0 || (!write && !read))
+    {
+        return true;
+    }
+    const uint16_t length = std::min<uint16_t>(initCommand.length, static_cast<uint16_t>(initCommand.data.size()));
+    bool ok = false;
+    for (uint16_t attempt = 0; attempt < initCommand.attempts; ++attempt)
+    {
+        std::array<uint8_t, sizeof(initCommand.data)> bytes = initCommand.data;
+        uint16_t answered = 0;
+        const bool sent = RunRegisterRequest(code, target, initCommand.address, initCommand.escRegister, length,
+                                             bytes.data(), &answered, errorInfo);
+        ok = sent && answered == length;
+        if (write && ok)
+        {
+            return true;
+        }
+        if (read && ok && initCommand.validate != 0)
+        {
+            bytes[0] &= initCommand.validateMask[0];
+            const size_t compared = std::min<size_t>(length, initCommand.expectedValue.size());
+            if (std::memcmp(bytes.data(), initCommand.expectedValue.data(), compared) == 0)
+            {
+                return true;
+            }
+        }
+    }
+    // A read that succeeded but never matched does not end the change: the AL status read at
+    // its end decides.
+    return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::ChangeEsmState(CCommandRoot& command, const SEtherCatTarget& target)
+{
+    if (!m_stateMachine || !Lock(&command))
+    {
+        return false;
+    }
+    LogText("Begin Command: ChangeEsmState\n");
+    uint16_t position = 0;
+    uint16_t station = 0;
+    CEtherCatEscRegisterRequests::GetPositionAddr(*this, &command, &position);
+    CEtherCatEscRegisterRequests::GetStationId(*this, &command, &station);
+    const auto requested = Input<uint16_t>(command, 0);
+    CErrorInfo errorInfo;
+    bool ok = false;
+    uint16_t status = 0;
+    if (!IsEsmState(requested))
+    {
+        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
+    }
+    else if (ReadAlStatus(target, position, status, errorInfo))
+    {
+        ok = true;
+        if (status != requested)
+        {
+            std::vector<uint16_t> path;
+            m_stateMachine->BuildTransitionPath(status, requested, path);
+            std::vector<EtherCatInitCommand> selected;
+            for (size_t step = 0; ok && step < path.size(); ++step)
+            {
+                m_stateMachine->SelectInitCommands(selected, path[step]);
+                for (size_t i = 0; ok && i < selected.size(); ++i)
+                {
+                    ok = RunInitCommand(selected[i], target, errorInfo);
+                }
+            }
+            // The slave must show the state, without its error indication.
+            if (ok && (!ReadAlStatus(target, position, status, errorInfo) || (status & kStateBits) != requested))
+            {
+                ok = false;
+                if (errorInfo.GetErrorCode() == 0)
+                {
+                    SetGatewayFailure(ErrorCode::kBadDeviceState, errorInfo);
+                }
+            }
+        }
+    }
+    LogText("End Command: ChangeEsmState");
+    command.SetResult(ok ? 1 : 0, &errorInfo);
+    Return<uint32_t>(command, 0, ok ? 0 : errorInfo.GetErrorCode());
+    if (ok)
+    {
+        m_esmState = requested;
+    }
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::ReadEscRegister(CCommandRoot& command, const SEtherCatTarget& target)
+{
+    return AccessEscRegister(command, target, false);
+}
+
+bool CGatewayKora4ToEtherCAT::WriteEscRegister(CCommandRoot& command, const SEtherCatTarget& target)
+{
+    return AccessEscRegister(command, target, true);
+}
+
+bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write)
+{
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    int station = 0;
+    int position = 0;
+    uint16_t address = 0;
+    const auto escRegister = Input<uint16_t>(command, 0);
+    const auto length = Input<uint16_t>(command, 1);
+    std::vector<uint8_t> buffer(length, kFiller);
+    if (write)
+    {
+        std::vector<uint8_t> given(command.GetParameterLength(2));
+        command.GetParameterData(2, given.data(), static_cast<uint32_t>(given.size()));
+        std::fill(std::copy_n(given.begin(), std::min<size_t>(given.size(), length), buffer.begin()), buffer.end(),
+                  0);
+    }
+    uint16_t answered = 0;
+    CErrorInfo errorInfo;
+    bool ok = false;
+    if (!CEtherCatEscRegisterRequests::SelectAddressing(*this, command, &station, &position, &address))
+    {
+        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
+    }
+    else
+    {
+        const uint8_t code = station != 0 ? (write ? EtherCatInitCommand::kFpwr : EtherCatInitCommand::kFprd)
+                                          : (write ? EtherCatInitCommand::kApwr : EtherCatInitCommand::kAprd);
+        const std::string text = std::string(write ? "WriteEscRegister" : "ReadEscRegister") +
+                                 (station != 0 ? " - Station Id" : " - Position Addr");
+        LogText(("Begin Command: " + text + "\n").c_str());
+        ok = RunRegisterRequest(code, target, address, escRegister, length, buffer.data(), &answered, errorInfo);
+        LogText(("End Command: " + text).c_str());
+    }
+    command.SetResult(ok ? 1 : 0, &errorInfo);
+    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
+    Return<uint16_t>(command, 1, answered);
+    if (!write)
+    {
+        command.SetReturnParameterData(2, buffer.data(), length);
+    }
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::RunRegisterRequest(uint8_t etherCatCommand, const SEtherCatTarget& target,
+                                                 uint16_t address, uint16_t escRegister, uint16_t length,
+                                                 uint8_t* buffer, uint16_t* answered, CErrorInfo& errorInfo)
+{
+    using Request = bool (CEtherCatEscRegisterRequests::*)(CProtocolStackManager*, uint32_t, uintptr_t, uint16_t,
+                                                           uint16_t, uint16_t, uint8_t*, uint16_t*, CErrorInfo*);
+    Request request = nullptr;
+    switch (etherCatCommand)
+    {
+    case EtherCatInitCommand::kAprd:
+        request = &CEtherCatEscRegisterRequests::ProcessAprd;
+        break;
+    case EtherCatInitCommand::kApwr:
+        request = &CEtherCatEscRegisterRequests::ProcessApwr;
+        break;
+    case EtherCatInitCommand::kFprd:
+        request = &CEtherCatEscRegisterRequests::ProcessFprd;
+        break;
+    case EtherCatInitCommand::kFpwr:
+        request = &CEtherCatEscRegisterRequests::ProcessFpwr;
+        break;
+    default:
+        return false;
+    }
+    return (m_registers.*request)(target.manager, target.handle, target.transactionHandle, address, escRegister, length,
+                                  buffer, answered, &errorInfo);
+}

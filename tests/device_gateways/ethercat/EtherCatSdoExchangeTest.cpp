@@ -1,0 +1,148 @@
+// The SDO exchange engine on a scripted protocol stack manager: which read-mailbox contents count
+// as the slave's abort of the request, the time-out's code, and a time-out above 4,294,967 ms.
+#include "core/error/ErrorCodes.h"
+#include "core/platform/DvxClock.h"
+#include "device_gateways/ethercat/EtherCatSdoExchange.h"
+#include "protocol/ProtocolStackManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using EtherCat = CCommand_PS_EtherCAT;
+
+// Every telegram comes back as it went; a response carries the scripted mailbox instead. Each
+// poll moves the manual clock on by a second.
+class CScriptedEtherCatManager : public CProtocolStackManager
+{
+public:
+    explicit CScriptedEtherCatManager(CDvxManualClock* clock) : CProtocolStackManager(0x5EC7), m_clock(clock) {}
+
+    bool ExecuteCommand(CCommandRoot* command, uint32_t, uintptr_t) override
+    {
+        for (int i = 0; i < command->GetParameterCount() && i < command->GetReturnParameterCount(); ++i)
+        {
+            std::vector<uint8_t> value(command->GetParameterLength(i));
+            command->GetParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
+            command->SetReturnParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
+        }
+        if (command->GetCommandId() == EtherCat::kSdoUploadExpeditedResponse)
+        {
+            ++m_polls;
+            m_clock->AdvanceMicroseconds(1000000);
+            Put<uint8_t>(*command, 9, m_typeCount);
+            Put<uint16_t>(*command, 10, m_coeHeader);
+            Put<uint8_t>(*command, 11, m_command);
+            Put<uint16_t>(*command, 12, m_index);
+            Put<uint8_t>(*command, 13, 0);
+            Put<uint32_t>(*command, 14, 0x06020000);
+        }
+        CErrorInfo none;
+        command->SetResult(1, &none);
+        return true;
+    }
+
+    template <class T>
+    static void Put(CCommandRoot& command, int index, T value)
+    {
+        command.SetReturnParameterData(index, &value, sizeof(value));
+    }
+
+    CDvxManualClock* m_clock;
+    uint8_t m_typeCount = 0x13;
+    uint16_t m_coeHeader = 0x2000;
+    uint8_t m_command = 0x80;
+    uint16_t m_index = 0x2000;
+    uint32_t m_polls = 0;
+};
+
+class EtherCatSdoExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CDvxClock::Replace(&m_clock); }
+    void TearDown() override { CDvxClock::Replace(nullptr); }
+
+    CEtherCatSdoExchange::SResult Read(uint32_t timeout)
+    {
+        CEtherCatSdoExchange::SRequest request;
+        request.requestId = EtherCat::kSdoUploadExpeditedRequest;
+        request.record = {0x40, 0x2000, 0, 0, {}};
+        request.echo = {0xF0, true, false};
+        request.responseId = EtherCat::kSdoUploadExpeditedResponse;
+        request.expected = {0x43, 0x2000, 0, 0xBABABABA, {}};
+        request.index = 0x2000;
+        request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+            return expected.command == answer.command;
+        };
+        return m_exchange.Exchange(SEtherCatTarget{&m_manager, 1, 0}, SEtherCatMailboxConfiguration{}, 0x1001,
+                                   timeout, request, nullptr);
+    }
+
+    CDvxManualClock m_clock{1000};
+    CScriptedEtherCatManager m_manager{&m_clock};
+    CEtherCatSdoExchange m_exchange{SEtherCatSdoTraits{EEtherCatGatewayClass::Kora4, "Test", 10, true}};
+};
+}
+
+TEST_F(EtherCatSdoExchangeTest, OnlyAnSdoAbortOfTheRequestsObjectEndsTheExchange)
+{
+    const struct
+    {
+        const char* what;
+        uint8_t typeCount;
+        uint16_t coeHeader;
+        uint8_t command;
+        uint16_t index;
+        bool aborted;
+    } cases[] = {
+        {"abort of the object", 0x13, 0x2000, 0x80, 0x2000, true},
+        {"abort as a response", 0x23, 0x3000, 0x80, 0x2000, true},
+        {"another object", 0x13, 0x2000, 0x80, 0x2001, false},
+        {"an FoE mailbox", 0x14, 0x2000, 0x80, 0x2000, false},
+        {"an emergency", 0x13, 0x1000, 0x80, 0x2000, false},
+        {"a CoE number", 0x13, 0x2001, 0x80, 0x2000, false},
+        {"another specifier", 0x13, 0x2000, 0xA0, 0x2000, false},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.what);
+        m_manager.m_typeCount = item.typeCount;
+        m_manager.m_coeHeader = item.coeHeader;
+        m_manager.m_command = item.command;
+        m_manager.m_index = item.index;
+        const auto result = Read(0);
+        EXPECT_EQ(result.outcome, item.aborted ? CEtherCatSdoExchange::EOutcome::Aborted
+                                               : CEtherCatSdoExchange::EOutcome::Failed);
+        EXPECT_EQ(result.abortCode, item.aborted ? 0x06020000u : 0u);
+        // Answers that never match end in the time-out's code.
+        EXPECT_EQ(result.errorInfo.GetErrorCode(), item.aborted ? 0x06020000u : ErrorCode::kTimeout);
+    }
+}
+
+TEST_F(EtherCatSdoExchangeTest, ATimeOutAbove4294967MillisecondsDoesNotWrap)
+{
+    m_manager.m_command = 0x4F;
+    // 4,294,968 s: a 32-bit product of milliseconds and 1000 would be 704 microseconds.
+    const auto result = Read(4294968);
+    EXPECT_EQ(result.outcome, CEtherCatSdoExchange::EOutcome::Failed);
+    EXPECT_EQ(m_manager.m_polls, 4294968u / 1000 + 1);
+}
+
+TEST_F(EtherCatSdoExchangeTest, MailboxHeadersCountOneToSevenPerStation)
+{
+    SEtherCatMailboxHeader header;
+    EXPECT_FALSE(m_exchange.FillMailboxHeader(header, 3, 10, 10, 6, 0x7007));
+    std::vector<int> counters;
+    for (int i = 0; i < 9; ++i)
+    {
+        ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 4, 10, 16, 0x7007));
+        counters.push_back(header.typeCount >> 4);
+        EXPECT_EQ(header.typeCount & 0x0F, 3);
+        EXPECT_EQ(header.length, 10);
+    }
+    EXPECT_EQ(counters, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 1, 2}));
+    // Cut to the mailbox behind its header.
+    ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 1452, 10, 128, 0x7008));
+    EXPECT_EQ(header.length, 122);
+    EXPECT_EQ(header.typeCount >> 4, 1);
+}

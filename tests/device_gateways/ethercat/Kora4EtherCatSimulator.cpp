@@ -1,0 +1,124 @@
+#include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
+
+#include "core/settings/SettingsKey.h"
+#include "drivers/handles/NetworkAdapters.h"
+#include "tests/support/Tshark.h"
+
+#include <csignal>
+#include <sstream>
+
+namespace
+{
+constexpr int32_t kInstanceKey = 0x4543;
+}
+
+void CKora4EtherCatSimulator::SetUp()
+{
+    ASSERT_TRUE(m_lock.IsLocked());
+    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
+    ASSERT_TRUE(key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
+    const std::string model = m_simulator.WriteFile(
+        "kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + ExtraModelLines()));
+    m_capture = m_simulator.GetRuntimeFolder() + "/frames.pcap";
+    ASSERT_TRUE(m_simulator.Start({"--ethercat-udp:127.255.255.255", "-cf:" + model, "--pcap:" + m_capture}));
+    std::string bound;
+    ASSERT_TRUE(m_simulator.ReadLine(bound, 5000)) << m_simulator.GetErrorOutput();
+}
+
+void CKora4EtherCatSimulator::TearDown()
+{
+    if (m_manager)
+    {
+        CErrorInfo errorInfo;
+        m_manager->CloseAllDevices(&errorInfo);
+        m_manager.reset();
+    }
+    int exitCode = 0;
+    m_simulator.Stop(SIGTERM, 5000, exitCode);
+}
+
+void CKora4EtherCatSimulator::OpenDevice(const char* deviceName)
+{
+    m_manager = std::make_unique<CDeviceCommandSetManager>(kInstanceKey);
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->AddDeviceInterface(deviceName, kStack, "Socket", &errorInfo))
+        << std::hex << errorInfo.GetErrorCode();
+    m_handle = m_manager->OpenDevice(deviceName, kStack, kInterface, kPort, &errorInfo);
+    ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
+}
+
+void CKora4EtherCatSimulator::SetGatewaySetting(const char* name, uint16_t value)
+{
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetLayerParameter(Layer::Device, m_handle, name, &value, sizeof(value), &errorInfo))
+        << name << " " << std::hex << errorInfo.GetErrorCode();
+}
+
+bool CKora4EtherCatSimulator::RunDcs(CCommandRoot& command, uint32_t timeout)
+{
+    command.SetTimeout(timeout);
+    return m_manager->ExecuteCommand(&command, m_handle, 0) && command.GetStatus() == CommandStatus::Successful;
+}
+
+int CKora4EtherCatSimulator::RunKmx(CGateway& gateway, CCommandRoot& command)
+{
+    command.SetGateway(&gateway);
+    const int result = command.Execute(m_manager.get(), m_handle, 0);
+    command.SetGateway(nullptr);
+    return result;
+}
+
+bool CKora4EtherCatSimulator::DecodeCapture(const std::vector<std::string>& fields,
+                                            std::vector<std::vector<std::string>>& rows)
+{
+    int exitCode = 0;
+    m_simulator.Stop(SIGTERM, 5000, exitCode);
+    std::string text;
+    if (!IsOnPath("tshark") ||
+        !RunTshark(m_capture, fields, m_simulator.GetRuntimeFolder() + "/tshark.txt", text))
+    {
+        return false;
+    }
+    rows.clear();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        // One packet a line; a frame of several datagrams gives comma-separated values.
+        std::vector<std::string> row;
+        std::istringstream columns(line);
+        for (std::string column; std::getline(columns, column, '\t');)
+        {
+            row.push_back(column);
+        }
+        row.resize(fields.size());
+        rows.push_back(row);
+    }
+    return true;
+}
+
+std::vector<uint8_t> ReturnBytesOf(const CCommandRoot& command, int index)
+{
+    std::vector<uint8_t> bytes(command.GetReturnParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+uint32_t ErrorCodeOf(const CCommandRoot& command)
+{
+    uint32_t code = 0;
+    command.GetErrorCode(&code);
+    return code;
+}
+
+std::vector<uint8_t> TestPattern(uint32_t size, uint32_t seed)
+{
+    std::vector<uint8_t> data(size);
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        data[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 8));
+    }
+    return data;
+}

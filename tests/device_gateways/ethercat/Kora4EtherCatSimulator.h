@@ -1,0 +1,76 @@
+// A test fixture for the Kora4 device on "EtherCAT-CoE": the simulator's Kora4 EtherCAT slave on
+// the loopback adapter (with a 1000-byte domain object 0x2201 and the extra model lines a test
+// gives), its capture, a device command set manager with the device opened on "lo" / "ETH0", and
+// the capture's datagrams as tshark decodes them.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "core/gateway/Gateway.h"
+#include "core/settings/TemporarySettingsRoot.h"
+#include "device/DeviceCommandSetManager.h"
+#include "simulator/launcher/SimulatorProcess.h"
+#include "tests/support/LoopbackUdpLock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKora4EtherCatSimulator : public ::testing::Test
+{
+protected:
+    static constexpr const char* kStack = "EtherCAT-CoE";
+    static constexpr const char* kInterface = "lo";
+    static constexpr const char* kPort = "ETH0";
+    static constexpr uint16_t kDomainIndex = 0x2201;
+
+    void SetUp() override;
+    void TearDown() override;
+    virtual std::string ExtraModelLines() const { return std::string(); }
+
+    // Opens the device ("KORA4" or "QUEL") through a device command set manager.
+    void OpenDevice(const char* deviceName = "KORA4");
+    void SetGatewaySetting(const char* name, uint16_t value);
+    // A DCS command on the device's handle; true when it ran and succeeded.
+    bool RunDcs(CCommandRoot& command, uint32_t timeout = 1000);
+    // A KMX command on the gateway with the DCS manager and handle.
+    int RunKmx(CGateway& gateway, CCommandRoot& command);
+
+    // Stops the simulator and answers the fields of every datagram in its capture, one row a
+    // datagram; false when tshark cannot run (the caller skips).
+    bool DecodeCapture(const std::vector<std::string>& fields, std::vector<std::vector<std::string>>& rows);
+
+    CDeviceCommandSetManager* GetManager() const { return m_manager.get(); }
+    uint32_t GetHandle() const { return m_handle; }
+
+private:
+    CLoopbackUdpLock m_lock;
+    CTemporarySettingsRoot m_settings;
+    CSimulatorProcess m_simulator;
+    std::string m_capture;
+    std::unique_ptr<CDeviceCommandSetManager> m_manager;
+    uint32_t m_handle = 0;
+};
+
+// Parameters of a command by index.
+template <class T>
+void SetInput(CCommandRoot& command, int index, T value)
+{
+    ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << "input " << index;
+}
+
+template <class T>
+T ReturnOf(const CCommandRoot& command, int index)
+{
+    T value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<uint8_t> ReturnBytesOf(const CCommandRoot& command, int index);
+uint32_t ErrorCodeOf(const CCommandRoot& command);
+// The bytes 0, 1, ... of a test object: a pattern that shows shifts and cuts.
+std::vector<uint8_t> TestPattern(uint32_t size, uint32_t seed);

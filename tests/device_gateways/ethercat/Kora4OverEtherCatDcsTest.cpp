@@ -1,0 +1,335 @@
+// The Kora4 device commands on "EtherCAT-CoE" against the simulator's slave, through a device
+// command set manager: the mailbox counters of one station, segment lengths and n on the wire,
+// segments cut to the write mailbox, aborts, the refusals and time-outs with their codes, a
+// change of state that the slave refuses, and the locks of an open segmented transfer.
+#include "core/error/ErrorCodes.h"
+#include "device/Command_DCS_Kora4.h"
+#include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+namespace
+{
+constexpr uint32_t kReadObject = 0x70010;
+constexpr uint32_t kInitiateSegmentedRead = 0x70011;
+constexpr uint32_t kWriteObject = 0x70013;
+constexpr uint32_t kInitiateSegmentedWrite = 0x70014;
+constexpr uint32_t kSegmentedWrite = 0x70015;
+constexpr uint32_t kAbortTransfer = 0x70016;
+constexpr uint32_t kReadRegister = 0x70050;
+constexpr uint32_t kWriteRegister = 0x70051;
+constexpr uint32_t kInitEsm = 0x70060;
+constexpr uint32_t kChangeEsmState = 0x70061;
+constexpr uint32_t kGetEsmState = 0x70062;
+
+constexpr uint64_t kMailboxOut = 0x0001002600801000;
+constexpr uint64_t kMailboxIn = 0x0001002200801080;
+
+class Kora4OverEtherCatDcs : public CKora4EtherCatSimulator
+{
+protected:
+    bool ReadObject(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>* data = nullptr,
+                    uint32_t* code = nullptr, uint32_t timeout = 1000)
+    {
+        CCommand_DCS_Kora4 command(kReadObject);
+        SetInput(command, 0, index);
+        SetInput(command, 1, subIndex);
+        SetInput(command, 2, size);
+        const bool ok = RunDcs(command, timeout);
+        if (data != nullptr)
+        {
+            *data = ReturnBytesOf(command, 1);
+        }
+        if (code != nullptr)
+        {
+            *code = ErrorCodeOf(command);
+        }
+        return ok;
+    }
+
+    bool InitiateWrite(uint16_t index, uint32_t size)
+    {
+        CCommand_DCS_Kora4 command(kInitiateSegmentedWrite);
+        SetInput(command, 0, index);
+        SetInput(command, 1, uint8_t{0});
+        SetInput(command, 2, size);
+        return RunDcs(command);
+    }
+
+    // A SegmentedWrite; the bytes written, or -1 with the code.
+    int64_t WriteSegment(uint8_t control, const std::vector<uint8_t>& data, uint32_t* code = nullptr,
+                         uint8_t* controlOut = nullptr)
+    {
+        CCommand_DCS_Kora4 command(kSegmentedWrite);
+        SetInput(command, 0, control);
+        command.SetParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
+        const bool ok = RunDcs(command);
+        if (code != nullptr)
+        {
+            *code = ErrorCodeOf(command);
+        }
+        if (controlOut != nullptr)
+        {
+            *controlOut = ReturnOf<uint8_t>(command, 1);
+        }
+        return ok ? static_cast<int64_t>(ReturnOf<uint32_t>(command, 2)) : -1;
+    }
+
+    uint32_t Abort(uint32_t abortCode)
+    {
+        CCommand_DCS_Kora4 command(kAbortTransfer);
+        SetInput(command, 0, kDomainIndex);
+        SetInput(command, 1, uint8_t{0});
+        SetInput(command, 2, abortCode);
+        RunDcs(command);
+        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
+    }
+
+    // Init ESM with the model's identity (or the values given) and the mailboxes given; the code.
+    uint32_t InitEsm(uint32_t vendorId = 0x000000FB, uint64_t mailboxOut = kMailboxOut, uint32_t revision = 0x01700000)
+    {
+        CCommand_DCS_Kora4 command(kInitEsm);
+        SetInput(command, 0, vendorId);
+        SetInput(command, 1, uint32_t{0x04020001});
+        SetInput(command, 2, revision);
+        SetInput(command, 3, mailboxOut);
+        SetInput(command, 4, kMailboxIn);
+        const std::vector<uint8_t> fmmu(16, 0);
+        command.SetParameterData(7, fmmu.data(), 16);
+        command.SetParameterData(8, fmmu.data(), 16);
+        RunDcs(command);
+        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
+    }
+
+    uint32_t ChangeState(uint16_t state)
+    {
+        CCommand_DCS_Kora4 command(kChangeEsmState);
+        SetInput(command, 0, state);
+        RunDcs(command);
+        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
+    }
+
+    uint16_t EsmState()
+    {
+        CCommand_DCS_Kora4 command(kGetEsmState);
+        EXPECT_TRUE(RunDcs(command));
+        return ReturnOf<uint16_t>(command, 0);
+    }
+
+    // The slave takes the station address; the gateway addresses it so from then on.
+    void UseStation(uint16_t station)
+    {
+        SetGatewaySetting("PositionAddr", 0);
+        CCommand_DCS_Kora4 write(kWriteRegister);
+        SetInput(write, 0, uint16_t{0x0010});
+        SetInput(write, 1, uint16_t{2});
+        SetInput(write, 2, station);
+        ASSERT_TRUE(RunDcs(write)) << std::hex << ErrorCodeOf(write);
+        SetGatewaySetting("StationId", station);
+    }
+
+    std::vector<std::vector<std::string>> m_rows;
+};
+}
+
+TEST_F(Kora4OverEtherCatDcs, MailboxCountersRunOneToSevenPerStation)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(UseStation(0x2002));
+    for (int i = 0; i < 8; ++i)
+    {
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data)) << i;
+        EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+    }
+    if (!DecodeCapture({"ecat.cmd", "ecat.adp", "ecat.ado", "ecat_mailbox.counter"}, m_rows))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    std::vector<std::string> counters;
+    size_t polls = 0;
+    for (const auto& row : m_rows)
+    {
+        counters.push_back(row[0] == "0x05" && row[1] == "0x2002" && row[2] == "0x1000" ? row[3] : "");
+        polls += row[0] == "0x04" && row[1] == "0x2002" && row[2] == "0x1080" ? 1 : 0;
+    }
+    counters.erase(std::remove(counters.begin(), counters.end(), ""), counters.end());
+    // The header built for each poll takes a counter as well.
+    EXPECT_EQ(counters, (std::vector<std::string>{"1", "3", "5", "7", "2", "4", "6", "1"}));
+    EXPECT_EQ(polls, 8u);
+}
+
+TEST_F(Kora4OverEtherCatDcs, SegmentsAbortsAndLengthsOnTheWire)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(UseStation(0x3003));
+    // With the default 16-byte write mailbox a segment holds 7 bytes.
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 20));
+    EXPECT_EQ(WriteSegment(0x02, TestPattern(20, 1)), 7);
+    EXPECT_EQ(Abort(0), 0u);
+
+    ASSERT_EQ(InitEsm(), 0u);
+    ASSERT_EQ(ChangeState(2), 0u);
+    const std::vector<uint8_t> object = TestPattern(23, 5);
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 23));
+    EXPECT_EQ(WriteSegment(0x00, {object.begin(), object.begin() + 3}), 3);
+    uint8_t control = 0;
+    EXPECT_EQ(WriteSegment(0x03, {object.begin() + 3, object.end()}, nullptr, &control), 20);
+    EXPECT_EQ(control & 0x02, 0x02);
+    // The whole object comes with the initiate's answer, which leaves no lock held.
+    CCommand_DCS_Kora4 initiate(kInitiateSegmentedRead);
+    SetInput(initiate, 0, kDomainIndex);
+    SetInput(initiate, 1, uint8_t{0});
+    ASSERT_TRUE(RunDcs(initiate));
+    EXPECT_EQ(ReturnOf<uint32_t>(initiate, 1), 23u);
+    EXPECT_EQ(ReturnOf<uint32_t>(initiate, 2), 23u);
+    EXPECT_EQ(ReturnBytesOf(initiate, 3), object);
+    // More than a segment holds: the capacity (128 - 9) goes, without the last-segment bit.
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 300));
+    EXPECT_EQ(WriteSegment(0x02, TestPattern(300, 9), nullptr, &control), 119);
+    EXPECT_EQ(control & 0x02, 0);
+    EXPECT_EQ(Abort(0x08000000), 0x08000000u);
+    EXPECT_EQ(Abort(0), 0u);
+
+    if (!DecodeCapture({"ecat.cmd", "ecat.ado", "ecat_mailbox.length", "ecat_mailbox.coe.sdoreq",
+                        "ecat_mailbox.coe.sdoccsds.size", "ecat_mailbox.coe.sdoccsds.lastseg",
+                        "ecat_mailbox.coe.abortcode"},
+                       m_rows))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    std::vector<std::string> segments;
+    std::vector<std::string> aborts;
+    for (const auto& row : m_rows)
+    {
+        if (row[0] != "0x05" || row[1] != "0x1000")
+        {
+            continue;
+        }
+        if (row[3] == "0")
+        {
+            segments.push_back(row[2] + " n" + row[4] + " c" + row[5]);
+        }
+        if (row[3] == "4")
+        {
+            aborts.push_back(row[6]);
+        }
+    }
+    EXPECT_EQ(segments, (std::vector<std::string>{"10 n0 c0", "10 n4 c0", "23 n0 c1", "122 n0 c0"}));
+    EXPECT_EQ(aborts, (std::vector<std::string>{"0x00000000", "0x08000000", "0x00000000"}));
+}
+
+TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    // Neither a station nor a position address.
+    CCommand_DCS_Kora4 read(kReadRegister);
+    SetInput(read, 0, uint16_t{0x0130});
+    SetInput(read, 1, uint16_t{2});
+    EXPECT_FALSE(RunDcs(read));
+    EXPECT_EQ(ErrorCodeOf(read), ErrorCode::kBadParameter);
+    // Change ESM State before Init ESM is not carried out.
+    EXPECT_EQ(ChangeState(2), ErrorCode::kFunctionNotSupported);
+
+    // A 4-byte object read as 2 bytes never matches: the time-out's code.
+    uint32_t code = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadObject(0x1018, 1, 2, nullptr, &code, 200));
+    EXPECT_EQ(code, ErrorCode::kTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200 + 2000));
+    // A write of no bytes is refused and leaves the object as it was.
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 4));
+    EXPECT_EQ(WriteSegment(0x02, {1, 2, 3, 4}, &code), 4) << std::hex << code;
+    CCommand_DCS_Kora4 empty(kWriteObject);
+    SetInput(empty, 0, kDomainIndex);
+    SetInput(empty, 1, uint8_t{0});
+    SetInput(empty, 3, uint32_t{0});
+    EXPECT_FALSE(RunDcs(empty));
+    EXPECT_EQ(ErrorCodeOf(empty), ErrorCode::kBadParameter);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(ReadObject(kDomainIndex, 0, 4, &data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 2, 3, 4}));
+
+    ASSERT_NO_FATAL_FAILURE(UseStation(0x4004));
+    // A zero identity value, and a mailbox that no datagram carries.
+    EXPECT_EQ(InitEsm(0), ErrorCode::kBadParameter);
+    EXPECT_EQ(InitEsm(0x000000FB, 0x0001002607D01000), ErrorCode::kBadParameter);
+    EXPECT_EQ(EsmState(), 0);
+    // A write mailbox of 8 bytes holds no SDO: object access is refused without a datagram.
+    ASSERT_EQ(InitEsm(0x000000FB, 0x0001002600081000), 0u);
+    EXPECT_FALSE(ReadObject(0x1018, 1, 4, nullptr, &code));
+    EXPECT_EQ(code, ErrorCode::kBadParameter);
+    EXPECT_EQ(EsmState(), 1);
+    // The identity check passes on a superset of the vendor id's first byte (0xFB holds 0xF1);
+    // a revision that never matches does not stop the change.
+    ASSERT_EQ(InitEsm(0x000000F1, kMailboxOut, 0x01700001), 0u);
+    ASSERT_EQ(ChangeState(2), 0u);
+    EXPECT_EQ(EsmState(), 2);
+    EXPECT_EQ(ChangeState(5), ErrorCode::kBadParameter);
+    // BOOT with the standard mailboxes as boot mailboxes: the slave refuses (AL status code
+    // 0x0015) and shows INIT with its error bit; the change fails and object access keeps the
+    // standard mailboxes.
+    EXPECT_EQ(ChangeState(3), ErrorCode::kBadDeviceState);
+    EXPECT_EQ(EsmState(), 0x11);
+    ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+    EXPECT_EQ(ChangeState(2), 0u);
+    EXPECT_EQ(EsmState(), 2);
+
+    if (!DecodeCapture({"ecat.cmd", "ecat.ado"}, m_rows))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    // The identity reads of the two IP transitions: 1 (vendor id), 1 (product code), 3 (revision).
+    const auto reads = std::count_if(m_rows.begin(), m_rows.end(), [](const std::vector<std::string>& row) {
+        return row[0] == "0x01" && row[1] == "0x0508";
+    });
+    EXPECT_EQ(reads, 10);
+}
+
+TEST_F(Kora4OverEtherCatDcs, AQuelOpensWithTheSameGateway)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice("QUEL"));
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 9));
+    EXPECT_EQ(WriteSegment(0x00, TestPattern(7, 4)), 7);
+    EXPECT_EQ(WriteSegment(0x03, TestPattern(2, 5)), 2);
+}
+
+class Kora4OverEtherCatDcsConcurrency : public Kora4OverEtherCatDcs
+{
+};
+
+TEST_F(Kora4OverEtherCatDcsConcurrency, AnOpenTransferKeepsTheLocksFromAnotherOwner)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    // A segment without an initiate of its owner is not carried out.
+    uint32_t code = 0;
+    EXPECT_EQ(WriteSegment(0x03, {1}, &code), -1);
+    EXPECT_EQ(code, ErrorCode::kFunctionNotSupported);
+
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 14));
+    // Get ESM State without a state machine keeps the transfer's hold.
+    EXPECT_EQ(EsmState(), 0);
+    auto other = std::async(std::launch::async, [this] { return ReadObject(0x1018, 1, 4); });
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(WriteSegment(0x00, TestPattern(7, 1)), 7);
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_EQ(WriteSegment(0x03, TestPattern(7, 2)), 7);
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+
+    // A failed segment frees the locks as well.
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 14));
+    auto afterAbort = std::async(std::launch::async, [this] { return ReadObject(0x1018, 1, 4); });
+    EXPECT_EQ(afterAbort.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(Abort(0x08000000), 0x08000000u);
+    ASSERT_EQ(afterAbort.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(afterAbort.get());
+}

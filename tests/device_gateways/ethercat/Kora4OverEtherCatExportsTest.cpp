@@ -1,0 +1,76 @@
+// The exports on "EtherCAT-CoE" end to end: KMX2_OpenDevice("KORA4", "EtherCAT-CoE", "lo",
+// "ETH0") against the simulator's Kora4 slave, objects of 1 to 1000 bytes each way through the
+// default 16-byte mailboxes (7 data bytes a segment), and the capture as tshark shows it.
+#include "api/Tarvex.h"
+#include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class Kora4OverEtherCatExports : public CKora4EtherCatSimulator
+{
+protected:
+    void TearDown() override
+    {
+        KMX2_CloseAllDevices(nullptr);
+        CKora4EtherCatSimulator::TearDown();
+    }
+};
+}
+
+TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefaultMailboxes)
+{
+    char deviceName[] = "KORA4";
+    char stack[] = "EtherCAT-CoE";
+    char interfaceName[] = "lo";
+    char port[] = "ETH0";
+    DWORD code = 0;
+    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
+    ASSERT_NE(handle, nullptr) << std::hex << code;
+    for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 10u, 14u, 15u, 59u, 255u, 256u, 999u, 1000u})
+    {
+        SCOPED_TRACE(size);
+        std::vector<BYTE> data = TestPattern(size, size);
+        DWORD written = 0;
+        ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, data.data(), size, &written, &code)) << std::hex << code;
+        EXPECT_EQ(written, size);
+        std::vector<BYTE> readBack(size, 0xEE);
+        DWORD read = 0;
+        ASSERT_TRUE(KMX2_GetObject(handle, kDomainIndex, 0, readBack.data(), size, &read, &code)) << std::hex << code;
+        EXPECT_EQ(read, size);
+        EXPECT_EQ(readBack, data);
+    }
+    // The identity object, expedited.
+    DWORD vendorId = 0;
+    DWORD read = 0;
+    ASSERT_TRUE(KMX2_GetObject(handle, 0x1018, 1, &vendorId, 4, &read, &code)) << std::hex << code;
+    EXPECT_EQ(vendorId, 0x000000FBu);
+    EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+
+    std::vector<std::vector<std::string>> rows;
+    if (!DecodeCapture({"ecat.cmd", "ecat.adp", "ecat.ado", "ecat_mailbox.length", "ecat_mailbox.coe.sdoreq",
+                        "ecat_mailbox.coe.sdoccsds.size", "ecat_mailbox.coe.sdoccsds.lastseg"},
+                       rows))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    // Requests by FPWR into the write mailbox at 0x1000, polls by FPRD from 0x1080, at the
+    // station address (0: no "StationId", the slave's address after start); with 16-byte
+    // mailboxes every request has mailbox length 10.
+    size_t lastSegmentsOfThree = 0;
+    for (const auto& row : rows)
+    {
+        const bool request = row[0] == "0x05";
+        ASSERT_TRUE(request || row[0] == "0x04") << row[0];
+        EXPECT_EQ(row[1], "0x0000");
+        EXPECT_EQ(row[2], request ? "0x1000" : "0x1080");
+        if (request)
+        {
+            EXPECT_EQ(row[3], "10");
+            // Download segments (ccs 0): the objects of 10, 59 and 255 bytes end with 3 bytes, n = 4.
+            lastSegmentsOfThree += row[4] == "0" && row[5] == "4" && row[6] == "1" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lastSegmentsOfThree, 3u);
+}
