@@ -1,23 +1,30 @@
 #include "protocol/ProtocolStack_CANopen.h"
 
+#include "protocol/GatewayCANopenToAdapter.h"
+
 #include <array>
 
 namespace
 {
-// The interface kinds and the gateway each gets; a kind whose gateway this build does not have
-// makes none.
+// The interface kinds and the gateway each gets.
 struct SKindGateway
 {
     const char* kind;
     std::unique_ptr<CGateway> (*createGateway)();
 };
 
+template <class TGateway>
+std::unique_ptr<CGateway> MakeGateway()
+{
+    return std::make_unique<TGateway>();
+}
+
 const std::array<SKindGateway, 5> kKindGateways = {{
-    {"CANopen", nullptr},
-    {"NI", nullptr},
-    {"IXXAT", nullptr},
-    {"Vector", nullptr},
-    {"Kvaser", nullptr},
+    {"CANopen", &MakeGateway<CGatewayCANopenToI>},
+    {"NI", &MakeGateway<CGatewayCANopenToNI>},
+    {"IXXAT", &MakeGateway<CGatewayCANopenToIXXAT>},
+    {"Vector", &MakeGateway<CGatewayCANopenToVector>},
+    {"Kvaser", &MakeGateway<CGatewayCANopenToKvaser>},
 }};
 
 const SKindGateway* FindKind(const CStdStr& interfaceName)
@@ -74,7 +81,7 @@ bool CProtocolStack_CANopen::CreateGateway(const CStdStr& interfaceName)
 {
     ReplaceGateway(nullptr);
     const SKindGateway* entry = FindKind(interfaceName);
-    if (entry == nullptr || entry->createGateway == nullptr)
+    if (entry == nullptr)
     {
         return false;
     }
