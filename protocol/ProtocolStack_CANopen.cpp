@@ -1,5 +1,6 @@
 #include "protocol/ProtocolStack_CANopen.h"
 
+#include "protocol/Command_PS_CANopen.h"
 #include "protocol/GatewayCANopenToAdapter.h"
 
 #include <array>
@@ -49,13 +50,28 @@ const SKindGateway* FindKind(const CStdStr& interfaceName)
 CProtocolStack_CANopen::CProtocolStack_CANopen()
 {
     m_name = "CANopen";
+    InitCommands();
     CProtocolStack_CANopen::InitErrorHandling();
 }
 
 CProtocolStack_CANopen::CProtocolStack_CANopen(const CProtocolStack_CANopen& other)
     : CProtocolStackBase(other)
 {
+    InitCommands();
     CProtocolStack_CANopen::InitErrorHandling();
+}
+
+void CProtocolStack_CANopen::InitCommands()
+{
+    using C = CCommand_PS_CANopen;
+    DeleteCommands();
+    for (const uint32_t commandId :
+         {C::kInitiateSdoDownload, C::kDownloadSdoSegment, C::kInitiateSdoUpload, C::kUploadSdoSegment,
+          C::kAbortSdoTransfer, C::kNetworkIndication, C::kSendNmtService, C::kSendCanFrame, C::kRequestCanFrame,
+          C::kSendLssFrame, C::kReadLssFrame})
+    {
+        AddCommand(std::make_unique<C>(commandId));
+    }
 }
 
 CProtocolStack_CANopen::~CProtocolStack_CANopen() = default;
