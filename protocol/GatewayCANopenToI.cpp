@@ -91,9 +91,8 @@ void WriteUInt32(CCANopenFrame& frame, size_t offset, uint32_t value)
     }
 }
 
-// An 8-byte SDO request: the command byte, then index and subindex (or network and node).
-void BuildMultiplexedRequest(CCANopenFrame& frame, uint32_t cobId, uint8_t commandByte, uint16_t index,
-                             uint8_t subIndex)
+// An 8-byte request: the command byte, then index and subindex (or network and node) and zeros.
+void BuildRequest(CCANopenFrame& frame, uint32_t cobId, uint8_t commandByte, uint16_t index = 0, uint8_t subIndex = 0)
 {
     frame.Clear();
     frame.cobId = cobId;
@@ -113,6 +112,16 @@ std::vector<uint8_t> DataBytes(const CCANopenFrame& frame, size_t offset, size_t
 {
     return {frame.data.begin() + static_cast<std::ptrdiff_t>(offset),
             frame.data.begin() + static_cast<std::ptrdiff_t>(offset + count)};
+}
+
+// The data of an upload answer: none without an answer, zeros for an abort.
+std::vector<uint8_t> AnswerBytes(const CCANopenFrame& answer, bool ok, bool answered, size_t offset, size_t count)
+{
+    if (!ok)
+    {
+        return {};
+    }
+    return answered ? DataBytes(answer, offset, count) : std::vector<uint8_t>(count, 0);
 }
 }
 
@@ -321,9 +330,20 @@ bool CGatewayCANopenToI::AwaitAnswer(const SLink& link, uint32_t answerCobId, ui
     return false;
 }
 
-bool CGatewayCANopenToI::Exchange(const SLink& link, uint32_t answerCobId, uint32_t timeout, CErrorInfo* errorInfo)
+bool CGatewayCANopenToI::Exchange(CCommandRoot& command, const SLink& link, CErrorInfo* errorInfo)
 {
-    return TransmitFrame(link, m_requestFrame, errorInfo) && AwaitAnswer(link, answerCobId, timeout, errorInfo);
+    return TransmitFrame(link, m_requestFrame, errorInfo) &&
+           AwaitAnswer(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), errorInfo);
+}
+
+bool CGatewayCANopenToI::IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const
+{
+    if (data.empty() || data.size() > largest)
+    {
+        SetError(ErrorCode::kBadParameter, errorInfo);
+        return false;
+    }
+    return true;
 }
 
 bool CGatewayCANopenToI::ReceiveAnyFrame(const SLink& link, uint32_t cobIdFilter, uint32_t timeout,
@@ -349,10 +369,13 @@ bool CGatewayCANopenToI::ReceiveAnyFrame(const SLink& link, uint32_t cobIdFilter
     return false;
 }
 
-void CGatewayCANopenToI::FinishAndUnlock(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo)
+void CGatewayCANopenToI::Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, bool release)
 {
     command.SetResult(ok, &errorInfo);
-    Unlock(&command);
+    if (release)
+    {
+        Unlock(&command);
+    }
 }
 
 bool CGatewayCANopenToI::InitiateSdoDownload(CCommandRoot& command, const SLink& link)
@@ -377,32 +400,23 @@ bool CGatewayCANopenToI::InitiateSdoDownload(CCommandRoot& command, const SLink&
     const std::vector<uint8_t> data = GetInputBytes(command, kData);
     CErrorInfo errorInfo;
     bool ok = false;
-    if (data.empty() || data.size() > C::kExpeditedDataSize)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else
+    if (IsDataSizeValid(data, C::kExpeditedDataSize, &errorInfo))
     {
         const bool expeditedWithSize = expedited != 0 && sizeIndicated != 0;
         const uint8_t n = expeditedWithSize && unusedBytes <= kLargestUnusedExpeditedBytes ? unusedBytes : 0;
-        const auto commandByte = static_cast<uint8_t>(kInitiateDownloadRequest | n << 2 | (expedited != 0) << 1 |
-                                                      (sizeIndicated != 0));
-        BuildMultiplexedRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer), commandByte,
-                                GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
+        BuildRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer),
+                     static_cast<uint8_t>(kInitiateDownloadRequest | n << 2 | (expedited != 0) << 1 | (sizeIndicated != 0)),
+                     GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
         std::copy(data.begin(), data.end(), m_requestFrame.data.begin() + 4);
-        ok = Exchange(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), &errorInfo);
+        ok = Exchange(command, link, &errorInfo);
     }
     const uint32_t abortCode = ok ? AbortCodeOf(m_answerFrame) : 0;
-    command.SetResult(ok, &errorInfo);
     SetReturnValue<uint32_t>(command, 0, ok ? m_answerFrame.cobId : 0);
     SetReturnValue<uint16_t>(command, 1, ok ? ReadUInt16(m_answerFrame, 1) : 0);
     SetReturnValue<uint8_t>(command, 2, ok ? m_answerFrame.data[3] : 0);
     SetReturnValue<uint32_t>(command, 3, abortCode);
     // A segmented download that the server took keeps the lock for its segments.
-    if (!ok || expedited != 0 || abortCode != 0)
-    {
-        Unlock(&command);
-    }
+    Finish(command, ok, errorInfo, !ok || expedited != 0 || abortCode != 0);
     return ok;
 }
 
@@ -424,31 +438,21 @@ bool CGatewayCANopenToI::DownloadSdoSegment(CCommandRoot& command, const SLink& 
     const std::vector<uint8_t> data = GetInputBytes(command, kSegmentData);
     CErrorInfo errorInfo;
     bool ok = false;
-    if (data.empty() || data.size() > C::kSegmentDataSize)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else
+    if (IsDataSizeValid(data, C::kSegmentDataSize, &errorInfo))
     {
         const uint8_t n = std::min(GetInputValue<uint8_t>(command, kUnusedBytes), kLargestUnusedSegmentBytes);
-        m_requestFrame.Clear();
-        m_requestFrame.cobId = GetInputValue<uint32_t>(command, kClientToServer);
-        m_requestFrame.dlc = CCANopenFrame::kMaximumLength;
-        m_requestFrame.data[0] = static_cast<uint8_t>((GetInputValue<uint32_t>(command, kToggle) != 0 ? kToggleBit : 0) |
-                                                      n << 1 | (noMoreSegments != 0));
+        const uint8_t toggle = GetInputValue<uint32_t>(command, kToggle) != 0 ? kToggleBit : 0;
+        BuildRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer),
+                     static_cast<uint8_t>(toggle | n << 1 | (noMoreSegments != 0)));
         std::copy(data.begin(), data.end(), m_requestFrame.data.begin() + 1);
-        ok = Exchange(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), &errorInfo);
+        ok = Exchange(command, link, &errorInfo);
     }
     const uint32_t abortCode = ok ? AbortCodeOf(m_answerFrame) : 0;
     const bool toggle = ok && abortCode == 0 && (m_answerFrame.data[0] & kToggleBit) != 0;
-    command.SetResult(ok, &errorInfo);
     SetReturnValue<uint32_t>(command, 0, ok ? m_answerFrame.cobId : 0);
     SetReturnValue<uint32_t>(command, 1, toggle ? 1 : 0);
     SetReturnValue<uint32_t>(command, 2, abortCode);
-    if (noMoreSegments != 0 || !ok || abortCode != 0)
-    {
-        Unlock(&command);
-    }
+    Finish(command, ok, errorInfo, noMoreSegments != 0 || !ok || abortCode != 0);
     return ok;
 }
 
@@ -463,31 +467,25 @@ bool CGatewayCANopenToI::InitiateSdoUpload(CCommandRoot& command, const SLink& l
         kIndex = 2,
         kSubIndex
     };
-    BuildMultiplexedRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer), kInitiateUploadRequest,
-                            GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
+    BuildRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer), kInitiateUploadRequest,
+                 GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
     CErrorInfo errorInfo;
-    const bool ok =
-        Exchange(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), &errorInfo);
+    const bool ok = Exchange(command, link, &errorInfo);
     const uint32_t abortCode = ok ? AbortCodeOf(m_answerFrame) : 0;
     // The numbers of a server's answer; an abort or no answer leaves them 0.
     const bool answered = ok && abortCode == 0;
     const uint8_t commandByte = answered ? m_answerFrame.data[0] : 0;
     const bool expedited = (commandByte & 0x02) != 0;
-    command.SetResult(ok, &errorInfo);
     SetReturnValue<uint32_t>(command, 0, ok ? m_answerFrame.cobId : 0);
     SetReturnValue<uint32_t>(command, 1, expedited ? 1 : 0);
     SetReturnValue<uint32_t>(command, 2, commandByte & 0x01);
     SetReturnValue<uint8_t>(command, 3, static_cast<uint8_t>(commandByte >> 2 & 0x03));
     SetReturnValue<uint16_t>(command, 4, answered ? ReadUInt16(m_answerFrame, 1) : 0);
     SetReturnValue<uint8_t>(command, 5, answered ? m_answerFrame.data[3] : 0);
-    SetReturnBytes(command, 6, !ok ? std::vector<uint8_t>() : answered ? DataBytes(m_answerFrame, 4, 4)
-                                                                       : std::vector<uint8_t>(4, 0));
+    SetReturnBytes(command, 6, AnswerBytes(m_answerFrame, ok, answered, 4, C::kExpeditedDataSize));
     SetReturnValue<uint32_t>(command, 7, abortCode);
     // A segmented upload that the server began keeps the lock for its segments.
-    if (!answered || expedited)
-    {
-        Unlock(&command);
-    }
+    Finish(command, ok, errorInfo, !answered || expedited);
     return ok;
 }
 
@@ -498,31 +496,23 @@ bool CGatewayCANopenToI::UploadSdoSegment(CCommandRoot& command, const SLink& li
         return false;
     }
     constexpr int kToggle = 2;
-    m_requestFrame.Clear();
-    m_requestFrame.cobId = GetInputValue<uint32_t>(command, kClientToServer);
-    m_requestFrame.dlc = CCANopenFrame::kMaximumLength;
-    m_requestFrame.data[0] =
-        static_cast<uint8_t>(kUploadSegmentRequest | (GetInputValue<uint32_t>(command, kToggle) != 0 ? kToggleBit : 0));
+    BuildRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer),
+                 static_cast<uint8_t>(kUploadSegmentRequest |
+                                      (GetInputValue<uint32_t>(command, kToggle) != 0 ? kToggleBit : 0)));
     CErrorInfo errorInfo;
-    const bool ok =
-        Exchange(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), &errorInfo);
+    const bool ok = Exchange(command, link, &errorInfo);
     const uint32_t abortCode = ok ? AbortCodeOf(m_answerFrame) : 0;
     const bool answered = ok && abortCode == 0;
     const uint8_t commandByte = answered ? m_answerFrame.data[0] : 0;
     // An abort ends the transfer as a last segment does.
     const bool noMoreSegments = abortCode != 0 || (commandByte & 0x01) != 0;
-    command.SetResult(ok, &errorInfo);
     SetReturnValue<uint32_t>(command, 0, ok ? m_answerFrame.cobId : 0);
     SetReturnValue<uint32_t>(command, 1, (commandByte & kToggleBit) != 0 ? 1 : 0);
     SetReturnValue<uint8_t>(command, 2, static_cast<uint8_t>(commandByte >> 1 & 0x07));
     SetReturnValue<uint32_t>(command, 3, noMoreSegments ? 1 : 0);
-    SetReturnBytes(command, 4, !ok ? std::vector<uint8_t>() : answered ? DataBytes(m_answerFrame, 1, 7)
-                                                                       : std::vector<uint8_t>(7, 0));
+    SetReturnBytes(command, 4, AnswerBytes(m_answerFrame, ok, answered, 1, C::kSegmentDataSize));
     SetReturnValue<uint32_t>(command, 5, abortCode);
-    if (!ok || noMoreSegments)
-    {
-        Unlock(&command);
-    }
+    Finish(command, ok, errorInfo, !ok || noMoreSegments);
     return ok;
 }
 
@@ -540,15 +530,15 @@ bool CGatewayCANopenToI::AbortSdoTransfer(CCommandRoot& command, const SLink& li
         // Its own frame and command: another owner's exchange may be running on the gateway's, and
         // the port is not reset, so that exchange's answer is not thrown away.
         const std::lock_guard<std::mutex> guard(m_abortMutex);
-        BuildMultiplexedRequest(m_abortFrame, GetInputValue<uint32_t>(command, kClientToServer), kAbortRequest,
-                                GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
+        BuildRequest(m_abortFrame, GetInputValue<uint32_t>(command, kClientToServer), kAbortRequest,
+                     GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
         WriteUInt32(m_abortFrame, 4, GetInputValue<uint32_t>(command, kAbortCode));
         CLayerParameterStack stack;
         CInterfaceCommandPair::MakeInterfaceStack(&command, stack);
         m_abortCommand.SetLayerParameterStack(stack);
         ok = SendFrame(link, m_abortCommand, m_abortFrame, &errorInfo);
     }
-    FinishAndUnlock(command, ok, errorInfo);
+    Finish(command, ok, errorInfo, true);
     return ok;
 }
 
@@ -563,24 +553,18 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot& command, const SLink& l
         kNetwork = 2,
         kNode
     };
-    BuildMultiplexedRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer),
-                            kNetworkIndicationRequest, GetInputValue<uint16_t>(command, kNetwork),
-                            GetInputValue<uint8_t>(command, kNode));
+    BuildRequest(m_requestFrame, GetInputValue<uint32_t>(command, kClientToServer), kNetworkIndicationRequest,
+                 GetInputValue<uint16_t>(command, kNetwork), GetInputValue<uint8_t>(command, kNode));
     CErrorInfo errorInfo;
-    const bool ok =
-        Exchange(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), &errorInfo);
+    const bool ok = Exchange(command, link, &errorInfo);
     const uint32_t abortCode = ok ? AbortCodeOf(m_answerFrame) : 0;
     const bool routed = ok && abortCode == 0;
-    command.SetResult(ok, &errorInfo);
     SetReturnValue<uint32_t>(command, 0, ok ? m_answerFrame.cobId : 0);
     SetReturnValue<uint16_t>(command, 1, routed ? ReadUInt16(m_answerFrame, 1) : 0);
     SetReturnValue<uint8_t>(command, 2, routed ? m_answerFrame.data[3] : 0);
     SetReturnValue<uint32_t>(command, 3, abortCode);
     // The owner keeps the lock for the transfer the indication routes.
-    if (!routed)
-    {
-        Unlock(&command);
-    }
+    Finish(command, ok, errorInfo, !routed);
     return ok;
 }
 
@@ -594,7 +578,7 @@ bool CGatewayCANopenToI::SendNmtService(CCommandRoot& command, const SLink& link
     m_requestFrame.Init(kNmtCobId, bytes, sizeof(bytes));
     CErrorInfo errorInfo;
     const bool ok = TransmitFrame(link, m_requestFrame, &errorInfo);
-    FinishAndUnlock(command, ok, errorInfo);
+    Finish(command, ok, errorInfo, true);
     return ok;
 }
 
@@ -609,16 +593,12 @@ bool CGatewayCANopenToI::SendDataFrame(CCommandRoot& command, const SLink& link,
     bool ok = false;
     // A frame is sent with the bytes given, all of them: never one without data in place of the
     // request, never a part of them.
-    if (data.empty() || data.size() > CCANopenFrame::kMaximumLength)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else
+    if (IsDataSizeValid(data, CCANopenFrame::kMaximumLength, &errorInfo))
     {
         m_requestFrame.Init(cobId, data.data(), static_cast<uint32_t>(data.size()));
         ok = TransmitFrame(link, m_requestFrame, &errorInfo);
     }
-    FinishAndUnlock(command, ok, errorInfo);
+    Finish(command, ok, errorInfo, true);
     return ok;
 }
 
@@ -640,17 +620,15 @@ bool CGatewayCANopenToI::RequestCanFrame(CCommandRoot& command, const SLink& lin
         return false;
     }
     const uint32_t cobId = GetInputValue<uint32_t>(command, 0);
-    m_requestFrame.Clear();
-    m_requestFrame.cobId = cobId;
+    BuildRequest(m_requestFrame, cobId, 0);
     m_requestFrame.rtr = 1;
     m_requestFrame.dlc = std::min<uint16_t>(GetInputValue<uint8_t>(command, 1), CCANopenFrame::kMaximumLength);
     CErrorInfo errorInfo;
     const bool ok = TransmitFrame(link, m_requestFrame, &errorInfo) &&
                     ReceiveAnyFrame(link, cobId, command.GetTimeout(), ErrorCode::kRequestedCanFrameNotReceived,
                                     &errorInfo);
-    command.SetResult(ok, &errorInfo);
     SetReturnBytes(command, 0, ok ? DataBytes(m_answerFrame, 0, m_answerFrame.dlc) : std::vector<uint8_t>());
-    Unlock(&command);
+    Finish(command, ok, errorInfo, true);
     return ok;
 }
 
@@ -662,9 +640,8 @@ bool CGatewayCANopenToI::ReadDataFrame(CCommandRoot& command, const SLink& link,
     }
     CErrorInfo errorInfo;
     const bool ok = ReceiveAnyFrame(link, cobId, timeout, ErrorCode::kCanFrameNotReceived, &errorInfo);
-    command.SetResult(ok, &errorInfo);
     SetReturnBytes(command, 0, ok ? DataBytes(m_answerFrame, 0, m_answerFrame.dlc) : std::vector<uint8_t>());
-    Unlock(&command);
+    Finish(command, ok, errorInfo, true);
     return ok;
 }
 

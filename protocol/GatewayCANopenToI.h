@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CGatewayCANopenToI : public CGatewayPStoI
 {
@@ -86,8 +87,11 @@ private:
     // time is up. Without a match the error is 0x32000001 when only other answers came, else the
     // receive error of the port.
     bool AwaitAnswer(const SLink& link, uint32_t answerCobId, uint32_t timeout, CErrorInfo* errorInfo);
-    // Sends the request frame and awaits its answer.
-    bool Exchange(const SLink& link, uint32_t answerCobId, uint32_t timeout, CErrorInfo* errorInfo);
+    // Sends the request frame and awaits its answer on the command's "cobId Server->Client"
+    // within its time-out.
+    bool Exchange(CCommandRoot& command, const SLink& link, CErrorInfo* errorInfo);
+    // Data of 1 to largest bytes; else false with 0x1000000C.
+    bool IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const;
     // Frames on the COB-ID until one comes or the time is up (one attempt for 0); the frame's data
     // or, without one, the code.
     bool ReceiveAnyFrame(const SLink& link, uint32_t cobIdFilter, uint32_t timeout, uint32_t missingCode,
@@ -97,8 +101,8 @@ private:
     bool SendDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, int dataIndex);
     // Reads one frame on the COB-ID under the lock: Read CAN Frame and Read LSS Frame.
     bool ReadDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, uint32_t timeout);
-    // Sets the result and releases the owner's hold of the lock.
-    void FinishAndUnlock(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo);
+    // Sets the result and, when asked, releases the owner's hold of the lock.
+    void Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, bool release);
 
     const char* m_producerName;
     // The exchange's objects, used under the gateway lock.

@@ -6,6 +6,7 @@
 #include "protocol/Command_PS_CANopen.h"
 #include "tests/protocol/EtherCatCommandValues.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,16 @@ constexpr uint32_t RequestCobId(uint8_t node)
 constexpr uint32_t AnswerCobId(uint8_t node)
 {
     return 0x580u + node;
+}
+
+// The 8 data bytes of a server's answer to the request's data: the command byte, the request's
+// multiplexer (bytes 1 to 3) and the rest, zeros after.
+inline Bytes AnswerData(const std::array<uint8_t, 8>& request, uint8_t commandByte, const Bytes& rest = {})
+{
+    Bytes data = {commandByte, request[1], request[2], request[3]};
+    data.insert(data.end(), rest.begin(), rest.end());
+    data.resize(8, 0);
+    return data;
 }
 
 inline void SetBytes(CCommandRoot& command, int index, const Bytes& bytes)

@@ -177,13 +177,8 @@ struct SServer
     std::vector<CCANopenFrame> operator()(const CCANopenFrame& request) const
     {
         const uint8_t command = request.data[0];
-        const Bytes multiplexer(request.data.begin() + 1, request.data.begin() + 4);
         const auto answer = [&](uint8_t first, const Bytes& rest) {
-            Bytes data = {first};
-            data.insert(data.end(), multiplexer.begin(), multiplexer.end());
-            data.insert(data.end(), rest.begin(), rest.end());
-            data.resize(8, 0);
-            return std::vector<CCANopenFrame>{Frame(AnswerCobId(kNode), data)};
+            return std::vector<CCANopenFrame>{Frame(AnswerCobId(kNode), AnswerData(request.data, first, rest))};
         };
         switch (command >> 5)
         {

@@ -196,14 +196,6 @@ protected:
 std::vector<Frame> PlainServer(const Frame& request)
 {
     const uint8_t command = request.data[0];
-    const Bytes multiplexer(request.data.begin() + 1, request.data.begin() + 4);
-    const auto withMultiplexer = [&](uint8_t first, const Bytes& rest) {
-        Bytes data = {first};
-        data.insert(data.end(), multiplexer.begin(), multiplexer.end());
-        data.insert(data.end(), rest.begin(), rest.end());
-        data.resize(8, 0);
-        return data;
-    };
     if (request.identifier == RequestCobId(kNode))
     {
         switch (command >> 5)
@@ -211,14 +203,14 @@ std::vector<Frame> PlainServer(const Frame& request)
         case 0:  // download segment: confirmed with its toggle
             return {Answer({static_cast<uint8_t>(0x20 | (command & 0x10)), 0, 0, 0, 0, 0, 0, 0})};
         case 1:
-            return {Answer(withMultiplexer(0x60, {}))};
+            return {Answer(AnswerData(request.data, 0x60))};
         case 2:  // segmented, size indicated: 10 bytes
-            return {Answer(withMultiplexer(0x41, {10, 0, 0, 0}))};
+            return {Answer(AnswerData(request.data, 0x41, {10, 0, 0, 0}))};
         case 3:  // the first segment 7 bytes, the second 3 bytes (n 4) and the last
             return {(command & 0x10) == 0 ? Answer({0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g'})
                                           : Answer({0x19, 'h', 'i', 'j', 0, 0, 0, 0})};
         case 7:
-            return {Answer(withMultiplexer(0xE0, {}))};
+            return {Answer(AnswerData(request.data, 0xE0))};
         default:
             return {};
         }
@@ -467,7 +459,7 @@ TEST_F(CanOpenGatewayOnHub, AnAbortOfAnyMultiplexerEndsASegmentAsASuccessfulComm
     Respond([](const Frame& request) {
         if ((request.data[0] >> 5) == 1)
         {
-            return std::vector<Frame>{Answer({0x60, request.data[1], request.data[2], request.data[3], 0, 0, 0, 0})};
+            return std::vector<Frame>{Answer(AnswerData(request.data, 0x60))};
         }
         return std::vector<Frame>{Answer({0x80, 0, 0, 0, 0x00, 0x00, 0x03, 0x05})};
     });
