@@ -27,8 +27,24 @@ using Frame = CCanHubRawClient::SFrame;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kStack = "CANopen";
-constexpr const char* kAdapter = "IXXAT_USB-to-CAN V2 0";
-constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n";
+
+// One adapter of the bus: its stand-in's line in the adapter file, its interface kind, name and port,
+// and the producer of the errors its gateway sets.
+struct SAdapter
+{
+    const char* line;
+    const char* kind;
+    const char* interfaceName;
+    const char* portName;
+    const char* producer;
+};
+
+const SAdapter kAdapters[] = {
+    {"vci | USB-to-CAN V2 | HW000001 | 2 | HS\n", "IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0", "GatewayCANopenToIXXAT"},
+    {"vector | VN1610 | 1001 | 2 | HS\n", "Vector", "Vector_VN1610 Channel 2", "CAN0", "GatewayCANopenToVector"},
+    {"kvaser | Leaf Light v2 | 23456 | 1 | HS\n", "Kvaser", "Kvaser_Leaf Light v2 0", "CAN0", "GatewayCANopenToKvaser"},
+    {"xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n", "NI", "NI_PCI-8512 0", "CAN1", "GatewayCANopenToNI"},
+};
 constexpr uint8_t kNode = 5;
 constexpr uint32_t kPing = 0x7FE;
 constexpr uint8_t kRemoteFlag = 0x02;
@@ -81,15 +97,17 @@ class CanOpenGatewayOnHub : public ::testing::Test
 protected:
     using Responder = std::function<std::vector<Frame>(const Frame& request)>;
 
-    void SetUp() override
+    void SetUp() override { Open(kAdapters[0]); }
+
+    void Open(const SAdapter& adapter)
     {
         ASSERT_TRUE(m_bus.Start(true));
-        m_bus.WriteAdapters(kAdapters);
+        m_bus.WriteAdapters(adapter.line);
         ASSERT_TRUE(m_raw.Connect(m_bus.GetPort()));
         m_manager = std::make_unique<CProtocolStackManager>(0x4E63);
-        ASSERT_TRUE(m_manager->AddProtocolStackInterface(kStack, "IXXAT", nullptr));
+        ASSERT_TRUE(m_manager->AddProtocolStackInterface(kStack, adapter.kind, nullptr));
         CErrorInfo error;
-        m_handle = m_manager->OpenProtocolStackHandle(kStack, kAdapter, "CAN0", &error);
+        m_handle = m_manager->OpenProtocolStackHandle(kStack, adapter.interfaceName, adapter.portName, &error);
         ASSERT_NE(m_handle, 0u) << std::hex << error.GetErrorCode();
         // Once the adapter has the raw client's frame, both are on the bus.
         ASSERT_TRUE(m_raw.Send(MakeFrame(kPing, {1})));
@@ -562,3 +580,37 @@ TEST_F(CanOpenGatewayOnHub, WhatTheGatewayDoesNotCarryOrRefusesSendsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Requests(), (std::vector<std::string>{Describe(RequestCobId(kNode), {0x21, 0x01, 0x20, 0x00, 20, 0, 0, 0})}));
 }
+
+class CanOpenGatewayOnEveryAdapter : public CanOpenGatewayOnHub, public ::testing::WithParamInterface<SAdapter>
+{
+protected:
+    void SetUp() override { Open(GetParam()); }
+};
+
+TEST_P(CanOpenGatewayOnEveryAdapter, CarriesTransfersAndNamesItsKindInItsErrors)
+{
+    Respond(PlainServer);
+    Command download = InitiateDownload(kNode, 0x2000, 1, {1, 2, 3, 4});
+    ASSERT_TRUE(Run(*download)) << std::hex << ErrorCodeOf(*download);
+    EXPECT_EQ(LastRequest(1), Describe(RequestCobId(kNode), {0x23, 0x00, 0x20, 0x01, 1, 2, 3, 4}));
+    Command upload = InitiateUpload(kNode, 0x1008, 0);
+    ASSERT_TRUE(Run(*upload));
+    Command segment = UploadSegment(kNode, false);
+    ASSERT_TRUE(Run(*segment));
+    EXPECT_EQ(ReturnedBytes(*segment, 4), (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g'}));
+    segment = UploadSegment(kNode, true);
+    ASSERT_TRUE(Run(*segment));
+    EXPECT_EQ(Returned<uint32_t>(*segment, 3), 1u);
+    // Only an answer of another index comes.
+    upload = InitiateUpload(kNode, 0x1017, 1);
+    Respond([](const Frame&) { return std::vector<Frame>{Answer({0x43, 0x18, 0x10, 0x01, 0, 0, 0, 0})}; });
+    EXPECT_FALSE(Run(*upload, 100));
+    CErrorInfo error;
+    upload->GetErrorInfo(&error);
+    EXPECT_EQ(error.GetErrorCode(), ErrorCode::kSdoResponseNotReceived);
+    ASSERT_NE(error.GetProducer(), nullptr);
+    EXPECT_EQ(error.GetProducer()->GetProducerName(), GetParam().producer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendors, CanOpenGatewayOnEveryAdapter, ::testing::ValuesIn(kAdapters),
+                         [](const ::testing::TestParamInfo<SAdapter>& info) { return std::string(info.param.kind); });
