@@ -6,9 +6,13 @@
 //
 // Locks: a successful initiate of a segmented transfer keeps the gateway lock for its owner until
 // the last segment, a failed or aborted segment, or an abort; a successful network indication
-// keeps it until that owner's next initiate ends. Other owners wait in the meantime. The abort
-// has a frame and a transmit command of its own and does not wait for the lock, so the owner of a
-// running transfer ends it at once.
+// keeps it until that owner's next initiate ends (the owner is the command's lock owner, whichever
+// thread it runs on). Other owners wait in the meantime. The abort has a frame and a transmit
+// command of its own and does not wait for the lock, so the owner of a running transfer ends it
+// at once.
+//
+// Data that a frame cannot carry whole is refused with 0x1000000C and nothing is sent: none at all,
+// or more than 4 bytes of an initiate download, 7 of a segment, 8 of a CAN or LSS frame.
 #pragma once
 
 #include "core/command/Command_I_CAN.h"
