@@ -4,13 +4,13 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/command/Command_PS.h"
 #include "core/command/ParameterBase.h"
 #include "core/error/ErrorCodes.h"
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/kora4/Kora4Objects.h"
+#include "protocol/Command_PS_CANopen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,9 +53,6 @@ constexpr uint32_t kDeviceNameLength = 256;
 constexpr uint32_t kExpeditedLength = 4;
 constexpr uint32_t kSiiGeneralCategory = 30;
 constexpr uint32_t kSiiGeneralCategoryLength = 32;
-
-// The CANopen protocol-stack command that cleans up a directly connected CAN interface.
-constexpr uint32_t kPsCleanupCommunication = 64;
 
 // The interface time-out the device should keep for a protocol-stack time-out: 95 % of it, at
 // least 50 ms, at most what the 16-bit object holds.
@@ -494,9 +491,7 @@ int CGatewayDriveToKora4::CleanupCommunication(CCommandRoot* command, CDeviceCom
     }
     else if (!IsReachedThroughGateway(dcsManager, dcsHandle))
     {
-        CCommand_PS cleanup;
-        cleanup.SetNameAndId("Cleanup Communication", kPsCleanupCommunication);
-        cleanup.AddParameter(0, "cleanupCanPassive", ParameterType::Bool);
+        CCommand_PS_CANopen cleanup(CCommand_PS_CANopen::kCleanupCommunication);
         cleanup.SetParameterData(0, &cleanupCanPassive, sizeof(cleanupCanPassive));
         ok = dcsManager->ExecuteCommand(&cleanup, dcsHandle, transactionHandle);
         cleanup.GetErrorInfo(&errorInfo);
