@@ -1,9 +1,11 @@
 // Fuzz target: the archive loaders of the description objects. The first byte chooses what loads
-// from the rest: a user message (its elements created by class name) or a communication error.
+// from the rest: a user message (its elements created by class name), a communication error, or a
+// trigger on a channel, on a parameter or free.
 // Whatever loads stores bytes that load and store the same; whatever does not load raises
 // CArchiveException and is left empty.
 #include "core/archive/Archive.h"
 #include "parameters/description/ParameterCommError.h"
+#include "parameters/description/Trigger.h"
 #include "parameters/description/UserMessage.h"
 #include "tests/fuzz/ArchiveRoundTrip.h"
 
@@ -25,6 +27,12 @@ void Exercise(CUserMessage& message)
     std::unique_ptr<CUserMessage> clone(message.Clone());
     FuzzCheck(clone->Elements().size() == message.Elements().size(), "a clone holds every element");
     CheckArchiveRoundTrip(*clone);
+}
+
+bool IsEmptyTrigger(const CTriggerBase& trigger)
+{
+    return trigger.Modes().empty() && trigger.GetConfiguration() == nullptr && trigger.GetConditionalSupport() == nullptr &&
+           trigger.GetConditionalSupportIDRef().empty();
 }
 
 template <class TObject, class IsEmpty>
@@ -55,16 +63,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    if (data[0] % 2 == 0)
+    switch (data[0] % 5)
     {
+    case 0:
         Check<CUserMessage>(data + 1, size - 1, [](const CUserMessage& message) { return message.Elements().empty(); });
-    }
-    else
-    {
+        break;
+    case 1:
         Check<CParameterCommError>(data + 1, size - 1, [](const CParameterCommError& error) {
             return error.GetUniqueID().empty() && error.GetErrorCode() == 0 && error.GetLabels().GetLabels().empty() &&
                    error.GetLabels().GetDescriptions().empty() && error.GetLabels().GetLanguage().empty();
         });
+        break;
+    case 2:
+        Check<CTriggerChannel>(data + 1, size - 1, [](const CTriggerChannel& trigger) {
+            return IsEmptyTrigger(trigger) && trigger.GetChannelReference().GetUniqueIDRef().empty();
+        });
+        break;
+    case 3:
+        Check<CTriggerParameter>(data + 1, size - 1, [](const CTriggerParameter& trigger) {
+            return IsEmptyTrigger(trigger) && trigger.GetParameterReference().GetUniqueIDRef().empty();
+        });
+        break;
+    default:
+        Check<CTrigger>(data + 1, size - 1, [](const CTrigger& trigger) {
+            return IsEmptyTrigger(trigger) && trigger.GetUniqueID().empty() && trigger.GetLabel().empty();
+        });
+        break;
     }
     return 0;
 }
