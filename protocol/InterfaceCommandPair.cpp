@@ -31,12 +31,23 @@ CInterfaceCommandPair::~CInterfaceCommandPair()
 
 bool CInterfaceCommandPair::SetLayerParameterStack(CCommandRoot* command)
 {
+    CLayerParameterStack stack;
+    if (!MakeInterfaceStack(command, stack))
+    {
+        return false;
+    }
+    m_writeCommand->SetLayerParameterStack(stack);
+    m_readCommand->SetLayerParameterStack(stack);
+    return true;
+}
+
+bool CInterfaceCommandPair::MakeInterfaceStack(const CCommandRoot* command, CLayerParameterStack& stack)
+{
     if (command == nullptr || command->GetLayerParameterStack() == nullptr)
     {
         return false;
     }
     const CLayerParameterStack& source = *command->GetLayerParameterStack();
-    CLayerParameterStack stack;
     stack.SetLockOwner(source.GetLockOwner());
     // The interface commands see the settings of the layers above the protocol layer only.
     const size_t first = !source.IsEmpty() && source.GetSet(0)->GetLayer() == Layer::Protocol ? 1 : 0;
@@ -46,8 +57,6 @@ bool CInterfaceCommandPair::SetLayerParameterStack(CCommandRoot* command)
         set->AssignLayerSet(*source.GetSet(position));
         stack.AddLayerParameterSet(std::move(set));
     }
-    m_writeCommand->SetLayerParameterStack(stack);
-    m_readCommand->SetLayerParameterStack(stack);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CInterfaceManager;
+class CLayerParameterStack;
 
 class CInterfaceCommandPair
 {
@@ -26,6 +27,9 @@ public:
     // Gives both commands the command's layer parameter stack and lock owner, without the
     // protocol layer's own set when that comes first. False without a command or stack.
     bool SetLayerParameterStack(CCommandRoot* command);
+    // That stack for the command: its lock owner and its sets without a leading protocol-layer
+    // set. False (stack unchanged) without a command or stack.
+    static bool MakeInterfaceStack(const CCommandRoot* command, CLayerParameterStack& stack);
     // Sends the bytes; the count the port took goes to written. The interface command's outcome
     // goes into the error info.
     bool WriteData(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,

@@ -1,23 +1,31 @@
 #include "protocol/ProtocolStack_CANopen.h"
 
+#include "protocol/Command_PS_CANopen.h"
+#include "protocol/GatewayCANopenToAdapter.h"
+
 #include <array>
 
 namespace
 {
-// The interface kinds and the gateway each gets; a kind whose gateway this build does not have
-// makes none.
+// The interface kinds and the gateway each gets.
 struct SKindGateway
 {
     const char* kind;
     std::unique_ptr<CGateway> (*createGateway)();
 };
 
+template <class TGateway>
+std::unique_ptr<CGateway> MakeGateway()
+{
+    return std::make_unique<TGateway>();
+}
+
 const std::array<SKindGateway, 5> kKindGateways = {{
-    {"CANopen", nullptr},
-    {"NI", nullptr},
-    {"IXXAT", nullptr},
-    {"Vector", nullptr},
-    {"Kvaser", nullptr},
+    {"CANopen", &MakeGateway<CGatewayCANopenToI>},
+    {"NI", &MakeGateway<CGatewayCANopenToNI>},
+    {"IXXAT", &MakeGateway<CGatewayCANopenToIXXAT>},
+    {"Vector", &MakeGateway<CGatewayCANopenToVector>},
+    {"Kvaser", &MakeGateway<CGatewayCANopenToKvaser>},
 }};
 
 const SKindGateway* FindKind(const CStdStr& interfaceName)
@@ -42,13 +50,28 @@ const SKindGateway* FindKind(const CStdStr& interfaceName)
 CProtocolStack_CANopen::CProtocolStack_CANopen()
 {
     m_name = "CANopen";
+    InitCommands();
     CProtocolStack_CANopen::InitErrorHandling();
 }
 
 CProtocolStack_CANopen::CProtocolStack_CANopen(const CProtocolStack_CANopen& other)
     : CProtocolStackBase(other)
 {
+    InitCommands();
     CProtocolStack_CANopen::InitErrorHandling();
+}
+
+void CProtocolStack_CANopen::InitCommands()
+{
+    using C = CCommand_PS_CANopen;
+    DeleteCommands();
+    for (const uint32_t commandId :
+         {C::kInitiateSdoDownload, C::kDownloadSdoSegment, C::kInitiateSdoUpload, C::kUploadSdoSegment,
+          C::kAbortSdoTransfer, C::kNetworkIndication, C::kSendNmtService, C::kSendCanFrame, C::kRequestCanFrame,
+          C::kSendLssFrame, C::kReadLssFrame})
+    {
+        AddCommand(std::make_unique<C>(commandId));
+    }
 }
 
 CProtocolStack_CANopen::~CProtocolStack_CANopen() = default;
@@ -74,7 +97,7 @@ bool CProtocolStack_CANopen::CreateGateway(const CStdStr& interfaceName)
 {
     ReplaceGateway(nullptr);
     const SKindGateway* entry = FindKind(interfaceName);
-    if (entry == nullptr || entry->createGateway == nullptr)
+    if (entry == nullptr)
     {
         return false;
     }

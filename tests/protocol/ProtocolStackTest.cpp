@@ -381,6 +381,7 @@ TEST(ProtocolStackBase, StacksDescribeTheirCommandsInCatalogueOrder)
         {std::make_unique<CProtocolStack_EtherCAT>(), false,
          {0x40010, 0x40011, 0x40012, 0x40013, 0x40015, 0x40016, 0x40017, 0x40018, 0x40019, 0x40020, 0x40021,
           0x40022, 0x40023}},
+        {std::make_unique<CProtocolStack_CANopen>(), false, {1, 2, 3, 4, 5, 6, 16, 32, 33, 48, 49}},
     };
     for (SCase& test : cases)
     {

@@ -35,16 +35,19 @@ inline bool IsOnPath(const std::string& program)
     return false;
 }
 
-// Runs "tshark -r <capture> -T fields -e <field>..." with its output in outputPath and answers
-// what it printed; false when it could not run, failed or took longer than a minute.
+// Runs "tshark -r <capture> <options> -T fields -e <field>..." with its output in outputPath and
+// answers what it printed; false when it could not run, failed or took longer than a minute.
 inline bool RunTshark(const std::string& capture, const std::vector<std::string>& fields,
-                      const std::string& outputPath, std::string& text)
+                      const std::string& outputPath, std::string& text,
+                      const std::vector<std::string>& options = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> arguments = {"tshark", "-r", capture, "-T", "fields"};
+    std::vector<std::string> arguments = {"tshark", "-r", capture};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"-T", "fields"});
     for (const std::string& field : fields)
     {
         arguments.push_back("-e");

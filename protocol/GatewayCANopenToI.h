@@ -1,0 +1,117 @@
+// CGatewayCANopenToI: carries the "CANopen" protocol-stack commands over one CAN port. It is the
+// SDO client (expedited and segmented download and upload, abort), sends SDO network indications,
+// NMT commands, raw CAN frames and LSS frames (0x7E5, answers on 0x7E4), and reads frames. Every
+// frame it sends is one "Transmit CAN-Frame" and every frame it awaits one filtered "Receive
+// CAN-Frame" on the port's interface manager.
+//
+// Locks: a successful initiate of a segmented transfer keeps the gateway lock for its owner until
+// the last segment, a failed or aborted segment, or an abort; a successful network indication
+// keeps it until that owner's next initiate ends. Other owners wait in the meantime. The abort
+// has a frame and a transmit command of its own and does not wait for the lock, so the owner of a
+// running transfer ends it at once.
+#pragma once
+
+#include "core/command/Command_I_CAN.h"
+#include "protocol/CANopenFrame.h"
+#include "protocol/GatewayPStoI.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CGatewayCANopenToI : public CGatewayPStoI
+{
+public:
+    CGatewayCANopenToI();
+    ~CGatewayCANopenToI() override;
+
+    std::unique_ptr<CGateway> Clone() const override;
+    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                       uintptr_t transactionHandle) override;
+    // The leaves stamp their producer; this gateway keeps the stamp without one.
+    bool InitErrorHandling() override;
+    // The transmit and receive commands run under the command's lock owner and its layer sets
+    // (without the protocol layer's own).
+    int SetLayerParameterStack(CCommandRoot* command) override;
+
+    // Whether the answer frame is the server's answer to the request frame: the server command
+    // specifier that belongs to the request's (or an abort), and for initiates and network
+    // indications the same three multiplexer bytes. A remote frame or one without data is none.
+    static bool MatchesRequest(const CCANopenFrame& request, const CCANopenFrame& answer);
+
+protected:
+    // The leaves: the same gateway with the producer name of their adapter kind.
+    explicit CGatewayCANopenToI(const char* producerName);
+
+    template <class TLeaf>
+    std::unique_ptr<CGateway> CloneAs() const
+    {
+        auto clone = std::make_unique<TLeaf>();
+        CopySettingsTo(*clone);
+        return clone;
+    }
+
+private:
+    // The port a command works on.
+    struct SLink
+    {
+        CInterfaceManager* interfaceManager;
+        uint32_t interfaceHandle;
+        uintptr_t transactionHandle;
+    };
+
+    bool InitiateSdoDownload(CCommandRoot& command, const SLink& link);
+    bool DownloadSdoSegment(CCommandRoot& command, const SLink& link);
+    bool InitiateSdoUpload(CCommandRoot& command, const SLink& link);
+    bool UploadSdoSegment(CCommandRoot& command, const SLink& link);
+    bool AbortSdoTransfer(CCommandRoot& command, const SLink& link);
+    bool NetworkIndication(CCommandRoot& command, const SLink& link);
+    bool SendNmtService(CCommandRoot& command, const SLink& link);
+    bool SendCanFrame(CCommandRoot& command, const SLink& link);
+    bool RequestCanFrame(CCommandRoot& command, const SLink& link);
+    bool ReadCanFrame(CCommandRoot& command, const SLink& link);
+    bool SendLssFrame(CCommandRoot& command, const SLink& link);
+    bool ReadLssFrame(CCommandRoot& command, const SLink& link);
+
+    // Resets the port (discarding frames that wait to be read), then sends the frame through the
+    // transmit command; its outcome goes into the error info.
+    bool TransmitFrame(const SLink& link, const CCANopenFrame& frame, CErrorInfo* errorInfo);
+    // Sends the frame through the given transmit command, without a port reset.
+    static bool SendFrame(const SLink& link, CCommandRoot& transmitCommand, const CCANopenFrame& frame,
+                          CErrorInfo* errorInfo);
+    // One filtered receive within the time-out into the frame (cleared when nothing came).
+    bool ReceiveFrame(const SLink& link, uint32_t cobIdFilter, uint32_t timeout, CErrorInfo* errorInfo,
+                      CCANopenFrame& frame);
+    // After the request frame went out: frames on the answer COB-ID until one matches it or the
+    // time is up. Without a match the error is 0x32000001 when only other answers came, else the
+    // receive error of the port.
+    bool AwaitAnswer(const SLink& link, uint32_t answerCobId, uint32_t timeout, CErrorInfo* errorInfo);
+    // Sends the request frame and awaits its answer on the command's "cobId Server->Client"
+    // within its time-out.
+    bool Exchange(CCommandRoot& command, const SLink& link, CErrorInfo* errorInfo);
+    // Data of 1 to largest bytes; else false with 0x1000000C.
+    bool IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const;
+    // Frames on the COB-ID until one comes or the time is up (one attempt for 0); the frame's data
+    // or, without one, the code.
+    bool ReceiveAnyFrame(const SLink& link, uint32_t cobIdFilter, uint32_t timeout, uint32_t missingCode,
+                         CErrorInfo* errorInfo);
+    // Sends a frame of the given bytes (1 to 8) on the COB-ID under the lock: Send CAN Frame and
+    // Send LSS Frame.
+    bool SendDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, int dataIndex);
+    // Reads one frame on the COB-ID under the lock: Read CAN Frame and Read LSS Frame.
+    bool ReadDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, uint32_t timeout);
+    // Sets the result and, when asked, releases the owner's hold of the lock.
+    void Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, bool release);
+
+    const char* m_producerName;
+    // The exchange's objects, used under the gateway lock.
+    CCANopenFrame m_requestFrame;
+    CCANopenFrame m_answerFrame;
+    CCommand_I_CAN m_transmitCommand;
+    CCommand_I_CAN m_receiveCommand;
+    // The abort's own frame and transmit command, used under their own mutex.
+    std::mutex m_abortMutex;
+    CCANopenFrame m_abortFrame;
+    CCommand_I_CAN m_abortCommand;
+};
