@@ -5,6 +5,8 @@
 #include "core/platform/DvxClock.h"
 #include "simulator/PipeSocketPath.h"
 #include "simulator/SimCommandLine.h"
+#include "simulator/SimCanHub.h"
+#include "simulator/SimCanTransport.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimEtherCatUdpResponder.h"
@@ -19,12 +21,15 @@
 #include "simulator/SimTransport.h"
 #include "simulator/SimZeltoSerialV1Server.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -145,6 +150,78 @@ int ServeHidSocket(const SServed& served, const CSimCommandLine& commandLine, in
     CSimSpiBridge spiBridge(slave, static_cast<uint8_t>(commandLine.m_spiStatus), commandLine.m_spiChunk);
     return spiBridge.Run(socket, stopFd) ? 0 : kExitFailure;
 }
+
+// The CANopen nodes of the command line on the simulated CAN bus: the hub of --can-hub:, else of
+// ZELTO_CAN_HUB, else one the simulator runs itself. Prints the hub's address (one line, flushed)
+// once the nodes are connected.
+int ServeCan(const CSimCommandLine& commandLine, int stopFd)
+{
+    CSimCanTransport transport;
+    CStdStr error;
+    for (const CSimCommandLine::SCanNode& node : commandLine.m_canNodes)
+    {
+        CSimDeviceConfig config;
+        if (!CSimConfigFile::Load(node.m_configFile, config, error))
+        {
+            return Fail(error, kExitUsage);
+        }
+        const bool controller = HasSimNetworkNodes(config.m_family);
+        auto networks = std::make_unique<CSimNetworkNodes>();
+        std::unique_ptr<CSimDevice> device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
+        if (!device || (!config.m_nodes.empty() && !controller) || !networks->Create(std::move(config.m_nodes), error))
+        {
+            return Fail(CStdStr(MakeSimPrintable(node.m_configFile) + ": " +
+                                (device ? std::string(error) : std::string("Node lines are for Lumo and Lumo2"))),
+                        kExitUsage);
+        }
+        device->Advance(CDvxClock::NowMicroseconds());
+        // A Lumo2 routes SDO transfers into the networks of its Node lines.
+        const bool routes = config.m_family.CompareNoCase("Lumo2") == 0;
+        transport.AddNode(std::make_unique<CSimCanopenNode>(node.m_nodeId, std::move(device),
+                                                            routes ? std::move(networks) : nullptr));
+    }
+    std::string hubText = commandLine.m_canHub;
+    const char* variable = std::getenv("ZELTO_CAN_HUB");
+    if (hubText.empty() && variable != nullptr)
+    {
+        hubText = variable;
+    }
+    uint32_t port = 0;
+    if (!hubText.empty() && !ParseSimCanHubPort(hubText, port))
+    {
+        return Fail(CStdStr("ZELTO_CAN_HUB is not a port: " + MakeSimPrintable(hubText)), kExitUsage);
+    }
+    if (port != 0 && !commandLine.m_captureFile.empty())
+    {
+        return Fail("--pcap: needs the simulator's own CAN hub, but ZELTO_CAN_HUB names one", kExitUsage);
+    }
+    CSimCanHub hub;
+    std::atomic<bool> stopHub{false};
+    std::thread hubThread;
+    if (port == 0)
+    {
+        std::string hubError;
+        if (!hub.Start(0, commandLine.m_captureFile, hubError))
+        {
+            return Fail(CStdStr(hubError), kExitFailure);
+        }
+        port = hub.GetPort();
+        hubThread = std::thread([&hub, &stopHub] { hub.Run(stopHub); });
+    }
+    bool served = transport.Connect(static_cast<uint16_t>(port), error);
+    if (served)
+    {
+        std::printf("127.0.0.1:%u\n", port);
+        std::fflush(stdout);
+        served = transport.Run(stopFd);
+    }
+    if (hubThread.joinable())
+    {
+        stopHub.store(true);
+        hubThread.join();
+    }
+    return served ? 0 : Fail(error.empty() ? CStdStr("the CAN hub has hung up") : error, kExitFailure);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -164,6 +241,10 @@ int main(int argc, char** argv)
     if (commandLine.m_mode == CSimCommandLine::EMode::EtherCatUdp)
     {
         return ServeEtherCatUdp(commandLine, stopFd);
+    }
+    if (commandLine.m_mode == CSimCommandLine::EMode::Can)
+    {
+        return ServeCan(commandLine, stopFd);
     }
     CSimDeviceConfig config;
     if (!CSimConfigFile::Load(commandLine.m_configFile, config, error))

@@ -10,12 +10,14 @@ inline constexpr uint32_t kSimAbortCommandSpecifier = 0x05040001;
 inline constexpr uint32_t kSimAbortWriteOnly = 0x06010001;
 inline constexpr uint32_t kSimAbortReadOnly = 0x06010002;
 inline constexpr uint32_t kSimAbortNoObject = 0x06020000;
+inline constexpr uint32_t kSimAbortLengthMismatch = 0x06070010;
 inline constexpr uint32_t kSimAbortLengthTooHigh = 0x06070012;
 inline constexpr uint32_t kSimAbortLengthTooLow = 0x06070013;
 inline constexpr uint32_t kSimAbortNoSubIndex = 0x06090011;
 inline constexpr uint32_t kSimAbortValueRange = 0x06090030;
 inline constexpr uint32_t kSimAbortValueTooHigh = 0x06090031;
 inline constexpr uint32_t kSimAbortValueTooLow = 0x06090032;
+inline constexpr uint32_t kSimAbortSdoConnection = 0x060A0023;
 inline constexpr uint32_t kSimAbortStore = 0x08000020;
 
 // An object that does not fit the 4 data bytes of an expedited answer.

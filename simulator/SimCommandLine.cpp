@@ -28,6 +28,9 @@ constexpr const char* kReportLogOption = "--report-log:";
 constexpr const char* kSpiStatusOption = "--spi-status:";
 constexpr const char* kSpiChunkOption = "--spi-chunk:";
 constexpr const char* kWireOption = "--wire:";
+constexpr const char* kCanNodeOption = "--can-node:";
+constexpr const char* kCanHubOption = "--can-hub:";
+constexpr uint32_t kMaxCanNodeId = 127;
 
 bool HasPrefix(const std::string& text, const char* prefix)
 {
@@ -60,6 +63,11 @@ bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milli
 }
 } // namespace
 
+bool ParseSimCanHubPort(const std::string& text, uint32_t& port)
+{
+    return ParseMilliseconds(text, 65535, port) && port != 0;
+}
+
 const char* CSimCommandLine::GetUsage()
 {
     return "usage: PraxSimulator (-pn:<pipe name> | --pty | --usb:<socket path>) -cf:<configuration file>\n"
@@ -69,6 +77,7 @@ const char* CSimCommandLine::GetUsage()
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
+           "       PraxSimulator --can-node:<node id>,<configuration file>... [--can-hub:<port>] [--pcap:<file>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
            "               wkc0, toggle, size (EtherCAT)\n";
 }
@@ -166,6 +175,37 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
                 return false;
             }
         }
+        else if (HasPrefix(argument, kCanNodeOption))
+        {
+            const std::string value = GetValue(argument, kCanNodeOption);
+            const size_t comma = value.find(',');
+            uint32_t nodeId = 0;
+            if (comma == std::string::npos || !ParseMilliseconds(value.substr(0, comma), kMaxCanNodeId, nodeId) ||
+                nodeId == 0 || comma + 1 == value.size())
+            {
+                error.Format("--can-node: needs <node id 1 to %u>,<configuration file>", kMaxCanNodeId);
+                return false;
+            }
+            for (const SCanNode& node : m_canNodes)
+            {
+                if (node.m_nodeId == nodeId)
+                {
+                    error.Format("--can-node: node id %u is given twice", nodeId);
+                    return false;
+                }
+            }
+            m_canNodes.push_back(SCanNode{static_cast<uint8_t>(nodeId), value.substr(comma + 1)});
+        }
+        else if (HasPrefix(argument, kCanHubOption) && m_canHub.empty())
+        {
+            m_canHub = GetValue(argument, kCanHubOption);
+            uint32_t port = 0;
+            if (!ParseSimCanHubPort(m_canHub, port))
+            {
+                error = "--can-hub: needs the hub's port, 1 to 65535";
+                return false;
+            }
+        }
         else if (HasPrefix(argument, kFaultOption))
         {
             if (!m_faults.AddFromText(GetValue(argument, kFaultOption), error))
@@ -212,12 +252,33 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
             return false;
         }
     }
+    const bool hasCan = !m_canNodes.empty();
+    if (hasCan)
+    {
+        if (hasPipe || hasPty || hasUsb || hasUdp || hasHid || hasBridge || hasConfig)
+        {
+            error = "--can-node: goes with --can-hub: and --pcap: only";
+            return false;
+        }
+        if (hasCapture && (m_captureFile.empty() || !m_canHub.empty()))
+        {
+            error = "--pcap: needs a file and the simulator's own CAN hub (no --can-hub:)";
+            return false;
+        }
+        m_mode = EMode::Can;
+        return true;
+    }
+    if (!m_canHub.empty())
+    {
+        error = "--can-hub: needs --can-node:";
+        return false;
+    }
     if (static_cast<int>(hasPipe) + static_cast<int>(hasPty) + static_cast<int>(hasUsb) + static_cast<int>(hasUdp) +
             static_cast<int>(hasHid) + static_cast<int>(hasBridge) !=
         1)
     {
         error = "give one of -pn:<pipe name>, --pty, --usb:<socket path>, --hid:<socket path>, "
-                "--spi-bridge:<socket path> or --ethercat-udp:<address>";
+                "--spi-bridge:<socket path>, --ethercat-udp:<address> or --can-node:<node id>,<file>";
         return false;
     }
     if ((hasHid || hasBridge) && m_hidSocketPath.empty())

@@ -10,6 +10,8 @@
 // one by counting the datagrams), "--pcap:<file>" keeps what it received. A value
 // may stand in one pair of double quotes. "--wire:<name>" chooses the serial wire of a family
 // that speaks more than one (Kora2: ZeltoSerialV2, its own, or ZeltoSerialV1).
+// "--can-node:<node id>,<file>" (repeatable) plays CANopen nodes on the simulated CAN bus whose hub
+// "--can-hub:<port>" names (else ZELTO_CAN_HUB, else the simulator runs one, with "--pcap:<file>").
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -18,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CSimCommandLine
 {
@@ -29,7 +32,15 @@ public:
         Usb,
         EtherCatUdp,
         Hid,
-        SpiBridge
+        SpiBridge,
+        Can
+    };
+
+    // A CANopen node of the CAN transport: its node id and its model.
+    struct SCanNode
+    {
+        uint8_t m_nodeId = 0;
+        std::string m_configFile;
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;
@@ -70,4 +81,10 @@ public:
     uint32_t m_spiChunk = 0;
     // The serial wire by name; empty for the family's own.
     std::string m_wire;
+    // The CAN transport: its nodes, and the hub's port as given (empty: not given).
+    std::vector<SCanNode> m_canNodes;
+    std::string m_canHub;
 };
+
+// The port of a CAN hub as --can-hub: and ZELTO_CAN_HUB give it: decimal, 1 to 65535.
+bool ParseSimCanHubPort(const std::string& text, uint32_t& port);
