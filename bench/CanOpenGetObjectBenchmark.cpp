@@ -203,7 +203,7 @@ int Run(int argc, char** argv)
     {
         ::setenv("ZELTO_CAN_HUB", std::to_string(hub.GetPort()).c_str(), 1);
         const std::string model = simulator.WriteFile(
-            "kora4.sim", GetKora4ModelText("Object 0x2F00 0 Domain rw hex: size=" + std::to_string(kDomainSize) + "\n"));
+            "kora4.sim", GetKora4ModelText("Object 0x2F00 0 Domain ro hex:" + std::string(2 * kDomainSize, '5') + "\n"));
         if (!simulator.Start({"--can-hub:" + std::to_string(hub.GetPort()),
                               "--can-node:" + std::to_string(kNode) + "," + model}) ||
             !simulator.ReadLine(printed, 5000))
