@@ -1,5 +1,13 @@
 #include "device/DeviceFamilies.h"
 
+#include "device_gateways/canopen/GatewayBrelToCANopen.h"
+#include "device_gateways/canopen/GatewayKora2ToCANopen.h"
+#include "device_gateways/canopen/GatewayKora4ToCANopen.h"
+#include "device_gateways/canopen/GatewayKoraToCANopen.h"
+#include "device_gateways/canopen/GatewayLumo2ToCANopen.h"
+#include "device_gateways/canopen/GatewayLumoToCANopen.h"
+#include "device_gateways/canopen/GatewayTorvToCANopen.h"
+#include "device_gateways/canopen/GatewayVintoToCANopen.h"
 #include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
@@ -68,7 +76,7 @@ constexpr Rule kEtherCatRules[] = {{Rule::Stack, kEtherCat, 100000000}, {Rule::I
 // Kora
 constexpr const char* kKoraStacks[] = {kSerialV1, kCanOpen};
 constexpr SDeviceGatewayDefinition kKoraGateways[] = {
-    {kSerialV1, MakeGateway<CGatewayKoraToZeltoSerialV1>}, {kCanOpen, kNotBuilt}};
+    {kSerialV1, MakeGateway<CGatewayKoraToZeltoSerialV1>}, {kCanOpen, MakeGateway<CGatewayKoraToCANopen>}};
 constexpr Rule kKoraRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "RS232", 38400}};
 constexpr SDeviceFamilyDefinition kKora = {
     .deviceName = "KORA",
@@ -87,7 +95,7 @@ constexpr const char* kKora2Stacks[] = {kSerialV1, kSerialV2, kCanOpen};
 constexpr SDeviceGatewayDefinition kKora2Gateways[] = {
     {kSerialV1, MakeGateway<CGatewayKora2ToZeltoSerialV1>},
     {kSerialV2, MakeGateway<CGatewayKora2ToZeltoSerialV2>},
-    {kCanOpen, kNotBuilt}};
+    {kCanOpen, MakeGateway<CGatewayKora2ToCANopen>}};
 constexpr SDeviceGatewaySetting kKora2Settings[] = {{"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}};
 constexpr SDeviceFamilyDefinition kKora2 = {
     .deviceName = "KORA2",
@@ -121,7 +129,7 @@ constexpr SDeviceFamilyDefinition kKora3 = {
 // Kora4 (and Quel)
 constexpr const char* kKora4Stacks[] = {kSerialV2, kCanOpen, kEtherCat};
 constexpr SDeviceGatewayDefinition kKora4Gateways[] = {
-    {kSerialV2, MakeGateway<CGatewayKora4ToZeltoSerialV2>}, {kCanOpen, kNotBuilt},
+    {kSerialV2, MakeGateway<CGatewayKora4ToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayKora4ToCANopen>},
     {kEtherCat, MakeGateway<CGatewayKora4ToEtherCAT>}};
 constexpr SDeviceGatewaySetting kKora4Settings[] = {
     {"NodeId", 1, 1}, {"GatewayNodeId", 1, 0}, {"StationId", 2, 0}, {"PositionAddr", 2, 0}};
@@ -141,7 +149,7 @@ constexpr SDeviceFamilyDefinition kKora4 = {
 constexpr const char* kLumoStacks[] = {kCanOpen, kInfoteamSerial};
 constexpr const char* kLumoInitOrder[] = {kInfoteamSerial, kCanOpen};
 constexpr SDeviceGatewayDefinition kLumoGateways[] = {
-    {kCanOpen, kNotBuilt}, {kInfoteamSerial, MakeGateway<CGatewayLumoToInfoteamSerial>}};
+    {kCanOpen, MakeGateway<CGatewayLumoToCANopen>}, {kInfoteamSerial, MakeGateway<CGatewayLumoToInfoteamSerial>}};
 constexpr SDeviceGatewaySetting kLumoSettings[] = {{"NodeId", 1, 1}, {"PortNumber", 1, 1}};
 constexpr Rule kLumoRules[] = {{Rule::Interface, "RS232", 115200}};
 constexpr SDeviceFamilyDefinition kLumo = {
@@ -160,11 +168,11 @@ constexpr SDeviceFamilyDefinition kLumo = {
 constexpr const char* kCanOpenFirstStacks[] = {kCanOpen, kSerialV2};
 constexpr const char* kSerialV2FirstCanOpenStacks[] = {kSerialV2, kCanOpen};
 constexpr SDeviceGatewayDefinition kLumo2Gateways[] = {
-    {kSerialV2, MakeGateway<CGatewayLumo2ToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayLumo2ToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayLumo2ToCANopen>}};
 constexpr SDeviceGatewayDefinition kTorvGateways[] = {
-    {kSerialV2, MakeGateway<CGatewayTorvToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayTorvToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayTorvToCANopen>}};
 constexpr SDeviceGatewayDefinition kVintoGateways[] = {
-    {kSerialV2, MakeGateway<CGatewayVintoToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayVintoToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayVintoToCANopen>}};
 constexpr SDeviceGatewaySetting kLumo2Settings[] = {
     {"NodeId", 1, 1}, {"RemoteNetworkId", 2, 0}, {"RemoteNodeId", 1, 0}};
 constexpr SDeviceFamilyDefinition kLumo2 = {
@@ -239,7 +247,7 @@ constexpr SDeviceFamilyDefinition kSoriv = {
 
 // Brel (and Prax2)
 constexpr SDeviceGatewayDefinition kBrelGateways[] = {
-    {kSerialV2, MakeGateway<CGatewayBrelToZeltoSerialV2>}, {kCanOpen, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayBrelToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayBrelToCANopen>}};
 constexpr Rule kBrelRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "USB", 1000000}};
 constexpr SDeviceFamilyDefinition kBrel = {
     .deviceName = "BREL",

@@ -169,7 +169,7 @@ TEST(DeviceFamily, InitGatewayMakesTheStacksGatewayWithFreshSettings)
     {
         const char* name;
         const char* stack;
-    } notBuilt[] = {{"KORA", "CANopen"}, {"KORA P", "CANopen"}, {"TORV", "CANopen"}, {"DEKT", "ZELTO SERIAL V2"}};
+    } notBuilt[] = {{"DEKT", "ZELTO SERIAL V2"}};
     for (const auto& item : notBuilt)
     {
         EXPECT_FALSE(MakeDevice(item.name)->InitGateway(item.stack)) << item.name;

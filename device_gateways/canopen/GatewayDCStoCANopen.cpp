@@ -1,0 +1,972 @@
+#include "device_gateways/canopen/GatewayDCStoCANopen.h"
+
+#include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerBase.h"
+#include "device_gateways/serial_canopen/SerialGatewayFields.h"
+
+#include <algorithm>
+
+using namespace SerialGatewayFields;
+
+namespace
+{
+using C = CCommand_PS_CANopen;
+
+constexpr uint32_t kRequestBase = 0x600;
+constexpr uint32_t kAnswerBase = 0x580;
+
+// Older control byte: count, toggle and more-segments bits.
+constexpr uint8_t kKoraCountMask = 0x3F;
+constexpr uint8_t kKoraToggleBit = 0x40;
+constexpr uint8_t kKoraMoreBit = 0x80;
+// Second numbering: toggle and last-segment bits.
+constexpr uint8_t kToggleBit = 0x01;
+constexpr uint8_t kLastBit = 0x02;
+
+// Low words of the Kora numbering.
+enum EKoraCommand : uint32_t
+{
+    kKoraNmt = 0x0E,
+    kKoraReadObject = 0x10,
+    kKoraWriteObject = 0x11,
+    kKoraInitiateRead = 0x12,
+    kKoraInitiateWrite = 0x13,
+    kKoraSegmentRead = 0x14,
+    kKoraSegmentWrite = 0x15,
+    kKoraAbort = 0x16,
+    kKoraSendCan = 0x20,
+    kKoraRequestCan = 0x21,
+    kKoraReadCan = 0x22,
+    kKoraSendLss = 0x30,
+    kKoraReadLss = 0x31,
+};
+
+// Low words of the second numbering.
+enum ESecondCommand : uint32_t
+{
+    kReadObject = 0x10,
+    kInitiateRead = 0x11,
+    kSegmentedRead = 0x12,
+    kWriteObject = 0x13,
+    kInitiateWrite = 0x14,
+    kSegmentedWrite = 0x15,
+    kAbortTransfer = 0x16,
+    kNmt = 0x20,
+    kSendCan = 0x30,
+    kRequestCan = 0x31,
+    kReadCan = 0x32,
+    kSendLss = 0x40,
+    kReadLss = 0x41,
+};
+
+void SetU32(CCommandRoot& command, int index, uint32_t value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+void SetU16(CCommandRoot& command, int index, uint16_t value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+void SetU8(CCommandRoot& command, int index, uint8_t value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+void SetBool(CCommandRoot& command, int index, bool value)
+{
+    SetU32(command, index, value ? 1 : 0);
+}
+bool GetBool(const CCommandRoot& command, int index)
+{
+    uint32_t value = 0;
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return (value & 1) != 0;
+}
+template <class TValue> TValue GetReturn(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+template <size_t N> std::array<uint8_t, N> GetReturnArray(const CCommandRoot& command, int index)
+{
+    std::array<uint8_t, N> bytes{};
+    command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+void SetCobIds(CCommandRoot& command, uint8_t node)
+{
+    SetU32(command, 0, kRequestBase + node);
+    SetU32(command, 1, kAnswerBase + node);
+}
+}
+
+uint8_t CGatewayDCStoCANopen::SegmentCount(uint8_t nonValidNbOfBytes)
+{
+    return static_cast<uint8_t>(kSegmentSize - std::min<size_t>(nonValidNbOfBytes, kSegmentSize));
+}
+
+CGatewayDCStoCANopen::CGatewayDCStoCANopen(const SFamily& family, std::span<const uint32_t> commandIds)
+    : m_family(family)
+{
+    for (const uint32_t id : commandIds)
+    {
+        auto command = std::make_unique<CCommand_PS_CANopen>(id);
+        m_commands.push_back(AddProtocolCommand(std::move(command)));
+    }
+    StampProducer(family.producerName);
+}
+
+CGatewayDCStoCANopen::~CGatewayDCStoCANopen() = default;
+
+bool CGatewayDCStoCANopen::InitErrorHandling()
+{
+    return StampProducer(m_family.producerName);
+}
+
+int CGatewayDCStoCANopen::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
+{
+    if (!IsAccepted(command, lowerLayer))
+    {
+        return 0;
+    }
+    TraceCommand(*command, m_family.className, 0);
+    const bool result = Translate(*command, STarget{lowerLayer, lowerLayerHandle, transactionHandle});
+    TraceCommand(*command, m_family.className, 1);
+    return result ? 1 : 0;
+}
+
+CCommand_PS_CANopen* CGatewayDCStoCANopen::Command(uint32_t commandId) const
+{
+    const auto found = std::find_if(m_commands.begin(), m_commands.end(), [commandId](const CCommand_PS_CANopen* c) {
+        return c->GetCommandId() == commandId;
+    });
+    return found != m_commands.end() ? *found : nullptr;
+}
+
+bool CGatewayDCStoCANopen::Run(CCommand_PS_CANopen* command, const STarget& target, CErrorInfo* errorInfo)
+{
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    command->ResetStatus();
+    const bool result = target.lowerLayer->ExecuteCommand(command, target.handle, target.transactionHandle);
+    if (errorInfo != nullptr)
+    {
+        command->GetErrorInfo(errorInfo);
+    }
+    return result;
+}
+
+bool CGatewayDCStoCANopen::PsInitiateSdoDownload(const STarget& target, uint8_t node, bool expedited,
+                                                 bool sizeIndicated, uint16_t index, uint8_t subIndex,
+                                                 const Expedited& data, uint32_t& abortCode, CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kInitiateSdoDownload);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetCobIds(*command, node);
+    SetBool(*command, 2, expedited);
+    SetBool(*command, 3, sizeIndicated);
+    SetU8(*command, 4, 0);
+    SetU16(*command, 5, index);
+    SetU8(*command, 6, subIndex);
+    command->SetParameterData(7, data.data(), static_cast<uint32_t>(data.size()));
+    const bool result = Run(command, target, errorInfo);
+    abortCode = GetReturn<uint32_t>(*command, 3);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::PsDownloadSdoSegment(const STarget& target, uint8_t node, const SSegment& segment,
+                                                bool& answerToggle, uint32_t& abortCode, CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kDownloadSdoSegment);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetCobIds(*command, node);
+    SetBool(*command, 2, segment.toggle);
+    SetU8(*command, 3, segment.nonValidNbOfBytes);
+    SetBool(*command, 4, segment.noMoreSegments);
+    command->SetParameterData(5, segment.data.data(), static_cast<uint32_t>(segment.data.size()));
+    const bool result = Run(command, target, errorInfo);
+    answerToggle = GetBool(*command, 1);
+    abortCode = GetReturn<uint32_t>(*command, 2);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::PsInitiateSdoUpload(const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex,
+                                               SUpload& answer, CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kInitiateSdoUpload);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetCobIds(*command, node);
+    SetU16(*command, 2, index);
+    SetU8(*command, 3, subIndex);
+    const bool result = Run(command, target, errorInfo);
+    answer.expedited = GetBool(*command, 1);
+    answer.sizeIndicated = GetBool(*command, 2);
+    answer.nonValidNbOfBytes = GetReturn<uint8_t>(*command, 3);
+    answer.data = GetReturnArray<kExpeditedSize>(*command, 6);
+    answer.abortCode = GetReturn<uint32_t>(*command, 7);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::PsUploadSdoSegment(const STarget& target, uint8_t node, bool toggle, SSegment& answer,
+                                              CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kUploadSdoSegment);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetCobIds(*command, node);
+    SetBool(*command, 2, toggle);
+    const bool result = Run(command, target, errorInfo);
+    answer.toggle = GetBool(*command, 1);
+    answer.nonValidNbOfBytes = GetReturn<uint8_t>(*command, 2);
+    answer.noMoreSegments = GetBool(*command, 3);
+    answer.data = GetReturnArray<kSegmentSize>(*command, 4);
+    answer.abortCode = GetReturn<uint32_t>(*command, 5);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::PsAbortSdoTransfer(const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex,
+                                              uint32_t abortCode, CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kAbortSdoTransfer);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetU32(*command, 0, kRequestBase + node);
+    SetU16(*command, 1, index);
+    SetU8(*command, 2, subIndex);
+    SetU32(*command, 3, abortCode);
+    return Run(command, target, errorInfo);
+}
+
+bool CGatewayDCStoCANopen::PsNetworkIndication(const STarget& target, uint8_t node, uint16_t networkId,
+                                               uint8_t targetNode, uint32_t& abortCode, CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kNetworkIndication);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetCobIds(*command, node);
+    SetU16(*command, 2, networkId);
+    SetU8(*command, 3, targetNode);
+    const bool result = Run(command, target, errorInfo);
+    abortCode = GetReturn<uint32_t>(*command, 3);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::PsReadCanFrame(const STarget& target, uint32_t cobId, uint8_t length, uint32_t timeout,
+                                          std::vector<uint8_t>& data, CErrorInfo* errorInfo)
+{
+    CCommand_PS_CANopen* command = Command(C::kReadCanFrame);
+    if (command == nullptr || target.lowerLayer == nullptr)
+    {
+        return false;
+    }
+    SetU32(*command, 0, cobId);
+    SetU8(*command, 1, length);
+    SetU32(*command, 2, timeout);
+    const bool result = Run(command, target, errorInfo);
+    data.assign(std::min<size_t>(length, kFrameSize), 0);
+    if (!data.empty())
+    {
+        command->GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+    }
+    return result;
+}
+
+bool CGatewayDCStoCANopen::Outcome(bool stepOk, uint32_t abortCode, CErrorInfo& errorInfo) const
+{
+    if (!stepOk)
+    {
+        if (errorInfo.GetErrorCode() == 0)
+        {
+            SetGatewayError(ErrorCode::kBadProtocolStackHandle, errorInfo);
+        }
+        return false;
+    }
+    if (abortCode != 0)
+    {
+        errorInfo.SetError(abortCode);
+        return false;
+    }
+    return true;
+}
+
+bool CGatewayDCStoCANopen::CheckNodeId(uint32_t value, uint8_t& node, CErrorInfo& errorInfo) const
+{
+    if (value == 0 || value > kMaxNodeId)
+    {
+        SetGatewayError(ErrorCode::kBadAddressParameters, errorInfo);
+        return false;
+    }
+    node = static_cast<uint8_t>(value);
+    return true;
+}
+
+bool CGatewayDCStoCANopen::SettingNodeId(CCommandRoot& command, uint8_t& node, CErrorInfo& errorInfo) const
+{
+    uint8_t value = 0;
+    const bool found = command.GetLayerParameter(Layer::Device, "NodeId", &value, 1, nullptr) ||
+                       GetParameterValue("NodeId", &value, 1, nullptr);
+    if (!found)
+    {
+        SetGatewayError(ErrorCode::kBadParameter, errorInfo);
+        return false;
+    }
+    return CheckNodeId(value, node, errorInfo);
+}
+
+bool CGatewayDCStoCANopen::NodeOf(CCommandRoot& command, int input, uint8_t& node, CErrorInfo& errorInfo) const
+{
+    if (m_family.numbering == ENumbering::Kora)
+    {
+        return CheckNodeId(GetInput<uint8_t>(command, input), node, errorInfo);
+    }
+    return SettingNodeId(command, node, errorInfo);
+}
+
+bool CGatewayDCStoCANopen::Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo,
+                                  const uint32_t* errorCode)
+{
+    command.SetResult(ok, &errorInfo);
+    if (errorCode != nullptr)
+    {
+        SetReturn(command, 0, *errorCode);
+    }
+    Unlock(&command);
+    return ok;
+}
+
+bool CGatewayDCStoCANopen::FinishTransferStep(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo,
+                                              uint32_t errorCode, bool transferEnded)
+{
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, errorCode);
+    if (!ok || transferEnded)
+    {
+        Unlock(&command);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
+                                      uint8_t subIndex, bool sizedData)
+{
+    CErrorInfo errorInfo;
+    SUpload answer;
+    const bool stepOk = PsInitiateSdoUpload(target, node, index, subIndex, answer, &errorInfo);
+    bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
+    uint32_t errorCode = answer.abortCode;
+    bool transferOpen = false;
+    if (ok && !answer.expedited)
+    {
+        ok = false;
+        switch (m_family.largeObject)
+        {
+        case ELargeObject::AbortGeneral:
+            PsAbortSdoTransfer(target, node, index, subIndex, kGeneralError, nullptr);
+            SetGatewayError(m_family.largeObjectFailure, errorInfo);
+            errorCode = kGeneralError;
+            break;
+        case ELargeObject::AbortZero:
+            PsAbortSdoTransfer(target, node, index, subIndex, 0, nullptr);
+            SetGatewayError(m_family.largeObjectFailure, errorInfo);
+            break;
+        case ELargeObject::SegmentedRequired:
+            if (answer.sizeIndicated)
+            {
+                // The owner goes on with the segments of this upload, or aborts it.
+                m_transferNode = node;
+                m_transferIndex = index;
+                m_transferSubIndex = subIndex;
+                errorCode = kSegmentedTransferRequired;
+                transferOpen = true;
+            }
+            else
+            {
+                // Without a size the upload is of no use to the caller; it is ended so
+                // that the stack does not keep it open.
+                PsAbortSdoTransfer(target, node, index, subIndex, kGeneralError, nullptr);
+                errorCode = ErrorCode::kCommandFailed;
+            }
+            errorInfo.SetError(errorCode);
+            break;
+        }
+    }
+    const size_t count = sizedData && answer.expedited && answer.sizeIndicated
+                             ? kExpeditedSize - std::min<size_t>(answer.nonValidNbOfBytes, kExpeditedSize)
+                             : kExpeditedSize;
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, errorCode);
+    SetReturnBytes(command, 1, answer.data.data(), count);
+    if (!transferOpen)
+    {
+        Unlock(&command);
+    }
+    return ok;
+}
+
+bool CGatewayDCStoCANopen::WriteObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
+                                       uint8_t subIndex, const std::vector<uint8_t>& data, size_t count)
+{
+    CErrorInfo errorInfo;
+    uint32_t abortCode = 0;
+    if (count > kExpeditedSize)
+    {
+        // An expedited download carries at most four bytes; the rest would be lost.
+        SetGatewayError(ErrorCode::kBadParameter, errorInfo);
+        return Finish(command, false, errorInfo, &abortCode);
+    }
+    Expedited field{};
+    std::copy_n(data.begin(), std::min(count, data.size()), field.begin());
+    const bool stepOk =
+        PsInitiateSdoDownload(target, node, true, false, index, subIndex, field, abortCode, &errorInfo);
+    const bool ok = Outcome(stepOk, abortCode, errorInfo);
+    return Finish(command, ok, errorInfo, &abortCode);
+}
+
+bool CGatewayDCStoCANopen::InitiateSegmentedRead(CCommandRoot& command, const STarget& target, uint8_t node,
+                                                 uint16_t index, uint8_t subIndex)
+{
+    m_transferNode = node;
+    m_transferIndex = index;
+    m_transferSubIndex = subIndex;
+    CErrorInfo errorInfo;
+    SUpload answer;
+    const bool stepOk = PsInitiateSdoUpload(target, node, index, subIndex, answer, &errorInfo);
+    bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
+    if (ok && answer.expedited)
+    {
+        // The whole object came with the answer: there are no segments to read.
+        if (m_family.abortExpeditedInitiate)
+        {
+            PsAbortSdoTransfer(target, node, index, subIndex, 0, nullptr);
+        }
+        SetGatewayError(m_family.expeditedInitiateFailure, errorInfo);
+        ok = false;
+    }
+    const uint32_t announced = ReadLe(answer.data.data(), kExpeditedSize);
+    const bool result = FinishTransferStep(command, ok, errorInfo, answer.abortCode, false);
+    SetReturn(command, 1, announced);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target, uint8_t node,
+                                                  uint16_t index, uint8_t subIndex, uint32_t objectSize)
+{
+    m_transferNode = node;
+    m_transferIndex = index;
+    m_transferSubIndex = subIndex;
+    CErrorInfo errorInfo;
+    Expedited size{};
+    for (size_t position = 0; position < size.size(); ++position)
+    {
+        size[position] = static_cast<uint8_t>(objectSize >> (8 * position));
+    }
+    uint32_t abortCode = 0;
+    const bool stepOk =
+        PsInitiateSdoDownload(target, node, false, true, index, subIndex, size, abortCode, &errorInfo);
+    const bool ok = Outcome(stepOk, abortCode, errorInfo);
+    return FinishTransferStep(command, ok, errorInfo, abortCode, false);
+}
+
+bool CGatewayDCStoCANopen::ReadSegment(const STarget& target, uint8_t node, bool toggle, SSegment& answer,
+                                       uint32_t& errorCode, CErrorInfo& errorInfo)
+{
+    const bool stepOk = PsUploadSdoSegment(target, node, toggle, answer, &errorInfo);
+    bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
+    errorCode = answer.abortCode;
+    if (ok && answer.toggle != toggle)
+    {
+        // The abort ends the transfer in the device and in the stack, which keeps
+        // its locks until then.
+        PsAbortSdoTransfer(target, node, m_transferIndex, m_transferSubIndex, m_family.toggleAbortCode, nullptr);
+        SetGatewayError(m_family.toggleFailure, errorInfo);
+        errorCode = m_family.toggleErrorCode;
+        ok = false;
+    }
+    return ok;
+}
+
+bool CGatewayDCStoCANopen::WriteSegment(const STarget& target, uint8_t node, bool toggle,
+                                        std::span<const uint8_t> data, bool last, bool& answerToggle,
+                                        uint32_t& errorCode, CErrorInfo& errorInfo)
+{
+    SSegment segment;
+    segment.toggle = toggle;
+    const size_t count = std::min(data.size(), kSegmentSize);
+    std::copy_n(data.begin(), count, segment.data.begin());
+    segment.nonValidNbOfBytes = static_cast<uint8_t>(kSegmentSize - count);
+    segment.noMoreSegments = last;
+    uint32_t abortCode = 0;
+    const bool stepOk = PsDownloadSdoSegment(target, node, segment, answerToggle, abortCode, &errorInfo);
+    bool ok = Outcome(stepOk, abortCode, errorInfo);
+    errorCode = abortCode;
+    if (ok && answerToggle != toggle)
+    {
+        PsAbortSdoTransfer(target, node, m_transferIndex, m_transferSubIndex, m_family.toggleAbortCode, nullptr);
+        SetGatewayError(m_family.toggleFailure, errorInfo);
+        errorCode = m_family.toggleErrorCode;
+        ok = false;
+    }
+    return ok;
+}
+
+bool CGatewayDCStoCANopen::AbortTransfer(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
+                                         uint8_t subIndex)
+{
+    CErrorInfo errorInfo;
+    if (PsAbortSdoTransfer(target, node, index, subIndex, kGeneralError, &errorInfo))
+    {
+        errorInfo.SetError(kGeneralError);
+    }
+    else if (errorInfo.GetErrorCode() == 0)
+    {
+        SetGatewayError(ErrorCode::kBadProtocolStackHandle, errorInfo);
+    }
+    command.SetResult(false, &errorInfo);
+    Unlock(&command);
+    return false;
+}
+
+bool CGatewayDCStoCANopen::SendNmt(CCommandRoot& command, const STarget& target, uint8_t commandSpecifier,
+                                   uint8_t node)
+{
+    CErrorInfo errorInfo;
+    CCommand_PS_CANopen* nmt = Command(C::kSendNmtService);
+    if (nmt != nullptr)
+    {
+        SetU8(*nmt, 0, commandSpecifier);
+        SetU8(*nmt, 1, node);
+    }
+    const bool ok = Run(nmt, target, &errorInfo);
+    const uint32_t code = errorInfo.GetErrorCode();
+    return Finish(command, ok, errorInfo, &code);
+}
+
+bool CGatewayDCStoCANopen::SendCanFrame(CCommandRoot& command, const STarget& target, int firstInput)
+{
+    CErrorInfo errorInfo;
+    CCommand_PS_CANopen* frame = Command(C::kSendCanFrame);
+    const uint8_t length =
+        static_cast<uint8_t>(std::min<uint32_t>(GetInput<uint16_t>(command, firstInput + 1), kFrameSize));
+    if (frame != nullptr)
+    {
+        const std::vector<uint8_t> data = GetInputBytes(command, firstInput + 2, length);
+        SetU32(*frame, 0, GetInput<uint16_t>(command, firstInput));
+        SetU8(*frame, 1, length);
+        frame->SetParameterData(2, length != 0 ? data.data() : nullptr, length);
+    }
+    const bool ok = Run(frame, target, &errorInfo);
+    const uint32_t code = errorInfo.GetErrorCode();
+    return Finish(command, ok, errorInfo, &code);
+}
+
+bool CGatewayDCStoCANopen::RequestCanFrame(CCommandRoot& command, const STarget& target, int firstInput)
+{
+    CErrorInfo errorInfo;
+    CCommand_PS_CANopen* frame = Command(C::kRequestCanFrame);
+    const uint8_t length =
+        static_cast<uint8_t>(std::min<uint32_t>(GetInput<uint16_t>(command, firstInput + 1), kFrameSize));
+    std::vector<uint8_t> data(length, 0);
+    if (frame != nullptr)
+    {
+        SetU32(*frame, 0, GetInput<uint16_t>(command, firstInput));
+        SetU8(*frame, 1, length);
+    }
+    const bool ok = Run(frame, target, &errorInfo);
+    if (frame != nullptr && !data.empty())
+    {
+        frame->GetReturnParameterData(0, data.data(), length);
+    }
+    const uint32_t code = errorInfo.GetErrorCode();
+    SetReturnBytes(command, 1, data);
+    return Finish(command, ok, errorInfo, &code);
+}
+
+bool CGatewayDCStoCANopen::ReadCanFrame(CCommandRoot& command, const STarget& target, int firstInput)
+{
+    CErrorInfo errorInfo;
+    const uint8_t length =
+        static_cast<uint8_t>(std::min<uint32_t>(GetInput<uint16_t>(command, firstInput + 1), kFrameSize));
+    std::vector<uint8_t> data;
+    const bool ok = PsReadCanFrame(target, GetInput<uint16_t>(command, firstInput), length,
+                                   GetInput<uint32_t>(command, firstInput + 2), data, &errorInfo);
+    data.resize(length, 0);
+    const uint32_t code = errorInfo.GetErrorCode();
+    SetReturnBytes(command, 1, data);
+    return Finish(command, ok, errorInfo, &code);
+}
+
+bool CGatewayDCStoCANopen::SendLssFrame(CCommandRoot& command, const STarget& target, int dataInput)
+{
+    CErrorInfo errorInfo;
+    const std::vector<uint8_t> data = GetInputBytes(command, dataInput);
+    uint32_t code = 0;
+    if (data.size() > kFrameSize)
+    {
+        SetGatewayError(ErrorCode::kBadParameter, errorInfo);
+        code = ErrorCode::kBadParameter;
+        return Finish(command, false, errorInfo, &code);
+    }
+    CCommand_PS_CANopen* frame = Command(C::kSendLssFrame);
+    if (frame != nullptr)
+    {
+        frame->SetParameterData(0, data.empty() ? nullptr : data.data(), static_cast<uint32_t>(data.size()));
+    }
+    const bool ok = Run(frame, target, &errorInfo);
+    code = errorInfo.GetErrorCode();
+    return Finish(command, ok, errorInfo, &code);
+}
+
+bool CGatewayDCStoCANopen::ReadLssFrame(CCommandRoot& command, const STarget& target, int timeoutInput)
+{
+    CErrorInfo errorInfo;
+    CCommand_PS_CANopen* frame = Command(C::kReadLssFrame);
+    if (frame != nullptr)
+    {
+        SetU16(*frame, 0, GetInput<uint16_t>(command, timeoutInput));
+    }
+    const bool ok = Run(frame, target, &errorInfo);
+    std::array<uint8_t, kFrameSize> data{};
+    if (frame != nullptr)
+    {
+        data = GetReturnArray<kFrameSize>(*frame, 0);
+    }
+    const uint32_t code = errorInfo.GetErrorCode();
+    SetReturnBytes(command, 1, data.data(), data.size());
+    return Finish(command, ok, errorInfo, &code);
+}
+
+bool CGatewayDCStoCANopen::Translate(CCommandRoot& command, const STarget& target)
+{
+    const uint32_t id = command.GetCommandId();
+    if ((id >> 16) != m_family.familyCode)
+    {
+        return false;
+    }
+    const uint32_t low = id & 0xFFFF;
+    switch (m_family.numbering)
+    {
+    case ENumbering::Kora:
+        return TranslateKora(command, target, low);
+    case ENumbering::Second:
+        return TranslateSecond(command, target, low);
+    case ENumbering::Own:
+        break;
+    }
+    return false;
+}
+
+bool CGatewayDCStoCANopen::TranslateKora(CCommandRoot& command, const STarget& target, uint32_t low)
+{
+    switch (low)
+    {
+    case kKoraSegmentRead:
+        return KoraSegmentRead(command, target);
+    case kKoraSegmentWrite:
+        return KoraSegmentWrite(command, target);
+    case kKoraAbort: {
+        uint8_t node = 0;
+        CErrorInfo errorInfo;
+        SetLayerParameterStack(&command);
+        if (!NodeOf(command, 0, node, errorInfo))
+        {
+            return Finish(command, false, errorInfo, nullptr);
+        }
+        return AbortTransfer(command, target, node, GetInput<uint16_t>(command, 1), GetInput<uint8_t>(command, 2));
+    }
+    case kKoraNmt:
+    case kKoraReadObject:
+    case kKoraWriteObject:
+    case kKoraInitiateRead:
+    case kKoraInitiateWrite:
+    case kKoraSendCan:
+    case kKoraRequestCan:
+    case kKoraReadCan:
+    case kKoraSendLss:
+    case kKoraReadLss:
+        break;
+    default:
+        return false;
+    }
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    const uint16_t index = GetInput<uint16_t>(command, 0);
+    const uint8_t subIndex = GetInput<uint8_t>(command, 1);
+    uint8_t node = 0;
+    CErrorInfo errorInfo;
+    const uint32_t noCode = 0;
+    switch (low)
+    {
+    case kKoraNmt: {
+        // Node 0 addresses all nodes.
+        const uint16_t nmtNode = GetInput<uint16_t>(command, 0);
+        if (nmtNode > kMaxNodeId)
+        {
+            SetGatewayError(ErrorCode::kBadAddressParameters, errorInfo);
+            return Finish(command, false, errorInfo, nullptr);
+        }
+        return SendNmt(command, target, GetInput<uint8_t>(command, 1), static_cast<uint8_t>(nmtNode));
+    }
+    case kKoraSendCan:
+        return SendCanFrame(command, target, 0);
+    case kKoraRequestCan:
+        return RequestCanFrame(command, target, 0);
+    case kKoraReadCan:
+        return ReadCanFrame(command, target, 0);
+    case kKoraSendLss:
+        return SendLssFrame(command, target, 0);
+    case kKoraReadLss:
+        return ReadLssFrame(command, target, 0);
+    default:
+        break;
+    }
+    if (!NodeOf(command, 2, node, errorInfo))
+    {
+        return Finish(command, false, errorInfo, &noCode);
+    }
+    switch (low)
+    {
+    case kKoraReadObject:
+        return ReadObject(command, target, node, index, subIndex, true);
+    case kKoraWriteObject: {
+        const std::vector<uint8_t> data = GetInputBytes(command, 3);
+        const uint32_t objectLength = GetInput<uint32_t>(command, 4);
+        return WriteObject(command, target, node, index, subIndex, data,
+                           objectLength != 0 ? objectLength : data.size());
+    }
+    case kKoraInitiateRead:
+        return InitiateSegmentedRead(command, target, node, index, subIndex);
+    default:
+        return InitiateSegmentedWrite(command, target, node, index, subIndex, GetInput<uint32_t>(command, 3));
+    }
+}
+
+bool CGatewayDCStoCANopen::KoraSegmentRead(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint8_t node = 0;
+    uint32_t errorCode = 0;
+    if (!NodeOf(command, 0, node, errorInfo))
+    {
+        return FinishTransferStep(command, false, errorInfo, errorCode, true);
+    }
+    const uint8_t request = GetInput<uint8_t>(command, 1);
+    SSegment answer;
+    const bool ok = ReadSegment(target, node, (request & kKoraToggleBit) != 0, answer, errorCode, errorInfo);
+    const uint8_t count = SegmentCount(answer.nonValidNbOfBytes);
+    const uint8_t control = static_cast<uint8_t>(count | (answer.toggle ? kKoraToggleBit : 0) |
+                                                 (answer.noMoreSegments ? 0 : kKoraMoreBit));
+    const bool result = FinishTransferStep(command, ok, errorInfo, errorCode, answer.noMoreSegments);
+    SetReturn(command, 1, control);
+    SetReturnBytes(command, 2, answer.data.data(), count);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::KoraSegmentWrite(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint8_t node = 0;
+    uint32_t errorCode = 0;
+    if (!NodeOf(command, 0, node, errorInfo))
+    {
+        return FinishTransferStep(command, false, errorInfo, errorCode, true);
+    }
+    uint8_t request = GetInput<uint8_t>(command, 1);
+    if ((request & kKoraCountMask) > kSegmentSize)
+    {
+        // Seven bytes go now and more follow; the answer's count tells the caller.
+        request = static_cast<uint8_t>((request & 0xC7) | 0x87);
+    }
+    const uint8_t count = request & kKoraCountMask;
+    const std::vector<uint8_t> data = GetInputBytes(command, 2, count);
+    const bool last = (request & kKoraMoreBit) == 0;
+    bool answerToggle = false;
+    const bool ok =
+        WriteSegment(target, node, (request & kKoraToggleBit) != 0, data, last, answerToggle, errorCode, errorInfo);
+    const uint8_t control = static_cast<uint8_t>(count | (answerToggle ? kKoraToggleBit : 0));
+    const bool result = FinishTransferStep(command, ok, errorInfo, errorCode, last);
+    SetReturn(command, 1, control);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::TranslateSecond(CCommandRoot& command, const STarget& target, uint32_t low)
+{
+    switch (low)
+    {
+    case kSegmentedRead:
+        return SecondSegmentedRead(command, target);
+    case kSegmentedWrite:
+        return SecondSegmentedWrite(command, target);
+    case kAbortTransfer: {
+        uint8_t node = 0;
+        CErrorInfo errorInfo;
+        SetLayerParameterStack(&command);
+        if (!NodeOf(command, 0, node, errorInfo))
+        {
+            return Finish(command, false, errorInfo, nullptr);
+        }
+        return AbortTransfer(command, target, node, GetInput<uint16_t>(command, 0), GetInput<uint8_t>(command, 1));
+    }
+    case kReadObject:
+    case kInitiateRead:
+    case kWriteObject:
+    case kInitiateWrite:
+    case kNmt:
+    case kSendCan:
+    case kRequestCan:
+    case kReadCan:
+    case kSendLss:
+    case kReadLss:
+        break;
+    default:
+        return false;
+    }
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    const uint32_t noCode = 0;
+    switch (low)
+    {
+    case kSendCan:
+        return SendCanFrame(command, target, 0);
+    case kRequestCan:
+        return RequestCanFrame(command, target, 0);
+    case kReadCan:
+        return ReadCanFrame(command, target, 0);
+    case kSendLss:
+        return SendLssFrame(command, target, 0);
+    case kReadLss:
+        return ReadLssFrame(command, target, 0);
+    case kNmt: {
+        if (m_family.nmtToSettingNode)
+        {
+            uint8_t node = 0;
+            if (!SettingNodeId(command, node, errorInfo))
+            {
+                return Finish(command, false, errorInfo, nullptr);
+            }
+            return SendNmt(command, target, GetInput<uint8_t>(command, 0), node);
+        }
+        const uint16_t nmtNode = GetInput<uint16_t>(command, 0);
+        if (nmtNode > kMaxNodeId)
+        {
+            SetGatewayError(ErrorCode::kBadAddressParameters, errorInfo);
+            return Finish(command, false, errorInfo, nullptr);
+        }
+        return SendNmt(command, target, GetInput<uint8_t>(command, 1), static_cast<uint8_t>(nmtNode));
+    }
+    default:
+        break;
+    }
+    uint8_t node = 0;
+    if (!SettingNodeId(command, node, errorInfo))
+    {
+        return Finish(command, false, errorInfo, &noCode);
+    }
+    const uint16_t index = GetInput<uint16_t>(command, 0);
+    const uint8_t subIndex = GetInput<uint8_t>(command, 1);
+    switch (low)
+    {
+    case kReadObject:
+        return ReadObject(command, target, node, index, subIndex, true);
+    case kInitiateRead:
+        return InitiateSegmentedRead(command, target, node, index, subIndex);
+    case kWriteObject: {
+        const std::vector<uint8_t> data = GetInputBytes(command, 2);
+        const uint32_t dataSize = GetInput<uint32_t>(command, 3);
+        return WriteObject(command, target, node, index, subIndex, data, dataSize != 0 ? dataSize : data.size());
+    }
+    default:
+        return InitiateSegmentedWrite(command, target, node, index, subIndex, GetInput<uint32_t>(command, 2));
+    }
+}
+
+bool CGatewayDCStoCANopen::SecondSegmentedRead(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint8_t node = 0;
+    uint32_t errorCode = 0;
+    if (!SettingNodeId(command, node, errorInfo))
+    {
+        return FinishTransferStep(command, false, errorInfo, errorCode, true);
+    }
+    const uint8_t request = GetInput<uint8_t>(command, 0);
+    SSegment answer;
+    const bool ok = ReadSegment(target, node, (request & kToggleBit) != 0, answer, errorCode, errorInfo);
+    const uint8_t count = SegmentCount(answer.nonValidNbOfBytes);
+    const uint8_t control =
+        static_cast<uint8_t>((answer.toggle ? kToggleBit : 0) | (answer.noMoreSegments ? kLastBit : 0));
+    const bool result = FinishTransferStep(command, ok, errorInfo, errorCode, answer.noMoreSegments);
+    SetReturn(command, 1, control);
+    SetReturn(command, 2, static_cast<uint32_t>(count));
+    SetReturnBytes(command, 3, answer.data.data(), count);
+    return result;
+}
+
+bool CGatewayDCStoCANopen::SecondSegmentedWrite(CCommandRoot& command, const STarget& target)
+{
+    if (!CheckLock(&command))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    uint8_t node = 0;
+    uint32_t errorCode = 0;
+    if (!SettingNodeId(command, node, errorInfo))
+    {
+        return FinishTransferStep(command, false, errorInfo, errorCode, true);
+    }
+    uint8_t request = GetInput<uint8_t>(command, 0);
+    const std::vector<uint8_t> data = GetInputBytes(command, 1);
+    // The whole count: seven bytes go now and, when there are more, the segment
+    // is not the last.
+    size_t count = data.size();
+    if (count > kSegmentSize)
+    {
+        count = kSegmentSize;
+        request = static_cast<uint8_t>(request & ~kLastBit);
+    }
+    const bool last = (request & kLastBit) != 0;
+    bool answerToggle = false;
+    const bool ok = WriteSegment(target, node, (request & kToggleBit) != 0, std::span(data).first(count), last,
+                                 answerToggle, errorCode, errorInfo);
+    const uint8_t control = static_cast<uint8_t>((answerToggle ? kToggleBit : 0) |
+                                                 (m_family.segmentedWriteAnswersLastBit ? (request & kLastBit) : 0));
+    const bool result = FinishTransferStep(command, ok, errorInfo, errorCode, last);
+    SetReturn(command, 1, control);
+    SetReturn(command, 2, static_cast<uint32_t>(count));
+    return result;
+}

@@ -1,0 +1,16 @@
+// CGatewayVintoToCANopen: carries over the CANopen stack the device commands of
+// the Vinto family (ids 0x8xxxx), node id from "NodeId", also for NMT, as an
+// SDO client on the shared CANopen steps.
+#pragma once
+
+#include "device_gateways/canopen/GatewayDCStoCANopen.h"
+
+#include <memory>
+
+class CGatewayVintoToCANopen : public CGatewayDCStoCANopen
+{
+public:
+    CGatewayVintoToCANopen();
+
+    std::unique_ptr<CGateway> Clone() const override;
+};

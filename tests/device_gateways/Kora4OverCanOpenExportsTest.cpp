@@ -1,0 +1,134 @@
+// The exports on the CANopen route end to end: the simulator's Kora4 node 5 on the simulated CAN
+// bus, reached through the IXXAT and Vector stand-in adapters with KMX2_OpenDevice on "CANopen" and
+// KMX2_SetNodeId. Objects of 1 to 1000 bytes are written and read back (the longer ones, and the
+// ones whose expedited read is refused, by segmented SDO transfers), and a device abort comes back
+// as the device's code.
+#include "api/Tarvex.h"
+
+#include "simulator/launcher/SimulatorProcess.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/support/SimulatedCanBus.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr WORD kDomainIndex = 0x2201;
+constexpr DWORD kNodeId = 5;
+
+constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
+                                  "vector | VN1610 | 1001 | 2 | HS\n";
+
+struct SAdapter
+{
+    const char* vendor;
+    const char* interfaceName;
+    const char* portName;
+};
+
+class Kora4OverCanOpenExports : public ::testing::TestWithParam<SAdapter>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.Start());
+        m_bus.WriteAdapters(kAdapters);
+        const std::string model = m_simulator.WriteFile(
+            "kora4.sim", GetKora4ModelText("Object 0x2200 1 UInt8 rw 0\n"
+                                           "Object 0x2201 0 Domain rw hex: size=1000\n"));
+        ASSERT_TRUE(m_simulator.Start(
+            {"--can-hub:" + std::to_string(m_bus.GetPort()), "--can-node:" + std::to_string(kNodeId) + "," + model}));
+        std::string printed;
+        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+    }
+    void TearDown() override
+    {
+        KMX2_CloseAllDevices(nullptr);
+        int exitCode = 0;
+        m_simulator.Stop(SIGTERM, 5000, exitCode);
+    }
+
+    HANDLE Open()
+    {
+        std::string device = "KORA4";
+        std::string stack = "CANopen";
+        std::string interfaceName = GetParam().interfaceName;
+        std::string port = GetParam().portName;
+        DWORD code = 0;
+        HANDLE handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
+        EXPECT_NE(handle, nullptr) << std::hex << code;
+        if (handle != nullptr)
+        {
+            EXPECT_TRUE(KMX2_SetNodeId(handle, kNodeId, &code)) << std::hex << code;
+            // The hub relays to a new client from its next round on: once the node has answered,
+            // the adapter is on the bus (a bounded number of tries).
+            BYTE deviceType[4] = {};
+            DWORD read = 0;
+            for (int attempt = 0; attempt < 10; ++attempt)
+            {
+                if (KMX2_GetObject(handle, 0x1000, 0, deviceType, sizeof(deviceType), &read, &code))
+                {
+                    break;
+                }
+            }
+            EXPECT_EQ(code, 0u) << std::hex << code;
+        }
+        return handle;
+    }
+
+    CTemporarySettingsRoot m_root;
+    CSimulatedCanBus m_bus;
+    CSimulatorProcess m_simulator;
+};
+
+std::string VendorName(const ::testing::TestParamInfo<SAdapter>& info)
+{
+    return info.param.vendor;
+}
+}
+
+TEST_P(Kora4OverCanOpenExports, ObjectsOfOneTo1000BytesEachWay)
+{
+    HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 13u, 14u, 15u, 255u, 256u, 999u, 1000u})
+    {
+        SCOPED_TRACE(size);
+        std::vector<BYTE> data(size);
+        for (DWORD i = 0; i < size; ++i)
+        {
+            data[i] = static_cast<BYTE>(i * 7 + size);
+        }
+        DWORD written = 0;
+        DWORD code = 0xABCD;
+        ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, data.data(), size, &written, &code)) << std::hex << code;
+        EXPECT_EQ(written, size);
+        std::vector<BYTE> readBack(size, 0xEE);
+        DWORD read = 0;
+        ASSERT_TRUE(KMX2_GetObject(handle, kDomainIndex, 0, readBack.data(), size, &read, &code)) << std::hex << code;
+        EXPECT_EQ(read, size);
+        EXPECT_EQ(readBack, data);
+    }
+
+    // A one-byte object, and an object the node does not have.
+    BYTE value = 0x5A;
+    DWORD count = 0;
+    DWORD code = 0;
+    ASSERT_TRUE(KMX2_SetObject(handle, 0x2200, 1, &value, 1, &count, &code)) << std::hex << code;
+    BYTE readValue = 0;
+    ASSERT_TRUE(KMX2_GetObject(handle, 0x2200, 1, &readValue, 1, &count, &code)) << std::hex << code;
+    EXPECT_EQ(readValue, 0x5A);
+    BYTE buffer[4] = {};
+    EXPECT_FALSE(KMX2_GetObject(handle, 0x5FFF, 0, buffer, sizeof(buffer), &count, &code));
+    EXPECT_EQ(code, 0x06020000u);
+    EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendors, Kora4OverCanOpenExports,
+                         ::testing::Values(SAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
+                                           SAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"}),
+                         VendorName);
