@@ -247,6 +247,9 @@ bool CDvxKvaserHndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
 
 bool CDvxKvaserHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
+    // Kept also before a channel is open: GetPortSettings reports them to the layers above.
+    m_bitRate = bitRate;
+    m_timeout = timeout;
     if (!CheckChannel(false))
     {
         return false;
@@ -260,13 +263,7 @@ bool CDvxKvaserHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
     const Canlib::Status status = found->selector != 0
                                       ? m_entry.setBusParams(m_open->channel, found->selector, 0, 0, 0, 0, 0)
                                       : m_entry.setBusParamsC200(m_open->channel, found->btr0, found->btr1);
-    if (status != Canlib::kOk)
-    {
-        return false;
-    }
-    m_bitRate = bitRate;
-    m_timeout = timeout;
-    return true;
+    return status == Canlib::kOk;
 }
 
 bool CDvxKvaserHndlBase::CheckController()

@@ -231,6 +231,9 @@ bool CDvxNiXnetHndlBase::ResetPort()
 
 bool CDvxNiXnetHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
+    // Kept also before the streams are open: GetPortSettings reports them to the layers above.
+    m_bitRate = bitRate;
+    m_timeout = timeout;
     if (!CheckLibrary())
     {
         return false;
@@ -248,8 +251,6 @@ bool CDvxNiXnetHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
     {
         m_entry.start(m_streams->transmit, 0);
     }
-    m_bitRate = bitRate;
-    m_timeout = timeout;
     return true;
 }
 

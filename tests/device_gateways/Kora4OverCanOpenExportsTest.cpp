@@ -1,5 +1,6 @@
 // The exports on the CANopen route end to end: the simulator's Kora4 node 5 on the simulated CAN
-// bus, reached through the IXXAT and Vector stand-in adapters with KMX2_OpenDevice on "CANopen" and
+// bus, reached through the stand-in adapter of every vendor (IXXAT, Vector, Kvaser, NI-XNET and NI-CAN)
+// with KMX2_OpenDevice on "CANopen" and
 // KMX2_SetNodeId. Objects of 1 to 1000 bytes are written and read back (the longer ones, and the
 // ones whose expedited read is refused, by segmented SDO transfers), and a device abort comes back
 // as the device's code.
@@ -21,7 +22,10 @@ constexpr WORD kDomainIndex = 0x2201;
 constexpr DWORD kNodeId = 5;
 
 constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
-                                  "vector | VN1610 | 1001 | 2 | HS\n";
+                                  "vector | VN1610 | 1001 | 2 | HS\n"
+                                  "kvaser | Leaf Light v2 | 23456 | 1 | HS\n"
+                                  "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n"
+                                  "nican | PCI-CAN | 0 | 2 | HS\n";
 
 struct SAdapter
 {
@@ -130,5 +134,8 @@ TEST_P(Kora4OverCanOpenExports, ObjectsOfOneTo1000BytesEachWay)
 
 INSTANTIATE_TEST_SUITE_P(Vendors, Kora4OverCanOpenExports,
                          ::testing::Values(SAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
-                                           SAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"}),
+                                           SAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"},
+                                           SAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
+                                           SAdapter{"NiXnet", "NI_PCI-8512 0", "CAN1"},
+                                           SAdapter{"NiCan", "NI_PCI-CAN 1", "CAN0"}),
                          VendorName);
