@@ -260,6 +260,21 @@ TEST_F(CanVendorPairs, EveryNiCloseReachesTheLibraryOnce)
     }
 }
 
+// The layers above take their receive waits from the port's time-out: every freshly opened port
+// reports the default one, also where the adapter's handle had no port open when it was given.
+TEST_F(CanVendorPairs, EveryOpenedPortReportsTheDefaultTimeout)
+{
+    for (size_t i = 0; i < m_handles.size(); ++i)
+    {
+        SCOPED_TRACE(std::string(kEndpoints[i].interfaceName) + " " + kEndpoints[i].portName);
+        uint32_t baudrate = 0;
+        uint32_t timeout = 0;
+        ASSERT_TRUE(m_manager.GetPortSettings(m_handles[i], &baudrate, &timeout, nullptr));
+        EXPECT_EQ(timeout, 100u);
+        EXPECT_NE(baudrate, 0u);
+    }
+}
+
 TEST_F(CanVendorPairs, AVectorPortTakesTheChannelsRateAndClosesOnce)
 {
     uint32_t baudrate = 0;
