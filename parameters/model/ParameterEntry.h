@@ -183,6 +183,7 @@ public:
     void SetObjectAddress(uint16_t index, uint8_t subIndex);
     const CParameterDataType* GetDataType() const { return m_dataType.get(); }
     int32_t GetAccess() const { return m_access.GetKind(); }
+    const CStdStr& GetFlagsIDRef() const { return m_flagsIDRef; }
     int32_t GetPersistent() const { return m_persistent; }
     int32_t GetDebugOnly() const { return m_debugOnly; }
     int32_t GetPdoMapping() const { return m_pdoMapping; }
