@@ -14,6 +14,7 @@
 #include "device_gateways/serial_canopen/GatewayPrax2ToZeltoSerialV2.h"
 #include "support/StandardOutputLogSettings.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/device_gateways/CommandValues.h"
 #include "tests/device_gateways/ScriptedCanOpenLayer.h"
 #include "tests/device_gateways/ScriptedSerialLayer.h"
 
@@ -42,30 +43,6 @@ Bytes Count(size_t count)
     for (size_t position = 0; position < count; ++position)
     {
         bytes[position] = static_cast<uint8_t>(position + 1);
-    }
-    return bytes;
-}
-
-CStdStr ProducerOf(const CCommandRoot& command)
-{
-    CErrorInfo errorInfo;
-    command.GetErrorInfo(&errorInfo);
-    return errorInfo.GetProducer() != nullptr ? errorInfo.GetProducer()->GetProducerName() : CStdStr();
-}
-
-uint32_t CodeOf(const CCommandRoot& command)
-{
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    return code;
-}
-
-Bytes Returned(const CCommandRoot& command, int index)
-{
-    Bytes bytes(command.GetReturnParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return bytes;
 }
@@ -219,10 +196,10 @@ TEST_P(DektToZeltoSerialV2Test, RequestAndAnswerChecks)
                                               static_cast<uint32_t>(input.value.size())));
     }
     EXPECT_EQ(command->Execute(&layer, kPsHandle, 0) != 0, item.code == 0);
-    EXPECT_EQ(CodeOf(*command), item.code) << std::hex << CodeOf(*command);
+    EXPECT_EQ(ErrorCodeOf(*command), item.code) << std::hex << ErrorCodeOf(*command);
     if (item.code == kBadDataSize || item.code == kBadParameter || item.code == kToggleError)
     {
-        EXPECT_EQ(ProducerOf(*command), "GatewayDektToZeltoSerialV2");
+        EXPECT_EQ(ErrorProducerOf(*command), "GatewayDektToZeltoSerialV2");
     }
     const std::vector<SSent> sent(layer.m_sent.begin() + static_cast<long>(sentBefore), layer.m_sent.end());
     const auto requests = std::count_if(sent.begin(), sent.end(), [](const SSent& one) {
@@ -236,7 +213,7 @@ TEST_P(DektToZeltoSerialV2Test, RequestAndAnswerChecks)
     }
     if (item.returnIndex >= 0)
     {
-        EXPECT_EQ(Returned(*command, item.returnIndex), item.returned);
+        EXPECT_EQ(ReturnedBytes(*command, item.returnIndex), item.returned);
     }
     // A failed segment ends the transfer: the abort frees the locks below, and the gateway's.
     if (segment && item.code != 0)
@@ -262,17 +239,23 @@ INSTANTIATE_TEST_SUITE_P(Dekt, DektToZeltoSerialV2Test, ::testing::ValuesIn(kDek
 // The Prax2 gateways carry the Brel ids only; their errors name the Brel gateways.
 TEST(Prax2Gateways, CarryTheBrelCommandsOnly)
 {
+    // The serial gateways of the Kora4 command set share their translators, not their ids.
+    CScriptedSerialLayer other;
+    CGatewayDektToZeltoSerialV2 dekt;
+    EXPECT_EQ(Brel(dekt, 0x90010)->Execute(&other, kPsHandle, 0), 0);
+    EXPECT_TRUE(other.m_sent.empty());
+
     CScriptedSerialLayer serial;
     CGatewayPrax2ToZeltoSerialV2 serialGateway;
     auto foreign = Dekt(serialGateway, 0x70010);
     EXPECT_EQ(foreign->Execute(&serial, kPsHandle, 0), 0);
-    EXPECT_EQ(CodeOf(*foreign), kNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*foreign), kNotSupported);
     EXPECT_TRUE(serial.m_sent.empty());
     serial.m_answers.push_back({true, Concat({Le32(0), {1, 2, 3}})});
     auto read = Brel(serialGateway, 0x90010);
     EXPECT_EQ(read->Execute(&serial, kPsHandle, 0), 0);
-    EXPECT_EQ(CodeOf(*read), kBadDataSize);
-    EXPECT_EQ(ProducerOf(*read), "GatewayBrelToZeltoSerialV2");
+    EXPECT_EQ(ErrorCodeOf(*read), kBadDataSize);
+    EXPECT_EQ(ErrorProducerOf(*read), "GatewayBrelToZeltoSerialV2");
     ASSERT_EQ(serial.m_sent.size(), 1u);
     EXPECT_EQ(serial.m_sent[0].opCode, 0x60);
 
@@ -283,13 +266,13 @@ TEST(Prax2Gateways, CarryTheBrelCommandsOnly)
     // Without a node id the read is refused before anything goes out, under the Brel producer.
     auto unaddressed = Brel(canGateway, 0x90010);
     EXPECT_EQ(unaddressed->Execute(&can, CScriptedCanOpenLayer::kPsHandle, 0), 0);
-    EXPECT_EQ(ProducerOf(*unaddressed), "GatewayBrelToCANopen");
+    EXPECT_EQ(ErrorProducerOf(*unaddressed), "GatewayBrelToCANopen");
     EXPECT_TRUE(can.m_sent.empty());
     const uint8_t node = 5;
     ASSERT_TRUE(canGateway.GetParameterSet()->AddEntry("NodeId", &node, 1));
     ASSERT_TRUE(canGateway.SetParameterValue("NodeId", &node, 1));
     auto addressed = Brel(canGateway, 0x90010);
-    EXPECT_NE(addressed->Execute(&can, CScriptedCanOpenLayer::kPsHandle, 0), 0) << std::hex << CodeOf(*addressed);
+    EXPECT_NE(addressed->Execute(&can, CScriptedCanOpenLayer::kPsHandle, 0), 0) << std::hex << ErrorCodeOf(*addressed);
     ASSERT_FALSE(can.m_sent.empty());
     EXPECT_EQ(can.m_sent[0].cobIdRequest, 0x605u);
 }

@@ -12,6 +12,8 @@
 #include "device/Command_DCS_Dekt.h"
 #include "device/DeviceCommandSetManager.h"
 #include "simulator/launcher/SimulatorProcess.h"
+#include "tests/device_gateways/CommandValues.h"
+#include "tests/device_gateways/ScriptedSerialLayer.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +30,6 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
 constexpr uint32_t kReadObject = 0x70010;
 constexpr uint32_t kInitiateSegmentedRead = 0x70011;
 constexpr uint32_t kSegmentedRead = 0x70012;
@@ -61,22 +61,6 @@ std::string Hex(const Bytes& bytes)
     return text;
 }
 
-Bytes Le32(uint32_t value)
-{
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-    {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 Bytes Pattern(size_t size)
 {
     Bytes data(size);
@@ -91,47 +75,6 @@ Bytes Pattern(size_t size)
 std::string Script(uint32_t request, const Bytes& answer)
 {
     return "Object 0x5F10 " + std::to_string(request) + " Domain const hex:" + Hex(answer) + "\n";
-}
-
-template <class TValue> void Set(CCommandRoot& command, int index, TValue value)
-{
-    ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << index;
-}
-
-void SetBytes(CCommandRoot& command, int index, const Bytes& bytes)
-{
-    ASSERT_TRUE(command.SetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size())));
-}
-
-Bytes Returned(const CCommandRoot& command, int index)
-{
-    Bytes bytes(command.GetReturnParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-uint32_t ReturnedNumber(const CCommandRoot& command, int index)
-{
-    uint32_t value = 0;
-    command.GetReturnParameterData(index, &value, std::min<uint32_t>(4, command.GetReturnParameterLength(index)));
-    return value;
-}
-
-uint32_t CodeOf(const CCommandRoot& command)
-{
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    return code;
-}
-
-CStdStr ProducerOf(const CCommandRoot& command)
-{
-    CErrorInfo errorInfo;
-    command.GetErrorInfo(&errorInfo);
-    return errorInfo.GetProducer() != nullptr ? errorInfo.GetProducer()->GetProducerName() : CStdStr();
 }
 
 // The simulator on a pseudo-terminal listed as an RS232 port, and a device opened on it through
@@ -213,8 +156,8 @@ protected:
     std::unique_ptr<CCommandRoot> Object(uint32_t id, uint16_t index, uint8_t subIndex)
     {
         auto command = Command(id);
-        Set<uint16_t>(*command, 0, index);
-        Set<uint8_t>(*command, 1, subIndex);
+        SetInput<uint16_t>(*command, 0, index);
+        SetInput<uint8_t>(*command, 1, subIndex);
         Execute(*command);
         return command;
     }
@@ -222,7 +165,7 @@ protected:
     std::unique_ptr<CCommandRoot> SegmentRead(uint8_t controlByte)
     {
         auto segment = Command(kSegmentedRead);
-        Set<uint8_t>(*segment, 0, controlByte);
+        SetInput<uint8_t>(*segment, 0, controlByte);
         Execute(*segment);
         return segment;
     }
@@ -230,8 +173,8 @@ protected:
     std::unique_ptr<CCommandRoot> SegmentWrite(uint8_t controlByte, const Bytes& data)
     {
         auto segment = Command(kSegmentedWrite);
-        Set<uint8_t>(*segment, 0, controlByte);
-        SetBytes(*segment, 1, data);
+        SetInput<uint8_t>(*segment, 0, controlByte);
+        SetInputBytes(*segment, 1, data);
         Execute(*segment);
         return segment;
     }
@@ -240,7 +183,7 @@ protected:
     uint32_t RequestNumber()
     {
         auto read = Object(kReadObject, 0x5F11, 1);
-        EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*read);
+        EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*read);
         return ReturnedNumber(*read, 1);
     }
 
@@ -250,7 +193,7 @@ protected:
         auto other = std::async(std::launch::async, [this] { return Object(kReadObject, 0x1000, 0); });
         ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         auto read = other.get();
-        EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*read);
+        EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*read);
     }
 };
 }
@@ -280,16 +223,16 @@ TEST_F(DektOverSerialV2, ReadObjectTakesExactlyEightBytesAndPassesTheDeviceCodeU
         SCOPED_TRACE(Hex(item.answer));
         auto read = Object(kReadObject, 0x1000, 0);
         EXPECT_EQ(read->GetStatus(), CommandStatus::Failed);
-        EXPECT_EQ(CodeOf(*read), item.code) << std::hex << CodeOf(*read);
+        EXPECT_EQ(ErrorCodeOf(*read), item.code) << std::hex << ErrorCodeOf(*read);
         EXPECT_EQ(ReturnedNumber(*read, 0), item.code == kObjectMissing ? kObjectMissing : 0u);
-        EXPECT_EQ(ProducerOf(*read), item.code == kBadDataSize ? "GatewayDektToZeltoSerialV2" : "");
+        EXPECT_EQ(ErrorProducerOf(*read), item.code == kBadDataSize ? "GatewayDektToZeltoSerialV2" : "");
     }
     // The device's own answers: a value, and a missing object; every read went out.
     auto read = Object(kReadObject, 0x1000, 0);
-    EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*read);
-    EXPECT_EQ(Returned(*read, 1), Le32(0x00020192));
+    EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*read);
+    EXPECT_EQ(ReturnedBytes(*read, 1), Le32(0x00020192));
     auto missing = Object(kReadObject, 0x5555, 0);
-    EXPECT_EQ(CodeOf(*missing), kObjectMissing);
+    EXPECT_EQ(ErrorCodeOf(*missing), kObjectMissing);
     EXPECT_EQ(RequestNumber(), request + 3);
 }
 
@@ -297,19 +240,19 @@ TEST_F(DektOverSerialV2, ExpeditedAndSegmentedTransfersEachWay)
 {
     OpenDekt();
     auto write = Command(0x70013);
-    Set<uint16_t>(*write, 0, 0x2200);
-    Set<uint8_t>(*write, 1, 3);
-    SetBytes(*write, 2, {0x78, 0x56, 0x34, 0x12});
-    Set<uint32_t>(*write, 3, 4);
-    ASSERT_TRUE(Execute(*write)) << std::hex << CodeOf(*write);
-    EXPECT_EQ(Returned(*Object(kReadObject, 0x2200, 3), 1), (Bytes{0x78, 0x56, 0x34, 0x12}));
+    SetInput<uint16_t>(*write, 0, 0x2200);
+    SetInput<uint8_t>(*write, 1, 3);
+    SetInputBytes(*write, 2, {0x78, 0x56, 0x34, 0x12});
+    SetInput<uint32_t>(*write, 3, 4);
+    ASSERT_TRUE(Execute(*write)) << std::hex << ErrorCodeOf(*write);
+    EXPECT_EQ(ReturnedBytes(*Object(kReadObject, 0x2200, 3), 1), (Bytes{0x78, 0x56, 0x34, 0x12}));
 
     const Bytes data = Pattern(1000);
     auto initiate = Command(kInitiateSegmentedWrite);
-    Set<uint16_t>(*initiate, 0, 0x2201);
-    Set<uint8_t>(*initiate, 1, 0);
-    Set<uint32_t>(*initiate, 2, static_cast<uint32_t>(data.size()));
-    ASSERT_TRUE(Execute(*initiate)) << std::hex << CodeOf(*initiate);
+    SetInput<uint16_t>(*initiate, 0, 0x2201);
+    SetInput<uint8_t>(*initiate, 1, 0);
+    SetInput<uint32_t>(*initiate, 2, static_cast<uint32_t>(data.size()));
+    ASSERT_TRUE(Execute(*initiate)) << std::hex << ErrorCodeOf(*initiate);
     uint8_t toggle = 0;
     for (size_t offset = 0; offset < data.size(); offset += 255)
     {
@@ -318,21 +261,21 @@ TEST_F(DektOverSerialV2, ExpeditedAndSegmentedTransfersEachWay)
         auto segment = SegmentWrite(static_cast<uint8_t>(toggle | (last ? kLastSegmentBit : 0)),
                                     Bytes(data.begin() + static_cast<long>(offset),
                                           data.begin() + static_cast<long>(offset + length)));
-        ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*segment);
+        ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*segment);
         EXPECT_EQ(ReturnedNumber(*segment, 2), length);
         toggle ^= kToggleBit;
     }
 
     auto first = Object(kInitiateSegmentedRead, 0x2201, 0);
-    ASSERT_EQ(first->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*first);
+    ASSERT_EQ(first->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*first);
     EXPECT_EQ(ReturnedNumber(*first, 1), 1000u);
-    Bytes read = Returned(*first, 3);
+    Bytes read = ReturnedBytes(*first, 3);
     toggle = 0;
     for (int segments = 0; segments < 10; ++segments)
     {
         auto segment = SegmentRead(toggle);
-        ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*segment);
-        const Bytes piece = Returned(*segment, 3);
+        ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*segment);
+        const Bytes piece = ReturnedBytes(*segment, 3);
         read.insert(read.end(), piece.begin(), piece.end());
         if ((ReturnedNumber(*segment, 1) & kLastSegmentBit) != 0)
         {
@@ -354,17 +297,17 @@ TEST_F(DektOverSerialV2, ARepeatedToggleEndsTheTransfer)
     ASSERT_EQ(SegmentRead(0)->GetStatus(), CommandStatus::Successful);
     auto repeated = SegmentRead(0);
     EXPECT_EQ(repeated->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(CodeOf(*repeated), kToggleError);
+    EXPECT_EQ(ErrorCodeOf(*repeated), kToggleError);
     EXPECT_EQ(ReturnedNumber(*repeated, 0), kToggleError);
     auto after = SegmentRead(kToggleBit);
-    EXPECT_EQ(CodeOf(*after), kNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*after), kNotSupported);
 
     ASSERT_EQ(Object(kInitiateSegmentedRead, kSixHundredBytes, 0)->GetStatus(), CommandStatus::Successful);
     auto unechoed = SegmentRead(0);
     EXPECT_EQ(unechoed->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(CodeOf(*unechoed), kToggleError);
-    EXPECT_EQ(ProducerOf(*unechoed), "GatewayDektToZeltoSerialV2");
-    EXPECT_EQ(CodeOf(*SegmentRead(kToggleBit)), kNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*unechoed), kToggleError);
+    EXPECT_EQ(ErrorProducerOf(*unechoed), "GatewayDektToZeltoSerialV2");
+    EXPECT_EQ(ErrorCodeOf(*SegmentRead(kToggleBit)), kNotSupported);
     EXPECT_EQ(RequestNumber(), 6u);
 }
 
@@ -373,15 +316,15 @@ TEST_F(DektOverSerialV2, ASegmentOfMoreThan255BytesIsRefusedAndEndsTheTransfer)
     OpenDekt();
     const uint32_t before = RequestNumber();
     auto initiate = Command(kInitiateSegmentedWrite);
-    Set<uint16_t>(*initiate, 0, 0x2201);
-    Set<uint8_t>(*initiate, 1, 0);
-    Set<uint32_t>(*initiate, 2, 300);
-    ASSERT_TRUE(Execute(*initiate)) << std::hex << CodeOf(*initiate);
+    SetInput<uint16_t>(*initiate, 0, 0x2201);
+    SetInput<uint8_t>(*initiate, 1, 0);
+    SetInput<uint32_t>(*initiate, 2, 300);
+    ASSERT_TRUE(Execute(*initiate)) << std::hex << ErrorCodeOf(*initiate);
     auto oversized = SegmentWrite(0, Pattern(256));
     EXPECT_EQ(oversized->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(CodeOf(*oversized), kBadParameter);
-    EXPECT_EQ(ProducerOf(*oversized), "GatewayDektToZeltoSerialV2");
-    EXPECT_EQ(CodeOf(*SegmentWrite(0, Pattern(255))), kNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*oversized), kBadParameter);
+    EXPECT_EQ(ErrorProducerOf(*oversized), "GatewayDektToZeltoSerialV2");
+    EXPECT_EQ(ErrorCodeOf(*SegmentWrite(0, Pattern(255))), kNotSupported);
     // Only the initiate went out.
     EXPECT_EQ(RequestNumber(), before + 2);
 }
@@ -397,8 +340,8 @@ TEST_F(DektOverSerialV2, AnLssFrameOfThreeBytesGoesOutWithFiveZeros)
     for (const auto& item : cases)
     {
         auto send = Command(kSendLSSFrame);
-        SetBytes(*send, 0, item.data);
-        ASSERT_TRUE(Execute(*send)) << std::hex << CodeOf(*send);
+        SetInputBytes(*send, 0, item.data);
+        ASSERT_TRUE(Execute(*send)) << std::hex << ErrorCodeOf(*send);
         EXPECT_EQ(ReturnedNumber(*Object(kReadObject, 0x5F11, 2), 1), item.low);
         EXPECT_EQ(ReturnedNumber(*Object(kReadObject, 0x5F11, 3), 1), item.high);
     }
@@ -412,7 +355,7 @@ TEST_F(DektOverSerialV2, CanFrameCommandsAreNotCarried)
     {
         auto command = Command(id);
         EXPECT_FALSE(Execute(*command)) << std::hex << id;
-        EXPECT_EQ(CodeOf(*command), kNotSupported) << std::hex << id;
+        EXPECT_EQ(ErrorCodeOf(*command), kNotSupported) << std::hex << id;
     }
     EXPECT_EQ(RequestNumber(), before + 1);
 }
@@ -426,14 +369,14 @@ TEST_F(DektOverSerialV2Concurrency, AnObjectThatCameWholeFreesEveryLock)
 {
     OpenDekt();
     auto initiate = Object(kInitiateSegmentedRead, kThreeBytes, 0);
-    ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*initiate);
+    ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*initiate);
     EXPECT_EQ(ReturnedNumber(*initiate, 1), 3u);
     EXPECT_EQ(ReturnedNumber(*initiate, 2), 3u);
-    EXPECT_EQ(Returned(*initiate, 3), (Bytes{0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(ReturnedBytes(*initiate, 3), (Bytes{0x0A, 0x0B, 0x0C}));
     ExpectAnotherThreadGetsThrough();
     // No transfer is left for a segment.
     const uint32_t before = RequestNumber();
-    EXPECT_EQ(CodeOf(*SegmentRead(0)), kNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*SegmentRead(0)), kNotSupported);
     EXPECT_EQ(RequestNumber(), before + 1);
 }
 
@@ -441,7 +384,7 @@ TEST_F(DektOverSerialV2Concurrency, ALongerObjectKeepsTheLocksUntilItsLastSegmen
 {
     OpenDekt("Object 0x2203 0 Domain ro hex:" + Hex(Pattern(300)) + "\n");
     auto initiate = Object(kInitiateSegmentedRead, kSixHundredBytes, 0);
-    ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*initiate);
+    ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*initiate);
     EXPECT_EQ(ReturnedNumber(*initiate, 1), 300u);
     EXPECT_EQ(ReturnedNumber(*initiate, 2), 255u);
 
@@ -454,12 +397,12 @@ TEST_F(DektOverSerialV2Concurrency, ALongerObjectKeepsTheLocksUntilItsLastSegmen
     EXPECT_EQ(other.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 
     auto last = SegmentRead(0);
-    EXPECT_EQ(last->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*last);
+    EXPECT_EQ(last->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*last);
     EXPECT_EQ(ReturnedNumber(*last, 2), 45u);
     EXPECT_NE(ReturnedNumber(*last, 1) & kLastSegmentBit, 0u);
     ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     auto read = other.get();
-    EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << CodeOf(*read);
+    EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*read);
 }
 
 // A Prax2 device speaks the Brel commands over the Brel model.
@@ -467,12 +410,12 @@ TEST_F(SerialDeviceOnSimulator, Prax2CarriesTheBrelCommandsOnly)
 {
     Open("PRAX2", "brel.sim", "");
     auto brel = std::make_unique<CCommand_DCS_Brel>(0x90010);
-    Set<uint16_t>(*brel, 0, 0x1000);
-    EXPECT_TRUE(Execute(*brel)) << std::hex << CodeOf(*brel);
-    EXPECT_EQ(Returned(*brel, 1), Le32(0x00020192));
+    SetInput<uint16_t>(*brel, 0, 0x1000);
+    EXPECT_TRUE(Execute(*brel)) << std::hex << ErrorCodeOf(*brel);
+    EXPECT_EQ(ReturnedBytes(*brel, 1), Le32(0x00020192));
 
     auto dekt = std::make_unique<CCommand_DCS_Dekt>(kReadObject);
-    Set<uint16_t>(*dekt, 0, 0x1000);
+    SetInput<uint16_t>(*dekt, 0, 0x1000);
     EXPECT_FALSE(Execute(*dekt));
-    EXPECT_EQ(CodeOf(*dekt), kNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*dekt), kNotSupported);
 }
