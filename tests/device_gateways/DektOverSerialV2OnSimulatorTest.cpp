@@ -131,7 +131,8 @@ protected:
         ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode() << "\n" << m_simulator.GetErrorOutput();
     }
 
-    bool Execute(CCommandRoot& command) { return m_manager->ExecuteCommand(&command, m_handle, 0); }
+    // False without a device (the open failed, and said so).
+    bool Execute(CCommandRoot& command) { return m_manager && m_manager->ExecuteCommand(&command, m_handle, 0); }
 
     std::filesystem::path m_registryRoot;
     std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
