@@ -6,10 +6,12 @@
 #include "device_gateways/canopen/GatewayKoraToCANopen.h"
 #include "device_gateways/canopen/GatewayLumo2ToCANopen.h"
 #include "device_gateways/canopen/GatewayLumoToCANopen.h"
+#include "device_gateways/canopen/GatewayPrax2ToCANopen.h"
 #include "device_gateways/canopen/GatewayTorvToCANopen.h"
 #include "device_gateways/canopen/GatewayVintoToCANopen.h"
 #include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayDektToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora3ToZeltoSerialV2.h"
@@ -17,6 +19,7 @@
 #include "device_gateways/serial_canopen/GatewayKoraToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayLumo2ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayLumoToInfoteamSerial.h"
+#include "device_gateways/serial_canopen/GatewayPrax2ToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayPraxToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewaySorivToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayTorvToZeltoSerialV2.h"
@@ -212,7 +215,6 @@ constexpr SDeviceFamilyDefinition kVinto = {
 // Prax
 constexpr const char* kSerialV2Only[] = {kSerialV2};
 constexpr SDeviceGatewayDefinition kPraxGateways[] = {{kSerialV2, MakeGateway<CGatewayPraxToZeltoSerialV2>}};
-constexpr SDeviceGatewayDefinition kSerialV2Gateway[] = {{kSerialV2, kNotBuilt}};
 constexpr Rule kPraxRules[] = {
     {Rule::Stack, kCanOpen, 0}, {Rule::Interface, "RS232", 0}, {Rule::Interface, "USB", 1000000}};
 constexpr SDeviceFamilyDefinition kPrax = {
@@ -245,9 +247,11 @@ constexpr SDeviceFamilyDefinition kSoriv = {
     .defaultSettings = kEtherCatRules,
 };
 
-// Brel (and Prax2)
+// Brel (and Prax2, with gateways of its own)
 constexpr SDeviceGatewayDefinition kBrelGateways[] = {
     {kSerialV2, MakeGateway<CGatewayBrelToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayBrelToCANopen>}};
+constexpr SDeviceGatewayDefinition kPrax2Gateways[] = {
+    {kSerialV2, MakeGateway<CGatewayPrax2ToZeltoSerialV2>}, {kCanOpen, MakeGateway<CGatewayPrax2ToCANopen>}};
 constexpr Rule kBrelRules[] = {{Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "USB", 1000000}};
 constexpr SDeviceFamilyDefinition kBrel = {
     .deviceName = "BREL",
@@ -261,8 +265,16 @@ constexpr SDeviceFamilyDefinition kBrel = {
     .gatewaySettings = kNodeIdOnly,
     .defaultSettings = kBrelRules,
 };
+constexpr SDeviceFamilyDefinition WithGateways(SDeviceFamilyDefinition definition,
+                                               std::span<const SDeviceGatewayDefinition> gateways)
+{
+    definition.gateways = gateways;
+    return definition;
+}
+constexpr SDeviceFamilyDefinition kPrax2 = WithGateways(kBrel, kPrax2Gateways);
 
 // Dekt
+constexpr SDeviceGatewayDefinition kDektGateways[] = {{kSerialV2, MakeGateway<CGatewayDektToZeltoSerialV2>}};
 constexpr SDeviceGatewaySetting kDektSettings[] = {{"NodeId", 1, 1}, {"AxisId", 2, 1}, {"EncoderId", 1, 0}};
 constexpr SDeviceFamilyDefinition kDekt = {
     .deviceName = "DEKT",
@@ -271,7 +283,7 @@ constexpr SDeviceFamilyDefinition kDekt = {
     .supportedStacks = kSerialV2Only,
     .initOrder = kSerialV2Only,
     .stopAtFirstFailure = true,
-    .gateways = kSerialV2Gateway,
+    .gateways = kDektGateways,
     .gatewaySettings = kDektSettings,
     .defaultSettings = kKora4Rules,
 };
@@ -311,7 +323,11 @@ std::unique_ptr<CDeviceBase> CDevice_Quel::Clone() const
     return CloneAs<CDevice_Quel>();
 }
 
-CDevice_Prax2::CDevice_Prax2()
+CDevice_Brel::CDevice_Brel(const SDeviceFamilyDefinition& definition) : CDeviceFamily(definition)
+{
+}
+
+CDevice_Prax2::CDevice_Prax2() : CDevice_Brel(kPrax2)
 {
     SetDeviceName("PRAX2");
 }

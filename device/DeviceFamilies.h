@@ -1,6 +1,7 @@
 // The device classes of the fourteen device families. Each is a CDeviceFamily with its family's
 // definition; the Quel devices are Kora4 devices and the Prax2 devices Brel devices under their
-// own class and name, so they keep the Kora4 and Brel producers, command groups and gateways.
+// own class and name, so they keep the Kora4 and Brel producers and command groups; the Quel
+// devices also keep the Kora4 gateways, the Prax2 devices have gateways of their own.
 #pragma once
 
 #include "device/DeviceFamily.h"
@@ -23,10 +24,20 @@ TARVEX_DEVICE_FAMILY_CLASS(CDevice_Prax)
 TARVEX_DEVICE_FAMILY_CLASS(CDevice_Soriv)
 TARVEX_DEVICE_FAMILY_CLASS(CDevice_Torv)
 TARVEX_DEVICE_FAMILY_CLASS(CDevice_Vinto)
-TARVEX_DEVICE_FAMILY_CLASS(CDevice_Brel)
 TARVEX_DEVICE_FAMILY_CLASS(CDevice_Dekt)
 
 #undef TARVEX_DEVICE_FAMILY_CLASS
+
+// A Brel device; the Prax2 devices are built from a definition of their own.
+class CDevice_Brel : public CDeviceFamily
+{
+public:
+    CDevice_Brel();
+    std::unique_ptr<CDeviceBase> Clone() const override;
+
+protected:
+    explicit CDevice_Brel(const SDeviceFamilyDefinition& definition);
+};
 
 // A Kora4 device named "QUEL".
 class CDevice_Quel : public CDevice_Kora4
@@ -36,7 +47,7 @@ public:
     std::unique_ptr<CDeviceBase> Clone() const override;
 };
 
-// A Brel device named "PRAX2".
+// A Brel device named "PRAX2", with the Prax2 gateways.
 class CDevice_Prax2 : public CDevice_Brel
 {
 public:

@@ -1,6 +1,7 @@
 #include "simulator/SimDeviceFactory.h"
 
 #include "simulator/SimAddressedCommandServer.h"
+#include "simulator/SimDektCommandServer.h"
 #include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
@@ -22,7 +23,9 @@ enum class ESimCommandSet
     Prax,
     Lumo2,
     // Over InfoteamSerial only (CSimLumoCommandServer).
-    Lumo
+    Lumo,
+    // The Kora4 command set with scripted answers (CSimDektCommandServer).
+    Dekt
 };
 
 struct CSimFamilyEntry
@@ -58,6 +61,8 @@ const CSimFamilyEntry kFamilies[] =
     {"Prax", CreateCiA301Device, ESimCommandSet::Prax, {kV2}, 1, false},
     {"Lumo2", CreateCiA301Device, ESimCommandSet::Lumo2, {kV2}, 1, true},
     {"Lumo", CreateCiA301Device, ESimCommandSet::Lumo, {ESimWire::InfoteamSerial}, 1, true},
+    {"Dekt", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimDektDevice>(std::move(dictionary)); }, ESimCommandSet::Dekt, {kV2}, 1, false},
 };
 
 const struct
@@ -145,6 +150,9 @@ std::unique_ptr<CSimSerialV2Commands> CreateSimSerialCommands(const CStdStr& fam
         return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kPrax);
     case ESimCommandSet::Lumo2:
         return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kLumo2);
+    case ESimCommandSet::Dekt:
+        // The Dekt entry makes its devices as CSimDektDevice.
+        return std::make_unique<CSimDektCommandServer>(static_cast<CSimDektDevice&>(device));
     default:
         return std::make_unique<CSimKora4CommandServer>(device);
     }

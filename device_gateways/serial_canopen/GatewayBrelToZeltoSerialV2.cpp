@@ -5,6 +5,7 @@ namespace
 constexpr CGatewayKora4ToZeltoSerialV2::SFamily kBrelFamily = {
     .className = "CGatewayBrelToZeltoSerialV2",
     .producerName = "GatewayBrelToZeltoSerialV2",
+    .familyCode = 9,
     .nodeIdZero = false,
     .segmentedWriteFullAnswerOnly = false,
     .network = CGatewayKora4ToZeltoSerialV2::ENetworkCommands::None,

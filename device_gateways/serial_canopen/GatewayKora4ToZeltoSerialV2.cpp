@@ -64,6 +64,7 @@ bool SegmentFillsAnswer(size_t answerSize, size_t header, uint32_t length)
 constexpr CGatewayKora4ToZeltoSerialV2::SFamily kKora4Family = {
     .className = "CGatewayKora4ToZeltoSerialV2",
     .producerName = "GatewayKora4ToZeltoSerialV2",
+    .familyCode = 7,
     .nodeIdZero = false,
     .segmentedWriteFullAnswerOnly = false,
     .network = CGatewayKora4ToZeltoSerialV2::ENetworkCommands::Kora4,
@@ -87,6 +88,10 @@ std::unique_ptr<CGateway> CGatewayKora4ToZeltoSerialV2::Clone() const
 
 bool CGatewayKora4ToZeltoSerialV2::Translate(CCommandRoot& command, const STarget& target)
 {
+    if ((command.GetCommandId() >> 16) != m_family.familyCode)
+    {
+        return false;
+    }
     const ENetworkCommands network = m_family.network;
     switch (command.GetCommandId() & kLowWordMask)
     {

@@ -13,9 +13,10 @@
 // object the device announces with 0 bytes reads as one empty last segment, which the gateway
 // answers itself, since a size of 0 tells a Kora4 caller nothing.
 //
-// The Brel, Torv and Vinto gateways carry their families' commands with the same translators,
-// told apart by the low word of the command id and by their family's data: where the node id
-// comes from, which segmented-write answers count, and which NMT, CAN and LSS commands exist.
+// The Brel, Torv, Vinto and Dekt gateways carry their families' commands with the same
+// translators, told apart by the low word of the command id and by their family's data: the high
+// word of its command ids, where the node id comes from, which segmented-write answers count, and
+// which NMT, CAN and LSS commands exist.
 #pragma once
 
 #include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
@@ -58,6 +59,8 @@ public:
     {
         const char* className;
         const char* producerName;
+        // The high word of the family's command ids; commands of another family are not handled.
+        uint32_t familyCode;
         // The requests carry node id 0 instead of the "NodeId" setting.
         bool nodeIdZero;
         // A segmented write is answered only with the count written and the control byte.

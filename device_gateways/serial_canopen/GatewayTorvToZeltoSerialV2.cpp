@@ -5,6 +5,7 @@ namespace
 constexpr CGatewayKora4ToZeltoSerialV2::SFamily kTorvFamily = {
     .className = "CGatewayTorvToZeltoSerialV2",
     .producerName = "GatewayTorvToZeltoSerialV2",
+    .familyCode = 8,
     .nodeIdZero = false,
     .segmentedWriteFullAnswerOnly = true,
     .network = CGatewayKora4ToZeltoSerialV2::ENetworkCommands::Torv,

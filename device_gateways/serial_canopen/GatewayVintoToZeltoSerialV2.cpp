@@ -5,6 +5,7 @@ namespace
 constexpr CGatewayKora4ToZeltoSerialV2::SFamily kVintoFamily = {
     .className = "CGatewayVintoToZeltoSerialV2",
     .producerName = "GatewayVintoToZeltoSerialV2",
+    .familyCode = 8,
     .nodeIdZero = true,
     .segmentedWriteFullAnswerOnly = false,
     .network = CGatewayKora4ToZeltoSerialV2::ENetworkCommands::Torv,

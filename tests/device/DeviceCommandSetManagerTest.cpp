@@ -29,13 +29,13 @@ class DeviceCommandSetManagerTest : public ::testing::Test
 protected:
     void SetUp() override { m_fake = AddDeviceWithFake("KORA4"); }
 
-    CFakeProtocolStackManager* AddDeviceWithFake(const char* device)
+    CFakeProtocolStackManager* AddDeviceWithFake(const char* device, const char* stack = kV2)
     {
         EXPECT_TRUE(m_manager.AddDeviceProtocolStack(device, "", nullptr));
         auto fake = std::make_unique<CFakeProtocolStackManager>();
         CFakeProtocolStackManager* held = fake.get();
         EXPECT_TRUE(m_manager.AddProtocolStackManager(device, std::move(fake)));
-        EXPECT_TRUE(m_manager.AddDeviceProtocolStack(device, kV2, nullptr));
+        EXPECT_TRUE(m_manager.AddDeviceProtocolStack(device, stack, nullptr));
         return held;
     }
 
@@ -133,11 +133,12 @@ TEST_F(DeviceCommandSetManagerTest, AProtocolStackHandleClosesWithItsLastDeviceH
 
 TEST_F(DeviceCommandSetManagerTest, OpeningOnAStackWithoutItsGatewayFailsAndClosesThePsHandle)
 {
-    CFakeProtocolStackManager* dekt = AddDeviceWithFake("DEKT");
+    // The Kora3 gateway onto EtherCAT is not part of the library yet.
+    CFakeProtocolStackManager* kora3 = AddDeviceWithFake("KORA3", "EtherCAT-CoE");
     CErrorInfo errorInfo;
-    EXPECT_EQ(m_manager.OpenDevice("DEKT", kV2, "RS232", "/dev/ttyS0", &errorInfo), 0u);
+    EXPECT_EQ(m_manager.OpenDevice("KORA3", "EtherCAT-CoE", "EtherCAT", "ETH0", &errorInfo), 0u);
     EXPECT_EQ(errorInfo.GetErrorCode(), 0x10000010u);
-    EXPECT_EQ(dekt->m_closed.size(), 1u);
+    EXPECT_EQ(kora3->m_closed.size(), 1u);
     EXPECT_TRUE(m_manager.IsEmpty());
 }
 

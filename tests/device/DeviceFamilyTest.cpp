@@ -169,7 +169,7 @@ TEST(DeviceFamily, InitGatewayMakesTheStacksGatewayWithFreshSettings)
     {
         const char* name;
         const char* stack;
-    } notBuilt[] = {{"DEKT", "ZELTO SERIAL V2"}};
+    } notBuilt[] = {{"KORA3", "EtherCAT-CoE"}};
     for (const auto& item : notBuilt)
     {
         EXPECT_FALSE(MakeDevice(item.name)->InitGateway(item.stack)) << item.name;
