@@ -2,6 +2,7 @@
 
 #include "protocol/Command_PS_CANopen.h"
 #include "protocol/GatewayCANopenToAdapter.h"
+#include "protocol/GatewayDeviceManager.h"
 
 #include <array>
 
@@ -107,6 +108,23 @@ bool CProtocolStack_CANopen::CreateGateway(const CStdStr& interfaceName)
         return false;
     }
     ReplaceGateway(std::move(gateway));
+    return true;
+}
+
+bool CProtocolStack_CANopen::CreateDeviceGateway(const CStdStr& deviceName)
+{
+    ReplaceDeviceGateway(nullptr);
+    std::unique_ptr<CGateway> gateway = CGatewayDeviceManager::CreateCanOpenGateway(deviceName);
+    if (!gateway)
+    {
+        return false;
+    }
+    ReplaceDeviceGateway(std::move(gateway));
+    return true;
+}
+
+bool CProtocolStack_CANopen::IsDeviceSupported(const CStdStr&) const
+{
     return true;
 }
 

@@ -17,6 +17,11 @@ public:
     // The gateway of the interface's kind; a name without a known kind before its first
     // underscore leaves the stack without a gateway and answers 0.
     bool CreateGateway(const CStdStr& interfaceName) override;
+    // The gateway that carries the stack through a gateway device of that name ("KORA", "KORA2",
+    // "KORA4", "KORA P", "KORA2 P"); any other name leaves the stack without one and answers 0.
+    bool CreateDeviceGateway(const CStdStr& deviceName) override;
+    // Every name: a device that cannot carry the stack fails when its gateway is made.
+    bool IsDeviceSupported(const CStdStr& deviceName) const override;
     bool GetCommandInfo(CStdStr* text) override;
     bool InitErrorHandling() override;
     // Every name: the adapters' interface names are not known in advance.
