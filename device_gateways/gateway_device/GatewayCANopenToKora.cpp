@@ -8,28 +8,11 @@ using G = CGatewayPStoDCS;
 
 constexpr G::STimeoutObject kTimeoutObjects[] = {{nullptr, "RS232", 0x2005}};
 
-constexpr G::SFamily kKora = {
-    .className = "CGatewayCANopenToKora",
-    .makeCommand = G::MakeCommand<CCommand_DCS_Kora>,
-    .commandIds = {0x11, 0x13, 0x15, 0x10, 0x12, 0x14, 0x16, 0x0E, 0x21, 0x20, 0, 0, 0},
-    .objectLayout = {false, G::ENodeAt::AfterObject, 1},
-    .abortLayout = {false, G::ENodeAt::BeforeObject, 2},
-    .prefix = G::EPrefix::None,
-    .checkedCobId = false,
-    .nodeInLayerParameter = false,
-    .sizedObjectCommands = true,
-    .nmtValueSize = 2,
-    .segmentProtocol = G::ESegmentProtocol::Kora,
-    .deviceSegmentSize = 7,
-    .downloadChecksMode = true,
-    .uploadFallback = G::EUploadFallback::Always,
-    .uploadReportsSize = false,
-    .segmentedRequiredOpensUpload = false,
-    .cleanup = G::ECleanup::None,
-    .plainTrace = false,
-    .timeoutNeedsOwnNodeId = true,
-    .timeoutObjects = kTimeoutObjects,
-};
+// The Kora device has no LSS commands and no Cleanup Communication, and writes its time-out only
+// when its own node id is known.
+constexpr G::SFamily kKora = G::KoraNumbering("CGatewayCANopenToKora", G::MakeCommand<CCommand_DCS_Kora>,
+                                              {0x11, 0x13, 0x15, 0x10, 0x12, 0x14, 0x16, 0x0E, 0x21, 0x20, 0, 0, 0},
+                                              G::ECleanup::None, true, kTimeoutObjects);
 }
 
 CGatewayCANopenToKora::CGatewayCANopenToKora()

@@ -495,8 +495,8 @@ bool CGatewayPStoDCS::InitiateSdoDownload(CCommandRoot& command, const STarget& 
     const uint8_t subIndex = Input<uint8_t>(command, 6);
     const std::vector<uint8_t> data = InputBytes(command, 7);
     // Without sign: more unused bytes than the field has leave the whole data.
-    const uint32_t count = sizeIndicated ? std::min<uint32_t>(kExpeditedSize - nonValid, static_cast<uint32_t>(data.size()))
-                                         : std::min<uint32_t>(static_cast<uint32_t>(data.size()), kExpeditedSize);
+    const auto length = static_cast<uint32_t>(data.size());
+    const uint32_t count = std::min<uint32_t>(sizeIndicated ? kExpeditedSize - nonValid : kExpeditedSize, length);
 
     CErrorInfo errorInfo;
     SAddress address;
@@ -688,7 +688,8 @@ bool CGatewayPStoDCS::DeviceSegmentWrite(const STarget& target, const SAddress& 
     case ESegmentProtocol::Kora:
         SetInput(*deviceCommand, 0, static_cast<uint16_t>(address.node));
         SetInput(*deviceCommand, 1,
-                 static_cast<uint8_t>((last ? 0 : kKoraMoreBit) | (toggle ? kKoraToggleBit : 0) | (count & kKoraCountMask)));
+                 static_cast<uint8_t>((last ? 0 : kKoraMoreBit) | (toggle ? kKoraToggleBit : 0) |
+                                      (count & kKoraCountMask)));
         dataIndex = 2;
         break;
     case ESegmentProtocol::Kora4:

@@ -158,6 +158,39 @@ public:
         std::span<const STimeoutObject> timeoutObjects;
     };
 
+    // The families of the Kora command numbering (Kora, Kora2): the remote node in the object
+    // commands, 7-byte device segments with the older control byte; they differ in their
+    // commands, their cleanup and their SetTimeout.
+    static constexpr SFamily KoraNumbering(const char* className,
+                                           std::unique_ptr<CCommand_DCS> (*makeCommand)(uint32_t commandId),
+                                           const std::array<uint32_t, kRoleCount>& commandIds, ECleanup cleanup,
+                                           bool timeoutNeedsOwnNodeId,
+                                           std::span<const STimeoutObject> timeoutObjects)
+    {
+        return SFamily{
+            .className = className,
+            .makeCommand = makeCommand,
+            .commandIds = commandIds,
+            .objectLayout = {false, ENodeAt::AfterObject, 1},
+            .abortLayout = {false, ENodeAt::BeforeObject, 2},
+            .prefix = EPrefix::None,
+            .checkedCobId = false,
+            .nodeInLayerParameter = false,
+            .sizedObjectCommands = true,
+            .nmtValueSize = 2,
+            .segmentProtocol = ESegmentProtocol::Kora,
+            .deviceSegmentSize = 7,
+            .downloadChecksMode = true,
+            .uploadFallback = EUploadFallback::Always,
+            .uploadReportsSize = false,
+            .segmentedRequiredOpensUpload = false,
+            .cleanup = cleanup,
+            .plainTrace = false,
+            .timeoutNeedsOwnNodeId = timeoutNeedsOwnNodeId,
+            .timeoutObjects = timeoutObjects,
+        };
+    }
+
     ~CGatewayPStoDCS() override;
 
     // The maker of a family's device commands for SFamily::makeCommand.
@@ -343,7 +376,8 @@ private:
     void ResetFault(const CCommandRoot& origin, const STarget& target);
     bool OwnReadObject(const CCommandRoot* origin, const STarget& target, uint16_t index, uint8_t subIndex,
                        uint32_t length, std::vector<uint8_t>& data);
-    bool OwnWriteObject(const CCommandRoot* origin, const STarget& target, uint16_t index, std::span<const uint8_t> data);
+    bool OwnWriteObject(const CCommandRoot* origin, const STarget& target, uint16_t index,
+                        std::span<const uint8_t> data);
     void OwnNmt(const CCommandRoot& origin, const STarget& target, uint8_t commandSpecifier);
 
     const SFamily& m_family;

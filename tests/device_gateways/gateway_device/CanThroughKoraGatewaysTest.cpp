@@ -500,9 +500,9 @@ TEST_F(CanThroughKora4Test, DownloadForwards255ByteDeviceSegments)
     {
         ++canSegments;
         const size_t count = std::min<size_t>(7, data.size() - offset);
-        auto segment = m_driver.DownloadSegment(
-            kNode5, DeviceBytes(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + count)),
-            offset + count == data.size());
+        const DeviceBytes bytes(data.begin() + static_cast<long>(offset),
+                                data.begin() + static_cast<long>(offset + count));
+        auto segment = m_driver.DownloadSegment(kNode5, bytes, offset + count == data.size());
         ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful) << offset;
     }
     const auto writes = m_layer.SentOf(kKora4SegmentedWrite);
@@ -571,7 +571,8 @@ TEST_F(CanThroughKora4Test, UploadReadsDeviceSegmentsByTheirCounts)
             const bool last = reads++ > 0;
             answer.returns[1] = {static_cast<uint8_t>(last ? 0x02 : 0x00)};
             answer.returns[2] = Bytes32(last ? 3 : 9);
-            answer.returns[3] = last ? DeviceBytes{9, 10, 11, 0xEE, 0xEE} : DeviceBytes(object.begin(), object.begin() + 9);
+            answer.returns[3] =
+                last ? DeviceBytes{9, 10, 11, 0xEE, 0xEE} : DeviceBytes(object.begin(), object.begin() + 9);
         }
         return answer;
     };

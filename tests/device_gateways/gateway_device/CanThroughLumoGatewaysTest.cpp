@@ -29,6 +29,7 @@ constexpr uint32_t kLumo2SegmentRead = 0x30014;
 constexpr uint32_t kLumo2SegmentWrite = 0x30015;
 constexpr uint32_t kLumo2SendCanFrame = 0x30020;
 constexpr uint32_t kLumo2RequestCanFrame = 0x30021;
+constexpr uint32_t kLumo2ReadCanFrame = 0x30022;
 
 constexpr uint32_t kNode5 = 0x605;
 
@@ -298,7 +299,7 @@ TEST_F(CanThroughLumo2Test, DeviceWriting200Of255ShrinksTheSegments)
     EXPECT_EQ(initiates[0].Value(4), 600u);
 }
 
-TEST(CanThroughLumo2, CanFramesWithoutRemoteNetwork)
+TEST(CanThroughLumo2, ReadsWithoutRemoteNetworkGoToNetworkZeroSendsFail)
 {
     CGatewayCANopenToLumo2 gateway;
     CScriptedDeviceLayer layer;
@@ -316,6 +317,19 @@ TEST(CanThroughLumo2, CanFramesWithoutRemoteNetwork)
     EXPECT_EQ(layer.SentOf(kLumo2RequestCanFrame)[0].Value(0), 0u);
     EXPECT_EQ(layer.SentOf(kLumo2RequestCanFrame)[0].Value(1), 0x181u);
     EXPECT_EQ(ReturnBytesOf(*request, 0), (DeviceBytes{0xAA, 0xBB, 0, 0}));
+
+    auto read = driver.Make(C::kReadCanFrame);
+    SetInput<uint32_t>(*read, 0, 0x1000381);
+    SetInput<uint8_t>(*read, 1, 3);
+    SetInput<uint32_t>(*read, 2, 250);
+    EXPECT_EQ(driver.Run(*read), 1);
+    ASSERT_EQ(layer.SentOf(kLumo2ReadCanFrame).size(), 1u);
+    const SDeviceSent readSent = layer.SentOf(kLumo2ReadCanFrame)[0];
+    EXPECT_EQ(readSent.Value(0), 0u);
+    EXPECT_EQ(readSent.Value(1), 0x381u);
+    EXPECT_EQ(readSent.Value(2), 3u);
+    EXPECT_EQ(readSent.Value(3), 250u);
+    EXPECT_EQ(ReturnBytesOf(*read, 0), (DeviceBytes{0xAA, 0xBB, 0}));
 
     auto send = driver.Make(C::kSendCanFrame);
     SetInput<uint32_t>(*send, 0, 0x201);

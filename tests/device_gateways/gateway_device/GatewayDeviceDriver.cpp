@@ -73,7 +73,8 @@ std::unique_ptr<CCommand_PS_CANopen> CGatewayDeviceDriver::DownloadSegment(uint3
 uint32_t CGatewayDeviceDriver::Download(uint32_t cobId, uint16_t index, uint8_t subIndex,
                                         const DeviceBytes& data) const
 {
-    auto initiate = InitiateDownload(cobId, index, subIndex, false, true, 0, Bytes32(static_cast<uint32_t>(data.size())));
+    const DeviceBytes size = Bytes32(static_cast<uint32_t>(data.size()));
+    auto initiate = InitiateDownload(cobId, index, subIndex, false, true, 0, size);
     if (initiate->GetStatus() != CommandStatus::Successful)
     {
         return ErrorOf(*initiate);
