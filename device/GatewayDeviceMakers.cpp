@@ -16,5 +16,5 @@ std::unique_ptr<CGatewayDeviceManager> CreateManager(int32_t instanceKey)
 void RegisterGatewayDeviceMakers()
 {
     static std::once_flag once;
-    std::call_once(once, [] { CGatewayDeviceManager::SetMakers({&CreateManager, nullptr, nullptr}); });
+    std::call_once(once, [] { CGatewayDeviceManager::SetMaker(&CreateManager); });
 }

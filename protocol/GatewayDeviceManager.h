@@ -1,12 +1,10 @@
 // CGatewayDeviceManager: what the protocol stack layer asks of a device command set manager when a
 // stack is carried through a device that serves as its gateway (CANopen through a drive reached
 // over its own serial route). The device command set layer lies above this one: its manager
-// derives from this class, and it tells this layer how to make such a manager and the gateways
-// that carry a stack's commands as commands of the gateway device.
+// derives from this class, and it tells this layer how to make such a manager.
 #pragma once
 
 #include "core/error/ErrorInfo.h"
-#include "core/gateway/Gateway.h"
 #include "core/layer/LayerManagerBase.h"
 #include "core/text/StdStr.h"
 
@@ -19,28 +17,15 @@ class CProtocolStackManager;
 class CGatewayDeviceManager : public CLayerManagerBase
 {
 public:
-    // What the device command set layer makes for this one.
-    struct SMakers
-    {
-        // A new manager of the instance key.
-        std::unique_ptr<CGatewayDeviceManager> (*createManager)(int32_t instanceKey);
-        // The gateway that carries CANopen commands through the device of that name; none for a
-        // device that cannot carry them.
-        std::unique_ptr<CGateway> (*createCanOpenGateway)(const CStdStr& deviceName);
-        // Gives such a gateway the new time-out (ms) on the gateway device's handle.
-        bool (*setGatewayTimeout)(CGateway& gateway, CGatewayDeviceManager& manager, uint32_t deviceHandle,
-                                  uint32_t timeout);
-    };
+    // Makes a new manager of the instance key.
+    using Maker = std::unique_ptr<CGatewayDeviceManager> (*)(int32_t instanceKey);
 
     using CLayerManagerBase::CLayerManagerBase;
 
-    // Set once by the device command set layer before it sets up a stack on a gateway device.
-    static void SetMakers(const SMakers& makers);
-    // None until the makers are set.
+    // Set by the device command set layer before it sets up a stack on a gateway device.
+    static void SetMaker(Maker maker);
+    // None until the maker is set.
     static std::unique_ptr<CGatewayDeviceManager> CreateManager(int32_t instanceKey);
-    static std::unique_ptr<CGateway> CreateCanOpenGateway(const CStdStr& deviceName);
-    static bool SetGatewayTimeout(CGateway& gateway, CGatewayDeviceManager& manager, uint32_t deviceHandle,
-                                  uint32_t timeout);
 
     // The prototypes of the manager's devices.
     virtual bool IsDeviceName(const CStdStr& deviceName) = 0;

@@ -4,6 +4,7 @@
 #include "core/platform/DvxSingleLock.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/GatewayDeviceManager.h"
+#include "protocol/GatewayPStoDevice.h"
 #include "protocol/InterfacePlugInManager.h"
 #include "protocol/ProtocolStack_CANopen.h"
 #include "protocol/ProtocolStack_EtherCAT.h"
@@ -635,11 +636,10 @@ bool CProtocolStackManager::SetProtocolStackSettings(uint32_t handle, uint32_t b
                                                            errorInfo);
         }
         // The gateway device learns the time-out before its own handle's settings change.
-        CGateway* deviceGateway = route.stack->GetDeviceGateway();
+        auto* deviceGateway = dynamic_cast<CGatewayPStoDevice*>(route.stack->GetDeviceGateway());
         if (deviceGateway != nullptr)
         {
-            CGatewayDeviceManager::SetGatewayTimeout(*deviceGateway, *route.deviceManager, route.deviceHandle,
-                                                     timeout);
+            deviceGateway->SetTimeout(route.deviceManager, route.deviceHandle, timeout);
         }
         uint32_t deviceBaudrate = baudrate;
         if (deviceBaudrate == 0)

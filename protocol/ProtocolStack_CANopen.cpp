@@ -2,7 +2,6 @@
 
 #include "protocol/Command_PS_CANopen.h"
 #include "protocol/GatewayCANopenToAdapter.h"
-#include "protocol/GatewayDeviceManager.h"
 
 #include <array>
 #include <atomic>
@@ -142,7 +141,7 @@ bool CProtocolStack_CANopen::CreateGateway(const CStdStr& interfaceName)
 bool CProtocolStack_CANopen::CreateDeviceGateway(const CStdStr& deviceName)
 {
     ReplaceDeviceGateway(nullptr);
-    std::unique_ptr<CGateway> gateway = CGatewayDeviceManager::CreateCanOpenGateway(deviceName);
+    std::unique_ptr<CGateway> gateway = CreateDeviceGatewayByName(deviceName);
     if (!gateway)
     {
         return false;
