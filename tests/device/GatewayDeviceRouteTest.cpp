@@ -151,3 +151,55 @@ TEST_F(GatewayDeviceRouteTest, ClosingTheGatewayClosesItsNodesFirst) {
   EXPECT_TRUE(stacks.IsEmpty());
   EXPECT_TRUE(m_manager.IsEmpty());
 }
+
+TEST_F(GatewayDeviceRouteTest,
+       TheNodesProtocolStackHandleLeadsToTheGatewayDevice) {
+  const uint32_t node = OpenNode();
+  ASSERT_NE(node, 0u);
+  uint32_t psHandle = 0;
+  ASSERT_TRUE(m_manager.GetProtocolStackHandle(node, &psHandle, nullptr));
+  uint32_t gatewayPsHandle = 0;
+  ASSERT_TRUE(
+      m_manager.GetProtocolStackHandle(m_gateway, &gatewayPsHandle, nullptr));
+  CProtocolStackManager *stacks = nullptr;
+  ASSERT_TRUE(m_manager.FindProtocolStackManager("KORA2", "CANopen", &stacks));
+
+  uint32_t below = 0;
+  ASSERT_TRUE(stacks->GetGatewayDeviceHandle(psHandle, &below, nullptr));
+  EXPECT_EQ(below, m_gateway);
+  EXPECT_TRUE(stacks->IsGatewayDeviceHandle(m_gateway, psHandle));
+  ASSERT_TRUE(
+      stacks->GetGatewayDeviceProtocolStackHandle(psHandle, &below, nullptr));
+  EXPECT_EQ(below, gatewayPsHandle);
+  CStdStr name;
+  ASSERT_TRUE(stacks->GetDeviceName(psHandle, &name, nullptr));
+  EXPECT_EQ(name, "KORA4");
+
+  std::vector<CStdStr> names;
+  ASSERT_TRUE(stacks->GetGatewayProtocolStackNameSelection(&names, nullptr));
+  EXPECT_EQ(names, std::vector<CStdStr>{"CANopen"});
+  ASSERT_TRUE(stacks->GetDeviceNameSelection("CANopen", &names, nullptr));
+  EXPECT_EQ(names, std::vector<CStdStr>{"KORA4"});
+
+  // What belongs to a handle on an interface is refused, and the look-up by
+  // names tells how far it came.
+  CErrorInfo error;
+  EXPECT_FALSE(stacks->GetInterfaceName(psHandle, &name, &error));
+  EXPECT_EQ(error.GetErrorCode(), ErrorCode::kInternal);
+  const struct {
+    const char *stack;
+    const char *device;
+    uint32_t code;
+  } lookUps[] = {
+      {"EtherCAT-CoE", "KORA4", ErrorCode::kBadProtocolStackName},
+      {"CANopen", "KORA P", ErrorCode::kBadDeviceName},
+  };
+  for (const auto &item : lookUps) {
+    uint32_t found = 1;
+    EXPECT_FALSE(stacks->FindGatewayProtocolStackHandle(
+        item.stack, item.device, nullptr, &found, &error));
+    EXPECT_EQ(found, 0u);
+    EXPECT_EQ(error.GetErrorCode(), item.code)
+        << item.stack << " " << item.device;
+  }
+}
