@@ -203,3 +203,18 @@ TEST_F(GatewayDeviceRouteTest,
         << item.stack << " " << item.device;
   }
 }
+
+TEST_F(GatewayDeviceRouteTest, TheNodesTimeoutGoesToTheGatewayDevice) {
+  const uint32_t node = OpenNode();
+  ASSERT_NE(node, 0u);
+  const size_t executedBefore = m_fake->m_executed.size();
+  // The scripted manager below the gateway keeps no port settings, so only the
+  // gateway device's part is looked at: it is told before its own handle's
+  // settings change.
+  m_manager.SetProtocolStackSettings(node, 0, 700, false, nullptr);
+  EXPECT_GT(m_fake->m_executed.size(), executedBefore);
+  uint32_t timeout = 0;
+  ASSERT_TRUE(
+      m_manager.GetProtocolStackSettings(node, nullptr, &timeout, nullptr));
+  EXPECT_EQ(timeout, 700u);
+}
