@@ -250,20 +250,8 @@ bool CDeviceBase::AddProtocolStackWith(EAddScope scope, const CStdStr& stackName
     {
         return true;
     }
-    CProtocolStackManager* manager = nullptr;
     std::unique_ptr<CProtocolStackManager> created;
-    if (!FindProtocolStackManager(stackName, &manager) || manager == nullptr)
-    {
-        if (!m_protocolStackManagers.empty())
-        {
-            manager = m_protocolStackManagers.front().get();
-        }
-        else
-        {
-            created = std::make_unique<CProtocolStackManager>(m_instanceKey);
-            manager = created.get();
-        }
-    }
+    CProtocolStackManager* manager = SelectProtocolStackManager(stackName, created);
     if (!IsProtocolStackSupported(stackName))
     {
         return false;
@@ -297,6 +285,43 @@ bool CDeviceBase::AddProtocolStackWith(EAddScope scope, const CStdStr& stackName
     else
     {
         SetDefaultProtocolStackSettings(manager, stackName, interfaceName);
+    }
+    if (created)
+    {
+        AddProtocolStackManager(std::move(created));
+    }
+    return true;
+}
+
+CProtocolStackManager* CDeviceBase::SelectProtocolStackManager(const CStdStr& stackName,
+                                                              std::unique_ptr<CProtocolStackManager>& created)
+{
+    CProtocolStackManager* manager = nullptr;
+    if (FindProtocolStackManager(stackName, &manager) && manager != nullptr)
+    {
+        return manager;
+    }
+    if (!m_protocolStackManagers.empty())
+    {
+        return m_protocolStackManagers.front().get();
+    }
+    created = std::make_unique<CProtocolStackManager>(m_instanceKey);
+    return created.get();
+}
+
+bool CDeviceBase::AddGatewayProtocolStack(const CStdStr& stackName, const CStdStr& gatewayDeviceName,
+                                          const CStdStr& gatewayStackName, CErrorInfo* errorInfo)
+{
+    if (stackName.empty())
+    {
+        return true;
+    }
+    std::unique_ptr<CProtocolStackManager> created;
+    CProtocolStackManager* manager = SelectProtocolStackManager(stackName, created);
+    if (!IsProtocolStackSupported(stackName) ||
+        !manager->AddGatewayProtocolStack(stackName, gatewayDeviceName, gatewayStackName, errorInfo))
+    {
+        return false;
     }
     if (created)
     {

@@ -80,6 +80,10 @@ public:
     virtual bool AddProtocolStackInterface(const CStdStr& stackName, const CStdStr& interfaceName,
                                            CErrorInfo* errorInfo);
     virtual bool AddProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo);
+    // The stack so that it reaches its bus through the gateway device, which is itself reached by
+    // the gateway stack; the manager is chosen as above, and no default settings are given.
+    virtual bool AddGatewayProtocolStack(const CStdStr& stackName, const CStdStr& gatewayDeviceName,
+                                         const CStdStr& gatewayStackName, CErrorInfo* errorInfo);
     // Every stack of the family; false in the base.
     virtual bool InitProtocolStacks(CErrorInfo* errorInfo);
     // Replaces the gateway by the family's one for the stack; false in the base.
@@ -143,6 +147,9 @@ private:
     };
     bool AddProtocolStackWith(EAddScope scope, const CStdStr& stackName, const CStdStr& interfaceName,
                               const CStdStr& portName, CErrorInfo* errorInfo);
+    // The manager that holds the stack, else the first, else a new one (created).
+    CProtocolStackManager* SelectProtocolStackManager(const CStdStr& stackName,
+                                                      std::unique_ptr<CProtocolStackManager>& created);
     // The manager of the stack, or 0x10000006.
     CProtocolStackManager* GetStackManagerOrError(const CStdStr& stackName, CErrorInfo* errorInfo);
     template <class TEvent>

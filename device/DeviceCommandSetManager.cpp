@@ -4,6 +4,7 @@
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceFactory.h"
+#include "device/GatewayDeviceMakers.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -16,6 +17,7 @@ CDeviceCommandSetManager::CDeviceCommandSetManager(int32_t instanceKey)
     m_className = "CDeviceCommandSetManager";
     CDeviceCommandSetManager::InitErrorHandling();
     m_registry = CHandleRegistrationMap_DCS::GetInstance(instanceKey, this);
+    RegisterGatewayDeviceMakers();
 }
 
 CDeviceCommandSetManager::~CDeviceCommandSetManager()
@@ -245,6 +247,15 @@ bool CDeviceCommandSetManager::AddDeviceProtocolStack(const CStdStr& deviceName,
                          [&](CDeviceBase& device) { return device.AddProtocolStack(stackName, errorInfo); });
 }
 
+bool CDeviceCommandSetManager::AddDeviceGatewayProtocolStack(const CStdStr& deviceName, const CStdStr& stackName,
+                                                             const CStdStr& gatewayDeviceName,
+                                                             const CStdStr& gatewayStackName, CErrorInfo* errorInfo)
+{
+    return AddDeviceWith(deviceName, errorInfo, [&](CDeviceBase& device) {
+        return device.AddGatewayProtocolStack(stackName, gatewayDeviceName, gatewayStackName, errorInfo);
+    });
+}
+
 bool CDeviceCommandSetManager::AddDevice(const CStdStr& deviceName, CErrorInfo* errorInfo)
 {
     return AddDeviceWith(deviceName, errorInfo,
@@ -369,6 +380,54 @@ uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr
     return RegisterDevice(*device, stackName, manager, psHandle, ErrorCode::kBadProtocolStackHandle, errorInfo);
 }
 
+uint32_t CDeviceCommandSetManager::OpenDeviceThroughGateway(const CStdStr& deviceName, const CStdStr& stackName,
+                                                            uint32_t gatewayHandle, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
+        return 0;
+    }
+    CProtocolStackManager* manager = nullptr;
+    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo))
+    {
+        return 0;
+    }
+    SRoute gatewayRoute;
+    CStdStr gatewayStackName;
+    if (!m_registry->FindRoute(gatewayHandle, gatewayRoute) ||
+        !gatewayRoute.protocolStackManager->GetProtocolStackName(gatewayRoute.psHandle, &gatewayStackName, nullptr))
+    {
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
+    // A device cannot carry the stack it is reached by.
+    if (gatewayStackName.CompareNoCase(stackName.c_str()) == 0)
+    {
+        SetDeviceError(m_errorHandling.get(), ErrorCode::kBadDeviceHandle, errorInfo);
+        return 0;
+    }
+    CStdStr gatewayDeviceName;
+    if (!GetDeviceName(gatewayHandle, &gatewayDeviceName, errorInfo))
+    {
+        return 0;
+    }
+    const uint32_t psHandle =
+        manager->RegisterGatewayProtocolStackHandle(stackName, gatewayHandle, gatewayDeviceName, errorInfo);
+    if (psHandle == 0)
+    {
+        return 0;
+    }
+    const uint32_t handle =
+        RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle, ErrorCode::kInternal, errorInfo);
+    if (handle == 0 && m_registry->IsProtocolStackHandleUnshared(0, psHandle))
+    {
+        manager->CloseProtocolStackHandle(psHandle, nullptr);
+    }
+    return handle;
+}
+
 bool CDeviceCommandSetManager::CloseWith(uint32_t handle, CErrorInfo* errorInfo,
                                          const std::function<bool(const SRoute&)>& closeBelow)
 {
@@ -389,10 +448,33 @@ bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle,
 
 bool CDeviceCommandSetManager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
 {
+    if (!CloseSubDevices(handle, errorInfo))
+    {
+        return false;
+    }
     return CloseWith(handle, errorInfo, [&](const SRoute& route) {
         return !m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) ||
                route.protocolStackManager->CloseProtocolStackHandle(route.psHandle, errorInfo);
     });
+}
+
+bool CDeviceCommandSetManager::CloseSubDevices(uint32_t gatewayHandle, CErrorInfo* errorInfo)
+{
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    for (const uint32_t candidate : m_registry->GetHandles())
+    {
+        if (candidate != gatewayHandle && IsSubDeviceHandle(gatewayHandle, candidate) &&
+            !CloseDevice(candidate, errorInfo))
+        {
+            return false;
+        }
+    }
+    SRoute route;
+    return !m_registry->FindRoute(gatewayHandle, route) ||
+           route.protocolStackManager->CloseProtocolStackHandlesOnDevice(gatewayHandle, errorInfo);
 }
 
 bool CDeviceCommandSetManager::CloseAllDevicesOnProtocolStackHandles(uint32_t psHandle, CErrorInfo* errorInfo)
@@ -484,6 +566,53 @@ bool CDeviceCommandSetManager::GetProtocolStackHandle(uint32_t handle, uint32_t*
         }
         return true;
     });
+}
+
+bool CDeviceCommandSetManager::GetInterfaceHandle(uint32_t handle, uint32_t* interfaceHandle, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        if (!route.protocolStackManager->GetInterfaceHandle(route.psHandle, interfaceHandle, nullptr))
+        {
+            SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CDeviceCommandSetManager::IsOnInterfaceHandle(uint32_t interfaceHandle, uint32_t handle)
+{
+    SRoute route;
+    return m_registry != nullptr && m_registry->FindRoute(handle, route) &&
+           route.protocolStackManager->IsOnInterfaceHandle(interfaceHandle, route.psHandle);
+}
+
+bool CDeviceCommandSetManager::GetGatewayDeviceHandle(uint32_t handle, uint32_t* gatewayHandle, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        if (!route.protocolStackManager->GetGatewayDeviceHandle(route.psHandle, gatewayHandle, nullptr))
+        {
+            SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CDeviceCommandSetManager::IsSubDeviceHandle(uint32_t gatewayHandle, uint32_t handle)
+{
+    SRoute route;
+    return m_registry != nullptr && gatewayHandle != 0 && m_registry->FindRoute(handle, route) &&
+           route.protocolStackManager->IsGatewayDeviceHandle(gatewayHandle, route.psHandle);
+}
+
+bool CDeviceCommandSetManager::GetInterfaceSettings(const CStdStr& deviceName, const CStdStr& stackName,
+                                                    const CStdStr& interfaceName, uint32_t* baudrate,
+                                                    uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    CProtocolStackManager* manager = nullptr;
+    return FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo) &&
+           manager->GetDefaultInterfaceSettings(stackName, interfaceName, baudrate, timeout, errorInfo);
 }
 
 bool CDeviceCommandSetManager::GetDefaultProtocolStackSettings(const CStdStr& deviceName, const CStdStr& stackName,

@@ -81,10 +81,15 @@ public:
     // one stack or all its stacks.
     virtual bool AddDevicePort(const CStdStr& deviceName, const CStdStr& stackName, const CStdStr& interfaceName,
                                const CStdStr& portName, CErrorInfo* errorInfo);
-    virtual bool AddDeviceInterface(const CStdStr& deviceName, const CStdStr& stackName,
-                                    const CStdStr& interfaceName, CErrorInfo* errorInfo);
-    virtual bool AddDeviceProtocolStack(const CStdStr& deviceName, const CStdStr& stackName, CErrorInfo* errorInfo);
+    bool AddDeviceInterface(const CStdStr& deviceName, const CStdStr& stackName,
+                                    const CStdStr& interfaceName, CErrorInfo* errorInfo) override;
+    bool AddDeviceProtocolStack(const CStdStr& deviceName, const CStdStr& stackName, CErrorInfo* errorInfo) override;
     virtual bool AddDevice(const CStdStr& deviceName, CErrorInfo* errorInfo);
+    // The device with a stack that reaches its bus through the gateway device, which is itself
+    // reached by the gateway stack (CANopen through a drive on its serial route).
+    virtual bool AddDeviceGatewayProtocolStack(const CStdStr& deviceName, const CStdStr& stackName,
+                                               const CStdStr& gatewayDeviceName, const CStdStr& gatewayStackName,
+                                               CErrorInfo* errorInfo);
     // Settings of a prototype's interface; a device the manager does not have is true and
     // nothing is done, a refusal 0x10000001.
     virtual bool SetProtocolStackSetting(const CStdStr& deviceName, const CStdStr& stackName,
@@ -103,12 +108,20 @@ public:
                                 const CStdStr& portName, CErrorInfo* errorInfo);
     // A handle on an open PS handle of the caller's, which is never closed here: 0x10000014 when
     // the handle is not the device's or the device has no gateway for its stack.
-    virtual uint32_t OpenDeviceOnProtocolStackHandle(const CStdStr& deviceName, uint32_t psHandle,
-                                                     CErrorInfo* errorInfo);
+    uint32_t OpenDeviceOnProtocolStackHandle(const CStdStr& deviceName, uint32_t psHandle,
+                                                     CErrorInfo* errorInfo) override;
+    // A handle for a device reached through the device of the open gateway handle: 0x10000002
+    // without registry, 0x10000005 and 0x10000006 for a device or stack not set up, 0x10000001
+    // when the gateway handle's stack cannot be read, 0x10000013 when the stack is the one the
+    // gateway device is reached by, the protocol stack layer's errors, and 0x10000001 for any
+    // failure after the PS handle was opened (which is closed again then).
+    virtual uint32_t OpenDeviceThroughGateway(const CStdStr& deviceName, const CStdStr& stackName,
+                                              uint32_t gatewayHandle, CErrorInfo* errorInfo);
     // Frees the handle and leaves its PS handle open.
-    virtual bool CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t psHandle, CErrorInfo* errorInfo);
-    // Frees the handle and closes its PS handle unless another handle uses it.
-    virtual bool CloseDevice(uint32_t handle, CErrorInfo* errorInfo);
+    bool CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t psHandle, CErrorInfo* errorInfo) override;
+    // Frees the handle and closes its PS handle unless another handle uses it. A gateway handle
+    // closes the handles reached through it first, so that none of them outlives it.
+    bool CloseDevice(uint32_t handle, CErrorInfo* errorInfo) override;
     // Close every handle and remove every entry; they stop at the first close that fails and leave
     // the remaining entries (whose handles keep their values).
     virtual bool CloseAllDevicesOnProtocolStackHandles(uint32_t psHandle, CErrorInfo* errorInfo);
@@ -119,18 +132,34 @@ public:
     // 0x10000006, 0x10000007 or 0x10000008.
     virtual bool FindHandle(const CStdStr& deviceName, const CStdStr& stackName, const CStdStr& interfaceName,
                             const CStdStr& portName, uint32_t* handle, CErrorInfo* errorInfo);
-    virtual bool GetProtocolStackHandle(uint32_t handle, uint32_t* psHandle, CErrorInfo* errorInfo);
+    bool GetProtocolStackHandle(uint32_t handle, uint32_t* psHandle, CErrorInfo* errorInfo) override;
+    // The interface handle below the handle's PS handle: 0x10000001 when there is none (a handle
+    // through a gateway device).
+    virtual bool GetInterfaceHandle(uint32_t handle, uint32_t* interfaceHandle, CErrorInfo* errorInfo);
+    // Whether the handle's PS handle runs on that interface handle. No lock.
+    virtual bool IsOnInterfaceHandle(uint32_t interfaceHandle, uint32_t handle);
+    // The handle of the gateway device that carries the handle's stack: 0x10000001 when the
+    // stack does not run through a device.
+    virtual bool GetGatewayDeviceHandle(uint32_t handle, uint32_t* gatewayHandle, CErrorInfo* errorInfo);
+    // Whether the handle's stack runs through the device of the gateway handle. No lock.
+    virtual bool IsSubDeviceHandle(uint32_t gatewayHandle, uint32_t handle);
     // The default transfer rate and time-out of an interface; false when the device or its
     // stack is not found.
     virtual bool GetDefaultProtocolStackSettings(const CStdStr& deviceName, const CStdStr& stackName,
                                                  const CStdStr& interfaceName, uint32_t* baudrate, uint32_t* timeout,
                                                  CErrorInfo* errorInfo);
 
+    // The default transfer rate and time-out of an interface with the look-up's errors:
+    // 0x10000005, 0x10000006, and the protocol stack layer's (0x10000007).
+    virtual bool GetInterfaceSettings(const CStdStr& deviceName, const CStdStr& stackName,
+                                      const CStdStr& interfaceName, uint32_t* baudrate, uint32_t* timeout,
+                                      CErrorInfo* errorInfo);
+
     // Name selections, under the manager lock; 0x10000005 for a device the manager does not have.
-    virtual bool IsDeviceName(const CStdStr& deviceName);
-    virtual bool GetDeviceNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo);
-    virtual bool GetProtocolStackNameSelection(const CStdStr& deviceName, std::vector<CStdStr>* names,
-                                               CErrorInfo* errorInfo);
+    bool IsDeviceName(const CStdStr& deviceName) override;
+    bool GetDeviceNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo) override;
+    bool GetProtocolStackNameSelection(const CStdStr& deviceName, std::vector<CStdStr>* names,
+                                               CErrorInfo* errorInfo) override;
     virtual bool GetInterfaceNameSelection(const CStdStr& deviceName, const CStdStr& stackName,
                                            std::vector<CStdStr>* names, CErrorInfo* errorInfo);
     virtual bool GetPortNameSelection(const CStdStr& deviceName, const CStdStr& stackName,
@@ -145,12 +174,12 @@ public:
     // Per-handle operations through the protocol stack manager: 0x10000003 for a handle that is
     // not registered, 0x10000001 when the entry cannot be locked or has no PS manager; otherwise
     // the answer and errors of the layer below.
-    virtual bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                          CErrorInfo* errorInfo);
-    virtual bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                          CErrorInfo* errorInfo);
+    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                          CErrorInfo* errorInfo) override;
+    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                          CErrorInfo* errorInfo) override;
     // The name of the handle's device; 0x10000001 when it cannot be read.
-    virtual bool GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
+    bool GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
     virtual bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
     virtual bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
     virtual bool GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
@@ -166,9 +195,9 @@ public:
     virtual std::unique_ptr<CInterfaceManager> RemoveInterfaceManager(const CStdStr& deviceName,
                                                                       const CStdStr& stackName,
                                                                       CInterfaceManager* interfaceManager);
-    virtual bool AddProtocolStackManager(const CStdStr& deviceName, std::unique_ptr<CProtocolStackManager> manager);
-    virtual bool FindProtocolStackManager(const CStdStr& deviceName, const CStdStr& stackName,
-                                          CProtocolStackManager** manager);
+    bool AddProtocolStackManager(const CStdStr& deviceName, std::unique_ptr<CProtocolStackManager> manager) override;
+    bool FindProtocolStackManager(const CStdStr& deviceName, const CStdStr& stackName,
+                                          CProtocolStackManager** manager) override;
     virtual std::unique_ptr<CProtocolStackManager> RemoveProtocolStackManager(const CStdStr& deviceName,
                                                                               CProtocolStackManager* manager);
 
@@ -204,6 +233,9 @@ private:
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
     // The frame of the two single closes: closeBelow gives up what the handle holds below.
     bool CloseWith(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
+    // Closes the handles whose stack runs through the device of the gateway handle, and frees the
+    // PS handles that still have it as their lower end.
+    bool CloseSubDevices(uint32_t gatewayHandle, CErrorInfo* errorInfo);
 
     CHandleRegistrationMap_DCS* m_registry = nullptr;
     std::vector<std::unique_ptr<CDeviceBase>> m_devices;

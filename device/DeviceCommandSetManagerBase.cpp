@@ -1,7 +1,7 @@
 #include "device/DeviceCommandSetManagerBase.h"
 
 CDeviceCommandSetManagerBase::CDeviceCommandSetManagerBase(int32_t instanceKey)
-    : CLayerManagerBase(instanceKey), m_events(std::make_unique<CDeviceManagerEvents>())
+    : CGatewayDeviceManager(instanceKey), m_events(std::make_unique<CDeviceManagerEvents>())
 {
 }
 

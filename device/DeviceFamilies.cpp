@@ -10,6 +10,7 @@
 #include "device_gateways/canopen/GatewayTorvToCANopen.h"
 #include "device_gateways/canopen/GatewayVintoToCANopen.h"
 #include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
+#include "device_gateways/gateway_device/GatewayDeviceMakers.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayDektToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
@@ -335,4 +336,11 @@ CDevice_Prax2::CDevice_Prax2() : CDevice_Brel(kPrax2)
 std::unique_ptr<CDeviceBase> CDevice_Prax2::Clone() const
 {
     return CloneAs<CDevice_Prax2>();
+}
+
+// The CANopen stack's gateways through a gateway device belong to this layer: their makers are in
+// place before any device is made.
+namespace
+{
+[[maybe_unused]] const bool kGatewayDeviceMakersSet = SetGatewayDeviceMakers();
 }

@@ -364,6 +364,45 @@ uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName
         [&]() { dcsManager->CloseDevice(dcsHandle, nullptr); }, errorInfo);
 }
 
+uint32_t CVirtualCommandSet_Manager::OpenSubDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                                   const CStdStr& stackName, uint32_t gatewayHandle,
+                                                   CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        return 0;
+    }
+    CDeviceCommandSetManager* namedManager = nullptr;
+    if (!CheckNames(virtualDeviceName, deviceName, &namedManager, errorInfo) && namedManager != nullptr)
+    {
+        return 0;
+    }
+    // The device is opened through the gateway entry's DCS manager.
+    SRoute gatewayRoute;
+    if (!m_registry->FindRoute(gatewayHandle, gatewayRoute))
+    {
+        SetError(ErrorCode::kHandleNotValid, errorInfo);
+        return 0;
+    }
+    CVirtualDeviceBase* virtualDevice = nullptr;
+    if (!FindVirtualDevice(virtualDeviceName, &virtualDevice))
+    {
+        return 0;
+    }
+    CDeviceCommandSetManager* dcsManager = gatewayRoute.dcsManager;
+    const uint32_t dcsHandle =
+        dcsManager->OpenDeviceThroughGateway(deviceName, stackName, gatewayRoute.dcsHandle, errorInfo);
+    if (dcsHandle == 0)
+    {
+        return 0;
+    }
+    return RegisterOpenedDevice(
+        virtualDeviceName, deviceName, dcsManager, dcsHandle, [&]() { dcsManager->CloseDevice(dcsHandle, nullptr); },
+        errorInfo);
+}
+
 uint32_t CVirtualCommandSet_Manager::OpenDeviceOnProtocolStack(const CStdStr& virtualDeviceName,
                                                                const CStdStr& deviceName,
                                                                uint32_t protocolStackHandle, CErrorInfo* errorInfo)
@@ -407,10 +446,55 @@ bool CVirtualCommandSet_Manager::CloseWith(uint32_t handle, CErrorInfo* errorInf
 
 bool CVirtualCommandSet_Manager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
 {
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    SRoute route;
+    if (m_registry != nullptr && m_registry->FindRoute(handle, route))
+    {
+        for (const uint32_t subDeviceHandle : CollectSubDeviceHandles(route))
+        {
+            if (!CloseDevice(subDeviceHandle, errorInfo))
+            {
+                return false;
+            }
+        }
+    }
     return CloseWith(handle, errorInfo, [&](const SRoute& route) {
         return m_registry->CountEntriesSharingDcsHandle(handle, route.dcsHandle) != 0 ||
                route.dcsManager->CloseDevice(route.dcsHandle, errorInfo);
     });
+}
+
+bool CVirtualCommandSet_Manager::CloseSubDevices(uint32_t gatewayHandle, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    SRoute gatewayRoute;
+    if (m_registry == nullptr || !m_registry->FindRoute(gatewayHandle, gatewayRoute))
+    {
+        SetError(ErrorCode::kHandleNotValid, errorInfo);
+        return false;
+    }
+    for (const uint32_t subDeviceHandle : CollectSubDeviceHandles(gatewayRoute))
+    {
+        if (!CloseDevice(subDeviceHandle, errorInfo))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<uint32_t> CVirtualCommandSet_Manager::CollectSubDeviceHandles(const SRoute& gatewayRoute) const
+{
+    std::vector<uint32_t> handles;
+    for (const SRoute& route : m_registry->GetRoutes())
+    {
+        if (route.handle != gatewayRoute.handle && route.dcsManager != nullptr &&
+            route.dcsManager->IsSubDeviceHandle(gatewayRoute.dcsHandle, route.dcsHandle))
+        {
+            handles.push_back(route.handle);
+        }
+    }
+    return handles;
 }
 
 bool CVirtualCommandSet_Manager::CloseDeviceKeepProtocolStack(uint32_t handle, uint32_t protocolStackHandle,
@@ -648,6 +732,50 @@ bool CVirtualCommandSet_Manager::GetProtocolStackHandle(uint32_t handle, uint32_
         SetError(ErrorCode::kInternal, errorInfo);
         return false;
     });
+}
+
+bool CVirtualCommandSet_Manager::GetGatewayHandle(uint32_t handle, uint32_t* gatewayHandle, CErrorInfo* errorInfo)
+{
+    if (gatewayHandle != nullptr)
+    {
+        *gatewayHandle = 0;
+    }
+    uint32_t gatewayDcsHandle = 0;
+    const bool carried = RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        if (!route.virtualDevice || !route.dcsManager->GetGatewayDeviceHandle(route.dcsHandle, &gatewayDcsHandle,
+                                                                              nullptr))
+        {
+            SetError(ErrorCode::kInternal, errorInfo);
+            return false;
+        }
+        return true;
+    });
+    if (!carried)
+    {
+        return false;
+    }
+    for (const SRoute& route : m_registry->GetRoutes())
+    {
+        if (route.handle != 0 && route.dcsHandle == gatewayDcsHandle)
+        {
+            if (gatewayHandle != nullptr)
+            {
+                *gatewayHandle = route.handle;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CVirtualCommandSet_Manager::GetInterfaceSettings(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                                      const CStdStr& stackName, const CStdStr& interfaceName,
+                                                      uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    CErrorInfo discarded;
+    CDeviceCommandSetManager* dcsManager = nullptr;
+    return CheckNames(virtualDeviceName, deviceName, &dcsManager, &discarded) &&
+           dcsManager->GetInterfaceSettings(deviceName, stackName, interfaceName, baudrate, timeout, errorInfo);
 }
 
 bool CVirtualCommandSet_Manager::GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,

@@ -97,6 +97,12 @@ public:
     uint32_t OpenDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName, const CStdStr& stackName,
                         const CStdStr& interfaceName, const CStdStr& portName, CErrorInfo* errorInfo) override;
     // The same on an open protocol stack handle, which is never closed here.
+    // A device reached through the device of the open gateway handle (a CANopen node behind a
+    // drive): 0x10000003 for a gateway handle that is not open, then the device command set
+    // layer's errors; 0x10000001 when the virtual device cannot take it (the new device handle is
+    // closed again).
+    uint32_t OpenSubDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName, const CStdStr& stackName,
+                           uint32_t gatewayHandle, CErrorInfo* errorInfo) override;
     uint32_t OpenDeviceOnProtocolStack(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
                                        uint32_t protocolStackHandle, CErrorInfo* errorInfo) override;
 
@@ -104,7 +110,11 @@ public:
     // the handle. 0x10000003 for a handle that is 0 or not registered; a failure below leaves the
     // handle open and registered. CloseDevice closes the DCS handle unless another entry holds it.
     bool CloseDeviceKeepProtocolStack(uint32_t handle, uint32_t protocolStackHandle, CErrorInfo* errorInfo) override;
+    // A gateway handle closes the handles reached through it first, so that none outlives it.
     bool CloseDevice(uint32_t handle, CErrorInfo* errorInfo) override;
+    // Closes the handles reached through the gateway handle's device, which stays open;
+    // 0x10000003 for a gateway handle that is not open.
+    bool CloseSubDevices(uint32_t gatewayHandle, CErrorInfo* errorInfo) override;
     // Close every handle, from the front, and remove every entry; they stop at the first close
     // that fails and leave the remaining entries, whose handles keep their values (and are never
     // given out twice). Afterwards the numbering starts again at 0x40001.
@@ -151,6 +161,15 @@ public:
     // given); otherwise the answer and errors of the layer below. SetProtocolStackSettings first
     // offers the time-out to the handle's gateway (WriteIfDifferent).
     bool GetProtocolStackHandle(uint32_t handle, uint32_t* protocolStackHandle, CErrorInfo* errorInfo) override;
+    // The handle of the gateway that carries the handle: 0x10000001 when the handle is not
+    // reached through a device; 0 (without error) when the gateway device's handle is not one of
+    // this manager's.
+    bool GetGatewayHandle(uint32_t handle, uint32_t* gatewayHandle, CErrorInfo* errorInfo) override;
+    // The default transfer rate and time-out of an interface of the device, with the errors of
+    // the device command set layer.
+    bool GetInterfaceSettings(const CStdStr& virtualDeviceName, const CStdStr& deviceName, const CStdStr& stackName,
+                              const CStdStr& interfaceName, uint32_t* baudrate, uint32_t* timeout,
+                              CErrorInfo* errorInfo) override;
     bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
                                   CErrorInfo* errorInfo) override;
     bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
@@ -222,6 +241,9 @@ private:
                                   const std::function<void()>& undo, CErrorInfo* errorInfo);
     // The frame of the two single closes: closeBelow gives up the DCS handle.
     bool CloseWith(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
+    // The handles, in list order, whose device is reached through the device of the gateway's
+    // route.
+    std::vector<uint32_t> CollectSubDeviceHandles(const SRoute& gatewayRoute) const;
     // The frame of the per-handle operations (see above).
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
     // The walk of the two handle searches: match answers how many of the levels, in order, an

@@ -177,17 +177,14 @@ bool CVirtualDeviceBase::InitSupportedDevices(CErrorInfo* /*errorInfo*/)
     return false;
 }
 
-bool CVirtualDeviceBase::AddGatewayProtocolStack(const CStdStr& deviceName, const CStdStr& /*stackName*/,
-                                                 const CStdStr& /*gatewayDeviceName*/,
-                                                 const CStdStr& /*gatewayStackName*/, CErrorInfo* errorInfo)
+bool CVirtualDeviceBase::AddGatewayProtocolStack(const CStdStr& deviceName, const CStdStr& stackName,
+                                                 const CStdStr& gatewayDeviceName, const CStdStr& gatewayStackName,
+                                                 CErrorInfo* errorInfo)
 {
-    // The device command set layer has no stacks that reach their bus through another device, so
-    // such a registration is refused.
-    return RegisterDevice(deviceName, errorInfo, [&](CDeviceCommandSetManager&)
-                          {
-                              SetError(ErrorCode::kFunctionNotSupported, errorInfo);
-                              return false;
-                          });
+    return RegisterDevice(deviceName, errorInfo, [&](CDeviceCommandSetManager& manager) {
+        return manager.AddDeviceGatewayProtocolStack(deviceName, stackName, gatewayDeviceName, gatewayStackName,
+                                                     errorInfo);
+    });
 }
 
 bool CVirtualDeviceBase::GetDeviceNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo)

@@ -6,6 +6,7 @@
 #include "core/platform/DvxProcessSemaphore.h"
 #include "core/registry/HandleRegistryDirectory.h"
 #include "interface/InterfaceManager.h"
+#include "protocol/GatewayDeviceManager.h"
 #include "protocol/ProtocolStackBase.h"
 
 namespace
@@ -34,14 +35,21 @@ CHandleRegistration_PS::~CHandleRegistration_PS() = default;
 void CHandleRegistration_PS::ReadRoute(SRoute& route) const
 {
     route.stack = m_copy.get();
-    route.interfaceManager = m_lowerManager;
-    route.interfaceHandle = m_lowerHandle;
+    route.lowerManager = m_lowerManager;
+    route.lowerHandle = m_lowerHandle;
+    route.interfaceManager = m_interfaceManager;
+    route.interfaceHandle = m_interfaceManager != nullptr ? m_lowerHandle : 0;
+    route.deviceManager = m_deviceManager;
+    route.deviceHandle = m_deviceManager != nullptr ? m_lowerHandle : 0;
 }
 
 void CHandleRegistration_PS::ClearRouteDetails()
 {
+    m_interfaceManager = nullptr;
+    m_deviceManager = nullptr;
     m_interfaceName.clear();
     m_portName.clear();
+    m_deviceName.clear();
 }
 
 CHandleRegistrationMap_PS::CHandleRegistrationMap_PS()
@@ -88,7 +96,8 @@ uint32_t CHandleRegistrationMap_PS::RegisterInterfaceHandle(const CProtocolStack
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
-        if (entry->IsInUse() && entry->m_copy->IsEqual(stack) && entry->m_lowerHandle == interfaceHandle &&
+        if (entry->IsInUse() && entry->m_interfaceManager != nullptr && entry->m_copy->IsEqual(stack) &&
+            entry->m_lowerHandle == interfaceHandle &&
             entry->m_interfaceName.CompareNoCase(interfaceName.c_str()) == 0)
         {
             return entry->GetHandle();
@@ -96,9 +105,63 @@ uint32_t CHandleRegistrationMap_PS::RegisterInterfaceHandle(const CProtocolStack
     }
     CHandleRegistration_PS& entry = TakeFreeEntryLocked();
     entry.SetObjects(std::move(stackCopy), interfaceManager, interfaceHandle);
+    entry.m_interfaceManager = interfaceManager;
     entry.m_interfaceName = interfaceName;
     entry.m_portName = portName;
     return entry.GetHandle();
+}
+
+uint32_t CHandleRegistrationMap_PS::RegisterDeviceHandle(const CProtocolStackBase* stack,
+                                                         CGatewayDeviceManager* deviceManager, uint32_t deviceHandle)
+{
+    if (stack == nullptr || deviceManager == nullptr || deviceHandle == 0)
+    {
+        return 0;
+    }
+    CStdStr deviceName;
+    deviceManager->GetDeviceName(deviceHandle, &deviceName, nullptr);
+    std::unique_ptr<CProtocolStackBase> stackCopy = stack->Clone();
+    if (!stackCopy)
+    {
+        return 0;
+    }
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& entry : GetEntriesLocked())
+    {
+        if (entry->IsInUse() && entry->m_deviceManager != nullptr && entry->m_copy->IsEqual(stack) &&
+            entry->m_lowerHandle == deviceHandle && entry->m_deviceName.CompareNoCase(deviceName.c_str()) == 0)
+        {
+            return entry->GetHandle();
+        }
+    }
+    CHandleRegistration_PS& entry = TakeFreeEntryLocked();
+    entry.SetObjects(std::move(stackCopy), deviceManager, deviceHandle);
+    entry.m_deviceManager = deviceManager;
+    entry.m_deviceName = deviceName;
+    return entry.GetHandle();
+}
+
+std::vector<CHandleRegistrationMap_PS::SDeviceEntry> CHandleRegistrationMap_PS::GetDeviceEntries() const
+{
+    std::vector<SDeviceEntry> entries;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& entry : GetEntriesLocked())
+    {
+        if (entry->IsInUse() && entry->m_deviceManager != nullptr)
+        {
+            entries.push_back({entry->GetHandle(), entry->m_copy->GetStackName(), entry->m_deviceName,
+                               entry->m_deviceManager, entry->m_lowerHandle});
+        }
+    }
+    return entries;
+}
+
+bool CHandleRegistrationMap_PS::IsOnDeviceHandle(uint32_t handle, uint32_t deviceHandle) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::shared_ptr<CHandleRegistration_PS> entry = FindEntryLocked(handle);
+    return entry && entry->m_deviceManager != nullptr && deviceHandle != 0 && entry->m_lowerHandle == deviceHandle;
 }
 
 bool CHandleRegistrationMap_PS::ClearEntry(uint32_t handle)
@@ -111,7 +174,7 @@ void CHandleRegistrationMap_PS::ForEachEntry(const std::function<bool(const SEnt
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
-        if (entry->IsInUse() &&
+        if (entry->IsInUse() && entry->m_interfaceManager != nullptr &&
             !visit({entry->GetHandle(), entry->m_copy->GetStackName(), entry->m_interfaceName, entry->m_portName}))
         {
             return;
@@ -131,5 +194,5 @@ bool CHandleRegistrationMap_PS::AccessLayerParameter(int layer, const SRoute& ro
     {
         return false;
     }
-    return access.ApplyTo(*route.interfaceManager, layer, route.interfaceHandle, errorInfo);
+    return access.ApplyTo(*route.lowerManager, layer, route.lowerHandle, errorInfo);
 }

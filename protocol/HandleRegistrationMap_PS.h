@@ -1,14 +1,15 @@
 // The handle registry of the protocol stack layer: one CHandleRegistrationMap_PS per instance
 // key, shared by every protocol stack manager of that key. Each entry (CHandleRegistration_PS)
 // is one protocol-stack handle from 0x20001 on: a private copy of a protocol stack bound to an
-// interface handle of an interface manager, and the lock that serialises the work on the handle,
-// keyed by owner thread id. The registry also forwards a handle's layer settings to the
-// stack copy's gateway or to the interface layer.
+// interface handle of an interface manager (the interface route) or to the device handle of a
+// device that serves as the stack's gateway (the gateway-device route), and the lock that
+// serialises the work on the handle, keyed by owner thread id. The registry also forwards a
+// handle's layer settings to the stack copy's gateway or to the layer below.
 //
 // Locks: the registry's mutex guards the list and the fields of the entries and is never held
 // while another layer is called; a stack copy is used and deleted only under its entry's lock.
-// The interface and port names of a handle are read once, when it is registered, so that
-// look-ups by name need not call the interface layer.
+// The interface and port names (or the device name) of a handle are read once, when it is
+// registered, so that look-ups by name need not call the layer below.
 #pragma once
 
 #include "core/error/ErrorInfo.h"
@@ -20,19 +21,28 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class CGatewayDeviceManager;
 class CInterfaceManager;
+class CLayerManagerBase;
 class CProtocolStackBase;
 
-class CHandleRegistration_PS : public CLayerHandleRegistration<CProtocolStackBase, CInterfaceManager>
+class CHandleRegistration_PS : public CLayerHandleRegistration<CProtocolStackBase, CLayerManagerBase>
 {
 public:
-    // What a handle runs on: its stack copy and the interface route below it.
+    // What a handle runs on: its stack copy and the route below it, which is either an interface
+    // handle or the device handle of a gateway device; the manager and handle below name
+    // whichever it is.
     struct SRoute
     {
         CProtocolStackBase* stack = nullptr;
+        CLayerManagerBase* lowerManager = nullptr;
+        uint32_t lowerHandle = 0;
         CInterfaceManager* interfaceManager = nullptr;
         uint32_t interfaceHandle = 0;
+        CGatewayDeviceManager* deviceManager = nullptr;
+        uint32_t deviceHandle = 0;
     };
 
     CHandleRegistration_PS();
@@ -47,8 +57,11 @@ private:
     // The names go with the route.
     void ClearRouteDetails() override;
 
+    CInterfaceManager* m_interfaceManager = nullptr;
+    CGatewayDeviceManager* m_deviceManager = nullptr;
     CStdStr m_interfaceName;
     CStdStr m_portName;
+    CStdStr m_deviceName;
 };
 
 class CHandleRegistrationMap_PS : public CLayerHandleRegistrationMap<CHandleRegistration_PS>
@@ -68,6 +81,16 @@ public:
         const CStdStr& portName;
     };
 
+    // A handle on the gateway-device route as the look-ups see it.
+    struct SDeviceEntry
+    {
+        uint32_t handle;
+        CStdStr stackName;
+        CStdStr deviceName;
+        CGatewayDeviceManager* deviceManager;
+        uint32_t deviceHandle;
+    };
+
     CHandleRegistrationMap_PS();
     ~CHandleRegistrationMap_PS() override;
 
@@ -81,12 +104,21 @@ public:
     // the stack cannot be copied or no route is given.
     uint32_t RegisterInterfaceHandle(const CProtocolStackBase* stack, CInterfaceManager* interfaceManager,
                                      uint32_t interfaceHandle);
+    // The same over the gateway-device route: an entry with an equal stack on the same device
+    // handle of a device of the same name is reused; a new one gets no semaphore (the gateway
+    // device's own handle orders the commands).
+    uint32_t RegisterDeviceHandle(const CProtocolStackBase* stack, CGatewayDeviceManager* deviceManager,
+                                  uint32_t deviceHandle);
+    // The handles on the gateway-device route, in list order.
+    std::vector<SDeviceEntry> GetDeviceEntries() const;
+    // Whether the handle is registered on the gateway-device route over that device handle.
+    bool IsOnDeviceHandle(uint32_t handle, uint32_t deviceHandle) const;
     // Frees the entry of the handle (stack copy deleted, handle 0, route cleared; the entry and
     // its lock stay). The caller holds the entry's lock. False for a handle that is not
     // registered.
     bool ClearEntry(uint32_t handle);
-    // Visits every entry in use, in list order, until the visitor answers false; under the mutex,
-    // so the visitor must not call the registry.
+    // Visits every entry in use on the interface route, in list order, until the visitor answers
+    // false; under the mutex, so the visitor must not call the registry.
     void ForEachEntry(const std::function<bool(const SEntryView&)>& visit) const;
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/platform/DvxSingleLock.h"
 #include "core/text/AppendUniqueNames.h"
 #include "interface/InterfaceManager.h"
+#include "protocol/GatewayDeviceManager.h"
 #include "protocol/InterfacePlugInManager.h"
 #include "protocol/ProtocolStackErrors.h"
 #include "protocol/ProtocolStackManagerEvents.h"
@@ -28,6 +29,10 @@ CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
     {
         m_gateway = other.m_gateway->Clone();
     }
+    if (other.m_deviceGateway)
+    {
+        m_deviceGateway = other.m_deviceGateway->Clone();
+    }
     CProtocolStackBase::InitErrorHandling();
 }
 
@@ -38,6 +43,8 @@ CProtocolStackBase::~CProtocolStackBase()
     m_portSemaphore.reset();
     m_errorHandling.reset();
     m_gateway.reset();
+    m_deviceGateway.reset();
+    m_deviceManagers.clear();
     CDvxSingleLock listLock(&m_managersLock, true);
     m_interfaceManagers.clear();
 }
@@ -417,6 +424,133 @@ bool CProtocolStackBase::CreateGateway(const CStdStr&)
     return false;
 }
 
+bool CProtocolStackBase::AddGatewayDevice(const CStdStr& deviceName, const CStdStr& deviceStackName,
+                                          CErrorInfo* errorInfo)
+{
+    if (deviceName.empty())
+    {
+        return true;
+    }
+    CGatewayDeviceManager* manager = nullptr;
+    std::unique_ptr<CGatewayDeviceManager> created;
+    if (!FindDeviceCommandSetManager(deviceName, &manager) || manager == nullptr)
+    {
+        if (!m_deviceManagers.empty())
+        {
+            manager = m_deviceManagers.back().get();
+        }
+        else
+        {
+            created = CGatewayDeviceManager::CreateManager(m_instanceKey);
+            manager = created.get();
+        }
+    }
+    if (manager == nullptr || !IsDeviceSupported(deviceName))
+    {
+        return false;
+    }
+    // The device gets its own stack without an interface: it is opened on a handle of that
+    // stack that is open already.
+    if (!manager->AddDeviceInterface(deviceName, deviceStackName, CStdStr(), errorInfo))
+    {
+        return false;
+    }
+    if (created)
+    {
+        m_deviceManagers.push_back(std::move(created));
+    }
+    return true;
+}
+
+bool CProtocolStackBase::CreateDeviceGateway(const CStdStr&)
+{
+    return false;
+}
+
+bool CProtocolStackBase::IsDeviceSupported(const CStdStr&) const
+{
+    return false;
+}
+
+bool CProtocolStackBase::FindDeviceCommandSetManager(const CStdStr& deviceName, CGatewayDeviceManager** manager)
+{
+    for (const auto& held : m_deviceManagers)
+    {
+        if (held->IsDeviceName(deviceName))
+        {
+            if (manager != nullptr)
+            {
+                *manager = held.get();
+            }
+            return true;
+        }
+    }
+    if (manager != nullptr)
+    {
+        *manager = nullptr;
+    }
+    return false;
+}
+
+bool CProtocolStackBase::GetDeviceNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    if (names == nullptr)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        return false;
+    }
+    names->clear();
+    for (const auto& manager : m_deviceManagers)
+    {
+        std::vector<CStdStr> managerNames;
+        manager->GetDeviceNameSelection(&managerNames, errorInfo);
+        AppendUniqueNames(names, &managerNames);
+    }
+    return true;
+}
+
+bool CProtocolStackBase::GetDeviceProtocolStackNameSelection(const CStdStr& deviceName, std::vector<CStdStr>* names,
+                                                             CErrorInfo* errorInfo)
+{
+    CGatewayDeviceManager* manager = nullptr;
+    if (!FindDeviceCommandSetManager(deviceName, &manager))
+    {
+        SetError(ErrorCode::kBadDeviceName, errorInfo);
+        return false;
+    }
+    return manager->GetProtocolStackNameSelection(deviceName, names, errorInfo);
+}
+
+bool CProtocolStackBase::AddDeviceCommandSetManager(std::unique_ptr<CGatewayDeviceManager> manager)
+{
+    if (!manager)
+    {
+        return false;
+    }
+    m_deviceManagers.push_back(std::move(manager));
+    return true;
+}
+
+bool CProtocolStackBase::ReadDeviceHandleSettings(CGatewayDeviceManager* manager, uint32_t deviceHandle)
+{
+    return manager != nullptr && manager->GetProtocolStackSettings(deviceHandle, &m_baudrate, &m_timeout, nullptr);
+}
+
+bool CProtocolStackBase::ReservedQuery(uint32_t, CErrorInfo*)
+{
+    return false;
+}
+
+bool CProtocolStackBase::ReservedValueCall(uint32_t, CErrorInfo*)
+{
+    return false;
+}
+
+bool CProtocolStackBase::ReservedWordCall(uint16_t, CErrorInfo*)
+{
+    return false;
+}
+
 int CProtocolStackBase::ExecuteCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
 {
@@ -426,9 +560,10 @@ int CProtocolStackBase::ExecuteCommand(CCommandRoot* command, CLayerManagerBase*
     }
     // One command at a time per port of the process, whichever handle it comes through.
     CDvxSingleLock portLock(m_portSemaphore.get(), m_portSemaphore != nullptr);
-    if (m_gateway)
+    CGateway* gateway = GetGateway();
+    if (gateway != nullptr)
     {
-        command->SetGateway(m_gateway.get());
+        command->SetGateway(gateway);
     }
     command->SetJournal(m_journal);
     const bool stackTimeout = command->GetTimeout() == CCommandRoot::kNoTimeout;
@@ -441,7 +576,7 @@ int CProtocolStackBase::ExecuteCommand(CCommandRoot* command, CLayerManagerBase*
     {
         command->SetTimeout(CCommandRoot::kNoTimeout);
     }
-    if (m_gateway)
+    if (gateway != nullptr)
     {
         command->SetGateway(nullptr);
     }
@@ -456,7 +591,9 @@ bool CProtocolStackBase::GetCommandInfo(CStdStr*)
 
 bool CProtocolStackBase::SetMode(int mode)
 {
-    return !m_gateway || m_gateway->SetMode(mode);
+    const bool interfaceGateway = !m_gateway || m_gateway->SetMode(mode);
+    const bool deviceGateway = !m_deviceGateway || m_deviceGateway->SetMode(mode);
+    return interfaceGateway && deviceGateway;
 }
 
 void CProtocolStackBase::SetJournal(CCommandJournal* journal)
@@ -468,6 +605,10 @@ void CProtocolStackBase::SetJournal(CCommandJournal* journal)
         {
             manager->SetJournal(journal);
         }
+    }
+    for (const auto& manager : m_deviceManagers)
+    {
+        manager->SetJournal(journal);
     }
     SetCommandJournal(journal);
 }
@@ -481,6 +622,10 @@ void CProtocolStackBase::ResetJournal()
         {
             manager->ResetJournal();
         }
+    }
+    for (const auto& manager : m_deviceManagers)
+    {
+        manager->ResetJournal();
     }
     SetCommandJournal(nullptr);
 }
@@ -554,7 +699,13 @@ void CProtocolStackBase::ReplaceGateway(std::unique_ptr<CGateway> gateway)
     {
         m_gateway->GetParameterSet()->DeleteAllEntries();
     }
-    SetCommandGateway(m_gateway.get());
+    SetCommandGateway(GetGateway());
+}
+
+void CProtocolStackBase::ReplaceDeviceGateway(std::unique_ptr<CGateway> gateway)
+{
+    m_deviceGateway = std::move(gateway);
+    SetCommandGateway(GetGateway());
 }
 
 bool CProtocolStackBase::StampProducer(const char* producerName)
@@ -577,7 +728,7 @@ void CProtocolStackBase::SetError(uint32_t code, CErrorInfo* errorInfo) const
 void CProtocolStackBase::AddCommand(std::unique_ptr<CCommand_PS> command)
 {
     command->SetJournal(m_journal);
-    command->SetGateway(m_gateway.get());
+    command->SetGateway(GetGateway());
     m_commands.push_back(std::move(command));
 }
 

@@ -1,7 +1,9 @@
 // CProtocolStackBase: the common base of the protocol stacks. A stack stands for one protocol and
-// the interface route below it: it owns the interface managers that hold the interfaces and ports
-// it may use, the gateway that carries its commands to the interface layer, the pre-built
-// commands that describe its catalogue, and on the serial stacks a port-update worker. The
+// the routes below it: it owns the interface managers that hold the interfaces and ports it may
+// use, the device command set managers that hold the devices through which it may be carried
+// (a gateway device), the gateways that carry its commands to the interface layer or to such a
+// device, the pre-built commands that describe its catalogue, and on the serial stacks a
+// port-update worker. The
 // protocol stack manager keeps one stack per name as a template; every protocol-stack handle runs
 // its commands on a private copy (Clone) that the handle registry keeps.
 #pragma once
@@ -20,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class CGatewayDeviceManager;
 class CInterfaceManager;
 class CInterfacePlugInManager;
 class CLayerManagerBase;
@@ -112,6 +115,34 @@ public:
     // the base answers 0 and makes none.
     virtual bool CreateGateway(const CStdStr& interfaceName);
 
+    // The gateway-device route. The device is one of the device command set layer through which
+    // the stack is carried; the device's stack is the one by which that device itself is reached.
+    // An empty device name answers 1 and does nothing; a device the stack cannot be carried
+    // through answers 0 without an error. The device goes to the device command set manager that
+    // knows it, else to the last one; the stack makes its own only while it has none.
+    virtual bool AddGatewayDevice(const CStdStr& deviceName, const CStdStr& deviceStackName, CErrorInfo* errorInfo);
+    // Makes the gateway that carries the stack's commands as commands of the device (replacing
+    // the one there was); the base answers 0 and makes none.
+    virtual bool CreateDeviceGateway(const CStdStr& deviceName);
+    // Whether the stack can be carried through the device of that name; the base answers 0.
+    virtual bool IsDeviceSupported(const CStdStr& deviceName) const;
+    // The first device command set manager that has a device of that name; false (and none)
+    // otherwise.
+    virtual bool FindDeviceCommandSetManager(const CStdStr& deviceName, CGatewayDeviceManager** manager);
+    // The union of the device command set managers' device names; 0x10000002 without a list.
+    virtual bool GetDeviceNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo);
+    // The stacks set up for the device; 0x10000005 when no device command set manager has it.
+    virtual bool GetDeviceProtocolStackNameSelection(const CStdStr& deviceName, std::vector<CStdStr>* names,
+                                                     CErrorInfo* errorInfo);
+    // Takes the manager over; false without one.
+    virtual bool AddDeviceCommandSetManager(std::unique_ptr<CGatewayDeviceManager> manager);
+    // The baud rate and time-out of the gateway device's handle go into the stack's fields.
+    bool ReadDeviceHandleSettings(CGatewayDeviceManager* manager, uint32_t deviceHandle);
+    // Kept free for later use: every stack answers 0.
+    virtual bool ReservedQuery(uint32_t value, CErrorInfo* errorInfo);
+    virtual bool ReservedValueCall(uint32_t value, CErrorInfo* errorInfo);
+    virtual bool ReservedWordCall(uint16_t value, CErrorInfo* errorInfo);
+
     // Runs a protocol-stack command on the route below: under the port semaphore (when the stack
     // has one) it attaches the gateway and the journal, puts the stack's time-out into a command
     // that carries none and puts "none" back afterwards. 0 without a command.
@@ -152,7 +183,10 @@ public:
     void SetBaudrate(uint32_t baudrate) { m_baudrate = baudrate; }
     int32_t GetInstanceKey() const { return m_instanceKey; }
     const CStdStr& GetStackName() const { return m_name; }
-    CGateway* GetGateway() const { return m_gateway.get(); }
+    // The gateway the stack's commands run through: the one to the gateway device when the stack
+    // has one, else the one to the interface layer.
+    CGateway* GetGateway() const { return m_deviceGateway ? m_deviceGateway.get() : m_gateway.get(); }
+    CGateway* GetDeviceGateway() const { return m_deviceGateway.get(); }
     CErrorHandling* GetErrorHandling() const { return m_errorHandling.get(); }
     CCommandJournal* GetJournal() const { return m_journal; }
     size_t GetInterfaceManagerCount() const;
@@ -164,6 +198,8 @@ protected:
     // Puts the gateway in place of the stack's gateway (none removes it), empties the new one's
     // settings and points the pre-built commands at it.
     void ReplaceGateway(std::unique_ptr<CGateway> gateway);
+    // The same for the gateway to the gateway device.
+    void ReplaceDeviceGateway(std::unique_ptr<CGateway> gateway);
     // Stamps the stack's producer on layer 2; false without an error stamp.
     bool StampProducer(const char* producerName);
     // Sets the code with the stack's stamp into the error info when one is given.
@@ -208,6 +244,9 @@ private:
     CProtocolStackManagerEvents* m_eventSource = nullptr;
     std::unique_ptr<CDvxProcessSemaphore> m_portSemaphore;
     std::unique_ptr<CGateway> m_gateway;
+    std::unique_ptr<CGateway> m_deviceGateway;
+    // Made, and used, only under the manager lock of the stack's protocol stack manager.
+    std::vector<std::unique_ptr<CGatewayDeviceManager>> m_deviceManagers;
     // The interface managers, guarded by the list lock: the port-update worker's thread walks
     // them while the host's threads add to them. Re-entrant, so that an interface manager that
     // calls back into the stack on the same thread passes.

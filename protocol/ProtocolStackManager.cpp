@@ -3,6 +3,8 @@
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxSingleLock.h"
 #include "interface/InterfaceManager.h"
+#include "protocol/GatewayDeviceManager.h"
+#include "protocol/GatewayPStoDevice.h"
 #include "protocol/InterfacePlugInManager.h"
 #include "protocol/ProtocolStack_CANopen.h"
 #include "protocol/ProtocolStack_EtherCAT.h"
@@ -85,6 +87,7 @@ CProtocolStackManager::~CProtocolStackManager()
     // All port-update workers are asked first, so that they end together while each is joined.
     RequestStopOfWorkersLocked();
     m_stacks.clear();
+    m_gatewayStacks.clear();
 }
 
 void CProtocolStackManager::RequestStopOfWorkers(int32_t instanceKey)
@@ -114,18 +117,24 @@ void CProtocolStackManager::RequestStopOfWorkersLocked()
 void CProtocolStackManager::SetJournal(CCommandJournal* journal)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    for (const auto& stack : m_stacks)
+    for (const auto* stacks : {&m_stacks, &m_gatewayStacks})
     {
-        stack->SetJournal(journal);
+        for (const auto& stack : *stacks)
+        {
+            stack->SetJournal(journal);
+        }
     }
 }
 
 void CProtocolStackManager::ResetJournal()
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    for (const auto& stack : m_stacks)
+    for (const auto* stacks : {&m_stacks, &m_gatewayStacks})
     {
-        stack->ResetJournal();
+        for (const auto& stack : *stacks)
+        {
+            stack->ResetJournal();
+        }
     }
 }
 
@@ -140,12 +149,12 @@ bool CProtocolStackManager::SetHandleJournal(uint32_t handle, CCommandJournal* j
         if (journal != nullptr)
         {
             route.stack->SetJournal(journal);
-            route.interfaceManager->SetHandleJournal(route.interfaceHandle, journal);
+            route.lowerManager->SetHandleJournal(route.lowerHandle, journal);
         }
         else
         {
             route.stack->ResetJournal();
-            route.interfaceManager->ResetHandleJournal(route.interfaceHandle);
+            route.lowerManager->ResetHandleJournal(route.lowerHandle);
         }
         return true;
     });
@@ -157,7 +166,7 @@ bool CProtocolStackManager::ExecuteCommand(CCommandRoot* command, uint32_t handl
            m_registry->RunCommandOnEntry(
                handle, *command,
                [&](const SRoute& route, bool& keepLock) {
-                   return ExecuteInLayerOrBelow(*command, *route.stack, *route.interfaceManager, route.interfaceHandle,
+                   return ExecuteInLayerOrBelow(*command, *route.stack, *route.lowerManager, route.lowerHandle,
                                                 transactionHandle, keepLock);
                },
                [] { return false; });
@@ -170,7 +179,7 @@ bool CProtocolStackManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* 
         {
             return route.stack->GetCommandInfo(text);
         }
-        return route.interfaceManager->GetCommandInfo(route.interfaceHandle, layer, text);
+        return route.lowerManager->GetCommandInfo(route.lowerHandle, layer, text);
     });
 }
 
@@ -178,8 +187,8 @@ bool CProtocolStackManager::SetGatewayLockingMode(uint32_t handle, int mode)
 {
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
         const bool stackResult = route.stack->SetMode(mode);
-        const bool interfaceResult = route.interfaceManager->SetGatewayLockingMode(route.interfaceHandle, mode);
-        return stackResult && interfaceResult;
+        const bool lowerResult = route.lowerManager->SetGatewayLockingMode(route.lowerHandle, mode);
+        return stackResult && lowerResult;
     });
 }
 
@@ -227,7 +236,7 @@ bool CProtocolStackManager::GetLayerManager(uint32_t handle, int layer, CLayerMa
         return GetOwnLayerManager(handle, manager, managerHandle);
     }
     return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        return route.interfaceManager->GetLayerManager(route.interfaceHandle, layer, manager, managerHandle);
+        return route.lowerManager->GetLayerManager(route.lowerHandle, layer, manager, managerHandle);
     });
 }
 
@@ -403,13 +412,10 @@ bool CProtocolStackManager::CloseProtocolStackHandle(uint32_t handle, CErrorInfo
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
     // The entry lock of the calling thread is taken and released, a hold it had before included.
-    return m_registry != nullptr &&
-           m_registry->CloseEntry(handle, EHandleHold::ReleaseAtEnd,
-                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal,
-                                   ErrorCode::kHandleNotValid, m_errorHandling.get(), errorInfo},
-                                  ErrorCode::kInternal, [&](const SRoute& route) {
-                                      return route.interfaceManager->ClosePort(route.interfaceHandle, errorInfo);
-                                  });
+    // A handle on a gateway device leaves the device's handle open.
+    return CloseEntry(handle, errorInfo, [&](const SRoute& route) {
+        return route.interfaceManager == nullptr || route.interfaceManager->ClosePort(route.interfaceHandle, errorInfo);
+    });
 }
 
 bool CProtocolStackManager::CloseAllProtocolStackHandles(CErrorInfo* errorInfo)
@@ -494,7 +500,7 @@ bool CProtocolStackManager::GetDefaultInterfaceSettings(const CStdStr& stackName
 bool CProtocolStackManager::HasProtocolStack(const CStdStr& stackName)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    return FindProtocolStack(stackName) != nullptr;
+    return FindProtocolStack(stackName) != nullptr || FindGatewayProtocolStack(stackName) != nullptr;
 }
 
 bool CProtocolStackManager::SetDefaultPortSettings(const CStdStr& stackName, const CStdStr& interfaceName,
@@ -589,14 +595,18 @@ bool CProtocolStackManager::GetProtocolStackSettings(uint32_t handle, uint32_t* 
                                                      CErrorInfo* errorInfo)
 {
     return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        uint32_t portBaudrate = 0;
-        uint32_t portTimeout = 0;
-        if (!route.interfaceManager->GetPortSettings(route.interfaceHandle, &portBaudrate, &portTimeout,
-                                                     errorInfo))
+        uint32_t portBaudrate = route.stack->GetBaudrate();
+        uint32_t portTimeout = route.stack->GetTimeout();
+        // A handle on a gateway device answers with its stack copy's settings.
+        if (route.interfaceManager != nullptr)
         {
-            return false;
+            if (!route.interfaceManager->GetPortSettings(route.interfaceHandle, &portBaudrate, &portTimeout,
+                                                         errorInfo))
+            {
+                return false;
+            }
+            route.stack->SetTimeout(portTimeout);
         }
-        route.stack->SetTimeout(portTimeout);
         if (baudrate != nullptr)
         {
             *baudrate = portBaudrate;
@@ -620,8 +630,24 @@ bool CProtocolStackManager::SetProtocolStackSettings(uint32_t handle, uint32_t b
     }
     return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
         route.stack->SetTimeout(timeout);
-        return route.interfaceManager->SetPortSettings(route.interfaceHandle, baudrate, timeout, changeOnly,
-                                                       errorInfo);
+        if (route.interfaceManager != nullptr)
+        {
+            return route.interfaceManager->SetPortSettings(route.interfaceHandle, baudrate, timeout, changeOnly,
+                                                           errorInfo);
+        }
+        // The gateway device learns the time-out before its own handle's settings change.
+        auto* deviceGateway = dynamic_cast<CGatewayPStoDevice*>(route.stack->GetDeviceGateway());
+        if (deviceGateway != nullptr)
+        {
+            deviceGateway->SetTimeout(route.deviceManager, route.deviceHandle, timeout);
+        }
+        uint32_t deviceBaudrate = baudrate;
+        if (deviceBaudrate == 0)
+        {
+            route.deviceManager->GetProtocolStackSettings(route.deviceHandle, &deviceBaudrate, nullptr, nullptr);
+        }
+        return route.deviceManager->SetProtocolStackSettings(route.deviceHandle, deviceBaudrate, timeout, changeOnly,
+                                                             errorInfo);
     });
 }
 
@@ -632,28 +658,28 @@ bool CProtocolStackManager::GetProtocolStackName(uint32_t handle, CStdStr* name,
 
 bool CProtocolStackManager::GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+    return RunOnInterfaceRoute(handle, errorInfo, [&](const SRoute& route) {
         return route.interfaceManager->GetInterfaceName(route.interfaceHandle, name, errorInfo);
     });
 }
 
 bool CProtocolStackManager::GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+    return RunOnInterfaceRoute(handle, errorInfo, [&](const SRoute& route) {
         return route.interfaceManager->GetPortName(route.interfaceHandle, name, errorInfo);
     });
 }
 
 bool CProtocolStackManager::StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+    return RunOnInterfaceRoute(handle, errorInfo, [&](const SRoute& route) {
         return route.interfaceManager->StartTrace(route.interfaceHandle, fileName, errorInfo);
     });
 }
 
 bool CProtocolStackManager::StopLineTrace(uint32_t handle, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+    return RunOnInterfaceRoute(handle, errorInfo, [&](const SRoute& route) {
         return route.interfaceManager->StopTrace(route.interfaceHandle, errorInfo);
     });
 }
@@ -765,4 +791,405 @@ bool CProtocolStackManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
                                   {ErrorCode::kHandleNotValid, ErrorCode::kInternal,
                                    ErrorCode::kInternal, m_errorHandling.get(), errorInfo},
                                   work);
+}
+
+bool CProtocolStackManager::AddGatewayProtocolStack(const CStdStr& stackName, const CStdStr& deviceName,
+                                                    const CStdStr& deviceStackName, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (stackName.empty())
+    {
+        return false;
+    }
+    CProtocolStackBase* stack = FindGatewayProtocolStack(stackName);
+    std::unique_ptr<CProtocolStackBase> created;
+    if (stack == nullptr)
+    {
+        if (!CreateProtocolStack(stackName, created))
+        {
+            SetError(ErrorCode::kBadProtocolStackName, errorInfo);
+            return false;
+        }
+        stack = created.get();
+    }
+    stack->SetInstanceKey(m_instanceKey);
+    stack->SetEventSource(m_eventsSource.get());
+    if (!stack->AddGatewayDevice(deviceName, deviceStackName, errorInfo))
+    {
+        return false;
+    }
+    if (created)
+    {
+        m_gatewayStacks.push_back(std::move(created));
+    }
+    return true;
+}
+
+uint32_t CProtocolStackManager::OpenGatewayProtocolStackHandle(const CStdStr& stackName, const CStdStr& deviceName,
+                                                               uint32_t devicePsHandle, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
+    CGatewayDeviceManager* deviceManager = nullptr;
+    if (!FindDeviceCommandSetManagerOfStack(stackName, deviceName, &deviceManager, errorInfo))
+    {
+        return 0;
+    }
+    const uint32_t deviceHandle = deviceManager->OpenDeviceOnProtocolStackHandle(deviceName, devicePsHandle, errorInfo);
+    if (deviceHandle == 0)
+    {
+        return 0;
+    }
+    const uint32_t handle = RegisterOnDeviceHandle(stackName, *deviceManager, deviceHandle, deviceName, errorInfo);
+    if (handle == 0)
+    {
+        deviceManager->CloseDevice(deviceHandle, nullptr);
+    }
+    return handle;
+}
+
+uint32_t CProtocolStackManager::RegisterGatewayProtocolStackHandle(const CStdStr& stackName, uint32_t deviceHandle,
+                                                                   const CStdStr& deviceName, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        SetError(ErrorCode::kHandleNotValid, errorInfo);
+        return 0;
+    }
+    CGatewayDeviceManager* deviceManager = nullptr;
+    if (!FindDeviceCommandSetManagerOfStack(stackName, deviceName, &deviceManager, errorInfo))
+    {
+        return 0;
+    }
+    return RegisterOnDeviceHandle(stackName, *deviceManager, deviceHandle, deviceName, nullptr);
+}
+
+uint32_t CProtocolStackManager::RegisterOnDeviceHandle(const CStdStr& stackName, CGatewayDeviceManager& deviceManager,
+                                                       uint32_t deviceHandle, const CStdStr& deviceName,
+                                                       CErrorInfo* errorInfo)
+{
+    CProtocolStackBase* stack = FindGatewayProtocolStack(stackName);
+    if (stack == nullptr)
+    {
+        SetError(ErrorCode::kBadProtocolStackName, errorInfo);
+        return 0;
+    }
+    if (!stack->CreateDeviceGateway(deviceName))
+    {
+        SetError(ErrorCode::kBadDeviceName, errorInfo);
+        return 0;
+    }
+    stack->ReadDeviceHandleSettings(&deviceManager, deviceHandle);
+    return m_registry->RegisterDeviceHandle(stack, &deviceManager, deviceHandle);
+}
+
+bool CProtocolStackManager::CloseGatewayProtocolStackHandle(uint32_t handle, uint32_t value, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    return CloseEntry(handle, errorInfo, [&](const SRoute& route) {
+        // The device handle goes; the gateway device's own PS handle stays open.
+        if (route.deviceManager == nullptr ||
+            !route.deviceManager->CloseDeviceOnProtocolStackHandle(route.deviceHandle, value, errorInfo))
+        {
+            SetError(ErrorCode::kInternal, errorInfo);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::CloseAllGatewayProtocolStackHandles(uint32_t value, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    for (const CHandleRegistrationMap_PS::SDeviceEntry& entry : m_registry->GetDeviceEntries())
+    {
+        if (!CloseGatewayProtocolStackHandle(entry.handle, value, errorInfo))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CProtocolStackManager::CloseProtocolStackHandlesOnDevice(uint32_t deviceHandle, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    for (const CHandleRegistrationMap_PS::SDeviceEntry& entry : m_registry->GetDeviceEntries())
+    {
+        if (entry.deviceHandle == deviceHandle && !CloseProtocolStackHandle(entry.handle, errorInfo))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CProtocolStackManager::FindGatewayProtocolStackHandle(const CStdStr& stackName, const CStdStr& deviceName,
+                                                           const CLayerParameterStack* layerParameters,
+                                                           uint32_t* handle, CErrorInfo* errorInfo)
+{
+    if (handle != nullptr)
+    {
+        *handle = 0;
+    }
+    if (m_registry == nullptr)
+    {
+        return false;
+    }
+    uint8_t wantedNodeId = 0;
+    if (layerParameters != nullptr)
+    {
+        if (!layerParameters->GetParameter(Layer::Device, "NodeId", &wantedNodeId, sizeof(wantedNodeId)))
+        {
+            wantedNodeId = 0;
+        }
+    }
+    // How far the best entry matched: 0 nothing, 1 the stack, 2 also the device.
+    int bestMatch = 0;
+    uint32_t found = 0;
+    for (const CHandleRegistrationMap_PS::SDeviceEntry& entry : m_registry->GetDeviceEntries())
+    {
+        if (entry.stackName.CompareNoCase(stackName.c_str()) != 0)
+        {
+            continue;
+        }
+        bestMatch = std::max(bestMatch, 1);
+        if (entry.deviceName.CompareNoCase(deviceName.c_str()) != 0)
+        {
+            continue;
+        }
+        bestMatch = 2;
+        uint8_t nodeId = 0;
+        if (!entry.deviceManager->GetLayerParameter(Layer::Device, entry.deviceHandle, "NodeId", &nodeId,
+                                                    sizeof(nodeId), nullptr))
+        {
+            nodeId = 0;
+        }
+        if (nodeId == wantedNodeId)
+        {
+            found = entry.handle;
+            break;
+        }
+    }
+    if (found == 0)
+    {
+        static constexpr uint32_t kErrors[] = {ErrorCode::kBadProtocolStackName, ErrorCode::kBadDeviceName,
+                                               ErrorCode::kBadAddressParameters};
+        SetError(kErrors[bestMatch], errorInfo);
+        return false;
+    }
+    if (handle != nullptr)
+    {
+        *handle = found;
+    }
+    return true;
+}
+
+bool CProtocolStackManager::GetGatewayDeviceHandle(uint32_t handle, uint32_t* deviceHandle, CErrorInfo* errorInfo)
+{
+    return RunOnGatewayRoute(handle, errorInfo, [&](const SRoute& route) {
+        if (deviceHandle != nullptr)
+        {
+            *deviceHandle = route.deviceHandle;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::GetGatewayDeviceProtocolStackHandle(uint32_t handle, uint32_t* psHandle,
+                                                                CErrorInfo* errorInfo)
+{
+    return RunOnGatewayRoute(handle, errorInfo, [&](const SRoute& route) {
+        if (!route.deviceManager->GetProtocolStackHandle(route.deviceHandle, psHandle, nullptr))
+        {
+            SetError(ErrorCode::kInternal, errorInfo);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::IsGatewayDeviceHandle(uint32_t deviceHandle, uint32_t handle)
+{
+    return m_registry != nullptr && m_registry->IsOnDeviceHandle(handle, deviceHandle);
+}
+
+bool CProtocolStackManager::GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
+{
+    return RunOnGatewayRoute(handle, errorInfo, [&](const SRoute& route) {
+        return route.deviceManager->GetDeviceName(route.deviceHandle, name, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetInterfaceHandle(uint32_t handle, uint32_t* interfaceHandle, CErrorInfo* errorInfo)
+{
+    return RunOnInterfaceRoute(handle, errorInfo, [&](const SRoute& route) {
+        if (interfaceHandle != nullptr)
+        {
+            *interfaceHandle = route.interfaceHandle;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::IsOnInterfaceHandle(uint32_t interfaceHandle, uint32_t handle)
+{
+    SRoute route;
+    return m_registry != nullptr && m_registry->FindRoute(handle, route) && route.interfaceManager != nullptr &&
+           interfaceHandle != 0 && route.interfaceHandle == interfaceHandle;
+}
+
+bool CProtocolStackManager::GetDeviceProtocolStackNameSelection(const CStdStr& stackName, const CStdStr& deviceName,
+                                                                std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    return WithGatewayProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        return stack.GetDeviceProtocolStackNameSelection(deviceName, names, errorInfo);
+    });
+}
+
+bool CProtocolStackManager::GetGatewayProtocolStackNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    if (names == nullptr)
+    {
+        SetError(ErrorCode::kNullPointer, errorInfo);
+        return false;
+    }
+    names->clear();
+    for (const auto& stack : m_gatewayStacks)
+    {
+        names->push_back(stack->GetStackName());
+    }
+    return true;
+}
+
+bool CProtocolStackManager::GetDeviceNameSelection(const CStdStr& stackName, std::vector<CStdStr>* names,
+                                                   CErrorInfo* errorInfo)
+{
+    return WithGatewayProtocolStack(stackName, errorInfo,
+                                    [&](CProtocolStackBase& stack) { return stack.GetDeviceNames(names, errorInfo); });
+}
+
+bool CProtocolStackManager::ReservedStackQuery(const CStdStr& stackName, uint32_t value, CErrorInfo* errorInfo)
+{
+    return WithProtocolStack(stackName, errorInfo,
+                             [&](CProtocolStackBase& stack) { return stack.ReservedQuery(value, errorInfo); });
+}
+
+bool CProtocolStackManager::ReservedHandleCall(uint32_t handle, uint32_t value, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo,
+                       [&](const SRoute& route) { return route.stack->ReservedValueCall(value, errorInfo); });
+}
+
+bool CProtocolStackManager::ReservedHandleWordCall(uint32_t handle, uint16_t value, CErrorInfo* errorInfo)
+{
+    return RunOnHandle(handle, errorInfo,
+                       [&](const SRoute& route) { return route.stack->ReservedWordCall(value, errorInfo); });
+}
+
+bool CProtocolStackManager::AddProtocolStackManager(const CStdStr& stackName, const CStdStr& deviceName,
+                                                    std::unique_ptr<CProtocolStackManager> manager)
+{
+    CErrorInfo discarded;
+    CGatewayDeviceManager* deviceManager = nullptr;
+    return FindDeviceCommandSetManagerOfStack(stackName, deviceName, &deviceManager, &discarded) &&
+           deviceManager->AddProtocolStackManager(deviceName, std::move(manager));
+}
+
+bool CProtocolStackManager::GetProtocolStackManager(const CStdStr& stackName, const CStdStr& deviceName,
+                                                    const CStdStr& deviceStackName, CProtocolStackManager** manager)
+{
+    CErrorInfo discarded;
+    CGatewayDeviceManager* deviceManager = nullptr;
+    return FindDeviceCommandSetManagerOfStack(stackName, deviceName, &deviceManager, &discarded) &&
+           deviceManager->FindProtocolStackManager(deviceName, deviceStackName, manager);
+}
+
+CProtocolStackBase* CProtocolStackManager::FindGatewayProtocolStack(const CStdStr& stackName) const
+{
+    for (const auto& stack : m_gatewayStacks)
+    {
+        if (stack->GetStackName().CompareNoCase(stackName.c_str()) == 0)
+        {
+            return stack.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CProtocolStackManager::WithGatewayProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo,
+                                                     const std::function<bool(CProtocolStackBase&)>& work)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackBase* stack = FindGatewayProtocolStack(stackName);
+    if (stack == nullptr)
+    {
+        SetError(ErrorCode::kBadProtocolStackName, errorInfo);
+        return false;
+    }
+    return work(*stack);
+}
+
+bool CProtocolStackManager::FindDeviceCommandSetManagerOfStack(const CStdStr& stackName, const CStdStr& deviceName,
+                                                               CGatewayDeviceManager** deviceManager,
+                                                               CErrorInfo* errorInfo)
+{
+    return WithGatewayProtocolStack(stackName, errorInfo, [&](CProtocolStackBase& stack) {
+        if (!stack.FindDeviceCommandSetManager(deviceName, deviceManager))
+        {
+            SetError(ErrorCode::kBadDeviceName, errorInfo);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CProtocolStackManager::RunOnRoute(uint32_t handle, CErrorInfo* errorInfo, bool interfaceRoute,
+                                       const std::function<bool(const SRoute&)>& work)
+{
+    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
+        if ((interfaceRoute ? route.interfaceManager == nullptr : route.deviceManager == nullptr))
+        {
+            SetError(ErrorCode::kInternal, errorInfo);
+            return false;
+        }
+        return work(route);
+    });
+}
+
+bool CProtocolStackManager::RunOnInterfaceRoute(uint32_t handle, CErrorInfo* errorInfo,
+                                                const std::function<bool(const SRoute&)>& work)
+{
+    return RunOnRoute(handle, errorInfo, true, work);
+}
+
+bool CProtocolStackManager::RunOnGatewayRoute(uint32_t handle, CErrorInfo* errorInfo,
+                                              const std::function<bool(const SRoute&)>& work)
+{
+    return RunOnRoute(handle, errorInfo, false, work);
+}
+
+bool CProtocolStackManager::CloseEntry(uint32_t handle, CErrorInfo* errorInfo,
+                                       const std::function<bool(const SRoute&)>& closeBelow)
+{
+    // The entry lock of the calling thread is taken and released, a hold it had before included.
+    return m_registry != nullptr &&
+           m_registry->CloseEntry(handle, EHandleHold::ReleaseAtEnd,
+                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kHandleNotValid,
+                                   m_errorHandling.get(), errorInfo},
+                                  ErrorCode::kInternal, closeBelow);
 }

@@ -1,7 +1,9 @@
 // CProtocolStackManager: the layer manager of the protocol stack layer (layer 2, "Protocol
 // Layer"). A device object makes one with its instance key, sets up the protocol stacks it uses
 // through it, opens protocol-stack handles (from 0x20001 on) for a stack on a port of an
-// interface and runs protocol-stack commands on them. The stacks in the manager's list are
+// interface, or for a stack carried through a device that serves as its gateway (CANopen through
+// a drive: the handle's lower end is the gateway device's DCS handle), and runs protocol-stack
+// commands on them. The stacks set up on gateway devices are a list of their own. The stacks in the manager's list are
 // templates; a handle runs on the copy that the handle registry of the key made when it was
 // opened, so every manager of one key can use every handle of that key.
 //
@@ -25,7 +27,9 @@
 #include <memory>
 #include <vector>
 
+class CGatewayDeviceManager;
 class CInterfaceManager;
+class CLayerParameterStack;
 
 class CProtocolStackManager : public CProtocolStackManagerBase
 {
@@ -111,6 +115,45 @@ public:
     virtual bool CloseAllProtocolStackHandles(CErrorInfo* errorInfo);
     // Whether no handle is open under the key.
     virtual bool IsEmpty();
+
+    // The gateway-device route. AddGatewayProtocolStack sets up the stack to be carried through
+    // the device, which is itself reached by the device's stack (0x10000006 for a stack name the
+    // factory does not know); the device gets a device command set manager of the stack's.
+    virtual bool AddGatewayProtocolStack(const CStdStr& stackName, const CStdStr& deviceName,
+                                         const CStdStr& deviceStackName, CErrorInfo* errorInfo);
+    // Opens a device handle for the device on its open PS handle and a handle of the stack over
+    // it; the device handle is closed again when no handle comes of it. 0x10000001 without
+    // registry, 0x10000006 for a stack and 0x10000005 for a device not set up, 0x10000005 for a
+    // device the stack makes no gateway for.
+    virtual uint32_t OpenGatewayProtocolStackHandle(const CStdStr& stackName, const CStdStr& deviceName,
+                                                    uint32_t devicePsHandle, CErrorInfo* errorInfo);
+    // A handle of the stack over a device handle that is open already (and stays so on failure).
+    virtual uint32_t RegisterGatewayProtocolStackHandle(const CStdStr& stackName, uint32_t deviceHandle,
+                                                        const CStdStr& deviceName, CErrorInfo* errorInfo);
+    // Frees the handle and gives up its device handle, leaving the device's own PS handle open
+    // (the value is handed down as that handle); 0x10000001 for a handle on an interface.
+    virtual bool CloseGatewayProtocolStackHandle(uint32_t handle, uint32_t value, CErrorInfo* errorInfo);
+    // CloseGatewayProtocolStackHandle for every handle on a gateway device; the others stay.
+    virtual bool CloseAllGatewayProtocolStackHandles(uint32_t value, CErrorInfo* errorInfo);
+    // Frees every handle whose lower end is that device handle (the device handle itself is
+    // left to its owner, who is closing it).
+    virtual bool CloseProtocolStackHandlesOnDevice(uint32_t deviceHandle, CErrorInfo* errorInfo);
+    // The handle of the stack on the device whose layer-3 "NodeId" equals the one of the layer
+    // parameters (0 without one): 0x10000006 when no handle has the stack, 0x10000005 when none
+    // also has the device, 0x10000017 when none also has the node id.
+    virtual bool FindGatewayProtocolStackHandle(const CStdStr& stackName, const CStdStr& deviceName,
+                                                const CLayerParameterStack* layerParameters, uint32_t* handle,
+                                                CErrorInfo* errorInfo);
+    // The device handle below a handle on a gateway device, and the PS handle below that device
+    // handle; 0x10000001 for a handle on an interface.
+    virtual bool GetGatewayDeviceHandle(uint32_t handle, uint32_t* deviceHandle, CErrorInfo* errorInfo);
+    virtual bool GetGatewayDeviceProtocolStackHandle(uint32_t handle, uint32_t* psHandle, CErrorInfo* errorInfo);
+    // Whether the handle runs on exactly that device handle. No lock.
+    virtual bool IsGatewayDeviceHandle(uint32_t deviceHandle, uint32_t handle);
+    // The interface handle below a handle on an interface (0x10000001 for one on a gateway
+    // device), and whether the handle runs on that interface handle (no lock).
+    virtual bool GetInterfaceHandle(uint32_t handle, uint32_t* interfaceHandle, CErrorInfo* errorInfo);
+    virtual bool IsOnInterfaceHandle(uint32_t interfaceHandle, uint32_t handle);
     // The handle of the stack on that interface and port (names without regard to case):
     // 0x10000006 when no handle has the stack, 0x10000007 when none also has the interface,
     // 0x10000008 when none also has the port.
@@ -137,6 +180,17 @@ public:
     virtual bool UpdatePorts(const CStdStr& stackName, const CStdStr& interfaceName, CErrorInfo* errorInfo);
     // The names of the manager's stacks in list order; 0x10000002 for a null list.
     virtual bool GetProtocolStackNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo);
+    // The same over the stacks set up on gateway devices, and, of one such stack, its devices and
+    // the stacks set up for one of them (0x10000006 for a stack not set up on a gateway device).
+    virtual bool GetGatewayProtocolStackNameSelection(std::vector<CStdStr>* names, CErrorInfo* errorInfo);
+    virtual bool GetDeviceNameSelection(const CStdStr& stackName, std::vector<CStdStr>* names,
+                                        CErrorInfo* errorInfo);
+    virtual bool GetDeviceProtocolStackNameSelection(const CStdStr& stackName, const CStdStr& deviceName,
+                                                     std::vector<CStdStr>* names, CErrorInfo* errorInfo);
+    // Kept free for later use: every stack answers 0.
+    virtual bool ReservedStackQuery(const CStdStr& stackName, uint32_t value, CErrorInfo* errorInfo);
+    virtual bool ReservedHandleCall(uint32_t handle, uint32_t value, CErrorInfo* errorInfo);
+    virtual bool ReservedHandleWordCall(uint32_t handle, uint16_t value, CErrorInfo* errorInfo);
     virtual bool GetInterfaceNameSelection(const CStdStr& stackName, std::vector<CStdStr>* names,
                                            CErrorInfo* errorInfo);
     virtual bool GetPortNameSelection(const CStdStr& stackName, const CStdStr& interfaceName,
@@ -154,17 +208,22 @@ public:
     // devices hold.
     static constexpr uint32_t kMaxTimeout = 0xFFFF;
 
-    // The port's baud rate and time-out (the stack copy takes the time-out); null outputs are
-    // skipped.
+    // The port's baud rate and time-out (the stack copy takes the time-out); on a gateway device
+    // the stack copy's. Null outputs are skipped.
     virtual bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
                                           CErrorInfo* errorInfo);
-    // The stack copy's time-out, then the port's settings. A time-out above kMaxTimeout is
+    // The stack copy's time-out, then the port's settings; on a gateway device the time-out goes
+    // to the stack's gateway first, then to the device handle's settings (a baud rate of 0 keeps
+    // the device handle's). A time-out above kMaxTimeout is
     // refused with 0x1000000C and changes nothing. A time-out of 0 is taken: with it a
     // ZeltoSerialV2 request fails with 0x34000007 before any byte of its answer is read, and a
     // ZeltoSerialV1 or InfoteamSerial request waits for its answer during one read of the port.
     virtual bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
                                           CErrorInfo* errorInfo);
     virtual bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
+    // The gateway device's name (0x10000001 for a handle on an interface), and the interface
+    // and port names (0x10000001 for a handle on a gateway device).
+    virtual bool GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
     virtual bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
     virtual bool GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo);
     // The line trace of the handle's port, into a file.
@@ -179,6 +238,12 @@ public:
                                      CInterfaceManager** interfaceManager);
     virtual std::unique_ptr<CInterfaceManager> RemoveInterfaceManager(const CStdStr& stackName,
                                                                       CInterfaceManager* interfaceManager);
+    // The protocol stack managers of a device that a stack set up on a gateway device holds;
+    // false (errors dropped) when the stack or the device is not found.
+    virtual bool AddProtocolStackManager(const CStdStr& stackName, const CStdStr& deviceName,
+                                         std::unique_ptr<CProtocolStackManager> manager);
+    virtual bool GetProtocolStackManager(const CStdStr& stackName, const CStdStr& deviceName,
+                                         const CStdStr& deviceStackName, CProtocolStackManager** manager);
     // A new manager like this one with instance key 0; the caller owns it.
     virtual std::unique_ptr<CProtocolStackManager> CreateInstance() const;
 
@@ -197,6 +262,17 @@ private:
     // The first stack of the list whose name equals the name without regard to case; none
     // otherwise. Called under the manager lock.
     CProtocolStackBase* FindProtocolStack(const CStdStr& stackName) const;
+    CProtocolStackBase* FindGatewayProtocolStack(const CStdStr& stackName) const;
+    bool WithGatewayProtocolStack(const CStdStr& stackName, CErrorInfo* errorInfo,
+                                  const std::function<bool(CProtocolStackBase&)>& work);
+    // The device command set manager of the gateway stack that has the device: 0x10000006,
+    // 0x10000005.
+    bool FindDeviceCommandSetManagerOfStack(const CStdStr& stackName, const CStdStr& deviceName,
+                                            CGatewayDeviceManager** deviceManager, CErrorInfo* errorInfo);
+    // The gateway stack's gateway for the device, the device handle's settings into the stack and
+    // the registration. Called under the manager lock.
+    uint32_t RegisterOnDeviceHandle(const CStdStr& stackName, CGatewayDeviceManager& deviceManager,
+                                    uint32_t deviceHandle, const CStdStr& deviceName, CErrorInfo* errorInfo);
     // Asks the port-update workers of the stacks to stop. Called under the manager lock.
     void RequestStopOfWorkersLocked();
     // The stack of the name from the list, or a new one (created), given the manager's key and
@@ -214,7 +290,15 @@ private:
                                      CInterfaceManager** interfaceManager, CErrorInfo* errorInfo);
     // The frame of the per-handle operations (see above).
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
+    // The same for the operations of one route only: 0x10000001 on the other.
+    bool RunOnRoute(uint32_t handle, CErrorInfo* errorInfo, bool interfaceRoute,
+                    const std::function<bool(const SRoute&)>& work);
+    bool RunOnInterfaceRoute(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
+    bool RunOnGatewayRoute(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
+    // The frame of the single closes: closeBelow gives up what the handle holds below.
+    bool CloseEntry(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
 
     CHandleRegistrationMap_PS* m_registry = nullptr;
     std::vector<std::unique_ptr<CProtocolStackBase>> m_stacks;
+    std::vector<std::unique_ptr<CProtocolStackBase>> m_gatewayStacks;
 };

@@ -4,6 +4,7 @@
 #include "protocol/GatewayCANopenToAdapter.h"
 
 #include <array>
+#include <atomic>
 
 namespace
 {
@@ -39,6 +40,33 @@ const SKindGateway* FindKind(const CStdStr& interfaceName)
     for (const SKindGateway& entry : kKindGateways)
     {
         if (kind.CompareNoCase(entry.kind) == 0)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The devices that can serve as the stack's gateway, and the maker the layer above put in place.
+struct SGatewayDevice
+{
+    const char* deviceName;
+    std::atomic<CProtocolStack_CANopen::DeviceGatewayMaker> maker;
+};
+
+constinit std::array<SGatewayDevice, 5> gatewayDevices = {{
+    {"KORA", nullptr},
+    {"KORA2", nullptr},
+    {"KORA4", nullptr},
+    {"KORA P", nullptr},
+    {"KORA2 P", nullptr},
+}};
+
+SGatewayDevice* FindGatewayDevice(const CStdStr& deviceName)
+{
+    for (SGatewayDevice& entry : gatewayDevices)
+    {
+        if (deviceName.CompareNoCase(entry.deviceName) == 0)
         {
             return &entry;
         }
@@ -110,6 +138,23 @@ bool CProtocolStack_CANopen::CreateGateway(const CStdStr& interfaceName)
     return true;
 }
 
+bool CProtocolStack_CANopen::CreateDeviceGateway(const CStdStr& deviceName)
+{
+    ReplaceDeviceGateway(nullptr);
+    std::unique_ptr<CGateway> gateway = CreateDeviceGatewayByName(deviceName);
+    if (!gateway)
+    {
+        return false;
+    }
+    ReplaceDeviceGateway(std::move(gateway));
+    return true;
+}
+
+bool CProtocolStack_CANopen::IsDeviceSupported(const CStdStr&) const
+{
+    return true;
+}
+
 bool CProtocolStack_CANopen::GetCommandInfo(CStdStr* text)
 {
     return WriteCommandInfo(text, false);
@@ -142,4 +187,35 @@ CStdStr CProtocolStack_CANopen::GetInterfaceKind(const CStdStr& interfaceName)
 {
     const SKindGateway* entry = FindKind(interfaceName);
     return entry != nullptr ? CStdStr(entry->kind) : CStdStr();
+}
+
+void CProtocolStack_CANopen::GetGatewayDeviceNames(std::vector<CStdStr>* names)
+{
+    if (names == nullptr)
+    {
+        return;
+    }
+    names->clear();
+    for (const SGatewayDevice& entry : gatewayDevices)
+    {
+        names->push_back(entry.deviceName);
+    }
+}
+
+bool CProtocolStack_CANopen::SetDeviceGatewayMaker(const CStdStr& deviceName, DeviceGatewayMaker maker)
+{
+    SGatewayDevice* entry = FindGatewayDevice(deviceName);
+    if (entry == nullptr)
+    {
+        return false;
+    }
+    entry->maker.store(maker);
+    return true;
+}
+
+std::unique_ptr<CGatewayPStoDevice> CProtocolStack_CANopen::CreateDeviceGatewayByName(const CStdStr& deviceName)
+{
+    const SGatewayDevice* entry = FindGatewayDevice(deviceName);
+    const DeviceGatewayMaker maker = entry != nullptr ? entry->maker.load() : nullptr;
+    return maker != nullptr ? maker() : nullptr;
 }

@@ -6,10 +6,9 @@
 #include "device/DeviceCommandSetManager.h"
 #include "kmx/VirtualDeviceKinds.h"
 #include "kmx/VirtualDeviceManagerEvents.h"
+#include "protocol/ProtocolStackManager.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using namespace vdtest;
 
@@ -245,12 +244,21 @@ TEST_F(VirtualDeviceBaseTest, AskingForTheStacksOfADeviceRegistersNothing)
     EXPECT_EQ(errorInfo.GetErrorCode(), 0u);
 }
 
-TEST_F(VirtualDeviceBaseTest, AGatewayStackRegistrationIsRefusedWithoutLeavingAManager)
+TEST_F(VirtualDeviceBaseTest, AGatewayStackRegistrationKeepsItsManagerOnlyOnSuccess)
 {
     CErrorInfo errorInfo;
-    EXPECT_FALSE(m_virtualDevice->AddGatewayProtocolStack("KORA4", "CANopen", "KORA4", kV2, &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), 0x10000010u);
+    // A stack the family does not speak.
+    EXPECT_FALSE(m_virtualDevice->AddGatewayProtocolStack("KORA4", "NO STACK", "KORA4", kV2, &errorInfo));
     EXPECT_TRUE(m_virtualDevice->GetDeviceManagers().empty());
+
+    ASSERT_TRUE(m_virtualDevice->AddGatewayProtocolStack("KORA4", "CANopen", "KORA4", kV2, &errorInfo));
+    ASSERT_EQ(m_virtualDevice->GetDeviceManagers().size(), 1u);
+    CProtocolStackManager* stackManager = nullptr;
+    ASSERT_TRUE(m_virtualDevice->GetDeviceManagers().front()->FindProtocolStackManager("KORA4", "CANopen",
+                                                                                       &stackManager));
+    std::vector<CStdStr> gatewayStacks;
+    ASSERT_TRUE(stackManager->GetGatewayProtocolStackNameSelection(&gatewayStacks, nullptr));
+    EXPECT_EQ(gatewayStacks, std::vector<CStdStr>{"CANopen"});
     EXPECT_TRUE(m_virtualDevice->AddGatewayProtocolStack("", "CANopen", "KORA4", kV2, nullptr));
 }
 
