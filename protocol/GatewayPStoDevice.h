@@ -16,11 +16,8 @@ class CGatewayPStoDevice : public CGateway
 public:
     // Gives the gateway device the time-out (ms) of the stack's commands when the stack's settings
     // change; the manager and handle are those of the gateway device. The base answers true.
-    virtual bool SetTimeout(CLayerManagerBase* deviceLayer, uint32_t deviceHandle, uint32_t timeout)
+    virtual bool SetTimeout(CLayerManagerBase* /*deviceLayer*/, uint32_t /*deviceHandle*/, uint32_t /*timeout*/)
     {
-        static_cast<void>(deviceLayer);
-        static_cast<void>(deviceHandle);
-        static_cast<void>(timeout);
         return true;
     }
 };

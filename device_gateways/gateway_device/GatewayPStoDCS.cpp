@@ -967,9 +967,10 @@ bool CGatewayPStoDCS::DeviceSegmentRead(const STarget& target, const SAddress& a
         break;
     }
     case ESegmentProtocol::Kora4: {
+        // A count beyond the data the device returned is not made up with zeros.
         const auto control = Return<uint8_t>(*deviceCommand, 1);
         count = Return<uint32_t>(*deviceCommand, 2);
-        data = Fitted(ReturnBytes(*deviceCommand, 3), count);
+        data = ReturnBytes(*deviceCommand, 3);
         last = (control & kKora4LastBit) != 0;
         break;
     }

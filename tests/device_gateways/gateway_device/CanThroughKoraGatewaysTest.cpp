@@ -406,6 +406,18 @@ TEST(CanThroughGatewayDevice, CommandsAMemberDoesNotServeAreNotHandled)
     }
 }
 
+// Asked without a lower layer (whether it serves a command), a gateway answers and runs nothing.
+TEST(CanThroughGatewayDevice, SupportProbeRunsNothing)
+{
+    CGatewayCANopenToKora2 gateway;
+    for (const uint32_t id : {C::kInitiateSdoDownload, C::kSendLssFrame, C::kCleanupCommunication, C::kReadCanFrame})
+    {
+        C command(id);
+        EXPECT_EQ(gateway.ProcessCommand(&command, nullptr, 0, 0), id == C::kReadCanFrame ? 0 : 1) << id;
+        EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
+    }
+}
+
 // SetTimeout writes the time-out to the gateway device itself; more than 0xFFFF ms is written as
 // 0xFFFF, not as its low 16 bits.
 TEST(CanThroughGatewayDevice, SetTimeoutWritesTheGatewayDevicesObject)
