@@ -8,7 +8,9 @@
 #include "device_gateways/canopen/GatewayLumoToCANopen.h"
 #include "device_gateways/canopen/GatewayTorvToCANopen.h"
 #include "device_gateways/canopen/GatewayVintoToCANopen.h"
+#include "device_gateways/ethercat/GatewayKora3ToEtherCAT.h"
 #include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
+#include "device_gateways/ethercat/GatewaySorivToEtherCAT.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV1.h"
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
@@ -113,7 +115,7 @@ constexpr SDeviceFamilyDefinition kKora2 = {
 constexpr const char* kEtherCatFirstStacks[] = {kEtherCat, kSerialV2};
 constexpr const char* kSerialFirstStacks[] = {kSerialV2, kEtherCat};
 constexpr SDeviceGatewayDefinition kKora3Gateways[] = {
-    {kSerialV2, MakeGateway<CGatewayKora3ToZeltoSerialV2>}, {kEtherCat, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayKora3ToZeltoSerialV2>}, {kEtherCat, MakeGateway<CGatewayKora3ToEtherCAT>}};
 constexpr SDeviceFamilyDefinition kKora3 = {
     .deviceName = "KORA3",
     .producerName = "Device_Kora3",
@@ -230,7 +232,7 @@ constexpr SDeviceFamilyDefinition kPrax = {
 
 // Soriv
 constexpr SDeviceGatewayDefinition kSorivGateways[] = {
-    {kSerialV2, MakeGateway<CGatewaySorivToZeltoSerialV2>}, {kEtherCat, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewaySorivToZeltoSerialV2>}, {kEtherCat, MakeGateway<CGatewaySorivToEtherCAT>}};
 constexpr SDeviceGatewaySetting kStationSettings[] = {{"StationId", 2, 0}, {"PositionAddr", 2, 0}};
 constexpr SDeviceFamilyDefinition kSoriv = {
     .deviceName = "SORIV",
