@@ -36,6 +36,23 @@ constexpr SEtherCatSdoTraits kKora4Traits = {
     .acceptEarlyLastSegment = true,
 };
 
+constexpr SEtherCatFoeTraits kKora4FileTraits = {
+    .readFile = CGatewayKora4ToEtherCAT::kReadFile,
+    .writeFile = CGatewayKora4ToEtherCAT::kWriteFile,
+    .initiateSegmentedWriteFile = CGatewayKora4ToEtherCAT::kInitiateSegmentedWriteFile,
+    .initiateSegmentedReadFile = CGatewayKora4ToEtherCAT::kInitiateSegmentedReadFile,
+    .segmentWriteFile = CGatewayKora4ToEtherCAT::kSegmentWriteFile,
+    .segmentReadFile = CGatewayKora4ToEtherCAT::kSegmentReadFile,
+    .readRequestName = "FoE - ReadRequest",
+    .writeRequestName = "FoE - WriteRequest",
+    .receiveAckName = "FoE - ReadAckRequest",
+    .sendAckName = "FoE - WriteAckRequest",
+    .receiveDataName = "FoE - ReadDataRequest",
+    .sendDataName = "FoE - WriteDataRequest",
+    .minimumRequestLength = 7,
+    .minimumAckLength = 6,
+};
+
 void LogLine(const char* prefix, const char* word, bool lineFeed)
 {
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType),
@@ -110,9 +127,15 @@ const CGatewayKora4ToEtherCAT::SHandler CGatewayKora4ToEtherCAT::kHandlers[] = {
     {kInitEsm, &CGatewayKora4ToEtherCAT::InitEsm},
     {kChangeEsmState, &CGatewayKora4ToEtherCAT::ChangeEsmState},
     {kGetEsmState, &CGatewayKora4ToEtherCAT::GetEsmState},
+    {kReadFile, &CGatewayKora4ToEtherCAT::FileCommand},
+    {kWriteFile, &CGatewayKora4ToEtherCAT::FileCommand},
+    {kInitiateSegmentedWriteFile, &CGatewayKora4ToEtherCAT::FileCommand},
+    {kInitiateSegmentedReadFile, &CGatewayKora4ToEtherCAT::FileCommand},
+    {kSegmentWriteFile, &CGatewayKora4ToEtherCAT::FileCommand},
+    {kSegmentReadFile, &CGatewayKora4ToEtherCAT::FileCommand},
 };
 
-CGatewayKora4ToEtherCAT::CGatewayKora4ToEtherCAT() : m_exchange(kKora4Traits)
+CGatewayKora4ToEtherCAT::CGatewayKora4ToEtherCAT() : m_exchange(kKora4Traits), m_files(m_exchange, kKora4FileTraits)
 {
     auto unlock = std::make_unique<CCommand_PS_EtherCAT>(EtherCat::kUnlockMailboxService);
     unlock->SetJournalingFlag(0);
@@ -569,4 +592,14 @@ bool CGatewayKora4ToEtherCAT::AbortTransfer(CCommandRoot& command, const SEtherC
     command.SetResult(ok ? 1 : 0, &errorInfo);
     ReleaseLocks(command, target);
     return ok;
+}
+
+bool CGatewayKora4ToEtherCAT::FileCommand(CCommandRoot& command, const SEtherCatTarget& target)
+{
+    return m_files.ProcessFileCommand(command, target, *this,
+                                      [this] {
+                                          RefreshMailboxConfiguration();
+                                          return m_mailboxes;
+                                      },
+                                      *m_unlockCommand);
 }

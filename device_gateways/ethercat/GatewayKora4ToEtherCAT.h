@@ -5,12 +5,14 @@
 // mailbox polled until the answer matches, the slave aborts or the time-out ends. The register
 // and state-machine commands become single ESC register datagrams; "Init ESM" hands the slave's
 // identity and SyncManager and FMMU configuration to a state machine, from which later object
-// access takes its mailboxes (the boot mailboxes while the slave is in BOOT).
+// access takes its mailboxes (the boot mailboxes while the slave is in BOOT). The file commands
+// run over FoE through the shared file transfer engine.
 //
 // A segmented transfer keeps the gateway lock and the locks below for the command's owner from
 // the initiating command to the last segment, a failure or AbortTransfer.
 #pragma once
 
+#include "device_gateways/ethercat/EtherCatFoeTransfer.h"
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 #include "device_gateways/ethercat/Kora4EtherCatStateMachine.h"
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
@@ -34,6 +36,12 @@ public:
     static constexpr uint32_t kInitEsm = 0x70060;
     static constexpr uint32_t kChangeEsmState = 0x70061;
     static constexpr uint32_t kGetEsmState = 0x70062;
+    static constexpr uint32_t kReadFile = 0x70070;
+    static constexpr uint32_t kWriteFile = 0x70071;
+    static constexpr uint32_t kInitiateSegmentedWriteFile = 0x70072;
+    static constexpr uint32_t kInitiateSegmentedReadFile = 0x70073;
+    static constexpr uint32_t kSegmentWriteFile = 0x70074;
+    static constexpr uint32_t kSegmentReadFile = 0x70075;
 
     CGatewayKora4ToEtherCAT();
     ~CGatewayKora4ToEtherCAT() override;
@@ -68,6 +76,8 @@ private:
     bool ChangeEsmState(CCommandRoot& command, const SEtherCatTarget& target);
     bool ReadEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
     bool WriteEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
+    // Files, over FoE, with the mailboxes refreshed under the lock.
+    bool FileCommand(CCommandRoot& command, const SEtherCatTarget& target);
 
     // The frame of an object dictionary command: the begin line, the gateway lock (which a
     // segment's owner must hold already), the mailboxes and the station address; then the
@@ -109,6 +119,7 @@ private:
     void SetGatewayFailure(uint32_t code, CErrorInfo& errorInfo) const;
 
     CEtherCatSdoExchange m_exchange;
+    CEtherCatFoeTransfer m_files;
     CEtherCatEscRegisterRequests m_registers{EEtherCatGatewayClass::Kora4};
     CCommand_PS_EtherCAT* m_unlockCommand = nullptr;
     std::unique_ptr<CKora4EtherCatStateMachine> m_stateMachine;

@@ -1,0 +1,546 @@
+#include "device_gateways/ethercat/EtherCatFoeTransfer.h"
+
+#include "core/error/ErrorCodes.h"
+#include "core/gateway/Gateway.h"
+#include "core/log/Log.h"
+#include "core/platform/DvxClock.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace
+{
+using EtherCat = CCommand_PS_EtherCAT;
+
+constexpr uint8_t kFprd = 4;
+constexpr uint8_t kFpwr = 5;
+constexpr uint16_t kLengthMask = 0x07FF;
+constexpr uint16_t kFoeHeaderLength = 6;
+constexpr uint8_t kPriorityBits = 0xC0;
+constexpr uint8_t kTypeBits = 0x0F;
+constexpr uint8_t kKeepLock = 1;
+constexpr uint8_t kFiller = 0xBA;
+constexpr int kDeviceLogLayerType = 1;
+
+void LogLine(const char* prefix, const char* name, bool lineFeed)
+{
+    Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType),
+        CStdStr(std::string(prefix) + name + (lineFeed ? "\n" : "")));
+}
+
+template <class T>
+T Input(const CCommandRoot& command, int index)
+{
+    T value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
+{
+    std::vector<uint8_t> bytes(command.GetParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+template <class T>
+void Return(CCommandRoot& command, int index, T value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+// The file name: the bytes up to the first zero, at most 259 of them.
+std::vector<uint8_t> FileName(const CCommandRoot& command)
+{
+    std::vector<uint8_t> name = InputBytes(command, 1);
+    name.erase(std::find(name.begin(), name.end(), uint8_t{0}), name.end());
+    name.resize(std::min<size_t>(name.size(), CEtherCatFoeTransfer::kLongestFileName));
+    return name;
+}
+
+// One FoE telegram as it is sent, and what came back.
+struct SPacket
+{
+    uint32_t commandId = 0;
+    const char* name = "";
+    bool fromSlave = false;
+    uint8_t opcode = 0;
+    uint32_t field = 0;
+    std::vector<uint8_t> bytes;
+    uint16_t minimumLength = 0;
+    uint8_t keepLock = kKeepLock;
+};
+
+struct SReturned
+{
+    bool ran = false;
+    // Address, priority bits and type as sent.
+    bool sameHeader = false;
+    uint8_t opcode = 0;
+    uint32_t field = 0;
+    std::vector<uint8_t> bytes;
+    CErrorInfo errorInfo;
+};
+
+// A failure of the slave's ERROR with a code of its own, else the telegram's error, else the code.
+void Fail(const SReturned& returned, uint32_t code, const CErrorProducer* producer, CErrorInfo& errorInfo)
+{
+    if (returned.ran && returned.opcode == CEtherCatFoeTransfer::kError && returned.field != 0)
+    {
+        errorInfo = CErrorInfo();
+        errorInfo.SetError(returned.field);
+        return;
+    }
+    errorInfo.Assign(returned.errorInfo);
+    if (errorInfo.GetErrorCode() == 0)
+    {
+        errorInfo.SetErrorWithProducer(code, producer);
+    }
+}
+}
+
+// The command a file command runs for, and where its requests go.
+struct CEtherCatFoeTransfer::SFileCommand
+{
+    CCommandRoot& command;
+    CGateway& gateway;
+    SContext context;
+    CErrorInfo errorInfo;
+    // Whether the transfer stays open for the next command of the owner.
+    bool keepOpen = false;
+
+    const CErrorProducer* Producer() const
+    {
+        return gateway.GetErrorHandling() != nullptr ? gateway.GetErrorHandling()->GetProducer() : nullptr;
+    }
+};
+
+namespace
+{
+SReturned Run(CEtherCatMailboxCommands& commands, CEtherCatSdoExchange& exchange, const CEtherCatFoeTransfer::SContext& context,
+              const SPacket& packet)
+{
+    LogLine("Begin Command: ", packet.name, true);
+    SReturned returned;
+    const uint16_t start = packet.fromSlave ? context.mailboxes.readStart : context.mailboxes.writeStart;
+    const uint16_t size = packet.fromSlave ? context.mailboxes.readSize : context.mailboxes.writeSize;
+    SEtherCatMailboxHeader header;
+    exchange.FillMailboxHeader(header, CEtherCatFoeTransfer::kMailboxTypeFoe,
+                               static_cast<uint16_t>(kFoeHeaderLength + packet.bytes.size()), packet.minimumLength, size,
+                               context.station);
+    SEtherCatPduHeader pdu;
+    pdu.cmd = packet.fromSlave ? kFprd : kFpwr;
+    pdu.idx = CEtherCatEscRegisterRequests::NextDatagramIndex(exchange.GetTraits().gatewayClass);
+    pdu.adp = context.station;
+    pdu.ado = start;
+    pdu.len = static_cast<uint16_t>(size & kLengthMask);
+    SEtherCatMailboxHeader answered;
+    uint16_t foeHeader = 0;
+    uint16_t workingCounter = 0;
+    const SEtherCatTarget& target = context.target;
+    switch (packet.commandId)
+    {
+    case EtherCat::kFoeReadRequest:
+    case EtherCat::kFoeWriteRequest:
+    {
+        std::vector<uint8_t> name;
+        returned.ran = packet.commandId == EtherCat::kFoeReadRequest
+                           ? commands.ProcessFoeReadRequest(target.manager, target.handle, target.transactionHandle,
+                                                            pdu, header, &answered, packet.opcode, &foeHeader,
+                                                            packet.field, packet.bytes, &name, &workingCounter,
+                                                            &returned.errorInfo)
+                           : commands.ProcessFoeWriteRequest(target.manager, target.handle, target.transactionHandle,
+                                                             pdu, header, &answered, packet.opcode, &foeHeader,
+                                                             packet.field, packet.bytes, &name, &workingCounter,
+                                                             packet.keepLock, &returned.errorInfo);
+        returned.field = packet.field;
+        break;
+    }
+    case EtherCat::kFoeDataRequest:
+        returned.bytes = packet.bytes;
+        returned.ran = commands.ProcessFoeDataRequest(target.manager, target.handle, target.transactionHandle, pdu,
+                                                      header, &answered, packet.opcode, &foeHeader, packet.field,
+                                                      &returned.field, &returned.bytes, &workingCounter,
+                                                      packet.keepLock, &returned.errorInfo);
+        break;
+    default:
+        returned.ran = commands.ProcessFoeAckRequest(target.manager, target.handle, target.transactionHandle, pdu,
+                                                     header, &answered, packet.opcode, &foeHeader, packet.field,
+                                                     &returned.field, &workingCounter, packet.keepLock,
+                                                     &returned.errorInfo);
+        break;
+    }
+    returned.opcode = static_cast<uint8_t>(foeHeader & 0xFF);
+    returned.sameHeader = answered.address == header.address &&
+                          (answered.priority & kPriorityBits) == (header.priority & kPriorityBits) &&
+                          (answered.typeCount & kTypeBits) == (header.typeCount & kTypeBits);
+    LogLine("End Command: ", packet.name, false);
+    return returned;
+}
+}
+
+CEtherCatFoeTransfer::CEtherCatFoeTransfer(CEtherCatSdoExchange& exchange, const SEtherCatFoeTraits& traits)
+    : m_exchange(exchange), m_traits(traits)
+{
+}
+
+uint32_t CEtherCatFoeTransfer::SentPacketSize(const SEtherCatMailboxConfiguration& mailboxes)
+{
+    return mailboxes.writeSize > kPacketOverhead
+               ? std::min<uint32_t>(mailboxes.writeSize - kPacketOverhead, kLargestSentPacket)
+               : 0;
+}
+
+uint32_t CEtherCatFoeTransfer::ReceivedPacketSize(const SEtherCatMailboxConfiguration& mailboxes)
+{
+    return mailboxes.readSize > kPacketOverhead ? mailboxes.readSize - kPacketOverhead : 0u;
+}
+
+uint32_t CEtherCatFoeTransfer::BusyProgress(uint32_t field)
+{
+    const uint32_t done = field & 0xFFFF;
+    const uint32_t entire = field >> 16;
+    return entire != 0 ? done * 1000 / entire : done * 10;
+}
+
+bool CEtherCatFoeTransfer::SendReadRequest(const SContext& context, uint32_t password,
+                                           const std::vector<uint8_t>& fileName, CErrorInfo& errorInfo)
+{
+    SPacket packet{EtherCat::kFoeReadRequest, m_traits.readRequestName, false, kReadRequest, password, fileName,
+                   m_traits.minimumRequestLength, kKeepLock};
+    const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    if (returned.ran && returned.sameHeader && returned.opcode == kReadRequest)
+    {
+        return true;
+    }
+    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+    return false;
+}
+
+bool CEtherCatFoeTransfer::SendWriteRequest(const SContext& context, uint32_t password,
+                                            const std::vector<uint8_t>& fileName, uint8_t keepLock,
+                                            CErrorInfo& errorInfo)
+{
+    SPacket packet{EtherCat::kFoeWriteRequest, m_traits.writeRequestName, false, kWriteRequest, password, fileName,
+                   m_traits.minimumRequestLength, keepLock};
+    const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    if (returned.ran && returned.sameHeader && returned.opcode == kWriteRequest)
+    {
+        return true;
+    }
+    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+    return false;
+}
+
+bool CEtherCatFoeTransfer::ReceiveAck(const SContext& context, uint32_t packetNumber, SAck& ack, uint8_t keepLock,
+                                      CErrorInfo& errorInfo)
+{
+    SPacket packet{EtherCat::kFoeAckRequest, m_traits.receiveAckName, true, kAck, packetNumber, {},
+                   m_traits.minimumAckLength, keepLock};
+    const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    ack = SAck();
+    if (returned.ran && returned.opcode == kBusy)
+    {
+        ack.busy = true;
+        ack.progress = BusyProgress(returned.field);
+        ack.packetNumber = packetNumber;
+        return true;
+    }
+    if (returned.ran && returned.sameHeader && returned.opcode == kAck)
+    {
+        ack.packetNumber = returned.field;
+        return true;
+    }
+    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+    return false;
+}
+
+bool CEtherCatFoeTransfer::SendAck(const SContext& context, uint32_t packetNumber, CErrorInfo& errorInfo)
+{
+    SPacket packet{EtherCat::kFoeAckRequest, m_traits.sendAckName, false, kAck, packetNumber, {},
+                   m_traits.minimumAckLength, kKeepLock};
+    const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    if (returned.ran && returned.sameHeader && returned.opcode == kAck)
+    {
+        return true;
+    }
+    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+    return false;
+}
+
+bool CEtherCatFoeTransfer::ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity,
+                                       uint32_t& receivedNumber, std::vector<uint8_t>& data, CErrorInfo& errorInfo)
+{
+    SPacket packet{EtherCat::kFoeDataRequest, m_traits.receiveDataName, true, kData, packetNumber,
+                   std::vector<uint8_t>(capacity, kFiller), m_traits.minimumRequestLength, kKeepLock};
+    SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    data.clear();
+    if (returned.ran && returned.sameHeader && returned.opcode == kData)
+    {
+        receivedNumber = returned.field;
+        returned.bytes.resize(std::min<size_t>(returned.bytes.size(), capacity));
+        data = std::move(returned.bytes);
+        return true;
+    }
+    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+    return false;
+}
+
+bool CEtherCatFoeTransfer::SendData(const SContext& context, uint32_t packetNumber, const uint8_t* data,
+                                    uint32_t length, uint8_t keepLock, uint32_t& sentNumber, uint32_t& written,
+                                    CErrorInfo& errorInfo)
+{
+    const uint32_t count = std::min(length, kLargestSentPacket);
+    SPacket packet{EtherCat::kFoeDataRequest, m_traits.sendDataName, false, kData, packetNumber,
+                   std::vector<uint8_t>(data, data + count), count == 0 ? uint16_t{0} : m_traits.minimumRequestLength,
+                   keepLock};
+    const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    written = 0;
+    if (returned.ran && returned.sameHeader && returned.opcode == kData)
+    {
+        sentNumber = returned.field;
+        written = static_cast<uint32_t>(std::min<size_t>(returned.bytes.size(), count));
+        return true;
+    }
+    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+    return false;
+}
+
+bool CEtherCatFoeTransfer::Serves(uint32_t commandId) const
+{
+    return commandId == m_traits.readFile || commandId == m_traits.writeFile ||
+           commandId == m_traits.initiateSegmentedWriteFile || commandId == m_traits.initiateSegmentedReadFile ||
+           commandId == m_traits.segmentWriteFile || commandId == m_traits.segmentReadFile;
+}
+
+bool CEtherCatFoeTransfer::ProcessFileCommand(CCommandRoot& command, const SEtherCatTarget& target,
+                                              CGateway& gateway,
+                                              const std::function<SEtherCatMailboxConfiguration()>& mailboxes,
+                                              CCommandRoot& unlockCommand)
+{
+    const uint32_t id = command.GetCommandId();
+    using Step = bool (CEtherCatFoeTransfer::*)(SFileCommand&);
+    const struct
+    {
+        uint32_t id;
+        Step step;
+        bool segment;
+    } steps[] = {
+        {m_traits.readFile, &CEtherCatFoeTransfer::ReadFile, false},
+        {m_traits.writeFile, &CEtherCatFoeTransfer::WriteFile, false},
+        {m_traits.initiateSegmentedWriteFile, &CEtherCatFoeTransfer::InitiateSegmentedWriteFile, false},
+        {m_traits.initiateSegmentedReadFile, &CEtherCatFoeTransfer::InitiateSegmentedReadFile, false},
+        {m_traits.segmentWriteFile, &CEtherCatFoeTransfer::SegmentWriteFile, true},
+        {m_traits.segmentReadFile, &CEtherCatFoeTransfer::SegmentReadFile, true},
+    };
+    const auto found =
+        std::find_if(std::begin(steps), std::end(steps), [id](const auto& entry) { return entry.id == id; });
+    if (id == 0 || found == std::end(steps) ||
+        !(found->segment ? gateway.CheckLock(&command) : gateway.Lock(&command)))
+    {
+        return false;
+    }
+    SFileCommand file{command, gateway, SContext{target, mailboxes(), 0, nullptr}, CErrorInfo(), false};
+    file.context.producer = file.Producer();
+    CEtherCatEscRegisterRequests::GetStationId(gateway, &command, &file.context.station);
+    bool ok = false;
+    if (SentPacketSize(file.context.mailboxes) == 0 || ReceivedPacketSize(file.context.mailboxes) == 0)
+    {
+        // No packet fits behind the headers: nothing is sent.
+        file.errorInfo.SetErrorWithProducer(ErrorCode::kBadParameter, file.Producer());
+        if (id == m_traits.segmentWriteFile)
+        {
+            Return<uint32_t>(command, 1, 0);
+            Return<uint32_t>(command, 2, 0);
+            Return<uint32_t>(command, 3, 0);
+        }
+    }
+    else
+    {
+        ok = (this->*found->step)(file);
+    }
+    command.SetResult(ok ? 1 : 0, &file.errorInfo);
+    Return<uint32_t>(command, 0, file.errorInfo.GetErrorCode());
+    if (!ok || !file.keepOpen)
+    {
+        m_exchange.UnlockMailbox(target, unlockCommand);
+        gateway.Unlock(&command);
+    }
+    return ok;
+}
+
+bool CEtherCatFoeTransfer::ReadFile(SFileCommand& file)
+{
+    const uint32_t packetSize = ReceivedPacketSize(file.context.mailboxes);
+    std::vector<uint8_t> data;
+    bool ok = SendReadRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command), file.errorInfo);
+    for (uint32_t number = 1; ok; ++number)
+    {
+        std::vector<uint8_t> packet;
+        uint32_t received = 0;
+        ok = ReceiveData(file.context, number, packetSize, received, packet, file.errorInfo);
+        if (ok && received != number)
+        {
+            file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
+            ok = false;
+        }
+        if (!ok)
+        {
+            break;
+        }
+        data.insert(data.end(), packet.begin(), packet.end());
+        ok = SendAck(file.context, number, file.errorInfo);
+        if (packet.size() < packetSize)
+        {
+            break;
+        }
+    }
+    file.command.SetReturnParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
+    return ok;
+}
+
+bool CEtherCatFoeTransfer::WritePacket(SFileCommand& file, uint32_t packetNumber, const uint8_t* data,
+                                       uint32_t length, uint32_t& written)
+{
+    const uint64_t limit = static_cast<uint64_t>(file.command.GetTimeout()) * 1000;
+    std::optional<uint64_t> firstBusy;
+    for (;;)
+    {
+        uint32_t sent = 0;
+        SAck ack;
+        if (!SendData(file.context, packetNumber, data, length, kKeepLock, sent, written, file.errorInfo) ||
+            !ReceiveAck(file.context, packetNumber, ack, kKeepLock, file.errorInfo))
+        {
+            return false;
+        }
+        if (sent != packetNumber || ack.packetNumber != packetNumber)
+        {
+            file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
+            return false;
+        }
+        if (!ack.busy)
+        {
+            return true;
+        }
+        const uint64_t now = CDvxClock::NowMicroseconds();
+        firstBusy = firstBusy.value_or(now);
+        if (now - *firstBusy >= limit)
+        {
+            // The slave stayed busy with this packet for the whole time-out.
+            file.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, file.Producer());
+            return false;
+        }
+    }
+}
+
+bool CEtherCatFoeTransfer::WriteFile(SFileCommand& file)
+{
+    const uint32_t packetSize = SentPacketSize(file.context.mailboxes);
+    const std::vector<uint8_t> data = InputBytes(file.command, 2);
+    SAck ack;
+    if (!SendWriteRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command), kKeepLock,
+                          file.errorInfo) ||
+        !ReceiveAck(file.context, 0, ack, kKeepLock, file.errorInfo))
+    {
+        return false;
+    }
+    // The file ends with a packet shorter than a full one: an empty one after a last full packet.
+    size_t offset = 0;
+    for (uint32_t number = 1;; ++number)
+    {
+        const auto length = static_cast<uint32_t>(std::min<size_t>(packetSize, data.size() - offset));
+        uint32_t written = 0;
+        if (!WritePacket(file, number, data.data() + offset, length, written))
+        {
+            return false;
+        }
+        if (written != length)
+        {
+            // A shorter packet than meant: the slave has taken it as the file's last.
+            file.errorInfo.SetErrorWithProducer(ErrorCode::kBadDataSizeReceived, file.Producer());
+            return false;
+        }
+        offset += written;
+        if (length < packetSize)
+        {
+            return true;
+        }
+    }
+}
+
+bool CEtherCatFoeTransfer::InitiateSegmentedWriteFile(SFileCommand& file)
+{
+    SAck ack;
+    const bool ok = SendWriteRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command),
+                                     kKeepLock, file.errorInfo) &&
+                    ReceiveAck(file.context, 0, ack, kKeepLock, file.errorInfo);
+    if (ok && ack.busy)
+    {
+        file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
+        return false;
+    }
+    file.keepOpen = ok;
+    return ok;
+}
+
+bool CEtherCatFoeTransfer::InitiateSegmentedReadFile(SFileCommand& file)
+{
+    file.keepOpen =
+        SendReadRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command), file.errorInfo);
+    return file.keepOpen;
+}
+
+bool CEtherCatFoeTransfer::SegmentWriteFile(SFileCommand& file)
+{
+    const uint32_t packetSize = SentPacketSize(file.context.mailboxes);
+    const auto number = Input<uint32_t>(file.command, 0);
+    const bool moreSegments = Input<uint32_t>(file.command, 1) != 0;
+    const std::vector<uint8_t> given = InputBytes(file.command, 2);
+    const auto length = static_cast<uint32_t>(std::min<size_t>(given.size(), packetSize));
+    uint32_t sent = 0;
+    uint32_t written = 0;
+    SAck ack;
+    bool ok = SendData(file.context, number, given.data(), length, kKeepLock, sent, written, file.errorInfo) &&
+              ReceiveAck(file.context, number, ack, kKeepLock, file.errorInfo);
+    if (ok && (sent != number || ack.packetNumber != number))
+    {
+        file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
+        ok = false;
+    }
+    // The last segment is the one whose data went out whole; when it was a full packet, an empty
+    // one ends the file.
+    const bool last = ok && !ack.busy && !moreSegments && written == given.size();
+    if (last && written == packetSize)
+    {
+        uint32_t none = 0;
+        ok = WritePacket(file, number + 1, nullptr, 0, none);
+    }
+    Return<uint32_t>(file.command, 1, written);
+    Return<uint32_t>(file.command, 2, ok && ack.busy ? 1 : 0);
+    Return<uint32_t>(file.command, 3, ok && ack.busy ? ack.progress : 0);
+    file.keepOpen = ok && !last;
+    return ok;
+}
+
+bool CEtherCatFoeTransfer::SegmentReadFile(SFileCommand& file)
+{
+    const uint32_t packetSize = ReceivedPacketSize(file.context.mailboxes);
+    const auto number = Input<uint32_t>(file.command, 0);
+    std::vector<uint8_t> data;
+    uint32_t received = 0;
+    bool ok = ReceiveData(file.context, number, packetSize, received, data, file.errorInfo);
+    if (ok && received != number)
+    {
+        file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
+        ok = false;
+    }
+    const bool more = ok && data.size() == packetSize;
+    ok = ok && SendAck(file.context, number, file.errorInfo);
+    Return<uint32_t>(file.command, 1, ok && more ? 1 : 0);
+    file.command.SetReturnParameterData(2, data.data(), static_cast<uint32_t>(data.size()));
+    file.keepOpen = ok && more;
+    return ok;
+}
