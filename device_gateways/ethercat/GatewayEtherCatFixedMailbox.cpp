@@ -129,6 +129,10 @@ const CGatewayEtherCatFixedMailbox::SHandler CGatewayEtherCatFixedMailbox::kHand
 CGatewayEtherCatFixedMailbox::CGatewayEtherCatFixedMailbox(const SEtherCatFixedMailboxFamily& family)
     : m_family(family), m_exchange(family.traits), m_registers(family.traits.gatewayClass)
 {
+    if (family.files != nullptr)
+    {
+        m_files = std::make_unique<CEtherCatFoeTransfer>(m_exchange, *family.files);
+    }
     auto unlock = std::make_unique<CCommand_PS_EtherCAT>(EtherCat::kUnlockMailboxService);
     if (!family.journaledUnlock)
     {
@@ -177,13 +181,22 @@ int CGatewayEtherCatFixedMailbox::ProcessCommand(CCommandRoot* command, CLayerMa
     }
     TraceCommand(*command, m_family.className, 0);
     bool result = false;
+    const SEtherCatTarget target{manager, lowerLayerHandle, transactionHandle};
     const uint32_t offset = command->GetCommandId() - m_family.commandBase;
-    for (const SHandler& entry : kHandlers)
+    if (m_files && m_files->Serves(command->GetCommandId()))
     {
-        if (entry.offset == offset)
+        result = m_files->ProcessFileCommand(*command, target, *this, [this] { return m_mailboxes; },
+                                             *m_unlockCommand);
+    }
+    else
+    {
+        for (const SHandler& entry : kHandlers)
         {
-            result = (this->*entry.handler)(*command, SEtherCatTarget{manager, lowerLayerHandle, transactionHandle});
-            break;
+            if (entry.offset == offset)
+            {
+                result = (this->*entry.handler)(*command, target);
+                break;
+            }
         }
     }
     TraceCommand(*command, m_family.className, 1);
@@ -322,7 +335,6 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
 {
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
-    const uint32_t expectedSize = std::min(Input<uint32_t>(command, 2), CEtherCatSdoExchange::kNormalDataSize);
     const bool completeAccess = m_family.traits.completeAccess && Input<uint32_t>(command, 3) != 0;
     bool sent = false;
     uint16_t station = 0;
@@ -335,9 +347,10 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
         SRequest request = UploadRequest(EtherCat::kSdoUploadNormalRequest, index, subIndex, completeAccess);
         request.responseId = EtherCat::kSdoUploadNormalResponse;
         request.expected.command = static_cast<uint8_t>(request.record.command | 0x01);
-        // Room for all a normal answer holds, whatever size the caller expects.
+        // Room for all a normal answer holds, whatever size the caller expects: the bytes taken
+        // are those the answer carries.
         request.expected.data.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
-        request.expectedLength = static_cast<uint16_t>(kFixedLength + expectedSize);
+        request.expectedLength = static_cast<uint16_t>(kFixedLength + CEtherCatSdoExchange::kNormalDataSize);
         SResult result;
         const bool ok = Exchange(target, command, station, request, result, code, errorInfo);
         abortCode = code;
@@ -429,8 +442,7 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
         const uint32_t unused = expectedBytes < 7 ? 7 - expectedBytes : 0;
         request.expected.command = static_cast<uint8_t>(toggle << 4 | unused << 1 | (fits ? 1 : 0));
         request.expected.data.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
-        request.expectedLength = static_cast<uint16_t>(
-            kSegmentHeader + std::min(expectedBytes, CEtherCatSdoExchange::kSegmentDataSize));
+        request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
         const bool earlyLast = m_family.traits.acceptEarlyLastSegment;
         request.matches = [earlyLast](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command || (earlyLast && answer.command == (expected.command | 1));

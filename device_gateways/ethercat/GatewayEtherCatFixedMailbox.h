@@ -4,14 +4,16 @@
 // which become CoE SDO exchanges run through the shared SDO engine; the ESC register commands;
 // and "Init ESM" and "Change ESM State". The mailboxes are 0x1000 (write) and 0x1400 (read) of
 // 0x400 bytes until "Change ESM State" takes the SyncManager images of the last "Init ESM"; an
-// upload segment's answer must equal the expected command byte whole. A family record holds
-// what the two families do not share.
+// upload segment's answer must equal the expected command byte whole. A family with file commands
+// runs them over FoE through the shared file transfer engine, with the mailboxes the gateway
+// holds. A family record holds what the two families do not share.
 //
 // A segmented transfer keeps the gateway lock and the locks below for the command's owner from
 // the initiating command to the last segment, a failure or AbortTransfer.
 #pragma once
 
 #include "device_gateways/ethercat/EtherCatEsmExecutor.h"
+#include "device_gateways/ethercat/EtherCatFoeTransfer.h"
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 #include "device_gateways/ethercat/EtherCatStateMachine.h"
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
@@ -30,6 +32,8 @@ struct SEtherCatFixedMailboxFamily
     SEtherCatSdoTraits traits;
     // Whether the unlock-mailbox service is journaled.
     bool journaledUnlock;
+    // The file commands; none without.
+    const SEtherCatFoeTraits* files;
     std::unique_ptr<CEtherCatStateMachine> (*makeStateMachine)();
 };
 
@@ -111,6 +115,7 @@ private:
 
     const SEtherCatFixedMailboxFamily& m_family;
     CEtherCatSdoExchange m_exchange;
+    std::unique_ptr<CEtherCatFoeTransfer> m_files;
     CEtherCatEscRegisterRequests m_registers;
     CEtherCatEsmExecutor m_executor{m_registers};
     CCommand_PS_EtherCAT* m_unlockCommand = nullptr;

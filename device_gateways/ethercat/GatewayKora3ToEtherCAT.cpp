@@ -18,6 +18,7 @@ constexpr SEtherCatFixedMailboxFamily kKora3 = {
             .completeAccess = false,
         },
     .journaledUnlock = false,
+    .files = nullptr,
     .makeStateMachine = []() -> std::unique_ptr<CEtherCatStateMachine> {
         return std::make_unique<CKora3EtherCatStateMachine>();
     },

@@ -1,7 +1,7 @@
 // CGatewaySorivToEtherCAT: carries the device commands of the Soriv family over "EtherCAT-CoE":
 // the object dictionary, register and state-machine commands of its fixed-mailbox base, with
-// complete access on object reads, the Soriv counters, the generic transition paths and a
-// journaled unlock-mailbox service.
+// complete access on object reads, the file commands over FoE, the Soriv counters, the generic
+// transition paths and a journaled unlock-mailbox service.
 #pragma once
 
 #include "device_gateways/ethercat/GatewayEtherCatFixedMailbox.h"

@@ -507,3 +507,30 @@ TEST(FixedMailboxEtherCatCounters, EachGatewayClassCountsItsOwnMailboxesPerStati
         EXPECT_EQ(counters, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 1}));
     }
 }
+
+TEST_F(FixedMailboxEtherCatGateway, SorivFilesTravelInPacketsOfTheReadMailbox)
+{
+    Use(kSoriv);
+    auto write = Command(0x41);
+    Set(*write, 0, uint32_t{0x1234});
+    SetBytes(*write, 1, {'f', 'w', '.', 'b', 'i', 'n'});
+    SetBytes(*write, 2, Pattern(2500));
+    ASSERT_TRUE(Run(*write)) << std::hex << CodeOf(*write);
+    // The write request has no shortest length: 6 bytes and the file name.
+    const auto request = LastOf(EtherCat::kFoeWriteRequest);
+    EXPECT_EQ(request.Get<uint16_t>(6), 12);
+    EXPECT_EQ(request.Get<uint16_t>(3), 0x1000);
+    EXPECT_EQ(request.Get<uint16_t>(4), 0x0400);
+    std::vector<uint16_t> lengths;
+    for (const auto& data : m_layer.SentOf(EtherCat::kFoeDataRequest))
+    {
+        lengths.push_back(data.Get<uint16_t>(6));
+    }
+    EXPECT_EQ(lengths, (std::vector<uint16_t>{1018, 1018, 482}));
+    EXPECT_FALSE(Holds());
+    // Kora3 has no file commands.
+    Use(kKora3);
+    auto kora3 = std::make_unique<CCommand_DCS_Kora3>(0x50041);
+    EXPECT_FALSE(Run(*kora3));
+    EXPECT_TRUE(m_layer.SentOf(EtherCat::kFoeWriteRequest).empty());
+}

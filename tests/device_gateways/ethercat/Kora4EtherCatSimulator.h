@@ -30,6 +30,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual std::string ExtraModelLines() const { return std::string(); }
+    // The model the slave plays, with the lines given appended.
+    virtual std::string ModelText(const std::string& lines) const { return GetKora4ModelText(lines); }
 
     // Opens the device ("KORA4" or "QUEL") through a device command set manager.
     void OpenDevice(const char* deviceName = "KORA4");
