@@ -111,6 +111,10 @@ int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
         }
         device->Advance(CDvxClock::NowMicroseconds());
         slave = std::make_unique<CSimEtherCatSlave>(*device, commandLine.m_faults, config.m_family);
+        for (CSimFileConfig& file : config.m_files)
+        {
+            slave->GetFileServer().SetFile(file.m_name, std::move(file.m_content));
+        }
         responder.SetSlave(slave.get(), &commandLine.m_faults);
     }
     if (!responder.Open(commandLine.m_udpAddress, commandLine.m_captureFile, error))

@@ -380,6 +380,25 @@ bool ParseObject(const std::vector<CToken>& tokens, CSimObject& object, CStdStr&
 }
 
 // Node <network> <node id>: the objects that follow are that node's; a node named again goes on.
+bool ParseFile(const std::vector<CToken>& tokens, CSimDeviceConfig& config, CStdStr& error)
+{
+    bool negative = false;
+    uint64_t size = 0;
+    if (tokens.size() != 3 || tokens[1].text.empty() || tokens[2].quoted ||
+        !ParseNumber(tokens[2].text, negative, size) || negative || size > CSimConfigFile::kMaxObjectSize)
+    {
+        error.Format("a file line reads: File <name> <size of at most %u bytes>", CSimConfigFile::kMaxObjectSize);
+        return false;
+    }
+    CSimFileConfig file{tokens[1].text, std::vector<uint8_t>(size)};
+    for (size_t i = 0; i < file.m_content.size(); ++i)
+    {
+        file.m_content[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    }
+    config.m_files.push_back(std::move(file));
+    return true;
+}
+
 bool ParseNode(const std::vector<CToken>& tokens, CSimDeviceConfig& config, CStdStr& error)
 {
     bool negative = false;
@@ -448,6 +467,10 @@ bool ParseLine(const std::string& line, CSimDeviceConfig& config, bool& hasFamil
     {
         return ParseNode(tokens, config, error);
     }
+    if (!tokens[0].quoted && StringCompareNoCase(tokens[0].text.c_str(), "File") == 0)
+    {
+        return ParseFile(tokens, config, error);
+    }
     if (!tokens[0].quoted && StringCompareNoCase(tokens[0].text.c_str(), "Object") == 0)
     {
         CSimObject object;
@@ -464,7 +487,7 @@ bool ParseLine(const std::string& line, CSimDeviceConfig& config, bool& hasFamil
         }
         return true;
     }
-    error = CStdStr("a line begins with Family, Node or Object, not " + MakeSimPrintable(tokens[0].text));
+    error = CStdStr("a line begins with Family, Node, Object or File, not " + MakeSimPrintable(tokens[0].text));
     return false;
 }
 } // namespace

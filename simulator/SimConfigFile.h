@@ -1,6 +1,7 @@
 // Reads the ".sim" configuration files of the simulator: the device family and its object
 // dictionary, one object a line, and for a controller the nodes of its networks, each with a
-// dictionary of its own (the format is described in simulator/README.md).
+// dictionary of its own, and the files of an EtherCAT slave (the format is described in
+// simulator/README.md).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -18,11 +19,20 @@ struct CSimNodeConfig
     CSimObjectDictionary m_dictionary;
 };
 
+// A file that an EtherCAT slave serves over FoE: its name and its bytes, byte i being
+// (i * 7 + i / 256) & 0xFF.
+struct CSimFileConfig
+{
+    std::string m_name;
+    std::vector<uint8_t> m_content;
+};
+
 struct CSimDeviceConfig
 {
     CStdStr m_family;
     CSimObjectDictionary m_dictionary;
     std::vector<CSimNodeConfig> m_nodes;
+    std::vector<CSimFileConfig> m_files;
 };
 
 class CSimConfigFile

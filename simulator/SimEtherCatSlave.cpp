@@ -75,7 +75,7 @@ bool Overlaps(uint32_t start, uint32_t length, uint32_t otherStart, uint32_t oth
 }
 
 CSimEtherCatSlave::CSimEtherCatSlave(CSimDevice& device, const CSimFaultPlan& faults, const CStdStr& family)
-    : m_server(device, faults), m_sii(family, device), m_memory(kMemorySize, 0)
+    : m_server(device, faults), m_files(faults), m_sii(family, device), m_memory(kMemorySize, 0)
 {
     // SyncManager 0: the write mailbox, 1: the read mailbox (control: mailbox mode, direction),
     // both activated, where the SII's standard mailboxes are.
@@ -371,7 +371,10 @@ void CSimEtherCatSlave::ServeWriteMailbox()
     const std::vector<uint8_t> request(m_memory.begin() + writeMailbox.start,
                                        m_memory.begin() + writeMailbox.start + writeMailbox.length);
     SetFull(0, false);
-    const std::optional<std::vector<uint8_t>> answer = m_server.Handle(request, readMailbox.length);
+    const bool foe = request.size() > 5 && (request[5] & 0x0F) == CSimEtherCatFoeServer::kTypeFoe;
+    const std::optional<std::vector<uint8_t>> answer =
+        foe ? m_files.Handle(request, writeMailbox.length, readMailbox.length)
+            : m_server.Handle(request, readMailbox.length);
     if (!answer || answer->size() > readMailbox.length)
     {
         return;

@@ -5,7 +5,7 @@
 // (0x0600), each access counted in the working counter; SyncManager 0 (0x0800) as the write
 // mailbox, which refuses writes while full, and SyncManager 1 (0x0808) as the read mailbox, which
 // refuses reads while empty, both placed and sized by their registers. A full write mailbox goes
-// to the CoE server, whose answer fills the read mailbox once that is free. The slave's SII
+// to the CoE or the FoE server by its type, whose answer fills the read mailbox once that is free. The slave's SII
 // EEPROM (read through 0x0502 to 0x050B) holds its identity and mailboxes; the mailbox
 // SyncManagers start as its standard mailboxes. AL control (0x0120) requests a state of the
 // EtherCAT state machine; AL status (0x0130) shows it, and a refused request sets the error bit
@@ -14,6 +14,7 @@
 
 #include "core/text/StdStr.h"
 #include "simulator/SimEtherCatCoeServer.h"
+#include "simulator/SimEtherCatFoeServer.h"
 #include "simulator/SimEtherCatSii.h"
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
     void ProcessDatagrams(std::vector<uint8_t>& datagrams);
 
     const std::vector<uint8_t>& GetMemory() const { return m_memory; }
+    // The files of the FoE server.
+    CSimEtherCatFoeServer& GetFileServer() { return m_files; }
 
 private:
     struct SRange
@@ -74,6 +77,7 @@ private:
     bool HasMailboxes(uint32_t siiWords, bool exact) const;
 
     CSimEtherCatCoeServer m_server;
+    CSimEtherCatFoeServer m_files;
     CSimEtherCatSii m_sii;
     std::vector<uint8_t> m_memory;
 };

@@ -32,6 +32,8 @@ constexpr CKindEntry kKinds[] =
     {"wkc0", ESimFaultKind::NoWorkingCounter, EArgument::None},
     {"toggle", ESimFaultKind::WrongToggle, EArgument::None},
     {"size", ESimFaultKind::OtherSize, EArgument::None},
+    {"foe-busy", ESimFaultKind::FoeBusy, EArgument::Required},
+    {"foe-error", ESimFaultKind::FoeError, EArgument::Required},
 };
 
 // A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.
@@ -71,7 +73,7 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     if (entry == nullptr || at == std::string::npos)
     {
         error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
-                        "device-error, wkc0, toggle and size: " + printable);
+                        "device-error, wkc0, toggle, size, foe-busy and foe-error: " + printable);
         return false;
     }
     CSimFault fault;

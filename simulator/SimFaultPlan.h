@@ -23,7 +23,11 @@ enum class ESimFaultKind
     // answer with the wrong toggle bit, an SDO upload that announces another size.
     NoWorkingCounter,
     WrongToggle,
-    OtherSize
+    OtherSize,
+    // EtherCAT FoE: a request answered with BUSY (the argument's low 16 bits Done, its high ones
+    // Entire), or with ERROR and the argument's code.
+    FoeBusy,
+    FoeError
 };
 
 struct CSimFault
@@ -43,7 +47,8 @@ public:
     // Adds the fault that a "--fault:" option describes: "<kind>@<request>[:<argument>]" with the
     // kinds drop, crc, late (milliseconds), error (code), cut (bytes, optional) and device-error
     // (code), and for EtherCAT wkc0, toggle and size (the request is the frame, or the SDO request
-    // for the last two). False and the reason for a malformed text.
+    // for the last two), foe-busy (Done and Entire) and foe-error (code) (the request is the FoE
+    // request). False and the reason for a malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.

@@ -131,6 +131,8 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         case ESimFaultKind::NoWorkingCounter:
         case ESimFaultKind::WrongToggle:
         case ESimFaultKind::OtherSize:
+        case ESimFaultKind::FoeBusy:
+        case ESimFaultKind::FoeError:
             // Faults of the EtherCAT slave; a serial line has none of them.
             break;
         }

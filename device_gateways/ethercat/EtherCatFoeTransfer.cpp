@@ -85,6 +85,19 @@ struct SReturned
     CErrorInfo errorInfo;
 };
 
+// A request carries the whole file name, or is not sent: a name cut to the mailbox names another
+// file.
+bool FitsWriteMailbox(const CEtherCatFoeTransfer::SContext& context, const std::vector<uint8_t>& fileName,
+                      CErrorInfo& errorInfo)
+{
+    if (CEtherCatFoeTransfer::kPacketOverhead + fileName.size() <= context.mailboxes.writeSize)
+    {
+        return true;
+    }
+    errorInfo.SetErrorWithProducer(ErrorCode::kBadParameter, context.producer);
+    return false;
+}
+
 // A failure of the slave's ERROR with a code of its own, else the telegram's error, else the code.
 void Fail(const SReturned& returned, uint32_t code, const CErrorProducer* producer, CErrorInfo& errorInfo)
 {
@@ -209,6 +222,10 @@ uint32_t CEtherCatFoeTransfer::BusyProgress(uint32_t field)
 bool CEtherCatFoeTransfer::SendReadRequest(const SContext& context, uint32_t password,
                                            const std::vector<uint8_t>& fileName, CErrorInfo& errorInfo)
 {
+    if (!FitsWriteMailbox(context, fileName, errorInfo))
+    {
+        return false;
+    }
     SPacket packet{EtherCat::kFoeReadRequest, m_traits.readRequestName, false, kReadRequest, password, fileName,
                    m_traits.minimumRequestLength, kKeepLock};
     const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
@@ -224,6 +241,10 @@ bool CEtherCatFoeTransfer::SendWriteRequest(const SContext& context, uint32_t pa
                                             const std::vector<uint8_t>& fileName, uint8_t keepLock,
                                             CErrorInfo& errorInfo)
 {
+    if (!FitsWriteMailbox(context, fileName, errorInfo))
+    {
+        return false;
+    }
     SPacket packet{EtherCat::kFoeWriteRequest, m_traits.writeRequestName, false, kWriteRequest, password, fileName,
                    m_traits.minimumRequestLength, keepLock};
     const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);

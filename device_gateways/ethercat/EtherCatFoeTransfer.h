@@ -12,7 +12,8 @@
 //
 // A DATA packet the gateway sends holds min(write mailbox - 12, 1024) bytes, one it receives up to
 // read mailbox - 12; a file always ends with a packet shorter than that, an empty one when its
-// length is a multiple of it. Mailboxes of 12 bytes or less carry no packet and are refused.
+// length is a multiple of it. Mailboxes of 12 bytes or less carry no packet and are refused, and
+// so is a file name that the write mailbox cannot carry whole.
 #pragma once
 
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
@@ -91,8 +92,8 @@ public:
     // Runs a file command on the gateway: its lock (which a segment's owner must hold already),
     // the mailboxes (asked for under the lock), the station address, the requests, the result with
     // "errorCode" and the other returns, and at the end of a transfer the unlock-mailbox command
-    // and the release of the lock. False, the command unanswered, without the lock or for an id
-    // the traits do not name.
+    // and the release of the lock. Whether the command succeeded; without the lock or for an id
+    // the traits do not name false, and the command stays unanswered.
     bool ProcessFileCommand(CCommandRoot& command, const SEtherCatTarget& target, CGateway& gateway,
                             const std::function<SEtherCatMailboxConfiguration()>& mailboxes,
                             CCommandRoot& unlockCommand);

@@ -171,7 +171,7 @@ TEST(SimConfigFile, FaultyLinesNameTheLineAndTheReason)
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 5 colour=red\n", "test.sim:2: unknown option: colour=red"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw 5 \"size=1\"\n", "test.sim:2: options are not quoted"},
         {"Family Kora4\nObject 0x1000 0 UInt8 rw\n", "test.sim:2: an object line reads"},
-        {"Family Kora4\nObjekt 0x1000 0 UInt8 rw 1\n", "test.sim:2: a line begins with Family, Node or Object, not Objekt"},
+        {"Family Kora4\nObjekt 0x1000 0 UInt8 rw 1\n", "test.sim:2: a line begins with Family, Node, Object or File, not Objekt"},
         {"Family Lumo2\nNode 0\n", "test.sim:2: the node line reads"},
         {"Family Lumo2\nNode 0 128\n", "test.sim:2: the node line reads"},
         {"Family Lumo2\nNode 0 0\n", "test.sim:2: the node line reads"},

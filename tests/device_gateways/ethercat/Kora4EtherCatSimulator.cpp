@@ -20,7 +20,10 @@ void CKora4EtherCatSimulator::SetUp()
     const std::string model = m_simulator.WriteFile(
         "kora4.sim", ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + ExtraModelLines()));
     m_capture = m_simulator.GetRuntimeFolder() + "/frames.pcap";
-    ASSERT_TRUE(m_simulator.Start({"--ethercat-udp:127.255.255.255", "-cf:" + model, "--pcap:" + m_capture}));
+    std::vector<std::string> arguments = {"--ethercat-udp:127.255.255.255", "-cf:" + model, "--pcap:" + m_capture};
+    const std::vector<std::string> extra = ExtraArguments();
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(m_simulator.Start(arguments));
     std::string bound;
     ASSERT_TRUE(m_simulator.ReadLine(bound, 5000)) << m_simulator.GetErrorOutput();
 }

@@ -1,6 +1,6 @@
 // A test fixture for the Kora4 device on "EtherCAT-CoE": the simulator's Kora4 EtherCAT slave on
-// the loopback adapter (with a 1000-byte domain object 0x2201 and the extra model lines a test
-// gives), its capture, a device command set manager with the device opened on "lo" / "ETH0", and
+// the loopback adapter (with a 1000-byte domain object 0x2201 and the extra model lines and options
+// a test gives), its capture, a device command set manager with the device opened on "lo" / "ETH0", and
 // the capture's datagrams as tshark decodes them.
 #pragma once
 
@@ -32,6 +32,8 @@ protected:
     virtual std::string ExtraModelLines() const { return std::string(); }
     // The model the slave plays, with the lines given appended.
     virtual std::string ModelText(const std::string& lines) const { return GetKora4ModelText(lines); }
+    // Further simulator options, such as faults.
+    virtual std::vector<std::string> ExtraArguments() const { return {}; }
 
     // Opens the device ("KORA4" or "QUEL") through a device command set manager.
     void OpenDevice(const char* deviceName = "KORA4");
