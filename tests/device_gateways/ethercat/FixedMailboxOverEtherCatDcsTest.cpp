@@ -1,7 +1,7 @@
 // The Kora3 and Soriv devices on "EtherCAT-CoE" against the simulator's slave, through a device
 // command set manager: whole objects through initiates and segments of the 1 KiB mailboxes, the
 // time-out of an answer of another size, the mailbox counters, the mailboxes that "Change ESM
-// State" adopts, and the changes of state that have no path or no target.
+// State" adopts, the changes of state that have no path or no target, and Soriv's files.
 #include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora3.h"
 #include "device/Command_DCS_Soriv.h"
@@ -208,6 +208,25 @@ protected:
     const char* DeviceName() const override { return "SORIV"; }
     const char* ModelFile() const override { return "soriv.sim"; }
     uint32_t CommandBase() const override { return 0x60000; }
+    std::string ExtraModelLines() const override { return "File firmware.bin 2024\n"; }
+
+    // ReadFile (0x40) or WriteFile (0x41); the code, and the data read.
+    uint32_t File(uint32_t offset, const std::string& name, const Bytes& data, Bytes* read = nullptr)
+    {
+        auto command = Command(offset);
+        SetInput(*command, 0, uint32_t{0x12345678});
+        command->SetParameterData(1, name.c_str(), static_cast<uint32_t>(name.size() + 1));
+        if (!data.empty())
+        {
+            SetBytes(*command, 2, data);
+        }
+        RunDcs(*command);
+        if (read != nullptr)
+        {
+            *read = ReturnBytesOf(*command, 1);
+        }
+        return Outcome(*command);
+    }
 };
 }
 
@@ -394,4 +413,38 @@ TEST_F(SorivOverEtherCatDcs, ObjectsGoWholeThroughTheDefaultMailboxes)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(WriteAndReadBack(TestPattern(2500, 9)));
     EXPECT_EQ(ReadObject(0x1018, 1, 2, nullptr, 200), ErrorCode::kTimeout);
+}
+
+TEST_F(SorivOverEtherCatDcs, FilesTravelInPacketsOfTheDefaultMailboxes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const Bytes upload = TestPattern(2500, 3);
+    ASSERT_EQ(File(0x41, "upload.bin", upload), 0u);
+    Bytes read;
+    ASSERT_EQ(File(0x40, "upload.bin", {}, &read), 0u);
+    EXPECT_EQ(read, upload);
+    ASSERT_EQ(File(0x40, "firmware.bin", {}, &read), 0u);
+    EXPECT_EQ(read, TestPattern(2024, 0));
+
+    if (!DecodeCapture({"ecat.cmd", "ecat.ado", "ecat_mailbox.type", "ecat_mailbox.foe_opmode",
+                        "ecat_mailbox.foe_packetno", "ecat_mailbox.length"},
+                       m_rows))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    // What the gateway wrote: the write request, DATA 1 to 3 of 1012, 1012 and 476 bytes; then
+    // for each read a read request and the ACKs of DATA 1 to 3 (the 2024-byte file ends with an
+    // empty DATA 3).
+    std::vector<std::string> written;
+    for (const auto& row : m_rows)
+    {
+        if (row[0] == "0x05" && row[1] == "0x1000" && (row[2] == "4" || row[2] == "0x04"))
+        {
+            written.push_back(row[3] + " " + row[4] + " " + row[5]);
+        }
+    }
+    const std::vector<std::string> expected = {"0x02  16", "0x03 1 1018", "0x03 2 1018", "0x03 3 482",
+                                               "0x01  16", "0x04 1 6",    "0x04 2 6",    "0x04 3 6",
+                                               "0x01  18", "0x04 1 6",    "0x04 2 6",    "0x04 3 6"};
+    EXPECT_EQ(written, expected);
 }
