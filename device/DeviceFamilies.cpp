@@ -9,7 +9,9 @@
 #include "device_gateways/canopen/GatewayPrax2ToCANopen.h"
 #include "device_gateways/canopen/GatewayTorvToCANopen.h"
 #include "device_gateways/canopen/GatewayVintoToCANopen.h"
+#include "device_gateways/ethercat/GatewayKora3ToEtherCAT.h"
 #include "device_gateways/ethercat/GatewayKora4ToEtherCAT.h"
+#include "device_gateways/ethercat/GatewaySorivToEtherCAT.h"
 #include "device_gateways/gateway_device/GatewayDeviceMakers.h"
 #include "device_gateways/serial_canopen/GatewayBrelToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayDektToZeltoSerialV2.h"
@@ -117,7 +119,7 @@ constexpr SDeviceFamilyDefinition kKora2 = {
 constexpr const char* kEtherCatFirstStacks[] = {kEtherCat, kSerialV2};
 constexpr const char* kSerialFirstStacks[] = {kSerialV2, kEtherCat};
 constexpr SDeviceGatewayDefinition kKora3Gateways[] = {
-    {kSerialV2, MakeGateway<CGatewayKora3ToZeltoSerialV2>}, {kEtherCat, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewayKora3ToZeltoSerialV2>}, {kEtherCat, MakeGateway<CGatewayKora3ToEtherCAT>}};
 constexpr SDeviceFamilyDefinition kKora3 = {
     .deviceName = "KORA3",
     .producerName = "Device_Kora3",
@@ -233,7 +235,7 @@ constexpr SDeviceFamilyDefinition kPrax = {
 
 // Soriv
 constexpr SDeviceGatewayDefinition kSorivGateways[] = {
-    {kSerialV2, MakeGateway<CGatewaySorivToZeltoSerialV2>}, {kEtherCat, kNotBuilt}};
+    {kSerialV2, MakeGateway<CGatewaySorivToZeltoSerialV2>}, {kEtherCat, MakeGateway<CGatewaySorivToEtherCAT>}};
 constexpr SDeviceGatewaySetting kStationSettings[] = {{"StationId", 2, 0}, {"PositionAddr", 2, 0}};
 constexpr SDeviceFamilyDefinition kSoriv = {
     .deviceName = "SORIV",

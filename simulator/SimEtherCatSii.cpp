@@ -20,9 +20,25 @@ struct SFamilyMailboxes
     CSimEtherCatSii::SMailbox bootSend;
 };
 
-constexpr SFamilyMailboxes kKora4Mailboxes = {"Kora4", {0x1000, 16}, {0x1080, 16}, {0x1800, 256}, {0x1900, 256}};
-// Every other family: one set of 1 KiB mailboxes.
-constexpr SFamilyMailboxes kOtherMailboxes = {"", {0x1000, 0x400}, {0x1400, 0x400}, {0x1000, 0x400}, {0x1400, 0x400}};
+// Kora3 and Soriv slaves boot with their standard mailboxes; every family not listed has those
+// of Kora3.
+constexpr SFamilyMailboxes kFamilyMailboxes[] = {
+    {"Kora4", {0x1000, 16}, {0x1080, 16}, {0x1800, 256}, {0x1900, 256}},
+    {"Kora3", {0x1000, 0x400}, {0x1400, 0x400}, {0x1000, 0x400}, {0x1400, 0x400}},
+    {"Soriv", {0x1000, 0x400}, {0x1400, 0x400}, {0x1000, 0x400}, {0x1400, 0x400}},
+};
+
+const SFamilyMailboxes& MailboxesOf(const CStdStr& family)
+{
+    for (const SFamilyMailboxes& mailboxes : kFamilyMailboxes)
+    {
+        if (family.CompareNoCase(mailboxes.family) == 0)
+        {
+            return mailboxes;
+        }
+    }
+    return kFamilyMailboxes[1];
+}
 
 uint32_t IdentityValue(const CSimDevice& device, uint8_t subIndex)
 {
@@ -39,8 +55,7 @@ uint32_t IdentityValue(const CSimDevice& device, uint8_t subIndex)
 
 CSimEtherCatSii::CSimEtherCatSii(const CStdStr& family, const CSimDevice& device) : m_words(kWords, 0)
 {
-    const bool kora4 = family.CompareNoCase(kKora4Mailboxes.family) == 0;
-    const SFamilyMailboxes& mailboxes = kora4 ? kKora4Mailboxes : kOtherMailboxes;
+    const SFamilyMailboxes& mailboxes = MailboxesOf(family);
     PutDoubleWord(kVendorId, IdentityValue(device, 1));
     PutDoubleWord(kProductCode, IdentityValue(device, 2));
     PutDoubleWord(kRevisionNo, IdentityValue(device, 3));

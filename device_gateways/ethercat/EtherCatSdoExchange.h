@@ -27,6 +27,10 @@ struct SEtherCatSdoTraits
     uint16_t minimumMailboxLength;
     // Whether an upload segment that ends the transfer while more was expected is taken.
     bool acceptEarlyLastSegment;
+    // Whether the begin line of a command ends with a line feed.
+    bool beginLineFeed = true;
+    // Whether object reads offer complete access (all subindices from subindex 0).
+    bool completeAccess = false;
 };
 
 // Where the write and the read mailbox are and how large they are (header included).

@@ -1,7 +1,5 @@
 #include "device_gateways/ethercat/EtherCatStateMachine.h"
 
-#include "device_gateways/ethercat/EtherCatTransitionPaths.h"
-
 namespace
 {
 constexpr uint64_t kHighHalf = 0xFFFFFFFF00000000ull;
@@ -23,8 +21,9 @@ CEtherCatStateMachine::CEtherCatStateMachine()
 {
 }
 
-CEtherCatStateMachine::CEtherCatStateMachine(EEtherCatInitTable table, EBootMailboxes bootMailboxes)
-    : m_table(table), m_bootMailboxes(bootMailboxes)
+CEtherCatStateMachine::CEtherCatStateMachine(EEtherCatInitTable table, EBootMailboxes bootMailboxes,
+                                             EEtherCatPathRules pathRules)
+    : m_table(table), m_bootMailboxes(bootMailboxes), m_pathRules(pathRules)
 {
 }
 
@@ -70,5 +69,5 @@ void CEtherCatStateMachine::SelectInitCommands(std::vector<EtherCatInitCommand>&
 bool CEtherCatStateMachine::BuildTransitionPath(uint16_t alStatus, uint16_t requestedState,
                                                 std::vector<uint16_t>& path) const
 {
-    return BuildEtherCatTransitionPath(EEtherCatPathRules::Generic, alStatus, requestedState, path);
+    return BuildEtherCatTransitionPath(m_pathRules, alStatus, requestedState, path);
 }

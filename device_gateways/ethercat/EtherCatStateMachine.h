@@ -9,6 +9,7 @@
 
 #include "device_gateways/ethercat/EtherCatInitCommand.h"
 #include "device_gateways/ethercat/EtherCatInitCommandTables.h"
+#include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     void SetBootMailboxConfiguration(uint64_t standardWrite, uint64_t standardRead, uint64_t eepromBootStrap);
     // Empties the out list, then copies every init command that belongs to the transition.
     void SelectInitCommands(std::vector<EtherCatInitCommand>& commands, uint16_t transition) const;
-    // The generic path (see BuildEtherCatTransitionPath).
+    // The path by the object's rules (see BuildEtherCatTransitionPath).
     bool BuildTransitionPath(uint16_t alStatus, uint16_t requestedState, std::vector<uint16_t>& path) const;
 
     const std::vector<EtherCatInitCommand>& GetInitCommands() const { return m_initCommands; }
@@ -45,11 +46,13 @@ public:
     uint64_t GetBootReadMailbox() const { return m_bootRead; }
 
 protected:
-    CEtherCatStateMachine(EEtherCatInitTable table, EBootMailboxes bootMailboxes);
+    CEtherCatStateMachine(EEtherCatInitTable table, EBootMailboxes bootMailboxes,
+                          EEtherCatPathRules pathRules = EEtherCatPathRules::Generic);
 
 private:
     EEtherCatInitTable m_table;
     EBootMailboxes m_bootMailboxes;
+    EEtherCatPathRules m_pathRules;
     std::vector<EtherCatInitCommand> m_initCommands;
     uint64_t m_standardWrite = 0;
     uint64_t m_standardRead = 0;

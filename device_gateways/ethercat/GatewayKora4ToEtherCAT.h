@@ -12,6 +12,7 @@
 // the initiating command to the last segment, a failure or AbortTransfer.
 #pragma once
 
+#include "device_gateways/ethercat/EtherCatEsmExecutor.h"
 #include "device_gateways/ethercat/EtherCatFoeTransfer.h"
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 #include "device_gateways/ethercat/Kora4EtherCatStateMachine.h"
@@ -105,22 +106,14 @@ private:
                           uint32_t abortCode);
     // Whether an upload segment answer is the expected one (logged when not).
     bool CheckSdoUploadSegmentResponse(uint8_t expected, uint8_t answered) const;
-    // One init command by the step rules; the error of its last register request.
-    bool RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target,
-                        CErrorInfo& errorInfo);
     // One register access of "ReadRegister" or "WriteRegister".
     bool AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write);
-    // One register datagram by its EtherCAT command code (APRD, APWR, FPRD, FPWR).
-    bool RunRegisterRequest(uint8_t etherCatCommand, const SEtherCatTarget& target, uint16_t address,
-                            uint16_t escRegister, uint16_t length, uint8_t* buffer, uint16_t* answered,
-                            CErrorInfo& errorInfo);
-    // Two bytes of AL status by position.
-    bool ReadAlStatus(const SEtherCatTarget& target, uint16_t position, uint16_t& status, CErrorInfo& errorInfo);
     void SetGatewayFailure(uint32_t code, CErrorInfo& errorInfo) const;
 
     CEtherCatSdoExchange m_exchange;
     CEtherCatFoeTransfer m_files;
     CEtherCatEscRegisterRequests m_registers{EEtherCatGatewayClass::Kora4};
+    CEtherCatEsmExecutor m_executor{m_registers};
     CCommand_PS_EtherCAT* m_unlockCommand = nullptr;
     std::unique_ptr<CKora4EtherCatStateMachine> m_stateMachine;
     uint16_t m_esmState = 0;

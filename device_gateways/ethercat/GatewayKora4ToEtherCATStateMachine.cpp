@@ -6,13 +6,11 @@
 #include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace
 {
 constexpr int kDeviceLogLayerType = 1;
-constexpr uint16_t kAlStatus = 0x0130;
 constexpr uint8_t kFiller = 0xBA;
 constexpr uint16_t kStateBits = 0x1F;
 
@@ -101,17 +99,6 @@ bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarg
     return ok;
 }
 
-bool CGatewayKora4ToEtherCAT::ReadAlStatus(const SEtherCatTarget& target, uint16_t position, uint16_t& status,
-                                           CErrorInfo& errorInfo)
-{
-    uint8_t bytes[2] = {kFiller, kFiller};
-    uint16_t length = 0;
-    const bool ok = RunRegisterRequest(EtherCatInitCommand::kAprd, target, position, kAlStatus, sizeof(bytes), bytes,
-                                       &length, errorInfo);
-    status = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    return ok && length == sizeof(bytes);
-}
-
 bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCatTarget& target)
 {
     LogText("Begin Command: GetEsmState\n");
@@ -132,51 +119,12 @@ bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCat
     CEtherCatEscRegisterRequests::GetPositionAddr(*this, &command, &position);
     uint16_t status = 0;
     CErrorInfo errorInfo;
-    const bool ok = ReadAlStatus(target, position, status, errorInfo);
+    const bool ok = m_executor.ReadAlStatus(target, position, status, errorInfo);
     LogText("End Command: GetEsmState");
     command.SetResult(ok ? 1 : 0, &errorInfo);
     Return<uint16_t>(command, 0, status);
     Return<uint32_t>(command, 1, ok ? 0 : errorInfo.GetErrorCode());
     Unlock(&command);
-    return ok;
-}
-
-bool CGatewayKora4ToEtherCAT::RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target,
-                                             CErrorInfo& errorInfo)
-{
-    using Init = EtherCatInitCommand;
-    const uint8_t code = initCommand.etherCatCommand;
-    const bool write = code == Init::kApwr || code == Init::kFpwr;
-    const bool read = code == Init::kAprd || code == Init::kFprd;
-    if (initCommand.attempts == 0 || (!write && !read))
-    {
-        return true;
-    }
-    const uint16_t length = std::min<uint16_t>(initCommand.length, static_cast<uint16_t>(initCommand.data.size()));
-    bool ok = false;
-    for (uint16_t attempt = 0; attempt < initCommand.attempts; ++attempt)
-    {
-        std::array<uint8_t, sizeof(initCommand.data)> bytes = initCommand.data;
-        uint16_t answered = 0;
-        const bool sent = RunRegisterRequest(code, target, initCommand.address, initCommand.escRegister, length,
-                                             bytes.data(), &answered, errorInfo);
-        ok = sent && answered == length;
-        if (write && ok)
-        {
-            return true;
-        }
-        if (read && ok && initCommand.validate != 0)
-        {
-            bytes[0] &= initCommand.validateMask[0];
-            const size_t compared = std::min<size_t>(length, initCommand.expectedValue.size());
-            if (std::memcmp(bytes.data(), initCommand.expectedValue.data(), compared) == 0)
-            {
-                return true;
-            }
-        }
-    }
-    // A read that succeeded but never matched does not end the change: the AL status read at
-    // its end decides.
     return ok;
 }
 
@@ -199,24 +147,17 @@ bool CGatewayKora4ToEtherCAT::ChangeEsmState(CCommandRoot& command, const SEther
     {
         SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
     }
-    else if (ReadAlStatus(target, position, status, errorInfo))
+    else if (m_executor.ReadAlStatus(target, position, status, errorInfo))
     {
         ok = true;
         if (status != requested)
         {
             std::vector<uint16_t> path;
             m_stateMachine->BuildTransitionPath(status, requested, path);
-            std::vector<EtherCatInitCommand> selected;
-            for (size_t step = 0; ok && step < path.size(); ++step)
-            {
-                m_stateMachine->SelectInitCommands(selected, path[step]);
-                for (size_t i = 0; ok && i < selected.size(); ++i)
-                {
-                    ok = RunInitCommand(selected[i], target, errorInfo);
-                }
-            }
+            ok = m_executor.RunPath(*m_stateMachine, path, target, errorInfo);
             // The slave must show the state, without its error indication.
-            if (ok && (!ReadAlStatus(target, position, status, errorInfo) || (status & kStateBits) != requested))
+            if (ok &&
+                (!m_executor.ReadAlStatus(target, position, status, errorInfo) || (status & kStateBits) != requested))
             {
                 ok = false;
                 if (errorInfo.GetErrorCode() == 0)
@@ -280,7 +221,8 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
         const std::string text = std::string(write ? "WriteEscRegister" : "ReadEscRegister") +
                                  (station != 0 ? " - Station Id" : " - Position Addr");
         LogText(("Begin Command: " + text + "\n").c_str());
-        ok = RunRegisterRequest(code, target, address, escRegister, length, buffer.data(), &answered, errorInfo);
+        ok = m_executor.RunRegisterRequest(code, target, address, escRegister, length, buffer.data(), &answered,
+                                           errorInfo);
         LogText(("End Command: " + text).c_str());
     }
     command.SetResult(ok ? 1 : 0, &errorInfo);
@@ -294,30 +236,3 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     return ok;
 }
 
-bool CGatewayKora4ToEtherCAT::RunRegisterRequest(uint8_t etherCatCommand, const SEtherCatTarget& target,
-                                                 uint16_t address, uint16_t escRegister, uint16_t length,
-                                                 uint8_t* buffer, uint16_t* answered, CErrorInfo& errorInfo)
-{
-    using Request = bool (CEtherCatEscRegisterRequests::*)(CProtocolStackManager*, uint32_t, uintptr_t, uint16_t,
-                                                           uint16_t, uint16_t, uint8_t*, uint16_t*, CErrorInfo*);
-    Request request = nullptr;
-    switch (etherCatCommand)
-    {
-    case EtherCatInitCommand::kAprd:
-        request = &CEtherCatEscRegisterRequests::ProcessAprd;
-        break;
-    case EtherCatInitCommand::kApwr:
-        request = &CEtherCatEscRegisterRequests::ProcessApwr;
-        break;
-    case EtherCatInitCommand::kFprd:
-        request = &CEtherCatEscRegisterRequests::ProcessFprd;
-        break;
-    case EtherCatInitCommand::kFpwr:
-        request = &CEtherCatEscRegisterRequests::ProcessFpwr;
-        break;
-    default:
-        return false;
-    }
-    return (m_registers.*request)(target.manager, target.handle, target.transactionHandle, address, escRegister, length,
-                                  buffer, answered, &errorInfo);
-}

@@ -18,7 +18,7 @@ void CKora4EtherCatSimulator::SetUp()
     const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
     ASSERT_TRUE(key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
     const std::string model = m_simulator.WriteFile(
-        "kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + ExtraModelLines()));
+        "kora4.sim", ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + ExtraModelLines()));
     m_capture = m_simulator.GetRuntimeFolder() + "/frames.pcap";
     std::vector<std::string> arguments = {"--ethercat-udp:127.255.255.255", "-cf:" + model, "--pcap:" + m_capture};
     const std::vector<std::string> extra = ExtraArguments();

@@ -30,6 +30,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual std::string ExtraModelLines() const { return std::string(); }
+    // The model the slave plays, with the lines given appended.
+    virtual std::string ModelText(const std::string& lines) const { return GetKora4ModelText(lines); }
     // Further simulator options, such as faults.
     virtual std::vector<std::string> ExtraArguments() const { return {}; }
 
