@@ -129,6 +129,7 @@ bool CScriptedTorvDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
 
 bool CScriptedTorvDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     *baudrate = m_baudrate;
     *timeout = m_timeout;
     return true;
@@ -136,6 +137,7 @@ bool CScriptedTorvDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, ui
 
 bool CScriptedTorvDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_baudrate = baudrate;
     m_timeout = timeout;
     return true;
@@ -153,7 +155,7 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     }
     SCall call;
     call.commandId = command->GetCommandId();
-    call.stackTimeout = m_timeout;
+    call.thread = std::this_thread::get_id();
     if (command->GetLayerParameterStack() != nullptr)
     {
         call.lockOwner = command->GetLayerParameterStack()->GetLockOwner();
@@ -191,6 +193,7 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
         break;
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    call.stackTimeout = m_timeout;
     m_calls.push_back(call);
     if (m_intercept && m_intercept(*command))
     {

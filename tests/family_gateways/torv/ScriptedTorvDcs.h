@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CScriptedTorvDcs : public CDeviceCommandSetManager
@@ -52,6 +53,7 @@ public:
         // The protocol-stack time-out in force when it ran, and the lock owner it carried.
         uint32_t stackTimeout = 0;
         uint32_t lockOwner = 0;
+        std::thread::id thread;
     };
 
     // What a segmented read answers in place of the object's bytes.
