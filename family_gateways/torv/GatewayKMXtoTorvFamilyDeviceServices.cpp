@@ -177,6 +177,12 @@ int CGatewayKMXtoTorvFamily::StoreParameters(const SDcsRoute& route, CCommandRoo
 
 int CGatewayKMXtoTorvFamily::ResetDevice(const SDcsRoute& route, bool waitForReboot, CErrorInfo* errorInfo)
 {
+    // Without a device there is nothing to wait for.
+    if (route.dcsManager == nullptr)
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
     CErrorInfo local;
     const int result = WithTimeouts(route, kResetTimeout, true, [&]() -> int {
         const int written = WriteObjectUInt32(route, kProgramControl, 1, kProgramReset, &local);
@@ -200,6 +206,11 @@ int CGatewayKMXtoTorvFamily::ResetDevice(const SDcsRoute& route, bool waitForReb
 
 int CGatewayKMXtoTorvFamily::WaitForReboot(const SDcsRoute& route, CErrorInfo* errorInfo)
 {
+    if (route.dcsManager == nullptr)
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
     const uint32_t start = CDvxClock::GetTickCount();
     CErrorInfo local;
     for (;;)
@@ -221,10 +232,6 @@ int CGatewayKMXtoTorvFamily::WaitForReboot(const SDcsRoute& route, CErrorInfo* e
         {
             break;
         }
-    }
-    if (route.dcsManager == nullptr)
-    {
-        SetGatewayError(ErrorCode::kInternal, &local);
     }
     AssignErrorInfo(local, errorInfo);
     return 0;

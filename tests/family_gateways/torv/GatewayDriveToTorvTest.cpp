@@ -190,3 +190,24 @@ TEST_F(GatewayDriveToTorvTest, SerialNumberIsOneEightByteRead)
     EXPECT_EQ(Return<uint64_t>(*command, 0), 0x1122334455667788ULL);
 }
 }
+
+namespace
+{
+// The support probe of a command description offers each command without any lower layer: every
+// id is taken (Failed, not Idle), fails for want of a device, and neither sleeps nor waits.
+TEST(GatewayDriveToTorvProbeTest, EveryIdFailsWithoutDeviceAndWithoutWaiting)
+{
+    CDvxManualClock clock{1000};
+    CDvxClock::Replace(&clock);
+    CGatewayDriveToTorv gateway;
+    for (const CTorvDriveHandlers::SRow& row : CGatewayDriveToTorv::Rows())
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.commandId);
+        auto command = TorvTest::MakeKmxCommand(row.commandId);
+        gateway.ProcessCommand(command.get(), nullptr, 0, 0);
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
+    }
+    EXPECT_EQ(clock.NowMilliseconds(), 1000u);
+    CDvxClock::Replace(nullptr);
+}
+}

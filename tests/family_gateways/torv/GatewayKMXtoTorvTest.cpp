@@ -320,6 +320,20 @@ TEST_F(TorvPersistenceTest, StoreRaisesTheTimeoutAndPutsItBackAlsoWhenRefused)
     }
 }
 
+TEST_F(TorvPersistenceTest, RefusedRestorePutsBothTimeoutsBackAndDoesNotReset)
+{
+    m_dcs.Object(0x1011, 1).writeError = 0x08000020;
+    const auto command = Run(kRestore);
+    EXPECT_EQ(ErrorCodeOf(*command), 0x08000020u);
+    EXPECT_EQ(TimeoutOfWrite(0x1011, 1), 5000u);
+    EXPECT_EQ(m_dcs.m_timeout, 500u);
+    EXPECT_EQ(m_dcs.ValueOf(0x2005, 0), 300u);
+    for (const auto& write : m_dcs.Writes())
+    {
+        EXPECT_NE(write.first, Key(0x1F51, 1));
+    }
+}
+
 TEST_F(TorvPersistenceTest, RestoreLoadsTheDefaultsAndResetsTheDevice)
 {
     const auto command = Run(kRestore);
