@@ -1,0 +1,379 @@
+#include "tests/family_gateways/torv/ScriptedTorvDcs.h"
+
+#include "core/command/LayerParameterStack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+constexpr int32_t kInstanceKey = 0x7E58;
+constexpr uint32_t kNoObject = 0x06020000;
+constexpr uint32_t kToggleError = 0x05030000;
+constexpr uint32_t kNoTransfer = 0x05040001;
+constexpr uint32_t kLengthMismatch = 0x06070010;
+constexpr uint32_t kSegmentedOnly = 0x10000023;
+
+uint32_t Key(uint16_t index, uint8_t subIndex)
+{
+    return (static_cast<uint32_t>(index) << 8) | subIndex;
+}
+
+template <class TValue>
+TValue Input(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
+{
+    std::vector<uint8_t> bytes(command.GetParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+template <class TValue>
+void Return(CCommandRoot& command, int index, TValue value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
+{
+    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
+}
+
+uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
+    return value;
+}
+}
+
+CScriptedTorvDcs::CScriptedTorvDcs() : CDeviceCommandSetManager(kInstanceKey)
+{
+}
+
+void CScriptedTorvDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_objects[Key(index, subIndex)].value = std::move(value);
+}
+
+CScriptedTorvDcs::SObject& CScriptedTorvDcs::Object(uint16_t index, uint8_t subIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_objects[Key(index, subIndex)];
+}
+
+uint32_t CScriptedTorvDcs::ValueOf(uint16_t index, uint8_t subIndex) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_objects.find(Key(index, subIndex));
+    return found != m_objects.end() ? LittleEndian(found->second.value) : 0;
+}
+
+std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::Calls() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_calls;
+}
+
+std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::CallsOf(uint32_t commandId) const
+{
+    std::vector<SCall> calls;
+    for (const SCall& call : Calls())
+    {
+        if (call.commandId == commandId)
+        {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CScriptedTorvDcs::Writes() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+    for (const SCall& call : CallsOf(kWriteObject))
+    {
+        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
+    }
+    return writes;
+}
+
+void CScriptedTorvDcs::ClearCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_calls.clear();
+}
+
+bool CScriptedTorvDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_stackName;
+    return true;
+}
+
+bool CScriptedTorvDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_interfaceName;
+    return true;
+}
+
+bool CScriptedTorvDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    *baudrate = m_baudrate;
+    *timeout = m_timeout;
+    return true;
+}
+
+bool CScriptedTorvDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_baudrate = baudrate;
+    m_timeout = timeout;
+    return true;
+}
+
+bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
+{
+    if (command == nullptr || handle != kHandle)
+    {
+        return false;
+    }
+    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
+    {
+        m_clock->Advance(m_millisecondsPerCommand);
+    }
+    SCall call;
+    call.commandId = command->GetCommandId();
+    call.thread = std::this_thread::get_id();
+    if (command->GetLayerParameterStack() != nullptr)
+    {
+        call.lockOwner = command->GetLayerParameterStack()->GetLockOwner();
+    }
+    switch (call.commandId)
+    {
+    case kReadObject:
+    case kInitiateSegmentedWrite:
+    case kAbortTransfer:
+        call.size = Input<uint32_t>(*command, 2);
+        [[fallthrough]];
+    case kInitiateSegmentedRead:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        break;
+    case kSegmentedRead:
+        call.controlByte = Input<uint8_t>(*command, 0);
+        call.size = Input<uint32_t>(*command, 1);
+        break;
+    case kWriteObject:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        call.size = Input<uint32_t>(*command, 3);
+        break;
+    case kSegmentedWrite:
+        call.controlByte = Input<uint8_t>(*command, 0);
+        call.data = InputBytes(*command, 1);
+        call.size = static_cast<uint32_t>(call.data.size());
+        break;
+    case kSendNmtService:
+        call.size = Input<uint16_t>(*command, 0);
+        break;
+    default:
+        break;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    call.stackTimeout = m_timeout;
+    m_calls.push_back(call);
+    if (m_intercept && m_intercept(*command))
+    {
+        return command->GetStatus() == CommandStatus::Successful;
+    }
+    return Dispatch(*command, call);
+}
+
+bool CScriptedTorvDcs::Dispatch(CCommandRoot& command, const SCall& call)
+{
+    switch (call.commandId)
+    {
+    case kReadObject:
+        return ReadObject(command, call);
+    case kInitiateSegmentedRead:
+        return InitiateSegmentedRead(command, call);
+    case kSegmentedRead:
+        return SegmentedRead(command, call);
+    case kWriteObject:
+        return WriteObject(command, call);
+    case kInitiateSegmentedWrite:
+        if (m_objects.count(Key(call.index, call.subIndex)) == 0)
+        {
+            return Answer(command, false, kNoObject);
+        }
+        m_transferKey = Key(call.index, call.subIndex);
+        m_transferSize = call.size;
+        m_transferData.clear();
+        m_toggle = 0;
+        m_transferOpen = true;
+        return Answer(command, true, 0);
+    case kSegmentedWrite:
+        return SegmentedWrite(command, call);
+    case kAbortTransfer:
+        m_transferOpen = false;
+        return Answer(command, true, 0);
+    default:
+        return Answer(command, true, 0);
+    }
+}
+
+bool CScriptedTorvDcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
+{
+    CErrorInfo errorInfo;
+    if (!ok)
+    {
+        errorInfo.SetError(code);
+    }
+    command.SetResult(ok, &errorInfo);
+    return ok;
+}
+
+bool CScriptedTorvDcs::ReadObject(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    if (found->second.readError != 0)
+    {
+        return Answer(command, false, found->second.readError);
+    }
+    if (found->second.value.size() > 4)
+    {
+        return Answer(command, false, kSegmentedOnly);
+    }
+    ReturnBytes(command, 1, found->second.value.data(), found->second.value.size());
+    return Answer(command, true, 0);
+}
+
+bool CScriptedTorvDcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    m_transferData = found->second.value;
+    m_transferSize = static_cast<uint32_t>(m_transferData.size());
+    m_transferPosition = std::min(m_initiateReadBytes, m_transferSize);
+    m_toggle = 0;
+    m_transferOpen = true;
+    Return(command, 1, m_transferSize);
+    Return(command, 2, m_transferPosition);
+    ReturnBytes(command, 3, m_transferData.data(), m_transferPosition);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedTorvDcs::SegmentedRead(CCommandRoot& command, const SCall& call)
+{
+    if (!m_segmentAnswers.empty())
+    {
+        const SSegmentAnswer answer = m_segmentAnswers.front();
+        m_segmentAnswers.pop_front();
+        Return(command, 1, static_cast<uint8_t>((call.controlByte & 1) | (answer.last ? 2 : 0)));
+        Return(command, 2, answer.dataRead);
+        ReturnBytes(command, 3, answer.data.data(), answer.data.size());
+        return Answer(command, true, 0);
+    }
+    if (!m_transferOpen)
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    if ((call.controlByte & 1) != m_toggle)
+    {
+        return Answer(command, false, kToggleError);
+    }
+    const uint32_t count = std::min({m_readSegmentSize, m_transferSize - m_transferPosition, call.size});
+    const uint8_t* data = m_transferData.data() + m_transferPosition;
+    m_transferPosition += count;
+    const bool last = m_transferPosition >= m_transferSize;
+    Return(command, 1, static_cast<uint8_t>(m_toggle | (last ? 2 : 0)));
+    Return(command, 2, count);
+    ReturnBytes(command, 3, data, count);
+    m_toggle ^= 1;
+    m_transferOpen = !last;
+    return Answer(command, true, 0);
+}
+
+void CScriptedTorvDcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
+{
+    m_objects[Key(index, subIndex)].value = value;
+    uint16_t statusword = 0;
+    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
+        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
+    {
+        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
+    }
+}
+
+bool CScriptedTorvDcs::WriteObject(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    const SObject& object = found->second;
+    std::vector<uint8_t> data = call.data;
+    data.resize(call.size);
+    if (object.writeError != 0 &&
+        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
+                                                   LittleEndian(data)) != object.refusedValues.end()))
+    {
+        return Answer(command, false, object.writeError);
+    }
+    Store(call.index, call.subIndex, data);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedTorvDcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
+{
+    if (!m_transferOpen)
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    if ((call.controlByte & 1) != m_toggle)
+    {
+        return Answer(command, false, kToggleError);
+    }
+    uint32_t accepted = static_cast<uint32_t>(call.data.size());
+    if (!m_segmentAcceptCounts.empty())
+    {
+        accepted = m_segmentAcceptCounts.front();
+        m_segmentAcceptCounts.pop_front();
+    }
+    m_transferData.insert(m_transferData.end(), call.data.begin(),
+                          call.data.begin() + std::min<size_t>(accepted, call.data.size()));
+    m_toggle ^= 1;
+    Return(command, 1, call.controlByte);
+    Return(command, 2, accepted);
+    if ((call.controlByte & 2) != 0)
+    {
+        m_transferOpen = false;
+        if (m_transferData.size() != m_transferSize)
+        {
+            return Answer(command, false, kLengthMismatch);
+        }
+        m_objects[m_transferKey].value = m_transferData;
+    }
+    return Answer(command, true, 0);
+}
