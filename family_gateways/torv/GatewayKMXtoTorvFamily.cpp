@@ -1,0 +1,606 @@
+#include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
+
+#include "core/command/CommandRoot.h"
+#include "core/command/LayerParameterStack.h"
+#include "core/error/ErrorCodes.h"
+#include "core/od/CiA402Objects.h"
+#include "device/DeviceCommandSetManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace
+{
+// The device layer's answer to an expedited read of an object that comes only segmented.
+constexpr uint32_t kErrorSegmentedOnly = 0x10000023;
+
+constexpr uint32_t kExpeditedSize = 4;
+constexpr uint32_t kMaxWriteSegment = 255;
+constexpr uint32_t kAbortCode = 0xFFFFFFFF;
+constexpr uint8_t kToggleBit = 0x01;
+constexpr uint8_t kLastSegmentBit = 0x02;
+
+// The ids of the pre-built commands.
+constexpr uint32_t kReadObject = 0x80010;
+constexpr uint32_t kInitiateSegmentedRead = 0x80011;
+constexpr uint32_t kSegmentedRead = 0x80012;
+constexpr uint32_t kWriteObject = 0x80013;
+constexpr uint32_t kInitiateSegmentedWrite = 0x80014;
+constexpr uint32_t kSegmentedWrite = 0x80015;
+constexpr uint32_t kAbortTransfer = 0x80016;
+constexpr uint32_t kSendNmtService = 0x80020;
+constexpr uint32_t kSendCanFrame = 0x80030;
+constexpr uint32_t kRequestCanFrame = 0x80031;
+constexpr uint32_t kReadCanFrame = 0x80032;
+constexpr uint32_t kSendLssFrame = 0x80040;
+constexpr uint32_t kReadLssFrame = 0x80041;
+
+// Bytes of an input.
+struct SBytes
+{
+    const void* data;
+    uint32_t length;
+};
+
+template <class TValue>
+void SetInputAt(CCommand_DCS& command, int index, TValue value)
+{
+    command.SetParameterData(index, &value, sizeof(value));
+}
+
+void SetInputAt(CCommand_DCS& command, int index, SBytes bytes)
+{
+    command.SetParameterData(index, bytes.length != 0 ? bytes.data : nullptr, bytes.data != nullptr ? bytes.length : 0);
+}
+
+template <class TValue>
+TValue GetReturn(const CCommand_DCS& command, int index)
+{
+    TValue value{};
+    command.GetReturnParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+void CopyReturnBytes(const CCommand_DCS& command, int index, void* buffer, uint32_t length)
+{
+    if (buffer != nullptr && length != 0)
+    {
+        std::memset(buffer, 0, length);
+        command.GetReturnParameterData(index, buffer, length);
+    }
+}
+
+void NoReturns(const CCommand_DCS&)
+{
+}
+
+// Runs a pre-built command: nothing without the command or the manager; otherwise reset, inputs
+// in order from index 0, run, returns taken, error info copied out.
+template <class TReturns, class... TInputs>
+int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
+                const TInputs&... inputs)
+{
+    if (command == nullptr || route.dcsManager == nullptr)
+    {
+        return 0;
+    }
+    command->ResetStatus();
+    int index = 0;
+    (SetInputAt(*command, index++, inputs), ...);
+    const int result = route.dcsManager->ExecuteCommand(command, route.dcsHandle, route.transactionHandle) ? 1 : 0;
+    takeReturns(*command);
+    if (errorInfo != nullptr)
+    {
+        command->GetErrorInfo(errorInfo);
+    }
+    return result;
+}
+}
+
+void CGatewayKMXtoTorvFamily::AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target)
+{
+    if (target != nullptr)
+    {
+        target->Assign(source);
+    }
+}
+
+CGatewayKMXtoTorvFamily::CGatewayKMXtoTorvFamily(CommandFactory makeCommand) : m_makeCommand(makeCommand)
+{
+    m_upperLayer = Layer::Application;
+    m_lowerLayer = Layer::Device;
+    CreateObjectDictionaryCommands();
+    m_requestCanFrame = m_makeCommand(kRequestCanFrame);
+    m_sendCanFrame = m_makeCommand(kSendCanFrame);
+    m_readCanFrame = m_makeCommand(kReadCanFrame);
+    m_sendNmtService = m_makeCommand(kSendNmtService);
+    m_sendLssFrame = m_makeCommand(kSendLssFrame);
+    m_readLssFrame = m_makeCommand(kReadLssFrame);
+}
+
+CGatewayKMXtoTorvFamily::~CGatewayKMXtoTorvFamily()
+{
+    m_writeObject.reset();
+    m_readObject.reset();
+    m_initiateSegmentedWrite.reset();
+    m_initiateSegmentedRead.reset();
+    m_segmentedWrite.reset();
+    m_segmentedRead.reset();
+    m_abortTransfer.reset();
+    m_sendNmtService.reset();
+    DeleteCanFrameCommands();
+    m_sendLssFrame.reset();
+    m_readLssFrame.reset();
+}
+
+void CGatewayKMXtoTorvFamily::CreateObjectDictionaryCommands()
+{
+    m_writeObject = m_makeCommand(kWriteObject);
+    m_readObject = m_makeCommand(kReadObject);
+    m_initiateSegmentedWrite = m_makeCommand(kInitiateSegmentedWrite);
+    m_initiateSegmentedRead = m_makeCommand(kInitiateSegmentedRead);
+    m_segmentedWrite = m_makeCommand(kSegmentedWrite);
+    m_segmentedRead = m_makeCommand(kSegmentedRead);
+    m_abortTransfer = m_makeCommand(kAbortTransfer);
+}
+
+void CGatewayKMXtoTorvFamily::DeleteCanFrameCommands()
+{
+    m_sendCanFrame.reset();
+    m_requestCanFrame.reset();
+    m_readCanFrame.reset();
+}
+
+void CGatewayKMXtoTorvFamily::SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const
+{
+    if (errorInfo == nullptr)
+    {
+        return;
+    }
+    if (m_errorHandling)
+    {
+        m_errorHandling->SetError(code, errorInfo);
+    }
+    else
+    {
+        errorInfo->SetError(code);
+    }
+}
+
+int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    const CLayerParameterStack& source = *command->GetLayerParameterStack();
+    // The KMX command's own settings do not travel down.
+    size_t first = 0;
+    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
+    {
+        first = 1;
+    }
+    CLayerParameterStack copy;
+    copy.SetLockOwner(source.GetLockOwner());
+    for (size_t position = first; position < source.GetSetCount(); ++position)
+    {
+        auto set = std::make_unique<CLayerParameterSet>();
+        if (const CLayerParameterSet* original = source.GetSet(position))
+        {
+            set->AssignLayerSet(*original);
+        }
+        copy.AddLayerParameterSet(std::move(set));
+    }
+    for (CCommand_DCS* target :
+         {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
+          m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
+          m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
+          m_readLssFrame.get()})
+    {
+        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
+        {
+            target->SetLayerParameterStack(copy);
+        }
+    }
+    return 1;
+}
+
+uint8_t CGatewayKMXtoTorvFamily::DecodeState(uint16_t statusword)
+{
+    uint16_t state = statusword;
+    const uint16_t masked = statusword & 0x4F;
+    if (masked == 0x00 || masked == 0x08 || masked == 0x0F || masked == 0x40)
+    {
+        state = static_cast<uint16_t>(state & ~0x20);
+    }
+    return static_cast<uint8_t>(state & 0x6F);
+}
+
+// --- Wrappers.
+
+int CGatewayKMXtoTorvFamily::DcsWriteObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                            const void* data, uint32_t length, CErrorInfo* errorInfo)
+{
+    return RunPrebuilt(m_writeObject.get(), route, errorInfo, NoReturns, index, subIndex, SBytes{data, length},
+                       length);
+}
+
+int CGatewayKMXtoTorvFamily::DcsReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
+                                           uint32_t length, CErrorInfo* errorInfo)
+{
+    return RunPrebuilt(
+        m_readObject.get(), route, errorInfo,
+        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex, length);
+}
+
+int CGatewayKMXtoTorvFamily::DcsInitiateSegmentedWrite(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                                       uint32_t totalLength, CErrorInfo* errorInfo)
+{
+    return RunPrebuilt(m_initiateSegmentedWrite.get(), route, errorInfo, NoReturns, index, subIndex, totalLength);
+}
+
+int CGatewayKMXtoTorvFamily::DcsSegmentedWrite(const SDcsRoute& route, uint8_t toggle, bool last, const void* data,
+                                               uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo)
+{
+    const uint8_t controlByte = static_cast<uint8_t>((toggle & kToggleBit) | (last ? kLastSegmentBit : 0));
+    return RunPrebuilt(
+        m_segmentedWrite.get(), route, errorInfo,
+        [&](const CCommand_DCS& command) {
+            if (bytesWritten != nullptr)
+            {
+                *bytesWritten = GetReturn<uint32_t>(command, 2);
+            }
+        },
+        controlByte, SBytes{data, length});
+}
+
+int CGatewayKMXtoTorvFamily::DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                                      void* buffer, uint32_t size, uint32_t* bytesRead,
+                                                      uint32_t* completeSize, CErrorInfo* errorInfo)
+{
+    return RunPrebuilt(
+        m_initiateSegmentedRead.get(), route, errorInfo,
+        [&](const CCommand_DCS& command) {
+            CopyReturnBytes(command, 3, buffer, size);
+            if (bytesRead != nullptr)
+            {
+                *bytesRead = GetReturn<uint32_t>(command, 2);
+            }
+            if (completeSize != nullptr)
+            {
+                *completeSize = GetReturn<uint32_t>(command, 1);
+            }
+        },
+        index, subIndex);
+}
+
+int CGatewayKMXtoTorvFamily::DcsSegmentedRead(const SDcsRoute& route, uint8_t toggle, bool* last, void* buffer,
+                                              uint32_t room, uint32_t* bytesRead, CErrorInfo* errorInfo)
+{
+    return RunPrebuilt(
+        m_segmentedRead.get(), route, errorInfo,
+        [&](const CCommand_DCS& command) {
+            if (last != nullptr)
+            {
+                *last = (GetReturn<uint8_t>(command, 1) & kLastSegmentBit) != 0;
+            }
+            if (bytesRead != nullptr)
+            {
+                *bytesRead = GetReturn<uint32_t>(command, 2);
+            }
+            CopyReturnBytes(command, 3, buffer, room);
+        },
+        static_cast<uint8_t>(toggle & kToggleBit), room);
+}
+
+int CGatewayKMXtoTorvFamily::DcsAbortTransfer(const SDcsRoute& route, uint16_t index, uint8_t subIndex)
+{
+    return RunPrebuilt(m_abortTransfer.get(), route, nullptr, NoReturns, index, subIndex, kAbortCode);
+}
+
+int CGatewayKMXtoTorvFamily::DcsSendNmtService(const SDcsRoute& route, uint16_t commandSpecifier,
+                                               CErrorInfo* errorInfo)
+{
+    return RunPrebuilt(m_sendNmtService.get(), route, errorInfo, NoReturns, commandSpecifier);
+}
+
+// --- Object access.
+
+int CGatewayKMXtoTorvFamily::ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
+                                        uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo)
+{
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = 0;
+    }
+    CErrorInfo local;
+    if (route.dcsManager == nullptr || (buffer == nullptr && size != 0))
+    {
+        SetGatewayError(ErrorCode::kInternal, &local);
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    if (size <= kExpeditedSize)
+    {
+        if (DcsReadObject(route, index, subIndex, buffer, size, &local))
+        {
+            if (bytesRead != nullptr)
+            {
+                *bytesRead = size;
+            }
+            AssignErrorInfo(local, errorInfo);
+            return 1;
+        }
+        if (local.GetErrorCode() != kErrorSegmentedOnly)
+        {
+            AssignErrorInfo(local, errorInfo);
+            return 0;
+        }
+    }
+    if (GetMode() != 0)
+    {
+        SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    return ReadObjectSegmented(route, index, subIndex, buffer, size, bytesRead, errorInfo);
+}
+
+int CGatewayKMXtoTorvFamily::ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                                 void* buffer, uint32_t size, uint32_t* bytesRead,
+                                                 CErrorInfo* errorInfo)
+{
+    CErrorInfo local;
+    uint32_t first = 0;
+    uint32_t completeSize = 0;
+    if (!DcsInitiateSegmentedRead(route, index, subIndex, buffer, size, &first, &completeSize, &local))
+    {
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    // A count beyond the data carried would count bytes never received.
+    if (first > m_initiateSegmentedRead->GetReturnParameterLength(3))
+    {
+        DcsAbortTransfer(route, index, subIndex);
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
+        AssignErrorInfo(local, errorInfo);
+        return 0;
+    }
+    if (first > size)
+    {
+        DcsAbortTransfer(route, index, subIndex);
+        if (bytesRead != nullptr)
+        {
+            *bytesRead = size;
+        }
+        AssignErrorInfo(local, errorInfo);
+        return 1;
+    }
+    uint8_t* position = static_cast<uint8_t*>(buffer) + first;
+    uint32_t total = first;
+    uint32_t room = size - first;
+    uint8_t toggle = 0;
+    bool last = false;
+    bool aborted = false;
+    int result = 1;
+    while (!last && room != 0 && (completeSize == 0 || total < completeSize))
+    {
+        if (GetMode() != 0 && DcsAbortTransfer(route, index, subIndex))
+        {
+            SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
+            aborted = true;
+            result = 0;
+            break;
+        }
+        uint32_t count = 0;
+        if (!DcsSegmentedRead(route, toggle, &last, position, room, &count, &local))
+        {
+            result = 0;
+            break;
+        }
+        // An empty segment that is not the last would repeat for ever; a count beyond the data
+        // carried would count bytes never received.
+        if ((count == 0 && !last) || count > m_segmentedRead->GetReturnParameterLength(3))
+        {
+            SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
+            result = 0;
+            break;
+        }
+        const uint32_t taken = std::min(count, room);
+        total += taken;
+        room -= taken;
+        position += taken;
+        toggle ^= kToggleBit;
+    }
+    // A transfer left open (a full buffer, a failure, a bad count) would keep the device and the
+    // layers below busy for this caller.
+    const bool ended = last || (completeSize != 0 && total >= completeSize);
+    if (!ended && !aborted)
+    {
+        DcsAbortTransfer(route, index, subIndex);
+    }
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = total;
+    }
+    AssignErrorInfo(local, errorInfo);
+    return result;
+}
+
+int CGatewayKMXtoTorvFamily::WriteObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                         const void* data, uint32_t length, uint32_t* bytesWritten,
+                                         CErrorInfo* errorInfo)
+{
+    if (bytesWritten != nullptr)
+    {
+        *bytesWritten = 0;
+    }
+    if (route.dcsManager == nullptr || (data == nullptr && length != 0))
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
+    if (length <= kExpeditedSize)
+    {
+        const int result = DcsWriteObject(route, index, subIndex, data, length, errorInfo);
+        if (result != 0 && bytesWritten != nullptr)
+        {
+            *bytesWritten = length;
+        }
+        return result;
+    }
+    if (GetMode() != 0)
+    {
+        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
+        return 0;
+    }
+    if (!DcsInitiateSegmentedWrite(route, index, subIndex, length, errorInfo))
+    {
+        return 0;
+    }
+    const uint8_t* position = static_cast<const uint8_t*>(data);
+    uint32_t segment = std::min(length, kMaxWriteSegment);
+    bool last = length <= segment;
+    uint8_t toggle = 0;
+    uint32_t written = 0;
+    uint32_t remaining = length;
+    int result = 1;
+    while (written < length)
+    {
+        if (GetMode() != 0 && DcsAbortTransfer(route, index, subIndex))
+        {
+            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
+            result = 0;
+            break;
+        }
+        uint32_t accepted = 0;
+        if (!DcsSegmentedWrite(route, toggle, last, position, segment, &accepted, errorInfo))
+        {
+            result = 0;
+            break;
+        }
+        // Nothing accepted would repeat the segment for ever; more than offered would skip bytes
+        // never sent.
+        if (accepted == 0 || accepted > segment)
+        {
+            DcsAbortTransfer(route, index, subIndex);
+            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+            result = 0;
+            break;
+        }
+        written += accepted;
+        position += accepted;
+        remaining -= accepted;
+        toggle ^= kToggleBit;
+        segment = std::min({remaining, accepted, kMaxWriteSegment});
+        last = remaining <= segment;
+    }
+    if (bytesWritten != nullptr)
+    {
+        *bytesWritten = written;
+    }
+    return result;
+}
+
+int CGatewayKMXtoTorvFamily::WriteValue(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size,
+                                        uint32_t value, CErrorInfo* errorInfo)
+{
+    if (route.dcsManager == nullptr || size > sizeof(value))
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
+    std::array<uint8_t, sizeof(value)> bytes{};
+    for (uint32_t position = 0; position < size; ++position)
+    {
+        bytes[position] = static_cast<uint8_t>(value >> (8 * position));
+    }
+    return DcsWriteObject(route, index, subIndex, bytes.data(), size, errorInfo);
+}
+
+int CGatewayKMXtoTorvFamily::WriteObjectUInt8(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                              uint8_t value, CErrorInfo* errorInfo)
+{
+    return WriteValue(route, index, subIndex, sizeof(value), value, errorInfo);
+}
+
+int CGatewayKMXtoTorvFamily::WriteObjectUInt16(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                               uint16_t value, CErrorInfo* errorInfo)
+{
+    return WriteValue(route, index, subIndex, sizeof(value), value, errorInfo);
+}
+
+int CGatewayKMXtoTorvFamily::WriteObjectUInt32(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                               uint32_t value, CErrorInfo* errorInfo)
+{
+    return WriteValue(route, index, subIndex, sizeof(value), value, errorInfo);
+}
+
+int CGatewayKMXtoTorvFamily::ReadValue(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size,
+                                       uint64_t* value, CErrorInfo* errorInfo)
+{
+    std::array<uint8_t, sizeof(uint64_t)> bytes{};
+    uint32_t count = 0;
+    int result = 0;
+    if (size > bytes.size())
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+    }
+    else
+    {
+        result = ReadObject(route, index, subIndex, bytes.data(), size, &count, errorInfo);
+        if (result != 0 && count != size)
+        {
+            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+            result = 0;
+        }
+    }
+    uint64_t read = 0;
+    for (uint32_t position = 0; result != 0 && position < size; ++position)
+    {
+        read |= static_cast<uint64_t>(bytes[position]) << (8 * position);
+    }
+    if (value != nullptr)
+    {
+        *value = read;
+    }
+    return result;
+}
+
+int CGatewayKMXtoTorvFamily::ReadUInt16(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint16_t* value,
+                                        CErrorInfo* errorInfo)
+{
+    uint64_t read = 0;
+    const int result = ReadValue(route, index, subIndex, sizeof(uint16_t), &read, errorInfo);
+    if (value != nullptr)
+    {
+        *value = static_cast<uint16_t>(read);
+    }
+    return result;
+}
+
+int CGatewayKMXtoTorvFamily::ModifyBitsUInt16(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
+                                              uint16_t mask, bool set, CErrorInfo* errorInfo)
+{
+    uint16_t word = 0;
+    if (!ReadUInt16(route, index, subIndex, &word, errorInfo))
+    {
+        return 0;
+    }
+    word = set ? static_cast<uint16_t>(word | mask) : static_cast<uint16_t>(word & ~mask);
+    return WriteObjectUInt16(route, index, subIndex, word, errorInfo);
+}
+
+// --- Device state.
+
+int CGatewayKMXtoTorvFamily::ReadDeviceState(const SDcsRoute& route, uint8_t* state, CErrorInfo* errorInfo)
+{
+    uint16_t statusword = 0;
+    const int result = ReadUInt16(route, CiA402Object::kStatusword, 0, &statusword, errorInfo);
+    if (state != nullptr)
+    {
+        *state = result != 0 ? DecodeState(statusword) : kStateNotReadyToSwitchOn;
+    }
+    return result;
+}

@@ -1,0 +1,143 @@
+// CTorvDriveHandlers: the translations of the Torv drive command table, which the Vinto drive
+// table shares. Each handler turns one KMX command into object transfers through the Torv and
+// Vinto family body; the commands that move a fixed list of objects are answered by Transfer from
+// the objects of their table row.
+#pragma once
+
+#include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
+
+#include <cstdint>
+#include <span>
+
+class CCommandRoot;
+
+class CTorvDriveHandlers
+{
+public:
+    // (gateway, KMX command, route) -> non-zero for success. A handler reads its inputs by index
+    // (a missing one counts as 0), runs its transfers in order and stops at the first failure,
+    // calls SetResult once and then writes its return parameters (0 for what was not read).
+    using Handler = int (*)(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+
+    // One object of a transfer row: `size` bytes (1, 2, 4 or 8). A read answers the value, or only
+    // its bit `bit` (a 4-byte Bool), in the return's own width; a failure of an optional read
+    // leaves 0 and the list goes on. A write takes the next input, or `value` when constant.
+    struct SObject
+    {
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        uint8_t size = 0;
+        int8_t bit = -1;
+        bool constant = false;
+        uint32_t value = 0;
+        bool optional = false;
+    };
+
+    enum class EDirection : uint8_t
+    {
+        Read,
+        Write,
+    };
+
+    // A row of a drive table: the handler of the id or, without one, the objects it moves.
+    struct SRow
+    {
+        uint32_t commandId = 0;
+        Handler handler = nullptr;
+        EDirection direction = EDirection::Read;
+        std::span<const SObject> objects{};
+    };
+
+    // Runs the row's handler or its transfer.
+    static int Run(const SRow& row, CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    // The objects of a row in order: reads to returns 0, 1, ..., writes from inputs 0, 1, ...
+    static int Transfer(const SRow& row, CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                        const SDcsRoute& route);
+
+    // Input `index` as an unsigned value of its own width (at most 8 bytes); 0 when absent.
+    static uint64_t Input(const CCommandRoot& command, int index);
+    // Return `index` set to the low bytes of the value, in the return's own width.
+    static void SetReturn(CCommandRoot& command, int index, uint64_t value);
+
+    // Object access and parameters.
+    static int GetObject(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int SetObject(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int Restore(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int RestoreFactory(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int Store(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int StoreAs(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int Load(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    // Device, errors and identity.
+    static int GetVersion(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int ResetDevice(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int WaitForReboot(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int GetDeviceErrorCode(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int ReadDeviceName(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    // State machine.
+    static int SetDisableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int GetFaultState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int GetDisableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int GetEnableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int GetQuickStopState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int ClearFault(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int SetEnableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int SetQuickStopState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    // Inputs, outputs and the position marker.
+    static int DigitalInputConfiguration(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                         const SDcsRoute& route);
+    static int DigitalOutputConfiguration(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                          const SDcsRoute& route);
+    static int AnalogInputConfiguration(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                        const SDcsRoute& route);
+    static int GetAnalogInput(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int SetAnalogOutput(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int SetPositionMarkerParameter(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                          const SDcsRoute& route);
+    static int ActivatePositionMarker(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                      const SDcsRoute& route);
+    static int DeactivatePositionMarker(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                        const SDcsRoute& route);
+    static int ReadPositionMarkerCapturedPosition(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                                  const SDcsRoute& route);
+    // Writes function code 15 to (index, subIndex), then 14 down to 0 until the device takes one;
+    // the error of the last write when it takes none.
+    static int ReleaseChannel(CGatewayKMXtoTorvFamily& gateway, const SDcsRoute& route, uint16_t index,
+                              uint8_t subIndex, CErrorInfo* errorInfo);
+    // Configuration.
+    static int SetIncEncoderParameter(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                      const SDcsRoute& route);
+    static int SetHallSensorParameter(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                      const SDcsRoute& route);
+    static int SetSsiAbsEncoderParameter(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                         const SDcsRoute& route);
+    static int GetSsiAbsEncoderParameter(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                         const SDcsRoute& route);
+    // Operation modes.
+    static int ActivateAnalogCurrentSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                             const SDcsRoute& route);
+    static int ActivateAnalogVelocitySetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                              const SDcsRoute& route);
+    static int ActivateAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                              const SDcsRoute& route);
+    static int DeactivateAnalogSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                        const SDcsRoute& route);
+    static int EnableAnalogCurrentSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                           const SDcsRoute& route);
+    static int DisableAnalogCurrentSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                            const SDcsRoute& route);
+    static int EnableAnalogVelocitySetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                            const SDcsRoute& route);
+    static int DisableAnalogVelocitySetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                             const SDcsRoute& route);
+    static int EnableAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                            const SDcsRoute& route);
+    static int DisableAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
+                                             const SDcsRoute& route);
+    static int GetHomingState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+    static int MoveToPosition(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
+
+    // The scaling of an analog set-point as numerator x 10^exponent, from the factor's "%.3f"
+    // text; false (a log line says why) for a negative factor or one that needs a numerator of
+    // 65536 or more.
+    static bool ScalingToFraction(float scaling, uint16_t* numerator, int8_t* exponent);
+};
