@@ -176,7 +176,8 @@ void CSimTorvDevice::AfterWrite(CSimObject& object)
         }
         m_motion.ApplyControlword(controlword, IsOperationEnabled());
         // In the interpolated position mode the set-point bit runs the buffer's trajectory.
-        const bool interpolating = static_cast<int8_t>(GetValue(kModesOfOperationDisplay, 0)) == kInterpolatedPositionMode;
+        const bool interpolating =
+            static_cast<int8_t>(GetValue(kModesOfOperationDisplay, 0)) == kInterpolatedPositionMode;
         if (!interpolating || !IsOperationEnabled() || (controlword & kHaltBit) != 0)
         {
             m_trajectoryRunning = false;

@@ -5,14 +5,15 @@
 #pragma once
 
 #include "family_gateways/torv/GatewayDriveToTorv.h"
-#include "family_gateways/torv/TorvFamilyDrive2Level.h"
+#include "family_gateways/torv/TorvFamilyDrive2Drive3Level.h"
 
 #include <memory>
 
 // The trace name of the class's level.
 inline constexpr char kGatewayDrive2ToTorvName[] = "CGatewayDrive2ToTorv";
 
-class CGatewayDrive2ToTorv : public CTorvFamilyDrive2Level<CGatewayDriveToTorv, kGatewayDrive2ToTorvName>
+class CGatewayDrive2ToTorv
+    : public CTorvFamilyDrive2Drive3Level<CGatewayDriveToTorv, kGatewayDrive2ToTorvName, true>
 {
 public:
     // The drive gateway, then the producer (layer 4, "GatewayDrive2ToTorv").

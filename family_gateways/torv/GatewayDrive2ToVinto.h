@@ -5,14 +5,15 @@
 #pragma once
 
 #include "family_gateways/torv/GatewayDriveToVinto.h"
-#include "family_gateways/torv/TorvFamilyDrive2Level.h"
+#include "family_gateways/torv/TorvFamilyDrive2Drive3Level.h"
 
 #include <memory>
 
 // The trace name of the class's level.
 inline constexpr char kGatewayDrive2ToVintoName[] = "CGatewayDrive2ToVinto";
 
-class CGatewayDrive2ToVinto : public CTorvFamilyDrive2Level<CGatewayDriveToVinto, kGatewayDrive2ToVintoName>
+class CGatewayDrive2ToVinto
+    : public CTorvFamilyDrive2Drive3Level<CGatewayDriveToVinto, kGatewayDrive2ToVintoName, true>
 {
 public:
     // The drive gateway, then the producer (layer 4, "GatewayDrive2ToVinto").

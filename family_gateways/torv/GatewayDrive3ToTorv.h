@@ -4,14 +4,15 @@
 #pragma once
 
 #include "family_gateways/torv/GatewayDrive2ToTorv.h"
-#include "family_gateways/torv/TorvFamilyDrive3Level.h"
+#include "family_gateways/torv/TorvFamilyDrive2Drive3Level.h"
 
 #include <memory>
 
 // The trace name of the class's level.
 inline constexpr char kGatewayDrive3ToTorvName[] = "CGatewayDrive3ToTorv";
 
-class CGatewayDrive3ToTorv : public CTorvFamilyDrive3Level<CGatewayDrive2ToTorv, kGatewayDrive3ToTorvName>
+class CGatewayDrive3ToTorv
+    : public CTorvFamilyDrive2Drive3Level<CGatewayDrive2ToTorv, kGatewayDrive3ToTorvName, false>
 {
 public:
     // The Drive 2 gateway, then the producer (layer 4, "GatewayDrive3ToTorv").

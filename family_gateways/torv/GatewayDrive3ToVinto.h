@@ -4,14 +4,15 @@
 #pragma once
 
 #include "family_gateways/torv/GatewayDrive2ToVinto.h"
-#include "family_gateways/torv/TorvFamilyDrive3Level.h"
+#include "family_gateways/torv/TorvFamilyDrive2Drive3Level.h"
 
 #include <memory>
 
 // The trace name of the class's level.
 inline constexpr char kGatewayDrive3ToVintoName[] = "CGatewayDrive3ToVinto";
 
-class CGatewayDrive3ToVinto : public CTorvFamilyDrive3Level<CGatewayDrive2ToVinto, kGatewayDrive3ToVintoName>
+class CGatewayDrive3ToVinto
+    : public CTorvFamilyDrive2Drive3Level<CGatewayDrive2ToVinto, kGatewayDrive3ToVintoName, false>
 {
 public:
     // The Drive 2 gateway, then the producer (layer 4, "GatewayDrive3ToVinto").

@@ -4,6 +4,7 @@
 #include "core/command/KmxCommandIds.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/torv/GatewayDriveToTorv.h"
+#include "family_gateways/torv/TorvDrive2Handlers.h"
 #include "kmx/gateways/GatewayChainLevel.h"
 
 namespace
@@ -70,15 +71,6 @@ int CGatewayDriveToVinto::ProcessCommand(CCommandRoot* command, CLayerManagerBas
 int CGatewayDriveToVinto::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                           uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
-    {
-        return 0;
-    }
-    int result = 0;
-    if (const Row* row = FindRow(command->GetCommandId()))
-    {
-        result = CTorvDriveHandlers::Run(*row, *this, *command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
-    }
-    Unlock(command);
-    return result;
+    return CTorvDrive2Handlers::DispatchRow(*this, command, SDcsRoute{dcsManager, dcsHandle, transactionHandle},
+                                            &FindRow);
 }

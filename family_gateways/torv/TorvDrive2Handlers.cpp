@@ -103,12 +103,18 @@ const CTorvDriveHandlers::SRow* CTorvDrive2Handlers::FindRow(uint32_t commandId)
 
 int CTorvDrive2Handlers::Dispatch(G& gateway, CCommandRoot* command, const SDcsRoute& route)
 {
+    return DispatchRow(gateway, command, route, &FindRow);
+}
+
+int CTorvDrive2Handlers::DispatchRow(G& gateway, CCommandRoot* command, const SDcsRoute& route,
+                                     const Row* (*findRow)(uint32_t commandId))
+{
     if (command == nullptr || !gateway.Lock(command))
     {
         return 0;
     }
     int result = 0;
-    if (const Row* row = FindRow(command->GetCommandId()))
+    if (const Row* row = findRow(command->GetCommandId()))
     {
         result = H::Run(*row, gateway, *command, route);
     }

@@ -18,6 +18,9 @@ public:
     // before it answers; an id without a row answers 0 and leaves the command Idle. 0 as well
     // without a command or when the lock is not obtained.
     static int Dispatch(CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command, const SDcsRoute& route);
+    // The same for the row of any drive table that findRow gives for the command's id.
+    static int DispatchRow(CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command, const SDcsRoute& route,
+                           const CTorvDriveHandlers::SRow* (*findRow)(uint32_t commandId));
 
     // The table, in ascending id order, and the row of an id (null for none).
     static std::span<const CTorvDriveHandlers::SRow> Rows();

@@ -3,6 +3,8 @@
 // number from 0x2100 sub 1, and its persistence commands put the time-outs back.
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
+#include "device/Command_DCS_Torv.h"
+#include "device/Command_DCS_Vinto.h"
 #include "family_gateways/torv/GatewayDrive2ToTorv.h"
 #include "family_gateways/torv/GatewayDrive2ToVinto.h"
 #include "family_gateways/torv/GatewayDriveToTorv.h"
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -38,8 +43,10 @@ void FillDevice(CVintoAndTorvScriptedDcs& dcs)
     dcs.SetValue(0x2005, 0, 300, 2);
 }
 
-// Runs the id with inputs 1, 2, 3, ... on a fresh device; answers the journal.
-std::vector<CVintoAndTorvScriptedDcs::SCall> JournalOf(CGateway& gateway, uint32_t commandId, int* result)
+// Runs the id with inputs 1, 2, 3, ... on a fresh device; answers the journal and the classes of
+// the device commands run.
+std::vector<CVintoAndTorvScriptedDcs::SCall> JournalOf(CGateway& gateway, uint32_t commandId, int* result,
+                                                       std::set<std::string>* classes)
 {
     CVintoAndTorvScriptedDcs dcs;
     FillDevice(dcs);
@@ -50,6 +57,7 @@ std::vector<CVintoAndTorvScriptedDcs::SCall> JournalOf(CGateway& gateway, uint32
         command->SetParameterData(index, &value, sizeof(value));
     }
     *result = RunOnGateway(gateway, *command, dcs);
+    classes->insert(dcs.CommandClasses().begin(), dcs.CommandClasses().end());
     return dcs.Calls();
 }
 }
@@ -97,6 +105,8 @@ TEST(GatewayDriveToVinto, EverySharedIdSendsWhatTheTorvTableSends)
 {
     CGatewayDriveToTorv torv;
     CGatewayDriveToVinto vinto;
+    std::set<std::string> torvClasses;
+    std::set<std::string> vintoClasses;
     for (const CTorvDriveHandlers::SRow& row : CGatewayDriveToTorv::Rows())
     {
         if (row.commandId == Motion::kGetVelocityIsAveraged || row.commandId == Firmware::kGetSerialNumber)
@@ -106,12 +116,15 @@ TEST(GatewayDriveToVinto, EverySharedIdSendsWhatTheTorvTableSends)
         SCOPED_TRACE(::testing::Message() << std::hex << row.commandId);
         int torvResult = 0;
         int vintoResult = 0;
-        const auto torvJournal = JournalOf(torv, row.commandId, &torvResult);
-        const auto vintoJournal = JournalOf(vinto, row.commandId, &vintoResult);
+        const auto torvJournal = JournalOf(torv, row.commandId, &torvResult, &torvClasses);
+        const auto vintoJournal = JournalOf(vinto, row.commandId, &vintoResult, &vintoClasses);
         EXPECT_FALSE(torvJournal.empty());
         EXPECT_EQ(vintoJournal, torvJournal);
         EXPECT_EQ(vintoResult, torvResult);
     }
+    // Each family runs the device commands of its own class.
+    EXPECT_EQ(torvClasses, std::set<std::string>{typeid(CCommand_DCS_Torv).name()});
+    EXPECT_EQ(vintoClasses, std::set<std::string>{typeid(CCommand_DCS_Vinto).name()});
 }
 
 TEST(GatewayDriveToVinto, SerialNumberComesFromItsOwnObject)

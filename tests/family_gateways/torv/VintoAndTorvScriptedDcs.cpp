@@ -1,6 +1,7 @@
 #include "tests/family_gateways/torv/VintoAndTorvScriptedDcs.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace
 {
@@ -151,6 +152,7 @@ bool CVintoAndTorvScriptedDcs::ExecuteCommand(CCommandRoot* command, uint32_t ha
     {
         return false;
     }
+    m_commandClasses.insert(typeid(*command).name());
     SCall call;
     call.commandId = command->GetCommandId();
     call.stackTimeout = m_timeout;

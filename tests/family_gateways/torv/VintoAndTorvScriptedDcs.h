@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 class CVintoAndTorvScriptedDcs : public CDeviceCommandSetManager
@@ -45,6 +47,8 @@ public:
     uint64_t ValueOf(uint16_t index, uint8_t subIndex) const;
 
     const std::vector<SCall>& Calls() const { return m_calls; }
+    // The classes of the commands run (typeid names).
+    const std::set<std::string>& CommandClasses() const { return m_commandClasses; }
     void ClearCalls() { m_calls.clear(); }
     // The writes (expedited or segmented) to one object, their data in order.
     std::vector<std::vector<uint8_t>> WritesTo(uint16_t index, uint8_t subIndex) const;
@@ -61,6 +65,7 @@ private:
 
     std::map<uint32_t, std::vector<uint8_t>> m_objects;
     std::vector<SCall> m_calls;
+    std::set<std::string> m_commandClasses;
     // The open segmented transfer.
     uint16_t m_transferIndex = 0;
     uint8_t m_transferSubIndex = 0;
