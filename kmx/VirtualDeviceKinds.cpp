@@ -4,6 +4,14 @@
 #include "core/log/LogMessageLevel.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
+#include "family_gateways/torv/GatewayAxisToTorv.h"
+#include "family_gateways/torv/GatewayAxisToVinto.h"
+#include "family_gateways/torv/GatewayControllerToTorv.h"
+#include "family_gateways/torv/GatewayControllerToVinto.h"
+#include "family_gateways/torv/GatewayDrive2ToTorv.h"
+#include "family_gateways/torv/GatewayDrive2ToVinto.h"
+#include "family_gateways/torv/GatewayDrive3ToTorv.h"
+#include "family_gateways/torv/GatewayDrive3ToVinto.h"
 #include "kmx/CommandGroupStandard_KMX.h"
 #include "kmx/gateways/GatewayAxisToKora4.h"
 #include "kmx/gateways/GatewayControllerToKora4.h"
@@ -52,8 +60,8 @@ constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"KORA2", nullptr},
     {"KORA4", MakeGateway<CGatewayDrive2ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},
-    {"TORV", nullptr},
-    {"VINTO", nullptr},
+    {"TORV", MakeGateway<CGatewayDrive2ToTorv>},
+    {"VINTO", MakeGateway<CGatewayDrive2ToVinto>},
     {"BREL", nullptr},
     {"PRAX2", nullptr},
     {"DEKT", nullptr},
@@ -64,8 +72,8 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"KORA3", nullptr},
     {"KORA4", MakeGateway<CGatewayDrive3ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive3ToQuel>},
-    {"TORV", nullptr},
-    {"VINTO", nullptr},
+    {"TORV", MakeGateway<CGatewayDrive3ToTorv>},
+    {"VINTO", MakeGateway<CGatewayDrive3ToVinto>},
     {"SORIV", nullptr},
     {"DEKT", nullptr},
 };
@@ -74,8 +82,8 @@ constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"BREL", nullptr},
     {"KORA3", nullptr},
     {"KORA4", MakeGateway<CGatewayControllerToKora4>},
-    {"TORV", nullptr},
-    {"VINTO", nullptr},
+    {"TORV", MakeGateway<CGatewayControllerToTorv>},
+    {"VINTO", MakeGateway<CGatewayControllerToVinto>},
     {"SORIV", nullptr},
 };
 constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
@@ -83,8 +91,8 @@ constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
     {"BREL", nullptr},
     {"KORA3", nullptr},
     {"KORA4", MakeGateway<CGatewayAxisToKora4>},
-    {"TORV", nullptr},
-    {"VINTO", nullptr},
+    {"TORV", MakeGateway<CGatewayAxisToTorv>},
+    {"VINTO", MakeGateway<CGatewayAxisToVinto>},
     {"SORIV", nullptr},
 };
 constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", nullptr}};

@@ -19,6 +19,7 @@ inline constexpr uint32_t kSimAbortValueTooHigh = 0x06090031;
 inline constexpr uint32_t kSimAbortValueTooLow = 0x06090032;
 inline constexpr uint32_t kSimAbortSdoConnection = 0x060A0023;
 inline constexpr uint32_t kSimAbortStore = 0x08000020;
+inline constexpr uint32_t kSimAbortDeviceState = 0x08000022;
 
 // An object that does not fit the 4 data bytes of an expedited answer.
 inline constexpr uint32_t kSimErrorSegmentedTransferRequired = 0x0F00FFC2;

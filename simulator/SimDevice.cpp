@@ -151,6 +151,10 @@ uint32_t CSimDevice::WriteObject(uint16_t index, uint8_t subIndex, const std::ve
     }
     CSimObject& object = *m_dictionary.Get(index, subIndex);
     code = CSimObjectDictionary::CheckRange(object, value);
+    if (code == 0)
+    {
+        code = CheckFamilyWrite(object, value);
+    }
     if (code != 0 || RunCommandWrite(index, subIndex, value, code))
     {
         return code;
@@ -319,6 +323,11 @@ bool CSimDevice::IsVolatileObject(uint16_t index) const
     return index == kErrorRegister || index == kErrorHistory || index == kStoreParameters ||
            index == kRestoreParameters || index == kProgramControl || index == CSimDiagnosisHistory::kIndex ||
            index == kSimulatorControl;
+}
+
+uint32_t CSimDevice::CheckFamilyWrite(const CSimObject&, const std::vector<uint8_t>&)
+{
+    return 0;
 }
 
 void CSimDevice::AfterWrite(CSimObject&)

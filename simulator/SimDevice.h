@@ -53,6 +53,9 @@ protected:
     // Objects that the code keeps by itself: a store does not save them, a reset brings back
     // their configured values.
     virtual bool IsVolatileObject(uint16_t index) const;
+    // 0, or the abort code with which the family refuses the host's value before it is stored (a
+    // family may note the refusal).
+    virtual uint32_t CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value);
     // Runs after the host's value has been stored.
     virtual void AfterWrite(CSimObject& object);
     // Runs at the end of a reset, after the values have been reloaded.

@@ -6,6 +6,7 @@
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
 #include "simulator/SimKoraWordTransferServer.h"
+#include "simulator/SimTorvDevice.h"
 
 namespace
 {
@@ -44,6 +45,11 @@ std::unique_ptr<CSimDevice> CreateCiA301Device(CSimObjectDictionary dictionary)
     return std::make_unique<CSimDevice>(std::move(dictionary));
 }
 
+std::unique_ptr<CSimDevice> CreateTorvDevice(CSimObjectDictionary dictionary)
+{
+    return std::make_unique<CSimTorvDevice>(std::move(dictionary));
+}
+
 constexpr ESimWire kV2 = ESimWire::ZeltoSerialV2;
 constexpr ESimWire kV1 = ESimWire::ZeltoSerialV1;
 
@@ -52,8 +58,8 @@ const CSimFamilyEntry kFamilies[] =
     {"Kora4", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimKora4Device>(std::move(dictionary)); }, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Brel", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
-    {"Torv", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
-    {"Vinto", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Torv", CreateTorvDevice, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Vinto", CreateTorvDevice, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Kora2", CreateCiA301Device, ESimCommandSet::Kora, {kV2, kV1}, 2, false},
     {"Kora3", CreateCiA301Device, ESimCommandSet::Kora, {kV2}, 1, false},
     {"Kora", CreateCiA301Device, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1, false},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -17,7 +18,6 @@ constexpr uint16_t kTargetPosition = 0x607A;
 constexpr uint16_t kMaxProfileVelocity = 0x607F;
 constexpr uint16_t kProfileVelocity = 0x6081;
 constexpr uint16_t kTargetVelocity = 0x60FF;
-constexpr uint16_t kHomePosition = 0x30B0;
 constexpr uint16_t kVelocityAveraged = 0x30D3;
 
 constexpr uint16_t kNewSetPointBit = 0x0010;
@@ -36,7 +36,7 @@ constexpr CAxisObject kAxisObjects[] =
 {
     {kModesOfOperationDisplay, 0}, {kPositionActual, 0}, {kVelocityDemand, 0}, {kVelocityActual, 0},
     {kTargetPosition, 0}, {kMaxProfileVelocity, 0}, {kProfileVelocity, 0}, {kTargetVelocity, 0},
-    {kHomePosition, 0}, {kVelocityAveraged, 1},
+    {kVelocityAveraged, 1},
 };
 
 constexpr double kMicrosecondsPerSecond = 1e6;
@@ -47,15 +47,18 @@ int32_t ToInt32(double value)
 }
 } // namespace
 
-CSimKora4Motion::CSimKora4Motion(CSimObjectDictionary& dictionary)
-    : m_dictionary(dictionary), m_time(0), m_position(0), m_velocity(0), m_target(0), m_speed(0), m_moving(false),
+CSimKora4Motion::CSimKora4Motion(CSimObjectDictionary& dictionary, uint16_t homePositionIndex)
+    : m_dictionary(dictionary), m_homePositionIndex(homePositionIndex), m_time(0), m_position(0), m_velocity(0), m_target(0), m_speed(0), m_moving(false),
       m_halted(false), m_setPointAcknowledged(false), m_homingAttained(false), m_controlword(0)
 {
 }
 
 bool CSimKora4Motion::Validate(CStdStr& error) const
 {
-    for (const CAxisObject& object : kAxisObjects)
+    CAxisObject objects[std::size(kAxisObjects) + 1];
+    std::copy(std::begin(kAxisObjects), std::end(kAxisObjects), objects);
+    objects[std::size(kAxisObjects)] = {m_homePositionIndex, 0};
+    for (const CAxisObject& object : objects)
     {
         const CSimObject* found = m_dictionary.Get(object.index, object.subIndex);
         if (found != nullptr && !IsSimIntegerType(found->m_type))
@@ -173,7 +176,7 @@ void CSimKora4Motion::ApplyControlword(uint16_t controlword, bool operationEnabl
     }
     else if (mode == kHomingMode && newSetPoint)
     {
-        m_position = static_cast<double>(ReadValue(kHomePosition, 0));
+        m_position = static_cast<double>(ReadValue(m_homePositionIndex, 0));
         m_moving = false;
         m_homingAttained = true;
     }

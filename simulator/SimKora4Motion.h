@@ -16,7 +16,8 @@
 class CSimKora4Motion
 {
 public:
-    explicit CSimKora4Motion(CSimObjectDictionary& dictionary);
+    // Homing ends at the value of the home-position object (0x30B0 on a Kora4 drive).
+    explicit CSimKora4Motion(CSimObjectDictionary& dictionary, uint16_t homePositionIndex = 0x30B0);
 
     // False, with the reason, when an object the axis uses is there but not an integer.
     bool Validate(CStdStr& error) const;
@@ -40,6 +41,7 @@ private:
     void ShowActualValues();
 
     CSimObjectDictionary& m_dictionary;
+    uint16_t m_homePositionIndex;
     uint64_t m_time;
     double m_position;
     int32_t m_velocity;

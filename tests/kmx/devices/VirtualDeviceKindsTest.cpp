@@ -8,6 +8,14 @@
 #include "core/xml/XmlLint.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
+#include "family_gateways/torv/GatewayAxisToTorv.h"
+#include "family_gateways/torv/GatewayAxisToVinto.h"
+#include "family_gateways/torv/GatewayControllerToTorv.h"
+#include "family_gateways/torv/GatewayControllerToVinto.h"
+#include "family_gateways/torv/GatewayDrive2ToTorv.h"
+#include "family_gateways/torv/GatewayDrive2ToVinto.h"
+#include "family_gateways/torv/GatewayDrive3ToTorv.h"
+#include "family_gateways/torv/GatewayDrive3ToVinto.h"
 #include "kmx/CommandGroupStandard_KMX.h"
 #include "kmx/VirtualDeviceKinds.h"
 #include "kmx/gateways/GatewayAxisToKora4.h"
@@ -174,6 +182,14 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"DRIVE 3", "Quel", typeid(CGatewayDrive3ToQuel), true},
         {"CONTROLLER", "KORA4", typeid(CGatewayControllerToKora4), false},
         {"AXIS", "KORA4", typeid(CGatewayAxisToKora4), true},
+        {"DRIVE 2", "TORV", typeid(CGatewayDrive2ToTorv), false},
+        {"DRIVE 2", "VINTO", typeid(CGatewayDrive2ToVinto), false},
+        {"DRIVE 3", "TORV", typeid(CGatewayDrive3ToTorv), true},
+        {"DRIVE 3", "VINTO", typeid(CGatewayDrive3ToVinto), true},
+        {"CONTROLLER", "TORV", typeid(CGatewayControllerToTorv), false},
+        {"CONTROLLER", "VINTO", typeid(CGatewayControllerToVinto), false},
+        {"AXIS", "TORV", typeid(CGatewayAxisToTorv), true},
+        {"AXIS", "VINTO", typeid(CGatewayAxisToVinto), true},
     };
     for (const auto& row : rows)
     {
