@@ -25,7 +25,8 @@ const SDataType kDataTypes[] = {
     {DataTypeInt16, "Int16", 2},     {DataTypeInt32, "Int32", 4},     {DataTypeUInt8, "UInt8", 1},
     {DataTypeUInt16, "UInt16", 2},   {DataTypeUInt32, "UInt32", 4},   {DataTypeFloat, "Float", 4},
     {DataTypeString, "String", 0},   {DataTypeStruct, "Struct", 0},   {DataTypeDomain, "Domain", 0},
-    {DataTypeInt64, "Int64", 8},     {DataTypeUInt64, "UInt64", 8},   {DataTypeArray, "", 0},
+    {DataTypeInt64, "Int64", 8},     {DataTypeUInt64, "UInt64", 8},   {DataTypeReal64, "Real64", 8},
+    {DataTypeArray, "", 0},
 };
 
 const SDataType* FindDataType(int code)
@@ -55,7 +56,7 @@ const SDataTypeName kExactDataTypeNames[] = {
     {"Float", DataTypeFloat},     {"String", DataTypeString},   {"SINT", DataTypeInt8},
     {"INT", DataTypeInt16},       {"DINT", DataTypeInt32},      {"LINT", DataTypeInt64},
     {"USINT", DataTypeUInt8},     {"UINT", DataTypeUInt16},     {"UDINT", DataTypeUInt32},
-    {"ULINT", DataTypeUInt64},
+    {"ULINT", DataTypeUInt64},     {"Real64", DataTypeReal64},   {"LREAL", DataTypeReal64},
 };
 
 // Names that match in any case.
@@ -540,6 +541,8 @@ bool CObjectEntry::SetValueText(CStdStr text)
         return ConvertIntoValue<uint64_t>(m_value, [&](uint64_t* value) { return conversion.TextToUInt64(text, value); });
     case DataTypeFloat:
         return ConvertIntoValue<float>(m_value, [&](float* value) { return conversion.TextToFloat(text, value); });
+    case DataTypeReal64:
+        return ConvertIntoValue<double>(m_value, [&](double* value) { return conversion.TextToDouble(text, value); });
     case DataTypeString:
         // The characters and a terminating zero byte.
         m_value.assign(text.begin(), text.end());
@@ -624,6 +627,9 @@ bool CObjectEntry::GetValueText(CStdStr* text) const
         return true;
     case DataTypeFloat:
         text->Format("%.3f", static_cast<double>(ReadValue<float>(m_value)));
+        return true;
+    case DataTypeReal64:
+        text->Format("%.3f", ReadValue<double>(m_value));
         return true;
     case DataTypeString:
         // Every stored byte, a stored terminating zero included.

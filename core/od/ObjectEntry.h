@@ -24,6 +24,7 @@ enum EObjectDataType : int
     DataTypeString = 9,
     DataTypeStruct = 10,
     DataTypeDomain = 15,
+    DataTypeReal64 = 17,
     DataTypeInt64 = 21,
     DataTypeUInt64 = 27,
     DataTypeArray = 100,

@@ -215,6 +215,20 @@ EResult ReadFraction(const CStdStr& text, size_t position, uint64_t* numerator, 
     *denominator = bottom;
     return EResult::Ok;
 }
+
+// The bit pattern of a hexadecimal text as the floating-point type of the same width.
+template <typename Float, typename Pattern, typename Read>
+bool PatternToFloat(Read read, Float* value)
+{
+    static_assert(sizeof(Float) == sizeof(Pattern));
+    Pattern pattern = 0;
+    if (value == nullptr || !read(&pattern))
+    {
+        return false;
+    }
+    std::memcpy(value, &pattern, sizeof(pattern));
+    return true;
+}
 }
 
 bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute, int second, int64_t* time)
@@ -400,17 +414,32 @@ bool CDvxDataConversion::TextToFloat(CStdStr text, float* value) const
     {
         return DecTextToFloat(text, value);
     }
-    static_assert(sizeof(float) == sizeof(uint32_t));
-    uint32_t pattern = 0;
-    if (value == nullptr || !HexTextToUInt32(text, &pattern, false))
+    return PatternToFloat<float, uint32_t>([&](uint32_t* pattern) { return HexTextToUInt32(text, pattern, false); },
+                                           value);
+}
+
+bool CDvxDataConversion::TextToDouble(CStdStr text, double* value) const
+{
+    if (GetNumberFormat(text) != kHexadecimalFormat)
     {
-        return false;
+        return DecTextToDouble(text, value);
     }
-    std::memcpy(value, &pattern, sizeof(pattern));
-    return true;
+    return PatternToFloat<double, uint64_t>([&](uint64_t* pattern) { return HexTextToUInt64(text, pattern, false); },
+                                            value);
 }
 
 bool CDvxDataConversion::DecTextToFloat(CStdStr text, float* value) const
+{
+    double number = 0.0;
+    if (value == nullptr || !DecTextToDouble(text, &number))
+    {
+        return false;
+    }
+    *value = static_cast<float>(number);
+    return true;
+}
+
+bool CDvxDataConversion::DecTextToDouble(CStdStr text, double* value) const
 {
     if (value == nullptr)
     {
@@ -431,7 +460,7 @@ bool CDvxDataConversion::DecTextToFloat(CStdStr text, float* value) const
     {
         number = 0.0;
     }
-    *value = static_cast<float>(number);
+    *value = number;
     return true;
 }
 

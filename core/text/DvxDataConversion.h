@@ -55,9 +55,12 @@ public:
     bool TextToInt64(CStdStr text, int64_t* value) const;
     // A hexadecimal text is the float's bit pattern (0x3F800000 gives 1.0).
     bool TextToFloat(CStdStr text, float* value) const;
+    // A hexadecimal text is the double's bit pattern.
+    bool TextToDouble(CStdStr text, double* value) const;
 
     // Digits and '.', with an optional leading '-'.
     bool DecTextToFloat(CStdStr text, float* value) const;
+    bool DecTextToDouble(CStdStr text, double* value) const;
     // Fixed notation with the given number of decimals; false only for a null output.
     bool FloatToText(float value, unsigned int decimals, CStdStr* text) const;
     bool DoubleToText(double value, unsigned int decimals, CStdStr* text) const;

@@ -183,6 +183,7 @@ public:
     void SetObjectAddress(uint16_t index, uint8_t subIndex);
     const CParameterDataType* GetDataType() const { return m_dataType.get(); }
     int32_t GetAccess() const { return m_access.GetKind(); }
+    const CStdStr& GetFlagsIDRef() const { return m_flagsIDRef; }
     int32_t GetPersistent() const { return m_persistent; }
     int32_t GetDebugOnly() const { return m_debugOnly; }
     int32_t GetPdoMapping() const { return m_pdoMapping; }
@@ -202,7 +203,6 @@ public:
     void AddFieldbusRestriction(const CParameterFieldbus& restriction) { m_fieldbusRestrictions.push_back(restriction); }
     // The reference texts a description reader leaves for the link pass.
     const CStdStr& GetDataTypeIDRef() const { return m_dataTypeIDRef; }
-    const CStdStr& GetFlagsIDRef() const { return m_flagsIDRef; }
     const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
     std::vector<CStdStr>& AllowedValuesIDRefs() { return m_allowedValuesIDRefs; }
     std::vector<CStdStr>& UnitIDRefs() { return m_unitIDRefs; }

@@ -50,6 +50,8 @@ const SDataTypeCase kDataTypeCases[] = {
     {"LINT", DataTypeInt64, 8, "Int64"},
     {"UInt64", DataTypeUInt64, 8, "UInt64"},
     {"ULINT", DataTypeUInt64, 8, "UInt64"},
+    {"Real64", DataTypeReal64, 8, "Real64"},
+    {"LREAL", DataTypeReal64, 8, "Real64"},
     {"ARRAY[0..3] OF INT", DataTypeArray, 0, ""},
     {"array", DataTypeArray, 0, ""},
     // The own and the IEC names are case-sensitive, and so is the STRING test.
@@ -265,6 +267,8 @@ TEST_F(ObjectEntryValue, TextToBytesAndBackInBothFormats)
         {DataTypeFloat, "1.5", true, {0x00, 0x00, 0xC0, 0x3F}, "1.500", "1.500"},
         // A hexadecimal float text is the bit pattern.
         {DataTypeFloat, "0x3F800000", true, {0x00, 0x00, 0x80, 0x3F}, "1.000", "1.000"},
+        {DataTypeReal64, "-2.25", true, {0, 0, 0, 0, 0, 0, 0x02, 0xC0}, "-2.250", "-2.250"},
+        {DataTypeReal64, "0x3FF0000000000000", true, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, "1.000", "1.000"},
         // Boolean values from text have two bytes, one more than the type's size.
         {DataTypeBoolean, "true", true, {1, 0}, nullptr, nullptr},
         {DataTypeBoolean, "yes", true, {0, 0}, nullptr, nullptr},
