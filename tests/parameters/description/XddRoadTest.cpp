@@ -1,6 +1,11 @@
-// The description fixtures of tests/data/xdd through the whole road: read, link, and the
-// dictionary they leave.
+// The description fixtures of tests/data/xdd through the whole road: read, link, both converters
+// and the sort of the object dictionary.
+#include "core/od/ObjectDictionary.h"
+#include "core/od/ObjectEntry.h"
+#include "core/od/StructuredObjectEntry.h"
+#include "parameters/description/LegacyParameterDictionaryConverter.h"
 #include "parameters/description/ParameterGroups.h"
+#include "parameters/description/StandardParameterDictionaryConverter.h"
 #include "parameters/model/ParameterDataType.h"
 #include "parameters/model/ParameterFlags.h"
 #include "parameters/model/ParameterUnit.h"
@@ -9,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 using XddTest::DataPath;
@@ -59,6 +65,47 @@ std::vector<SExpected> ReadExpected()
         rows.push_back(row);
     }
     return rows;
+}
+
+// What the description file does with a converter: every top-level entry in list order, stopping
+// at the first that fails, then the sort.
+bool Convert(SLoad& load, CParameterDictionaryConverter& converter, CObjectDictionary& objects)
+{
+    converter.SetTemplates(&load.process.GetTemplates());
+    objects.Clear();
+    bool converted = true;
+    for (const auto& entry : load.Dictionary().GetEntries())
+    {
+        if (!converter.ConvertEntry(entry.get(), &objects))
+        {
+            converted = false;
+            break;
+        }
+    }
+    return objects.Sort() && converted;
+}
+
+// The converters by kind: 1 standard, 2 legacy.
+std::unique_ptr<CParameterDictionaryConverter> MakeConverter(int kind)
+{
+    if (kind == 1)
+    {
+        return std::make_unique<CStandardParameterDictionaryConverter>();
+    }
+    return std::make_unique<CLegacyParameterDictionaryConverter>();
+}
+
+bool IsSorted(const CObjectDictionary& objects)
+{
+    const auto& entries = objects.GetEntries();
+    for (size_t k = 1; k < entries.size(); ++k)
+    {
+        if (CObjectDictionary::CompareEntries(*entries[k], *entries[k - 1]))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t AccessKindOf(const std::string& text)
@@ -132,4 +179,106 @@ TEST(XddRoad, HandWrittenDescriptionLinksTemplatesUnitsTypesAndGroups)
     EXPECT_TRUE(group.IsMember(load.Entry("Velocity")));
     EXPECT_TRUE(group.IsMember(load.Entry("Mode")));
     EXPECT_FALSE(group.IsMember(load.Entry("Factor")));
+}
+
+TEST(XddRoad, GeneratedDescriptionConvertsToItsExpectedObjects)
+{
+    SLoad load(ReadFile(DataPath("generated.xdd")));
+    ASSERT_TRUE(load.read);
+    const std::vector<SExpected> rows = ReadExpected();
+    for (const int kind : {1, 2})
+    {
+        SCOPED_TRACE(kind == 1 ? "standard" : "legacy");
+        CObjectDictionary objects;
+        std::unique_ptr<CParameterDictionaryConverter> converter = MakeConverter(kind);
+        ASSERT_TRUE(Convert(load, *converter, objects));
+        EXPECT_TRUE(IsSorted(objects));
+        EXPECT_EQ(objects.GetEntries().size(), rows.size());
+        for (const SExpected& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const CObjectEntry* object = objects.FindEntry(row.index, row.subIndex);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(object->m_parameterName, row.name);
+            EXPECT_EQ(object->m_objectType, 7);
+            EXPECT_EQ(object->m_dataType, row.dataType);
+            EXPECT_EQ(object->GetAccessTypeText(), row.access);
+            EXPECT_EQ(object->m_lowLimit, row.lowLimit);
+            EXPECT_EQ(object->m_highLimit, row.highLimit);
+            EXPECT_EQ(object->m_defaultValue, row.defaultValue);
+            EXPECT_EQ(object->m_objFlags, row.objFlags);
+        }
+    }
+}
+
+TEST(XddRoad, HandWrittenDescriptionConvertsByEachConvertersRules)
+{
+    SLoad load(ReadFile(DataPath("road.xdd")));
+    ASSERT_TRUE(load.read);
+    struct SObjectCase
+    {
+        const char* name;
+        uint16_t index;
+        uint8_t subIndex;
+        std::function<void(const CObjectEntry&, int kind)> check;
+    };
+    const SObjectCase cases[] = {
+        {"the RPDO COB-ID default names the node id", 0x1400, 1,
+         [](const CObjectEntry& object, int) { EXPECT_EQ(object.m_defaultValue, "$NODEID+0x00000200"); }},
+        {"0x607D sub 0: Const by the legacy rules, RO by the standard ones", 0x607D, 0,
+         [](const CObjectEntry& object, int kind) {
+             EXPECT_EQ(object.m_accessType, kind == 2 ? AccessConst : AccessRO);
+         }},
+        {"PDO mapping r gives RWW and the mapping code 2", 0x2205, 0,
+         [](const CObjectEntry& object, int kind) {
+             EXPECT_EQ(object.m_accessType, AccessRWW);
+             EXPECT_EQ(object.m_pdoMapping, 2);
+             // The legacy ObjFlags follow the flags template: Backup 1 gives 0.
+             EXPECT_EQ(object.m_objFlags, kind == 2 ? "0" : "3");
+         }},
+        {"DOMAIN at 0x1F50 is data type 10", 0x1F50, 1,
+         [](const CObjectEntry& object, int) { EXPECT_EQ(object.m_dataType, 10); }},
+        {"DOMAIN at 0x2100 is data type 15", 0x2100, 0,
+         [](const CObjectEntry& object, int) { EXPECT_EQ(object.m_dataType, 15); }},
+        {"REAL64 is data type 0x11", 0x2200, 0,
+         [](const CObjectEntry& object, int) {
+             EXPECT_EQ(object.m_dataType, 0x11);
+             EXPECT_EQ(object.m_pdoMapping, 0);
+         }},
+        {"decimal limits", 0x2201, 0,
+         [](const CObjectEntry& object, int) {
+             EXPECT_EQ(object.m_lowLimit, "0");
+             EXPECT_EQ(object.m_highLimit, "4294967295");
+         }},
+        {"hexadecimal limits have eight digits", 0x2202, 0,
+         [](const CObjectEntry& object, int) {
+             EXPECT_EQ(object.m_lowLimit, "0x00000000");
+             EXPECT_EQ(object.m_highLimit, "0xFFFFFFFF");
+             EXPECT_EQ(object.m_defaultValue, "0x00000010");
+         }},
+    };
+    for (const int kind : {1, 2})
+    {
+        SCOPED_TRACE(kind == 1 ? "standard" : "legacy");
+        CObjectDictionary objects;
+        std::unique_ptr<CParameterDictionaryConverter> converter = MakeConverter(kind);
+        // The noAccess parameter is left out; the dictionary still converts whole.
+        ASSERT_TRUE(Convert(load, *converter, objects));
+        EXPECT_TRUE(IsSorted(objects));
+        EXPECT_EQ(objects.FindEntry(0x2203, 0), nullptr);
+        for (const SObjectCase& item : cases)
+        {
+            SCOPED_TRACE(item.name);
+            const CObjectEntry* object = objects.FindEntry(item.index, item.subIndex);
+            ASSERT_NE(object, nullptr);
+            item.check(*object, kind);
+        }
+        // A mapping object without kind is a RECORD even though its entries share one type.
+        const CObjectEntryBase* mapping = objects.FindEntryByIndex(0x1600);
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(mapping->m_objectType, 9);
+        ASSERT_TRUE(mapping->IsKindOf("CStructuredObjectEntry"));
+        EXPECT_EQ(static_cast<const CStructuredObjectEntry*>(mapping)->GetSubEntries().size(), 2u);
+        EXPECT_EQ(objects.FindEntryByIndex(0x1400)->m_objectType, 9);
+    }
 }
