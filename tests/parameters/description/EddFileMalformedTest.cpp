@@ -1,7 +1,9 @@
 // Malformed descriptions: each fails the read with a log line naming the element, does not crash
 // or recurse without bound, and leaves nothing in the caller's application process.
 #include "parameters/model/ParameterDataTypes.h"
+#include "parameters/model/ParameterEntry.h"
 #include "parameters/model/ParameterTemplates.h"
+#include "parameters/model/PropagationDepth.h"
 #include "tests/parameters/description/XddLoad.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +161,25 @@ TEST(EddFileMalformed, ARefusedReadClearsWhatTheProcessHeldBefore)
     ASSERT_TRUE(again.ReadProfile("en", nullptr, &load.identity, &load.manager, &load.hardware, &load.process));
     EXPECT_FALSE(again.ReadApplicationProcess(&load.process));
     EXPECT_TRUE(load.Dictionary().GetEntries().empty());
+}
+
+TEST(EddFileMalformed, AConditionOnTheParameterItGatesStopsAtThePropagationDepth)
+{
+    // The allowed values of P hold while P lies in its own allowed values: asking for them
+    // asks again. Found by the Xdd fuzz target; it overflowed the stack.
+    SLoad load(Frame(
+        "<templateList><conditionalSupport uniqueID=\"CS\"><supportCase><condition><paramIDRef uniqueIDRef=\"P\"/>"
+        "<operator type=\"inRange\"><valueEntry><value>3</value></valueEntry></operator></condition></supportCase>"
+        "</conditionalSupport></templateList><parameterList>" +
+        Parameter("P", "0x2000", "<subIndex>0</subIndex>",
+                  "<dataType><type>UINT</type></dataType><access>rw</access><defaultValue>3</defaultValue>"
+                  "<allowedValues><valueEntry><value>3</value></valueEntry><conditionalSupportIDRef uniqueIDRef=\"CS\"/>"
+                  "</allowedValues>") +
+        "</parameterList>"));
+    ASSERT_TRUE(load.read);
+    ASSERT_NE(load.Entry("P"), nullptr);
+    const int stopsBefore = CPropagationDepth::GetStopCount();
+    std::vector<double> allowed;
+    load.Entry("P")->GetAllowedValues(&allowed);
+    EXPECT_GT(CPropagationDepth::GetStopCount(), stopsBefore);
 }
