@@ -198,6 +198,16 @@ CParameterAllowedValues::CParameterAllowedValues() = default;
 
 CParameterAllowedValues::~CParameterAllowedValues() = default;
 
+void CParameterAllowedValues::SetConditionalSupport(const CParameterConditionalSupport* support)
+{
+    m_conditionalSupport.reset(support != nullptr ? support->Clone() : nullptr);
+}
+
+void CParameterAllowedValues::SetMember(const CParameterStructVariable* member)
+{
+    m_member.reset(member != nullptr ? member->Clone() : nullptr);
+}
+
 void CParameterAllowedValues::Reset()
 {
     m_uniqueID.clear();

@@ -50,6 +50,7 @@ public:
     std::vector<std::unique_ptr<CParameterValue>>& Minimums() { return m_minimums; }
     std::vector<std::unique_ptr<CParameterValue>>& Maximums() { return m_maximums; }
     std::unique_ptr<CParameterConditionalSupport>& ConditionalSupport() { return m_conditionalSupport; }
+    CStdStr& ConditionalSupportIDRef() { return m_conditionalSupportIDRef; }
 
 private:
     std::vector<std::unique_ptr<CParameterValue>> m_minimums;
@@ -98,6 +99,12 @@ public:
     std::vector<std::unique_ptr<CParameterValue>>& Values() { return m_values; }
     std::vector<std::unique_ptr<CParameterConfigurationSet>>& ConfigurationSets() { return m_configurationSets; }
     CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
+    const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
+    // A copy of the support (none for null) replaces the set's own.
+    void SetConditionalSupport(const CParameterConditionalSupport* support);
+    const CParameterStructVariable* GetMember() const { return m_member.get(); }
+    // A copy of the member (none for null) replaces the set's own.
+    void SetMember(const CParameterStructVariable* member);
     std::vector<CStdStr>& EnumEntryIDRefs() { return m_enumEntryIDRefs; }
     std::vector<CStdStr>& ConfigurationSetIDRefs() { return m_configurationSetIDRefs; }
     std::vector<CStdStr>& UserLevelIDRefs() { return m_userLevelIDRefs; }

@@ -4,6 +4,7 @@
 #include "parameters/model/AllowedValueLists.h"
 #include "parameters/model/ArchiveLists.h"
 #include "parameters/model/ParameterEntry.h"
+#include "parameters/model/PropagationDepth.h"
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ParameterStructDataType.h"
 
@@ -148,9 +149,16 @@ bool CParameterCondition::Compare(double a, int32_t operatorCode, double b) cons
         return !(a == b);
     case ConditionOperator::kInRange:
     {
+        // The target's allowed values may hang on this very condition again: bounded like a
+        // change that propagates.
         std::vector<double> allowed;
         CParameterEntry* target = m_reference.GetTarget();
-        return target != nullptr && target->GetAllowedValues(&allowed) &&
+        if (target == nullptr)
+        {
+            return false;
+        }
+        const CPropagationDepth depth(target->GetUniqueID());
+        return depth.IsAllowed() && target->GetAllowedValues(&allowed) &&
                std::find(allowed.begin(), allowed.end(), b) != allowed.end();
     }
     default:

@@ -258,6 +258,19 @@ int CParameterDictionary::AddEntryCopy(const CParameterEntryBase* entry)
     return 1;
 }
 
+int CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+    {
+        if (it->get() == entry)
+        {
+            m_entries.erase(it);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const CStdStr& uniqueID) const
 {
     for (const auto& entry : m_entries)

@@ -103,6 +103,8 @@ public:
     // filter and the filter set are not copied.
     CParameterDictionary& CopyFrom(const CParameterDictionary& other);
     int AddEntryCopy(const CParameterEntryBase* entry);
+    // Deletes the top-level entry; 0 when it is none of them.
+    int RemoveEntry(const CParameterEntryBase* entry);
     CParameterEntryBase* FindEntryByUniqueId(const CStdStr& uniqueID) const;
     CParameterEntry* FindParameterEntry(const CStdStr& uniqueID) const;
     CParameterEntry* FindEntryByIndex(uint16_t index, uint8_t subIndex) const;

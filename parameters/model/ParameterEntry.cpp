@@ -330,6 +330,11 @@ int CParameterEntry::SetAttributes(const SParameterEntryAttributes& attributes)
     return 1;
 }
 
+void CParameterEntry::SetConditionalSupport(const CParameterConditionalSupport* support)
+{
+    m_conditionalSupport.reset(support != nullptr ? support->Clone() : nullptr);
+}
+
 int CParameterEntry::SetDataType(const CParameterDataType* dataType)
 {
     m_dataType.reset();

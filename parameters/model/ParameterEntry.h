@@ -201,6 +201,14 @@ public:
     CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
     const std::vector<CParameterDependencies*>& GetDependents() const { return m_dependents; }
     void AddFieldbusRestriction(const CParameterFieldbus& restriction) { m_fieldbusRestrictions.push_back(restriction); }
+    // The reference texts a description reader leaves for the link pass.
+    const CStdStr& GetDataTypeIDRef() const { return m_dataTypeIDRef; }
+    const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
+    std::vector<CStdStr>& AllowedValuesIDRefs() { return m_allowedValuesIDRefs; }
+    std::vector<CStdStr>& UnitIDRefs() { return m_unitIDRefs; }
+    std::vector<CStdStr>& UnitPhysicalQuantityIDRefs() { return m_unitPhysicalQuantityIDRefs; }
+    // A copy of the support (none for null) replaces the entry's own.
+    void SetConditionalSupport(const CParameterConditionalSupport* support);
 
 private:
     // The allowed numbers (texts) of the set in force for the member name, else of the type.

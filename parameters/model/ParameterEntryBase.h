@@ -51,6 +51,7 @@ public:
     void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
     uint16_t GetIndex() const { return m_index; }
     const CLabels& GetLabels() const { return m_labels; }
+    void SetLabels(const CLabels& labels) { m_labels.CopyFrom(labels); }
 
 protected:
     CStdStr m_className;

@@ -148,6 +148,11 @@ CParameterUnit* CParameterUnit::Clone() const
     return clone;
 }
 
+void CParameterUnit::SetConditionalSupport(const CParameterConditionalSupport* support)
+{
+    m_conditionalSupport.reset(support != nullptr ? support->Clone() : nullptr);
+}
+
 void CParameterUnit::Reset()
 {
     m_uniqueID.clear();

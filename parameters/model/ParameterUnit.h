@@ -85,6 +85,9 @@ public:
     void ClearChanged() { m_changed = 0; }
     CConfiguration* GetConfiguration() const { return m_configuration.get(); }
     CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
+    const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
+    // A copy of the support (none for null) replaces the unit's own.
+    void SetConditionalSupport(const CParameterConditionalSupport* support);
 
 private:
     CParameterEntry* m_owner = nullptr;  // not owned, never copied or archived
@@ -113,6 +116,8 @@ public:
     void CopyFrom(const CParameterPhysicalQuantity& other);
     int32_t GetType() const { return m_type; }
     void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
+    const CStdStr& GetUniqueID() const { return m_uniqueID; }
+    CLabels& GetLabels() { return m_labels; }
     std::vector<std::unique_ptr<CParameterUnit>>& Units() { return m_units; }
 
 private:

@@ -1,0 +1,215 @@
+#include "parameters/description/DescriptionText.h"
+
+#include <array>
+#include <cstdint>
+
+namespace
+{
+void AppendUtf8(uint32_t codePoint, std::string* out)
+{
+    if (codePoint < 0x80)
+    {
+        out->push_back(static_cast<char>(codePoint));
+    }
+    else if (codePoint < 0x800)
+    {
+        out->push_back(static_cast<char>(0xC0 | codePoint >> 6));
+        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+    else if (codePoint < 0x10000)
+    {
+        out->push_back(static_cast<char>(0xE0 | codePoint >> 12));
+        out->push_back(static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+    else
+    {
+        out->push_back(static_cast<char>(0xF0 | codePoint >> 18));
+        out->push_back(static_cast<char>(0x80 | (codePoint >> 12 & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+// The offset of the first byte that is not part of a well-formed UTF-8 sequence, or size.
+size_t FindInvalidUtf8(const unsigned char* text, size_t size)
+{
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char lead = text[i];
+        size_t length = 1;
+        uint32_t minimum = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0)
+        {
+            length = 2;
+            minimum = 0x80;
+        }
+        else if ((lead & 0xF0) == 0xE0)
+        {
+            length = 3;
+            minimum = 0x800;
+        }
+        else if ((lead & 0xF8) == 0xF0)
+        {
+            length = 4;
+            minimum = 0x10000;
+        }
+        else
+        {
+            return i;
+        }
+        if (size - i < length)
+        {
+            return i;
+        }
+        uint32_t codePoint = lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((text[i + k] & 0xC0) != 0x80)
+            {
+                return i;
+            }
+            codePoint = codePoint << 6 | (text[i + k] & 0x3F);
+        }
+        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        {
+            return i;
+        }
+        i += length;
+    }
+    return size;
+}
+
+bool Utf16ToUtf8(const unsigned char* text, size_t size, bool bigEndian, std::string* out, CStdStr* error)
+{
+    if (size % 2 != 0)
+    {
+        *error = "UTF-16 description has an odd number of bytes";
+        return false;
+    }
+    auto unitAt = [&](size_t i) {
+        return static_cast<uint32_t>(bigEndian ? text[i] << 8 | text[i + 1] : text[i + 1] << 8 | text[i]);
+    };
+    for (size_t i = 0; i < size; i += 2)
+    {
+        uint32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size)
+        {
+            const uint32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF)
+            {
+                AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+                i += 2;
+                continue;
+            }
+        }
+        if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0)
+        {
+            error->Format("UTF-16 description holds an invalid code unit at byte %zu", i);
+            return false;
+        }
+        AppendUtf8(unit, out);
+    }
+    return true;
+}
+
+// windows-1252 bytes 0x80 to 0x9F; 0 marks the five bytes that have no character.
+constexpr std::array<uint16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool SingleByteToUtf8(const unsigned char* text, size_t size, bool windows1252, std::string* out, CStdStr* error)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        uint32_t codePoint = text[i];
+        if (windows1252 && codePoint >= 0x80 && codePoint <= 0x9F)
+        {
+            codePoint = kWindows1252High[codePoint - 0x80];
+            if (codePoint == 0)
+            {
+                error->Format("byte 0x%02X at %zu has no character in windows-1252", text[i], i);
+                return false;
+            }
+        }
+        AppendUtf8(codePoint, out);
+    }
+    return true;
+}
+
+// The encoding named by the XML declaration at the start of the text, lower-cased; empty when
+// there is no declaration or it names none.
+CStdStr DeclaredEncoding(const char* text, size_t size)
+{
+    const std::string head(text, size < 512 ? size : 512);
+    if (head.rfind("<?xml", 0) != 0)
+    {
+        return CStdStr();
+    }
+    const size_t end = head.find("?>");
+    const size_t key = head.find("encoding", 0);
+    if (key == std::string::npos || (end != std::string::npos && key > end))
+    {
+        return CStdStr();
+    }
+    size_t quote = head.find_first_of("\"'", key);
+    if (quote == std::string::npos)
+    {
+        return CStdStr();
+    }
+    const size_t close = head.find(head[quote], quote + 1);
+    if (close == std::string::npos)
+    {
+        return CStdStr();
+    }
+    CStdStr name(head.substr(quote + 1, close - quote - 1));
+    name.ToLower();
+    return name;
+}
+} // namespace
+
+bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* utf8, CStdStr* error)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
+    utf8->clear();
+    if (size >= 2 && (text[0] == 0xFF && text[1] == 0xFE))
+    {
+        return Utf16ToUtf8(text + 2, size - 2, false, utf8, error);
+    }
+    if (size >= 2 && (text[0] == 0xFE && text[1] == 0xFF))
+    {
+        return Utf16ToUtf8(text + 2, size - 2, true, utf8, error);
+    }
+    size_t start = 0;
+    if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+    {
+        start = 3;
+    }
+    const CStdStr encoding = DeclaredEncoding(bytes + start, size - start);
+    if (start == 0 && (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "windows-1252"))
+    {
+        return SingleByteToUtf8(text, size, encoding == "windows-1252", utf8, error);
+    }
+    if (!encoding.empty() && encoding != "utf-8")
+    {
+        error->Format("description encoding \"%s\" is not supported (UTF-8, UTF-16 with a byte order mark, "
+                      "ISO-8859-1 or windows-1252)",
+                      encoding.c_str());
+        return false;
+    }
+    const size_t invalid = FindInvalidUtf8(text + start, size - start);
+    if (invalid != size - start)
+    {
+        error->Format("description is not valid UTF-8 at byte %zu", invalid + start);
+        return false;
+    }
+    utf8->assign(bytes + start, size - start);
+    return true;
+}

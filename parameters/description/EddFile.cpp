@@ -1,0 +1,383 @@
+// CEddFile: the frame (parsing, profile, progress, counts), the shared reference and math-function
+// readers, and the labels.
+#include "parameters/description/EddFile.h"
+
+#include "core/log/Log.h"
+#include "core/text/DvxDataConversion.h"
+#include "parameters/description/ApplicationProcess.h"
+#include "parameters/description/DescriptionLoadProgress.h"
+#include "parameters/description/DescriptionText.h"
+#include "parameters/description/DeviceIdentity.h"
+#include "parameters/description/DeviceManager.h"
+#include "parameters/description/ParameterCommError.h"
+#include "parameters/model/Labels.h"
+#include "parameters/model/ParameterMathFunction.h"
+#include "parameters/model/ParameterReference.h"
+#include "parameters/model/ParameterValue.h"
+
+#include <string>
+
+CEddFile::CEddFile() : m_document(std::make_unique<XML_PARSER>())
+{
+    m_handle.AttachParser(m_document.get());
+}
+
+CEddFile::~CEddFile() = default;
+
+void CEddFile::Refuse(const CStdStr& element, const CStdStr& reason)
+{
+    m_malformed = true;
+    LogLine(element, reason);
+}
+
+void CEddFile::LogLine(const CStdStr& element, const CStdStr& reason)
+{
+    // The element, the list item it belongs to unless that is the element itself, and the
+    // outermost item around that.
+    const bool isItem = m_item == element || m_item.rfind(element + " \"", 0) == 0;
+    CStdStr line("XDD reader: ");
+    line += isItem ? m_item : element;
+    if (!m_item.empty() && !isItem)
+    {
+        line += " in " + m_item;
+    }
+    if (!m_outerItem.empty() && m_outerItem != m_item)
+    {
+        line += " of " + m_outerItem;
+    }
+    line += ": ";
+    line += reason;
+    m_logLines.push_back(line);
+    Log(LogTypeError, CUserDefinedMessageLevel("Parameters"), line);
+}
+
+bool CEddFile::ParseDocument(const char* bytes, size_t size)
+{
+    std::string utf8;
+    CStdStr error;
+    if (bytes == nullptr || !DescriptionTextToUtf8(bytes, size, &utf8, &error))
+    {
+        Refuse("document", bytes == nullptr ? CStdStr("no text") : error);
+        return false;
+    }
+    if (utf8.find('\0') != std::string::npos)
+    {
+        Refuse("document", "NUL byte in the text");
+        return false;
+    }
+    if (!m_handle.ParseBuffer(utf8.data(), utf8.size()))
+    {
+        Refuse("document", CStdStr("not well-formed XML: ") + m_document->GetParseError());
+        return false;
+    }
+    m_malformed = false;
+    return true;
+}
+
+void CEddFile::Step()
+{
+    if (m_progress != nullptr)
+    {
+        m_progress->Post(DescriptionProgress::kStep, static_cast<uint32_t>(m_position), 0);
+        ++m_position;
+    }
+}
+
+bool CEddFile::ForEachChild(const CStdStr& name, const std::function<bool()>& item, bool step)
+{
+    if (m_malformed || !m_handle.GoToChildElement(name, 0))
+    {
+        return !m_malformed;
+    }
+    bool good = true;
+    const CStdStr outer = m_item;
+    const bool outermost = m_outerItem.empty();
+    do
+    {
+        CStdStr uniqueID;
+        m_item = m_handle.GetAttributeText("uniqueID", &uniqueID) ? CStdStr(name + " \"" + uniqueID + "\"") : name;
+        if (outermost)
+        {
+            m_outerItem = m_item;
+        }
+        good = item() && good;
+        m_item = outer;
+        if (outermost)
+        {
+            m_outerItem.clear();
+        }
+        if (step)
+        {
+            Step();
+        }
+    } while (!m_malformed && m_handle.GoToNextSiblingElement(name));
+    m_handle.GoToParentElement();
+    return good && !m_malformed;
+}
+
+bool CEddFile::ReadIDRefs(const CStdStr& name, std::vector<CStdStr>& list)
+{
+    return ForEachChild(name, [&] {
+        CStdStr uniqueIDRef;
+        if (!m_handle.GetAttributeText("uniqueIDRef", &uniqueIDRef))
+        {
+            return false;
+        }
+        list.push_back(uniqueIDRef);
+        return true;
+    });
+}
+
+void CEddFile::SetDetail(const char* text)
+{
+    if (m_progress != nullptr)
+    {
+        m_progress->SetDetailText(text);
+        m_progress->Post(DescriptionProgress::kDetail, 0, 0);
+    }
+}
+
+bool CEddFile::ReadProfile(const CStdStr& language, CDescriptionLoadProgress* progress, CDeviceIdentity* identity,
+                           CDeviceManager* manager, CDeviceHardware* hardware, CApplicationProcess* process)
+{
+    m_handle.ResetCursor();
+    m_language = language;
+    if (!m_handle.GoToChildElement("Profile", 0))
+    {
+        Refuse("Profile", "missing under the root element");
+        return false;
+    }
+    if (m_handle.GoToChildElement("ProfileHeader", 0))
+    {
+        m_handle.GoToParentElement();
+    }
+    m_handle.GoToChildElement("ProfileBody", 0);
+    m_progress = progress;
+    m_position = 0;
+    if (m_progress != nullptr)
+    {
+        m_progress->SetCaptionText("Loading Device Description ...");
+        m_progress->Post(DescriptionProgress::kCaption, 0, 0);
+        m_progress->SetDetailText("");
+        m_progress->Post(DescriptionProgress::kDetail, 0, 0);
+        const auto total = static_cast<int16_t>(static_cast<uint16_t>(
+            CountDeviceManagerElements(manager) + (identity != nullptr ? 10 : 0) +
+            CountDeviceHardwareElements(hardware) + CountApplicationProcessElements(process)));
+        m_progress->Post(DescriptionProgress::kTotal, 0, total);
+        m_progress->Post(DescriptionProgress::kStep, 0, 0);
+    }
+    return true;
+}
+
+int16_t CEddFile::CountDeviceManagerElements(CDeviceManager* manager)
+{
+    if (manager == nullptr || !m_handle.GoToChildElement("DeviceManager", 0))
+    {
+        return 0;
+    }
+    int count = 0;
+    if (m_handle.GoToChildElement("deviceErrors", 0))
+    {
+        if (m_handle.GoToChildElement("deviceErrorBitfield", 0))
+        {
+            do
+            {
+                const int errors = m_handle.CountChildElements("deviceError");
+                count += errors == 0 ? 1 : errors;
+            } while (m_handle.GoToNextSiblingElement("deviceErrorBitfield"));
+            m_handle.GoToParentElement();
+        }
+        m_handle.GoToParentElement();
+    }
+    count += m_handle.CountGrandChildElements("communicationErrors", "communicationError");
+    if (m_handle.GoToChildElement("inputsOutputs", 0))
+    {
+        for (const char* name : {"digitalInputOutput", "digitalInput", "digitalOutput", "analogInput", "analogOutput"})
+        {
+            count += m_handle.CountChildElements(name);
+        }
+        count += m_handle.CountGrandChildElements("functionalities", "functionality");
+        m_handle.GoToParentElement();
+    }
+    count += m_handle.HasChildElement("dataRecorder", 0) ? 1 : 0;
+    count += m_handle.CountGrandChildElements("userLevelList", "userLevel");
+    m_handle.GoToParentElement();
+    return static_cast<int16_t>(count);
+}
+
+int16_t CEddFile::CountDeviceHardwareElements(CDeviceHardware* hardware)
+{
+    if (hardware == nullptr || !m_handle.GoToChildElement("DeviceHardware", 0))
+    {
+        return 0;
+    }
+    const int count = m_handle.CountGrandChildElements("connectors", "connector") +
+                      m_handle.CountGrandChildElements("connectorsList", "connectors") +
+                      m_handle.CountGrandChildElements("potentiometers", "potentiometer") +
+                      m_handle.CountGrandChildElements("cables", "cable");
+    m_handle.GoToParentElement();
+    return static_cast<int16_t>(count);
+}
+
+int16_t CEddFile::CountApplicationProcessElements(CApplicationProcess* process)
+{
+    if (process == nullptr || !m_handle.GoToChildElement("ApplicationProcess", 0))
+    {
+        return 0;
+    }
+    int count = 0;
+    const std::pair<const char*, std::vector<const char*>> lists[] = {
+        {"dataTypeList", {"array", "enum", "struct"}},
+        {"unitsList", {"units"}},
+        {"templateList", {"allowedValues", "valueConfigurationSet", "conditionalSupport", "flags"}},
+        {"parameterList", {"structuredParameter", "parameter"}},
+        {"parameterGroupList", {"parameterGroup"}},
+    };
+    for (const auto& [list, items] : lists)
+    {
+        if (m_handle.GoToChildElement(list, 0))
+        {
+            for (const char* item : items)
+            {
+                count += m_handle.CountChildElements(item);
+            }
+            m_handle.GoToParentElement();
+        }
+    }
+    m_handle.GoToParentElement();
+    return static_cast<int16_t>(count);
+}
+
+bool CEddFile::ReadVersionText(const CStdStr& text, uint16_t* value)
+{
+    const CDvxDataConversion conversion;
+    const bool read = text.size() >= 2 && text.compare(0, 2, "0x") == 0 ? conversion.HexTextToUInt16(text, value, false)
+                                                                          : conversion.DecTextToUInt16(text, value, false);
+    if (!read)
+    {
+        *value = 0;
+        LogLine("version", "\"" + text + "\" is no version number");
+    }
+    return read;
+}
+
+bool CEddFile::ReadParameterReference(const CStdStr& childName, CParameterReference& reference)
+{
+    if (!childName.empty() && !m_handle.GoToChildElement(childName, 0))
+    {
+        return false;
+    }
+    reference.Clear();
+    CStdStr uniqueIDRef;
+    CStdStr varDeclarationIDRef;
+    bool good = true;
+    if (m_handle.GoToChildElement("paramIDRef", 0))
+    {
+        good = m_handle.GetAttributeText("uniqueIDRef", &uniqueIDRef);
+        m_handle.GoToParentElement();
+    }
+    if (good && m_handle.GoToChildElement("varDeclarationIDRef", 0))
+    {
+        good = m_handle.GetAttributeText("uniqueIDRef", &varDeclarationIDRef);
+        m_handle.GoToParentElement();
+    }
+    if (good)
+    {
+        reference.SetIds(uniqueIDRef, varDeclarationIDRef);
+    }
+    if (!childName.empty())
+    {
+        m_handle.GoToParentElement();
+    }
+    return good;
+}
+
+bool CEddFile::ReadMathFunction(CParameterMathFunction& function)
+{
+    if (!m_handle.GoToChildElement("mathFunction", 0))
+    {
+        return true;
+    }
+    function.SetRounding(CParameterMathFunction::kNoRounding);
+    function.SetOperation("");
+    function.GetArguments().clear();
+    CStdStr type;
+    CStdStr mode("round");
+    bool good = m_handle.GetAttributeText("type", &type);
+    m_handle.GetAttributeText("mode", &mode);
+    good = good && ReadMathArguments(function);
+    if (good)
+    {
+        function.SetOperation(type);
+        function.SetRoundingMode(mode);
+    }
+    m_handle.GoToParentElement();
+    return good;
+}
+
+bool CEddFile::ReadMathArguments(CParameterMathFunction& function)
+{
+    if (m_depth >= kMaxNestingDepth)
+    {
+        Refuse("mathFunction", "arguments nested deeper than 64 levels");
+        return false;
+    }
+    ++m_depth;
+    bool good = true;
+    if (m_handle.GoToChildElement("argument", 0))
+    {
+        do
+        {
+            CParameterValue argument;
+            if (ReadValueEntry(argument, false, "argument"))
+            {
+                function.GetArguments().push_back(std::make_unique<CParameterValue>(argument));
+            }
+            else
+            {
+                good = false;
+            }
+        } while (!m_malformed && m_handle.GoToNextSiblingElement("argument"));
+        m_handle.GoToParentElement();
+    }
+    --m_depth;
+    return good && !m_malformed;
+}
+
+bool CEddFile::ReadLabels(CLabels& labels)
+{
+    labels.RemoveAll();
+    labels.SetLanguage(m_language);
+    bool good = true;
+    for (const bool isLabel : {true, false})
+    {
+        const char* name = isLabel ? "label" : "description";
+        if (!m_handle.GoToChildElement(name, 0))
+        {
+            continue;
+        }
+        do
+        {
+            CStdStr language;
+            CStdStr text;
+            if (!m_handle.GetAttributeText("lang", &language))
+            {
+                good = false;
+                continue;
+            }
+            m_handle.GetElementText(&text);
+            // The text stays UTF-8 (a degree sign stays C2 B0); the DCF writer makes its bytes.
+            if (isLabel)
+            {
+                labels.SetLabel(language, text, 1);
+            }
+            else
+            {
+                labels.SetDescription(language, text, 1);
+            }
+        } while (m_handle.GoToNextSiblingElement(name));
+        m_handle.GoToParentElement();
+    }
+    labels.PruneLanguages(m_language);
+    return good;
+}

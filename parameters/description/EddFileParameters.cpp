@@ -1,0 +1,317 @@
+// CEddFile: the parameterList (structured parameters, parameters, sub-index ranges and the merge of
+// parameters that share an index).
+#include "parameters/description/EddFile.h"
+
+#include "core/xml/XmlNumberText.h"
+#include "parameters/model/Labels.h"
+#include "parameters/model/ParameterAccess.h"
+#include "parameters/model/ParameterAllowedValues.h"
+#include "parameters/model/ParameterCondition.h"
+#include "parameters/model/ParameterDataType.h"
+#include "parameters/model/ParameterDictionary.h"
+#include "parameters/model/ParameterEntry.h"
+#include "parameters/model/ParameterReference.h"
+#include "parameters/model/ParameterSpinnerMode.h"
+#include "parameters/model/ParameterUnit.h"
+#include "parameters/model/StructuredParameterEntry.h"
+
+#include <string>
+
+bool CEddFile::ReadStructuredParameters(CParameterDictionary& dictionary)
+{
+    return ForEachChild(
+        "structuredParameter",
+        [&] {
+            CStructuredParameterEntry entry;
+            if (!ReadStructuredParameter(entry))
+            {
+                return false;
+            }
+            for (const auto& existing : dictionary.GetEntries())
+            {
+                if (existing->GetIndex() == entry.GetIndex())
+                {
+                    return true;
+                }
+            }
+            dictionary.AddEntryCopy(&entry);
+            return true;
+        },
+        true);
+}
+
+bool CEddFile::ReadStructuredParameter(CStructuredParameterEntry& entry)
+{
+    entry.Reset();
+    CStdStr uniqueID;
+    int16_t index = 0;
+    CLabels labels;
+    CStdStr objectCode;
+    if (!m_handle.GetAttributeText("uniqueID", &uniqueID) || !m_handle.GetChildElementInt16("index", &index) ||
+        !ReadLabels(labels))
+    {
+        return false;
+    }
+    m_handle.GetChildElementText("objectCode", 0, &objectCode);
+    return entry.SetAttributes(uniqueID, static_cast<uint16_t>(index), labels, objectCode) != 0;
+}
+
+bool CEddFile::ReadParameters(CParameterDictionary& dictionary)
+{
+    return ForEachChild(
+        "parameter",
+        [&] {
+            CParameterEntry entry;
+            if (!ReadParameter(entry))
+            {
+                return false;
+            }
+            int8_t first = 0;
+            int8_t last = 0;
+            if (m_handle.GetChildElementInt8("minSubIndex", &first) && m_handle.GetChildElementInt8("maxSubIndex", &last))
+            {
+                return AddSubIndexRange(dictionary, entry, static_cast<uint8_t>(first), static_cast<uint8_t>(last));
+            }
+            return AddParameterEntry(dictionary, entry);
+        },
+        true);
+}
+
+bool CEddFile::ReadParameter(CParameterEntry& entry)
+{
+    entry.Reset();
+    SParameterEntryAttributes attributes;
+    attributes.persistent = "false";
+    attributes.debugOnly = "false";
+    int16_t index = 0;
+    int8_t subIndex = 0;
+    if (!m_handle.GetAttributeText("uniqueID", &attributes.uniqueID) ||
+        !m_handle.GetChildElementInt16("index", &index) ||
+        !(m_handle.GetChildElementInt8("subIndex", &subIndex) || m_handle.GetChildElementInt8("minSubIndex", &subIndex)) ||
+        !ReadLabels(attributes.labels))
+    {
+        return false;
+    }
+    m_handle.GetAttributeText("persistent", &attributes.persistent);
+    m_handle.GetAttributeText("debugOnly", &attributes.debugOnly);
+    attributes.index = static_cast<uint16_t>(index);
+    attributes.subIndex = static_cast<uint8_t>(subIndex);
+
+    CParameterSimpleDataType type;
+    if (ReadDataType(type))
+    {
+        attributes.dataType = &type;
+    }
+    else if (m_malformed)
+    {
+        return false;
+    }
+    else if (m_handle.GoToChildElement("dataTypeIDRef", 0))
+    {
+        const bool named = m_handle.GetAttributeText("uniqueIDRef", &attributes.dataTypeIDRef);
+        m_handle.GoToParentElement();
+        if (!named)
+        {
+            return false;
+        }
+    }
+
+    CStdStr accessText;
+    CParameterAccess access;
+    if (!m_handle.GetChildElementText("access", 0, &accessText) || access.SetFromText(accessText) == 0)
+    {
+        if (!m_handle.GoToChildElement("flagsIDRef", 0))
+        {
+            return false;
+        }
+        const bool named = m_handle.GetAttributeText("uniqueIDRef", &attributes.flagsIDRef);
+        m_handle.GoToParentElement();
+        if (!named)
+        {
+            return false;
+        }
+    }
+    attributes.access = access.GetKind();
+    ReadDefaultValues(entry);
+    int32_t objFlags = -1;
+    if (m_handle.GetChildElementInt32("objFlags", &objFlags))
+    {
+        attributes.objFlags = objFlags;
+    }
+    CParameterValue actualValue;
+    const bool hasActualValue = ReadValueEntry(actualValue, true, "actualValue");
+    m_handle.GetChildElementText("displayFormat", 0, &attributes.displayFormat);
+    CParameterSpinnerMode spinnerMode;
+    if (ReadSpinnerMode(spinnerMode))
+    {
+        entry.SetSpinnerMode(&spinnerMode);
+    }
+    CParameterConditionalSupport support;
+    if (ReadConditionalSupport(support, true))
+    {
+        attributes.conditionalSupport = &support;
+    }
+    else if (!ReadConditionalSupportIDRef(&attributes.conditionalSupportIDRef) &&
+             m_handle.HasChildElement("conditionalSupportIDRef", 0))
+    {
+        return false;
+    }
+    if (m_malformed)
+    {
+        return false;
+    }
+    entry.SetAttributes(attributes);
+
+    if (hasActualValue)
+    {
+        if (actualValue.GetReference() != nullptr && !actualValue.GetReference()->GetUniqueIDRef().empty())
+        {
+            m_valueReferences[attributes.uniqueID] = actualValue.GetReference()->GetUniqueIDRef();
+        }
+        entry.AssignValue(actualValue);
+    }
+    else
+    {
+        for (const auto& defaultValue : entry.DefaultValues())
+        {
+            if (!defaultValue->GetConditionalSupportIDRef().empty())
+            {
+                continue;
+            }
+            CParameterValue& value = entry.GetValue();
+            const int32_t format = value.GetFormat();
+            value.CopyFrom(*defaultValue);
+            if (entry.GetDataType() != nullptr)
+            {
+                value.SetDataType(entry.GetDataType());
+            }
+            else
+            {
+                value.SetFormat(format);
+            }
+            break;
+        }
+    }
+
+    bool good = ForEachChild("allowedValues", [&] {
+        CParameterAllowedValues set;
+        return ReadAllowedValues(set) && entry.AddAllowedValues(set) != 0;
+    });
+    good = ReadIDRefs("allowedValuesIDRef", entry.AllowedValuesIDRefs()) && good;
+    good = ForEachChild("unit",
+                        [&] {
+                            CParameterUnit unit;
+                            return ReadUnit(unit) && entry.AddUnit(unit) != 0;
+                        }) &&
+           good;
+    good = ReadIDRefs("unitIDRef", entry.UnitIDRefs()) && good;
+    good = ReadIDRefs("unitPhysicalQuantityIDRef", entry.UnitPhysicalQuantityIDRefs()) && good;
+    return ReadUserLevels(entry) && good && !m_malformed;
+}
+
+bool CEddFile::ReadDefaultValues(CParameterEntry& entry)
+{
+    ForEachChild("defaultValue", [&] {
+        CParameterValue value;
+        if (!ReadValueEntry(value, false, "defaultValue"))
+        {
+            value.SetValueText("0", "");
+        }
+        entry.AddDefaultValue(value);
+        return true;
+    });
+    return true;
+}
+
+bool CEddFile::ReadSpinnerMode(CParameterSpinnerMode& mode)
+{
+    if (!m_handle.GoToChildElement("spinnerMode", 0))
+    {
+        return false;
+    }
+    CStdStr modeText;
+    CStdStr factorText;
+    int32_t delta = 1;
+    int32_t minDelta = 1;
+    m_handle.GetAttributeText("value", &modeText);
+    const double factor =
+        m_handle.GetChildElementText("factor", 0, &factorText) ? LeadingNumber(factorText) : CParameterSpinnerMode::kDefaultFactor;
+    m_handle.GetChildElementInt32("delta", &delta);
+    m_handle.GetChildElementInt32("minDelta", &minDelta);
+    m_handle.GoToParentElement();
+    return mode.SetMode(modeText, factor, delta, minDelta);
+}
+
+bool CEddFile::ReadUserLevels(CParameterEntry& entry)
+{
+    if (!m_handle.GoToChildElement("userLevels", 0))
+    {
+        return true;
+    }
+    const bool good = ReadIDRefs("userLevelIDRef", entry.UserLevels());
+    m_handle.GoToParentElement();
+    return good;
+}
+
+bool CEddFile::AddParameterEntry(CParameterDictionary& dictionary, const CParameterEntry& entry)
+{
+    const auto& entries = dictionary.GetEntries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    {
+        CParameterEntryBase* found = it->get();
+        if (found->GetIndex() != entry.GetIndex())
+        {
+            continue;
+        }
+        std::unique_ptr<CParameterEntry> copy(static_cast<CParameterEntry*>(entry.Clone()));
+        if (CParameterEntryBase::IsClassName(found, "CStructuredParameterEntry"))
+        {
+            static_cast<CStructuredParameterEntry*>(found)->AddSubEntry(std::move(copy));
+        }
+        else if (!CParameterEntryBase::IsClassName(found, "CParameterEntry"))
+        {
+            return true;
+        }
+        else if (static_cast<CParameterEntry*>(found)->GetSubIndex() != 0)
+        {
+            dictionary.AddEntryCopy(&entry);
+        }
+        else
+        {
+            // A sub-index 0 parameter lends its identity to a new structured entry.
+            CStructuredParameterEntry structured;
+            structured.SetAttributes(found->GetUniqueID(), found->GetIndex(), found->GetLabels(), "");
+            structured.AddSubEntry(std::move(copy));
+            dictionary.RemoveEntry(found);
+            dictionary.AddEntryCopy(&structured);
+        }
+        return true;
+    }
+    dictionary.AddEntryCopy(&entry);
+    return true;
+}
+
+bool CEddFile::AddSubIndexRange(CParameterDictionary& dictionary, const CParameterEntry& entry, uint8_t first,
+                                uint8_t last)
+{
+    if (last < first)
+    {
+        return false;
+    }
+    // Counted in int, so that a range ending at 255 ends there.
+    for (int subIndex = first; subIndex <= last; ++subIndex)
+    {
+        const int k = subIndex - first;
+        std::unique_ptr<CParameterEntry> copy(static_cast<CParameterEntry*>(entry.Clone()));
+        if (k > 0)
+        {
+            copy->SetUniqueID(entry.GetUniqueID() + "_" + std::to_string(k));
+        }
+        CLabels labels(entry.GetLabels());
+        labels.AppendToLabels(" [" + std::to_string(k) + "]");
+        copy->SetLabels(labels);
+        copy->SetObjectAddress(entry.GetIndex(), static_cast<uint8_t>(subIndex));
+        AddParameterEntry(dictionary, *copy);
+    }
+    return true;
+}
