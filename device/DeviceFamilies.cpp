@@ -66,10 +66,6 @@ template <class TGateway> std::unique_ptr<CGateway> MakeGateway()
     return std::make_unique<TGateway>();
 }
 
-// The families whose gateway for a stack is not part of the library yet have no maker there:
-// opening such a device on that stack fails.
-constexpr std::unique_ptr<CGateway> (*kNotBuilt)() = nullptr;
-
 constexpr SDeviceGatewaySetting kNodeIdOnly[] = {{"NodeId", 1, 1}};
 constexpr Rule kKora2Rules[] = {
     {Rule::Stack, kCanOpen, 1000000}, {Rule::Interface, "RS232", 115200}, {Rule::Interface, "USB", 1000000}};

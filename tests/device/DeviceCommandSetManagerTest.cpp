@@ -131,17 +131,6 @@ TEST_F(DeviceCommandSetManagerTest, AProtocolStackHandleClosesWithItsLastDeviceH
     EXPECT_EQ(m_fake->m_closed, (std::vector<uint32_t>{firstPs}));
 }
 
-TEST_F(DeviceCommandSetManagerTest, OpeningOnAStackWithoutItsGatewayFailsAndClosesThePsHandle)
-{
-    // The Kora3 gateway onto EtherCAT is not part of the library yet.
-    CFakeProtocolStackManager* kora3 = AddDeviceWithFake("KORA3", "EtherCAT-CoE");
-    CErrorInfo errorInfo;
-    EXPECT_EQ(m_manager.OpenDevice("KORA3", "EtherCAT-CoE", "EtherCAT", "ETH0", &errorInfo), 0u);
-    EXPECT_EQ(errorInfo.GetErrorCode(), 0x10000010u);
-    EXPECT_EQ(kora3->m_closed.size(), 1u);
-    EXPECT_TRUE(m_manager.IsEmpty());
-}
-
 // A close-all that stops at a failing close leaves entries whose handles keep their numbers; the
 // next open must not give out one of them again.
 TEST_F(DeviceCommandSetManagerTest, HandlesStayUniqueAfterAStoppedCloseAll)

@@ -163,17 +163,6 @@ TEST(DeviceFamily, InitGatewayMakesTheStacksGatewayWithFreshSettings)
     EXPECT_FALSE(device->InitGateway("ZELTO_RS232"));
     EXPECT_EQ(device->GetGateway(), nullptr);
     EXPECT_EQ(family->GetCommandGroup()->GetCommandSets()[0]->GetCommands()[0]->GetGateway(), nullptr);
-
-    // Families whose gateways are not in the library yet open on nothing.
-    const struct
-    {
-        const char* name;
-        const char* stack;
-    } notBuilt[] = {{"KORA3", "EtherCAT-CoE"}};
-    for (const auto& item : notBuilt)
-    {
-        EXPECT_FALSE(MakeDevice(item.name)->InitGateway(item.stack)) << item.name;
-    }
 }
 
 TEST(DeviceFamily, CloneHasItsOwnGatewayAndGroupButNoStackManagers)

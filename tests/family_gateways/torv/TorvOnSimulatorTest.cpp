@@ -145,7 +145,7 @@ TEST_F(TorvOnSimulatorTest, IdentityAndNameAreRead)
 
 TEST_F(TorvOnSimulatorTest, RefusedObjectPassesTheDevicesCode)
 {
-    const auto command = Run(Configuration::kGetMaxFollowingError);
+    const auto command = Run(CanOpen::kGetObject, uint16_t{0x5FFE}, uint8_t{0}, uint32_t{4});
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(ErrorCodeOf(*command), 0x06020000u);
 }
