@@ -5,6 +5,7 @@
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
 #include <array>
@@ -56,66 +57,17 @@ void CreateCommand(std::unique_ptr<CCommand_DCS_Kora4>& slot, uint32_t commandId
     slot->InitCommand(commandId);
 }
 
-// Bytes of an input: length bytes from data (nothing for none).
-struct SBytes
-{
-    const void* data;
-    uint32_t length;
-};
+using PrebuiltDcsCommand::CopyReturnBytes;
+using PrebuiltDcsCommand::GetReturn;
+using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::SBytes;
 
-template <class TValue>
-void SetInputAt(CCommand_DCS_Kora4& command, int index, TValue value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
-
-void SetInputAt(CCommand_DCS_Kora4& command, int index, SBytes bytes)
-{
-    command.SetParameterData(index, bytes.length != 0 ? bytes.data : nullptr, bytes.data != nullptr ? bytes.length : 0);
-}
-
-template <class TValue>
-TValue GetReturn(const CCommand_DCS_Kora4& command, int index)
-{
-    TValue value{};
-    command.GetReturnParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-void CopyReturnBytes(const CCommand_DCS_Kora4& command, int index, void* buffer, uint32_t length)
-{
-    if (buffer != nullptr && length != 0)
-    {
-        command.GetReturnParameterData(index, buffer, length);
-    }
-}
-
-// What a wrapper does with the returns of a command that has none it hands out.
-void NoReturns(const CCommand_DCS_Kora4&)
-{
-}
-
-// Runs a pre-built command the way every wrapper does: nothing without the command or the manager
-// (0, the error info untouched); otherwise the command is reset, gets the inputs in order from
-// index 0 and runs; then takeReturns reads what it returned and its error info is copied out.
 template <class TReturns, class... TInputs>
 int RunPrebuilt(CCommand_DCS_Kora4* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                 uintptr_t transactionHandle, CErrorInfo* errorInfo, TReturns takeReturns, const TInputs&... inputs)
 {
-    if (command == nullptr || dcsManager == nullptr)
-    {
-        return 0;
-    }
-    command->ResetStatus();
-    int index = 0;
-    (SetInputAt(*command, index++, inputs), ...);
-    const int result = dcsManager->ExecuteCommand(command, dcsHandle, transactionHandle) ? 1 : 0;
-    takeReturns(*command);
-    if (errorInfo != nullptr)
-    {
-        command->GetErrorInfo(errorInfo);
-    }
-    return result;
+    return PrebuiltDcsCommand::Run(command, dcsManager, dcsHandle, transactionHandle, errorInfo, takeReturns,
+                                   inputs...);
 }
 }
 

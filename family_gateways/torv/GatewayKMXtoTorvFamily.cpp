@@ -5,6 +5,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
 #include <array>
@@ -36,65 +37,17 @@ constexpr uint32_t kReadCanFrame = 0x80032;
 constexpr uint32_t kSendLssFrame = 0x80040;
 constexpr uint32_t kReadLssFrame = 0x80041;
 
-// Bytes of an input.
-struct SBytes
-{
-    const void* data;
-    uint32_t length;
-};
+using PrebuiltDcsCommand::CopyReturnBytes;
+using PrebuiltDcsCommand::GetReturn;
+using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::SBytes;
 
-template <class TValue>
-void SetInputAt(CCommand_DCS& command, int index, TValue value)
-{
-    command.SetParameterData(index, &value, sizeof(value));
-}
-
-void SetInputAt(CCommand_DCS& command, int index, SBytes bytes)
-{
-    command.SetParameterData(index, bytes.length != 0 ? bytes.data : nullptr, bytes.data != nullptr ? bytes.length : 0);
-}
-
-template <class TValue>
-TValue GetReturn(const CCommand_DCS& command, int index)
-{
-    TValue value{};
-    command.GetReturnParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-void CopyReturnBytes(const CCommand_DCS& command, int index, void* buffer, uint32_t length)
-{
-    if (buffer != nullptr && length != 0)
-    {
-        std::memset(buffer, 0, length);
-        command.GetReturnParameterData(index, buffer, length);
-    }
-}
-
-void NoReturns(const CCommand_DCS&)
-{
-}
-
-// Runs a pre-built command: nothing without the command or the manager; otherwise reset, inputs
-// in order from index 0, run, returns taken, error info copied out.
 template <class TReturns, class... TInputs>
 int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
                 const TInputs&... inputs)
 {
-    if (command == nullptr || route.dcsManager == nullptr)
-    {
-        return 0;
-    }
-    command->ResetStatus();
-    int index = 0;
-    (SetInputAt(*command, index++, inputs), ...);
-    const int result = route.dcsManager->ExecuteCommand(command, route.dcsHandle, route.transactionHandle) ? 1 : 0;
-    takeReturns(*command);
-    if (errorInfo != nullptr)
-    {
-        command->GetErrorInfo(errorInfo);
-    }
-    return result;
+    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
+                                   takeReturns, inputs...);
 }
 }
 
