@@ -149,7 +149,7 @@ std::unique_ptr<CSimSerialV2Commands> CreateSimSerialCommands(const CStdStr& fam
     case ESimCommandSet::Prax:
         return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kPrax);
     case ESimCommandSet::Lumo2:
-        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kLumo2);
+        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kLumo2, canSide);
     case ESimCommandSet::Dekt:
         // The Dekt entry makes its devices as CSimDektDevice.
         return std::make_unique<CSimDektCommandServer>(static_cast<CSimDektDevice&>(device));

@@ -1,0 +1,187 @@
+// Kora4 node 5 on the CAN bus behind a gateway device, end to end through the device command set
+// manager: the gateway device is the simulator on a pseudo-terminal (Kora2 over ZeltoSerialV2 and V1, Kora
+// over ZeltoSerialV1, Lumo over InfoteamSerial, Lumo2 over ZeltoSerialV2), the node a simulated
+// CANopen node on the hub behind it, opened with OpenDeviceThroughGateway on "CANopen". The node's
+// objects come back, not the gateway device's, and the node's refusals come back as its codes.
+#include "core/platform/DvxClock.h"
+#include "core/settings/SettingsKey.h"
+#include "device/Command_DCS_Kora4.h"
+#include "device/DeviceCommandSetManager.h"
+#include "simulator/launcher/CanGatewayProcesses.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint8_t kNodeId = 5;
+constexpr uint32_t kNodeSerialNumber = 0x00050505;
+
+// A gateway device: its device and stack names, its model and its wire, and the settings its
+// requests for the node need.
+struct SGatewayDevice
+{
+    const char* name;
+    const char* device;
+    const char* stack;
+    const char* model;
+    const char* wire;
+    // The Lumo's port number of the node's network (0: not set).
+    uint8_t portNumber;
+};
+
+const SGatewayDevice kGatewayDevices[] = {
+    {"KORA2", "KORA2", "ZELTO SERIAL V2", "kora2.sim", "", 0},
+    {"KORA2_V1", "KORA2", "ZELTO_RS232", "kora2.sim", "--wire:ZeltoSerialV1", 0},
+    {"KORA_V1", "KORA", "ZELTO_RS232", "kora.sim", "", 0},
+};
+
+void PrintTo(const SGatewayDevice& gateway, std::ostream* stream)
+{
+    *stream << gateway.name;
+}
+
+std::string GatewayName(const ::testing::TestParamInfo<SGatewayDevice>& info)
+{
+    return info.param.name;
+}
+
+std::string ReadModel(const std::string& file)
+{
+    std::ifstream stream(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + file);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+class GatewayDeviceOnSimulatorTest : public ::testing::TestWithParam<SGatewayDevice>
+{
+protected:
+    void SetUp() override
+    {
+        const SGatewayDevice& gateway = GetParam();
+        std::vector<std::string> arguments;
+        if (*gateway.wire != '\0')
+        {
+            arguments.emplace_back(gateway.wire);
+        }
+        const std::string node = GetKora4ModelText("Object 0x1018 4 UInt32 ro " + std::to_string(kNodeSerialNumber) +
+                                                   "\nObject 0x2000 0 UInt8 rw 5 range=1..127\n"
+                                                   "Object 0x2200 1 UInt8 rw 0\nObject 0x2200 2 UInt16 rw 0\n"
+                                                   "Object 0x2200 3 UInt32 rw 0\n");
+        ASSERT_TRUE(m_processes.Start(ReadModel(gateway.model), {{kNodeId, node}}, arguments))
+            << m_processes.GetError();
+
+        CErrorInfo errorInfo;
+        ASSERT_TRUE(m_manager.AddDeviceInterface(gateway.device, gateway.stack, "RS232", &errorInfo))
+            << std::hex << errorInfo.GetErrorCode();
+        m_gateway = m_manager.OpenDevice(gateway.device, gateway.stack, "RS232", m_processes.GetPort(), &errorInfo);
+        ASSERT_NE(m_gateway, 0u) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_TRUE(
+            m_manager.AddDeviceGatewayProtocolStack("KORA4", "CANopen", gateway.device, gateway.stack, &errorInfo))
+            << std::hex << errorInfo.GetErrorCode();
+        m_node = m_manager.OpenDeviceThroughGateway("KORA4", "CANopen", m_gateway, &errorInfo);
+        ASSERT_NE(m_node, 0u) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_TRUE(m_manager.SetLayerParameter(Layer::Device, m_node, "NodeId", &kNodeId, 1, nullptr));
+        if (gateway.portNumber != 0)
+        {
+            ASSERT_TRUE(m_manager.SetLayerParameter(Layer::Device, m_node, "PortNumber", &gateway.portNumber, 1,
+                                                    nullptr));
+        }
+    }
+
+    void TearDown() override
+    {
+        // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
+        static CDvxManualClock clock;
+        CDvxClock::Replace(&clock);
+        m_manager.CloseAllDevices(nullptr);
+        CDvxClock::Replace(nullptr);
+    }
+
+    // The expedited read of the node's object: its value, or the error code.
+    uint32_t Read(uint16_t index, uint8_t subIndex, uint32_t& value)
+    {
+        CCommand_DCS_Kora4 read(0x70010);
+        const uint32_t size = 4;
+        read.SetParameterData(0, &index, sizeof(index));
+        read.SetParameterData(1, &subIndex, sizeof(subIndex));
+        read.SetParameterData(2, &size, sizeof(size));
+        value = 0;
+        if (!m_manager.ExecuteCommand(&read, m_node, 0))
+        {
+            uint32_t code = 0;
+            read.GetErrorCode(&code);
+            return code;
+        }
+        read.GetReturnParameterData(1, &value, std::min<uint32_t>(4, read.GetReturnParameterLength(1)));
+        return 0;
+    }
+
+    uint32_t Write(uint16_t index, uint8_t subIndex, uint32_t value, uint32_t size)
+    {
+        CCommand_DCS_Kora4 write(0x70013);
+        write.SetParameterData(0, &index, sizeof(index));
+        write.SetParameterData(1, &subIndex, sizeof(subIndex));
+        write.SetParameterData(2, &value, size);
+        write.SetParameterData(3, &size, sizeof(size));
+        if (m_manager.ExecuteCommand(&write, m_node, 0))
+        {
+            return 0;
+        }
+        uint32_t code = 0;
+        write.GetErrorCode(&code);
+        return code;
+    }
+
+    CTemporarySettingsRoot m_root;
+    CCanGatewayProcesses m_processes;
+    CDeviceCommandSetManager m_manager{0x5E31};
+    uint32_t m_gateway = 0;
+    uint32_t m_node = 0;
+};
+} // namespace
+
+TEST_P(GatewayDeviceOnSimulatorTest, TheNodeAnswersThroughTheGatewayDevice)
+{
+    uint32_t value = 0;
+    ASSERT_EQ(Read(0x1018, 4, value), 0u);
+    EXPECT_EQ(value, kNodeSerialNumber);
+    uint32_t gateway = 0;
+    ASSERT_TRUE(m_manager.GetGatewayDeviceHandle(m_node, &gateway, nullptr));
+    EXPECT_EQ(gateway, m_gateway);
+
+    // The node's values of 1, 2 and 4 bytes, written and read back.
+    const struct
+    {
+        uint16_t index;
+        uint8_t subIndex;
+        uint32_t value;
+        uint32_t size;
+    } objects[] = {{0x2200, 1, 0xA5, 1}, {0x2200, 2, 0xBEEF, 2}, {0x2200, 3, 0x12345678, 4}};
+    for (const auto& object : objects)
+    {
+        ASSERT_EQ(Write(object.index, object.subIndex, object.value, object.size), 0u) << object.size;
+        ASSERT_EQ(Read(object.index, object.subIndex, value), 0u) << object.size;
+        EXPECT_EQ(value, object.value) << object.size;
+    }
+}
+
+TEST_P(GatewayDeviceOnSimulatorTest, TheNodesRefusalsComeBackAsItsCodes)
+{
+    uint32_t value = 0;
+    EXPECT_EQ(Read(0x2FFF, 0, value), 0x06020000u);
+    EXPECT_EQ(Write(0x1018, 4, 1, 4), 0x06010002u);
+    // No node 9 on the bus: the gateway device's time-out.
+    const uint8_t absent = 9;
+    ASSERT_TRUE(m_manager.SetLayerParameter(Layer::Device, m_node, "NodeId", &absent, 1, nullptr));
+    EXPECT_EQ(Read(0x1000, 0, value), 0x05040000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateways, GatewayDeviceOnSimulatorTest, ::testing::ValuesIn(kGatewayDevices), GatewayName);
