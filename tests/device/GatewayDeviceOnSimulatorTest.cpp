@@ -32,14 +32,19 @@ struct SGatewayDevice
     const char* stack;
     const char* model;
     const char* wire;
-    // The Lumo's port number of the node's network (0: not set).
-    uint8_t portNumber;
+    // The setting of the gateway device's handle that names the node's network (none: null),
+    // and its size.
+    const char* networkSetting;
+    uint32_t networkSize;
 };
 
 const SGatewayDevice kGatewayDevices[] = {
-    {"KORA2", "KORA2", "ZELTO SERIAL V2", "kora2.sim", "", 0},
-    {"KORA2_V1", "KORA2", "ZELTO_RS232", "kora2.sim", "--wire:ZeltoSerialV1", 0},
-    {"KORA_V1", "KORA", "ZELTO_RS232", "kora.sim", "", 0},
+    {"KORA2", "KORA2", "ZELTO SERIAL V2", "kora2.sim", "", nullptr, 0},
+    {"KORA2_V1", "KORA2", "ZELTO_RS232", "kora2.sim", "--wire:ZeltoSerialV1", nullptr, 0},
+    {"KORA_V1", "KORA", "ZELTO_RS232", "kora.sim", "", nullptr, 0},
+    // The node is on the bus behind port 1, which the model leaves to the CAN side.
+    {"LUMO", "KORA P", "INFOTEAM SERIAL", "lumo.sim", "", "PortNumber", 1},
+    {"LUMO2", "KORA2 P", "ZELTO SERIAL V2", "lumo2.sim", "", "RemoteNetworkId", 2},
 };
 
 void PrintTo(const SGatewayDevice& gateway, std::ostream* stream)
@@ -89,10 +94,11 @@ protected:
         m_node = m_manager.OpenDeviceThroughGateway("KORA4", "CANopen", m_gateway, &errorInfo);
         ASSERT_NE(m_node, 0u) << std::hex << errorInfo.GetErrorCode();
         ASSERT_TRUE(m_manager.SetLayerParameter(Layer::Device, m_node, "NodeId", &kNodeId, 1, nullptr));
-        if (gateway.portNumber != 0)
+        if (gateway.networkSetting != nullptr)
         {
-            ASSERT_TRUE(m_manager.SetLayerParameter(Layer::Device, m_node, "PortNumber", &gateway.portNumber, 1,
-                                                    nullptr));
+            const uint16_t network = 1;
+            ASSERT_TRUE(m_manager.SetLayerParameter(Layer::Device, m_gateway, gateway.networkSetting, &network,
+                                                    gateway.networkSize, nullptr));
         }
     }
 
