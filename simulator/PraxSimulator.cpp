@@ -278,7 +278,8 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
     CSimCanSdoClient canSide;
-    if (commandLine.m_canGatewayPort != 0 && !canSide.Connect(static_cast<uint16_t>(commandLine.m_canGatewayPort), error))
+    if (commandLine.m_canGatewayPort != 0 &&
+        !canSide.Connect(static_cast<uint16_t>(commandLine.m_canGatewayPort), error))
     {
         return Fail(error, kExitFailure);
     }

@@ -192,11 +192,7 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
     if (forward)
     {
         // The node gets the whole value with the last segment; its refusal answers that segment.
-        m_transfer.StartDownload(
-            [this, nodeId, index, subIndex](const std::vector<uint8_t>& whole) {
-                return m_canSide->Download(nodeId, index, subIndex, whole, true);
-            },
-            size);
+        m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
         return MakeSimCodeAnswer(0);
     }
     code = target->CheckWrite(index, subIndex, size);

@@ -112,6 +112,14 @@ uint32_t CSimCanSdoClient::Abort(uint8_t nodeId, uint16_t index, uint8_t subInde
     return code;
 }
 
+std::function<uint32_t(const std::vector<uint8_t>&)> CSimCanSdoClient::MakeDownload(uint8_t nodeId,
+                                                                                   uint16_t index, uint8_t subIndex)
+{
+    return [this, nodeId, index, subIndex](const std::vector<uint8_t>& value) {
+        return Download(nodeId, index, subIndex, value, true);
+    };
+}
+
 void CSimCanSdoClient::SendNmt(uint8_t commandSpecifier, uint8_t nodeId)
 {
     SSimCanFrame frame;
@@ -154,10 +162,13 @@ uint32_t CSimCanSdoClient::Upload(uint8_t nodeId, uint16_t index, uint8_t subInd
         {
             return code;
         }
-        if (Specifier(answer[0]) != kUploadSegmentAnswer || (answer[0] & kToggle) != toggle)
+        if (Specifier(answer[0]) != kUploadSegmentAnswer)
         {
-            return Abort(nodeId, index, subIndex,
-                         Specifier(answer[0]) != kUploadSegmentAnswer ? kSimAbortCommandSpecifier : kSimAbortToggleBit);
+            return Abort(nodeId, index, subIndex, kSimAbortCommandSpecifier);
+        }
+        if ((answer[0] & kToggle) != toggle)
+        {
+            return Abort(nodeId, index, subIndex, kSimAbortToggleBit);
         }
         const size_t count = kSegmentBytes - ((answer[0] >> 1) & 0x07);
         value.insert(value.end(), answer.begin() + 1, answer.begin() + 1 + static_cast<std::ptrdiff_t>(count));
@@ -213,17 +224,21 @@ uint32_t CSimCanSdoClient::Download(uint8_t nodeId, uint16_t index, uint8_t subI
         const size_t count = std::min(kSegmentBytes, value.size() - position);
         const bool last = position + count == value.size();
         request = {};
-        request[0] = static_cast<uint8_t>(kDownloadSegment | toggle | (kSegmentBytes - count) << 1 | (last ? kLast : 0));
+        request[0] =
+            static_cast<uint8_t>(kDownloadSegment | toggle | (kSegmentBytes - count) << 1 | (last ? kLast : 0));
         std::copy_n(value.begin() + static_cast<std::ptrdiff_t>(position), count, request.begin() + 1);
         code = Exchange(nodeId, request, answer);
         if (code != 0)
         {
             return code;
         }
-        if (Specifier(answer[0]) != kDownloadSegmentAnswer || (answer[0] & kToggle) != toggle)
+        if (Specifier(answer[0]) != kDownloadSegmentAnswer)
         {
-            return Abort(nodeId, index, subIndex,
-                         Specifier(answer[0]) != kDownloadSegmentAnswer ? kSimAbortCommandSpecifier : kSimAbortToggleBit);
+            return Abort(nodeId, index, subIndex, kSimAbortCommandSpecifier);
+        }
+        if ((answer[0] & kToggle) != toggle)
+        {
+            return Abort(nodeId, index, subIndex, kSimAbortToggleBit);
         }
         toggle ^= kToggle;
     }

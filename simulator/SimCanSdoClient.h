@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CSimCanSdoClient
@@ -28,6 +29,10 @@ public:
     uint32_t Download(uint8_t nodeId, uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value,
                       bool sized);
 
+    // The write of a segmented transfer whose value goes whole to the node's object (with the size
+    // announced): it answers the download's code.
+    std::function<uint32_t(const std::vector<uint8_t>&)> MakeDownload(uint8_t nodeId, uint16_t index,
+                                                                       uint8_t subIndex);
     // The NMT command (COB-ID 0) for the node, 0 for every node; it has no answer.
     void SendNmt(uint8_t commandSpecifier, uint8_t nodeId);
 

@@ -228,11 +228,7 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedWrite(const std::v
     if (IsOtherNode(address.nodeId))
     {
         // The node gets the whole value with the last segment; its refusal is that segment's answer.
-        m_transfer.StartDownload(
-            [this, address](const std::vector<uint8_t>& value) {
-                return m_canSide->Download(address.nodeId, address.index, address.subIndex, value, true);
-            },
-            size);
+        m_transfer.StartDownload(m_canSide->MakeDownload(address.nodeId, address.index, address.subIndex), size);
         return MakeSimCodeAnswer(0);
     }
     const uint32_t code = m_device.CheckWrite(address.index, address.subIndex, size);
@@ -278,7 +274,8 @@ std::vector<uint8_t> CSimKora4CommandServer::SendNmtService(const std::vector<ui
         return ErrorLayout(kSendNmtService, kSimErrorCallingParameter);
     }
     // A service for another node, or for every node, goes out on the CAN side.
-    if (m_canSide != nullptr && nodeIdentifier <= 0xFF && (nodeIdentifier == 0 || IsOtherNode(static_cast<uint8_t>(nodeIdentifier))))
+    if (m_canSide != nullptr && nodeIdentifier <= 0xFF &&
+        (nodeIdentifier == 0 || IsOtherNode(static_cast<uint8_t>(nodeIdentifier))))
     {
         m_canSide->SendNmt(static_cast<uint8_t>(commandSpecifier), static_cast<uint8_t>(nodeIdentifier));
     }

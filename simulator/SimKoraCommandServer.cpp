@@ -114,7 +114,8 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
     switch (opCode)
     {
     case kReadObject:
-        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : m_device.ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value)
+                       : m_device.ReadObject(index, subIndex, value);
         if (code == 0 && value.size() > kExpeditedSize)
         {
             code = kSimErrorSegmentedTransferRequired;
@@ -147,7 +148,8 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         return MakeSimCodeAnswer(m_device.WriteObject(index, subIndex, value));
     }
     case kInitiateSegmentedRead:
-        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : m_device.ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value)
+                       : m_device.ReadObject(index, subIndex, value);
         if (code == 0)
         {
             m_transfer.StartUpload(std::move(value), 0);
@@ -159,11 +161,7 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         if (forward)
         {
             // The node gets the whole value with the last segment; its refusal answers that segment.
-            m_transfer.StartDownload(
-                [this, nodeId, index, subIndex](const std::vector<uint8_t>& whole) {
-                    return m_canSide->Download(nodeId, index, subIndex, whole, true);
-                },
-                size);
+            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
             return MakeSimCodeAnswer(0);
         }
         code = m_device.CheckWrite(index, subIndex, size);

@@ -80,7 +80,8 @@ protected:
         const std::string node = GetKora4ModelText("Object 0x1018 4 UInt32 ro " + std::to_string(kNodeSerialNumber) +
                                                    "\nObject 0x2000 0 UInt8 rw 5 range=1..127\n"
                                                    "Object 0x2200 1 UInt8 rw 0\nObject 0x2200 2 UInt16 rw 0\n"
-                                                   "Object 0x2200 3 UInt32 rw 0\nObject 0x2201 0 Domain rw hex: size=1000\n");
+                                                   "Object 0x2200 3 UInt32 rw 0\n"
+                                                   "Object 0x2201 0 Domain rw hex: size=1000\n");
         ASSERT_TRUE(m_processes.Start(ReadModel(gateway.model), {{kNodeId, node}}, arguments))
             << m_processes.GetError();
 
