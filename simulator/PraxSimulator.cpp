@@ -6,6 +6,7 @@
 #include "simulator/PipeSocketPath.h"
 #include "simulator/SimCommandLine.h"
 #include "simulator/SimCanHub.h"
+#include "simulator/SimCanSdoClient.h"
 #include "simulator/SimCanTransport.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
@@ -67,18 +68,20 @@ struct SServed
     const CSimNetworkNodes& nodes;
     const CStdStr& family;
     ESimWire wire;
+    // The CAN side of a gateway device, or null.
+    CSimCanSdoClient* canSide;
 };
 
 int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
 {
     if (served.wire == ESimWire::InfoteamSerial)
     {
-        CSimLumoCommandServer commands(served.nodes);
+        CSimLumoCommandServer commands(served.nodes, served.canSide);
         CSimInfoteamSerialServer server(commands);
         return server.Run(transport, stopFd) == CSimInfoteamSerialServer::EEnd::Failed ? kExitFailure : 0;
     }
     const std::unique_ptr<CSimSerialV2Commands> commands =
-        CreateSimSerialCommands(served.family, served.device, served.nodes);
+        CreateSimSerialCommands(served.family, served.device, served.nodes, served.canSide);
     if (served.wire == ESimWire::ZeltoSerialV1)
     {
         CSimZeltoSerialV1Server server(*commands, std::vector<uint8_t>(std::begin(CSimKoraCommandServer::kSendOnlyOpCodes),
@@ -149,7 +152,7 @@ int ServeHidSocket(const SServed& served, const CSimCommandLine& commandLine, in
         return Serve(served, commandLine, transport, stopFd);
     }
     const std::unique_ptr<CSimSerialV2Commands> commands =
-        CreateSimSerialCommands(served.family, served.device, served.nodes);
+        CreateSimSerialCommands(served.family, served.device, served.nodes, served.canSide);
     CSimSpiSlave slave(served.device, *commands);
     CSimSpiBridge spiBridge(slave, static_cast<uint8_t>(commandLine.m_spiStatus), commandLine.m_spiChunk);
     return spiBridge.Run(socket, stopFd) ? 0 : kExitFailure;
@@ -278,7 +281,13 @@ int main(int argc, char** argv)
     {
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
-    const SServed served{*device, nodes, config.m_family, wire};
+    CSimCanSdoClient canSide;
+    if (commandLine.m_canGatewayPort != 0 &&
+        !canSide.Connect(static_cast<uint16_t>(commandLine.m_canGatewayPort), error))
+    {
+        return Fail(error, kExitFailure);
+    }
+    const SServed served{*device, nodes, config.m_family, wire, commandLine.m_canGatewayPort != 0 ? &canSide : nullptr};
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Pty)
     {

@@ -33,8 +33,8 @@ const SSimAddressedCommandSet SSimAddressedCommandSet::kLumo2 = {
     0x40, 0x48, 0x41, 0x49, 0x42, 0x4A, EAddress::NetworkAndNode, false, false, true};
 
 CSimAddressedCommandServer::CSimAddressedCommandServer(CSimDevice& device, const CSimNetworkNodes& nodes,
-                                                       const SSimAddressedCommandSet& set)
-    : m_device(device), m_nodes(nodes), m_set(set)
+                                                       const SSimAddressedCommandSet& set, CSimCanSdoClient* canSide)
+    : m_device(device), m_nodes(nodes), m_set(set), m_canSide(canSide)
 {
 }
 
@@ -118,22 +118,30 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
         return ErrorLayout(opCode, kSimErrorCallingParameter);
     }
     CSimDevice* target = FindTarget(data);
-    if (target == nullptr)
+    // A node the controller's model lacks is asked on the CAN side, where without one nothing
+    // answers.
+    const bool forward = target == nullptr;
+    if (forward && m_canSide == nullptr)
     {
-        // Nothing answers at that address on the CAN side.
         return ErrorLayout(opCode, kSimAbortTimeout);
     }
     const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data() + address, 2));
     const uint8_t subIndex = data[address + 2];
+    const uint8_t nodeId = data[address - 1];
     const uint8_t* const field = data.data() + address + 3;
     std::vector<uint8_t> value;
     uint32_t code = 0;
     if (opCode == m_set.m_read)
     {
-        code = target->ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : target->ReadObject(index, subIndex, value);
         if (code == 0 && value.size() > kExpeditedSize)
         {
             code = kSimErrorSegmentedTransferRequired;
+            if (forward)
+            {
+                // The node answered the initiate with a segmented upload, which stays open.
+                m_transfer.StartUpload(std::move(value), 0);
+            }
         }
         if (code != 0)
         {
@@ -146,6 +154,12 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
     }
     if (opCode == m_set.m_write)
     {
+        if (forward)
+        {
+            // The node takes as many of the 4 bytes as its object holds.
+            value.assign(field, field + kExpeditedSize);
+            return MakeSimCodeAnswer(m_canSide->Download(nodeId, index, subIndex, value, false));
+        }
         const CSimObject* object = target->FindObject(index, subIndex, code);
         if (object == nullptr)
         {
@@ -157,7 +171,7 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
     }
     if (opCode == m_set.m_initiateRead)
     {
-        code = target->ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : target->ReadObject(index, subIndex, value);
         if (code != 0)
         {
             return ErrorLayout(opCode, code);
@@ -175,6 +189,12 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
         return answer;
     }
     const auto size = static_cast<uint32_t>(GetSimLittleEndian(field, 4));
+    if (forward)
+    {
+        // The node gets the whole value with the last segment; its refusal answers that segment.
+        m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
+        return MakeSimCodeAnswer(0);
+    }
     code = target->CheckWrite(index, subIndex, size);
     if (code == 0)
     {

@@ -4,8 +4,10 @@
 // controller's networks, and the controller's NMT, CAN and LSS services). Each family is a row of
 // data: its opcodes, its address, whether the initiate-read answer carries the first bytes and the
 // sense of bit 1 in a segment-write request. Every answer begins with the 32-bit device error code.
+// A controller with a CAN side (a gateway device) asks the nodes its model lacks there.
 #pragma once
 
+#include "simulator/SimCanSdoClient.h"
 #include "simulator/SimDevice.h"
 #include "simulator/SimNetworkNodes.h"
 #include "simulator/SimSegmentedTransfer.h"
@@ -51,7 +53,8 @@ public:
     // The most data bytes one answer or one segment carries.
     static constexpr uint32_t kMaxSegmentSize = 255;
 
-    CSimAddressedCommandServer(CSimDevice& device, const CSimNetworkNodes& nodes, const SSimAddressedCommandSet& set);
+    CSimAddressedCommandServer(CSimDevice& device, const CSimNetworkNodes& nodes, const SSimAddressedCommandSet& set,
+                               CSimCanSdoClient* canSide = nullptr);
 
     std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data) override;
     std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
@@ -69,5 +72,6 @@ private:
     CSimDevice& m_device;
     const CSimNetworkNodes& m_nodes;
     const SSimAddressedCommandSet& m_set;
+    CSimCanSdoClient* m_canSide;
     CSimSegmentedTransfer m_transfer;
 };

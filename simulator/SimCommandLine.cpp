@@ -30,6 +30,7 @@ constexpr const char* kSpiChunkOption = "--spi-chunk:";
 constexpr const char* kWireOption = "--wire:";
 constexpr const char* kCanNodeOption = "--can-node:";
 constexpr const char* kCanHubOption = "--can-hub:";
+constexpr const char* kCanGatewayOption = "--can-gateway:";
 constexpr uint32_t kMaxCanNodeId = 127;
 
 bool HasPrefix(const std::string& text, const char* prefix)
@@ -74,7 +75,7 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator --ethercat-udp:<IPv4 address> [-cf:<configuration file>] [--pcap:<file>]\n"
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
-           "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial]\n"
+           "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>... [--can-hub:<port>] [--pcap:<file>]\n"
@@ -206,6 +207,14 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
                 return false;
             }
         }
+        else if (HasPrefix(argument, kCanGatewayOption) && m_canGatewayPort == 0)
+        {
+            if (!ParseSimCanHubPort(GetValue(argument, kCanGatewayOption), m_canGatewayPort))
+            {
+                error = "--can-gateway: needs the hub's port, 1 to 65535";
+                return false;
+            }
+        }
         else if (HasPrefix(argument, kFaultOption))
         {
             if (!m_faults.AddFromText(GetValue(argument, kFaultOption), error))
@@ -255,7 +264,7 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     const bool hasCan = !m_canNodes.empty();
     if (hasCan)
     {
-        if (hasPipe || hasPty || hasUsb || hasUdp || hasHid || hasBridge || hasConfig)
+        if (hasPipe || hasPty || hasUsb || hasUdp || hasHid || hasBridge || hasConfig || m_canGatewayPort != 0)
         {
             error = "--can-node: goes with --can-hub: and --pcap: only";
             return false;
@@ -271,6 +280,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     if (!m_canHub.empty())
     {
         error = "--can-hub: needs --can-node:";
+        return false;
+    }
+    if (hasUdp && m_canGatewayPort != 0)
+    {
+        error = "--can-gateway: is for the serial lines";
         return false;
     }
     if (static_cast<int>(hasPipe) + static_cast<int>(hasPty) + static_cast<int>(hasUsb) + static_cast<int>(hasUdp) +

@@ -12,6 +12,7 @@
 // that speaks more than one (Kora2: ZeltoSerialV2, its own, or ZeltoSerialV1).
 // "--can-node:<node id>,<file>" (repeatable) plays CANopen nodes on the simulated CAN bus whose hub
 // "--can-hub:<port>" names (else ZELTO_CAN_HUB, else the simulator runs one, with "--pcap:<file>").
+// "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -84,6 +85,8 @@ public:
     // The CAN transport: its nodes, and the hub's port as given (empty: not given).
     std::vector<SCanNode> m_canNodes;
     std::string m_canHub;
+    // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
+    uint32_t m_canGatewayPort = 0;
 };
 
 // The port of a CAN hub as --can-hub: and ZELTO_CAN_HUB give it: decimal, 1 to 65535.

@@ -141,25 +141,25 @@ bool GetSimWire(const CStdStr& family, const std::string& name, ESimWire& wire, 
 }
 
 std::unique_ptr<CSimSerialV2Commands> CreateSimSerialCommands(const CStdStr& family, CSimDevice& device,
-                                                              const CSimNetworkNodes& nodes)
+                                                              const CSimNetworkNodes& nodes, CSimCanSdoClient* canSide)
 {
     const CSimFamilyEntry* entry = FindFamily(family);
     switch (entry != nullptr ? entry->commandSet : ESimCommandSet::Kora4)
     {
     case ESimCommandSet::Kora:
-        return std::make_unique<CSimKoraCommandServer>(device);
+        return std::make_unique<CSimKoraCommandServer>(device, canSide);
     case ESimCommandSet::KoraWithWordTransfers:
-        return std::make_unique<CSimKoraWordTransferServer>(device);
+        return std::make_unique<CSimKoraWordTransferServer>(device, canSide);
     case ESimCommandSet::Soriv:
         return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kSoriv);
     case ESimCommandSet::Prax:
         return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kPrax);
     case ESimCommandSet::Lumo2:
-        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kLumo2);
+        return std::make_unique<CSimAddressedCommandServer>(device, nodes, SSimAddressedCommandSet::kLumo2, canSide);
     case ESimCommandSet::Dekt:
         // The Dekt entry makes its devices as CSimDektDevice.
         return std::make_unique<CSimDektCommandServer>(static_cast<CSimDektDevice&>(device));
     default:
-        return std::make_unique<CSimKora4CommandServer>(device);
+        return std::make_unique<CSimKora4CommandServer>(device, canSide);
     }
 }

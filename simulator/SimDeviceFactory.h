@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "simulator/SimCanSdoClient.h"
 #include "simulator/SimDevice.h"
 #include "simulator/SimNetworkNodes.h"
 #include "simulator/SimSerialV2Commands.h"
@@ -30,6 +31,8 @@ bool HasSimNetworkNodes(const CStdStr& family);
 bool GetSimWire(const CStdStr& family, const std::string& name, ESimWire& wire, CStdStr& error);
 
 // The device side of the family's command set over ZeltoSerialV2 or V1 (the same requests), for a
-// device the family made and the nodes of its networks.
+// device the family made and the nodes of its networks; a gateway device forwards the requests for
+// other nodes to the CAN side when it has one.
 std::unique_ptr<CSimSerialV2Commands> CreateSimSerialCommands(const CStdStr& family, CSimDevice& device,
-                                                              const CSimNetworkNodes& nodes);
+                                                              const CSimNetworkNodes& nodes,
+                                                              CSimCanSdoClient* canSide = nullptr);

@@ -62,8 +62,8 @@ CObjectAddress GetObjectAddress(const std::vector<uint8_t>& data)
 }
 } // namespace
 
-CSimKora4CommandServer::CSimKora4CommandServer(CSimDevice& device)
-    : m_device(device)
+CSimKora4CommandServer::CSimKora4CommandServer(CSimDevice& device, CSimCanSdoClient* canSide)
+    : m_device(device), m_canSide(canSide)
 {
 }
 
@@ -73,11 +73,16 @@ std::vector<uint8_t> CSimKora4CommandServer::AnswerError(uint8_t opCode, uint32_
     return ErrorLayout(opCode, code);
 }
 
-uint32_t CSimKora4CommandServer::CheckNodeId(uint8_t nodeId) const
+bool CSimKora4CommandServer::IsOtherNode(uint8_t nodeId) const
 {
-    const uint8_t ownNodeId = m_device.GetNodeId();
-    // Another node id goes out on the CAN side, where no node answers.
-    return nodeId == 0 || ownNodeId == 0 || nodeId == ownNodeId ? 0 : kSimAbortTimeout;
+    return IsSimOtherCanNode(m_device, m_canSide, nodeId);
+}
+
+uint32_t CSimKora4CommandServer::Read(uint8_t nodeId, uint16_t index, uint8_t subIndex,
+                                      std::vector<uint8_t>& value) const
+{
+    return IsOtherNode(nodeId) ? m_canSide->Upload(nodeId, index, subIndex, value)
+                               : m_device.ReadObject(index, subIndex, value);
 }
 
 std::vector<uint8_t> CSimKora4CommandServer::Answer(uint8_t opCode, const std::vector<uint8_t>& data)
@@ -96,10 +101,10 @@ std::vector<uint8_t> CSimKora4CommandServer::Answer(uint8_t opCode, const std::v
         {
             return AnswerError(opCode, kSimErrorCallingParameter);
         }
-        const uint32_t code = CheckNodeId(data[0]);
-        if (code != 0)
+        if (IsOtherNode(data[0]) && m_canSide == nullptr)
         {
-            return AnswerError(opCode, code);
+            // Another node id goes out on the CAN side, where no node answers.
+            return AnswerError(opCode, kSimAbortTimeout);
         }
         switch (opCode)
         {
@@ -133,7 +138,7 @@ std::vector<uint8_t> CSimKora4CommandServer::ReadObject(const std::vector<uint8_
 {
     const CObjectAddress address = GetObjectAddress(data);
     std::vector<uint8_t> value;
-    const uint32_t code = m_device.ReadObject(address.index, address.subIndex, value);
+    const uint32_t code = Read(address.nodeId, address.index, address.subIndex, value);
     if (code != 0)
     {
         return ErrorLayout(kReadObject, code);
@@ -151,6 +156,12 @@ std::vector<uint8_t> CSimKora4CommandServer::ReadObject(const std::vector<uint8_
 std::vector<uint8_t> CSimKora4CommandServer::WriteObject(const std::vector<uint8_t>& data)
 {
     const CObjectAddress address = GetObjectAddress(data);
+    if (IsOtherNode(address.nodeId))
+    {
+        // The node takes as many of the 4 bytes as its object holds.
+        return MakeSimCodeAnswer(m_canSide->Download(address.nodeId, address.index, address.subIndex,
+                                                     std::vector<uint8_t>(data.begin() + 4, data.begin() + 8), false));
+    }
     uint32_t code = 0;
     const CSimObject* object = m_device.FindObject(address.index, address.subIndex, code);
     if (object == nullptr)
@@ -175,12 +186,15 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedRead(const std::ve
 {
     const CObjectAddress address = GetObjectAddress(data);
     std::vector<uint8_t> value;
-    const uint32_t code = m_device.ReadObject(address.index, address.subIndex, value);
+    const uint32_t code = Read(address.nodeId, address.index, address.subIndex, value);
     if (code != 0)
     {
         return ErrorLayout(kInitiateSegmentedRead, code);
     }
-    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(value.size()), kMaxSegmentSize);
+    // A node's value comes in the segments only, as the gateway device has just opened the
+    // transfer on the CAN side; the device's own begins in this answer.
+    const uint32_t length =
+        IsOtherNode(address.nodeId) ? 0 : std::min<uint32_t>(static_cast<uint32_t>(value.size()), kMaxSegmentSize);
     std::vector<uint8_t> answer = MakeSimCodeAnswer(0);
     AppendSimLittleEndian(answer, value.size(), 4);
     answer.push_back(static_cast<uint8_t>(length));
@@ -211,6 +225,12 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedWrite(const std::v
 {
     const CObjectAddress address = GetObjectAddress(data);
     const uint32_t size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
+    if (IsOtherNode(address.nodeId))
+    {
+        // The node gets the whole value with the last segment; its refusal is that segment's answer.
+        m_transfer.StartDownload(m_canSide->MakeDownload(address.nodeId, address.index, address.subIndex), size);
+        return MakeSimCodeAnswer(0);
+    }
     const uint32_t code = m_device.CheckWrite(address.index, address.subIndex, size);
     if (code == 0)
     {
@@ -253,7 +273,12 @@ std::vector<uint8_t> CSimKora4CommandServer::SendNmtService(const std::vector<ui
     {
         return ErrorLayout(kSendNmtService, kSimErrorCallingParameter);
     }
-    // A service for another node goes out on the CAN side only.
+    // A service for another node, or for every node, goes out on the CAN side.
+    if (m_canSide != nullptr && nodeIdentifier <= 0xFF &&
+        (nodeIdentifier == 0 || IsOtherNode(static_cast<uint8_t>(nodeIdentifier))))
+    {
+        m_canSide->SendNmt(static_cast<uint8_t>(commandSpecifier), static_cast<uint8_t>(nodeIdentifier));
+    }
     if (nodeIdentifier == 0 || nodeIdentifier == m_device.GetNodeId())
     {
         if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)

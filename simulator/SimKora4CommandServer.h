@@ -1,9 +1,11 @@
 // The device side of the Kora4 command set over ZeltoSerialV2: object reads and writes, expedited
 // and segmented (with the toggle bit echoed and checked), NMT services and LSS frames. Every
 // answer begins with the 32-bit device error code, followed by the data of the operation code's
-// layout (zeros when the code is not 0).
+// layout (zeros when the code is not 0). As a gateway device it forwards the object requests
+// and NMT services for other nodes to its CAN side and answers with what the node answered.
 #pragma once
 
+#include "simulator/SimCanSdoClient.h"
 #include "simulator/SimDevice.h"
 #include "simulator/SimSegmentedTransfer.h"
 #include "simulator/SimSerialV2Commands.h"
@@ -17,7 +19,8 @@ public:
     // The most data bytes one answer or one segment carries.
     static constexpr uint32_t kMaxSegmentSize = 255;
 
-    explicit CSimKora4CommandServer(CSimDevice& device);
+    // Without a CAN side no node answers a request for another node (0x05040000).
+    explicit CSimKora4CommandServer(CSimDevice& device, CSimCanSdoClient* canSide = nullptr);
 
     // The answer data to one request.
     std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data) override;
@@ -33,10 +36,14 @@ private:
     std::vector<uint8_t> InitiateSegmentedWrite(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SegmentedWrite(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SendNmtService(const std::vector<uint8_t>& data);
-    // 0 when the node id of a request is the device's own (or 0), else the code of a node that
-    // does not answer.
-    uint32_t CheckNodeId(uint8_t nodeId) const;
+    // Whether the node id of a request names another node than the device (0 and the device's
+    // own are its own).
+    bool IsOtherNode(uint8_t nodeId) const;
+    // The value of the object a request names: the device's own or, for another node, the one
+    // that node uploads on the CAN side.
+    uint32_t Read(uint8_t nodeId, uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value) const;
 
     CSimDevice& m_device;
+    CSimCanSdoClient* m_canSide;
     CSimSegmentedTransfer m_transfer;
 };

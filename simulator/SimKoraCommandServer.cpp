@@ -52,8 +52,8 @@ std::vector<uint8_t> ErrorLayout(uint8_t opCode, uint32_t code)
 }
 } // namespace
 
-CSimKoraCommandServer::CSimKoraCommandServer(CSimDevice& device)
-    : m_device(device)
+CSimKoraCommandServer::CSimKoraCommandServer(CSimDevice& device, CSimCanSdoClient* canSide)
+    : m_device(device), m_canSide(canSide)
 {
 }
 
@@ -103,8 +103,9 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
     const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
     const uint8_t subIndex = data[2];
     const uint8_t nodeId = data[3];
-    // Another node id goes out on the CAN side, where no node answers.
-    if (nodeId != 0 && m_device.GetNodeId() != 0 && nodeId != m_device.GetNodeId())
+    // A request for another node goes to the CAN side, where without one no node answers.
+    const bool forward = IsSimOtherCanNode(m_device, m_canSide, nodeId);
+    if (forward && m_canSide == nullptr)
     {
         return ErrorLayout(opCode, kSimAbortTimeout);
     }
@@ -113,7 +114,8 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
     switch (opCode)
     {
     case kReadObject:
-        code = m_device.ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value)
+                       : m_device.ReadObject(index, subIndex, value);
         if (code == 0 && value.size() > kExpeditedSize)
         {
             code = kSimErrorSegmentedTransferRequired;
@@ -130,6 +132,12 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         }
     case kWriteObject:
     {
+        if (forward)
+        {
+            // The node takes as many of the 4 bytes as its object holds.
+            value.assign(data.begin() + 4, data.begin() + 8);
+            return MakeSimCodeAnswer(m_canSide->Download(nodeId, index, subIndex, value, false));
+        }
         const CSimObject* object = m_device.FindObject(index, subIndex, code);
         if (object == nullptr)
         {
@@ -140,7 +148,8 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         return MakeSimCodeAnswer(m_device.WriteObject(index, subIndex, value));
     }
     case kInitiateSegmentedRead:
-        code = m_device.ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value)
+                       : m_device.ReadObject(index, subIndex, value);
         if (code == 0)
         {
             m_transfer.StartUpload(std::move(value), 0);
@@ -149,6 +158,12 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
     default:
     {
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
+        if (forward)
+        {
+            // The node gets the whole value with the last segment; its refusal answers that segment.
+            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
+            return MakeSimCodeAnswer(0);
+        }
         code = m_device.CheckWrite(index, subIndex, size);
         if (code == 0)
         {
@@ -204,6 +219,12 @@ std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uin
     }
     const auto nodeIdentifier = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
     const auto commandSpecifier = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 2, 2));
+    // A service for another node, or for every node, goes out on the CAN side.
+    if (m_canSide != nullptr && nodeIdentifier <= 0xFF &&
+        (nodeIdentifier == 0 || IsSimOtherCanNode(m_device, m_canSide, static_cast<uint8_t>(nodeIdentifier))))
+    {
+        m_canSide->SendNmt(static_cast<uint8_t>(commandSpecifier), static_cast<uint8_t>(nodeIdentifier));
+    }
     if (nodeIdentifier == 0 || nodeIdentifier == m_device.GetNodeId() || m_device.GetNodeId() == 0)
     {
         if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)

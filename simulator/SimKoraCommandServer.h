@@ -3,9 +3,11 @@
 // subindex and node id; segments carry the older control byte (bits 0 to 5 the byte count, bit 6
 // the toggle bit, bit 7 set while more segments follow); a read's size is not announced. NMT
 // services are answered with the code; CAN and LSS frames go out on a CAN side where no node
-// answers.
+// answers. As a gateway device it forwards the object requests and NMT services for other nodes
+// to its CAN side and answers with what the node answered.
 #pragma once
 
+#include "simulator/SimCanSdoClient.h"
 #include "simulator/SimDevice.h"
 #include "simulator/SimSegmentedTransfer.h"
 #include "simulator/SimSerialV2Commands.h"
@@ -22,7 +24,8 @@ public:
     // services, CAN and LSS frames sent.
     static constexpr uint8_t kSendOnlyOpCodes[] = {0x0E, 0x20, 0x30};
 
-    explicit CSimKoraCommandServer(CSimDevice& device);
+    // Without a CAN side no node answers a request for another node (0x05040000).
+    explicit CSimKoraCommandServer(CSimDevice& device, CSimCanSdoClient* canSide = nullptr);
 
     std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data) override;
     std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;
@@ -34,5 +37,6 @@ private:
     std::vector<uint8_t> SendNmtService(const std::vector<uint8_t>& data);
 
     CSimDevice& m_device;
+    CSimCanSdoClient* m_canSide;
     CSimSegmentedTransfer m_transfer;
 };

@@ -41,8 +41,8 @@ uint16_t ErrorWord(uint32_t code)
 }
 } // namespace
 
-CSimKoraWordTransferServer::CSimKoraWordTransferServer(CSimDevice& device)
-    : CSimKoraCommandServer(device), m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0),
+CSimKoraWordTransferServer::CSimKoraWordTransferServer(CSimDevice& device, CSimCanSdoClient* canSide)
+    : CSimKoraCommandServer(device, canSide), m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0),
       m_position(0)
 {
 }

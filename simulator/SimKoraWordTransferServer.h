@@ -15,7 +15,7 @@ public:
     // The most data words of one segment.
     static constexpr uint32_t kMaxSegmentWords = 27;
 
-    explicit CSimKoraWordTransferServer(CSimDevice& device);
+    explicit CSimKoraWordTransferServer(CSimDevice& device, CSimCanSdoClient* canSide = nullptr);
 
     std::vector<uint8_t> Answer(uint8_t opCode, const std::vector<uint8_t>& data) override;
     std::vector<uint8_t> AnswerError(uint8_t opCode, uint32_t code) override;

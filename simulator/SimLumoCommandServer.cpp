@@ -35,8 +35,8 @@ constexpr uint16_t kNmtResetNode = 0x81;
 constexpr uint16_t kNmtResetCommunication = 0x82;
 } // namespace
 
-CSimLumoCommandServer::CSimLumoCommandServer(const CSimNetworkNodes& nodes)
-    : m_nodes(nodes)
+CSimLumoCommandServer::CSimLumoCommandServer(const CSimNetworkNodes& nodes, CSimCanSdoClient* canSide)
+    : m_nodes(nodes), m_canSide(canSide)
 {
 }
 
@@ -110,19 +110,21 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         return MakeSimCodeAnswer(kSimErrorCallingParameter);
     }
     CSimDevice* target = m_nodes.Find(data[0], data[4]);
-    if (target == nullptr)
+    // A node the model lacks is asked on the CAN side, where without one nothing answers.
+    const bool forward = target == nullptr;
+    if (forward && m_canSide == nullptr)
     {
-        // Nothing answers at that address on the CAN side.
         return MakeSimCodeAnswer(kSimAbortTimeout);
     }
     const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 1, 2));
     const uint8_t subIndex = data[3];
+    const uint8_t nodeId = data[4];
     std::vector<uint8_t> value;
     uint32_t code = 0;
     switch (opCode)
     {
     case kReadObject:
-        code = target->ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : target->ReadObject(index, subIndex, value);
         if (code == 0 && value.size() > kExpeditedSize)
         {
             code = kSimErrorSegmentedTransferRequired;
@@ -139,6 +141,12 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         }
     case kWriteObject:
     {
+        if (forward)
+        {
+            // The node takes as many of the 4 bytes as its object holds.
+            value.assign(data.begin() + 5, data.begin() + 9);
+            return MakeSimCodeAnswer(m_canSide->Download(nodeId, index, subIndex, value, false));
+        }
         const CSimObject* object = target->FindObject(index, subIndex, code);
         if (object == nullptr)
         {
@@ -150,7 +158,7 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
     }
     case kInitiateSegmentedRead:
     {
-        code = target->ReadObject(index, subIndex, value);
+        code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : target->ReadObject(index, subIndex, value);
         if (code != 0)
         {
             return MakeSimCodeAnswer(code);
@@ -163,6 +171,12 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
     default:
     {
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 5, 4));
+        if (forward)
+        {
+            // The node gets the whole value with the last segment; its refusal answers that segment.
+            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
+            return MakeSimCodeAnswer(0);
+        }
         code = target->CheckWrite(index, subIndex, size);
         if (code == 0)
         {
@@ -209,6 +223,11 @@ std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uin
     }
     const auto nodeIdentifier = static_cast<uint8_t>(GetSimLittleEndian(data.data() + 1, 2));
     const auto commandSpecifier = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 3, 2));
+    // A service for every node, or for one the model lacks, goes out on the CAN side.
+    if (m_canSide != nullptr && (nodeIdentifier == 0 || m_nodes.Find(data[0], nodeIdentifier) == nullptr))
+    {
+        m_canSide->SendNmt(static_cast<uint8_t>(commandSpecifier), nodeIdentifier);
+    }
     for (CSimDevice* node : m_nodes.FindAll(data[0], nodeIdentifier))
     {
         if (commandSpecifier == kNmtResetNode || commandSpecifier == kNmtResetCommunication)

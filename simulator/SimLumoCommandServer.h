@@ -4,9 +4,11 @@
 // alone). The requests carry the port (the CAN network behind the controller) first, and the
 // objects are those of the nodes on it. Packages of type 0x01 are the device-control services
 // Login, Logout and SetState; they are answered 0x01 and a one-byte code (the device keeps no
-// session or run state: each is accepted).
+// session or run state: each is accepted). As a gateway device it asks the nodes that its model
+// lacks on its CAN side and answers with what the node answered.
 #pragma once
 
+#include "simulator/SimCanSdoClient.h"
 #include "simulator/SimNetworkNodes.h"
 #include "simulator/SimSegmentedTransfer.h"
 
@@ -21,7 +23,8 @@ public:
     // The most data bytes of one segment.
     static constexpr uint32_t kMaxSegmentSize = 127;
 
-    explicit CSimLumoCommandServer(const CSimNetworkNodes& nodes);
+    // Without a CAN side no node that the model lacks answers (0x05040000).
+    explicit CSimLumoCommandServer(const CSimNetworkNodes& nodes, CSimCanSdoClient* canSide = nullptr);
 
     // The answer package to one request package.
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& package);
@@ -37,5 +40,6 @@ private:
     std::vector<uint8_t> Refuse(uint32_t code);
 
     const CSimNetworkNodes& m_nodes;
+    CSimCanSdoClient* m_canSide;
     CSimSegmentedTransfer m_transfer;
 };

@@ -8,6 +8,7 @@ void CSimSegmentedTransfer::End()
 {
     m_kind = EKind::None;
     m_buffer.clear();
+    m_write = nullptr;
 }
 
 void CSimSegmentedTransfer::StartUpload(std::vector<uint8_t> value, uint32_t sent)
@@ -37,11 +38,16 @@ std::vector<uint8_t> CSimSegmentedTransfer::NextPiece(uint32_t maxSize, bool& la
 
 void CSimSegmentedTransfer::StartDownload(CSimDevice& device, uint16_t index, uint8_t subIndex, uint32_t size)
 {
+    StartDownload([&device, index, subIndex](const std::vector<uint8_t>& value) {
+        return device.WriteObject(index, subIndex, value);
+    }, size);
+}
+
+void CSimSegmentedTransfer::StartDownload(std::function<uint32_t(const std::vector<uint8_t>&)> write, uint32_t size)
+{
     End();
     m_kind = EKind::Download;
-    m_device = &device;
-    m_index = index;
-    m_subIndex = subIndex;
+    m_write = std::move(write);
     m_position = size;
     m_toggle = false;
 }
@@ -61,8 +67,9 @@ uint32_t CSimSegmentedTransfer::AddPiece(const uint8_t* bytes, size_t count, boo
     const bool complete = m_buffer.size() == m_position;
     std::vector<uint8_t> value;
     value.swap(m_buffer);
+    const auto write = std::move(m_write);
     End();
-    return complete ? m_device->WriteObject(m_index, m_subIndex, value) : kSimAbortLengthTooLow;
+    return complete ? write(value) : kSimAbortLengthTooLow;
 }
 
 uint32_t CSimSegmentedTransfer::CheckSegment(bool upload, bool complete, bool toggle)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CSimSegmentedTransfer
@@ -26,6 +27,9 @@ public:
 
     // A download of size bytes to the object of the device.
     void StartDownload(CSimDevice& device, uint16_t index, uint8_t subIndex, uint32_t size);
+    // A download of size bytes that the write takes whole (a node's object on the CAN side); it
+    // answers 0 or the code of the refusal.
+    void StartDownload(std::function<uint32_t(const std::vector<uint8_t>&)> write, uint32_t size);
     // Adds a piece; with the last one the object is written. 0, or the code that has ended the
     // transfer: more bytes than announced 0x06070012, fewer at the last piece 0x06070013, or the
     // write's own code.
@@ -45,10 +49,8 @@ private:
     };
 
     EKind m_kind = EKind::None;
-    // Download: the device and the object written.
-    CSimDevice* m_device = nullptr;
-    uint16_t m_index = 0;
-    uint8_t m_subIndex = 0;
+    // Download: writes the object.
+    std::function<uint32_t(const std::vector<uint8_t>&)> m_write;
     // Upload: the whole value; download: the bytes received so far.
     std::vector<uint8_t> m_buffer;
     // Upload: the bytes handed out so far; download: the size announced.
