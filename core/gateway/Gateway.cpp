@@ -201,3 +201,19 @@ bool GetPortNumber(CGateway*, CCommandRoot* command, CLayerManagerBase* lowerLay
 {
     return GetDeviceLayerByte(command, lowerLayer, lowerLayerHandle, "PortNumber", portNumber, errorInfo);
 }
+
+void CGateway::SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const
+{
+    if (errorInfo == nullptr)
+    {
+        return;
+    }
+    if (m_errorHandling)
+    {
+        m_errorHandling->SetError(code, errorInfo);
+    }
+    else
+    {
+        errorInfo->SetError(code);
+    }
+}

@@ -64,6 +64,10 @@ public:
     bool GetParameterText(const CStdStr& name, CStdStr& text) const;
     bool AddParameterText(const CStdStr& name, const CStdStr& text);
 
+    // The code into the error info, stamped by the gateway's error handling when it has one;
+    // nothing without an error info.
+    void SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const;
+
     // The producer name of the error stamp; false (text unchanged) without one.
     bool GetProducerName(CStdStr& name) const;
 

@@ -171,22 +171,6 @@ void CGatewayKMXtoKora4::DeleteEsmCommands()
     m_getEsmState.reset();
 }
 
-void CGatewayKMXtoKora4::SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const
-{
-    if (errorInfo == nullptr)
-    {
-        return;
-    }
-    if (m_errorHandling)
-    {
-        m_errorHandling->SetError(code, errorInfo);
-    }
-    else
-    {
-        errorInfo->SetError(code);
-    }
-}
-
 void CGatewayKMXtoKora4::AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target)
 {
     if (target != nullptr)

@@ -261,8 +261,6 @@ protected:
     void DeleteCanFrameCommands();
     void DeleteEsmCommands();
 
-    // Sets the code with the gateway's producer; nothing without an error info.
-    void SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const;
     // Replaces the target's content by the source's; nothing without a target.
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
 

@@ -105,22 +105,6 @@ void CGatewayKMXtoTorvFamily::DeleteCanFrameCommands()
     m_readCanFrame.reset();
 }
 
-void CGatewayKMXtoTorvFamily::SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const
-{
-    if (errorInfo == nullptr)
-    {
-        return;
-    }
-    if (m_errorHandling)
-    {
-        m_errorHandling->SetError(code, errorInfo);
-    }
-    else
-    {
-        errorInfo->SetError(code);
-    }
-}
-
 int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
 {
     if (command == nullptr || command->GetLayerParameterStack() == nullptr)

@@ -139,8 +139,6 @@ public:
     int ReadDeviceTimeout(const SDcsRoute& route, uint16_t* value);
     int WriteDeviceTimeout(const SDcsRoute& route, uint16_t value);
 
-    // Sets the code with the gateway's producer; nothing without an error info.
-    void SetGatewayError(uint32_t code, CErrorInfo* errorInfo) const;
 
 protected:
     // Builds the thirteen commands with the factory.
