@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxCriticalSectionEx.h"
@@ -388,7 +389,7 @@ bool CGatewayIToDrv::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* l
     {
         return false;
     }
-    const CCommunicationMessageLevel level(kInterfaceLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kInterfaceLogLayerType);
     // Only the outermost frame of a command writes its IN and OUT lines.
     const int traceFlag = command->GetTraceFlag();
     if (traceFlag != 0 && IsLogEnabled(LogTypeInfo, level))

@@ -1,5 +1,6 @@
 #include "protocol/GatewayPStoI.h"
 
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceManager.h"
@@ -25,7 +26,7 @@ int CGatewayPStoI::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* low
     {
         return false;
     }
-    const CCommunicationMessageLevel level(kProtocolLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kProtocolLogLayerType);
     const int traceFlag = command->GetTraceFlag();
     if (traceFlag != 0 && IsLogEnabled(LogTypeInfo, level))
     {

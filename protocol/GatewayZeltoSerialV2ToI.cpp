@@ -1,6 +1,7 @@
 #include "protocol/GatewayZeltoSerialV2ToI.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "interface/InterfaceManager.h"
@@ -23,7 +24,7 @@ constexpr int kKeepLock = 4;
 
 void TraceDebug(const CCommandRoot& command, int isOut)
 {
-    const CCommunicationMessageLevel level(kProtocolLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kProtocolLogLayerType);
     if (IsLogEnabled(LogTypeDebug, level))
     {
         CStdStr text;

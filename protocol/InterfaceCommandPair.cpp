@@ -1,6 +1,7 @@
 #include "protocol/InterfaceCommandPair.h"
 
 #include "core/command/LayerParameterStack.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "interface/InterfaceManager.h"
 
@@ -121,7 +122,7 @@ void CInterfaceCommandPair::Trace(const char* format, int first, int second) con
     {
         return;
     }
-    const CCommunicationMessageLevel level(kProtocolLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kProtocolLogLayerType);
     if (IsLogEnabled(m_traceType, level))
     {
         CStdStr text;

@@ -1,6 +1,7 @@
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
 
 #include "core/layer/LayerManagerBase.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 
 namespace
@@ -112,7 +113,7 @@ bool CGatewayDCStoPS::IsAccepted(const CCommandRoot* command, const CLayerManage
 
 void CGatewayDCStoPS::TraceCommand(const CCommandRoot& command, const char* className, int isOut)
 {
-    const CCommunicationMessageLevel level(kDeviceLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kDeviceLogLayerType);
     if (IsLogEnabled(LogTypeInfo, level))
     {
         CStdStr text;

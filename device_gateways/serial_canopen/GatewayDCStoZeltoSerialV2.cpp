@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 
 namespace
@@ -56,7 +57,7 @@ bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, 
     m_processCommand->SetParameterData(kCrc, &noCrc, sizeof(noCrc));
     m_processCommand->SetParameterData(kKeepLock, &keepLock, 1);
 
-    const CCommunicationMessageLevel level(kDeviceLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kDeviceLogLayerType);
     const bool logged = m_logging == ELogging::Logged;
     if (logged && IsLogEnabled(LogTypeDebug, level))
     {

@@ -3,6 +3,7 @@
 #include "interface/Command_I_RS232.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
@@ -28,7 +29,7 @@ void ClearError(CErrorInfo* errorInfo)
 template <class... TArguments>
 void LogDebug(const char* format, TArguments... arguments)
 {
-    const CCommunicationMessageLevel level(kInterfaceLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kInterfaceLayerType);
     if (IsLogEnabled(LogTypeDebug, level))
     {
         CStdStr text;

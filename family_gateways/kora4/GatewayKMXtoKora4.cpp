@@ -185,28 +185,10 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
-    const CLayerParameterStack& source = *command->GetLayerParameterStack();
-    // The KMX layer's own settings stay up here; only a leading layer-4 set is left out.
-    size_t first = 0;
-    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
-    {
-        first = 1;
-    }
-    if (m_handedDownValid && IsHandedDown(source, first))
+    // The KMX layer's own settings stay up here; the commands get the rest when it changed.
+    if (!m_handedDown.Update(*command->GetLayerParameterStack()))
     {
         return 1;
-    }
-    m_handedDownValid = false;
-    m_handedDownStack.AssignStack(CLayerParameterStack());
-    m_handedDownStack.SetLockOwner(source.GetLockOwner());
-    for (size_t position = first; position < source.GetSetCount(); ++position)
-    {
-        auto copy = std::make_unique<CLayerParameterSet>();
-        if (const CLayerParameterSet* set = source.GetSet(position))
-        {
-            copy->AssignLayerSet(*set);
-        }
-        m_handedDownStack.AddLayerParameterSet(std::move(copy));
     }
     for (CCommand_DCS_Kora4* target :
          {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
@@ -217,29 +199,10 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
     {
         if (target != nullptr)
         {
-            target->SetLayerParameterStack(m_handedDownStack);
+            target->SetLayerParameterStack(m_handedDown.Get());
         }
     }
-    m_handedDownValid = true;
     return 1;
-}
-
-bool CGatewayKMXtoKora4::IsHandedDown(const CLayerParameterStack& source, size_t first) const
-{
-    if (source.GetLockOwner() != m_handedDownStack.GetLockOwner() ||
-        source.GetSetCount() - first != m_handedDownStack.GetSetCount())
-    {
-        return false;
-    }
-    for (size_t position = first; position < source.GetSetCount(); ++position)
-    {
-        const CLayerParameterSet* set = source.GetSet(position);
-        if (set == nullptr || !set->IsEqualLayerSet(*m_handedDownStack.GetSet(position - first)))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 uint8_t CGatewayKMXtoKora4::DecodeCiA402State(uint16_t statusword)
@@ -261,7 +224,7 @@ int CGatewayKMXtoKora4::StripStationId(CLayerParameterStack* savedStack)
     }
     const CLayerParameterStack& current = *m_readRegister->GetLayerParameterStack();
     // ReadRegister is about to hold another stack than the other commands.
-    m_handedDownValid = false;
+    m_handedDown.Invalidate();
     if (savedStack != nullptr)
     {
         savedStack->AssignStack(current);

@@ -10,6 +10,7 @@
 #include "core/error/ErrorInfo.h"
 #include "core/text/StdStr.h"
 #include "device/Command_DCS_Kora4.h"
+#include "family_gateways/HandedDownStack.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
@@ -269,8 +270,6 @@ private:
     // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack. The
     // next SetLayerParameterStack then copies into every command again.
     int StripStationId(CLayerParameterStack* savedStack);
-    // Whether the source's sets from first on and its lock owner equal the stack handed down.
-    bool IsHandedDown(const CLayerParameterStack& source, size_t first) const;
     // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
     int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);
@@ -306,7 +305,6 @@ private:
     std::unique_ptr<CCommand_DCS_Kora4> m_initEsm;
     std::unique_ptr<CCommand_DCS_Kora4> m_changeEsmState;
     std::unique_ptr<CCommand_DCS_Kora4> m_getEsmState;
-    // The stack the pre-built commands were last given, and whether they all still hold it.
-    CLayerParameterStack m_handedDownStack;
-    bool m_handedDownValid = false;
+    // The stack the pre-built commands were last given.
+    CHandedDownStack m_handedDown;
 };

@@ -111,23 +111,10 @@ int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
-    const CLayerParameterStack& source = *command->GetLayerParameterStack();
-    // The KMX command's own settings do not travel down.
-    size_t first = 0;
-    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
+    // The KMX command's own settings do not travel down; the rest does when it changed.
+    if (!m_handedDown.Update(*command->GetLayerParameterStack()))
     {
-        first = 1;
-    }
-    CLayerParameterStack copy;
-    copy.SetLockOwner(source.GetLockOwner());
-    for (size_t position = first; position < source.GetSetCount(); ++position)
-    {
-        auto set = std::make_unique<CLayerParameterSet>();
-        if (const CLayerParameterSet* original = source.GetSet(position))
-        {
-            set->AssignLayerSet(*original);
-        }
-        copy.AddLayerParameterSet(std::move(set));
+        return 1;
     }
     for (CCommand_DCS* target :
          {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
@@ -137,7 +124,7 @@ int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
     {
         if (target != nullptr && target->GetLayerParameterStack() != nullptr)
         {
-            target->SetLayerParameterStack(copy);
+            target->SetLayerParameterStack(m_handedDown.Get());
         }
     }
     return 1;

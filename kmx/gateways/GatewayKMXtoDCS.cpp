@@ -1,6 +1,7 @@
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include "core/layer/LayerManagerBase.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
 
@@ -12,14 +13,14 @@ constexpr int kKmxLogLayerType = 0;
 
 bool IsKmxTraceEnabled()
 {
-    return IsLogEnabled(LogTypeInfo, CCommunicationMessageLevel(kKmxLogLayerType));
+    return IsLogEnabled(LogTypeInfo, GetCommunicationLevel(kKmxLogLayerType));
 }
 
 void WriteTraceLine(const CCommandRoot& command, const char* className, int isOut)
 {
     CStdStr text;
     command.GetTraceText(text, className, isOut);
-    Log(LogTypeInfo, CCommunicationMessageLevel(kKmxLogLayerType), text);
+    Log(LogTypeInfo, GetCommunicationLevel(kKmxLogLayerType), text);
 }
 }
 

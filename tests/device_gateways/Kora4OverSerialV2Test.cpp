@@ -420,6 +420,15 @@ protected:
     Kora4OverPacedSerialV2() { m_simulatorOptions = {"--latency:100", "--byte-delay:12"}; }
 };
 
+// The simulated device behind a line at 9600 baud: it answers 300 ms after a request, about a
+// millisecond a byte, so that the answer of a full segment (some 270 bytes on the line) ends after
+// a time-out of 500 ms.
+class Kora4OverSlowSerialV2 : public Kora4OverSerialV2
+{
+protected:
+    Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:300", "--byte-delay:1"}; }
+};
+
 // Late answers: requests 12, 20 and 28 are answered just past the time-out of 200 ms, at twice it
 // and far beyond it.
 class Kora4OverSerialV2WithLateAnswers : public Kora4OverSerialV2
@@ -449,6 +458,25 @@ TEST_F(Kora4OverPacedSerialV2, AnAnswerThatBeganInTimeIsReadToItsEnd)
         ASSERT_TRUE(ReadObject(0x2200, 3, data, code)) << std::hex << code;
         EXPECT_EQ(data, (std::vector<uint8_t>{0x90, 0x01, 0x90, 0x02}));
     }
+}
+
+// A segmented read at 9600 baud whose answers begin in time and end after the time-out: every
+// segment is read to its end, within the bound the longest frame sets at that rate.
+TEST_F(Kora4OverSlowSerialV2, SegmentsThatEndAfterTheTimeoutAreReadWhole)
+{
+    const std::vector<uint8_t> data = Pattern(600);
+    WriteSegmented(0x2201, data);
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 9600, 500, false, &errorInfo));
+    uint32_t completeSize = 0;
+    std::vector<uint8_t> read;
+    const auto start = std::chrono::steady_clock::now();
+    InitiateRead(0x2201, completeSize, read);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << "the first answer ends after the time-out";
+    EXPECT_EQ(completeSize, 600u);
+    ReadSegments(read);
+    EXPECT_EQ(read, data);
 }
 
 // A late answer is never taken for the answer of the next request: every read that succeeds gives

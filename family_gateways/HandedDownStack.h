@@ -1,0 +1,24 @@
+// CHandedDownStack: the layer settings a family base hands down to its pre-built DCS commands. The
+// copy is made again only when the calling command's settings differ from those handed down last,
+// so that a run of calls with the same settings copies nothing.
+#pragma once
+
+#include "core/command/LayerParameterStack.h"
+
+class CHandedDownStack
+{
+public:
+    // Compares the source (without a leading layer-4 set, which stays with the KMX layer) with the
+    // settings handed down last. True when they differ and the copy was made anew: the commands
+    // are to be given it. False when the commands still hold the same settings.
+    bool Update(const CLayerParameterStack& source);
+    const CLayerParameterStack& Get() const { return m_stack; }
+    // A command was given other settings: the next Update copies again.
+    void Invalidate() { m_valid = false; }
+
+private:
+    bool Matches(const CLayerParameterStack& source, size_t first) const;
+
+    CLayerParameterStack m_stack;
+    bool m_valid = false;
+};
