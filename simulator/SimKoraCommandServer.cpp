@@ -79,13 +79,10 @@ std::vector<uint8_t> CSimKoraCommandServer::Answer(uint8_t opCode, const std::ve
     case kSendNmtService:
         return SendNmtService(data);
     case kSendCanFrame:
-        return data.size() < 12 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kSendLssFrame:
-        return data.size() < kFrameSize ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kRequestCanFrame:
     case kReadLssFrame:
-        // No node answers on the CAN side.
-        return ErrorLayout(opCode, kSimAbortTimeout);
+        return FrameService(opCode, data);
     default:
         return ErrorLayout(opCode, kSimErrorIllegalCommand);
     }
@@ -160,9 +157,8 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
         if (forward)
         {
-            // The node gets the whole value with the last segment; its refusal answers that segment.
-            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
-            return MakeSimCodeAnswer(0);
+            // The node gets the initiate now and each segment as it comes; it answers them.
+            return MakeSimCodeAnswer(m_canSide->OpenDownload(nodeId, index, subIndex, size, m_transfer));
         }
         code = m_device.CheckWrite(index, subIndex, size);
         if (code == 0)
@@ -209,6 +205,55 @@ std::vector<uint8_t> CSimKoraCommandServer::SegmentWrite(const std::vector<uint8
     answer.push_back(static_cast<uint8_t>(control & (kToggleBit | kCountBits)));
     answer.push_back(0);
     return answer;
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    // Send CAN frame {cobId (2), length (2), 8 bytes}, send LSS frame {8 bytes}, request CAN frame
+    // {cobId (2), length (2)}, read LSS frame {time-out (2)}.
+    using EKind = SSimFrameRequest::EKind;
+    SSimFrameRequest request;
+    size_t needed = 2;
+    switch (opCode)
+    {
+    case kSendCanFrame:
+        request.kind = EKind::SendCan;
+        needed = 4 + kFrameSize;
+        break;
+    case kSendLssFrame:
+        request.kind = EKind::SendLss;
+        needed = kFrameSize;
+        break;
+    case kRequestCanFrame:
+        request.kind = EKind::RequestCan;
+        needed = 4;
+        break;
+    default:
+        request.kind = EKind::ReadLss;
+        break;
+    }
+    if (data.size() < needed)
+    {
+        return ErrorLayout(opCode, kSimErrorCallingParameter);
+    }
+    if (request.kind == EKind::SendCan || request.kind == EKind::RequestCan)
+    {
+        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
+        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(data.data() + 2, 2), kFrameSize));
+    }
+    if (request.kind == EKind::SendCan)
+    {
+        request.data.assign(data.begin() + 4, data.begin() + 4 + request.length);
+    }
+    else if (request.kind == EKind::SendLss)
+    {
+        request.data.assign(data.begin(), data.begin() + kFrameSize);
+    }
+    else if (request.kind == EKind::ReadLss)
+    {
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data(), 2));
+    }
+    return AnswerSimFrameRequest(m_canSide, request);
 }
 
 std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uint8_t>& data)

@@ -83,18 +83,11 @@ std::vector<uint8_t> CSimLumoCommandServer::Command(uint8_t opCode, const std::v
     case kSendNmtService:
         return SendNmtService(data);
     case kSendCanFrame:
-        return MakeSimCodeAnswer(data.size() < 13 ? kSimErrorCallingParameter : 0);
     case kSendLssFrame:
-        return MakeSimCodeAnswer(data.size() < 1 + kFrameSize ? kSimErrorCallingParameter : 0);
     case kRequestCanFrame:
     case kReadCanFrame:
     case kReadLssFrame:
-    {
-        // No node answers CAN or LSS frames; the frame's bytes follow the code as zeros.
-        std::vector<uint8_t> answer = MakeSimCodeAnswer(data.size() < 3 ? kSimErrorCallingParameter : kSimAbortTimeout);
-        answer.resize(4 + kFrameSize, 0);
-        return answer;
-    }
+        return FrameService(opCode, data);
     default:
         return MakeSimCodeAnswer(kSimErrorIllegalCommand);
     }
@@ -173,9 +166,8 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 5, 4));
         if (forward)
         {
-            // The node gets the whole value with the last segment; its refusal answers that segment.
-            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
-            return MakeSimCodeAnswer(0);
+            // The node gets the initiate now and each segment as it comes; it answers them.
+            return MakeSimCodeAnswer(m_canSide->OpenDownload(nodeId, index, subIndex, size, m_transfer));
         }
         code = target->CheckWrite(index, subIndex, size);
         if (code == 0)
@@ -213,6 +205,70 @@ std::vector<uint8_t> CSimLumoCommandServer::SegmentWrite(const std::vector<uint8
     }
     const uint8_t control = data[1];
     return MakeSimCodeAnswer(m_transfer.AddPiece(data.data() + 2, control & kCountBits, (control & kLastBit) != 0));
+}
+
+std::vector<uint8_t> CSimLumoCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    // After the port: send CAN frame {cobId (2), length (2), 8 bytes}, send LSS frame {8 bytes},
+    // request CAN frame {cobId (2), length (2), zeros}, read CAN frame {cobId (2), length (2),
+    // time-out (4)}, read LSS frame {time-out (2)}. The frames go to the CAN side on any port.
+    using EKind = SSimFrameRequest::EKind;
+    SSimFrameRequest request;
+    size_t needed = 1 + 2;
+    switch (opCode)
+    {
+    case kSendCanFrame:
+        request.kind = EKind::SendCan;
+        needed = 5 + kFrameSize;
+        break;
+    case kSendLssFrame:
+        request.kind = EKind::SendLss;
+        needed = 1 + kFrameSize;
+        break;
+    case kRequestCanFrame:
+        request.kind = EKind::RequestCan;
+        needed = 5;
+        break;
+    case kReadCanFrame:
+        request.kind = EKind::ReadCan;
+        needed = 5 + 4;
+        break;
+    default:
+        request.kind = EKind::ReadLss;
+        break;
+    }
+    if (data.size() < needed)
+    {
+        std::vector<uint8_t> answer = MakeSimCodeAnswer(kSimErrorCallingParameter);
+        if (request.kind != EKind::SendCan && request.kind != EKind::SendLss)
+        {
+            answer.resize(4 + kFrameSize, 0);
+        }
+        return answer;
+    }
+    if (request.kind == EKind::SendCan || request.kind == EKind::RequestCan || request.kind == EKind::ReadCan)
+    {
+        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 1, 2));
+        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(data.data() + 3, 2), kFrameSize));
+    }
+    switch (request.kind)
+    {
+    case EKind::SendCan:
+        request.data.assign(data.begin() + 5, data.begin() + 5 + request.length);
+        break;
+    case EKind::SendLss:
+        request.data.assign(data.begin() + 1, data.begin() + 1 + kFrameSize);
+        break;
+    case EKind::ReadCan:
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 5, 4));
+        break;
+    case EKind::ReadLss:
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 1, 2));
+        break;
+    case EKind::RequestCan:
+        break;
+    }
+    return AnswerSimFrameRequest(m_canSide, request);
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uint8_t>& data)
