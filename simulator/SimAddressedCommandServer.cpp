@@ -302,51 +302,14 @@ std::vector<uint8_t> CSimAddressedCommandServer::NetworkService(uint8_t opCode, 
 
 std::vector<uint8_t> CSimAddressedCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
 {
-    // After the network (2): send CAN frame {cobId (2), length (2), 8 bytes}, send LSS frame
-    // {8 bytes}, request CAN frame {cobId (2), length (2)} (also the host's frame read, which
-    // keeps its time-out), read LSS frame {time-out (2)}. The frames go to the CAN side on any
-    // network.
+    // The network (2) comes first; the frames go to the CAN side on any network. The host's frame
+    // read goes as a frame request.
     using EKind = SSimFrameRequest::EKind;
     SSimFrameRequest request;
-    size_t needed = 2 + 2;
-    switch (opCode)
-    {
-    case kSendCanFrame:
-        request.kind = EKind::SendCan;
-        needed = 6 + kFrameSize;
-        break;
-    case kSendLssFrame:
-        request.kind = EKind::SendLss;
-        needed = 2 + kFrameSize;
-        break;
-    case kRequestCanFrame:
-        request.kind = EKind::RequestCan;
-        needed = 6;
-        break;
-    default:
-        request.kind = EKind::ReadLss;
-        break;
-    }
-    if (data.size() < needed)
-    {
-        return ErrorLayout(opCode, kSimErrorCallingParameter);
-    }
-    if (request.kind == EKind::SendCan || request.kind == EKind::RequestCan)
-    {
-        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 2, 2));
-        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(data.data() + 4, 2), kFrameSize));
-    }
-    if (request.kind == EKind::SendCan)
-    {
-        request.data.assign(data.begin() + 6, data.begin() + 6 + request.length);
-    }
-    else if (request.kind == EKind::SendLss)
-    {
-        request.data.assign(data.begin() + 2, data.begin() + 2 + kFrameSize);
-    }
-    else if (request.kind == EKind::ReadLss)
-    {
-        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 2, 2));
-    }
-    return AnswerSimFrameRequest(m_canSide, request);
+    request.kind = opCode == kSendCanFrame      ? EKind::SendCan
+                   : opCode == kSendLssFrame    ? EKind::SendLss
+                   : opCode == kRequestCanFrame ? EKind::RequestCan
+                                                : EKind::ReadLss;
+    return ReadSimFrameRequest(data, 2, request) ? AnswerSimFrameRequest(m_canSide, request)
+                                                 : ErrorLayout(opCode, kSimErrorCallingParameter);
 }

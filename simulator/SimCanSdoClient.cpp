@@ -344,6 +344,59 @@ uint32_t CSimCanSdoClient::DownloadPiece(SDownload& download, const uint8_t* byt
     return 0;
 }
 
+bool ReadSimFrameRequest(const std::vector<uint8_t>& data, size_t prefix, SSimFrameRequest& request)
+{
+    using EKind = SSimFrameRequest::EKind;
+    constexpr size_t kFrameBytes = 8;
+    const size_t size = data.size() < prefix ? 0 : data.size() - prefix;
+    const uint8_t* const fields = data.data() + std::min(prefix, data.size());
+    const bool addressed = request.kind == EKind::SendCan || request.kind == EKind::RequestCan ||
+                           request.kind == EKind::ReadCan;
+    size_t needed = addressed ? 4 : 0;
+    switch (request.kind)
+    {
+    case EKind::SendCan:
+    case EKind::SendLss:
+        needed += kFrameBytes;
+        break;
+    case EKind::ReadCan:
+        needed += 4;
+        break;
+    case EKind::ReadLss:
+        needed += 2;
+        break;
+    case EKind::RequestCan:
+        break;
+    }
+    if (size < needed)
+    {
+        return false;
+    }
+    if (addressed)
+    {
+        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(fields, 2));
+        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(fields + 2, 2), kFrameBytes));
+    }
+    switch (request.kind)
+    {
+    case EKind::SendCan:
+        request.data.assign(fields + 4, fields + 4 + request.length);
+        break;
+    case EKind::SendLss:
+        request.data.assign(fields, fields + kFrameBytes);
+        break;
+    case EKind::ReadCan:
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(fields + 4, 4));
+        break;
+    case EKind::ReadLss:
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(fields, 2));
+        break;
+    case EKind::RequestCan:
+        break;
+    }
+    return true;
+}
+
 std::vector<uint8_t> AnswerSimFrameRequest(CSimCanSdoClient* canSide, const SSimFrameRequest& request)
 {
     using EKind = SSimFrameRequest::EKind;

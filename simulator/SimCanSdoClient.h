@@ -120,6 +120,12 @@ struct SSimFrameRequest
     uint32_t timeout = 0;
 };
 
+// The fields of the request's service (kind set) from the request, after the prefix bytes that name
+// the port or network: send CAN frame {cobId (2), length (2), 8 bytes}, send LSS frame {8 bytes},
+// request CAN frame {cobId (2), length (2)}, read CAN frame {cobId (2), length (2), time-out (4)},
+// read LSS frame {time-out (2)}; lengths above 8 count as 8. False for a request too short.
+bool ReadSimFrameRequest(const std::vector<uint8_t>& data, size_t prefix, SSimFrameRequest& request);
+
 // The answer of the service: the code (0, or 0x05040000 when no frame came or the device has no
 // CAN side), and for the reads the frame's 8 bytes (zeros past its data). Without a CAN side a
 // frame sent goes nowhere.

@@ -209,51 +209,14 @@ std::vector<uint8_t> CSimKoraCommandServer::SegmentWrite(const std::vector<uint8
 
 std::vector<uint8_t> CSimKoraCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
 {
-    // Send CAN frame {cobId (2), length (2), 8 bytes}, send LSS frame {8 bytes}, request CAN frame
-    // {cobId (2), length (2)}, read LSS frame {time-out (2)}.
     using EKind = SSimFrameRequest::EKind;
     SSimFrameRequest request;
-    size_t needed = 2;
-    switch (opCode)
-    {
-    case kSendCanFrame:
-        request.kind = EKind::SendCan;
-        needed = 4 + kFrameSize;
-        break;
-    case kSendLssFrame:
-        request.kind = EKind::SendLss;
-        needed = kFrameSize;
-        break;
-    case kRequestCanFrame:
-        request.kind = EKind::RequestCan;
-        needed = 4;
-        break;
-    default:
-        request.kind = EKind::ReadLss;
-        break;
-    }
-    if (data.size() < needed)
-    {
-        return ErrorLayout(opCode, kSimErrorCallingParameter);
-    }
-    if (request.kind == EKind::SendCan || request.kind == EKind::RequestCan)
-    {
-        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
-        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(data.data() + 2, 2), kFrameSize));
-    }
-    if (request.kind == EKind::SendCan)
-    {
-        request.data.assign(data.begin() + 4, data.begin() + 4 + request.length);
-    }
-    else if (request.kind == EKind::SendLss)
-    {
-        request.data.assign(data.begin(), data.begin() + kFrameSize);
-    }
-    else if (request.kind == EKind::ReadLss)
-    {
-        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data(), 2));
-    }
-    return AnswerSimFrameRequest(m_canSide, request);
+    request.kind = opCode == kSendCanFrame      ? EKind::SendCan
+                   : opCode == kSendLssFrame    ? EKind::SendLss
+                   : opCode == kRequestCanFrame ? EKind::RequestCan
+                                                : EKind::ReadLss;
+    return ReadSimFrameRequest(data, 0, request) ? AnswerSimFrameRequest(m_canSide, request)
+                                                 : ErrorLayout(opCode, kSimErrorCallingParameter);
 }
 
 std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uint8_t>& data)

@@ -209,66 +209,20 @@ std::vector<uint8_t> CSimLumoCommandServer::SegmentWrite(const std::vector<uint8
 
 std::vector<uint8_t> CSimLumoCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
 {
-    // After the port: send CAN frame {cobId (2), length (2), 8 bytes}, send LSS frame {8 bytes},
-    // request CAN frame {cobId (2), length (2), zeros}, read CAN frame {cobId (2), length (2),
-    // time-out (4)}, read LSS frame {time-out (2)}. The frames go to the CAN side on any port.
+    // The port comes first; the frames go to the CAN side on any port.
     using EKind = SSimFrameRequest::EKind;
     SSimFrameRequest request;
-    size_t needed = 1 + 2;
-    switch (opCode)
+    request.kind = opCode == kSendCanFrame      ? EKind::SendCan
+                   : opCode == kSendLssFrame    ? EKind::SendLss
+                   : opCode == kRequestCanFrame ? EKind::RequestCan
+                   : opCode == kReadCanFrame    ? EKind::ReadCan
+                                                : EKind::ReadLss;
+    if (ReadSimFrameRequest(data, 1, request))
     {
-    case kSendCanFrame:
-        request.kind = EKind::SendCan;
-        needed = 5 + kFrameSize;
-        break;
-    case kSendLssFrame:
-        request.kind = EKind::SendLss;
-        needed = 1 + kFrameSize;
-        break;
-    case kRequestCanFrame:
-        request.kind = EKind::RequestCan;
-        needed = 5;
-        break;
-    case kReadCanFrame:
-        request.kind = EKind::ReadCan;
-        needed = 5 + 4;
-        break;
-    default:
-        request.kind = EKind::ReadLss;
-        break;
+        return AnswerSimFrameRequest(m_canSide, request);
     }
-    if (data.size() < needed)
-    {
-        std::vector<uint8_t> answer = MakeSimCodeAnswer(kSimErrorCallingParameter);
-        if (request.kind != EKind::SendCan && request.kind != EKind::SendLss)
-        {
-            answer.resize(4 + kFrameSize, 0);
-        }
-        return answer;
-    }
-    if (request.kind == EKind::SendCan || request.kind == EKind::RequestCan || request.kind == EKind::ReadCan)
-    {
-        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 1, 2));
-        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(data.data() + 3, 2), kFrameSize));
-    }
-    switch (request.kind)
-    {
-    case EKind::SendCan:
-        request.data.assign(data.begin() + 5, data.begin() + 5 + request.length);
-        break;
-    case EKind::SendLss:
-        request.data.assign(data.begin() + 1, data.begin() + 1 + kFrameSize);
-        break;
-    case EKind::ReadCan:
-        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 5, 4));
-        break;
-    case EKind::ReadLss:
-        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 1, 2));
-        break;
-    case EKind::RequestCan:
-        break;
-    }
-    return AnswerSimFrameRequest(m_canSide, request);
+    const bool reads = request.kind != EKind::SendCan && request.kind != EKind::SendLss;
+    return reads ? MakeSimFrameAnswer(kSimErrorCallingParameter, {}) : MakeSimCodeAnswer(kSimErrorCallingParameter);
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uint8_t>& data)
