@@ -45,15 +45,17 @@ struct SGatewayDevice
     uint32_t networkSize;
     // The gateway carries LSS frames (the Kora gateway does not).
     bool lss;
+    // A segmented read through it announces the object's size (else 0: not known).
+    bool announcesSize;
 };
 
 const SGatewayDevice kGatewayDevices[] = {
-    {"KORA2", "KORA2", "ZELTO SERIAL V2", "kora2.sim", "", nullptr, 0, true},
-    {"KORA2_V1", "KORA2", "ZELTO_RS232", "kora2.sim", "--wire:ZeltoSerialV1", nullptr, 0, true},
-    {"KORA_V1", "KORA", "ZELTO_RS232", "kora.sim", "", nullptr, 0, false},
+    {"KORA2", "KORA2", "ZELTO SERIAL V2", "kora2.sim", "", nullptr, 0, true, false},
+    {"KORA2_V1", "KORA2", "ZELTO_RS232", "kora2.sim", "--wire:ZeltoSerialV1", nullptr, 0, true, false},
+    {"KORA_V1", "KORA", "ZELTO_RS232", "kora.sim", "", nullptr, 0, false, false},
     // The node is on the bus behind port 1, which the model leaves to the CAN side.
-    {"LUMO", "KORA P", "INFOTEAM SERIAL", "lumo.sim", "", "PortNumber", 1, true},
-    {"LUMO2", "KORA2 P", "ZELTO SERIAL V2", "lumo2.sim", "", "RemoteNetworkId", 2, true},
+    {"LUMO", "KORA P", "INFOTEAM SERIAL", "lumo.sim", "", "PortNumber", 1, true, true},
+    {"LUMO2", "KORA2 P", "ZELTO SERIAL V2", "lumo2.sim", "", "RemoteNetworkId", 2, true, true},
 };
 
 void PrintTo(const SGatewayDevice& gateway, std::ostream* stream)
@@ -192,8 +194,9 @@ protected:
         return code;
     }
 
-    // A segmented upload, segment after segment up to the last.
-    uint32_t ReadSegmented(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value)
+    // A segmented upload, segment after segment up to the last; the size its initiate announced.
+    uint32_t ReadSegmented(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value,
+                           uint32_t* completeSize = nullptr)
     {
         value.clear();
         CCommand_DCS_Kora4 initiate(0x70011);
@@ -202,6 +205,10 @@ protected:
         initiate.SetParameterData(1, &subIndex, sizeof(subIndex));
         initiate.SetParameterData(2, &size, sizeof(size));
         uint32_t code = Run(initiate);
+        if (completeSize != nullptr)
+        {
+            initiate.GetReturnParameterData(1, completeSize, sizeof(*completeSize));
+        }
         Append(initiate, 3, value);
         uint8_t toggle = 0;
         // A bounded number of segments: a transfer that never ends fails the test.
@@ -356,8 +363,11 @@ TEST_P(GatewayDeviceOnSimulatorTest, RefusedExpeditedReadLeavesTheSegmentedReadW
         uint32_t value = 0xFFFFFFFF;
         EXPECT_EQ(Read(0x2201, 0, value), kExpeditedRefused) << round;
         std::vector<uint8_t> read;
-        ASSERT_EQ(ReadSegmented(0x2201, 0, read), 0u) << round;
+        uint32_t announced = 0xFFFFFFFF;
+        ASSERT_EQ(ReadSegmented(0x2201, 0, read, &announced), 0u) << round;
         EXPECT_EQ(read, written) << round;
+        // The size, or 0 where the gateway device does not tell it; never a wrong one.
+        EXPECT_EQ(announced, GetParam().announcesSize ? written.size() : 0u) << round;
     }
 }
 
