@@ -23,7 +23,6 @@ constexpr uint8_t kReadLssFrame = 0x31;
 constexpr uint8_t kCountBits = 0x7F;
 constexpr uint8_t kLastBit = 0x80;
 constexpr size_t kExpeditedSize = 4;
-constexpr size_t kFrameSize = 8;
 
 // The control services: Login {0x01, 0x02, maxReceiveSize (2)}, Logout {0x01, 0x00} and
 // SetState {0x07, 0x01, runCommand} after the package type.
