@@ -134,14 +134,20 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
     if (opCode == m_set.m_read)
     {
         code = forward ? m_canSide->Upload(nodeId, index, subIndex, value) : target->ReadObject(index, subIndex, value);
+        if (code == 0 && value.size() > kExpeditedSize &&
+            m_set.m_address == SSimAddressedCommandSet::EAddress::NetworkAndNode)
+        {
+            // The controller's object does not fit the answer: the upload stays open for the
+            // segment reads, and the answer's data bytes carry its size, as an SDO server's
+            // initiate answer does.
+            std::vector<uint8_t> answer = MakeSimCodeAnswer(kSimErrorSegmentedTransferRequired);
+            AppendSimLittleEndian(answer, value.size(), kExpeditedSize);
+            m_transfer.StartUpload(std::move(value), 0);
+            return answer;
+        }
         if (code == 0 && value.size() > kExpeditedSize)
         {
             code = kSimErrorSegmentedTransferRequired;
-            if (forward)
-            {
-                // The node answered the initiate with a segmented upload, which stays open.
-                m_transfer.StartUpload(std::move(value), 0);
-            }
         }
         if (code != 0)
         {
@@ -191,9 +197,8 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
     const auto size = static_cast<uint32_t>(GetSimLittleEndian(field, 4));
     if (forward)
     {
-        // The node gets the whole value with the last segment; its refusal answers that segment.
-        m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
-        return MakeSimCodeAnswer(0);
+        // The node gets the initiate now and each segment as it comes; it answers them.
+        return MakeSimCodeAnswer(m_canSide->OpenDownload(nodeId, index, subIndex, size, m_transfer));
     }
     code = target->CheckWrite(index, subIndex, size);
     if (code == 0)
@@ -262,6 +267,11 @@ std::vector<uint8_t> CSimAddressedCommandServer::NetworkService(uint8_t opCode, 
             return ErrorLayout(opCode, kSimErrorCallingParameter);
         }
         const auto network = static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2));
+        // A service for every node, or for one the model lacks, goes out on the CAN side.
+        if (m_canSide != nullptr && (data[2] == 0 || m_nodes.Find(network, data[2]) == nullptr))
+        {
+            m_canSide->SendNmt(specifier, data[2]);
+        }
         for (CSimDevice* node : m_nodes.FindAll(network, data[2]))
         {
             if (specifier == kNmtResetNode || specifier == kNmtResetCommunication)
@@ -281,14 +291,25 @@ std::vector<uint8_t> CSimAddressedCommandServer::NetworkService(uint8_t opCode, 
         return MakeSimCodeAnswer(0);
     }
     case kSendCanFrame:
-        return data.size() < 14 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kSendLssFrame:
-        return data.size() < 10 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kRequestCanFrame:
     case kReadLssFrame:
-        // The nodes answer no CAN or LSS frames.
-        return ErrorLayout(opCode, data.size() < 4 ? kSimErrorCallingParameter : kSimAbortTimeout);
+        return FrameService(opCode, data);
     default:
         return ErrorLayout(opCode, kSimErrorIllegalCommand);
     }
+}
+
+std::vector<uint8_t> CSimAddressedCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    // The network (2) comes first; the frames go to the CAN side on any network. The host's frame
+    // read goes as a frame request.
+    using EKind = SSimFrameRequest::EKind;
+    SSimFrameRequest request;
+    request.kind = opCode == kSendCanFrame      ? EKind::SendCan
+                   : opCode == kSendLssFrame    ? EKind::SendLss
+                   : opCode == kRequestCanFrame ? EKind::RequestCan
+                                                : EKind::ReadLss;
+    return ReadSimFrameRequest(data, 2, request) ? AnswerSimFrameRequest(m_canSide, request)
+                                                 : ErrorLayout(opCode, kSimErrorCallingParameter);
 }

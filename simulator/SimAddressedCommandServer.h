@@ -65,6 +65,8 @@ private:
     std::vector<uint8_t> SegmentRead(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SegmentWrite(const std::vector<uint8_t>& data);
     std::vector<uint8_t> NetworkService(uint8_t opCode, const std::vector<uint8_t>& data);
+    // The CAN and LSS frame services, carried to the CAN side.
+    std::vector<uint8_t> FrameService(uint8_t opCode, const std::vector<uint8_t>& data);
     // The device the address names, or null when no node answers there.
     CSimDevice* FindTarget(const std::vector<uint8_t>& data) const;
     size_t GetAddressSize() const;

@@ -27,3 +27,7 @@ void AppendSimLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t c
 
 // The four bytes of a device code, with which every answer of the command sets begins.
 std::vector<uint8_t> MakeSimCodeAnswer(uint32_t code);
+
+// The answer of a frame read: the code, then the 8 bytes of a CAN or LSS frame (zeros past the
+// frame's data).
+std::vector<uint8_t> MakeSimFrameAnswer(uint32_t code, const std::vector<uint8_t>& frame);

@@ -2,9 +2,11 @@
 
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimBytes.h"
+#include "simulator/SimCanopenLssSlave.h"
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <poll.h>
 
 namespace
@@ -50,49 +52,111 @@ bool CSimCanSdoClient::Connect(uint16_t port, CStdStr& error)
     return m_connected;
 }
 
-uint32_t CSimCanSdoClient::Exchange(uint8_t nodeId, const SData& request, SData& answer)
+void CSimCanSdoClient::ForgetReceived()
 {
-    std::vector<SSimCanFrame> frames;
-    // What came while the device served other requests (boot-up messages, other traffic) is old.
-    if (!m_connected || !m_bus.Receive(frames))
+    if (m_connected && !m_bus.Receive(m_received))
     {
         m_connected = false;
-        return kSimAbortTimeout;
     }
-    SSimCanFrame frame;
-    frame.identifier = kSdoRequestBase + nodeId;
-    frame.dlc = 8;
-    frame.data = request;
-    if (!m_bus.Send(frame))
+    m_received.clear();
+}
+
+bool CSimCanSdoClient::SendFrame(const SSimCanFrame& frame)
+{
+    if (m_connected && !m_bus.Send(frame))
     {
         m_connected = false;
-        return kSimAbortTimeout;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
+    return m_connected;
+}
+
+bool CSimCanSdoClient::AwaitFrame(uint32_t identifier, bool fullLength, int milliseconds, SSimCanFrame& frame)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;)
     {
-        frames.clear();
-        if (!m_bus.Receive(frames))
+        if (!m_connected || !m_bus.Receive(m_received))
         {
             m_connected = false;
-            return kSimAbortTimeout;
+            return false;
         }
-        const auto found = std::find_if(frames.begin(), frames.end(), [nodeId](const SSimCanFrame& received) {
-            return received.identifier == kSdoAnswerBase + nodeId && received.flags == 0 && received.dlc == 8;
+        const auto found = std::find_if(m_received.begin(), m_received.end(), [&](const SSimCanFrame& received) {
+            return received.identifier == identifier && received.flags == 0 && (!fullLength || received.dlc == 8);
         });
-        if (found != frames.end())
+        if (found != m_received.end())
         {
-            answer = found->data;
-            return answer[0] == kAbort ? static_cast<uint32_t>(GetSimLittleEndian(answer.data() + 4, 4)) : 0;
+            frame = *found;
+            // What came before it is passed over.
+            m_received.erase(m_received.begin(), found + 1);
+            return true;
         }
+        m_received.clear();
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd waitFor = {m_bus.GetDescriptor(), POLLIN, 0};
         if (left <= 0 || poll(&waitFor, 1, static_cast<int>(left) + 1) == 0)
         {
-            return Abort(nodeId, static_cast<uint16_t>(request[1] | request[2] << 8), request[3], kSimAbortTimeout);
+            return false;
         }
     }
+}
+
+uint32_t CSimCanSdoClient::Exchange(uint8_t nodeId, uint16_t index, uint8_t subIndex, const SData& request,
+                                    SData& answer)
+{
+    // What came while the device served other requests (boot-up messages, other traffic) is old.
+    ForgetReceived();
+    SSimCanFrame frame;
+    frame.identifier = kSdoRequestBase + nodeId;
+    frame.dlc = 8;
+    frame.data = request;
+    if (!SendFrame(frame))
+    {
+        return kSimAbortTimeout;
+    }
+    if (!AwaitFrame(kSdoAnswerBase + nodeId, true, kAnswerMilliseconds, frame))
+    {
+        return m_connected ? Abort(nodeId, index, subIndex, kSimAbortTimeout) : kSimAbortTimeout;
+    }
+    answer = frame.data;
+    return answer[0] == kAbort ? static_cast<uint32_t>(GetSimLittleEndian(answer.data() + 4, 4)) : 0;
+}
+
+uint32_t CSimCanSdoClient::SendCanFrame(uint16_t cobId, const std::vector<uint8_t>& data)
+{
+    ForgetReceived();
+    SSimCanFrame frame;
+    frame.identifier = cobId;
+    frame.dlc = static_cast<uint8_t>(std::min<size_t>(data.size(), frame.data.size()));
+    std::copy_n(data.begin(), frame.dlc, frame.data.begin());
+    return SendFrame(frame) ? 0 : kSimAbortTimeout;
+}
+
+uint32_t CSimCanSdoClient::RequestCanFrame(uint16_t cobId, uint8_t length, std::vector<uint8_t>& data)
+{
+    ForgetReceived();
+    SSimCanFrame frame;
+    frame.identifier = cobId;
+    frame.flags = SSimCanFrame::kRemoteFlag;
+    frame.dlc = std::min<uint8_t>(length, static_cast<uint8_t>(frame.data.size()));
+    if (!SendFrame(frame) || !AwaitFrame(cobId, false, kAnswerMilliseconds, frame))
+    {
+        return kSimAbortTimeout;
+    }
+    data.assign(frame.data.begin(), frame.data.begin() + frame.dlc);
+    return 0;
+}
+
+uint32_t CSimCanSdoClient::ReadCanFrame(uint16_t cobId, uint32_t timeoutMilliseconds, std::vector<uint8_t>& data)
+{
+    SSimCanFrame frame;
+    const auto wait = static_cast<int>(std::min<uint32_t>(timeoutMilliseconds, kLongestReadMilliseconds));
+    if (!AwaitFrame(cobId, false, wait, frame))
+    {
+        return kSimAbortTimeout;
+    }
+    data.assign(frame.data.begin(), frame.data.begin() + frame.dlc);
+    return 0;
 }
 
 uint32_t CSimCanSdoClient::Abort(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t code)
@@ -105,19 +169,8 @@ uint32_t CSimCanSdoClient::Abort(uint8_t nodeId, uint16_t index, uint8_t subInde
     {
         frame.data[4 + i] = static_cast<uint8_t>(code >> (8 * i));
     }
-    if (m_connected && !m_bus.Send(frame))
-    {
-        m_connected = false;
-    }
+    SendFrame(frame);
     return code;
-}
-
-std::function<uint32_t(const std::vector<uint8_t>&)> CSimCanSdoClient::MakeDownload(uint8_t nodeId,
-                                                                                   uint16_t index, uint8_t subIndex)
-{
-    return [this, nodeId, index, subIndex](const std::vector<uint8_t>& value) {
-        return Download(nodeId, index, subIndex, value, true);
-    };
 }
 
 void CSimCanSdoClient::SendNmt(uint8_t commandSpecifier, uint8_t nodeId)
@@ -126,17 +179,14 @@ void CSimCanSdoClient::SendNmt(uint8_t commandSpecifier, uint8_t nodeId)
     frame.dlc = 2;
     frame.data[0] = commandSpecifier;
     frame.data[1] = nodeId;
-    if (m_connected && !m_bus.Send(frame))
-    {
-        m_connected = false;
-    }
+    SendFrame(frame);
 }
 
 uint32_t CSimCanSdoClient::Upload(uint8_t nodeId, uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value)
 {
     value.clear();
     SData answer{};
-    uint32_t code = Exchange(nodeId, InitiateFrame(kInitiateUpload, index, subIndex), answer);
+    uint32_t code = Exchange(nodeId, index, subIndex, InitiateFrame(kInitiateUpload, index, subIndex), answer);
     if (code != 0)
     {
         return code;
@@ -157,7 +207,7 @@ uint32_t CSimCanSdoClient::Upload(uint8_t nodeId, uint16_t index, uint8_t subInd
     {
         SData request{};
         request[0] = static_cast<uint8_t>(kUploadSegment | toggle);
-        code = Exchange(nodeId, request, answer);
+        code = Exchange(nodeId, index, subIndex, request, answer);
         if (code != 0)
         {
             return code;
@@ -189,27 +239,26 @@ uint32_t CSimCanSdoClient::Upload(uint8_t nodeId, uint16_t index, uint8_t subInd
 uint32_t CSimCanSdoClient::Download(uint8_t nodeId, uint16_t index, uint8_t subIndex,
                                     const std::vector<uint8_t>& value, bool sized)
 {
-    SData request = InitiateFrame(kInitiateDownload, index, subIndex);
-    const bool expedited = value.size() <= kExpeditedBytes;
-    if (expedited)
+    if (value.size() > kExpeditedBytes)
     {
-        request[0] |= kExpedited;
-        if (sized)
-        {
-            request[0] |= static_cast<uint8_t>(kSizeIndicated | (kExpeditedBytes - value.size()) << 2);
-        }
-        std::copy(value.begin(), value.end(), request.begin() + 4);
+        SForwarder forwarder;
+        const uint32_t code =
+            InitiateSegmented(nodeId, index, subIndex, static_cast<uint32_t>(value.size()), forwarder);
+        return code != 0 ? code : forwarder(value.data(), value.size(), true);
     }
-    else
+    SData request = InitiateFrame(static_cast<uint8_t>(kInitiateDownload | kExpedited), index, subIndex);
+    if (sized)
     {
-        request[0] |= kSizeIndicated;
-        for (size_t i = 0; i < 4; ++i)
-        {
-            request[4 + i] = static_cast<uint8_t>(value.size() >> (8 * i));
-        }
+        request[0] |= static_cast<uint8_t>(kSizeIndicated | (kExpeditedBytes - value.size()) << 2);
     }
+    std::copy(value.begin(), value.end(), request.begin() + 4);
+    return Initiate(nodeId, index, subIndex, request);
+}
+
+uint32_t CSimCanSdoClient::Initiate(uint8_t nodeId, uint16_t index, uint8_t subIndex, const SData& request)
+{
     SData answer{};
-    uint32_t code = Exchange(nodeId, request, answer);
+    const uint32_t code = Exchange(nodeId, index, subIndex, request, answer);
     if (code != 0)
     {
         return code;
@@ -218,31 +267,159 @@ uint32_t CSimCanSdoClient::Download(uint8_t nodeId, uint16_t index, uint8_t subI
     {
         return Abort(nodeId, index, subIndex, kSimAbortCommandSpecifier);
     }
-    uint8_t toggle = 0;
-    for (size_t position = 0; !expedited && position < value.size(); position += kSegmentBytes)
+    return 0;
+}
+
+uint32_t CSimCanSdoClient::OpenDownload(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t size,
+                                        CSimSegmentedTransfer& transfer)
+{
+    SForwarder forwarder;
+    const uint32_t code = InitiateSegmented(nodeId, index, subIndex, size, forwarder);
+    if (code == 0)
     {
-        const size_t count = std::min(kSegmentBytes, value.size() - position);
-        const bool last = position + count == value.size();
-        request = {};
-        request[0] =
-            static_cast<uint8_t>(kDownloadSegment | toggle | (kSegmentBytes - count) << 1 | (last ? kLast : 0));
-        std::copy_n(value.begin() + static_cast<std::ptrdiff_t>(position), count, request.begin() + 1);
-        code = Exchange(nodeId, request, answer);
+        transfer.StartDownload(std::move(forwarder));
+    }
+    return code;
+}
+
+uint32_t CSimCanSdoClient::InitiateSegmented(uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t size,
+                                             SForwarder& forwarder)
+{
+    SData request = InitiateFrame(static_cast<uint8_t>(kInitiateDownload | kSizeIndicated), index, subIndex);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        request[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    }
+    const uint32_t code = Initiate(nodeId, index, subIndex, request);
+    if (code != 0)
+    {
+        return code;
+    }
+    auto download = std::make_shared<SDownload>();
+    download->nodeId = nodeId;
+    download->index = index;
+    download->subIndex = subIndex;
+    forwarder = [this, download](const uint8_t* bytes, size_t count, bool last) {
+        return DownloadPiece(*download, bytes, count, last);
+    };
+    return 0;
+}
+
+uint32_t CSimCanSdoClient::DownloadPiece(SDownload& download, const uint8_t* bytes, size_t count, bool last)
+{
+    if (download.ended)
+    {
+        return kSimAbortCommandSpecifier;
+    }
+    download.pending.insert(download.pending.end(), bytes, bytes + count);
+    // Whole segments while more may follow (7 bytes could be the last ones); with the last piece
+    // the rest, at least one segment.
+    while (download.pending.size() > kSegmentBytes || (last && !download.ended))
+    {
+        const size_t segment = std::min(kSegmentBytes, download.pending.size());
+        const bool final = last && segment == download.pending.size();
+        SData request{};
+        request[0] = static_cast<uint8_t>(kDownloadSegment | download.toggle | (kSegmentBytes - segment) << 1 |
+                                          (final ? kLast : 0));
+        std::copy_n(download.pending.begin(), segment, request.begin() + 1);
+        download.pending.erase(download.pending.begin(), download.pending.begin() + static_cast<std::ptrdiff_t>(segment));
+        download.ended = final;
+        SData answer{};
+        uint32_t code = Exchange(download.nodeId, download.index, download.subIndex, request, answer);
+        if (code == 0 && Specifier(answer[0]) != kDownloadSegmentAnswer)
+        {
+            code = Abort(download.nodeId, download.index, download.subIndex, kSimAbortCommandSpecifier);
+        }
+        else if (code == 0 && (answer[0] & kToggle) != download.toggle)
+        {
+            code = Abort(download.nodeId, download.index, download.subIndex, kSimAbortToggleBit);
+        }
         if (code != 0)
         {
+            download.ended = true;
             return code;
         }
-        if (Specifier(answer[0]) != kDownloadSegmentAnswer)
-        {
-            return Abort(nodeId, index, subIndex, kSimAbortCommandSpecifier);
-        }
-        if ((answer[0] & kToggle) != toggle)
-        {
-            return Abort(nodeId, index, subIndex, kSimAbortToggleBit);
-        }
-        toggle ^= kToggle;
+        download.toggle ^= kToggle;
     }
     return 0;
+}
+
+bool ReadSimFrameRequest(const std::vector<uint8_t>& data, size_t prefix, SSimFrameRequest& request)
+{
+    using EKind = SSimFrameRequest::EKind;
+    constexpr size_t kFrameBytes = 8;
+    const size_t size = data.size() < prefix ? 0 : data.size() - prefix;
+    const uint8_t* const fields = data.data() + std::min(prefix, data.size());
+    const bool addressed = request.kind == EKind::SendCan || request.kind == EKind::RequestCan ||
+                           request.kind == EKind::ReadCan;
+    size_t needed = addressed ? 4 : 0;
+    switch (request.kind)
+    {
+    case EKind::SendCan:
+    case EKind::SendLss:
+        needed += kFrameBytes;
+        break;
+    case EKind::ReadCan:
+        needed += 4;
+        break;
+    case EKind::ReadLss:
+        needed += 2;
+        break;
+    case EKind::RequestCan:
+        break;
+    }
+    if (size < needed)
+    {
+        return false;
+    }
+    if (addressed)
+    {
+        request.cobId = static_cast<uint16_t>(GetSimLittleEndian(fields, 2));
+        request.length = static_cast<uint8_t>(std::min<uint64_t>(GetSimLittleEndian(fields + 2, 2), kFrameBytes));
+    }
+    switch (request.kind)
+    {
+    case EKind::SendCan:
+        request.data.assign(fields + 4, fields + 4 + request.length);
+        break;
+    case EKind::SendLss:
+        request.data.assign(fields, fields + kFrameBytes);
+        break;
+    case EKind::ReadCan:
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(fields + 4, 4));
+        break;
+    case EKind::ReadLss:
+        request.timeout = static_cast<uint32_t>(GetSimLittleEndian(fields, 2));
+        break;
+    case EKind::RequestCan:
+        break;
+    }
+    return true;
+}
+
+std::vector<uint8_t> AnswerSimFrameRequest(CSimCanSdoClient* canSide, const SSimFrameRequest& request)
+{
+    using EKind = SSimFrameRequest::EKind;
+    const bool sends = request.kind == EKind::SendCan || request.kind == EKind::SendLss;
+    if (canSide == nullptr)
+    {
+        return sends ? MakeSimCodeAnswer(0) : MakeSimFrameAnswer(kSimAbortTimeout, {});
+    }
+    std::vector<uint8_t> frame;
+    switch (request.kind)
+    {
+    case EKind::SendCan:
+        return MakeSimCodeAnswer(canSide->SendCanFrame(request.cobId, request.data));
+    case EKind::SendLss:
+        return MakeSimCodeAnswer(canSide->SendCanFrame(CSimCanopenLssSlave::kRequestCobId, request.data));
+    case EKind::RequestCan:
+        return MakeSimFrameAnswer(canSide->RequestCanFrame(request.cobId, request.length, frame), frame);
+    case EKind::ReadCan:
+        return MakeSimFrameAnswer(canSide->ReadCanFrame(request.cobId, request.timeout, frame), frame);
+    case EKind::ReadLss:
+        break;
+    }
+    return MakeSimFrameAnswer(canSide->ReadCanFrame(CSimCanopenLssSlave::kAnswerCobId, request.timeout, frame), frame);
 }
 
 bool IsSimOtherCanNode(const CSimDevice& device, const CSimCanSdoClient* canSide, uint8_t nodeId)

@@ -227,9 +227,9 @@ std::vector<uint8_t> CSimKora4CommandServer::InitiateSegmentedWrite(const std::v
     const uint32_t size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
     if (IsOtherNode(address.nodeId))
     {
-        // The node gets the whole value with the last segment; its refusal is that segment's answer.
-        m_transfer.StartDownload(m_canSide->MakeDownload(address.nodeId, address.index, address.subIndex), size);
-        return MakeSimCodeAnswer(0);
+        // The node gets the initiate now and each segment as it comes; it answers them.
+        return MakeSimCodeAnswer(
+            m_canSide->OpenDownload(address.nodeId, address.index, address.subIndex, size, m_transfer));
     }
     const uint32_t code = m_device.CheckWrite(address.index, address.subIndex, size);
     if (code == 0)

@@ -79,13 +79,10 @@ std::vector<uint8_t> CSimKoraCommandServer::Answer(uint8_t opCode, const std::ve
     case kSendNmtService:
         return SendNmtService(data);
     case kSendCanFrame:
-        return data.size() < 12 ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kSendLssFrame:
-        return data.size() < kFrameSize ? ErrorLayout(opCode, kSimErrorCallingParameter) : MakeSimCodeAnswer(0);
     case kRequestCanFrame:
     case kReadLssFrame:
-        // No node answers on the CAN side.
-        return ErrorLayout(opCode, kSimAbortTimeout);
+        return FrameService(opCode, data);
     default:
         return ErrorLayout(opCode, kSimErrorIllegalCommand);
     }
@@ -160,9 +157,8 @@ std::vector<uint8_t> CSimKoraCommandServer::ObjectRequest(uint8_t opCode, const 
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 4, 4));
         if (forward)
         {
-            // The node gets the whole value with the last segment; its refusal answers that segment.
-            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
-            return MakeSimCodeAnswer(0);
+            // The node gets the initiate now and each segment as it comes; it answers them.
+            return MakeSimCodeAnswer(m_canSide->OpenDownload(nodeId, index, subIndex, size, m_transfer));
         }
         code = m_device.CheckWrite(index, subIndex, size);
         if (code == 0)
@@ -209,6 +205,18 @@ std::vector<uint8_t> CSimKoraCommandServer::SegmentWrite(const std::vector<uint8
     answer.push_back(static_cast<uint8_t>(control & (kToggleBit | kCountBits)));
     answer.push_back(0);
     return answer;
+}
+
+std::vector<uint8_t> CSimKoraCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    using EKind = SSimFrameRequest::EKind;
+    SSimFrameRequest request;
+    request.kind = opCode == kSendCanFrame      ? EKind::SendCan
+                   : opCode == kSendLssFrame    ? EKind::SendLss
+                   : opCode == kRequestCanFrame ? EKind::RequestCan
+                                                : EKind::ReadLss;
+    return ReadSimFrameRequest(data, 0, request) ? AnswerSimFrameRequest(m_canSide, request)
+                                                 : ErrorLayout(opCode, kSimErrorCallingParameter);
 }
 
 std::vector<uint8_t> CSimKoraCommandServer::SendNmtService(const std::vector<uint8_t>& data)

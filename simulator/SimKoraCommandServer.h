@@ -2,9 +2,9 @@
 // speak: the opcode is the low byte of the host's command id. Object requests carry index,
 // subindex and node id; segments carry the older control byte (bits 0 to 5 the byte count, bit 6
 // the toggle bit, bit 7 set while more segments follow); a read's size is not announced. NMT
-// services are answered with the code; CAN and LSS frames go out on a CAN side where no node
-// answers. As a gateway device it forwards the object requests and NMT services for other nodes
-// to its CAN side and answers with what the node answered.
+// services are answered with the code. As a gateway device it forwards the object requests and
+// NMT services for other nodes to its CAN side and answers with what the node answered, and puts
+// its CAN and LSS frames on the bus (without a CAN side they go nowhere and none comes back).
 #pragma once
 
 #include "simulator/SimCanSdoClient.h"
@@ -35,6 +35,8 @@ private:
     std::vector<uint8_t> SegmentRead(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SegmentWrite(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SendNmtService(const std::vector<uint8_t>& data);
+    // The CAN and LSS frame services, carried to the CAN side.
+    std::vector<uint8_t> FrameService(uint8_t opCode, const std::vector<uint8_t>& data);
 
     CSimDevice& m_device;
     CSimCanSdoClient* m_canSide;

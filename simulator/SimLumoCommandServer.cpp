@@ -23,7 +23,6 @@ constexpr uint8_t kReadLssFrame = 0x31;
 constexpr uint8_t kCountBits = 0x7F;
 constexpr uint8_t kLastBit = 0x80;
 constexpr size_t kExpeditedSize = 4;
-constexpr size_t kFrameSize = 8;
 
 // The control services: Login {0x01, 0x02, maxReceiveSize (2)}, Logout {0x01, 0x00} and
 // SetState {0x07, 0x01, runCommand} after the package type.
@@ -83,18 +82,11 @@ std::vector<uint8_t> CSimLumoCommandServer::Command(uint8_t opCode, const std::v
     case kSendNmtService:
         return SendNmtService(data);
     case kSendCanFrame:
-        return MakeSimCodeAnswer(data.size() < 13 ? kSimErrorCallingParameter : 0);
     case kSendLssFrame:
-        return MakeSimCodeAnswer(data.size() < 1 + kFrameSize ? kSimErrorCallingParameter : 0);
     case kRequestCanFrame:
     case kReadCanFrame:
     case kReadLssFrame:
-    {
-        // No node answers CAN or LSS frames; the frame's bytes follow the code as zeros.
-        std::vector<uint8_t> answer = MakeSimCodeAnswer(data.size() < 3 ? kSimErrorCallingParameter : kSimAbortTimeout);
-        answer.resize(4 + kFrameSize, 0);
-        return answer;
-    }
+        return FrameService(opCode, data);
     default:
         return MakeSimCodeAnswer(kSimErrorIllegalCommand);
     }
@@ -173,9 +165,8 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
         const auto size = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 5, 4));
         if (forward)
         {
-            // The node gets the whole value with the last segment; its refusal answers that segment.
-            m_transfer.StartDownload(m_canSide->MakeDownload(nodeId, index, subIndex), size);
-            return MakeSimCodeAnswer(0);
+            // The node gets the initiate now and each segment as it comes; it answers them.
+            return MakeSimCodeAnswer(m_canSide->OpenDownload(nodeId, index, subIndex, size, m_transfer));
         }
         code = target->CheckWrite(index, subIndex, size);
         if (code == 0)
@@ -213,6 +204,24 @@ std::vector<uint8_t> CSimLumoCommandServer::SegmentWrite(const std::vector<uint8
     }
     const uint8_t control = data[1];
     return MakeSimCodeAnswer(m_transfer.AddPiece(data.data() + 2, control & kCountBits, (control & kLastBit) != 0));
+}
+
+std::vector<uint8_t> CSimLumoCommandServer::FrameService(uint8_t opCode, const std::vector<uint8_t>& data)
+{
+    // The port comes first; the frames go to the CAN side on any port.
+    using EKind = SSimFrameRequest::EKind;
+    SSimFrameRequest request;
+    request.kind = opCode == kSendCanFrame      ? EKind::SendCan
+                   : opCode == kSendLssFrame    ? EKind::SendLss
+                   : opCode == kRequestCanFrame ? EKind::RequestCan
+                   : opCode == kReadCanFrame    ? EKind::ReadCan
+                                                : EKind::ReadLss;
+    if (ReadSimFrameRequest(data, 1, request))
+    {
+        return AnswerSimFrameRequest(m_canSide, request);
+    }
+    const bool reads = request.kind != EKind::SendCan && request.kind != EKind::SendLss;
+    return reads ? MakeSimFrameAnswer(kSimErrorCallingParameter, {}) : MakeSimCodeAnswer(kSimErrorCallingParameter);
 }
 
 std::vector<uint8_t> CSimLumoCommandServer::SendNmtService(const std::vector<uint8_t>& data)

@@ -5,7 +5,8 @@
 // objects are those of the nodes on it. Packages of type 0x01 are the device-control services
 // Login, Logout and SetState; they are answered 0x01 and a one-byte code (the device keeps no
 // session or run state: each is accepted). As a gateway device it asks the nodes that its model
-// lacks on its CAN side and answers with what the node answered.
+// lacks on its CAN side and answers with what the node answered, and puts its CAN and LSS frames
+// on the bus.
 #pragma once
 
 #include "simulator/SimCanSdoClient.h"
@@ -36,6 +37,8 @@ private:
     std::vector<uint8_t> SegmentRead();
     std::vector<uint8_t> SegmentWrite(const std::vector<uint8_t>& data);
     std::vector<uint8_t> SendNmtService(const std::vector<uint8_t>& data);
+    // The CAN and LSS frame services, carried to the CAN side.
+    std::vector<uint8_t> FrameService(uint8_t opCode, const std::vector<uint8_t>& data);
     // The code alone, ending an open transfer.
     std::vector<uint8_t> Refuse(uint32_t code);
 

@@ -9,6 +9,7 @@ void CSimSegmentedTransfer::End()
     m_kind = EKind::None;
     m_buffer.clear();
     m_write = nullptr;
+    m_forward = nullptr;
 }
 
 void CSimSegmentedTransfer::StartUpload(std::vector<uint8_t> value, uint32_t sent)
@@ -38,22 +39,34 @@ std::vector<uint8_t> CSimSegmentedTransfer::NextPiece(uint32_t maxSize, bool& la
 
 void CSimSegmentedTransfer::StartDownload(CSimDevice& device, uint16_t index, uint8_t subIndex, uint32_t size)
 {
-    StartDownload([&device, index, subIndex](const std::vector<uint8_t>& value) {
+    End();
+    m_kind = EKind::Download;
+    m_write = [&device, index, subIndex](const std::vector<uint8_t>& value) {
         return device.WriteObject(index, subIndex, value);
-    }, size);
+    };
+    m_position = size;
+    m_toggle = false;
 }
 
-void CSimSegmentedTransfer::StartDownload(std::function<uint32_t(const std::vector<uint8_t>&)> write, uint32_t size)
+void CSimSegmentedTransfer::StartDownload(std::function<uint32_t(const uint8_t*, size_t, bool)> forward)
 {
     End();
     m_kind = EKind::Download;
-    m_write = std::move(write);
-    m_position = size;
+    m_forward = std::move(forward);
     m_toggle = false;
 }
 
 uint32_t CSimSegmentedTransfer::AddPiece(const uint8_t* bytes, size_t count, bool last)
 {
+    if (m_forward)
+    {
+        const uint32_t code = m_forward(bytes, count, last);
+        if (code != 0 || last)
+        {
+            End();
+        }
+        return code;
+    }
     if (m_buffer.size() + count > m_position)
     {
         End();

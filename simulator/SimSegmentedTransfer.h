@@ -1,6 +1,6 @@
 // One segmented transfer of an object on a device's side, as every command set runs it: an upload
 // hands the value out piece by piece, a download gathers the size announced and writes the object
-// with its last piece. Where the command set has a toggle bit, the first segment carries 0 and the
+// with its last piece (or, forwarded, passes each piece on at once). Where the command set has a toggle bit, the first segment carries 0 and the
 // next ones alternate.
 #pragma once
 
@@ -27,12 +27,12 @@ public:
 
     // A download of size bytes to the object of the device.
     void StartDownload(CSimDevice& device, uint16_t index, uint8_t subIndex, uint32_t size);
-    // A download of size bytes that the write takes whole (a node's object on the CAN side); it
-    // answers 0 or the code of the refusal.
-    void StartDownload(std::function<uint32_t(const std::vector<uint8_t>&)> write, uint32_t size);
+    // A download that passes each piece on as it comes (to a node on the CAN side, which checks
+    // the size it was announced); the forward answers 0 or the code that has ended the download.
+    void StartDownload(std::function<uint32_t(const uint8_t* bytes, size_t count, bool last)> forward);
     // Adds a piece; with the last one the object is written. 0, or the code that has ended the
     // transfer: more bytes than announced 0x06070012, fewer at the last piece 0x06070013, or the
-    // write's own code.
+    // write's own code. A forwarded download answers what its forward answers.
     uint32_t AddPiece(const uint8_t* bytes, size_t count, bool last);
 
     // 0 for a segment request that fits the transfer, which is then due the other toggle bit next;
@@ -49,8 +49,9 @@ private:
     };
 
     EKind m_kind = EKind::None;
-    // Download: writes the object.
+    // Download: writes the object, or passes each piece on.
     std::function<uint32_t(const std::vector<uint8_t>&)> m_write;
+    std::function<uint32_t(const uint8_t*, size_t, bool)> m_forward;
     // Upload: the whole value; download: the bytes received so far.
     std::vector<uint8_t> m_buffer;
     // Upload: the bytes handed out so far; download: the size announced.

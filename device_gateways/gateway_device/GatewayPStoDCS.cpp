@@ -697,8 +697,9 @@ bool CGatewayPStoDCS::DeviceSegmentWrite(const STarget& target, const SAddress& 
         dataIndex = 1;
         break;
     case ESegmentProtocol::Lumo:
+        // The device writes the object when the last segment (bit 7) has come.
         SetInput(*deviceCommand, 0, address.port);
-        SetInput(*deviceCommand, 1, count);
+        SetInput(*deviceCommand, 1, static_cast<uint8_t>(count | (last ? kLumoLastBit : 0)));
         dataIndex = 2;
         break;
     case ESegmentProtocol::Lumo2:
@@ -749,6 +750,7 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
     bool expedited = false;
     bool sizeIndicated = false;
     std::vector<uint8_t> data(kExpeditedSize, 0);
+    SInitialData first;
     bool ok = ResolveAddress(command, target, EUse::Initiate, address, errorInfo);
     if (ok)
     {
@@ -763,9 +765,15 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
         }
         else if (m_family.segmentedRequiredOpensUpload && failure == kSegmentedTransferRequired)
         {
+            // The answer's data bytes hold the object's size; since the object does not fit an
+            // expedited answer, a size of 4 or less (a device that sends zeros) names none.
             ok = true;
-            sizeIndicated = true;
             data = Fitted(read, kExpeditedSize);
+            sizeIndicated = LittleEndian32(data) > kExpeditedSize;
+            if (!sizeIndicated)
+            {
+                data.assign(kExpeditedSize, 0);
+            }
             errorInfo = CErrorInfo();
             m_toggle = 0;
         }
@@ -773,7 +781,7 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
         {
             errorInfo = CErrorInfo();
             uint32_t objectLength = 0;
-            ok = DeviceInitiateSegmentedRead(target, address, index, subIndex, objectLength, errorInfo);
+            ok = DeviceInitiateSegmentedRead(target, address, index, subIndex, objectLength, first, errorInfo);
             if (ok && m_family.uploadReportsSize)
             {
                 sizeIndicated = true;
@@ -800,6 +808,11 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
     command.SetReturnParameterData(6, data.data(), static_cast<uint32_t>(data.size()));
     Finish(command, ok, errorInfo);
     ResetTransferState();
+    if (ok && !expedited)
+    {
+        // The bytes that came with the initiate's answer are the first of the upload.
+        AppendTransferData(first.bytes, first.complete);
+    }
     if (!ok || expedited)
     {
         ReleaseTransfer(command);
@@ -827,8 +840,10 @@ bool CGatewayPStoDCS::DeviceReadObject(CCommandRoot* deviceCommand, const STarge
 }
 
 bool CGatewayPStoDCS::DeviceInitiateSegmentedRead(const STarget& target, const SAddress& address, uint16_t index,
-                                                  uint8_t subIndex, uint32_t& objectLength, CErrorInfo& errorInfo)
+                                                  uint8_t subIndex, uint32_t& objectLength, SInitialData& first,
+                                                  CErrorInfo& errorInfo)
 {
+    first = SInitialData();
     CCommandRoot* deviceCommand = Prepare(InitiateSegmentedRead, address);
     if (deviceCommand == nullptr)
     {
@@ -838,6 +853,27 @@ bool CGatewayPStoDCS::DeviceInitiateSegmentedRead(const STarget& target, const S
     SetObjectInputs(*deviceCommand, m_family.objectLayout, address, index, subIndex, next);
     const bool ok = Run(*deviceCommand, target, errorInfo);
     objectLength = m_family.uploadReportsSize ? Return<uint32_t>(*deviceCommand, 1) : 0;
+    if (ok && m_family.segmentProtocol == ESegmentProtocol::Kora4)
+    {
+        // The Kora4 answer: completeSize, dataRead and the first bytes of the object; the
+        // transfer is whole when they make the complete size. Without bytes (a size of 0 can
+        // also mean one not known) the segments follow.
+        const auto completeSize = Return<uint32_t>(*deviceCommand, 1);
+        const auto dataRead = Return<uint32_t>(*deviceCommand, 2);
+        first.bytes = ReturnBytes(*deviceCommand, 3);
+        first.bytes.resize(std::min<size_t>(dataRead, first.bytes.size()));
+        first.complete = dataRead > 0 && completeSize <= dataRead;
+        if (first.complete && first.bytes.size() < completeSize)
+        {
+            // The device ended the transfer with fewer bytes than the object has.
+            errorInfo.SetError(ErrorCode::kV2BadDataSizeReceived);
+            return false;
+        }
+        if (first.complete)
+        {
+            first.bytes.resize(completeSize);
+        }
+    }
     return ok;
 }
 

@@ -60,8 +60,7 @@ public:
         // Kora4: control byte bit 0 toggle, bit 1 last; counts beside it ("dataWritten",
         // "dataRead").
         Kora4,
-        // Lumo: control byte = count (at most 63), no toggle; an upload segment is the last with
-        // bit 7 set.
+        // Lumo: control byte = count (at most 63) plus 0x80 on the last segment, no toggle.
         Lumo,
         // Lumo2: a length beside the control byte 0x02 last, 0x01 toggle.
         Lumo2,
@@ -352,8 +351,16 @@ private:
     bool DeviceReadObject(CCommandRoot* deviceCommand, const STarget& target, const SAddress& address,
                           uint16_t index, uint8_t subIndex, uint32_t length, std::vector<uint8_t>& data,
                           CErrorInfo& errorInfo);
+    // What a device sends with its initiate-read answer: the first bytes of the object, and
+    // whether they are all of it.
+    struct SInitialData
+    {
+        std::vector<uint8_t> bytes;
+        bool complete = false;
+    };
     bool DeviceInitiateSegmentedRead(const STarget& target, const SAddress& address, uint16_t index,
-                                     uint8_t subIndex, uint32_t& objectLength, CErrorInfo& errorInfo);
+                                     uint8_t subIndex, uint32_t& objectLength, SInitialData& first,
+                                     CErrorInfo& errorInfo);
     bool DeviceSegmentWrite(const STarget& target, const SAddress& address, std::span<const uint8_t> data,
                             bool last, uint32_t& accepted, CErrorInfo& errorInfo);
     bool DeviceSegmentRead(const STarget& target, const SAddress& address, std::vector<uint8_t>& data, bool& last,

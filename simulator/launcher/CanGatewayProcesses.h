@@ -28,6 +28,8 @@ public:
                const std::vector<std::string>& gatewayArguments = {});
     // The path of the gateway device's pseudo-terminal.
     const std::string& GetPort() const { return m_port; }
+    // The hub's port on 127.0.0.1, for a client that watches or joins the bus.
+    uint16_t GetHubPort() const { return m_hub.GetPort(); }
     const std::string& GetError() const { return m_error; }
 
 private:

@@ -608,6 +608,84 @@ TEST_F(CanThroughKora4Test, UploadReadsDeviceSegmentsByTheirCounts)
     EXPECT_EQ(segmentReads[1].Value(0), 1u);
 }
 
+// The bytes a Kora4 device sends with its InitiateSegmentedRead answer are the first of the
+// upload; when they make the complete size the device has ended the transfer, and no segment is
+// read from it (one read would fail, or lose the bytes that came first).
+TEST(CanThroughGatewayDevice, Kora4InitiateAnswerBytesBeginTheUpload)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t completeSize;
+        uint32_t dataRead;
+        // Bytes of the object in the initiate's answer (beyond dataRead: not the object's).
+        size_t initiateBytes;
+        // The object's size; the rest comes in one device segment.
+        size_t objectSize;
+        size_t segmentReads;
+        bool ok;
+    };
+    const SCase cases[] = {
+        {"first bytes, then a segment", 12, 5, 5, 12, 1, true},
+        {"whole object in the answer", 3, 3, 3, 3, 0, true},
+        {"whole object, longer data block", 9, 9, 11, 9, 0, true},
+        // A size of 0 without bytes may be a size not known: the segments are read.
+        {"no size, no bytes", 0, 0, 0, 6, 1, true},
+        {"no bytes, all in segments", 20, 0, 0, 20, 1, true},
+        {"ended with fewer bytes than announced", 5, 5, 3, 5, 0, false},
+    };
+    constexpr uint32_t kKora4SegmentedRead = 0x70012;
+    for (const SCase& c : cases)
+    {
+        CGatewayCANopenToKora4 gateway;
+        CScriptedDeviceLayer layer;
+        CGatewayDeviceDriver driver(gateway, layer);
+        const DeviceBytes object = Counting(c.objectSize);
+        layer.m_answer = [&](const SDeviceSent& sent) {
+            SDeviceAnswer answer;
+            if (sent.commandId == kKora4ReadObject)
+            {
+                answer.ok = false;
+                answer.errorCode = kObjectMissing;
+            }
+            else if (sent.commandId == kKora4InitiateRead)
+            {
+                answer.returns[1] = Bytes32(c.completeSize);
+                answer.returns[2] = Bytes32(c.dataRead);
+                answer.returns[3] = Counting(c.initiateBytes);
+            }
+            else if (sent.commandId == kKora4SegmentedRead)
+            {
+                answer.returns[1] = {0x02};
+                answer.returns[2] = Bytes32(static_cast<uint32_t>(object.size() - c.dataRead));
+                answer.returns[3] = DeviceBytes(object.begin() + c.dataRead, object.end());
+            }
+            return answer;
+        };
+        auto initiate = driver.InitiateUpload(kNode5, 0x2201, 0);
+        ASSERT_EQ(initiate->GetStatus(), c.ok ? CommandStatus::Successful : CommandStatus::Failed) << c.name;
+        if (!c.ok)
+        {
+            EXPECT_EQ(ReturnOf<uint32_t>(*initiate, 7), ErrorCode::kV2BadDataSizeReceived) << c.name;
+            EXPECT_FALSE(driver.HoldsLock()) << c.name;
+            continue;
+        }
+        DeviceBytes received;
+        bool last = false;
+        for (int segment = 0; segment < 10 && !last; ++segment)
+        {
+            const SUploadSegment answer = driver.UploadSegment(kNode5);
+            ASSERT_TRUE(answer.ok) << c.name << " " << segment;
+            received.insert(received.end(), answer.data.begin(), answer.data.begin() + answer.count);
+            last = answer.last;
+        }
+        EXPECT_TRUE(last) << c.name;
+        EXPECT_EQ(received, object) << c.name;
+        EXPECT_EQ(layer.SentOf(kKora4SegmentedRead).size(), c.segmentReads) << c.name;
+        EXPECT_FALSE(driver.HoldsLock()) << c.name;
+    }
+}
+
 TEST_F(CanThroughKora4Test, CleanupCommunicationResetsCommunicationFirst)
 {
     m_layer.m_settings["NodeId"] = {4};

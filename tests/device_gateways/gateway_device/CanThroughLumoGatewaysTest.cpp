@@ -43,7 +43,8 @@ protected:
     CGatewayDeviceDriver m_driver{m_gateway, m_layer};
 };
 
-// 70 bytes: a 63-byte device segment when the ninth CAN segment is in, the last 7 with the tenth.
+// 70 bytes: a 63-byte device segment when the ninth CAN segment is in, the last 7 with the tenth,
+// marked as the last (bit 7), without which the device would never write the object.
 TEST_F(CanThroughLumoTest, DownloadSendsDeviceSegmentsOf63Bytes)
 {
     std::vector<size_t> segmentsAtWrite;
@@ -71,7 +72,7 @@ TEST_F(CanThroughLumoTest, DownloadSendsDeviceSegmentsOf63Bytes)
     EXPECT_EQ(segmentsAtWrite, (std::vector<size_t>{9, 10}));
     EXPECT_EQ(writes[0].Value(1), 63u);
     EXPECT_EQ(writes[0].inputs.at(2), DeviceBytes(data.begin(), data.begin() + 63));
-    EXPECT_EQ(writes[1].Value(1), 7u);
+    EXPECT_EQ(writes[1].Value(1), 0x87u);
     EXPECT_EQ(writes[1].inputs.at(2), DeviceBytes(data.begin() + 63, data.end()));
     for (const SDeviceSent& sent : m_layer.m_sent)
     {
@@ -227,39 +228,54 @@ TEST_F(CanThroughLumo2Test, NetworkIndicationAddressesTheNextTransfer)
     EXPECT_FALSE(m_driver.HoldsLock());
 }
 
-TEST_F(CanThroughLumo2Test, SegmentedTransferRequiredOpensTheUploadAtOnce)
+// The answer's data bytes are the object's size; a size that would have fitted the answer (a
+// device sending zeros) is no size, so that the CANopen side does not take the object as empty.
+TEST(CanThroughLumo2, SegmentedTransferRequiredOpensTheUploadAtOnce)
 {
-    m_layer.m_answer = [](const SDeviceSent& sent) {
-        SDeviceAnswer answer;
-        if (sent.commandId == kLumo2ReadObject)
-        {
-            answer.ok = false;
-            answer.errorCode = CGatewayPStoDCS::kSegmentedTransferRequired;
-            answer.returns[1] = Bytes32(9);
-        }
-        if (sent.commandId == kLumo2SegmentRead)
-        {
-            answer.returns[1] = {9};
-            answer.returns[2] = {0x02};
-            answer.returns[3] = Counting(9);
-        }
-        return answer;
+    struct SCase
+    {
+        uint32_t sizeBytes;
+        uint32_t sizeIndicated;
     };
-    auto initiate = m_driver.InitiateUpload(kNode5, 0x1008, 0);
-    ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(ReturnOf<uint32_t>(*initiate, 2), 1u);
-    EXPECT_EQ(ReturnBytesOf(*initiate, 6), Bytes32(9));
-    EXPECT_EQ(ReturnOf<uint32_t>(*initiate, 7), 0u);
-    EXPECT_TRUE(m_layer.SentOf(kLumo2InitiateRead).empty());
+    for (const SCase& c : {SCase{9, 1}, SCase{0, 0}, SCase{4, 0}})
+    {
+        CGatewayCANopenToLumo2 gateway;
+        CScriptedDeviceLayer layer;
+        CGatewayDeviceDriver driver(gateway, layer);
+        layer.m_settings["RemoteNetworkId"] = Bytes16(1);
+        layer.m_answer = [&c](const SDeviceSent& sent) {
+            SDeviceAnswer answer;
+            if (sent.commandId == kLumo2ReadObject)
+            {
+                answer.ok = false;
+                answer.errorCode = CGatewayPStoDCS::kSegmentedTransferRequired;
+                answer.returns[1] = Bytes32(c.sizeBytes);
+            }
+            if (sent.commandId == kLumo2SegmentRead)
+            {
+                answer.returns[1] = {9};
+                answer.returns[2] = {0x02};
+                answer.returns[3] = Counting(9);
+            }
+            return answer;
+        };
+        auto initiate = driver.InitiateUpload(kNode5, 0x1008, 0);
+        ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful) << c.sizeBytes;
+        EXPECT_EQ(ReturnOf<uint32_t>(*initiate, 1), 0u) << c.sizeBytes;
+        EXPECT_EQ(ReturnOf<uint32_t>(*initiate, 2), c.sizeIndicated) << c.sizeBytes;
+        EXPECT_EQ(ReturnBytesOf(*initiate, 6), Bytes32(c.sizeIndicated != 0 ? c.sizeBytes : 0)) << c.sizeBytes;
+        EXPECT_EQ(ReturnOf<uint32_t>(*initiate, 7), 0u) << c.sizeBytes;
+        EXPECT_TRUE(layer.SentOf(kLumo2InitiateRead).empty()) << c.sizeBytes;
 
-    const SUploadSegment first = m_driver.UploadSegment(kNode5);
-    const SUploadSegment second = m_driver.UploadSegment(kNode5);
-    ASSERT_EQ(m_layer.SentOf(kLumo2SegmentRead).size(), 1u);
-    EXPECT_EQ(m_layer.SentOf(kLumo2SegmentRead)[0].Value(0), 0u);
-    EXPECT_EQ(first.count, 7u);
-    EXPECT_EQ(second.count, 2u);
-    EXPECT_TRUE(second.last);
-    EXPECT_FALSE(m_driver.HoldsLock());
+        const SUploadSegment first = driver.UploadSegment(kNode5);
+        const SUploadSegment second = driver.UploadSegment(kNode5);
+        ASSERT_EQ(layer.SentOf(kLumo2SegmentRead).size(), 1u) << c.sizeBytes;
+        EXPECT_EQ(layer.SentOf(kLumo2SegmentRead)[0].Value(0), 0u) << c.sizeBytes;
+        EXPECT_EQ(first.count, 7u) << c.sizeBytes;
+        EXPECT_EQ(second.count, 2u) << c.sizeBytes;
+        EXPECT_TRUE(second.last) << c.sizeBytes;
+        EXPECT_FALSE(driver.HoldsLock()) << c.sizeBytes;
+    }
 }
 
 TEST_F(CanThroughLumo2Test, DeviceWriting200Of255ShrinksTheSegments)
