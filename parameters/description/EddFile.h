@@ -247,7 +247,7 @@ public:
     bool ResolveApplicationProcess(CParameterDataTypes& types, CParameterUnitsList& units,
                                    CParameterTemplates& templates, CParameterDictionary& dictionary,
                                    CParameterGroups& groups, const CCommErrors& commErrors);
-    bool ResolveDeviceManager(CDeviceManager& manager, CDeviceHardware& hardware);
+    bool ResolveDeviceManager(CDeviceManager& manager, CDeviceHardware& hardware, CApplicationProcess& process);
     bool ResolveDataRecorder(CDataRecorder& recorder);
     bool ResolveTrigger(CTriggerBase& trigger, CRecorderTemplates& templates);
     bool ResolveTriggerCondition(CTriggerCondition& condition);

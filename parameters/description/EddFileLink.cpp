@@ -54,7 +54,7 @@ bool CEddFile::ResolveReferences(CDeviceIdentity* identity, CDeviceManager* mana
     {
         linked = ResolveApplicationProcess(process->GetDataTypes(), process->GetUnits(), process->GetTemplates(),
                                            process->GetDictionary(), process->GetGroups(), manager->GetCommErrors());
-        linked = ResolveDeviceManager(*manager, *hardware) && linked;
+        linked = ResolveDeviceManager(*manager, *hardware, *process) && linked;
         bound = process->GetDictionary().ResolveAllReferences() != 0;
         // Every recorder binds its channels and triggers again (not only the first).
         for (const auto& recorder : manager->GetDataRecorders().GetRecorders())

@@ -6,6 +6,7 @@
 #include "parameters/description/EddFile.h"
 
 #include "parameters/description/AnalogInputsOutputs.h"
+#include "parameters/description/ApplicationProcess.h"
 #include "parameters/description/Connectors.h"
 #include "parameters/description/DataRecorder.h"
 #include "parameters/description/DataRecorderList.h"
@@ -30,8 +31,12 @@
 #include "parameters/model/ParameterTemplates.h"
 #include "parameters/model/ParameterUnit.h"
 
-bool CEddFile::ResolveDeviceManager(CDeviceManager& manager, CDeviceHardware& hardware)
+bool CEddFile::ResolveDeviceManager(CDeviceManager& manager, CDeviceHardware& hardware, CApplicationProcess& process)
 {
+    m_types = &process.GetDataTypes();
+    m_templates = &process.GetTemplates();
+    m_dictionary = &process.GetDictionary();
+    m_commErrors = &manager.GetCommErrors();
     bool good = true;
     for (const auto& bitfield : manager.GetDeviceErrors().Bitfields())
     {
@@ -82,6 +87,10 @@ bool CEddFile::ResolveDeviceManager(CDeviceManager& manager, CDeviceHardware& ha
     {
         good = ResolveDataRecorder(*recorder) && good;
     }
+    m_types = nullptr;
+    m_templates = nullptr;
+    m_dictionary = nullptr;
+    m_commErrors = nullptr;
     return good;
 }
 

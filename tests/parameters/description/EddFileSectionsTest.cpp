@@ -13,6 +13,7 @@
 #include "parameters/description/EsiDevice.h"
 #include "parameters/description/InputsOutputs.h"
 #include "parameters/description/ParameterCommError.h"
+#include "parameters/description/RecorderBuffer.h"
 #include "parameters/description/RecorderChannel.h"
 #include "parameters/description/RecorderConfiguration.h"
 #include "parameters/description/RecorderTemplates.h"
@@ -43,6 +44,15 @@ struct SSectionReader
     {
         EXPECT_TRUE(reader.ParseDocument(document.data(), document.size()));
         EXPECT_TRUE(reader.ReadProfile("en", nullptr, &identity, &manager, &hardware, nullptr));
+    }
+    // A reader of the device manager's parts, run with the cursor on DeviceManager.
+    template <class Read>
+    bool InManager(const Read& read)
+    {
+        EXPECT_TRUE(reader.GetHandle().GoToChildElement("DeviceManager", 0));
+        const bool answer = read();
+        reader.GetHandle().GoToParentElement();
+        return answer;
     }
     bool Logged(const std::string& part) const
     {
@@ -249,7 +259,7 @@ TEST(DeviceManagerReader, CanInformationChainStopsAtTheFirstBadValue)
     {
         SSectionReader section(Sections("", Manager(test.information), "", ""));
         CEdsDevice information;
-        EXPECT_EQ(section.reader.ReadCanOpenInformation(information), test.canRead);
+        EXPECT_EQ(section.InManager([&] { return section.reader.ReadCanOpenInformation(information); }), test.canRead);
         EXPECT_EQ(Rates(information), test.rates);
         EXPECT_EQ(information.vendorId, test.vendorId);
         EXPECT_EQ(information.granularity, test.granularity);
@@ -290,7 +300,7 @@ TEST(DeviceManagerReader, EtherCatSyncManagersAndBootStrap)
                     "</ethercatSlaveInformation>"),
         "", ""));
     CEsiDevice information;
-    EXPECT_FALSE(section.reader.ReadEthercatSlaveInformation(information));
+    EXPECT_FALSE(section.InManager([&] { return section.reader.ReadEthercatSlaveInformation(information); }));
     EXPECT_EQ(information.GetSyncManagerWord(CEsiDevice::kMailboxOut), 0U);
     EXPECT_TRUE(section.Logged("\"70000\" is no 16-bit number"));
 }
@@ -332,7 +342,7 @@ TEST(DiagnosisReader, EveryHistoryGetsItsOwnCopiesOfTheSolutions)
                                   "</deviceDiagnosis>";
     SSectionReader section(Sections("", Manager(diagnosis), "", ""));
     CDeviceDiagnosis read;
-    EXPECT_TRUE(section.reader.ReadDeviceDiagnosis(read));
+    EXPECT_TRUE(section.InManager([&] { return section.reader.ReadDeviceDiagnosis(read); }));
     ASSERT_EQ(read.Histories().size(), 3U);
     for (const auto& history : read.Histories())
     {

@@ -38,7 +38,7 @@ TEST(XddLoadConcurrency, TwoLoadsAtOnceGiveTheDictionariesOfOneAfterTheOther)
 {
     // Two different descriptions: the whole fixture, and the same with other names and limits.
     std::string second = ReadFile(DataPath("sections.xdd"));
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Parameter ", "Item "},
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{">Parameter ", ">Item "},
                                    std::pair<std::string, std::string>{"<value>200</value>", "<value>150</value>"}})
     {
         for (size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size()))

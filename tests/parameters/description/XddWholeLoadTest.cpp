@@ -12,6 +12,7 @@
 #include "parameters/description/EsiDevice.h"
 #include "parameters/description/InputsOutputs.h"
 #include "parameters/description/ParameterCommError.h"
+#include "parameters/description/RecorderBuffer.h"
 #include "parameters/description/RecorderChannel.h"
 #include "parameters/description/Trigger.h"
 #include "parameters/description/TriggerCondition.h"
