@@ -154,28 +154,22 @@ bool CEddFile::ReadDeviceManager(CDeviceManager* manager)
     ReadCommunicationErrors(commErrors);
     manager->GetCommErrors().CopyFrom(commErrors);
 
+    // The I/O groups and the data recorders stand in their list element or straight under
+    // DeviceManager.
+    const auto inListOrHere = [this](const char* listName, const std::function<void()>& read) {
+        const bool inList = m_handle.GoToChildElement(listName, 0);
+        read();
+        if (inList)
+        {
+            m_handle.GoToParentElement();
+        }
+    };
     CInputsOutputsList inputsOutputs;
-    if (m_handle.GoToChildElement("inputsOutputsList", 0))
-    {
-        ReadInputsOutputs(inputsOutputs);
-        m_handle.GoToParentElement();
-    }
-    else
-    {
-        ReadInputsOutputs(inputsOutputs);
-    }
+    inListOrHere("inputsOutputsList", [&] { ReadInputsOutputs(inputsOutputs); });
     manager->GetInputsOutputs().CopyFrom(inputsOutputs);
 
     CDataRecorderList recorders;
-    if (m_handle.GoToChildElement("dataRecorderList", 0))
-    {
-        ReadDataRecorderList(recorders);
-        m_handle.GoToParentElement();
-    }
-    else
-    {
-        ReadDataRecorderList(recorders);
-    }
+    inListOrHere("dataRecorderList", [&] { ReadDataRecorderList(recorders); });
     manager->GetDataRecorders().CopyFrom(recorders);
 
     CUserLevels levels;
