@@ -15,7 +15,10 @@
 #include "parameters/model/ParameterReference.h"
 #include "parameters/model/ParameterValue.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <thread>
 
 CEddFile::CEddFile() : m_document(std::make_unique<XML_PARSER>())
 {
@@ -30,7 +33,7 @@ void CEddFile::Refuse(const CStdStr& element, const CStdStr& reason)
     LogLine(element, reason);
 }
 
-void CEddFile::LogLine(const CStdStr& element, const CStdStr& reason)
+void CEddFile::LogLine(const CStdStr& element, const CStdStr& reason, bool warning)
 {
     // The element, the list item it belongs to unless that is the element itself, and the
     // outermost item around that.
@@ -48,7 +51,92 @@ void CEddFile::LogLine(const CStdStr& element, const CStdStr& reason)
     line += ": ";
     line += reason;
     m_logLines.push_back(line);
-    Log(LogTypeError, CUserDefinedMessageLevel("Parameters"), line);
+    Log(warning ? LogTypeWarning : LogTypeError, CUserDefinedMessageLevel("Parameters"), line);
+}
+
+bool CEddFile::ReadNumber(bool attribute, const CStdStr& name, int bits, int64_t* value)
+{
+    CStdStr text;
+    if (attribute ? !m_handle.GetAttributeText(name, &text) : !m_handle.GetChildElementText(name, 0, &text))
+    {
+        return false;
+    }
+    std::string digits(text);
+    const auto first = digits.find_first_not_of(" \t\r\n");
+    digits = first == std::string::npos ? std::string() : digits.substr(first, digits.find_last_not_of(" \t\r\n") - first + 1);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    std::string_view rest(digits);
+    rest.remove_prefix(negative ? 1 : 0);
+    int base = 10;
+    if (rest.size() > 2 && (rest[0] == '0' || rest[0] == '#') && (rest[1] == 'x' || rest[1] == 'X'))
+    {
+        base = 16;
+        rest.remove_prefix(2);
+    }
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), magnitude, base);
+    const uint64_t limit = bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
+    const uint64_t negativeLimit = uint64_t{1} << (bits - 1);
+    if (rest.empty() || error != std::errc() || end != rest.data() + rest.size() ||
+        (negative ? magnitude > negativeLimit : magnitude > limit))
+    {
+        LogLine(name, "\"" + text + "\" is no " + std::to_string(bits) + "-bit number");
+        return false;
+    }
+    *value = negative ? -static_cast<int64_t>(magnitude - 1) - 1 : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+bool CEddFile::TakeCopies(size_t count, const CStdStr& element)
+{
+    if (m_copies + count > kMaxRepeatedCopies)
+    {
+        LogLine(element, "more than " + std::to_string(kMaxRepeatedCopies) + " copies of repeated items");
+        return false;
+    }
+    m_copies += count;
+    return true;
+}
+
+bool CEddFile::Load(const char* bytes, size_t size, CDeviceIdentity* identity, CDeviceManager* manager,
+                    CDeviceHardware* hardware, CApplicationProcess* process, bool* linked,
+                    CDescriptionLoadProgress* progress)
+{
+    if (linked != nullptr)
+    {
+        *linked = false;
+    }
+    if (identity != nullptr)
+    {
+        identity->Reset();
+    }
+    if (manager != nullptr)
+    {
+        manager->Clear();
+    }
+    if (process != nullptr)
+    {
+        process->Clear();
+    }
+    if (!ParseDocument(bytes, size) || !ReadProfile("en", progress, identity, manager, hardware, process))
+    {
+        return false;
+    }
+    // Each section runs whatever the others answered; the thread yields between them.
+    std::this_thread::yield();
+    bool read = ReadDeviceIdentity(identity);
+    std::this_thread::yield();
+    read = ReadDeviceManager(manager) && read;
+    std::this_thread::yield();
+    read = ReadDeviceHardware(hardware) && read;
+    std::this_thread::yield();
+    read = ReadApplicationProcess(process) && read;
+    const bool resolved = ResolveReferences(identity, manager, hardware, process);
+    if (linked != nullptr)
+    {
+        *linked = resolved;
+    }
+    return read;
 }
 
 bool CEddFile::ParseDocument(const char* bytes, size_t size)
@@ -71,6 +159,7 @@ bool CEddFile::ParseDocument(const char* bytes, size_t size)
         return false;
     }
     m_malformed = false;
+    m_copies = 0;
     return true;
 }
 
@@ -256,7 +345,7 @@ bool CEddFile::ReadVersionText(const CStdStr& text, uint16_t* value)
     if (!read)
     {
         *value = 0;
-        LogLine("version", "\"" + text + "\" is no version number");
+        LogLine("version", "\"" + text + "\" is no version number", true);
     }
     return read;
 }

@@ -16,13 +16,29 @@
 #include <memory>
 #include <vector>
 
+class CAnalogInput;
 class CApplicationProcess;
 class CCommErrors;
 class CConfiguration;
+class CConnectors;
+class CConnectorsList;
+class CDataRecorder;
+class CDataRecorderList;
 class CDescriptionLoadProgress;
+class CDeviceDiagnosis;
+class CDeviceErrors;
 class CDeviceHardware;
 class CDeviceIdentity;
 class CDeviceManager;
+class CDigitalInput;
+class CDigitalInputOutputDirection;
+class CEddDeviceError;
+class CEddDeviceErrorBitfield;
+class CEddDeviceErrorSolution;
+class CEdsDevice;
+class CEsiDevice;
+class CInputsOutputs;
+class CInputsOutputsList;
 class CLabels;
 class CParameterAllowedValues;
 class CParameterCondition;
@@ -49,7 +65,18 @@ class CParameterUnit;
 class CParameterUnits;
 class CParameterUnitsList;
 class CParameterValue;
+class CRecorderChannel;
+class CRecorderConfiguration;
+class CRecorderTemplates;
 class CStructuredParameterEntry;
+class CTrigger;
+class CTriggerAttribute;
+class CTriggerBase;
+class CTriggerCondition;
+class CTriggerConfiguration;
+class CTriggerGroup;
+class CTriggerMode;
+class CUserLevels;
 class CUserMessage;
 
 namespace DescriptionProgress
@@ -66,9 +93,20 @@ public:
     // Nesting of valueConfiguration elements and of math-function arguments deeper than this
     // fails the read.
     static constexpr int kMaxNestingDepth = 64;
+    // Items copied into every item beside them (the solutions of each history, the template
+    // conditions of each trigger configuration) grow with the product of two counts; beyond this
+    // many copies in one load the item fails.
+    static constexpr size_t kMaxRepeatedCopies = 100000;
 
     CEddFile();
     ~CEddFile() override;
+
+    // The whole load: parse, profile (language "en", the progress when given), the four sections
+    // (each runs whatever the others answered), then the link pass, whose answer goes to *linked
+    // when asked for. True when the document parsed and all four sections read.
+    bool Load(const char* bytes, size_t size, CDeviceIdentity* identity, CDeviceManager* manager,
+              CDeviceHardware* hardware, CApplicationProcess* process, bool* linked = nullptr,
+              CDescriptionLoadProgress* progress = nullptr);
 
     // Frame.
     bool ParseDocument(const char* bytes, size_t size);
@@ -87,6 +125,65 @@ public:
     // A version word: "0x" (lower-case x) and hexadecimal digits, else decimal digits. Shows
     // nothing: a text that is no version gives 0, false and a log line.
     bool ReadVersionText(const CStdStr& text, uint16_t* value);
+
+    // Identity and device manager.
+    bool ReadDeviceIdentity(CDeviceIdentity* identity);
+    bool ReadDeviceManager(CDeviceManager* manager);
+    bool ReadCanOpenInformation(CEdsDevice& information);
+    bool ReadBaudRate(const CStdStr& name, CEdsDevice& information);
+    bool ReadEthercatSlaveInformation(CEsiDevice& information);
+    bool ReadDataRecorderList(CDataRecorderList& list);
+    bool ReadUserLevels(CUserLevels& levels);
+
+    // Diagnosis and errors (the cursor on DeviceManager; on deviceErrors for the error readers).
+    bool ReadDeviceDiagnosis(CDeviceDiagnosis& diagnosis);
+    bool ReadErrorSolutions(std::vector<std::unique_ptr<CEddDeviceErrorSolution>>& solutions);
+    bool ReadErrorSolution(CEddDeviceErrorSolution& solution);
+    bool ReadDeviceErrorBitfields(CDeviceErrors& errors);
+    bool ReadDeviceErrorBits(CEddDeviceErrorBitfield& bitfield);
+    bool ReadErrorWizards(CEddDeviceError& error);
+    bool ReadDeviceErrorHistory(CDeviceErrors& errors);
+    bool ReadCommunicationErrors(CCommErrors& errors);
+
+    // Inputs, outputs and hardware.
+    bool ReadInputsOutputs(CInputsOutputsList& list);
+    bool ReadDigitalInputOutputs(CInputsOutputs& group);
+    bool ReadDigitalInputs(CInputsOutputs& group);
+    bool ReadDigitalOutputs(CInputsOutputs& group);
+    bool ReadAnalogInputs(CInputsOutputs& group);
+    bool ReadAnalogOutputs(CInputsOutputs& group);
+    bool ReadDirection(const CStdStr& childName, CDigitalInputOutputDirection& direction);
+    bool ReadDeviceHardware(CDeviceHardware* hardware);
+    bool ReadPotentiometers(CDeviceHardware& hardware);
+    bool ReadConnectors(CConnectorsList& list);
+    bool ReadConnector(CConnectors& connectors);
+
+    // Data recorder elements (the cursor on recorderTemplateList for the template readers, on
+    // dataRecorder for the others).
+    bool ReadChannelSelections(CRecorderTemplates& templates);
+    bool ReadParameterSelections(CRecorderTemplates& templates);
+    bool ReadTriggerAttributes(CRecorderTemplates& templates);
+    bool ReadTriggerAttribute(CTriggerAttribute& attribute);
+    bool ReadTriggerConditions(CRecorderTemplates& templates);
+    bool ReadTriggerCondition(CTriggerCondition& condition);
+    bool ReadRecorderBuffer(CDataRecorder& recorder);
+    bool ReadRecorderParameters(CDataRecorder& recorder);
+    bool ReadRecorderChannels(CDataRecorder& recorder);
+    bool ReadChannelBuffers(CRecorderChannel& channel);
+    bool ReadChannelSubBuffers(CRecorderChannel& channel);
+    bool ReadTriggerGroups(CDataRecorder& recorder);
+    bool ReadTriggerGroup(CTriggerGroup& group, CRecorderTemplates& templates);
+    bool ReadChannelTriggers(CTriggerGroup& group, CRecorderTemplates& templates);
+    bool ReadParameterTriggers(CTriggerGroup& group, CRecorderTemplates& templates);
+    bool ReadTriggers(CTriggerGroup& group, CRecorderTemplates& templates);
+    bool ReadTrigger(CTrigger& trigger, CRecorderTemplates& templates);
+    bool ReadTriggerModes(CTriggerBase& trigger, CRecorderTemplates& templates);
+    bool ReadTriggerMode(CTriggerMode& mode, CRecorderTemplates& templates);
+    bool ReadTriggerConditionRefs(CTriggerConfiguration& configuration, CRecorderTemplates& templates);
+    bool ReadTriggerConditionValues(CTriggerCondition& condition);
+    bool ReadTriggerConditionParam(CParameterReference& reference, bool* selectedChannel, bool* selectedParameter);
+    bool ReadRecorderConfigurations(CDataRecorder& recorder);
+    bool ReadRecorderConfiguration(CRecorderConfiguration& configuration);
 
     // Shared element readers.
     bool ReadParameterReference(const CStdStr& childName, CParameterReference& reference);
@@ -150,6 +247,10 @@ public:
     bool ResolveApplicationProcess(CParameterDataTypes& types, CParameterUnitsList& units,
                                    CParameterTemplates& templates, CParameterDictionary& dictionary,
                                    CParameterGroups& groups, const CCommErrors& commErrors);
+    bool ResolveDeviceManager(CDeviceManager& manager, CDeviceHardware& hardware, CApplicationProcess& process);
+    bool ResolveDataRecorder(CDataRecorder& recorder);
+    bool ResolveTrigger(CTriggerBase& trigger, CRecorderTemplates& templates);
+    bool ResolveTriggerCondition(CTriggerCondition& condition);
     bool ResolveDataTypes(CParameterDataTypes& types);
     bool LinkParameterEntry(CParameterEntry& entry);
     bool LinkUnit(CParameterUnit& unit);
@@ -173,8 +274,22 @@ private:
     bool ForEachChild(const CStdStr& name, const std::function<bool()>& item, bool step = false);
     // The uniqueIDRef of every child of the name, appended to the list; false when one lacks it.
     bool ReadIDRefs(const CStdStr& name, std::vector<CStdStr>& list);
-    // Logs "XDD reader: <element> in <item being read>: <reason>".
-    void LogLine(const CStdStr& element, const CStdStr& reason);
+    // Logs "XDD reader: <element> in <item being read>: <reason>" (at Error, or at Warning).
+    void LogLine(const CStdStr& element, const CStdStr& reason, bool warning = false);
+    // The number of an attribute (attribute set) or of a child element's text: decimal, or
+    // hexadecimal after "0x" or "#x", fitting bits as a signed or an unsigned number. False when
+    // missing; false with a log line when it is no number or does not fit.
+    bool ReadNumber(bool attribute, const CStdStr& name, int bits, int64_t* value);
+    // Counts copies of repeated items against kMaxRepeatedCopies; false with a log line beyond.
+    bool TakeCopies(size_t count, const CStdStr& element);
+    bool ReadDigitalPin(CDigitalInput& pin);
+    bool ReadPotentiometerRefs(CAnalogInput& input);
+    // The functionalityStates child of the current element: each state handed to add.
+    bool ReadFunctionalityStates(const std::function<void(int32_t, const CParameterReference&)>& add);
+    // The reference children of the element, in order, into the references; false at the first
+    // that is missing.
+    bool ReadReferenceChildren(const CStdStr& element, const std::vector<const char*>& names,
+                               const std::function<CParameterReference&(size_t)>& reference);
     // Logs as LogLine and marks the read as failed as a whole.
     void Refuse(const CStdStr& element, const CStdStr& reason);
     bool ReadValueConfigurationList(std::vector<std::unique_ptr<CParameterConfiguration>>& target);
@@ -195,6 +310,7 @@ private:
     int32_t m_position = 0;
     std::vector<CStdStr> m_logLines;
     bool m_malformed = false;
+    size_t m_copies = 0;  // of repeated items in this load
     int m_depth = 0;  // of valueConfiguration elements and math arguments being read
     CStdStr m_item;       // the innermost list item being read, named for the log lines
     CStdStr m_outerItem;  // and the outermost one

@@ -26,6 +26,7 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process)
     process->Clear();
     if (!m_handle.GoToChildElement("ApplicationProcess", 0))
     {
+        LogLine("ApplicationProcess", "missing");
         return false;
     }
     CParameterDataTypes types;

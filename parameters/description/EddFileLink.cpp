@@ -5,6 +5,8 @@
 #include "parameters/description/EddFile.h"
 
 #include "parameters/description/ApplicationProcess.h"
+#include "parameters/description/DataRecorder.h"
+#include "parameters/description/DataRecorderList.h"
 #include "parameters/description/DeviceManager.h"
 #include "parameters/description/ParameterCommError.h"
 #include "parameters/description/ParameterGroups.h"
@@ -52,7 +54,13 @@ bool CEddFile::ResolveReferences(CDeviceIdentity* identity, CDeviceManager* mana
     {
         linked = ResolveApplicationProcess(process->GetDataTypes(), process->GetUnits(), process->GetTemplates(),
                                            process->GetDictionary(), process->GetGroups(), manager->GetCommErrors());
+        linked = ResolveDeviceManager(*manager, *hardware, *process) && linked;
         bound = process->GetDictionary().ResolveAllReferences() != 0;
+        // Every recorder binds its channels and triggers again (not only the first).
+        for (const auto& recorder : manager->GetDataRecorders().GetRecorders())
+        {
+            bound = recorder->Bind() != 0 && bound;
+        }
     }
     m_handle.ResetCursor();
     m_language.clear();

@@ -2,6 +2,8 @@
 
 #include "parameters/model/CanBaudrate.h"
 
+#include <algorithm>
+
 CEdsDevice::CEdsDevice()
 {
     Reset();
@@ -50,4 +52,15 @@ void CEdsDevice::RemoveAllBaudRates()
 void CEdsDevice::AddBaudRate(int32_t kilobitsPerSecond)
 {
     m_baudRates.push_back(std::make_unique<CCanBaudrate>(kilobitsPerSecond));
+}
+
+void CEdsDevice::RemoveBaudRate(int32_t kilobitsPerSecond)
+{
+    const auto found = std::find_if(m_baudRates.begin(), m_baudRates.end(), [&](const auto& rate) {
+        return rate->GetKilobitsPerSecond() == kilobitsPerSecond;
+    });
+    if (found != m_baudRates.end())
+    {
+        m_baudRates.erase(found);
+    }
 }

@@ -24,6 +24,8 @@ public:
     void Reset();
     void RemoveAllBaudRates();
     void AddBaudRate(int32_t kilobitsPerSecond);
+    // Deletes the first rate of that value, if any.
+    void RemoveBaudRate(int32_t kilobitsPerSecond);
 
     const std::vector<std::unique_ptr<CCanBaudrate>>& GetBaudRates() const { return m_baudRates; }
 

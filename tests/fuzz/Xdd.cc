@@ -1,6 +1,7 @@
-// Fuzz target: a device description read from the input (parse, profile, application process,
-// link pass), then its dictionary converted by both converters and sorted. A failed read leaves
-// the application process empty; nothing crashes, whatever the input.
+// Fuzz target: a device description loaded whole from the input (parse, profile, the identity,
+// device manager, hardware and application process sections, link pass), then its dictionary
+// converted by both converters and sorted. A failed application process leaves no parameter
+// behind; nothing crashes, hangs or grows without bound, whatever the input.
 #include "core/od/ObjectDictionary.h"
 #include "parameters/description/ApplicationProcess.h"
 #include "parameters/description/DeviceHardware.h"
@@ -19,17 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDeviceManager manager;
     CDeviceHardware hardware;
     CApplicationProcess process;
-    if (!reader.ParseDocument(reinterpret_cast<const char*>(data), size) ||
-        !reader.ReadProfile("en", nullptr, &identity, &manager, &hardware, &process))
-    {
-        return 0;
-    }
-    if (!reader.ReadApplicationProcess(&process))
-    {
-        FuzzCheck(process.GetDictionary().GetEntries().empty(), "a failed read leaves no parameter behind");
-        return 0;
-    }
-    reader.ResolveReferences(&identity, &manager, &hardware, &process);
+    bool linked = false;
+    const bool read = reader.Load(reinterpret_cast<const char*>(data), size, &identity, &manager, &hardware,
+                                  &process, &linked);
+    FuzzCheck(read || !reader.GetLogLines().empty(), "a load that fails says why");
     CStandardParameterDictionaryConverter standard;
     CLegacyParameterDictionaryConverter legacy;
     for (CParameterDictionaryConverter* converter : {static_cast<CParameterDictionaryConverter*>(&standard),

@@ -8,6 +8,7 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$folder/generate_xdd.py" "$work"
 cmp "$work/generated.xdd" "$folder/generated.xdd"
 cmp "$work/generated.expected" "$folder/generated.expected"
+cmp "$work/sections.xdd" "$folder/sections.xdd"
 for file in "$folder"/*.xdd; do
   xmllint --noout "$file"
 done

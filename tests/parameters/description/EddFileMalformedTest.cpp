@@ -1,5 +1,6 @@
 // Malformed descriptions: each fails the read with a log line naming the element, does not crash
 // or recurse without bound, and leaves nothing in the caller's application process.
+#include "parameters/description/DeviceDiagnosis.h"
 #include "parameters/model/ParameterDataTypes.h"
 #include "parameters/model/ParameterEntry.h"
 #include "parameters/model/ParameterTemplates.h"
@@ -182,4 +183,95 @@ TEST(EddFileMalformed, AConditionOnTheParameterItGatesStopsAtThePropagationDepth
     std::vector<double> allowed;
     load.Entry("P")->GetAllowedValues(&allowed);
     EXPECT_GT(CPropagationDepth::GetStopCount(), stopsBefore);
+}
+
+namespace
+{
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+    {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+} // namespace
+
+TEST(XddMalformed, EverySectionGivesItsFalseAnswerAndALogLine)
+{
+    const std::string whole = XddTest::ReadFile(XddTest::DataPath("sections.xdd"));
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::string logged;
+        bool read;
+    } cases[] = {
+        {"misspelt section", {{"<DeviceManager>", "<deviceManager>"}, {"</DeviceManager>", "</deviceManager>"}},
+         "DeviceManager: missing", false},
+        {"misspelt hardware", {{"<DeviceHardware>", "<Devicehardware>"}, {"</DeviceHardware>", "</Devicehardware>"}},
+         "DeviceHardware: missing", false},
+        {"bit that is no number", {{"bit=\"3\"", "bit=\"three\""}}, "\"three\" is no 32-bit number", true},
+        {"bit beyond 32 bits", {{"bit=\"3\"", "bit=\"0x1FFFFFFFF\""}}, "is no 32-bit number", true},
+        {"granularity beyond 8 bits", {{"<granularity>8<", "<granularity>300<"}}, "\"300\" is no 8-bit number", true},
+        {"connector index of letters", {{"index=\"#x01\"", "index=\"#xZZ\""}}, "\"#xZZ\" is no 32-bit number", false},
+        {"selection value with a fraction", {{"selectionValue=\"2\"", "selectionValue=\"2.5\""}}, "\"2.5\" is no",
+         true},
+        {"product code of letters", {{"ProductCode=\"#x00030924\"", "ProductCode=\"#xG\""}}, "Type", true},
+        {"error code beyond 32 bits", {{"0x05030000", "0x105030000"}}, "is no 32-bit number", true},
+        {"rate neither true nor false", {{"<baudRate_10>true", "<baudRate_10>yes"}}, "baudRate_10", true},
+        {"kind of access in lower case",
+         {{"<connectors uniqueID=\"X\" kindOfAccess=\"Axis\"", "<connectors uniqueID=\"X\" kindOfAccess=\"axis\""}},
+         "kindOfAccess \"axis\"", false},
+        {"recorder configuration without mode", {{"<acquisitionMode>singleTrigger</acquisitionMode>", ""}},
+         "dataRecorder", true},
+        {"trigger attribute of type list", {{"type=\"edit\"", "type=\"list\""}}, "type \"list\" is not edit", true},
+        {"user level without uniqueID", {{"<userLevel uniqueID=\"Operator\">", "<userLevel>"}}, "no uniqueID", false},
+        {"boot strap beyond 8 bytes", {{"#x0010800010108000", "#x001080001010800011"}}, "BootStrap", true},
+        {"version beyond 16 bits", {{">0x0201<", ">0x10201<"}}, "is no version number", true},
+    };
+    for (const auto& test : cases)
+    {
+        std::string document = whole;
+        for (const auto& [from, to] : test.edits)
+        {
+            ASSERT_NE(document.find(from), std::string::npos) << test.name;
+            document = ReplaceFirst(document, from, to);
+        }
+        XddTest::SWholeLoad load(document);
+        EXPECT_EQ(load.read, test.read) << test.name;
+        EXPECT_TRUE(load.Logged(test.logged)) << test.name;
+        EXPECT_FALSE(load.process.GetDictionary().GetEntries().empty()) << test.name;
+    }
+    // Cut anywhere: never read, never a crash.
+    for (size_t cut = 1; cut < whole.size(); cut += whole.size() / 13)
+    {
+        XddTest::SWholeLoad load(whole.substr(0, cut));
+        EXPECT_FALSE(load.read) << cut;
+        EXPECT_TRUE(load.Logged("document")) << cut;
+    }
+}
+
+TEST(XddMalformed, CopiesOfRepeatedItemsAreBounded)
+{
+    // 400 solutions beside 300 histories would make 120,000 copies: the histories beyond the
+    // bound are refused with a log line.
+    std::string diagnosis = "<deviceDiagnosis>";
+    for (int k = 0; k < 400; ++k)
+    {
+        diagnosis += "<deviceErrorSolution><wizard type=\"tuning\"/><enumEntryIDRef uniqueIDRef=\"E\"/>"
+                     "</deviceErrorSolution>";
+    }
+    for (int k = 0; k < 300; ++k)
+    {
+        diagnosis += "<deviceDiagnosisHistory uniqueID=\"H" + std::to_string(k) +
+                     "\"><paramMaximumMessages/><paramNewestMessage/><paramLastMessage/>"
+                     "<paramFirstMessageBuffer/></deviceDiagnosisHistory>";
+    }
+    XddTest::SWholeLoad load(
+        XddTest::Sections("", XddTest::Manager(diagnosis + "</deviceDiagnosis>"), "<DeviceHardware/>", ""));
+    const auto& histories = load.manager.GetDiagnosis().Histories();
+    EXPECT_EQ(histories.size(), CEddFile::kMaxRepeatedCopies / 400);
+    EXPECT_TRUE(load.Logged("copies of repeated items"));
 }

@@ -3,11 +3,15 @@
 // body into a whole document.
 #pragma once
 
+#include "core/od/ObjectDictionary.h"
+#include "core/od/ObjectEntry.h"
 #include "parameters/description/ApplicationProcess.h"
 #include "parameters/description/DeviceHardware.h"
 #include "parameters/description/DeviceIdentity.h"
 #include "parameters/description/DeviceManager.h"
 #include "parameters/description/EddFile.h"
+#include "parameters/description/LegacyParameterDictionaryConverter.h"
+#include "parameters/description/StandardParameterDictionaryConverter.h"
 #include "parameters/model/ParameterDictionary.h"
 #include "parameters/model/ParameterEntry.h"
 
@@ -72,6 +76,95 @@ struct SLoad
         return false;
     }
 };
+
+// What the description file does with a converter: every top-level entry in list order, stopping
+// at the first that fails, then the sort.
+inline bool Convert(CApplicationProcess& process, CParameterDictionaryConverter& converter, CObjectDictionary& objects)
+{
+    converter.SetTemplates(&process.GetTemplates());
+    objects.Clear();
+    bool converted = true;
+    for (const auto& entry : process.GetDictionary().GetEntries())
+    {
+        if (!converter.ConvertEntry(entry.get(), &objects))
+        {
+            converted = false;
+            break;
+        }
+    }
+    return objects.Sort() && converted;
+}
+
+// The converters by kind: 1 standard, 2 legacy.
+inline std::unique_ptr<CParameterDictionaryConverter> MakeConverter(int kind)
+{
+    if (kind == 1)
+    {
+        return std::make_unique<CStandardParameterDictionaryConverter>();
+    }
+    return std::make_unique<CLegacyParameterDictionaryConverter>();
+}
+
+// One line per object entry of a converted dictionary: what a DCF would say of it.
+inline std::string DumpObjects(const CObjectDictionary& objects)
+{
+    std::ostringstream dump;
+    for (const auto& base : objects.GetEntries())
+    {
+        dump << base->m_index << ' ' << int(base->m_objectType) << ' ' << base->m_parameterName;
+        if (const auto* entry = dynamic_cast<const CObjectEntry*>(base.get()))
+        {
+            dump << ' ' << int(entry->m_subIndex) << ' ' << entry->m_dataType << ' ' << entry->m_accessType << ' '
+                 << entry->m_defaultValue << ' ' << entry->m_lowLimit << ' ' << entry->m_highLimit << ' '
+                 << entry->m_objFlags;
+        }
+        dump << '\n';
+    }
+    return dump.str();
+}
+
+// A whole load through CEddFile::Load into records the test keeps.
+struct SWholeLoad
+{
+    CEddFile reader;
+    CDeviceIdentity identity;
+    CDeviceManager manager;
+    CDeviceHardware hardware;
+    CApplicationProcess process;
+    bool read = false;
+    bool linked = false;
+
+    explicit SWholeLoad(const std::string& document)
+    {
+        read = reader.Load(document.data(), document.size(), &identity, &manager, &hardware, &process, &linked);
+    }
+
+    bool Logged(const std::string& part) const
+    {
+        for (const CStdStr& line : reader.GetLogLines())
+        {
+            if (line.find(part) != std::string::npos)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A document of the four sections, each given whole (an empty text leaves the section out).
+inline std::string Sections(const std::string& identity, const std::string& manager, const std::string& hardware,
+                            const std::string& process)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ISO15745ProfileContainer><Profile><ProfileBody>" +
+           identity + manager + hardware + process + "</ProfileBody></Profile></ISO15745ProfileContainer>";
+}
+
+// A DeviceManager element holding the children and an empty user level list.
+inline std::string Manager(const std::string& children)
+{
+    return "<DeviceManager>" + children + "<userLevelList/></DeviceManager>";
+}
 
 // A parameter element with the given uniqueID, index, sub-index children and further children.
 inline std::string Parameter(const std::string& uniqueID, const std::string& index, const std::string& subIndex,

@@ -67,34 +67,6 @@ std::vector<SExpected> ReadExpected()
     return rows;
 }
 
-// What the description file does with a converter: every top-level entry in list order, stopping
-// at the first that fails, then the sort.
-bool Convert(SLoad& load, CParameterDictionaryConverter& converter, CObjectDictionary& objects)
-{
-    converter.SetTemplates(&load.process.GetTemplates());
-    objects.Clear();
-    bool converted = true;
-    for (const auto& entry : load.Dictionary().GetEntries())
-    {
-        if (!converter.ConvertEntry(entry.get(), &objects))
-        {
-            converted = false;
-            break;
-        }
-    }
-    return objects.Sort() && converted;
-}
-
-// The converters by kind: 1 standard, 2 legacy.
-std::unique_ptr<CParameterDictionaryConverter> MakeConverter(int kind)
-{
-    if (kind == 1)
-    {
-        return std::make_unique<CStandardParameterDictionaryConverter>();
-    }
-    return std::make_unique<CLegacyParameterDictionaryConverter>();
-}
-
 bool IsSorted(const CObjectDictionary& objects)
 {
     const auto& entries = objects.GetEntries();
@@ -190,8 +162,8 @@ TEST(XddRoad, GeneratedDescriptionConvertsToItsExpectedObjects)
     {
         SCOPED_TRACE(kind == 1 ? "standard" : "legacy");
         CObjectDictionary objects;
-        std::unique_ptr<CParameterDictionaryConverter> converter = MakeConverter(kind);
-        ASSERT_TRUE(Convert(load, *converter, objects));
+        std::unique_ptr<CParameterDictionaryConverter> converter = XddTest::MakeConverter(kind);
+        ASSERT_TRUE(XddTest::Convert(load.process, *converter, objects));
         EXPECT_TRUE(IsSorted(objects));
         EXPECT_EQ(objects.GetEntries().size(), rows.size());
         for (const SExpected& row : rows)
@@ -261,9 +233,9 @@ TEST(XddRoad, HandWrittenDescriptionConvertsByEachConvertersRules)
     {
         SCOPED_TRACE(kind == 1 ? "standard" : "legacy");
         CObjectDictionary objects;
-        std::unique_ptr<CParameterDictionaryConverter> converter = MakeConverter(kind);
+        std::unique_ptr<CParameterDictionaryConverter> converter = XddTest::MakeConverter(kind);
         // The noAccess parameter is left out; the dictionary still converts whole.
-        ASSERT_TRUE(Convert(load, *converter, objects));
+        ASSERT_TRUE(XddTest::Convert(load.process, *converter, objects));
         EXPECT_TRUE(IsSorted(objects));
         EXPECT_EQ(objects.FindEntry(0x2203, 0), nullptr);
         for (const SObjectCase& item : cases)
