@@ -14,6 +14,9 @@ namespace
 constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kAbortCode = 0xFFFFFFFF;
 constexpr uint32_t kFmmuSize = 16;
+// The most bytes one segment of the family's command set counts (its control byte has 6 bits);
+// the lower layer refuses a segment asked for more.
+constexpr uint32_t kMaxSegmentSize = 63;
 constexpr const char* kEtherCatStack = "EtherCAT-CoE";
 
 constexpr CGatewayKMXtoKora3::SCommandIds kKora3CommandIds = {
@@ -354,7 +357,7 @@ int CGatewayKMXtoKora3::ReadObjectSegmented(const SDcsRoute& route, uint16_t ind
             *bytesRead = count;
             return 0;
         }
-        const uint32_t room = length - count;
+        const uint32_t room = std::min(length - count, kMaxSegmentSize);
         dataRead = 0;
         if (!DcsSegmentRead(route, toggle, &more, buffer + count, room, &dataRead, errorInfo))
         {
@@ -432,18 +435,27 @@ int CGatewayKMXtoKora3::WriteObjectSegmented(const SDcsRoute& route, uint16_t in
         }
         const uint32_t remaining = length - count;
         const bool more = dataSizeMax < remaining;
+        // No segment longer than the lower layer takes.
+        const uint32_t offered = std::min(remaining, dataSizeMax != 0 ? dataSizeMax : kMaxSegmentSize);
         dataWritten = 0;
-        if (!DcsSegmentWrite(route, toggle, more, data + count, remaining, &dataWritten, &dataSizeMax, errorInfo))
+        uint32_t segmentSizeMax = 0;
+        if (!DcsSegmentWrite(route, toggle, more, data + count, offered, &dataWritten, &segmentSizeMax, errorInfo))
         {
             *bytesWritten = count;
             return 0;
         }
         // A step that takes nothing would repeat for ever; one that takes more than offered
         // cannot be true.
-        if (dataWritten == 0 || dataWritten > remaining)
+        if (dataWritten == 0 || dataWritten > offered)
         {
             *bytesWritten = count;
             return FailTransfer(route, index, subIndex, ErrorCode::kBadDataSizeReceived, errorInfo);
+        }
+        // A lower layer that reports no limit with a segment keeps the one it reported before;
+        // taken as 0, every later segment would announce more to come and the transfer never end.
+        if (segmentSizeMax != 0)
+        {
+            dataSizeMax = segmentSizeMax;
         }
         count += dataWritten;
         toggle = !toggle;

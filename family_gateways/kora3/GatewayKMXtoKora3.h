@@ -101,15 +101,16 @@ public:
     // --- Object access. No manager: 0x10000001.
     // Any length: up to 4 bytes one expedited read (bytesRead = length); longer ones segmented,
     // refused with 0x1000000D while the gateway's mode is not 0 and ended by an abort with that
-    // code when the mode is set between segments. The device decides how much each segment
-    // carries; the read stops at its last segment, at a full buffer or once completeSize bytes
-    // arrived. A device that counts more bytes than there is room for, or sends an empty segment
+    // code when the mode is set between segments. Each segment asks for the room left, at most 63
+    // bytes; the device decides how much it carries. The read stops at its last segment, at a full
+    // buffer or once completeSize bytes arrived. A device that counts more bytes than there is room for, or sends an empty segment
     // that is not its last, fails the read with 0x51000001 after an abort.
     int ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t length,
                    uint32_t* bytesRead, CErrorInfo* errorInfo);
-    // Any length: up to 4 bytes one expedited write; longer ones segmented, every step offering
-    // all the bytes still to go (the lower layer takes what fits), with the same abort rule. A
-    // step that takes no byte or more than offered fails with 0x51000001 after an abort.
+    // Any length: up to 4 bytes one expedited write; longer ones segmented: the initiate step
+    // offers all the data, every later step the bytes still to go up to the dataSizeMax the lower
+    // layer reported (63 without one), with the same abort rule. A step that takes no byte or
+    // more than offered fails with 0x51000001 after an abort.
     int WriteObjectAnySize(const SDcsRoute& route, uint16_t index, uint8_t subIndex, const void* data,
                            uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo);
     // One expedited write of 1, 2 or 4 bytes; no manager: 0x10000001.
