@@ -153,6 +153,30 @@ TEST_F(Kora3BaseTest, SetObjectOfThreeBytesIsOneWriteAndOfEightASegmentedWriteCa
     EXPECT_EQ(m_dcs.Object(0x2201, 0).value, eight);
 }
 
+TEST_F(Kora3BaseTest, SegmentsKeepToTheLimitOfTheInitiateStepWhenLaterStepsReportNone)
+{
+    m_dcs.SetObject(0x2201, 0, {});
+    m_dcs.m_initiateWriteBytes = 0;
+    m_dcs.m_writeSegmentMax = 7;
+    m_dcs.m_segmentReportsSizeMax = false;
+    const std::vector<uint8_t> data = Bytes(20);
+    CErrorInfo errorInfo;
+    uint32_t written = 0;
+    EXPECT_EQ(m_gateway.WriteObjectAnySize({&m_dcs, D::kHandle, 0}, 0x2201, 0, data.data(), 20, &written,
+                                           &errorInfo),
+              1);
+    EXPECT_EQ(written, 20U);
+    const auto segments = m_dcs.CallsOf(D::kSegmentWrite);
+    ASSERT_EQ(segments.size(), 3U);
+    EXPECT_EQ(segments[0].size, 7U);
+    EXPECT_EQ(segments[1].size, 7U);
+    EXPECT_EQ(segments[2].size, 6U);
+    EXPECT_TRUE(segments[0].moreSegments);
+    EXPECT_TRUE(segments[1].moreSegments);
+    EXPECT_FALSE(segments[2].moreSegments);
+    EXPECT_EQ(m_dcs.Object(0x2201, 0).value, data);
+}
+
 TEST_F(Kora3BaseTest, SegmentWriteThatTakesNothingIsAbortedInsteadOfRepeated)
 {
     m_dcs.SetObject(0x2201, 0, {});

@@ -361,7 +361,10 @@ bool CScriptedKora3Dcs::InitiateSegmentedWrite(CCommandRoot& command, const SCal
 
 bool CScriptedKora3Dcs::SegmentWrite(CCommandRoot& command, const SCall& call)
 {
-    if (m_transferPosition >= m_transferSize)
+    // A segment longer than the limit, or one that ends a transfer still short of bytes, is
+    // refused as the serial route refuses it.
+    if (m_transferPosition >= m_transferSize || call.size > m_writeSegmentMax ||
+        (!call.moreSegments && m_transferPosition + call.size < m_transferSize))
     {
         return Answer(command, false, kNoTransfer);
     }
@@ -375,7 +378,7 @@ bool CScriptedKora3Dcs::SegmentWrite(CCommandRoot& command, const SCall& call)
                           call.data.begin() + std::min<size_t>(taken, call.data.size()));
     m_transferPosition += taken;
     Return(command, 1, taken);
-    Return(command, 2, m_writeSegmentMax);
+    Return(command, 2, m_segmentReportsSizeMax ? m_writeSegmentMax : 0U);
     if (m_transferPosition >= m_transferSize)
     {
         m_objects[m_transferKey].value = m_transferData;

@@ -109,6 +109,8 @@ public:
     uint32_t m_readSegmentSize = 7;
     uint32_t m_initiateWriteBytes = 4;
     uint32_t m_writeSegmentMax = 7;
+    // Whether segment writes report the dataSizeMax too (false: 0, as the serial route does).
+    bool m_segmentReportsSizeMax = true;
     // Scripted counts the next segment writes report as written (none left: what fits).
     std::deque<uint32_t> m_segmentWriteCounts;
     // Whether the initiate read announces the object's size (false: completeSize 0).
