@@ -2,6 +2,9 @@
 
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
+#include "family_gateways/kora3/GatewayAxisToKora3.h"
+#include "family_gateways/kora3/GatewayControllerToKora3.h"
+#include "family_gateways/kora3/GatewayDrive3ToKora3.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
@@ -69,7 +72,7 @@ constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
 constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"PRAX2", nullptr},
     {"BREL", nullptr},
-    {"KORA3", nullptr},
+    {"KORA3", MakeGateway<CGatewayDrive3ToKora3>},
     {"KORA4", MakeGateway<CGatewayDrive3ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive3ToQuel>},
     {"TORV", MakeGateway<CGatewayDrive3ToTorv>},
@@ -80,7 +83,7 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
 constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"PRAX2", nullptr},
     {"BREL", nullptr},
-    {"KORA3", nullptr},
+    {"KORA3", MakeGateway<CGatewayControllerToKora3>},
     {"KORA4", MakeGateway<CGatewayControllerToKora4>},
     {"TORV", MakeGateway<CGatewayControllerToTorv>},
     {"VINTO", MakeGateway<CGatewayControllerToVinto>},
@@ -89,7 +92,7 @@ constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
 constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
     {"PRAX2", nullptr},
     {"BREL", nullptr},
-    {"KORA3", nullptr},
+    {"KORA3", MakeGateway<CGatewayAxisToKora3>},
     {"KORA4", MakeGateway<CGatewayAxisToKora4>},
     {"TORV", MakeGateway<CGatewayAxisToTorv>},
     {"VINTO", MakeGateway<CGatewayAxisToVinto>},

@@ -184,7 +184,7 @@ bool CSimDevice::RunCommandWrite(uint16_t index, uint8_t subIndex, const std::ve
         }
         else
         {
-            m_storedValues.clear();
+            ForgetStoredParameters();
         }
         return true;
     }

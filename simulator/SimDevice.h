@@ -68,6 +68,9 @@ protected:
     void ClearErrorRegister();
     // The time of the last Advance.
     uint64_t GetNow() const { return m_now; }
+    // What "save" and "load" do, for a family that takes them at objects of its own.
+    void SaveParameters();
+    void ForgetStoredParameters() { m_storedValues.clear(); }
 
     CSimObjectDictionary m_dictionary;
 
@@ -77,7 +80,6 @@ private:
     bool RunCommandWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value, uint32_t& code);
     // The simulator's control object: sub 3 sets the object that sub 2 names to a value.
     uint32_t SetTargetValue(uint64_t value);
-    void SaveParameters();
     void ClearErrorHistory();
 
     CSimDiagnosisHistory m_diagnosisHistory;

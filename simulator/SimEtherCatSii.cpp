@@ -9,6 +9,8 @@ constexpr uint32_t kSizeWord = 0x3E;
 constexpr uint32_t kVersionWord = 0x3F;
 constexpr uint32_t kFirstCategory = 0x40;
 constexpr uint16_t kCategoryEnd = 0xFFFF;
+constexpr uint16_t kStringsCategory = 10;
+constexpr uint16_t kGeneralCategory = 30;
 
 // The mailboxes a family's slave has: standard receive and send, bootstrap receive and send.
 struct SFamilyMailboxes
@@ -71,6 +73,40 @@ CSimEtherCatSii::CSimEtherCatSii(const CStdStr& family, const CSimDevice& device
     m_words[kSizeWord] = 1;
     m_words[kVersionWord] = 1;
     m_words[kFirstCategory] = kCategoryEnd;
+    if (family.CompareNoCase("Kora3") == 0)
+    {
+        PutNameCategories(device);
+    }
+}
+
+void CSimEtherCatSii::PutNameCategories(const CSimDevice& device)
+{
+    // The strings category holds the device name (0x1008) as string 1; the general category
+    // names it as the device's name (its byte 2).
+    std::vector<uint8_t> name;
+    if (device.ReadObject(0x1008, 0, name) != 0)
+    {
+        name.clear();
+    }
+    name.resize(std::min<size_t>(name.size(), 64));
+    std::vector<uint8_t> strings = {1, static_cast<uint8_t>(name.size())};
+    strings.insert(strings.end(), name.begin(), name.end());
+    std::vector<uint8_t> general(32, 0);
+    general[2] = 1;
+    uint32_t word = kFirstCategory;
+    for (const auto& [type, data] : {std::pair<uint16_t, std::vector<uint8_t>>{kStringsCategory, strings},
+                                     std::pair<uint16_t, std::vector<uint8_t>>{kGeneralCategory, general}})
+    {
+        const auto words = static_cast<uint16_t>((data.size() + 1) / 2);
+        m_words[word] = type;
+        m_words[word + 1] = words;
+        for (size_t position = 0; position < data.size(); ++position)
+        {
+            m_words[word + 2 + position / 2] |= static_cast<uint16_t>(data[position] << (8 * (position % 2)));
+        }
+        word += 2U + words;
+    }
+    m_words[word] = kCategoryEnd;
 }
 
 void CSimEtherCatSii::PutDoubleWord(uint32_t wordAddress, uint32_t value)

@@ -3,7 +3,8 @@
 // id, product code, revision number, serial number, two words each, from the device's identity
 // object 0x1018), the bootstrap mailboxes at words 0x14 to 0x17 and the standard mailboxes at
 // 0x18 to 0x1B (receive offset and size, then send offset and size, per family), the EEPROM size
-// at word 0x3E and an empty category list from word 0x40.
+// at word 0x3E and a category list from word 0x40 (empty but for Kora3, whose strings and general
+// categories name the device).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -40,6 +41,8 @@ public:
 
 private:
     void PutDoubleWord(uint32_t wordAddress, uint32_t value);
+    // Kora3: the strings (10) and general (30) categories that name the device.
+    void PutNameCategories(const CSimDevice& device);
 
     std::vector<uint16_t> m_words;
 };

@@ -8,6 +8,7 @@
 
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
+#include "family_gateways/DcsRoute.h"
 #include "family_gateways/HandedDownStack.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
@@ -16,15 +17,6 @@
 
 class CCommandRoot;
 class CDeviceCommandSetManager;
-
-// Where the device commands of one KMX command go: the DCS manager, the DCS handle and the
-// transaction handle the virtual device passed along.
-struct SDcsRoute
-{
-    CDeviceCommandSetManager* dcsManager = nullptr;
-    uint32_t dcsHandle = 0;
-    uintptr_t transactionHandle = 0;
-};
 
 class CGatewayKMXtoTorvFamily : public CGatewayKMXtoDCS
 {

@@ -1,0 +1,429 @@
+#include "tests/family_gateways/kora3/ScriptedKora3Dcs.h"
+
+#include "core/command/LayerParameterStack.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kInstanceKey = 0x7E53;
+constexpr uint32_t kNoObject = 0x06020000;
+constexpr uint32_t kNoTransfer = 0x05040001;
+constexpr uint16_t kSiiControl = 0x0502;
+constexpr uint16_t kSiiData = 0x0508;
+
+uint32_t Key(uint16_t index, uint8_t subIndex)
+{
+    return (static_cast<uint32_t>(index) << 8) | subIndex;
+}
+
+template <class TValue>
+TValue Input(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
+{
+    std::vector<uint8_t> bytes(command.GetParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+template <class TValue>
+void Return(CCommandRoot& command, int index, TValue value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
+{
+    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
+}
+
+uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
+    return value;
+}
+
+bool Answer(CCommandRoot& command, bool ok, uint32_t code)
+{
+    CErrorInfo errorInfo;
+    if (!ok)
+    {
+        errorInfo.SetError(code);
+    }
+    command.SetResult(ok, &errorInfo);
+    return ok;
+}
+
+bool HasStationId(const CCommandRoot& command)
+{
+    uint16_t stationId = 0;
+    const CLayerParameterStack* stack = command.GetLayerParameterStack();
+    return stack != nullptr && stack->GetParameter(Layer::Device, "StationId", &stationId, sizeof(stationId));
+}
+}
+
+CScriptedKora3Dcs::CScriptedKora3Dcs() : CDeviceCommandSetManager(kInstanceKey)
+{
+}
+
+void CScriptedKora3Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+{
+    m_objects[Key(index, subIndex)].value = std::move(value);
+}
+
+CScriptedKora3Dcs::SObject& CScriptedKora3Dcs::Object(uint16_t index, uint8_t subIndex)
+{
+    return m_objects[Key(index, subIndex)];
+}
+
+uint32_t CScriptedKora3Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
+{
+    const auto found = m_objects.find(Key(index, subIndex));
+    return found != m_objects.end() ? LittleEndian(found->second.value) : 0;
+}
+
+std::vector<CScriptedKora3Dcs::SCall> CScriptedKora3Dcs::CallsOf(uint32_t commandId) const
+{
+    std::vector<SCall> calls;
+    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
+                 [commandId](const SCall& call) { return call.commandId == commandId; });
+    return calls;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora3Dcs::Writes() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+    for (const SCall& call : CallsOf(kWriteObject))
+    {
+        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
+    }
+    return writes;
+}
+
+std::vector<uint32_t> CScriptedKora3Dcs::Reads() const
+{
+    std::vector<uint32_t> reads;
+    for (const SCall& call : CallsOf(kReadObject))
+    {
+        reads.push_back(Key(call.index, call.subIndex));
+    }
+    return reads;
+}
+
+bool CScriptedKora3Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_stackName;
+    return true;
+}
+
+bool CScriptedKora3Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_interfaceName;
+    return true;
+}
+
+bool CScriptedKora3Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout,
+                                                 CErrorInfo* errorInfo)
+{
+    if (!m_settingsReadable)
+    {
+        if (errorInfo != nullptr)
+        {
+            errorInfo->SetError(0x10000003);
+        }
+        return false;
+    }
+    *baudrate = m_baudrate;
+    *timeout = m_timeout;
+    return true;
+}
+
+bool CScriptedKora3Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    m_baudrate = baudrate;
+    m_timeout = timeout;
+    return true;
+}
+
+bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
+{
+    if (command == nullptr || handle != kHandle)
+    {
+        return false;
+    }
+    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
+    {
+        m_clock->Advance(m_millisecondsPerCommand);
+    }
+    SCall call;
+    call.commandId = command->GetCommandId();
+    call.hasStationId = HasStationId(*command);
+    call.stackTimeout = m_timeout;
+    call.atMilliseconds = CDvxClock::NowMilliseconds();
+    switch (call.commandId)
+    {
+    case kReadObject:
+    case kInitiateSegmentedRead:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.size = Input<uint32_t>(*command, 2);
+        break;
+    case kWriteObject:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        call.size = Input<uint32_t>(*command, 3);
+        break;
+    case kInitiateSegmentedWrite:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.completeSize = Input<uint32_t>(*command, 2);
+        call.size = Input<uint32_t>(*command, 3);
+        call.data = InputBytes(*command, 4);
+        break;
+    case kSegmentRead:
+        call.toggle = Input<uint32_t>(*command, 0) != 0;
+        call.size = Input<uint32_t>(*command, 1);
+        break;
+    case kSegmentWrite:
+        call.toggle = Input<uint32_t>(*command, 0) != 0;
+        call.moreSegments = Input<uint32_t>(*command, 1) != 0;
+        call.size = Input<uint32_t>(*command, 2);
+        call.data = InputBytes(*command, 3);
+        break;
+    case kAbortTransfer:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.size = Input<uint32_t>(*command, 2);
+        break;
+    case kReadRegister:
+        call.index = Input<uint16_t>(*command, 0);
+        call.size = Input<uint16_t>(*command, 1);
+        break;
+    case kWriteRegister:
+        call.index = Input<uint16_t>(*command, 0);
+        call.size = Input<uint16_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        break;
+    case kChangeEsmState:
+        call.size = Input<uint16_t>(*command, 0);
+        break;
+    default:
+        break;
+    }
+    m_calls.push_back(call);
+    if (m_intercept && m_intercept(*command, call))
+    {
+        return command->GetStatus() == CommandStatus::Successful;
+    }
+    return Dispatch(*command, call);
+}
+
+bool CScriptedKora3Dcs::Dispatch(CCommandRoot& command, const SCall& call)
+{
+    switch (call.commandId)
+    {
+    case kReadObject:
+        return ReadObject(command, call);
+    case kWriteObject:
+        return WriteObject(command, call);
+    case kInitiateSegmentedRead:
+        return InitiateSegmentedRead(command, call);
+    case kSegmentRead:
+        return SegmentRead(command, call);
+    case kInitiateSegmentedWrite:
+        return InitiateSegmentedWrite(command, call);
+    case kSegmentWrite:
+        return SegmentWrite(command, call);
+    case kReadRegister:
+        return ReadRegister(command, call);
+    case kWriteRegister:
+        return WriteRegister(command, call);
+    default:
+        return Answer(command, true, 0);
+    }
+}
+
+bool CScriptedKora3Dcs::ReadObject(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    if (found->second.readError != 0)
+    {
+        return Answer(command, false, found->second.readError);
+    }
+    const size_t size = std::min<size_t>(found->second.value.size(), call.size);
+    ReturnBytes(command, 1, found->second.value.data(), size);
+    return Answer(command, true, 0);
+}
+
+void CScriptedKora3Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
+{
+    m_objects[Key(index, subIndex)].value = value;
+    uint16_t statusword = 0;
+    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
+        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
+    {
+        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
+    }
+}
+
+bool CScriptedKora3Dcs::WriteObject(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    const SObject& object = found->second;
+    std::vector<uint8_t> data = call.data;
+    data.resize(call.size);
+    if (object.writeError != 0 &&
+        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
+                                                   LittleEndian(data)) != object.refusedValues.end()))
+    {
+        return Answer(command, false, object.writeError);
+    }
+    Store(call.index, call.subIndex, data);
+    Return(command, 1, call.size);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora3Dcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    m_transferData = found->second.value;
+    m_transferSize = static_cast<uint32_t>(m_transferData.size());
+    m_transferPosition = std::min({m_initiateReadBytes, m_transferSize, call.size});
+    Return(command, 1, m_announceSize ? m_transferSize : 0U);
+    Return(command, 2, m_transferPosition);
+    ReturnBytes(command, 3, m_transferData.data(), m_transferPosition);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora3Dcs::SegmentRead(CCommandRoot& command, const SCall& call)
+{
+    if (!m_segmentAnswers.empty())
+    {
+        const SSegmentAnswer answer = m_segmentAnswers.front();
+        m_segmentAnswers.pop_front();
+        Return(command, 1, static_cast<uint32_t>(answer.moreSegments ? 1 : 0));
+        Return(command, 2, answer.dataRead);
+        ReturnBytes(command, 3, answer.data.data(), answer.data.size());
+        return Answer(command, true, 0);
+    }
+    const uint32_t count = std::min({m_readSegmentSize, m_transferSize - m_transferPosition, call.size});
+    const uint8_t* data = m_transferData.data() + m_transferPosition;
+    m_transferPosition += count;
+    Return(command, 1, static_cast<uint32_t>(m_transferPosition < m_transferSize ? 1 : 0));
+    Return(command, 2, count);
+    ReturnBytes(command, 3, data, count);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora3Dcs::InitiateSegmentedWrite(CCommandRoot& command, const SCall& call)
+{
+    if (m_objects.count(Key(call.index, call.subIndex)) == 0)
+    {
+        return Answer(command, false, kNoObject);
+    }
+    m_transferKey = Key(call.index, call.subIndex);
+    m_transferSize = call.completeSize;
+    const uint32_t taken = std::min<uint32_t>(m_initiateWriteBytes, static_cast<uint32_t>(call.data.size()));
+    m_transferData.assign(call.data.begin(), call.data.begin() + taken);
+    m_transferPosition = taken;
+    Return(command, 1, m_writeSegmentMax);
+    Return(command, 2, taken);
+    if (m_transferPosition >= m_transferSize)
+    {
+        m_objects[m_transferKey].value = m_transferData;
+    }
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora3Dcs::SegmentWrite(CCommandRoot& command, const SCall& call)
+{
+    // A segment longer than the limit, or one that ends a transfer still short of bytes, is
+    // refused as the serial route refuses it.
+    if (m_transferPosition >= m_transferSize || call.size > m_writeSegmentMax ||
+        (!call.moreSegments && m_transferPosition + call.size < m_transferSize))
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    uint32_t taken = std::min<uint32_t>(m_writeSegmentMax, static_cast<uint32_t>(call.data.size()));
+    if (!m_segmentWriteCounts.empty())
+    {
+        taken = m_segmentWriteCounts.front();
+        m_segmentWriteCounts.pop_front();
+    }
+    m_transferData.insert(m_transferData.end(), call.data.begin(),
+                          call.data.begin() + std::min<size_t>(taken, call.data.size()));
+    m_transferPosition += taken;
+    Return(command, 1, taken);
+    Return(command, 2, m_segmentReportsSizeMax ? m_writeSegmentMax : 0U);
+    if (m_transferPosition >= m_transferSize)
+    {
+        m_objects[m_transferKey].value = m_transferData;
+    }
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora3Dcs::ReadRegister(CCommandRoot& command, const SCall& call)
+{
+    std::vector<uint8_t> data(call.size, 0);
+    if (call.index == kSiiData)
+    {
+        for (uint32_t position = 0; position < call.size; ++position)
+        {
+            const uint32_t word = m_siiAddress + position / 2;
+            const uint16_t value = word < m_sii.size() ? m_sii[word] : 0;
+            data[position] = static_cast<uint8_t>(position % 2 == 0 ? value & 0xFF : value >> 8);
+        }
+    }
+    else if (call.index != kSiiControl)
+    {
+        const auto found = m_registers.find(call.index);
+        if (found == m_registers.end())
+        {
+            return Answer(command, false, kNoObject);
+        }
+        std::copy_n(found->second.begin(), std::min<size_t>(found->second.size(), data.size()), data.begin());
+    }
+    Return(command, 1, static_cast<uint16_t>(call.size));
+    ReturnBytes(command, 2, data.data(), data.size());
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora3Dcs::WriteRegister(CCommandRoot& command, const SCall& call)
+{
+    std::vector<uint8_t> data = call.data;
+    data.resize(call.size);
+    if (call.index == kSiiControl && data.size() == 6)
+    {
+        std::memcpy(&m_siiAddress, data.data() + 2, sizeof(m_siiAddress));
+    }
+    else if (call.index != kSiiControl)
+    {
+        m_registers[call.index] = data;
+    }
+    Return(command, 1, static_cast<uint16_t>(call.size));
+    return Answer(command, true, 0);
+}
