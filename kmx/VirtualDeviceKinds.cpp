@@ -2,6 +2,8 @@
 
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
+#include "family_gateways/dekt/GatewayDrive2ToDekt.h"
+#include "family_gateways/dekt/GatewayDrive3ToDekt.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
@@ -64,7 +66,7 @@ constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"VINTO", MakeGateway<CGatewayDrive2ToVinto>},
     {"BREL", nullptr},
     {"PRAX2", nullptr},
-    {"DEKT", nullptr},
+    {"DEKT", MakeGateway<CGatewayDrive2ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"PRAX2", nullptr},
@@ -75,7 +77,7 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"TORV", MakeGateway<CGatewayDrive3ToTorv>},
     {"VINTO", MakeGateway<CGatewayDrive3ToVinto>},
     {"SORIV", nullptr},
-    {"DEKT", nullptr},
+    {"DEKT", MakeGateway<CGatewayDrive3ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"PRAX2", nullptr},
