@@ -659,3 +659,46 @@ TEST_F(GatewayDriveToDektTest, WriteIfDifferentTalksToTheGatewayNodeAndLeavesThe
     EXPECT_TRUE(m_dcs.Calls().empty());
 }
 }
+
+TEST_F(GatewayDriveToDektTest, ReadDataBufferReadsTheRecordedSamplesOfTheActiveChannels)
+{
+    const struct
+    {
+        uint16_t channel;
+        uint16_t index;
+        uint8_t size;
+    } channels[] = {{1, 0x6064, 4}, {2, 0x6041, 2}};
+    for (const auto& channel : channels)
+    {
+        auto activate = Command(KmxCommandId::DataRecorder::kActivateChannel);
+        SetInputValue<uint16_t>(*activate, 0, channel.channel);
+        SetInputValue<uint16_t>(*activate, 1, channel.index);
+        SetInputValue<uint8_t>(*activate, 2, 0);
+        SetInputValue<uint8_t>(*activate, 3, channel.size);
+        ASSERT_TRUE(Run(*activate));
+    }
+    // Three samples of 6 bytes (a 4-byte and a 2-byte channel).
+    std::vector<uint8_t> memory(18);
+    for (size_t byte = 0; byte < memory.size(); ++byte)
+    {
+        memory[byte] = static_cast<uint8_t>(byte + 1);
+    }
+    m_dcs.SetObject(0x2706, 1, memory);
+    m_dcs.SetValue<uint16_t>(0x2701, 4, 256);
+    m_dcs.SetValue<uint16_t>(0x2705, 1, 3);
+
+    auto read = Command(KmxCommandId::DataRecorder::kReadDataBuffer);
+    SetInputValue<uint32_t>(*read, 0, 100);
+    ASSERT_TRUE(Run(*read)) << std::hex << ErrorCodeOf(*read);
+    std::vector<uint8_t> data(18);
+    read->GetReturnParameterData(0, data.data(), 18);
+    EXPECT_EQ(data, memory);
+    EXPECT_EQ(ReturnValue<uint32_t>(*read, 1), 18u);
+    EXPECT_EQ(ReturnValue<uint16_t>(*read, 3), 256);
+    EXPECT_EQ(ReturnValue<uint16_t>(*read, 4), 3);
+
+    auto small = Command(KmxCommandId::DataRecorder::kReadDataBuffer);
+    SetInputValue<uint32_t>(*small, 0, 17);
+    EXPECT_FALSE(Run(*small));
+    EXPECT_EQ(ErrorCodeOf(*small), ErrorCode::kBufferTooSmall);
+}
