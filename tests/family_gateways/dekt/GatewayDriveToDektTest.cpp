@@ -702,3 +702,29 @@ TEST_F(GatewayDriveToDektTest, ReadDataBufferReadsTheRecordedSamplesOfTheActiveC
     EXPECT_FALSE(Run(*small));
     EXPECT_EQ(ErrorCodeOf(*small), ErrorCode::kBufferTooSmall);
 }
+
+TEST_F(GatewayDriveToDektTest, CleanupThroughAGatewayAddressesTheGatewayNodeOnlyForItsOwnTransfers)
+{
+    m_dcs.SetHandleSetting("GatewayNodeId", {1});
+    m_dcs.SetHandleSetting("NodeId", {5});
+    m_dcs.SetValue<uint8_t>(0x1003, 0, 1);
+    m_dcs.SetValue<uint32_t>(0x1003, 1, 0x8120);
+    m_dcs.SetValue<uint16_t>(0x6041, 0, 0x0008);
+    m_dcs.m_commandNodeIds.clear();
+    auto cleanup = Command(KmxCommandId::Firmware::kCleanupCommunication, 0);
+    SetInputValue<uint32_t>(*cleanup, 0, 1);
+    ASSERT_TRUE(Run(*cleanup)) << std::hex << ErrorCodeOf(*cleanup);
+    ASSERT_FALSE(m_dcs.m_commandNodeIds.empty());
+    for (uint16_t node : m_dcs.m_commandNodeIds)
+    {
+        EXPECT_EQ(node, 1);
+    }
+    // The gateway's CAN controller was error passive: its fault is reset.
+    EXPECT_EQ(WrittenValues16(0x6040, 0), (std::vector<uint16_t>{0x0000, 0x0080}));
+    EXPECT_EQ(m_dcs.m_settingWrites, 0);
+    m_dcs.m_commandNodeIds.clear();
+    auto next = Command(KmxCommandId::Device::kGetDeviceType, 0);
+    Run(*next);
+    ASSERT_FALSE(m_dcs.m_commandNodeIds.empty());
+    EXPECT_NE(m_dcs.m_commandNodeIds.back(), 1);
+}
