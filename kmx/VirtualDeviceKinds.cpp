@@ -2,6 +2,8 @@
 
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
+#include "family_gateways/dekt/GatewayDrive2ToDekt.h"
+#include "family_gateways/dekt/GatewayDrive3ToDekt.h"
 #include "family_gateways/kora3/GatewayAxisToKora3.h"
 #include "family_gateways/kora3/GatewayControllerToKora3.h"
 #include "family_gateways/kora3/GatewayDrive3ToKora3.h"
@@ -67,7 +69,7 @@ constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"VINTO", MakeGateway<CGatewayDrive2ToVinto>},
     {"BREL", nullptr},
     {"PRAX2", nullptr},
-    {"DEKT", nullptr},
+    {"DEKT", MakeGateway<CGatewayDrive2ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"PRAX2", nullptr},
@@ -78,7 +80,7 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"TORV", MakeGateway<CGatewayDrive3ToTorv>},
     {"VINTO", MakeGateway<CGatewayDrive3ToVinto>},
     {"SORIV", nullptr},
-    {"DEKT", nullptr},
+    {"DEKT", MakeGateway<CGatewayDrive3ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"PRAX2", nullptr},

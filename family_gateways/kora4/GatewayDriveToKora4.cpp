@@ -74,10 +74,6 @@ constexpr Transfer kStartRecorder[] = {{kRecorderControl, 1, 2, 0, kRecorderStop
 constexpr Transfer kStopRecorder[] = {{kRecorderControl, 1, 2, 0, kRecorderStop}};
 constexpr Transfer kForceTrigger[] = {{kRecorderControl, 1, 2, 0, 3}};
 
-// Device and scanning: the device type, and the node id (4 bytes in the commands, 1 on the device).
-constexpr Transfer kDeviceType[] = {{0x1000, 0, 4, 4}};
-constexpr Transfer kNodeId[] = {{0x2000, 0, 1, 4}};
-
 // Motion: target reached (statusword bit 10), currents, position and velocities.
 constexpr Transfer kMovementState[] = {{kStatusword, 0, 2, 4, 0, false, 10}};
 constexpr Transfer kCurrentIs[] = {{0x30D1, 2, 4, 2}};
@@ -109,21 +105,14 @@ constexpr Transfer kHomePosition[] = {{0x30B0, 0, 4, 4}};
 
 using namespace KmxCommandId;
 
-// Every KMX id the gateway serves, in ascending id order, one block per command set. A row names
-// its handler, or (without one) the objects that answer the command.
+// Every KMX id the gateway serves beside the shared handlers' (CKora4DriveHandlers), in ascending id
+// order, one block per command set. A row names its handler, or (without one) the objects that
+// answer the command.
 constexpr Row kDispatchTable[] = {
     // Set 0x1 CanOpen
-    {CanOpen::kGetObject, &G::GetObject},
-    {CanOpen::kSetObject, &G::SetObject},
     {CanOpen::kRestore, &G::Restore},
     {CanOpen::kStore, &G::Store},
     {CanOpen::kRestoreFactory, &G::RestoreFactory},
-    {CanOpen::kRequestCANFrame, &G::RequestCANFrame},
-    {CanOpen::kSendCANFrame, &G::SendCANFrame},
-    {CanOpen::kReadCANFrame, &G::ReadCANFrame},
-    {CanOpen::kSendNMTService, &G::SendNMTService},
-    {CanOpen::kSendLSSFrame, &G::SendLSSFrame},
-    {CanOpen::kReadLSSFrame, &G::ReadLSSFrame},
     // Set 0x2 Configuration
     Writes(Configuration::kSetMaxFollowingError, kMaxFollowingError),
     Reads(Configuration::kGetMaxFollowingError, kMaxFollowingError),
@@ -172,7 +161,6 @@ constexpr Row kDispatchTable[] = {
     Reads(DataRecorder::kGetNbOfRecordedSamples, kNbOfRecordedSamples),
     Writes(DataRecorder::kSetNbOfPrecedingSamples, kNbOfPrecedingSamples),
     Reads(DataRecorder::kGetNbOfPrecedingSamples, kNbOfPrecedingSamples),
-    {DataRecorder::kGetNumberOfSamplingVariables, &G::GetNumberOfSamplingVariables},
     {DataRecorder::kGetSamplingPeriod, &G::GetSamplingPeriod},
     Writes(DataRecorder::kStartRecorder, kStartRecorder),
     Writes(DataRecorder::kStopRecorder, kStopRecorder),
@@ -181,22 +169,14 @@ constexpr Row kDispatchTable[] = {
     {DataRecorder::kIsRecorderTriggered, &G::IsRecorderTriggered},
     Reads(DataRecorder::kGetRecorderStatus, kRecorderStatus),
     {DataRecorder::kSetRecorderConfiguration, &G::SetRecorderConfiguration},
-    {DataRecorder::kGetRecorderConfiguration, &G::GetRecorderConfiguration},
     Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize),
-    {DataRecorder::kGetVectorStartOffset, &G::GetVectorStartOffset},
     {DataRecorder::kReadDataBuffer, &G::ReadDataBuffer},
-    // Set 0x4 Device
-    {Device::kGetVersion, &G::GetVersion},
-    Reads(Device::kGetDeviceType, kDeviceType),
     // Set 0x5 ErrorHandling
     {ErrorHandling::kResetDevice, &G::ResetDevice},
     {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kClearDeviceErrors, &G::ClearDeviceErrors},
-    {ErrorHandling::kGetNbOfDeviceErrors, &G::GetNbOfDeviceErrors},
-    {ErrorHandling::kGetDeviceErrorCode, &G::GetDeviceErrorCode},
     {ErrorHandling::kGotoSafeState, &G::GotoSafeState},
     // Set 0x7 Firmware
-    {Firmware::kGetSerialNumber, &G::GetSerialNumber},
     {Firmware::kCleanupCommunication, &G::CleanupCommunication},
     // Set 0x8 InputsOutputs
     {InputsOutputs::kDigitalInputConfiguration, &G::DigitalInputConfiguration},
@@ -266,36 +246,17 @@ constexpr Row kDispatchTable[] = {
     {Parameter::kRestore, &G::Restore},
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &G::ReadVendorId},
-    {Scanning::kReadDeviceType, &G::ReadDeviceType},
-    {Scanning::kReadDeviceName, &G::ReadDeviceName},
-    {Scanning::kReadProductCode, &G::ReadProductCode},
-    {Scanning::kReadRevisionNumber, &G::ReadRevisionNumber},
-    {Scanning::kReadSerialNumber, &G::ReadSerialNumber},
-    Reads(Scanning::kReadNodeId, kNodeId),
-    Writes(Scanning::kWriteNodeId, kNodeId),
-    {Scanning::kReadStationId, &G::ReadStationId},
-    {Scanning::kWriteStationId, &G::WriteStationId},
-    {Scanning::kReadTransferRate, &G::ReadTransferRate},
-    {Scanning::kWriteTransferRate, &G::WriteTransferRate},
     {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
     {Scanning::kWaitForReboot, &G::WaitForReboot},
-    {Scanning::kIsIdentifySupported, &G::IsIdentifySupported},
-    {Scanning::kStartIdentify, &G::StartIdentify},
-    {Scanning::kStopIdentify, &G::StopIdentify},
-    {Scanning::kIsIdentifying, &G::IsIdentifying},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},
     {StateMachine::kClearFault, &G::ClearDeviceErrors},
-    {StateMachine::kGetDisableState, &G::GetDisableState},
     {StateMachine::kSetDisableState, &G::GotoSafeState},
     {StateMachine::kGetEnableState, &G::GetEnableState},
     {StateMachine::kSetEnableState, &G::SetEnableState},
     {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
-    // Set 0xF Gateway
-    {0xF0001, &G::GetGatewaySetting},
-    {Gateway::kSetGatewaySetting, &G::SetGatewaySetting},
 };
 
 constexpr bool IsStrictlyAscending(const Row* begin, const Row* end)
@@ -323,7 +284,6 @@ const Row* FindDispatchRow(uint32_t commandId)
 }
 
 CGatewayDriveToKora4::CGatewayDriveToKora4()
-    : m_diagnosisHistory(new (std::nothrow) CDiagnosisHistory())
 {
     CreateRecorderChannels(kRecorderChannelCount);
     StampProducer(kProducerName);
@@ -368,7 +328,11 @@ int CGatewayDriveToKora4::DispatchCommand(CCommandRoot* command, CDeviceCommandS
         return 0;
     }
     int result = 0;
-    if (const Row* row = FindDispatchRow(command->GetCommandId()))
+    if (const CKora4DriveHandlers::Handler shared = CKora4DriveHandlers::Find(command->GetCommandId()))
+    {
+        result = (m_sharedHandlers.*shared)(command, dcsManager, dcsHandle, transactionHandle);
+    }
+    else if (const Row* row = FindDispatchRow(command->GetCommandId()))
     {
         result = row->handler != nullptr
                      ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)

@@ -7,6 +7,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/gateway/DiagnosisHistory.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
+#include "family_gateways/kora4/Kora4DriveHandlers.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,22 +90,14 @@ public:
     int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle);
 
-    CDiagnosisHistory* GetDiagnosisHistory() const { return m_diagnosisHistory.get(); }
+    CDiagnosisHistory* GetDiagnosisHistory() const { return m_sharedHandlers.GetDiagnosisHistory(); }
 
-    // Set 0x1 CanOpen.
-    int GetObject(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetObject(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Set 0x1 CanOpen (the object access and network commands are the shared handlers').
     // Also "Restore" 0xB0012.
     int Restore(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "Store" 0xB0011 and 0xD0023.
     int Store(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int RequestCANFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SendCANFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadCANFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SendNMTService(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SendLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadLSSFrame(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x2 Configuration.
     int SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -135,17 +128,11 @@ public:
     int DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActiveChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVariable(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetNumberOfSamplingVariables(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSamplingPeriod(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetVectorStartOffset(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-
-    // Set 0x4 Device.
-    int GetVersion(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x5 ErrorHandling.
     int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -153,13 +140,10 @@ public:
     int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "ClearFault" 0xE0002.
     int ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "SetDisableState" 0xE0006.
     int GotoSafeState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x7 Firmware.
-    int GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int CleanupCommunication(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x8 InputsOutputs.
@@ -200,43 +184,26 @@ public:
     int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xD Scanning ("ReadVendorId" above).
-    int ReadDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadDeviceName(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadProductCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadRevisionNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadStationId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int WriteStationId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ReadTransferRate(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int WriteTransferRate(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // "ResetDevice" 0xD0024 (0x50001 is ResetDevice).
     int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int IsIdentifySupported(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int StartIdentify(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int StopIdentify(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int IsIdentifying(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xE StateMachine ("ClearFault" is ClearDeviceErrors, "SetDisableState" GotoSafeState).
     int GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetDisableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
-    // Set 0xF Gateway (0xF0001 has no command name).
-    int GetGatewaySetting(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetGatewaySetting(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Helpers of the device-error, state-machine and identification handlers. Each takes the
     // running command's three lower-layer arguments and its error info.
     // Clears the device's error history (0x1003 or 0x10F3, as 0x2010 says) and resets a fault.
     bool ClearErrorHistoryAndFault(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                    uintptr_t transactionHandle, CErrorInfo* errorInfo);
-    // Replaces the diagnosis history with what 0x10F3 holds now.
+    // Replaces the diagnosis history with what 0x10F3 holds now (the shared handlers' own).
     bool ReadDiagnosisHistory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                               CErrorInfo* errorInfo);
-    // Discards LSS answers still waiting; false when they do not stop coming.
+    // Discards LSS answers still waiting; false when they do not stop coming (the shared handlers').
     bool FlushLssFrames(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         CErrorInfo* errorInfo);
 
@@ -303,16 +270,6 @@ protected:
     // test holds (a 4-byte Bool, false after a failed read).
     int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, bool (*test)(uint8_t state));
-    // The raw CAN frame commands: cobId and length (2 bytes each), then the frame's data (Send)
-    // or a time-out (Read); Request and Read return the frame's length bytes.
-    enum class ECanFrame : uint8_t
-    {
-        Request,
-        Send,
-        Read,
-    };
-    int TransferCanFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                         uintptr_t transactionHandle, ECanFrame kind);
     // Restores the stored (or the factory) parameters and resets the device to take them.
     int RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, bool factory);
@@ -325,25 +282,9 @@ protected:
     int WriteCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                          uintptr_t transactionHandle, int32_t currentMust);
 
-    // One identity value: SII EEPROM word siiWord over "EtherCAT-CoE", else 0x1018 sub subIndex;
-    // the handler of ReadVendorId, ReadProductCode, ReadRevisionNumber and ReadSerialNumber.
-    int ReadIdentityValue(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                          uintptr_t transactionHandle, uint8_t subIndex, uint32_t siiWord);
 
-    // The two ways of the identify function: the object 0x2EC0 sub 8 needs a firmware of at
-    // least 0x01700000, LSS needs "CANopen" and a revision above 0x015FFFFF; a failed check sets
-    // 0x10000010.
-    bool CheckFirmwareVersionAtLeast(uint32_t revisionNumber, CErrorInfo* errorInfo) const;
-    bool IsLssIdentifySupported(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint32_t revisionNumber,
-                                CErrorInfo* errorInfo) const;
-    // Switch state selective on the identity, then waits for the answer 0x44.
-    bool StartLssIdentify(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                          const uint32_t identity[4], uint16_t timeout, CErrorInfo* errorInfo);
-    // Switch state global to waiting, then NMT enter pre-operational to all nodes.
-    bool LssLeaveConfiguration(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                               uintptr_t transactionHandle, CErrorInfo* errorInfo);
-
-    std::unique_ptr<CDiagnosisHistory> m_diagnosisHistory;
+    // The handlers this gateway shares with the Dekt drive gateway, and the diagnosis history.
+    CKora4DriveHandlers m_sharedHandlers{*this};
     // The value the family's WriteIfDifferent last read from the device.
     int32_t m_lastComparedValue = 0;
 };

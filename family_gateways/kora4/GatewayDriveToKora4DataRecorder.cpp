@@ -355,21 +355,6 @@ int CGatewayDriveToKora4::GetVariable(CCommandRoot* command, CDeviceCommandSetMa
     return ok;
 }
 
-int CGatewayDriveToKora4::GetNumberOfSamplingVariables(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t,
-                                                       uintptr_t)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
-    const uint16_t activeChannels = channels != nullptr ? channels->GetNbOfActiveChannels() : 0;
-    const int ok = channels != nullptr;
-    command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, activeChannels);
-    return ok;
-}
 
 int CGatewayDriveToKora4::GetSamplingPeriod(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                             uint32_t dcsHandle, uintptr_t transactionHandle)
@@ -399,32 +384,7 @@ int CGatewayDriveToKora4::IsRecorderTriggered(CCommandRoot* command, CDeviceComm
     return ReadRecorderStatusBit(*this, command, dcsManager, dcsHandle, transactionHandle, kStatusTriggered);
 }
 
-int CGatewayDriveToKora4::GetRecorderConfiguration(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t,
-                                                   uintptr_t)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const CRecorderChannelObjects* channels = GetRecorderChannelObjects();
-    const int ok = channels != nullptr;
-    command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint16_t>(ok ? channels->GetTriggerType() : 0));
-    return ok;
-}
 
-int CGatewayDriveToKora4::GetVectorStartOffset(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t, uintptr_t)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    command->SetResult(1, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint16_t>(0));
-    return 1;
-}
 
 int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)

@@ -14,10 +14,7 @@ using CiA402Object::kControlword;
 using CiA402Controlword::kShutdown;
 using CiA402Controlword::kEnableOperation;
 using CiA402Controlword::kQuickStop;
-using Kora4Object::kErrorHistoryKind;
-using CanOpenObject::kErrorField;
 using CiA402Object::kModesOfOperation;
-constexpr uint8_t kHistoryIsDiagnosis = 2;
 constexpr uint32_t kResetPause = 2000;
 
 using G = CGatewayDriveToKora4;
@@ -25,11 +22,6 @@ using G = CGatewayDriveToKora4;
 bool IsFault(uint8_t state)
 {
     return (state & 0x4F) == G::kStateFault;
-}
-
-bool IsDisabled(uint8_t state)
-{
-    return (state & 0x4F) == G::kStateSwitchOnDisabled;
 }
 
 bool IsEnabled(uint8_t state)
@@ -66,11 +58,6 @@ int CGatewayDriveToKora4::GetFaultState(CCommandRoot* command, CDeviceCommandSet
     return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsFault);
 }
 
-int CGatewayDriveToKora4::GetDisableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                          uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsDisabled);
-}
 
 int CGatewayDriveToKora4::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)
@@ -182,61 +169,7 @@ int CGatewayDriveToKora4::ClearDeviceErrors(CCommandRoot* command, CDeviceComman
     return ok;
 }
 
-int CGatewayDriveToKora4::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                              uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint8_t historyKind = 0;
-    uint8_t count = 0;
-    int ok = 0;
-    if (ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind, &errorInfo) &&
-        historyKind == kHistoryIsDiagnosis)
-    {
-        ok = ReadDiagnosisHistory(dcsManager, dcsHandle, transactionHandle, &errorInfo) ? 1 : 0;
-        count = ok ? m_diagnosisHistory->GetNbOfErrors() : 0;
-    }
-    else
-    {
-        ok = ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorField, 0, &count, &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, &count, sizeof(count));
-    return ok;
-}
 
-int CGatewayDriveToKora4::GetDeviceErrorCode(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const auto errorNumber = InputValue<uint8_t>(*command, 0);
-    uint8_t historyKind = 0;
-    uint32_t code = 0;
-    int ok = 0;
-    if (ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind, &errorInfo) &&
-        historyKind == kHistoryIsDiagnosis)
-    {
-        // From the history as the last GetNbOfDeviceErrors read it.
-        uint64_t message = 0;
-        uint16_t word = 0;
-        ok = m_diagnosisHistory && m_diagnosisHistory->GetMessage(errorNumber, message, word) ? 1 : 0;
-        code = ok ? static_cast<uint32_t>((message >> 16) & 0xFFFF) : 0;
-    }
-    else
-    {
-        ok = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kErrorField, errorNumber, &code, &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, &code, sizeof(code));
-    return ok;
-}
 
 int CGatewayDriveToKora4::GotoSafeState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                         uint32_t dcsHandle, uintptr_t transactionHandle)

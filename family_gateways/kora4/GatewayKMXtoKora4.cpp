@@ -50,11 +50,9 @@ CDvxCriticalSection& RegisterLock()
     return lock;
 }
 
-void CreateCommand(std::unique_ptr<CCommand_DCS_Kora4>& slot, uint32_t commandId)
+std::unique_ptr<CCommand_DCS> MakeKora4Command(uint32_t commandId)
 {
-    slot.reset();
-    slot = std::make_unique<CCommand_DCS_Kora4>(commandId);
-    slot->InitCommand(commandId);
+    return std::make_unique<CCommand_DCS_Kora4>(commandId);
 }
 
 using PrebuiltDcsCommand::CopyReturnBytes;
@@ -63,7 +61,7 @@ using PrebuiltDcsCommand::NoReturns;
 using PrebuiltDcsCommand::SBytes;
 
 template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS_Kora4* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+int RunPrebuilt(CCommand_DCS* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                 uintptr_t transactionHandle, CErrorInfo* errorInfo, TReturns takeReturns, const TInputs&... inputs)
 {
     return PrebuiltDcsCommand::Run(command, dcsManager, dcsHandle, transactionHandle, errorInfo, takeReturns,
@@ -106,6 +104,12 @@ uint16_t CanBitRateToCode(uint32_t bitRate)
 }
 
 CGatewayKMXtoKora4::CGatewayKMXtoKora4()
+    : CGatewayKMXtoKora4(MakeKora4Command)
+{
+}
+
+CGatewayKMXtoKora4::CGatewayKMXtoKora4(CommandMaker makeCommand)
+    : m_makeCommand(makeCommand)
 {
     m_upperLayer = Layer::Application;
     m_lowerLayer = Layer::Device;
@@ -179,6 +183,12 @@ void CGatewayKMXtoKora4::AssignErrorInfo(const CErrorInfo& source, CErrorInfo* t
     }
 }
 
+void CGatewayKMXtoKora4::CreateCommand(std::unique_ptr<CCommand_DCS>& slot, uint32_t commandId)
+{
+    slot.reset();
+    slot = m_makeCommand(commandId);
+}
+
 int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
 {
     if (command == nullptr || command->GetLayerParameterStack() == nullptr)
@@ -190,7 +200,7 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
     {
         return 1;
     }
-    for (CCommand_DCS_Kora4* target :
+    for (CCommand_DCS* target :
          {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
           m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
           m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_writeRegister.get(),
@@ -260,7 +270,7 @@ int CGatewayKMXtoKora4::DcsReadObject(CDeviceCommandSetManager* dcsManager, uint
 {
     return RunPrebuilt(
         m_readObject.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex,
+        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex,
         length);
 }
 
@@ -271,7 +281,7 @@ int CGatewayKMXtoKora4::DcsInitiateSegmentedRead(CDeviceCommandSetManager* dcsMa
 {
     return RunPrebuilt(
         m_initiateSegmentedRead.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) {
+        [&](const CCommand_DCS& command) {
             CopyReturnBytes(command, 3, buffer, length);
             if (dataRead != nullptr)
             {
@@ -291,7 +301,7 @@ int CGatewayKMXtoKora4::DcsSegmentedRead(CDeviceCommandSetManager* dcsManager, u
 {
     return RunPrebuilt(
         m_segmentedRead.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) {
+        [&](const CCommand_DCS& command) {
             if (lastSegment != nullptr)
             {
                 *lastSegment = (GetReturn<uint8_t>(command, 1) & kLastSegmentBit) != 0;
@@ -329,7 +339,7 @@ int CGatewayKMXtoKora4::DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, 
     const uint8_t controlByte = static_cast<uint8_t>((toggle & kToggleBit) | (lastSegment ? kLastSegmentBit : 0));
     return RunPrebuilt(
         m_segmentedWrite.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) {
+        [&](const CCommand_DCS& command) {
             if (dataWritten != nullptr)
             {
                 *dataWritten = GetReturn<uint32_t>(command, 2);
@@ -367,7 +377,7 @@ int CGatewayKMXtoKora4::DcsRequestCanFrame(CDeviceCommandSetManager* dcsManager,
 {
     return RunPrebuilt(
         m_requestCanFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, length); }, cobId, length);
+        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, cobId, length);
 }
 
 int CGatewayKMXtoKora4::DcsReadCanFrame(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -376,7 +386,7 @@ int CGatewayKMXtoKora4::DcsReadCanFrame(CDeviceCommandSetManager* dcsManager, ui
 {
     return RunPrebuilt(
         m_readCanFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, length); }, cobId, length,
+        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, cobId, length,
         timeout);
 }
 
@@ -394,7 +404,7 @@ int CGatewayKMXtoKora4::DcsReadLssFrame(CDeviceCommandSetManager* dcsManager, ui
 {
     return RunPrebuilt(
         m_readLssFrame.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) { CopyReturnBytes(command, 1, buffer, kLssFrameSize); }, timeout);
+        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, kLssFrameSize); }, timeout);
 }
 
 int CGatewayKMXtoKora4::DcsReadRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -404,7 +414,7 @@ int CGatewayKMXtoKora4::DcsReadRegister(CDeviceCommandSetManager* dcsManager, ui
     CDvxSingleLock registerLock(&RegisterLock(), true);
     return RunPrebuilt(
         m_readRegister.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) {
+        [&](const CCommand_DCS& command) {
             if (lengthRead != nullptr)
             {
                 *lengthRead = GetReturn<uint16_t>(command, 1);
@@ -421,7 +431,7 @@ int CGatewayKMXtoKora4::DcsWriteRegister(CDeviceCommandSetManager* dcsManager, u
     CDvxSingleLock registerLock(&RegisterLock(), true);
     return RunPrebuilt(
         m_writeRegister.get(), dcsManager, dcsHandle, transactionHandle, errorInfo,
-        [&](const CCommand_DCS_Kora4& command) {
+        [&](const CCommand_DCS& command) {
             if (lengthWritten != nullptr)
             {
                 *lengthWritten = GetReturn<uint16_t>(command, 1);

@@ -52,6 +52,10 @@ public:
     CGatewayKMXtoKora4();
     ~CGatewayKMXtoKora4() override;
 
+    // Makes the pre-built command of an id; a family that shares the Kora4 command layout (Dekt)
+    // gives its own, so that the commands carry its class.
+    using CommandMaker = std::unique_ptr<CCommand_DCS> (*)(uint32_t commandId);
+
     // Copies the command's layer parameter stack, less a leading layer-4 set, into every
     // pre-built command; false for no command or a command without a stack. A stack equal to the
     // one handed down before (sets and lock owner) is not copied again: the commands hold it.
@@ -256,6 +260,8 @@ public:
                              uint16_t sensorType, uint32_t* incrementsPerTurn);
 
 protected:
+    explicit CGatewayKMXtoKora4(CommandMaker makeCommand);
+
     // (Re)create or delete groups of pre-built commands; each delete leaves its slots empty.
     void CreateObjectDictionaryCommands();
     void DeleteObjectDictionaryCommands();
@@ -266,6 +272,7 @@ protected:
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
 
 private:
+    void CreateCommand(std::unique_ptr<CCommand_DCS>& slot, uint32_t commandId);
     // Copies the ReadRegister command's stack into savedStack and, when its first set is of
     // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack. The
     // next SetLayerParameterStack then copies into every command again.
@@ -287,24 +294,25 @@ private:
                         uint16_t categoryType, uint32_t* wordAddress, uint32_t* sizeInWords, uint32_t* eepromBytes,
                         CErrorInfo* errorInfo);
 
-    std::unique_ptr<CCommand_DCS_Kora4> m_writeObject;
-    std::unique_ptr<CCommand_DCS_Kora4> m_readObject;
-    std::unique_ptr<CCommand_DCS_Kora4> m_initiateSegmentedWrite;
-    std::unique_ptr<CCommand_DCS_Kora4> m_initiateSegmentedRead;
-    std::unique_ptr<CCommand_DCS_Kora4> m_segmentedWrite;
-    std::unique_ptr<CCommand_DCS_Kora4> m_segmentedRead;
-    std::unique_ptr<CCommand_DCS_Kora4> m_abortTransfer;
-    std::unique_ptr<CCommand_DCS_Kora4> m_requestCanFrame;
-    std::unique_ptr<CCommand_DCS_Kora4> m_sendCanFrame;
-    std::unique_ptr<CCommand_DCS_Kora4> m_readCanFrame;
-    std::unique_ptr<CCommand_DCS_Kora4> m_sendNmtService;
-    std::unique_ptr<CCommand_DCS_Kora4> m_sendLssFrame;
-    std::unique_ptr<CCommand_DCS_Kora4> m_readLssFrame;
-    std::unique_ptr<CCommand_DCS_Kora4> m_readRegister;
-    std::unique_ptr<CCommand_DCS_Kora4> m_writeRegister;
-    std::unique_ptr<CCommand_DCS_Kora4> m_initEsm;
-    std::unique_ptr<CCommand_DCS_Kora4> m_changeEsmState;
-    std::unique_ptr<CCommand_DCS_Kora4> m_getEsmState;
+    std::unique_ptr<CCommand_DCS> m_writeObject;
+    std::unique_ptr<CCommand_DCS> m_readObject;
+    std::unique_ptr<CCommand_DCS> m_initiateSegmentedWrite;
+    std::unique_ptr<CCommand_DCS> m_initiateSegmentedRead;
+    std::unique_ptr<CCommand_DCS> m_segmentedWrite;
+    std::unique_ptr<CCommand_DCS> m_segmentedRead;
+    std::unique_ptr<CCommand_DCS> m_abortTransfer;
+    std::unique_ptr<CCommand_DCS> m_requestCanFrame;
+    std::unique_ptr<CCommand_DCS> m_sendCanFrame;
+    std::unique_ptr<CCommand_DCS> m_readCanFrame;
+    std::unique_ptr<CCommand_DCS> m_sendNmtService;
+    std::unique_ptr<CCommand_DCS> m_sendLssFrame;
+    std::unique_ptr<CCommand_DCS> m_readLssFrame;
+    std::unique_ptr<CCommand_DCS> m_readRegister;
+    std::unique_ptr<CCommand_DCS> m_writeRegister;
+    std::unique_ptr<CCommand_DCS> m_initEsm;
+    std::unique_ptr<CCommand_DCS> m_changeEsmState;
+    std::unique_ptr<CCommand_DCS> m_getEsmState;
+    CommandMaker m_makeCommand;
     // The stack the pre-built commands were last given.
     CHandedDownStack m_handedDown;
 };

@@ -1,0 +1,424 @@
+#include "family_gateways/dekt/GatewayDriveToDekt.h"
+
+#include "core/command/CommandRoot.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerBase.h"
+#include "core/od/CiA402Objects.h"
+#include "device/DeviceCommandSetManager.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+constexpr const char* kClassName = "CGatewayDriveToDekt";
+constexpr const char* kProducerName = "GatewayDriveToDekt";
+constexpr uint16_t kRecorderChannelCount = 20;
+constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
+
+using G = CGatewayDriveToDekt;
+using Row = G::SRow;
+using Object = G::SObject;
+using Address = G::EAddress;
+using Axis = G::EAxis;
+using Direction = G::ETransfer;
+
+constexpr Row Reads(uint32_t commandId, std::span<const Object> objects, Axis axis)
+{
+    return {commandId, nullptr, Direction::ReadToReturns, objects, axis};
+}
+constexpr Row Writes(uint32_t commandId, std::span<const Object> objects, Axis axis)
+{
+    return {commandId, nullptr, Direction::WriteFromInputs, objects, axis};
+}
+
+constexpr Address kDevice = Address::Device;
+constexpr Address kCiA402 = Address::CiA402Axis;
+constexpr Address kAxisObject = Address::DeviceAxis;
+constexpr uint16_t kMotorData = 0x4025;
+constexpr uint16_t kHoming = 0x400F;
+constexpr uint16_t kActualValues = 0x4024;
+constexpr uint16_t kRecorderSettings = 0x2701;
+constexpr uint16_t kRecorderTrigger = 0x2702;
+constexpr uint16_t kRecorderControl = 0x2704;
+constexpr uint32_t kRecorderStop = 0xFFFE;
+
+// Limits and motor: the nominal current, the maximal output current, the thermal time constant
+// and, for brushless motors, the pole pairs. The short forms carry the currents in 16 bits.
+constexpr Object kMaxFollowingError[] = {{0x6065, 0, 4, 4, kCiA402}};
+constexpr Object kMaxProfileVelocity[] = {{0x607F, 0, 4, 4, kCiA402}};
+constexpr Object kMaxAcceleration[] = {{0x60C5, 0, 4, 4, kCiA402}};
+constexpr Object kMotorType[] = {{0x6402, 0, 2, 2, kCiA402}};
+constexpr Object kDcMotor[] = {{kMotorData, 3, 4, 2, kAxisObject}, {kMotorData, 4, 4, 2, kAxisObject},
+                               {kMotorData, 6, 2, 2, kAxisObject}};
+constexpr Object kEcMotor[] = {{kMotorData, 3, 4, 2, kAxisObject}, {kMotorData, 4, 4, 2, kAxisObject},
+                               {kMotorData, 6, 2, 2, kAxisObject}, {kMotorData, 5, 1, 1, kAxisObject}};
+constexpr Object kDcMotorEx[] = {{kMotorData, 3, 4, 4, kAxisObject}, {kMotorData, 4, 4, 4, kAxisObject},
+                                 {kMotorData, 6, 2, 2, kAxisObject}};
+constexpr Object kEcMotorEx[] = {{kMotorData, 3, 4, 4, kAxisObject}, {kMotorData, 4, 4, 4, kAxisObject},
+                                 {kMotorData, 6, 2, 2, kAxisObject}, {kMotorData, 5, 1, 1, kAxisObject}};
+
+// Data recorder (one per device, no axis).
+constexpr Object kMaxNumberOfSamples[] = {{kRecorderSettings, 4, 2, 2}};
+constexpr Object kChannelVectorSize[] = {{kRecorderSettings, 4, 2, 4}};
+constexpr Object kNbOfRecordedSamples[] = {{0x2705, 1, 2, 2}};
+constexpr Object kNbOfPrecedingSamples[] = {{kRecorderTrigger, 6, 2, 2}};
+constexpr Object kRecorderStatus[] = {{kRecorderControl, 2, 2, 2}};
+constexpr Object kRecorderRunning[] = {{kRecorderControl, 2, 2, 4, kDevice, 0, false, 0}};
+constexpr Object kRecorderTriggered[] = {{kRecorderControl, 2, 2, 4, kDevice, 0, false, 1}};
+constexpr Object kStartRecorder[] = {{kRecorderControl, 1, 2, 0, kDevice, kRecorderStop},
+                                     {kRecorderControl, 1, 2, 0, kDevice, 1}};
+constexpr Object kStopRecorder[] = {{kRecorderControl, 1, 2, 0, kDevice, kRecorderStop}};
+constexpr Object kForceTrigger[] = {{kRecorderControl, 1, 2, 0, kDevice, 3}};
+
+// Actual values of the axis.
+constexpr Object kMovementState[] = {{CiA402Object::kStatusword, 0, 2, 4, kCiA402, 0, false, 10}};
+constexpr Object kCurrentIs[] = {{kActualValues, 1, 4, 2, kAxisObject}};
+constexpr Object kCurrentIsAveraged[] = {{kActualValues, 2, 4, 2, kAxisObject}};
+constexpr Object kPositionIs[] = {{0x6064, 0, 4, 4, kCiA402}};
+constexpr Object kVelocityIs[] = {{0x606C, 0, 4, 4, kCiA402}};
+constexpr Object kVelocityIsAveraged[] = {{0x4003, 2, 4, 4, kAxisObject}};
+constexpr Object kCurrentIsEx[] = {{kActualValues, 1, 4, 4, kAxisObject}};
+constexpr Object kCurrentIsAveragedEx[] = {{kActualValues, 2, 4, 4, kAxisObject}};
+
+// Operation modes: the mode shown, set-points, profiles, the position window (0xFFFFFFFF switches
+// it off), halts, and the homing parameters (acceleration, the two speeds, the home offset, the
+// current threshold that some devices lack, the home position).
+constexpr Object kOperationModeDisplay[] = {{0x6061, 0, 1, 1, kCiA402}};
+constexpr Object kVelocityMust[] = {{0x60FF, 0, 4, 4, kCiA402}};
+constexpr Object kPositionMust[] = {{0x607A, 0, 4, 4, kCiA402}};
+constexpr Object kPositionProfile[] = {{0x6081, 0, 4, 4, kCiA402}, {0x6083, 0, 4, 4, kCiA402},
+                                       {0x6084, 0, 4, 4, kCiA402}};
+constexpr Object kVelocityProfile[] = {{0x6083, 0, 4, 4, kCiA402}, {0x6084, 0, 4, 4, kCiA402}};
+constexpr Object kPositionWindow[] = {{0x6067, 0, 4, 4, kCiA402}, {0x6068, 0, 2, 2, kCiA402}};
+constexpr Object kNoPositionWindow[] = {{0x6067, 0, 4, 0, kCiA402, 0xFFFFFFFF}, {0x6068, 0, 2, 0, kCiA402, 0}};
+constexpr Object kHalt[] = {{CiA402Object::kControlword, 0, 2, 0, kCiA402, 0x010F}};
+constexpr Object kStopHoming[] = {{CiA402Object::kControlword, 0, 2, 0, kCiA402, 0x011F}};
+constexpr Object kHomingParameter[] = {
+    {0x609A, 0, 4, 4, kCiA402},         {0x6099, 1, 4, 4, kCiA402},
+    {0x6099, 2, 4, 4, kCiA402},         {kHoming, 3, 4, 4, kAxisObject},
+    {kHoming, 4, 2, 2, kAxisObject, 0, true}, {kHoming, 2, 4, 4, kAxisObject},
+};
+constexpr Object kHomePosition[] = {{kHoming, 2, 4, 4, kAxisObject}};
+
+using namespace KmxCommandId;
+
+// The family's own ids in ascending order; the shared ones are CKora4DriveHandlers'. Commands
+// that address an axis fail without "AxisId" (Required) or work on axis 0 (Optional).
+constexpr Row kDispatchTable[] = {
+    // Set 0x1 CanOpen
+    {CanOpen::kRestore, &G::Restore},
+    {CanOpen::kStore, &G::Store},
+    {CanOpen::kRestoreFactory, &G::RestoreFactory},
+    // Set 0x2 Configuration
+    Writes(Configuration::kSetMaxFollowingError, kMaxFollowingError, Axis::Required),
+    Reads(Configuration::kGetMaxFollowingError, kMaxFollowingError, Axis::Required),
+    Writes(Configuration::kSetMaxProfileVelocity, kMaxProfileVelocity, Axis::Required),
+    Reads(Configuration::kGetMaxProfileVelocity, kMaxProfileVelocity, Axis::Required),
+    Writes(Configuration::kSetMaxAcceleration, kMaxAcceleration, Axis::Required),
+    Reads(Configuration::kGetMaxAcceleration, kMaxAcceleration, Axis::Required),
+    {Configuration::kSetVelocityUnits, &G::SetVelocityUnits},
+    {Configuration::kGetVelocityUnits, &G::GetVelocityUnits},
+    {Configuration::kSetMotorType, &G::SetMotorType},
+    Reads(Configuration::kGetMotorType, kMotorType, Axis::Required),
+    Writes(Configuration::kSetDcMotorParameter, kDcMotor, Axis::Required),
+    Reads(Configuration::kGetDcMotorParameter, kDcMotor, Axis::Required),
+    Writes(Configuration::kSetEcMotorParameter, kEcMotor, Axis::Required),
+    Reads(Configuration::kGetEcMotorParameter, kEcMotor, Axis::Required),
+    Writes(Configuration::kSetDcMotorParameterEx, kDcMotorEx, Axis::Required),
+    Reads(Configuration::kGetDcMotorParameterEx, kDcMotorEx, Axis::Required),
+    Writes(Configuration::kSetEcMotorParameterEx, kEcMotorEx, Axis::Required),
+    Reads(Configuration::kGetEcMotorParameterEx, kEcMotorEx, Axis::Required),
+    {Configuration::kSetSensorType, &G::SetSensorType},
+    {Configuration::kGetSensorType, &G::GetSensorType},
+    {Configuration::kSetIncEncoderParameter, &G::SetIncEncoderParameter},
+    {Configuration::kGetIncEncoderParameter, &G::GetIncEncoderParameter},
+    {Configuration::kSetHallSensorParameter, &G::SetHallSensorParameter},
+    {Configuration::kGetHallSensorParameter, &G::GetHallSensorParameter},
+    {Configuration::kSetSsiAbsEncoderParameter, &G::SetSsiAbsEncoderParameter},
+    {Configuration::kGetSsiAbsEncoderParameter, &G::GetSsiAbsEncoderParameter},
+    {Configuration::kGetMainSensorResolution, &G::GetMainSensorResolution},
+    {Configuration::kGetSsiAbsEncoderParameterEx, &G::GetSsiAbsEncoderParameterEx},
+    {Configuration::kSetSsiAbsEncoderParameterEx, &G::SetSsiAbsEncoderParameterEx},
+    {Configuration::kGetSsiAbsEncoderParameterEx2, &G::GetSsiAbsEncoderParameterEx2},
+    {Configuration::kSetSsiAbsEncoderParameterEx2, &G::SetSsiAbsEncoderParameterEx2},
+    {Configuration::kGetAuxiliarySensorResolution, &G::GetAuxiliarySensorResolution},
+    {Configuration::kSetControllerGain, &G::SetControllerGain},
+    {Configuration::kGetControllerGain, &G::GetControllerGain},
+    // Set 0x3 DataRecorder
+    {DataRecorder::kSetRecorderParameter, &G::SetRecorderParameter},
+    {DataRecorder::kGetRecorderParameter, &G::GetRecorderParameter},
+    {DataRecorder::kEnableTrigger, &G::EnableTrigger},
+    {DataRecorder::kDisableAllTrigger, &G::DisableAllTrigger},
+    {DataRecorder::kActivateChannel, &G::ActivateChannel},
+    {DataRecorder::kDeactivateAllChannels, &G::DeactivateAllChannels},
+    {DataRecorder::kActiveChannel, &G::ActiveChannel},
+    {DataRecorder::kGetVariable, &G::GetVariable},
+    Reads(DataRecorder::kGetMaxNumberOfSamples, kMaxNumberOfSamples, Axis::None),
+    Reads(DataRecorder::kGetNbOfRecordedSamples, kNbOfRecordedSamples, Axis::None),
+    Writes(DataRecorder::kSetNbOfPrecedingSamples, kNbOfPrecedingSamples, Axis::None),
+    Reads(DataRecorder::kGetNbOfPrecedingSamples, kNbOfPrecedingSamples, Axis::None),
+    {DataRecorder::kGetSamplingPeriod, &G::GetSamplingPeriod},
+    Writes(DataRecorder::kStartRecorder, kStartRecorder, Axis::None),
+    Writes(DataRecorder::kStopRecorder, kStopRecorder, Axis::None),
+    Writes(DataRecorder::kForceTrigger, kForceTrigger, Axis::None),
+    Reads(DataRecorder::kIsRecorderRunning, kRecorderRunning, Axis::None),
+    Reads(DataRecorder::kIsRecorderTriggered, kRecorderTriggered, Axis::None),
+    Reads(DataRecorder::kGetRecorderStatus, kRecorderStatus, Axis::None),
+    {DataRecorder::kSetRecorderConfiguration, &G::SetRecorderConfiguration},
+    Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize, Axis::None),
+    {DataRecorder::kReadDataBuffer, &G::ReadDataBuffer},
+    // Set 0x5 ErrorHandling
+    {ErrorHandling::kResetDevice, &G::ResetDevice},
+    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
+    {ErrorHandling::kClearDeviceErrors, &G::ClearFault},
+    {ErrorHandling::kGotoSafeState, &G::SetDisableState},
+    // Set 0x7 Firmware
+    {Firmware::kCleanupCommunication, &G::CleanupCommunication},
+    // Set 0x8 InputsOutputs
+    {InputsOutputs::kDigitalInputConfiguration, &G::DigitalInputConfiguration},
+    {InputsOutputs::kDigitalOutputConfiguration, &G::DigitalOutputConfiguration},
+    {InputsOutputs::kAnalogInputConfiguration, &G::Refuse},
+    {InputsOutputs::kGetAllDigitalInputs, &G::GetAllDigitalInputs},
+    {InputsOutputs::kGetAllDigitalOutputs, &G::GetAllDigitalOutputs},
+    {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput},
+    {InputsOutputs::kGetAnalogInputVoltage, &G::GetAnalogInputVoltage},
+    {InputsOutputs::kGetAnalogInputState, &G::GetAnalogInputState},
+    {InputsOutputs::kSetAllDigitalOutputs, &G::SetAllDigitalOutputs},
+    {InputsOutputs::kSetPositionMarkerParameter, &G::SetPositionMarkerParameter},
+    {InputsOutputs::kGetPositionMarkerParameter, &G::GetPositionMarkerParameter},
+    {InputsOutputs::kActivatePositionMarker, &G::ActivatePositionMarker},
+    {InputsOutputs::kDeactivatePositionMarker, &G::DeactivatePositionMarker},
+    {InputsOutputs::kReadPositionMarkerCounter, &G::ReadPositionMarkerCounter},
+    {InputsOutputs::kReadPositionMarkerCapturedPosition, &G::ReadPositionMarkerCapturedPosition},
+    {InputsOutputs::kResetPositionMarkerCounter, &G::ResetPositionMarkerCounter},
+    // Set 0x9 Motion
+    Reads(Motion::kGetMovementState, kMovementState, Axis::Optional),
+    Reads(Motion::kGetCurrentIs, kCurrentIs, Axis::Required),
+    Reads(Motion::kGetCurrentIsAveraged, kCurrentIsAveraged, Axis::Required),
+    Reads(Motion::kGetPositionIs, kPositionIs, Axis::Required),
+    Reads(Motion::kGetVelocityIs, kVelocityIs, Axis::Required),
+    Reads(Motion::kGetVelocityIsAveraged, kVelocityIsAveraged, Axis::Required),
+    Reads(Motion::kGetCurrentIsEx, kCurrentIsEx, Axis::Required),
+    Reads(Motion::kGetCurrentIsAveragedEx, kCurrentIsAveragedEx, Axis::Required),
+    // Set 0xA OperationMode
+    {OperationMode::kSetOperationMode, &G::SetOperationMode},
+    Reads(OperationMode::kGetOperationMode, kOperationModeDisplay, Axis::Optional),
+    {OperationMode::kGetCurrentMust, &G::GetCurrentMust},
+    {OperationMode::kSetCurrentMust, &G::SetCurrentMust},
+    {OperationMode::kActivateAnalogCurrentSetpoint, &G::Refuse},
+    {OperationMode::kDeactivateAnalogCurrentSetpoint, &G::Refuse},
+    {OperationMode::kGetCurrentMustEx, &G::GetCurrentMustEx},
+    {OperationMode::kSetCurrentMustEx, &G::SetCurrentMust},
+    Reads(OperationMode::kGetVelocityMust, kVelocityMust, Axis::Required),
+    Writes(OperationMode::kSetVelocityMust, kVelocityMust, Axis::Optional),
+    {OperationMode::kActivateAnalogVelocitySetpoint, &G::Refuse},
+    {OperationMode::kDeactivateAnalogVelocitySetpoint, &G::Refuse},
+    Reads(OperationMode::kGetPositionMust, kPositionMust, Axis::Required),
+    Writes(OperationMode::kSetPositionMust, kPositionMust, Axis::Optional),
+    {OperationMode::kFindHome, &G::FindHome},
+    Reads(OperationMode::kGetHomingParameter, kHomingParameter, Axis::Optional),
+    Writes(OperationMode::kSetHomingParameter, kHomingParameter, Axis::Optional),
+    Writes(OperationMode::kStopHoming, kStopHoming, Axis::Required),
+    Writes(OperationMode::kDefinePosition, kHomePosition, Axis::Optional),
+    {OperationMode::kGetHomingState, &G::GetHomingState},
+    Reads(OperationMode::kGetPositionProfile, kPositionProfile, Axis::Required),
+    Reads(OperationMode::kGetTargetPosition, kPositionMust, Axis::Required),
+    Writes(OperationMode::kHaltPositionMovement, kHalt, Axis::Required),
+    {OperationMode::kMoveToPosition, &G::MoveToPosition},
+    Writes(OperationMode::kSetPositionProfile, kPositionProfile, Axis::Optional),
+    Writes(OperationMode::kEnablePositionWindow, kPositionWindow, Axis::Optional),
+    Writes(OperationMode::kDisablePositionWindow, kNoPositionWindow, Axis::Optional),
+    Reads(OperationMode::kGetTargetVelocity, kVelocityMust, Axis::Required),
+    Reads(OperationMode::kGetVelocityProfile, kVelocityProfile, Axis::Optional),
+    Writes(OperationMode::kHaltVelocityMovement, kHalt, Axis::Required),
+    {OperationMode::kMoveWithVelocity, &G::MoveWithVelocity},
+    Writes(OperationMode::kSetVelocityProfile, kVelocityProfile, Axis::Optional),
+    // Set 0xB Parameter
+    {Parameter::kStore, &G::Store},
+    {Parameter::kRestore, &G::Restore},
+    // Set 0xD Scanning
+    {Scanning::kReadVendorId, &G::ReadVendorId},
+    {Scanning::kStore, &G::Store},
+    {Scanning::kResetDevice, &G::ScanningResetDevice},
+    {Scanning::kWaitForReboot, &G::WaitForReboot},
+    // Set 0xE StateMachine
+    {StateMachine::kGetFaultState, &G::GetFaultState},
+    {StateMachine::kClearFault, &G::ClearFault},
+    {StateMachine::kGetDeviceState, &G::GetDeviceState},
+    {StateMachine::kSetDeviceState, &G::SetDeviceState},
+    {StateMachine::kSetDisableState, &G::SetDisableState},
+    {StateMachine::kGetEnableState, &G::GetEnableState},
+    {StateMachine::kSetEnableState, &G::SetEnableState},
+    {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
+    {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
+};
+
+constexpr bool IsStrictlyAscending()
+{
+    for (size_t row = 1; row < std::size(kDispatchTable); ++row)
+    {
+        if (kDispatchTable[row - 1].commandId >= kDispatchTable[row].commandId)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(IsStrictlyAscending(), "the dispatch table must be in ascending id order without repeats");
+
+const Row* FindDispatchRow(uint32_t commandId)
+{
+    const Row* end = std::end(kDispatchTable);
+    const Row* row = std::lower_bound(std::begin(kDispatchTable), end, commandId,
+                                      [](const Row& entry, uint32_t id) { return entry.commandId < id; });
+    return row != end && row->commandId == commandId ? row : nullptr;
+}
+
+uint16_t ObjectIndex(const Object& object, uint8_t axis)
+{
+    switch (object.address)
+    {
+    case Address::CiA402Axis:
+        return CGatewayKMXtoDekt::AxisCiA402Index(object.index, axis);
+    case Address::DeviceAxis:
+        return CGatewayKMXtoDekt::AxisIndex(object.index, axis);
+    case Address::Device:
+        break;
+    }
+    return object.index;
+}
+}
+
+CGatewayDriveToDekt::CGatewayDriveToDekt()
+{
+    CreateRecorderChannels(kRecorderChannelCount);
+    StampProducer(kProducerName);
+}
+
+CGatewayDriveToDekt::~CGatewayDriveToDekt() = default;
+
+std::unique_ptr<CGateway> CGatewayDriveToDekt::Clone() const
+{
+    return CloneAs<CGatewayDriveToDekt>();
+}
+
+bool CGatewayDriveToDekt::InitErrorHandling()
+{
+    return StampProducer(kProducerName);
+}
+
+int CGatewayDriveToDekt::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
+{
+    if (!IsAccepted(command, lowerLayer) || command == nullptr)
+    {
+        return 0;
+    }
+    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    if (lowerLayer != nullptr && dcsManager == nullptr)
+    {
+        return 0;
+    }
+    const int traceFlag = command->GetTraceFlag();
+    TraceCommandBegin(command, traceFlag, kClassName);
+    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
+    TraceCommandEnd(command, traceFlag, kClassName);
+    return result;
+}
+
+int CGatewayDriveToDekt::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr || !Lock(command))
+    {
+        return 0;
+    }
+    int result = 0;
+    if (const CKora4DriveHandlers::Handler shared = CKora4DriveHandlers::Find(command->GetCommandId()))
+    {
+        result = (m_sharedHandlers.*shared)(command, dcsManager, dcsHandle, transactionHandle);
+    }
+    else if (const Row* row = FindDispatchRow(command->GetCommandId()))
+    {
+        result = row->handler != nullptr
+                     ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)
+                     : TransferObjects(*row, command, dcsManager, dcsHandle, transactionHandle);
+    }
+    Unlock(command);
+    return result;
+}
+
+uint8_t CGatewayDriveToDekt::AxisOrFirst(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle) const
+{
+    uint8_t axis = 0;
+    GetAxisId(command, dcsManager, dcsHandle, &axis, nullptr);
+    return axis;
+}
+
+int CGatewayDriveToDekt::TransferObjects(const SRow& row, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    const bool reading = row.direction == ETransfer::ReadToReturns;
+    CErrorInfo errorInfo;
+    std::vector<uint32_t> values(row.objects.size(), 0);
+    uint8_t axis = 0;
+    int ok = row.axis != EAxis::Required || GetAxisId(command, dcsManager, dcsHandle, &axis, &errorInfo);
+    if (row.axis == EAxis::Optional)
+    {
+        axis = AxisOrFirst(command, dcsManager, dcsHandle);
+    }
+    for (size_t position = 0; ok && position < row.objects.size(); ++position)
+    {
+        const SObject& object = row.objects[position];
+        const uint16_t index = ObjectIndex(object, axis);
+        if (reading)
+        {
+            ok = ReadValue(dcsManager, dcsHandle, transactionHandle, index, object.subIndex, object.objectSize,
+                           &values[position], &errorInfo);
+        }
+        else
+        {
+            uint32_t value = object.value;
+            if (object.parameterSize != 0)
+            {
+                value = 0;
+                command->GetParameterData(static_cast<int>(position), &value, object.parameterSize);
+            }
+            ok = WriteValue(dcsManager, dcsHandle, transactionHandle, index, object.subIndex, object.objectSize,
+                            value, &errorInfo);
+        }
+        if (!ok && object.optional && errorInfo.GetErrorCode() == kErrorObjectDoesNotExist)
+        {
+            errorInfo = CErrorInfo();
+            values[position] = 0;
+            ok = 1;
+        }
+    }
+    command->SetResult(ok, &errorInfo);
+    for (size_t position = 0; reading && position < row.objects.size(); ++position)
+    {
+        const SObject& object = row.objects[position];
+        const uint32_t value = object.bit >= 0 ? (values[position] >> object.bit) & 1U : values[position];
+        command->SetReturnParameterData(static_cast<int>(position), &value, object.parameterSize);
+    }
+    return ok;
+}
+
+int CGatewayDriveToDekt::Refuse(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t, uintptr_t)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    command->SetResult(0, &errorInfo);
+    return 0;
+}
