@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
+#include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
@@ -57,7 +58,7 @@ constexpr SVirtualDeviceGatewayRow kDriveDevices[] = {
 };
 constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"KORA", nullptr},
-    {"KORA2", nullptr},
+    {"KORA2", MakeGateway<CGatewayDrive2ToKora2>},
     {"KORA4", MakeGateway<CGatewayDrive2ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},
     {"TORV", MakeGateway<CGatewayDrive2ToTorv>},
