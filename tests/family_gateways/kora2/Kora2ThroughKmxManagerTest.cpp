@@ -5,6 +5,8 @@
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
+#include "kmx/Command_KMX_Motion.h"
+#include "kmx/Command_KMX_OperationMode.h"
 #include "core/error/ErrorCodes.h"
 #include "core/command/KmxCommandIds.h"
 #include "kmx/VirtualCommandSet_Manager.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -185,4 +189,39 @@ TEST_F(Kora2ThroughKmxManagerTest, IdentityStoreAndTheSerialRate)
     CCommand_KMX_StateMachine deviceState(KmxCommandId::StateMachine::kGetDeviceState);
     EXPECT_FALSE(Run(deviceState));
     EXPECT_EQ(ErrorCodeOf(deviceState), ErrorCode::kFunctionNotSupported);
+}
+
+TEST_F(Kora2ThroughKmxManagerTest, TheDriveIsEnabledAndMovesToATargetPosition)
+{
+    CCommand_KMX_StateMachine enable(KmxCommandId::StateMachine::kSetEnableState);
+    ASSERT_TRUE(Run(enable)) << std::hex << ErrorCodeOf(enable);
+    CCommand_KMX_StateMachine enabled(KmxCommandId::StateMachine::kGetEnableState);
+    ASSERT_TRUE(Run(enabled));
+    int32_t isEnabled = 0;
+    enabled.GetReturnParameterData(0, &isEnabled, sizeof(isEnabled));
+    EXPECT_NE(isEnabled, 0);
+
+    CCommand_KMX_OperationMode move(KmxCommandId::OperationMode::kMoveToPosition);
+    const int32_t target = 1000;
+    const int32_t absolute = 1;
+    const int32_t immediately = 0;
+    move.SetParameterData(0, &target, sizeof(target));
+    move.SetParameterData(1, &absolute, sizeof(absolute));
+    move.SetParameterData(2, &immediately, sizeof(immediately));
+    ASSERT_TRUE(Run(move)) << std::hex << ErrorCodeOf(move);
+
+    // The axis runs at the profile velocity of 1000 per second.
+    int32_t position = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (position != target && std::chrono::steady_clock::now() < deadline)
+    {
+        CCommand_KMX_Motion read(KmxCommandId::Motion::kGetPositionIs);
+        ASSERT_TRUE(Run(read));
+        read.GetReturnParameterData(0, &position, sizeof(position));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(position, target);
+
+    CCommand_KMX_StateMachine disable(KmxCommandId::StateMachine::kSetDisableState);
+    EXPECT_TRUE(Run(disable)) << std::hex << ErrorCodeOf(disable);
 }
