@@ -4,7 +4,6 @@
 #include "core/od/CiA402Objects.h"
 #include "kmx/gateways/GatewayChainLevel.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace
@@ -130,13 +129,6 @@ constexpr Row kRows[] = {
 static_assert(IsKora2TableAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 46, "the Kora2 Drive 2 table serves 46 ids");
 
-const Row* FindRow(uint32_t commandId)
-{
-    const Row* end = std::end(kRows);
-    const Row* row = std::lower_bound(std::begin(kRows), end, commandId,
-                                      [](const Row& entry, uint32_t id) { return entry.commandId < id; });
-    return row != end && row->commandId == commandId ? row : nullptr;
-}
 }
 
 CGatewayDrive2ToKora2::CGatewayDrive2ToKora2()
@@ -182,15 +174,5 @@ int CGatewayDrive2ToKora2::ProcessCommand(CCommandRoot* command, CLayerManagerBa
 int CGatewayDrive2ToKora2::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                            uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
-    {
-        return 0;
-    }
-    int result = 0;
-    if (const Row* row = FindRow(command->GetCommandId()))
-    {
-        result = RunRow(*this, *row, *command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
-    }
-    Unlock(command);
-    return result;
+    return DispatchFrom(*this, std::span<const Row>(kRows), command, dcsManager, dcsHandle, transactionHandle);
 }

@@ -217,12 +217,8 @@ int CGatewayDrive2ToKora2::ActivatePositionCompare(CCommandRoot& command, const 
 
 int CGatewayDrive2ToKora2::DeactivatePositionCompare(CCommandRoot& command, const SKora2Call& call)
 {
-    CErrorInfo errorInfo;
-    const int ok =
-        ReleaseFunction(call, kDigitalOutputFunction, static_cast<uint8_t>(H::Input(command, 0)), &errorInfo) &&
-        ModifyBitsUInt16(call.route, call.nodeId, kDigitalOutputRegisters, kOutputMask, kPositionCompareBit, false,
-                         &errorInfo);
-    return Finish(command, ok, errorInfo);
+    return DeactivateFunction(command, call, kDigitalOutputFunction, kDigitalOutputRegisters, kOutputMask,
+                              kPositionCompareBit);
 }
 
 int CGatewayDrive2ToKora2::AddPvtValueToIpmBuffer(CCommandRoot& command, const SKora2Call& call)

@@ -6,7 +6,6 @@
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
-#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -318,13 +317,6 @@ constexpr Row kRows[] = {
 static_assert(IsKora2TableAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 158, "the Kora2 drive table serves 158 ids");
 
-const Row* FindRow(uint32_t commandId)
-{
-    const Row* end = std::end(kRows);
-    const Row* row = std::lower_bound(std::begin(kRows), end, commandId,
-                                      [](const Row& entry, uint32_t id) { return entry.commandId < id; });
-    return row != end && row->commandId == commandId ? row : nullptr;
-}
 
 uint64_t SignExtend(uint64_t value, uint32_t size)
 {
@@ -379,17 +371,7 @@ int CGatewayDriveToKora2::ProcessCommand(CCommandRoot* command, CLayerManagerBas
 int CGatewayDriveToKora2::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                           uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
-    {
-        return 0;
-    }
-    int result = 0;
-    if (const Row* row = FindRow(command->GetCommandId()))
-    {
-        result = RunRow(*this, *row, *command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
-    }
-    Unlock(command);
-    return result;
+    return DispatchFrom(*this, std::span<const Row>(kRows), command, dcsManager, dcsHandle, transactionHandle);
 }
 
 int CGatewayDriveToKora2::Transfer(std::span<const SKora2Object> objects, int firstInput, CCommandRoot& command,
@@ -482,4 +464,15 @@ int CGatewayDriveToKora2::ReleaseFunction(const SKora2Call& call, uint16_t index
         }
     }
     return 0;
+}
+
+int CGatewayDriveToKora2::DeactivateFunction(CCommandRoot& command, const SKora2Call& call, uint16_t functionObject,
+                                             uint16_t maskObject, uint8_t maskSubIndex, uint16_t bit)
+{
+    CErrorInfo errorInfo;
+    const int ok =
+        ReleaseFunction(call, functionObject, static_cast<uint8_t>(CTorvDriveHandlers::Input(command, 0)),
+                        &errorInfo) &&
+        ModifyBitsUInt16(call.route, call.nodeId, maskObject, maskSubIndex, bit, false, &errorInfo);
+    return Finish(command, ok, errorInfo);
 }

@@ -50,6 +50,11 @@ public:
     static std::span<const Row> Rows();
 
 protected:
+    // Takes the gateway lock for the command's owner, runs the row of its id from the table and
+    // releases the lock; an id without a row answers 0 and leaves the command Idle.
+    template <class TGateway>
+    int DispatchFrom(TGateway& gateway, std::span<const SKora2Row<TGateway>> rows, CCommandRoot* command,
+                     CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle);
     // Runs the row: its prelude, then its handler or its objects.
     template <class TGateway>
     int RunRow(TGateway& gateway, const SKora2Row<TGateway>& row, CCommandRoot& command, const SDcsRoute& route);
@@ -61,6 +66,10 @@ protected:
     // Writes 15, then 14 down to 0, to (index, subIndex) until the device takes one; the error of
     // the last write when it takes none.
     int ReleaseFunction(const SKora2Call& call, uint16_t index, uint8_t subIndex, CErrorInfo* errorInfo);
+    // Frees the channel of input 0 (ReleaseFunction on its sub of functionObject), then clears the
+    // bit in the mask word; the result is set.
+    int DeactivateFunction(CCommandRoot& command, const SKora2Call& call, uint16_t functionObject,
+                           uint16_t maskObject, uint8_t maskSubIndex, uint16_t bit);
     // The result, then the returns in order from index 0.
     static int Finish(CCommandRoot& command, int ok, const CErrorInfo& errorInfo,
                       std::initializer_list<uint64_t> returns = {});
@@ -185,4 +194,22 @@ int CGatewayDriveToKora2::RunRow(TGateway& gateway, const SKora2Row<TGateway>& r
         return (gateway.*row.handler)(command, call);
     }
     return Transfer(row.objects, row.firstInput, command, call);
+}
+
+template <class TGateway>
+int CGatewayDriveToKora2::DispatchFrom(TGateway& gateway, std::span<const SKora2Row<TGateway>> rows,
+                                       CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                       uintptr_t transactionHandle)
+{
+    if (command == nullptr || !Lock(command))
+    {
+        return 0;
+    }
+    int result = 0;
+    if (const SKora2Row<TGateway>* row = FindKora2Row(rows, command->GetCommandId()))
+    {
+        result = RunRow(gateway, *row, *command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
+    }
+    Unlock(command);
+    return result;
 }

@@ -185,12 +185,8 @@ int CGatewayDriveToKora2::ActivatePositionMarker(CCommandRoot& command, const SK
 
 int CGatewayDriveToKora2::DeactivatePositionMarker(CCommandRoot& command, const SKora2Call& call)
 {
-    CErrorInfo errorInfo;
-    const int ok =
-        ReleaseFunction(call, kDigitalInputFunction, static_cast<uint8_t>(H::Input(command, 0)), &errorInfo) &&
-        ModifyBitsUInt16(call.route, call.nodeId, kDigitalInputRegisters, kMask, kPositionMarkerBit, false,
-                         &errorInfo);
-    return Finish(command, ok, errorInfo);
+    return DeactivateFunction(command, call, kDigitalInputFunction, kDigitalInputRegisters, kMask,
+                              kPositionMarkerBit);
 }
 
 int CGatewayDriveToKora2::ReadPositionMarkerCapturedPosition(CCommandRoot& command, const SKora2Call& call)

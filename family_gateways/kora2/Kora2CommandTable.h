@@ -4,6 +4,7 @@
 
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -87,6 +88,15 @@ constexpr SKora2Object Kora2Constant(uint16_t index, uint8_t subIndex, uint8_t s
 constexpr SKora2Object Kora2Bits(uint16_t index, uint8_t subIndex, uint16_t mask, bool set)
 {
     return {index, subIndex, 2, set ? EKora2Access::SetBits : EKora2Access::ClearBits, mask};
+}
+
+// The row of the id in a table in ascending id order; null for none.
+template <class TRow>
+const TRow* FindKora2Row(std::span<const TRow> rows, uint32_t commandId)
+{
+    const auto row = std::lower_bound(rows.begin(), rows.end(), commandId,
+                                      [](const TRow& entry, uint32_t id) { return entry.commandId < id; });
+    return row != rows.end() && row->commandId == commandId ? &*row : nullptr;
 }
 
 // Whether a table is in ascending id order without repeats (so it can be searched by halves).
