@@ -4,6 +4,7 @@
 #include "core/log/LogMessageLevel.h"
 #include "family_gateways/dekt/GatewayDrive2ToDekt.h"
 #include "family_gateways/dekt/GatewayDrive3ToDekt.h"
+#include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora3/GatewayAxisToKora3.h"
 #include "family_gateways/kora3/GatewayControllerToKora3.h"
 #include "family_gateways/kora3/GatewayDrive3ToKora3.h"
@@ -62,7 +63,7 @@ constexpr SVirtualDeviceGatewayRow kDriveDevices[] = {
 };
 constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"KORA", nullptr},
-    {"KORA2", nullptr},
+    {"KORA2", MakeGateway<CGatewayDrive2ToKora2>},
     {"KORA4", MakeGateway<CGatewayDrive2ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},
     {"TORV", MakeGateway<CGatewayDrive2ToTorv>},

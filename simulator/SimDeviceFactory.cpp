@@ -2,6 +2,7 @@
 
 #include "simulator/SimAddressedCommandServer.h"
 #include "simulator/SimDektCommandServer.h"
+#include "simulator/SimKora2Device.h"
 #include "simulator/SimKora3Device.h"
 #include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimKora4Device.h"
@@ -61,7 +62,8 @@ const CSimFamilyEntry kFamilies[] =
     {"Brel", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Torv", CreateTorvDevice, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Vinto", CreateTorvDevice, ESimCommandSet::Kora4, {kV2}, 1, false},
-    {"Kora2", CreateCiA301Device, ESimCommandSet::Kora, {kV2, kV1}, 2, false},
+    {"Kora2", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimKora2Device>(std::move(dictionary)); }, ESimCommandSet::Kora, {kV2, kV1}, 2, false},
     {"Kora3", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimKora3Device>(std::move(dictionary)); }, ESimCommandSet::Kora, {kV2}, 1, false},
     {"Kora", CreateCiA301Device, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1, false},

@@ -6,6 +6,7 @@
 
 #include "core/command/Command_KMX_Device.h"
 #include "core/xml/XmlLint.h"
+#include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
@@ -184,6 +185,7 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"AXIS", "KORA4", typeid(CGatewayAxisToKora4), true},
         {"DRIVE 2", "TORV", typeid(CGatewayDrive2ToTorv), false},
         {"DRIVE 2", "VINTO", typeid(CGatewayDrive2ToVinto), false},
+        {"DRIVE 2", "KORA2", typeid(CGatewayDrive2ToKora2), false},
         {"DRIVE 3", "TORV", typeid(CGatewayDrive3ToTorv), true},
         {"DRIVE 3", "VINTO", typeid(CGatewayDrive3ToVinto), true},
         {"CONTROLLER", "TORV", typeid(CGatewayControllerToTorv), false},

@@ -1,0 +1,52 @@
+// CGatewayDrive2ToKora2: the gateway of the virtual device "DRIVE 2" for a Kora2 device. Its own
+// table (46 ids) serves what a drive does not have: the data recorder with its four channels,
+// velocity units, position compare, the interpolated-position buffer and the master-encoder and
+// step-direction parameters; a command that table leaves Idle goes to the Kora2 drive table.
+#pragma once
+
+#include "family_gateways/kora2/GatewayDriveToKora2.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class CGatewayDrive2ToKora2 : public CGatewayDriveToKora2
+{
+public:
+    using Row = SKora2Row<CGatewayDrive2ToKora2>;
+
+    static constexpr uint16_t kRecorderChannels = 4;
+
+    // The drive part, four inactive recorder channels, then the producer (layer 4,
+    // "GatewayDrive2ToKora2").
+    CGatewayDrive2ToKora2();
+
+    std::unique_ptr<CGateway> Clone() const override;
+    // The trace lines under "CGatewayDrive2ToKora2" around the own table and, for a command it
+    // leaves Idle, the drive level.
+    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
+                       uintptr_t transactionHandle) override;
+    bool InitErrorHandling() override;
+
+    // The own table under the gateway lock; an id without a row answers 0 and leaves the command
+    // Idle.
+    int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle);
+
+    static std::span<const Row> Rows();
+
+    // The data recorder.
+    int EnableTrigger(CCommandRoot& command, const SKora2Call& call);
+    int ActivateChannel(CCommandRoot& command, const SKora2Call& call);
+    int DeactivateAllChannels(CCommandRoot& command, const SKora2Call& call);
+    int ActiveChannel(CCommandRoot& command, const SKora2Call& call);
+    int GetVariable(CCommandRoot& command, const SKora2Call& call);
+    int ReadDataBuffer(CCommandRoot& command, const SKora2Call& call);
+    // Position compare, the interpolated-position buffer.
+    int SetPositionCompareParameter(CCommandRoot& command, const SKora2Call& call);
+    int GetPositionCompareParameter(CCommandRoot& command, const SKora2Call& call);
+    int ActivatePositionCompare(CCommandRoot& command, const SKora2Call& call);
+    int DeactivatePositionCompare(CCommandRoot& command, const SKora2Call& call);
+    int AddPvtValueToIpmBuffer(CCommandRoot& command, const SKora2Call& call);
+    int GetIpmStatus(CCommandRoot& command, const SKora2Call& call);
+};

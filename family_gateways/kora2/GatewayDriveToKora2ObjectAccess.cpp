@@ -1,0 +1,310 @@
+// The object access, store and restore, CAN, NMT and LSS, firmware and gateway handlers of the
+// Kora2 drive table, and WriteIfDifferent.
+#include "family_gateways/kora2/GatewayDriveToKora2.h"
+
+#include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora4/GatewayKMXtoKora4.h"
+#include "family_gateways/torv/TorvDriveHandlers.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+namespace
+{
+constexpr uint16_t kRestoreParameters = 0x1011;
+constexpr uint8_t kRestoreDefault = 1;
+constexpr uint8_t kRestoreFactory = 4;
+constexpr uint32_t kSignatureLoad = 0x64616F6C;
+constexpr uint32_t kRestoreTimeout = 5000;
+constexpr uint16_t kOwnNodeId = 0x2000;
+constexpr uint16_t kCanBitRate = 0x2001;
+constexpr uint16_t kSerialNumber = 0x2004;
+constexpr uint32_t kSerialNumberLength = 8;
+constexpr uint32_t kLssFrameLength = 8;
+
+using H = CTorvDriveHandlers;
+
+bool IsSerialStack(const CStdStr& stack)
+{
+    return stack == "ZELTO_RS232" || stack == "ZELTO SERIAL V2";
+}
+
+// The bytes of a Void input, cut or filled with zeros to length.
+std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index, uint32_t length)
+{
+    std::vector<uint8_t> bytes(length, 0);
+    if (length != 0)
+    {
+        command.GetParameterData(index, bytes.data(), std::min(length, command.GetParameterLength(index)));
+    }
+    return bytes;
+}
+}
+
+int CGatewayDriveToKora2::GetObject(CCommandRoot& command, const SKora2Call& call)
+{
+    const auto index = static_cast<uint16_t>(H::Input(command, 0));
+    const auto subIndex = static_cast<uint8_t>(H::Input(command, 1));
+    const auto size = static_cast<uint32_t>(H::Input(command, 2));
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> buffer;
+    uint32_t bytesRead = 0;
+    int ok = 0;
+    try
+    {
+        buffer.assign(size, 0);
+        ok = ReadObject(call.route, call.nodeId, index, subIndex, buffer.data(), size, &bytesRead, &errorInfo);
+    }
+    catch (const std::bad_alloc&)
+    {
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
+    }
+    command.SetResult(ok, &errorInfo);
+    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    H::SetReturn(command, 1, bytesRead);
+    return ok;
+}
+
+int CGatewayDriveToKora2::SetObject(CCommandRoot& command, const SKora2Call& call)
+{
+    const auto index = static_cast<uint16_t>(H::Input(command, 0));
+    const auto subIndex = static_cast<uint8_t>(H::Input(command, 1));
+    const auto size = static_cast<uint32_t>(H::Input(command, 3));
+    CErrorInfo errorInfo;
+    uint32_t bytesWritten = 0;
+    int ok = 0;
+    try
+    {
+        const std::vector<uint8_t> buffer = InputBytes(command, 2, size);
+        ok = WriteObject(call.route, call.nodeId, index, subIndex, buffer.data(), size, &bytesWritten, &errorInfo);
+    }
+    catch (const std::bad_alloc&)
+    {
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
+    }
+    command.SetResult(ok, &errorInfo);
+    H::SetReturn(command, 0, bytesWritten);
+    return ok;
+}
+
+int CGatewayDriveToKora2::RestoreParameters(CCommandRoot& command, const SKora2Call& call, uint8_t subIndex,
+                                            bool restoreDeviceTimeout)
+{
+    CErrorInfo errorInfo;
+    CDeviceCommandSetManager& manager = *call.route.dcsManager;
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    // Settings that cannot be read cannot be put back: the command fails before any change.
+    if (!manager.GetProtocolStackSettings(call.route.dcsHandle, &baudrate, &timeout, &errorInfo))
+    {
+        return Finish(command, 0, errorInfo);
+    }
+    uint16_t deviceTimeout = 0;
+    const bool deviceTimeoutRead = ReadDeviceTimeout(call.route, call.nodeId, &deviceTimeout) != 0;
+    manager.SetProtocolStackSettings(call.route.dcsHandle, baudrate, kRestoreTimeout, true, nullptr);
+    if (deviceTimeoutRead)
+    {
+        WriteDeviceTimeout(call.route, call.nodeId, static_cast<uint16_t>(kRestoreTimeout));
+    }
+    const uint32_t signature = kSignatureLoad;
+    const int ok =
+        DcsWriteObject(call.route, call.nodeId, kRestoreParameters, subIndex, &signature, sizeof(signature), &errorInfo);
+    manager.SetProtocolStackSettings(call.route.dcsHandle, baudrate, timeout, true, nullptr);
+    if (deviceTimeoutRead && restoreDeviceTimeout)
+    {
+        WriteDeviceTimeout(call.route, call.nodeId, deviceTimeout);
+    }
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayDriveToKora2::Restore(CCommandRoot& command, const SKora2Call& call)
+{
+    return RestoreParameters(command, call, kRestoreDefault, true);
+}
+
+int CGatewayDriveToKora2::RestoreFactory(CCommandRoot& command, const SKora2Call& call)
+{
+    return RestoreParameters(command, call, kRestoreFactory, false);
+}
+
+int CGatewayDriveToKora2::Store(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    const int ok = StoreParameters(call.route, call.nodeId, &errorInfo);
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayDriveToKora2::RequestCANFrame(CCommandRoot& command, const SKora2Call& call)
+{
+    const auto cobId = static_cast<uint16_t>(H::Input(command, 0));
+    const auto length = static_cast<uint16_t>(H::Input(command, 1));
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> data(length, 0);
+    const int ok = DcsRequestCANFrame(call.route, cobId, length, data.data(), &errorInfo);
+    command.SetResult(ok, &errorInfo);
+    command.SetReturnParameterData(0, data.data(), length);
+    return ok;
+}
+
+int CGatewayDriveToKora2::SendCANFrame(CCommandRoot& command, const SKora2Call& call)
+{
+    const auto cobId = static_cast<uint16_t>(H::Input(command, 0));
+    const auto length = static_cast<uint16_t>(H::Input(command, 1));
+    const std::vector<uint8_t> data = InputBytes(command, 2, length);
+    CErrorInfo errorInfo;
+    const int ok = DcsSendCANFrame(call.route, cobId, length, data.data(), &errorInfo);
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayDriveToKora2::ReadCANFrame(CCommandRoot& command, const SKora2Call& call)
+{
+    const auto cobId = static_cast<uint16_t>(H::Input(command, 0));
+    const auto length = static_cast<uint16_t>(H::Input(command, 1));
+    const auto timeout = static_cast<uint32_t>(H::Input(command, 2));
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> data(length, 0);
+    const int ok = DcsReadCANFrame(call.route, cobId, length, data.data(), timeout, &errorInfo);
+    command.SetResult(ok, &errorInfo);
+    command.SetReturnParameterData(0, data.data(), length);
+    return ok;
+}
+
+int CGatewayDriveToKora2::SendNMTService(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    const int ok = DcsSendNMTService(call.route, static_cast<uint16_t>(H::Input(command, 0)),
+                                     static_cast<uint16_t>(H::Input(command, 1)), &errorInfo);
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayDriveToKora2::SendLSSFrame(CCommandRoot& command, const SKora2Call& call)
+{
+    const uint32_t length = std::min(command.GetParameterLength(0), kLssFrameLength);
+    const std::vector<uint8_t> frame = InputBytes(command, 0, length);
+    CErrorInfo errorInfo;
+    const int ok = DcsSendLSSFrame(call.route, frame.data(), length, &errorInfo);
+    return Finish(command, ok, errorInfo, {ok ? 0U : errorInfo.GetErrorCode()});
+}
+
+int CGatewayDriveToKora2::ReadLSSFrame(CCommandRoot& command, const SKora2Call& call)
+{
+    const auto timeout = static_cast<uint16_t>(H::Input(command, 0));
+    std::array<uint8_t, kLssFrameLength> frame{};
+    CErrorInfo errorInfo;
+    const int ok = DcsReadLSSFrame(call.route, timeout, frame.data(), &errorInfo);
+    if (!ok)
+    {
+        frame.fill(0);
+    }
+    Finish(command, ok, errorInfo, {ok ? 0U : errorInfo.GetErrorCode()});
+    command.SetReturnParameterData(1, frame.data(), kLssFrameLength);
+    return ok;
+}
+
+int CGatewayDriveToKora2::GetSerialNumber(CCommandRoot& command, const SKora2Call& call)
+{
+    std::array<uint8_t, kSerialNumberLength> bytes{};
+    uint32_t bytesRead = 0;
+    CErrorInfo errorInfo;
+    int ok = ReadObject(call.route, call.nodeId, kSerialNumber, 0, bytes.data(), kSerialNumberLength, &bytesRead,
+                        &errorInfo);
+    if (ok && bytesRead != kSerialNumberLength)
+    {
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
+        ok = 0;
+    }
+    uint64_t serialNumber = 0;
+    for (uint32_t position = 0; ok && position < kSerialNumberLength; ++position)
+    {
+        serialNumber |= static_cast<uint64_t>(bytes[position]) << (8 * position);
+    }
+    return Finish(command, ok, errorInfo, {serialNumber});
+}
+
+int CGatewayDriveToKora2::GetGatewaySetting(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    uint64_t code = 0;
+    int ok = 0;
+    if (call.route.dcsManager == nullptr)
+    {
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
+    }
+    else
+    {
+        ok = ReadValue(call.route, 0, kCanBitRate, 0, 2, &code, &errorInfo);
+    }
+    return Finish(command, ok, errorInfo, {ok ? CanBitRateFromCode(static_cast<uint16_t>(code)) : 0U});
+}
+
+int CGatewayDriveToKora2::SetGatewaySetting(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    if (call.route.dcsManager == nullptr)
+    {
+        SetGatewayError(ErrorCode::kInternal, &errorInfo);
+        return Finish(command, 0, errorInfo);
+    }
+    CStdStr stack;
+    if (!call.route.dcsManager->GetProtocolStackName(call.route.dcsHandle, &stack, nullptr))
+    {
+        return 0;
+    }
+    if (!IsSerialStack(stack))
+    {
+        SetGatewayError(ErrorCode::kFunctionNotSupported, &errorInfo);
+        return Finish(command, 0, errorInfo);
+    }
+    const auto bitRate = static_cast<uint32_t>(H::Input(command, 0));
+    const uint16_t code = CanBitRateToCode(bitRate);
+    // A rate without a code would set the CAN network to 1 Mbit/s, store it and reset the gateway.
+    if (code == 0 && bitRate != 1000000)
+    {
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
+        return Finish(command, 0, errorInfo);
+    }
+    uint64_t gatewayNode = 0;
+    uint64_t current = 0;
+    int ok = ReadValue(call.route, 0, kOwnNodeId, 0, 1, &gatewayNode, &errorInfo);
+    const auto node = static_cast<uint8_t>(gatewayNode);
+    ok = ok && ReadValue(call.route, node, kCanBitRate, 0, 2, &current, &errorInfo);
+    const bool changed = current != code;
+    ok = ok && (!changed || WriteObjectUInt16(call.route, node, kCanBitRate, 0, code, &errorInfo));
+    ok = ok && AdaptDeviceTimeout(call.route, &errorInfo);
+    ok = ok && StoreParameters(call.route, node, &errorInfo);
+    ok = ok && (!changed || CGatewayKMXtoKoraFamily::ResetDevice(call.route, node, true, &errorInfo));
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayDriveToKora2::WriteIfDifferent(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                           uintptr_t transactionHandle, uint32_t value)
+{
+    if (dcsManager == nullptr)
+    {
+        return 1;
+    }
+    uint8_t gatewayNode = 0;
+    uint8_t node = 0;
+    if (!dcsManager->GetLayerParameter(Layer::Device, dcsHandle, "GatewayNodeId", &gatewayNode, 1, nullptr) ||
+        !dcsManager->GetLayerParameter(Layer::Device, dcsHandle, "NodeId", &node, 1, nullptr) || gatewayNode == 0 ||
+        node == 0 || gatewayNode == node)
+    {
+        return 1;
+    }
+    if (!dcsManager->SetLayerParameter(Layer::Device, dcsHandle, "NodeId", &gatewayNode, 1, nullptr))
+    {
+        return 0;
+    }
+    const SDcsRoute route{dcsManager, dcsHandle, transactionHandle};
+    uint16_t deviceTimeout = 0;
+    int ok = ReadDeviceTimeout(route, gatewayNode, &deviceTimeout);
+    if (ok)
+    {
+        m_deviceTimeoutCell = deviceTimeout;
+        ok = deviceTimeout == value || WriteDeviceTimeout(route, gatewayNode, static_cast<uint16_t>(value));
+    }
+    dcsManager->SetLayerParameter(Layer::Device, dcsHandle, "NodeId", &node, 1, nullptr);
+    return ok;
+}

@@ -1,0 +1,35 @@
+// The code part of the Kora2 family model (its data is models/kora2.sim): a CiA 402 drive whose
+// controlword 0x6040 drives the state machine shown in the statusword 0x6041 and moves the axis
+// (home position 0x2081, set-point acknowledge in bit 12), whose device errors lead to Fault,
+// whose digital input and output and analog input function numbers (0x2070, 0x2079, 0x207B) are
+// refused above the limit in the simulator's knob 0x5F10, and whose CAN bit-rate object 0x2001
+// refuses code 7 while the knob 0x5F11 is 0 (a device that knows only the older codes).
+#pragma once
+
+#include "simulator/SimCiA402StateMachine.h"
+#include "simulator/SimDevice.h"
+#include "simulator/SimKora4Motion.h"
+
+class CSimKora2Device : public CSimDevice
+{
+public:
+    explicit CSimKora2Device(CSimObjectDictionary dictionary);
+
+    bool Validate(CStdStr& error) const override;
+    void Advance(uint64_t nowMicroseconds) override;
+
+protected:
+    bool IsVolatileObject(uint16_t index) const override;
+    uint32_t CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value) override;
+    void AfterWrite(CSimObject& object) override;
+    void OnReset() override;
+    void OnDeviceError() override;
+
+private:
+    bool IsOperationEnabled() const;
+    void ShowState();
+    uint64_t GetValue(uint16_t index, uint8_t subIndex) const;
+
+    CSimCiA402StateMachine m_stateMachine;
+    CSimKora4Motion m_motion;
+};

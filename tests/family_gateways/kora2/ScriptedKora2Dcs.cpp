@@ -1,0 +1,406 @@
+#include "tests/family_gateways/kora2/ScriptedKora2Dcs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kInstanceKey = 0x7E59;
+constexpr uint32_t kNoTransfer = 0x05040001;
+constexpr uint32_t kLengthMismatch = 0x06070010;
+constexpr uint8_t kMoreBit = 0x80;
+constexpr uint8_t kToggleBit = 0x40;
+constexpr uint8_t kLengthMask = 0x3F;
+
+uint32_t Key(uint16_t index, uint8_t subIndex)
+{
+    return (static_cast<uint32_t>(index) << 8) | subIndex;
+}
+
+template <class TValue>
+TValue Input(const CCommandRoot& command, int index)
+{
+    TValue value{};
+    command.GetParameterData(index, &value, sizeof(value));
+    return value;
+}
+
+std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
+{
+    std::vector<uint8_t> bytes(command.GetParameterLength(index));
+    if (!bytes.empty())
+    {
+        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return bytes;
+}
+
+template <class TValue>
+void Return(CCommandRoot& command, int index, TValue value)
+{
+    command.SetReturnParameterData(index, &value, sizeof(value));
+}
+
+void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
+{
+    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
+}
+
+uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
+    return value;
+}
+}
+
+CScriptedKora2Dcs::CScriptedKora2Dcs() : CDeviceCommandSetManager(kInstanceKey)
+{
+}
+
+void CScriptedKora2Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_objects[Key(index, subIndex)].value = std::move(value);
+}
+
+CScriptedKora2Dcs::SObject& CScriptedKora2Dcs::Object(uint16_t index, uint8_t subIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_objects[Key(index, subIndex)];
+}
+
+uint32_t CScriptedKora2Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
+{
+    return LittleEndian(BytesOf(index, subIndex));
+}
+
+std::vector<uint8_t> CScriptedKora2Dcs::BytesOf(uint16_t index, uint8_t subIndex) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_objects.find(Key(index, subIndex));
+    return found != m_objects.end() ? found->second.value : std::vector<uint8_t>{};
+}
+
+std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::Calls() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_calls;
+}
+
+std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::CallsOf(uint32_t commandId) const
+{
+    std::vector<SCall> calls;
+    for (const SCall& call : Calls())
+    {
+        if (call.commandId == commandId)
+        {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora2Dcs::Writes() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+    for (const SCall& call : CallsOf(kWriteObject))
+    {
+        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
+    }
+    return writes;
+}
+
+void CScriptedKora2Dcs::ClearCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_calls.clear();
+}
+
+bool CScriptedKora2Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_stackName;
+    return true;
+}
+
+bool CScriptedKora2Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_interfaceName;
+    return true;
+}
+
+bool CScriptedKora2Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout,
+                                                 CErrorInfo* errorInfo)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_settingsReadable)
+    {
+        if (errorInfo != nullptr)
+        {
+            errorInfo->SetError(0x10000003);
+        }
+        return false;
+    }
+    *baudrate = m_baudrate;
+    *timeout = m_timeout;
+    return true;
+}
+
+bool CScriptedKora2Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_baudrate = baudrate;
+    m_timeout = timeout;
+    return true;
+}
+
+bool CScriptedKora2Dcs::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
+                                          uint32_t size, CErrorInfo* errorInfo)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_layerSettings.find(name);
+    if (layer != Layer::Device || handle != kHandle || found == m_layerSettings.end() || size != 1)
+    {
+        if (errorInfo != nullptr)
+        {
+            errorInfo->SetError(0x1000000C);
+        }
+        return false;
+    }
+    *static_cast<uint8_t*>(buffer) = found->second;
+    return true;
+}
+
+bool CScriptedKora2Dcs::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
+                                          uint32_t size, CErrorInfo*)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (layer != Layer::Device || handle != kHandle || size != 1)
+    {
+        return false;
+    }
+    m_layerSettings[name] = *static_cast<const uint8_t*>(data);
+    return true;
+}
+
+bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
+{
+    if (command == nullptr || handle != kHandle)
+    {
+        return false;
+    }
+    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
+    {
+        m_clock->Advance(m_millisecondsPerCommand);
+    }
+    SCall call;
+    call.commandId = command->GetCommandId();
+    switch (call.commandId)
+    {
+    case kReadObject:
+    case kInitiateSegmentedRead:
+    case kInitiateSegmentedWrite:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.nodeId = Input<uint8_t>(*command, 2);
+        call.size = Input<uint32_t>(*command, 3);
+        break;
+    case kWriteObject:
+        call.index = Input<uint16_t>(*command, 0);
+        call.subIndex = Input<uint8_t>(*command, 1);
+        call.nodeId = Input<uint8_t>(*command, 2);
+        call.data = InputBytes(*command, 3);
+        call.size = Input<uint32_t>(*command, 4);
+        break;
+    case kSegmentedRead:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.controlByte = Input<uint8_t>(*command, 1);
+        break;
+    case kSegmentedWrite:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.controlByte = Input<uint8_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        call.size = static_cast<uint32_t>(call.data.size());
+        break;
+    case kAbortTransfer:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.index = Input<uint16_t>(*command, 1);
+        call.subIndex = Input<uint8_t>(*command, 2);
+        call.value = Input<uint32_t>(*command, 3);
+        break;
+    case kSendNmtService:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.value = Input<uint16_t>(*command, 1);
+        break;
+    case kSendLssFrame:
+        call.data = InputBytes(*command, 0);
+        break;
+    case kSendCanFrame:
+        call.value = Input<uint16_t>(*command, 0);
+        call.data = InputBytes(*command, 2);
+        break;
+    default:
+        break;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    call.stackTimeout = m_timeout;
+    m_calls.push_back(call);
+    return Dispatch(*command, call);
+}
+
+bool CScriptedKora2Dcs::Dispatch(CCommandRoot& command, const SCall& call)
+{
+    switch (call.commandId)
+    {
+    case kReadObject:
+        return ReadObject(command, call);
+    case kWriteObject:
+        return WriteObject(command, call);
+    case kInitiateSegmentedRead:
+    {
+        const auto found = m_objects.find(Key(call.index, call.subIndex));
+        if (found == m_objects.end() || found->second.readError != 0)
+        {
+            return Answer(command, false, found == m_objects.end() ? kNoObject : found->second.readError);
+        }
+        m_transferData = found->second.value;
+        m_transferSize = static_cast<uint32_t>(m_transferData.size());
+        m_transferPosition = 0;
+        m_transferOpen = true;
+        return Answer(command, true, 0);
+    }
+    case kSegmentedRead:
+        return SegmentedRead(command, call);
+    case kInitiateSegmentedWrite:
+        if (m_objects.count(Key(call.index, call.subIndex)) == 0)
+        {
+            return Answer(command, false, kNoObject);
+        }
+        m_transferKey = Key(call.index, call.subIndex);
+        m_transferSize = call.size;
+        m_transferData.clear();
+        m_transferOpen = true;
+        return Answer(command, true, 0);
+    case kSegmentedWrite:
+        return SegmentedWrite(command, call);
+    case kAbortTransfer:
+        m_transferOpen = false;
+        return Answer(command, true, 0);
+    case kReadLssFrame:
+        if (m_lssAnswers.empty())
+        {
+            return Answer(command, false, kNoAnswer);
+        }
+        ReturnBytes(command, 1, m_lssAnswers.front().data(), m_lssAnswers.front().size());
+        m_lssAnswers.pop_front();
+        return Answer(command, true, 0);
+    default:
+        return Answer(command, true, 0);
+    }
+}
+
+bool CScriptedKora2Dcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
+{
+    CErrorInfo errorInfo;
+    if (!ok)
+    {
+        errorInfo.SetError(code);
+    }
+    command.SetResult(ok, &errorInfo);
+    return ok;
+}
+
+bool CScriptedKora2Dcs::ReadObject(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    if (found->second.readError != 0)
+    {
+        return Answer(command, false, found->second.readError);
+    }
+    ReturnBytes(command, 1, found->second.value.data(), std::min<size_t>(found->second.value.size(), 4));
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora2Dcs::SegmentedRead(CCommandRoot& command, const SCall& call)
+{
+    if (!m_segmentAnswers.empty())
+    {
+        const SSegmentAnswer answer = m_segmentAnswers.front();
+        m_segmentAnswers.pop_front();
+        Return(command, 1, answer.controlByte);
+        ReturnBytes(command, 2, answer.data.data(), answer.data.size());
+        return Answer(command, true, 0);
+    }
+    if (!m_transferOpen)
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    const uint32_t count = std::min(m_readSegmentSize, m_transferSize - m_transferPosition);
+    const uint8_t* data = m_transferData.data() + m_transferPosition;
+    m_transferPosition += count;
+    const bool more = m_transferPosition < m_transferSize;
+    Return(command, 1, static_cast<uint8_t>(count | (more ? kMoreBit : 0) | (call.controlByte & kToggleBit)));
+    ReturnBytes(command, 2, data, count);
+    m_transferOpen = more;
+    return Answer(command, true, 0);
+}
+
+void CScriptedKora2Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
+{
+    m_objects[Key(index, subIndex)].value = value;
+    uint16_t statusword = 0;
+    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
+        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
+    {
+        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
+    }
+}
+
+bool CScriptedKora2Dcs::WriteObject(CCommandRoot& command, const SCall& call)
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return Answer(command, false, kNoObject);
+    }
+    const SObject& object = found->second;
+    if (object.writeError != 0 &&
+        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
+                                                   LittleEndian(call.data)) != object.refusedValues.end()))
+    {
+        return Answer(command, false, object.writeError);
+    }
+    Store(call.index, call.subIndex, call.data);
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora2Dcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
+{
+    if (!m_transferOpen)
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    uint32_t accepted = static_cast<uint32_t>(call.data.size());
+    if (!m_segmentAcceptCounts.empty())
+    {
+        accepted = m_segmentAcceptCounts.front();
+        m_segmentAcceptCounts.pop_front();
+    }
+    m_transferData.insert(m_transferData.end(), call.data.begin(),
+                          call.data.begin() + std::min<size_t>(accepted, call.data.size()));
+    Return(command, 1, static_cast<uint8_t>(accepted & kLengthMask));
+    if ((call.controlByte & kMoreBit) == 0)
+    {
+        m_transferOpen = false;
+        if (m_transferData.size() != m_transferSize)
+        {
+            return Answer(command, false, kLengthMismatch);
+        }
+        m_objects[m_transferKey].value = m_transferData;
+    }
+    return Answer(command, true, 0);
+}
