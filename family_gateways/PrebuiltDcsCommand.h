@@ -2,6 +2,7 @@
 // command run through the DCS manager, returns read by index, the error info copied out.
 #pragma once
 
+#include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
@@ -73,5 +74,27 @@ int Run(TCommand* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHan
         command->GetErrorInfo(errorInfo);
     }
     return result;
+}
+
+// Makes copy (empty before) the stack a KMX command hands down to the device commands: its sets
+// in order, less a leading layer-4 set (the KMX command's own settings do not travel down), and
+// its lock owner, so that the layers below grant their locks to the same owner.
+inline void CopyDeviceLayerStack(const CLayerParameterStack& source, CLayerParameterStack& copy)
+{
+    size_t first = 0;
+    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
+    {
+        first = 1;
+    }
+    copy.SetLockOwner(source.GetLockOwner());
+    for (size_t position = first; position < source.GetSetCount(); ++position)
+    {
+        auto set = std::make_unique<CLayerParameterSet>();
+        if (const CLayerParameterSet* original = source.GetSet(position))
+        {
+            set->AssignLayerSet(*original);
+        }
+        copy.AddLayerParameterSet(std::move(set));
+    }
 }
 }

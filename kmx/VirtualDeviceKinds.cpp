@@ -2,7 +2,16 @@
 
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
+#include "family_gateways/brel/GatewayAxisToBrel.h"
+#include "family_gateways/brel/GatewayAxisToPrax2.h"
+#include "family_gateways/brel/GatewayControllerToBrel.h"
+#include "family_gateways/brel/GatewayControllerToPrax2.h"
+#include "family_gateways/brel/GatewayDrive2ToBrel.h"
+#include "family_gateways/brel/GatewayDrive2ToPrax2.h"
+#include "family_gateways/brel/GatewayDrive3ToBrel.h"
+#include "family_gateways/brel/GatewayDrive3ToPrax2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
+#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
@@ -62,13 +71,13 @@ constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},
     {"TORV", MakeGateway<CGatewayDrive2ToTorv>},
     {"VINTO", MakeGateway<CGatewayDrive2ToVinto>},
-    {"BREL", nullptr},
-    {"PRAX2", nullptr},
+    {"BREL", MakeGateway<CGatewayDrive2ToBrel>},
+    {"PRAX2", MakeGateway<CGatewayDrive2ToPrax2>},
     {"DEKT", nullptr},
 };
 constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
-    {"PRAX2", nullptr},
-    {"BREL", nullptr},
+    {"PRAX2", MakeGateway<CGatewayDrive3ToPrax2>},
+    {"BREL", MakeGateway<CGatewayDrive3ToBrel>},
     {"KORA3", nullptr},
     {"KORA4", MakeGateway<CGatewayDrive3ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive3ToQuel>},
@@ -78,8 +87,8 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"DEKT", nullptr},
 };
 constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
-    {"PRAX2", nullptr},
-    {"BREL", nullptr},
+    {"PRAX2", MakeGateway<CGatewayControllerToPrax2>},
+    {"BREL", MakeGateway<CGatewayControllerToBrel>},
     {"KORA3", nullptr},
     {"KORA4", MakeGateway<CGatewayControllerToKora4>},
     {"TORV", MakeGateway<CGatewayControllerToTorv>},
@@ -87,8 +96,8 @@ constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"SORIV", nullptr},
 };
 constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
-    {"PRAX2", nullptr},
-    {"BREL", nullptr},
+    {"PRAX2", MakeGateway<CGatewayAxisToPrax2>},
+    {"BREL", MakeGateway<CGatewayAxisToBrel>},
     {"KORA3", nullptr},
     {"KORA4", MakeGateway<CGatewayAxisToKora4>},
     {"TORV", MakeGateway<CGatewayAxisToTorv>},
@@ -97,7 +106,7 @@ constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
 };
 constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", nullptr}};
 constexpr SVirtualDeviceGatewayRow kPlc2Devices[] = {{"KORA2 P", nullptr}};
-constexpr SVirtualDeviceGatewayRow kServoDevices[] = {{"PRAX", nullptr}};
+constexpr SVirtualDeviceGatewayRow kServoDevices[] = {{"PRAX", MakeGateway<CGatewayServoToPrax>}};
 
 constexpr SVirtualDeviceKind kDrive = MakeKind<CCommandGroupStandard_KMX_Drive>("DRIVE", kDriveDevices, false);
 constexpr SVirtualDeviceKind kDrive2 = MakeKind<CCommandGroupStandard_KMX_Drive2>("DRIVE 2", kDrive2Devices, false);
