@@ -79,19 +79,16 @@ int Run(TCommand* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHan
     return result;
 }
 
-// Gives each target (missing ones skipped) a copy of the command's layer parameter stack, less a
-// leading layer-4 set, with its lock owner; 0 for no command or no stack.
-inline int HandDownLayerStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> targets)
+// Makes copy (empty before) the stack a KMX command hands down to the device commands: its sets
+// in order, less a leading layer-4 set (the KMX command's own settings do not travel down), and
+// its lock owner, so that the layers below grant their locks to the same owner.
+inline void CopyDeviceLayerStack(const CLayerParameterStack& source, CLayerParameterStack& copy)
 {
-    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    size_t first = 0;
+    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
     {
-        return 0;
+        first = 1;
     }
-    const CLayerParameterStack& source = *command->GetLayerParameterStack();
-    const size_t first =
-        (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application) ? 1
-                                                                                                                  : 0;
-    CLayerParameterStack copy;
     copy.SetLockOwner(source.GetLockOwner());
     for (size_t position = first; position < source.GetSetCount(); ++position)
     {
@@ -102,6 +99,18 @@ inline int HandDownLayerStack(CCommandRoot* command, std::initializer_list<CComm
         }
         copy.AddLayerParameterSet(std::move(set));
     }
+}
+
+// Gives each target that has a stack the command's device layer stack (see CopyDeviceLayerStack);
+// 0 for no command or no stack.
+inline int HandDownLayerParameterStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> targets)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    CLayerParameterStack copy;
+    CopyDeviceLayerStack(*command->GetLayerParameterStack(), copy);
     for (CCommand_DCS* target : targets)
     {
         if (target != nullptr && target->GetLayerParameterStack() != nullptr)

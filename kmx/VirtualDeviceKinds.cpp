@@ -2,6 +2,14 @@
 
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
+#include "family_gateways/brel/GatewayAxisToBrel.h"
+#include "family_gateways/brel/GatewayAxisToPrax2.h"
+#include "family_gateways/brel/GatewayControllerToBrel.h"
+#include "family_gateways/brel/GatewayControllerToPrax2.h"
+#include "family_gateways/brel/GatewayDrive2ToBrel.h"
+#include "family_gateways/brel/GatewayDrive2ToPrax2.h"
+#include "family_gateways/brel/GatewayDrive3ToBrel.h"
+#include "family_gateways/brel/GatewayDrive3ToPrax2.h"
 #include "family_gateways/dekt/GatewayDrive2ToDekt.h"
 #include "family_gateways/dekt/GatewayDrive3ToDekt.h"
 #include "family_gateways/kora2/GatewayDrive2ToKora2.h"
@@ -9,6 +17,7 @@
 #include "family_gateways/kora3/GatewayControllerToKora3.h"
 #include "family_gateways/kora3/GatewayDrive3ToKora3.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
+#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
@@ -68,13 +77,13 @@ constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},
     {"TORV", MakeGateway<CGatewayDrive2ToTorv>},
     {"VINTO", MakeGateway<CGatewayDrive2ToVinto>},
-    {"BREL", nullptr},
-    {"PRAX2", nullptr},
+    {"BREL", MakeGateway<CGatewayDrive2ToBrel>},
+    {"PRAX2", MakeGateway<CGatewayDrive2ToPrax2>},
     {"DEKT", MakeGateway<CGatewayDrive2ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
-    {"PRAX2", nullptr},
-    {"BREL", nullptr},
+    {"PRAX2", MakeGateway<CGatewayDrive3ToPrax2>},
+    {"BREL", MakeGateway<CGatewayDrive3ToBrel>},
     {"KORA3", MakeGateway<CGatewayDrive3ToKora3>},
     {"KORA4", MakeGateway<CGatewayDrive3ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive3ToQuel>},
@@ -84,8 +93,8 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"DEKT", MakeGateway<CGatewayDrive3ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
-    {"PRAX2", nullptr},
-    {"BREL", nullptr},
+    {"PRAX2", MakeGateway<CGatewayControllerToPrax2>},
+    {"BREL", MakeGateway<CGatewayControllerToBrel>},
     {"KORA3", MakeGateway<CGatewayControllerToKora3>},
     {"KORA4", MakeGateway<CGatewayControllerToKora4>},
     {"TORV", MakeGateway<CGatewayControllerToTorv>},
@@ -93,8 +102,8 @@ constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"SORIV", nullptr},
 };
 constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
-    {"PRAX2", nullptr},
-    {"BREL", nullptr},
+    {"PRAX2", MakeGateway<CGatewayAxisToPrax2>},
+    {"BREL", MakeGateway<CGatewayAxisToBrel>},
     {"KORA3", MakeGateway<CGatewayAxisToKora3>},
     {"KORA4", MakeGateway<CGatewayAxisToKora4>},
     {"TORV", MakeGateway<CGatewayAxisToTorv>},
@@ -103,7 +112,7 @@ constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
 };
 constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", nullptr}};
 constexpr SVirtualDeviceGatewayRow kPlc2Devices[] = {{"KORA2 P", nullptr}};
-constexpr SVirtualDeviceGatewayRow kServoDevices[] = {{"PRAX", nullptr}};
+constexpr SVirtualDeviceGatewayRow kServoDevices[] = {{"PRAX", MakeGateway<CGatewayServoToPrax>}};
 
 constexpr SVirtualDeviceKind kDrive = MakeKind<CCommandGroupStandard_KMX_Drive>("DRIVE", kDriveDevices, false);
 constexpr SVirtualDeviceKind kDrive2 = MakeKind<CCommandGroupStandard_KMX_Drive2>("DRIVE 2", kDrive2Devices, false);

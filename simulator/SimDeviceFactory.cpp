@@ -1,6 +1,7 @@
 #include "simulator/SimDeviceFactory.h"
 
 #include "simulator/SimAddressedCommandServer.h"
+#include "simulator/SimBrelDevice.h"
 #include "simulator/SimDektCommandServer.h"
 #include "simulator/SimKora2Device.h"
 #include "simulator/SimKora3Device.h"
@@ -8,6 +9,7 @@
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
 #include "simulator/SimKoraWordTransferServer.h"
+#include "simulator/SimPraxDevice.h"
 #include "simulator/SimTorvDevice.h"
 
 namespace
@@ -59,7 +61,8 @@ const CSimFamilyEntry kFamilies[] =
 {
     {"Kora4", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimKora4Device>(std::move(dictionary)); }, ESimCommandSet::Kora4, {kV2}, 1, false},
-    {"Brel", CreateCiA301Device, ESimCommandSet::Kora4, {kV2}, 1, false},
+    {"Brel", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimBrelDevice>(std::move(dictionary)); }, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Torv", CreateTorvDevice, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Vinto", CreateTorvDevice, ESimCommandSet::Kora4, {kV2}, 1, false},
     {"Kora2", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
@@ -68,7 +71,8 @@ const CSimFamilyEntry kFamilies[] =
      { return std::make_unique<CSimKora3Device>(std::move(dictionary)); }, ESimCommandSet::Kora, {kV2}, 1, false},
     {"Kora", CreateCiA301Device, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1, false},
     {"Soriv", CreateCiA301Device, ESimCommandSet::Soriv, {kV2}, 1, false},
-    {"Prax", CreateCiA301Device, ESimCommandSet::Prax, {kV2}, 1, false},
+    {"Prax", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimPraxDevice>(std::move(dictionary)); }, ESimCommandSet::Prax, {kV2}, 1, false},
     {"Lumo2", CreateCiA301Device, ESimCommandSet::Lumo2, {kV2}, 1, true},
     {"Lumo", CreateCiA301Device, ESimCommandSet::Lumo, {ESimWire::InfoteamSerial}, 1, true},
     {"Dekt", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>

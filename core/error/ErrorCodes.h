@@ -111,4 +111,8 @@ constexpr uint32_t kSensorConfigurationUnknown = 0x51000008;
 constexpr uint32_t kConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kDigitalInputMaskNotSupported = 0x5100000A;
 constexpr uint32_t kControllerGainNotSupported = 0x5100000B;
+
+// CiA 301 abort codes that the gateways raise or send themselves.
+constexpr uint32_t kSdoValueRangeExceeded = 0x06090030;
+constexpr uint32_t kSdoGeneralError = 0x08000000;
 }

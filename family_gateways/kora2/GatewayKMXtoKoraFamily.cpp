@@ -148,7 +148,7 @@ void CGatewayKMXtoKoraFamily::DeleteCanFrameCommands()
 
 int CGatewayKMXtoKoraFamily::SetLayerParameterStack(CCommandRoot* command)
 {
-    return PrebuiltDcsCommand::HandDownLayerStack(
+    return PrebuiltDcsCommand::HandDownLayerParameterStack(
         command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
                   m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
                   m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),

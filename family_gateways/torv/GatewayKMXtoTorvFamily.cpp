@@ -130,6 +130,11 @@ int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
     return 1;
 }
 
+bool CGatewayKMXtoTorvFamily::IsSegmentedOnlyAnswer(uint32_t code) const
+{
+    return code == kErrorSegmentedOnly;
+}
+
 uint8_t CGatewayKMXtoTorvFamily::DecodeState(uint16_t statusword)
 {
     uint16_t state = statusword;
@@ -256,7 +261,7 @@ int CGatewayKMXtoTorvFamily::ReadObject(const SDcsRoute& route, uint16_t index, 
             AssignErrorInfo(local, errorInfo);
             return 1;
         }
-        if (local.GetErrorCode() != kErrorSegmentedOnly)
+        if (!IsSegmentedOnlyAnswer(local.GetErrorCode()))
         {
             AssignErrorInfo(local, errorInfo);
             return 0;

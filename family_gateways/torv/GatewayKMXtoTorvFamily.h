@@ -13,6 +13,7 @@
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CCommandRoot;
@@ -58,8 +59,10 @@ public:
                                   CErrorInfo* errorInfo);
     int DcsSegmentedWrite(const SDcsRoute& route, uint8_t toggle, bool last, const void* data, uint32_t length,
                           uint32_t* bytesWritten, CErrorInfo* errorInfo);
-    int DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
-                                 uint32_t size, uint32_t* bytesRead, uint32_t* completeSize, CErrorInfo* errorInfo);
+    // A family whose command also carries the room in the buffer overrides it.
+    virtual int DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
+                                         uint32_t size, uint32_t* bytesRead, uint32_t* completeSize,
+                                         CErrorInfo* errorInfo);
     int DcsSegmentedRead(const SDcsRoute& route, uint8_t toggle, bool* last, void* buffer, uint32_t room,
                          uint32_t* bytesRead, CErrorInfo* errorInfo);
     // Abort code 0xFFFFFFFF; its error is dropped.
@@ -134,21 +137,35 @@ public:
 
 
 protected:
-    // Builds the thirteen commands with the factory.
+    // Builds the thirteen commands with the factory (a command it answers null for is not
+    // pre-built).
     explicit CGatewayKMXtoTorvFamily(CommandFactory makeCommand);
+    // Whether an expedited read answered with the code is repeated as a segmented read
+    // (0x10000023, the device layer's answer for an object that comes only segmented).
+    virtual bool IsSegmentedOnlyAnswer(uint32_t code) const;
+    // The device's own time-out object over "RS232" (0x2005; 0 for none).
+    virtual uint16_t Rs232TimeoutObject() const;
+    // The wait that ends the disable sequence: for switch on disabled.
+    virtual int WaitForDisabled(const SDcsRoute& route, CErrorInfo* errorInfo);
+    // Runs the operation with the protocol-stack time-out (and, when deviceTimeout is set and it
+    // can be read, the device's own time-out) set to the given ms, and puts them back after it.
+    int WithTimeouts(const SDcsRoute& route, uint32_t milliseconds, bool deviceTimeout,
+                     const std::function<int()>& operation);
     // Replaces the target's content by the source's; nothing without a target.
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
+    // Whether a reset request that failed with the code was cut off by the restart itself: no
+    // answer, or a time-out, on any route.
+    static bool IsLostToRestart(uint32_t code);
 
 private:
     int ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t size,
                             uint32_t* bytesRead, CErrorInfo* errorInfo);
-    // Runs the operation with the time-outs raised (or lowered) to the given ms.
-    template <class TOperation>
-    int WithTimeouts(const SDcsRoute& route, uint32_t milliseconds, bool deviceTimeout, TOperation operation);
     void CreateObjectDictionaryCommands();
     void DeleteCanFrameCommands();
 
     CommandFactory m_makeCommand;
+
+protected:
     // In the order SetLayerParameterStack visits them.
     std::unique_ptr<CCommand_DCS> m_writeObject;
     std::unique_ptr<CCommand_DCS> m_initiateSegmentedWrite;

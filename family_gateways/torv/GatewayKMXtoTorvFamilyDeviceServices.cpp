@@ -64,9 +64,13 @@ uint8_t ParameterSetId(CCommandRoot* command)
 }
 }
 
-template <class TOperation>
+bool CGatewayKMXtoTorvFamily::IsLostToRestart(uint32_t code)
+{
+    return IsNoAnswer(code);
+}
+
 int CGatewayKMXtoTorvFamily::WithTimeouts(const SDcsRoute& route, uint32_t milliseconds, bool deviceTimeout,
-                                          TOperation operation)
+                                          const std::function<int()>& operation)
 {
     uint32_t baudrate = 0;
     uint32_t stackTimeout = 0;
@@ -137,13 +141,18 @@ int CGatewayKMXtoTorvFamily::SetDisableState(const SDcsRoute& route, CErrorInfo*
     case kStateSwitchedOn:
     case kStateOperationEnabled:
         return WriteObjectUInt16(route, CiA402Object::kControlword, 0, kControlwordDisableVoltage, errorInfo) &&
-               WaitForDeviceState(route, kStateSwitchOnDisabled, errorInfo);
+               WaitForDisabled(route, errorInfo);
     case kStateFault:
     case kStateSwitchOnDisabled:
         return 1;
     default:
         return 0;
     }
+}
+
+int CGatewayKMXtoTorvFamily::WaitForDisabled(const SDcsRoute& route, CErrorInfo* errorInfo)
+{
+    return WaitForDeviceState(route, kStateSwitchOnDisabled, errorInfo);
 }
 
 int CGatewayKMXtoTorvFamily::RestoreDefaultParameters(const SDcsRoute& route, bool factory, CErrorInfo* errorInfo)
@@ -240,7 +249,7 @@ int CGatewayKMXtoTorvFamily::WaitForReboot(const SDcsRoute& route, CErrorInfo* e
 namespace
 {
 // The device's serial time-out object of the handle's route; 0 for none.
-uint16_t DeviceTimeoutObject(const SDcsRoute& route)
+uint16_t DeviceTimeoutObject(const SDcsRoute& route, uint16_t rs232Object)
 {
     CStdStr stackName;
     CStdStr interfaceName;
@@ -252,20 +261,25 @@ uint16_t DeviceTimeoutObject(const SDcsRoute& route)
     }
     if (interfaceName == "RS232")
     {
-        return kRs232Timeout;
+        return rs232Object;
     }
     return interfaceName == "USB" ? kUsbTimeout : 0;
 }
 }
 
+uint16_t CGatewayKMXtoTorvFamily::Rs232TimeoutObject() const
+{
+    return kRs232Timeout;
+}
+
 int CGatewayKMXtoTorvFamily::ReadDeviceTimeout(const SDcsRoute& route, uint16_t* value)
 {
-    const uint16_t object = DeviceTimeoutObject(route);
+    const uint16_t object = DeviceTimeoutObject(route, Rs232TimeoutObject());
     return object != 0 && ReadUInt16(route, object, 0, value, nullptr);
 }
 
 int CGatewayKMXtoTorvFamily::WriteDeviceTimeout(const SDcsRoute& route, uint16_t value)
 {
-    const uint16_t object = DeviceTimeoutObject(route);
+    const uint16_t object = DeviceTimeoutObject(route, Rs232TimeoutObject());
     return object != 0 && WriteObjectUInt16(route, object, 0, value, nullptr);
 }

@@ -5,6 +5,29 @@
 #include <algorithm>
 #include <vector>
 
+const CTorvDriveHandlers::SRow* CTorvDriveHandlers::FindRow(std::span<const SRow> rows, uint32_t commandId)
+{
+    const auto row = std::lower_bound(rows.begin(), rows.end(), commandId,
+                                      [](const SRow& entry, uint32_t id) { return entry.commandId < id; });
+    return row != rows.end() && row->commandId == commandId ? &*row : nullptr;
+}
+
+int CTorvDriveHandlers::Dispatch(std::span<const SRow> rows, CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command,
+                                 const SDcsRoute& route)
+{
+    if (command == nullptr || !gateway.Lock(command))
+    {
+        return 0;
+    }
+    int result = 0;
+    if (const SRow* row = FindRow(rows, command->GetCommandId()))
+    {
+        result = Run(*row, gateway, *command, route);
+    }
+    gateway.Unlock(command);
+    return result;
+}
+
 int CTorvDriveHandlers::Run(const SRow& row, CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                             const SDcsRoute& route)
 {

@@ -48,6 +48,37 @@ public:
         std::span<const SObject> objects{};
     };
 
+    // Rows of a table: the objects a command reads or writes, a constant written.
+    static constexpr SRow Reads(uint32_t commandId, std::span<const SObject> objects)
+    {
+        return {commandId, nullptr, EDirection::Read, objects};
+    }
+    static constexpr SRow Writes(uint32_t commandId, std::span<const SObject> objects)
+    {
+        return {commandId, nullptr, EDirection::Write, objects};
+    }
+    static constexpr SObject Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
+    {
+        return {index, subIndex, size, -1, true, value};
+    }
+    static constexpr bool IsStrictlyAscending(std::span<const SRow> rows)
+    {
+        for (size_t position = 1; position < rows.size(); ++position)
+        {
+            if (rows[position - 1].commandId >= rows[position].commandId)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The row of the id in a table in ascending id order; null for none.
+    static const SRow* FindRow(std::span<const SRow> rows, uint32_t commandId);
+    // Takes the gateway lock for the command's owner, runs the row of its id and releases the
+    // lock; an id without a row answers 0 and leaves the command Idle.
+    static int Dispatch(std::span<const SRow> rows, CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command,
+                        const SDcsRoute& route);
+
     // Runs the row's handler or its transfer.
     static int Run(const SRow& row, CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
     // The objects of a row in order: reads to returns 0, 1, ..., writes from inputs 0, 1, ...

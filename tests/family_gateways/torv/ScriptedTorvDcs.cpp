@@ -49,6 +49,12 @@ void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t s
     command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
 }
 
+// The Brel commands (set 0x9) have the Torv commands' places and layout; the layer answers both.
+uint32_t TorvPlace(uint32_t commandId)
+{
+    return (commandId >> 16) == 0x9 ? 0x80000 | (commandId & 0xFFFF) : commandId;
+}
+
 uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
 {
     uint32_t value = 0;
@@ -102,8 +108,12 @@ std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::CallsOf(uint32_t commandI
 std::vector<std::pair<uint32_t, uint32_t>> CScriptedTorvDcs::Writes() const
 {
     std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : CallsOf(kWriteObject))
+    for (const SCall& call : Calls())
     {
+        if (TorvPlace(call.commandId) != kWriteObject)
+        {
+            continue;
+        }
         writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
     }
     return writes;
@@ -160,14 +170,14 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     {
         call.lockOwner = command->GetLayerParameterStack()->GetLockOwner();
     }
-    switch (call.commandId)
+    switch (TorvPlace(call.commandId))
     {
     case kReadObject:
     case kInitiateSegmentedWrite:
     case kAbortTransfer:
-        call.size = Input<uint32_t>(*command, 2);
-        [[fallthrough]];
     case kInitiateSegmentedRead:
+        // A Torv initiate of a read has no size; a Brel one carries the room in the buffer.
+        call.size = Input<uint32_t>(*command, 2);
         call.index = Input<uint16_t>(*command, 0);
         call.subIndex = Input<uint8_t>(*command, 1);
         break;
@@ -187,6 +197,13 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
         call.size = static_cast<uint32_t>(call.data.size());
         break;
     case kSendNmtService:
+        // A Brel NMT service names the node first.
+        if (call.commandId != kSendNmtService)
+        {
+            call.index = Input<uint16_t>(*command, 0);
+            call.size = Input<uint16_t>(*command, 1);
+            break;
+        }
         call.size = Input<uint16_t>(*command, 0);
         break;
     default:
@@ -204,7 +221,7 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
 
 bool CScriptedTorvDcs::Dispatch(CCommandRoot& command, const SCall& call)
 {
-    switch (call.commandId)
+    switch (TorvPlace(call.commandId))
     {
     case kReadObject:
         return ReadObject(command, call);

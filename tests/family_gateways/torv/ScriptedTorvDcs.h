@@ -1,8 +1,8 @@
-// A device command set layer for the Torv gateway tests: it answers the pre-built Torv DCS
-// commands from an object dictionary in memory, keeps a journal of every command it runs, and lets
-// a test script what a device or transport shows: a segmented-only object, wrong segment counts,
-// partial acceptance, refused writes, a statusword that follows the controlword, time passing per
-// exchange.
+// A device command set layer for the Torv and Brel gateway tests: it answers the pre-built Torv
+// DCS commands (and the Brel ones, which have the same places and layout) from an object
+// dictionary in memory, keeps a journal of every command it runs, and lets a test script what a
+// device or transport shows: a segmented-only object, wrong segment counts, partial acceptance,
+// refused writes, a statusword that follows the controlword, time passing per exchange.
 #pragma once
 
 #include "core/command/CommandRoot.h"

@@ -6,8 +6,13 @@
 
 #include "core/command/Command_KMX_Device.h"
 #include "core/xml/XmlLint.h"
+#include "family_gateways/brel/GatewayAxisToPrax2.h"
+#include "family_gateways/brel/GatewayControllerToPrax2.h"
+#include "family_gateways/brel/GatewayDrive2ToPrax2.h"
+#include "family_gateways/brel/GatewayDrive3ToPrax2.h"
 #include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
+#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
@@ -192,6 +197,15 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"CONTROLLER", "VINTO", typeid(CGatewayControllerToVinto), false},
         {"AXIS", "TORV", typeid(CGatewayAxisToTorv), true},
         {"AXIS", "VINTO", typeid(CGatewayAxisToVinto), true},
+        {"DRIVE 2", "BREL", typeid(CGatewayDrive2ToBrel), false},
+        {"DRIVE 2", "prax2", typeid(CGatewayDrive2ToPrax2), false},
+        {"DRIVE 3", "BREL", typeid(CGatewayDrive3ToBrel), true},
+        {"DRIVE 3", "PRAX2", typeid(CGatewayDrive3ToPrax2), true},
+        {"CONTROLLER", "BREL", typeid(CGatewayControllerToBrel), false},
+        {"CONTROLLER", "PRAX2", typeid(CGatewayControllerToPrax2), false},
+        {"AXIS", "BREL", typeid(CGatewayAxisToBrel), true},
+        {"AXIS", "PRAX2", typeid(CGatewayAxisToPrax2), true},
+        {"SERVO", "PRAX", typeid(CGatewayServoToPrax), false},
     };
     for (const auto& row : rows)
     {
@@ -235,9 +249,9 @@ TEST(VirtualDeviceKinds, AGatewayTheLibraryLacksFailsTheCreationAndLeavesNoGatew
         EXPECT_FALSE(virtualDevice->CreateGateway("NOT A DEVICE")) << kind.name;
         EXPECT_EQ(virtualDevice->GetGateway(), nullptr);
     }
-    std::unique_ptr<CVirtualDeviceBase> servo = Make("SERVO");
-    EXPECT_FALSE(servo->CreateGateway("PRAX"));
-    EXPECT_EQ(servo->GetGateway(), nullptr);
+    std::unique_ptr<CVirtualDeviceBase> drive = Make("DRIVE");
+    EXPECT_FALSE(drive->CreateGateway("KORA"));
+    EXPECT_EQ(drive->GetGateway(), nullptr);
 }
 
 TEST(VirtualDeviceKinds, DescribeTheirGroupAsWellFormedXml)

@@ -1,0 +1,195 @@
+#include "family_gateways/brel/GatewayDriveToBrel.h"
+
+#include "core/command/CommandRoot.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/layer/LayerManagerBase.h"
+#include "core/od/CiA402Objects.h"
+#include "device/DeviceCommandSetManager.h"
+#include "family_gateways/brel/BrelDriveHandlers.h"
+
+#include <iterator>
+
+namespace
+{
+constexpr const char* kClassName = "CGatewayDriveToBrel";
+constexpr const char* kProducerName = "GatewayDriveToBrel";
+
+using H = CTorvDriveHandlers;
+using B = CBrelDriveHandlers;
+using Row = H::SRow;
+using Object = H::SObject;
+using CiA402Object::kControlword;
+
+// The objects of the commands the table answers without a handler of their own.
+constexpr Object kNominalCurrent[] = {{0x3001, 1, 4}};
+constexpr Object kDigitalEncoder1Method[] = {{0x3010, 2, 2, 9}};
+constexpr Object kDigitalEncoder2Method[] = {{0x3020, 2, 2, 9}};
+constexpr Object kHallSensorMethod[] = {{0x301A, 1, 2, 4}};
+constexpr Object kIncrementalAbsoluteMethod[] = {{0x3019, 2, 2, 9}};
+constexpr Object kDeviceType[] = {{0x1000, 0, 4}};
+constexpr Object kNbOfDeviceErrors[] = {{0x1003, 0, 1}};
+constexpr Object kVelocityIsAveraged[] = {{0x30D3, 1, 4}};
+constexpr Object kCurrentIsAveraged[] = {{0x30D1, 1, 4}};
+constexpr Object kOperationModeDisplay[] = {{0x6061, 0, 1}};
+constexpr Object kTargetVelocity[] = {{0x60FF, 0, 4}};
+constexpr Object kHalt[] = {H::Constant(kControlword, 0, 2, 0x010F)};
+constexpr Object kVendorId[] = {{0x1018, 1, 4}};
+constexpr Object kProductCode[] = {{0x1018, 2, 4}};
+constexpr Object kRevisionNumber[] = {{0x1018, 3, 4}};
+constexpr Object kSerialNumber[] = {{0x1018, 4, 4}};
+constexpr Object kNodeId[] = {{0x2000, 0, 1}};
+constexpr Object kStartBitCleared[] = {H::Constant(kControlword, 0, 2, 0x000F)};
+constexpr Object kObject3002Sub1[] = {{0x3002, 1, 4}};
+constexpr Object kObject3002Sub2[] = {{0x3002, 2, 2}};
+
+// The Brel-only commands, which no catalogue defines.
+constexpr uint32_t kGetAxisConfigurationCode = 0x100002;
+constexpr uint32_t kSetStartBit = 0x100011;
+constexpr uint32_t kClearStartBit = 0x100012;
+constexpr uint32_t kGetStatusBit12 = 0x100013;
+constexpr uint32_t kGetObject3002Sub1 = 0x100014;
+constexpr uint32_t kGetObject3002Sub2 = 0x100015;
+constexpr uint32_t kSetStartBitAgain = 0x100021;
+constexpr uint32_t kClearStartBitAgain = 0x100022;
+constexpr uint32_t kGetStatusBit12Again = 0x100023;
+
+using namespace KmxCommandId;
+
+// Every id the table serves, in ascending order, one block per command set.
+constexpr Row kRows[] = {
+    // Set 0x1 CanOpen
+    {CanOpen::kGetObject, &H::GetObject},
+    {CanOpen::kSetObject, &H::SetObject},
+    {CanOpen::kRestore, &B::Restore},
+    {CanOpen::kStore, &H::Store},
+    {CanOpen::kRestoreFactory, &B::RestoreFactory},
+    {CanOpen::kSendCANFrame, &B::SendCANFrame},
+    {CanOpen::kReadCANFrame, &B::ReadCANFrame},
+    {CanOpen::kSendNMTService, &B::SendNMTService},
+    // Set 0x2 Configuration
+    H::Reads(Configuration::kGetNominalCurrentValue, kNominalCurrent),
+    {Configuration::kGetSensorType, &B::GetSensorType},
+    {Configuration::kGetMainSensorResolution, &B::GetMainSensorResolution},
+    H::Reads(Configuration::kGetDigitalEncoder1MeasureMethod, kDigitalEncoder1Method),
+    {Configuration::kGetSsiAbsoluteEncoderMeasureMethod, &B::GetFixedMeasureMethod},
+    H::Reads(Configuration::kGetDigitalEncoder2MeasureMethod, kDigitalEncoder2Method),
+    H::Reads(Configuration::kGetHallSensorMeasureMethod, kHallSensorMethod),
+    H::Reads(Configuration::kGetIncrementalAbsoluteEncoderMeasureMethod, kIncrementalAbsoluteMethod),
+    {Configuration::kGetBissAbsoluteEncoderMeasureMethod, &B::GetFixedMeasureMethod},
+    // Set 0x4 Device
+    {Device::kGetVersion, &H::GetVersion},
+    H::Reads(Device::kGetDeviceType, kDeviceType),
+    // Set 0x5 ErrorHandling
+    {ErrorHandling::kResetDevice, &B::ResetDevice},
+    {ErrorHandling::kClearDeviceErrors, &B::ClearFault},
+    H::Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
+    {ErrorHandling::kGetDeviceErrorCode, &H::GetDeviceErrorCode},
+    {ErrorHandling::kGotoSafeState, &H::SetDisableState},
+    // Set 0x9 Motion
+    H::Reads(Motion::kGetVelocityIsAveraged, kVelocityIsAveraged),
+    H::Reads(Motion::kGetCurrentIsAveragedEx, kCurrentIsAveraged),
+    // Set 0xA OperationMode
+    {OperationMode::kSetOperationMode, &B::SetOperationMode},
+    H::Reads(OperationMode::kGetOperationMode, kOperationModeDisplay),
+    {OperationMode::kSetCurrentMustWithNominalCurrent, &B::SetCurrentMust},
+    {OperationMode::kSetCurrentOffsetValue, &B::SetCurrentOffsetValue},
+    H::Reads(OperationMode::kGetTargetVelocity, kTargetVelocity),
+    H::Writes(OperationMode::kHaltVelocityMovement, kHalt),
+    {OperationMode::kMoveWithVelocity, &B::MoveWithVelocity},
+    // Set 0xB Parameter
+    {Parameter::kStore, &H::Store},
+    {Parameter::kRestore, &B::Restore},
+    // Set 0xD Scanning
+    H::Reads(Scanning::kReadVendorId, kVendorId),
+    H::Reads(Scanning::kReadDeviceType, kDeviceType),
+    {Scanning::kReadDeviceName, &H::ReadDeviceName},
+    H::Reads(Scanning::kReadProductCode, kProductCode),
+    H::Reads(Scanning::kReadRevisionNumber, kRevisionNumber),
+    H::Reads(Scanning::kReadSerialNumber, kSerialNumber),
+    H::Reads(Scanning::kReadNodeId, kNodeId),
+    H::Writes(Scanning::kWriteNodeId, kNodeId),
+    {Scanning::kReadTransferRate, &B::ReadTransferRate},
+    {Scanning::kWriteTransferRate, &B::WriteTransferRate},
+    {Scanning::kStore, &H::Store},
+    {Scanning::kResetDevice, &B::ResetDeviceScanning},
+    {Scanning::kWaitForReboot, &B::WaitForReboot},
+    {Scanning::kIsIdentifySupported, &B::IsIdentifySupported},
+    {Scanning::kStartIdentify, &B::StartIdentify},
+    {Scanning::kStopIdentify, &B::StopIdentify},
+    {Scanning::kIsIdentifying, &B::IsIdentifying},
+    {Scanning::kIsDeviceDisabled, &B::IsDeviceDisabled},
+    {Scanning::kIsDeviceNmtPreoperational, &B::IsDeviceNmtPreoperational},
+    // Set 0xE StateMachine
+    {StateMachine::kGetFaultState, &H::GetFaultState},
+    {StateMachine::kClearFault, &B::ClearFault},
+    {StateMachine::kGetDeviceState, &B::GetDeviceState},
+    {StateMachine::kSetDeviceState, &B::SetDeviceState},
+    {StateMachine::kGetDisableState, &H::GetDisableState},
+    {StateMachine::kSetDisableState, &H::SetDisableState},
+    {StateMachine::kGetEnableState, &H::GetEnableState},
+    {StateMachine::kSetEnableState, &B::SetEnableState},
+    // Set 0x10, the Brel-only commands
+    {kGetAxisConfigurationCode, &B::GetAxisConfigurationCode},
+    {kSetStartBit, &B::SetStartBit},
+    H::Writes(kClearStartBit, kStartBitCleared),
+    {kGetStatusBit12, &B::GetStatusBit12},
+    H::Reads(kGetObject3002Sub1, kObject3002Sub1),
+    H::Reads(kGetObject3002Sub2, kObject3002Sub2),
+    {kSetStartBitAgain, &B::SetStartBit},
+    H::Writes(kClearStartBitAgain, kStartBitCleared),
+    {kGetStatusBit12Again, &B::GetStatusBit12},
+};
+
+static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(std::size(kRows) == 71, "the Brel drive table serves 71 ids");
+}
+
+CGatewayDriveToBrel::CGatewayDriveToBrel()
+{
+    StampProducer(kProducerName);
+}
+
+std::unique_ptr<CGateway> CGatewayDriveToBrel::Clone() const
+{
+    return CloneAs<CGatewayDriveToBrel>();
+}
+
+bool CGatewayDriveToBrel::InitErrorHandling()
+{
+    return StampProducer(kProducerName);
+}
+
+std::span<const CTorvDriveHandlers::SRow> CGatewayDriveToBrel::Rows()
+{
+    return kRows;
+}
+
+const CTorvDriveHandlers::SRow* CGatewayDriveToBrel::FindRow(uint32_t commandId)
+{
+    return H::FindRow(kRows, commandId);
+}
+
+int CGatewayDriveToBrel::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr || !IsAccepted(command, lowerLayer))
+    {
+        return 0;
+    }
+    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    if (lowerLayer != nullptr && dcsManager == nullptr)
+    {
+        return 0;
+    }
+    const int traceFlag = command->GetTraceFlag();
+    TraceCommandBegin(command, traceFlag, kClassName);
+    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
+    TraceCommandEnd(command, traceFlag, kClassName);
+    return result;
+}
+
+int CGatewayDriveToBrel::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return H::Dispatch(kRows, *this, command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
+}
