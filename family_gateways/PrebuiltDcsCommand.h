@@ -2,12 +2,16 @@
 // command run through the DCS manager, returns read by index, the error info copied out.
 #pragma once
 
+#include "core/command/CommandRoot.h"
+#include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 
 namespace PrebuiltDcsCommand
 {
@@ -73,5 +77,41 @@ int Run(TCommand* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHan
         command->GetErrorInfo(errorInfo);
     }
     return result;
+}
+
+// Copies the command's layer parameter stack (its sets, less a leading layer-4 set, and its lock
+// owner) into each target that has a stack; 0 for no command or no stack.
+inline int HandDownLayerParameterStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> targets)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    const CLayerParameterStack& source = *command->GetLayerParameterStack();
+    // The KMX command's own settings do not travel down.
+    size_t first = 0;
+    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
+    {
+        first = 1;
+    }
+    CLayerParameterStack copy;
+    copy.SetLockOwner(source.GetLockOwner());
+    for (size_t position = first; position < source.GetSetCount(); ++position)
+    {
+        auto set = std::make_unique<CLayerParameterSet>();
+        if (const CLayerParameterSet* original = source.GetSet(position))
+        {
+            set->AssignLayerSet(*original);
+        }
+        copy.AddLayerParameterSet(std::move(set));
+    }
+    for (CCommand_DCS* target : targets)
+    {
+        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
+        {
+            target->SetLayerParameterStack(copy);
+        }
+    }
+    return 1;
 }
 }
