@@ -137,7 +137,7 @@ constexpr Row kRows[] = {
     {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
-static_assert(IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(IsStrictlyAscending<Row>(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 70, "the Lumo drive table serves 70 ids");
 }
 

@@ -8,7 +8,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
-#include "family_gateways/torv/TorvDriveHandlers.h"
+#include "family_gateways/lumo/LumoCommandData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,51 +17,14 @@
 
 namespace
 {
+using namespace LumoCommandData;
+
 // The SDO abort code of a value that does not fit its object.
 constexpr uint32_t kValueRangeExceeded = 0x06090030;
 constexpr uint32_t kLssFrameSize = 8;
 constexpr uint32_t kDeviceNameRoom = 256;
 constexpr uint32_t kExpeditedName = 4;
 
-uint64_t Input(const CCommandRoot& command, int index)
-{
-    return CTorvDriveHandlers::Input(command, index);
-}
-
-void SetReturn(CCommandRoot& command, int index, uint64_t value)
-{
-    CTorvDriveHandlers::SetReturn(command, index, value);
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index, uint32_t size)
-{
-    std::vector<uint8_t> bytes(size, 0);
-    if (size != 0)
-    {
-        command.GetParameterData(index, bytes.data(), std::min(size, command.GetParameterLength(index)));
-    }
-    return bytes;
-}
-
-void SetReturnBytes(CCommandRoot& command, int index, const std::vector<uint8_t>& bytes)
-{
-    command.SetReturnParameterData(index, bytes.empty() ? nullptr : bytes.data(),
-                                   static_cast<uint32_t>(bytes.size()));
-}
-
-// A zero-filled buffer of the size; false when it cannot be had.
-bool MakeBuffer(std::vector<uint8_t>& buffer, uint32_t size)
-{
-    try
-    {
-        buffer.assign(size, 0);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
 }
 
 bool CGatewayKMXtoLumo::ResolveAddress(CCommandRoot& command, const SDcsRoute& route, uint8_t* port, uint8_t* node,

@@ -64,7 +64,7 @@ constexpr Row kRows[] = {
     {StateMachine::kSetDisableState, &G::SetDisableStateHandler},
     {StateMachine::kSetEnableState, &G::SetEnableStateHandler},
 };
-static_assert(IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(IsStrictlyAscending<Row>(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 34, "the Lumo PLC table serves 34 ids");
 }
 

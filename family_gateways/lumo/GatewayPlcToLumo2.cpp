@@ -6,7 +6,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/lumo/LumoObjects.h"
-#include "family_gateways/torv/TorvDriveHandlers.h"
+#include "family_gateways/lumo/LumoCommandData.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,6 +21,7 @@ constexpr const char* kProducerName = "CGatewayPlcToLumo2";
 constexpr uint32_t kValueRangeExceeded = 0x06090030;
 constexpr uint32_t kLssFrameSize = 8;
 
+using namespace LumoCommandData;
 using G = CGatewayPlcToLumo2;
 using Row = CGatewayPlcToLumo2::SRow;
 using Object = CGatewayKMXtoLumo::SObject;
@@ -126,58 +127,9 @@ constexpr Row kRows[] = {
     {Scanning::kWaitForReboot, &G::WaitForRebootHandler},
 };
 
-constexpr bool IsStrictlyAscending(std::span<const Row> rows)
-{
-    for (size_t position = 1; position < rows.size(); ++position)
-    {
-        if (rows[position - 1].commandId >= rows[position].commandId)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(LumoObjects::IsStrictlyAscending<Row>(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 62, "the Lumo2 PLC table serves 62 ids");
 
-uint64_t Input(const CCommandRoot& command, int index)
-{
-    return CTorvDriveHandlers::Input(command, index);
-}
-
-void SetReturn(CCommandRoot& command, int index, uint64_t value)
-{
-    CTorvDriveHandlers::SetReturn(command, index, value);
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index, uint32_t size)
-{
-    std::vector<uint8_t> bytes(size, 0);
-    if (size != 0)
-    {
-        command.GetParameterData(index, bytes.data(), std::min(size, command.GetParameterLength(index)));
-    }
-    return bytes;
-}
-
-void SetReturnBytes(CCommandRoot& command, int index, const std::vector<uint8_t>& bytes)
-{
-    command.SetReturnParameterData(index, bytes.empty() ? nullptr : bytes.data(),
-                                   static_cast<uint32_t>(bytes.size()));
-}
-
-bool MakeBuffer(std::vector<uint8_t>& buffer, uint32_t size)
-{
-    try
-    {
-        buffer.assign(size, 0);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
 }
 
 CGatewayPlcToLumo2::CGatewayPlcToLumo2()

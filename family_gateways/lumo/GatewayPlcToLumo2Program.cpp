@@ -4,7 +4,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
-#include "family_gateways/torv/TorvDriveHandlers.h"
+#include "family_gateways/lumo/LumoCommandData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,8 @@
 
 namespace
 {
+using namespace LumoCommandData;
+
 constexpr uint16_t kProgramControl = 0x1F51;
 constexpr uint16_t kErrorRegister = 0x1001;
 constexpr uint16_t kProcessImage = 0x2F70;
@@ -34,34 +36,6 @@ constexpr SProcessType kProcessTypes[] = {
     {0xA1C0, 0xA640, 4}, {0xA200, 0xA680, 4}, {0xA400, 0xA880, 8}, {0xA440, 0xA8C0, 8},
 };
 
-uint64_t Input(const CCommandRoot& command, int index)
-{
-    return CTorvDriveHandlers::Input(command, index);
-}
-
-void SetReturn(CCommandRoot& command, int index, uint64_t value)
-{
-    CTorvDriveHandlers::SetReturn(command, index, value);
-}
-
-// `count` bytes of input `index` (at most what it holds), zero-filled to count.
-bool InputBytes(const CCommandRoot& command, int index, uint32_t count, std::vector<uint8_t>* bytes)
-{
-    try
-    {
-        bytes->assign(count, 0);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    if (count != 0)
-    {
-        command.GetParameterData(index, bytes->data(), std::min(count, command.GetParameterLength(index)));
-    }
-    return true;
-}
-
 // A text input of `length` bytes (input `lengthIndex`, then the bytes), ending at its first zero.
 CStdStr InputText(const CCommandRoot& command, int lengthIndex)
 {
@@ -73,12 +47,6 @@ CStdStr InputText(const CCommandRoot& command, int lengthIndex)
     }
     const auto end = std::find(bytes.begin(), bytes.end(), 0);
     return CStdStr(bytes.begin(), end);
-}
-
-void SetReturnBytes(CCommandRoot& command, int index, const std::vector<uint8_t>& bytes)
-{
-    command.SetReturnParameterData(index, bytes.empty() ? nullptr : bytes.data(),
-                                   static_cast<uint32_t>(bytes.size()));
 }
 }
 

@@ -25,7 +25,9 @@ constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32
 {
     return {index, subIndex, size, -1, true, value};
 }
-constexpr bool IsStrictlyAscending(std::span<const Row> rows)
+// Whether a table's ids ascend without repeats.
+template <class TRow = Row>
+constexpr bool IsStrictlyAscending(std::span<const TRow> rows)
 {
     for (size_t position = 1; position < rows.size(); ++position)
     {

@@ -8,6 +8,9 @@
 #include "core/xml/XmlLint.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
+#include "family_gateways/lumo/GatewayDriveToLumo.h"
+#include "family_gateways/lumo/GatewayPlc2ToLumo2.h"
+#include "family_gateways/lumo/GatewayPlcToLumo.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
 #include "family_gateways/torv/GatewayControllerToTorv.h"
@@ -190,6 +193,9 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"CONTROLLER", "VINTO", typeid(CGatewayControllerToVinto), false},
         {"AXIS", "TORV", typeid(CGatewayAxisToTorv), true},
         {"AXIS", "VINTO", typeid(CGatewayAxisToVinto), true},
+        {"DRIVE", "kora p", typeid(CGatewayDriveToLumo), false},
+        {"PLC", "KORA P", typeid(CGatewayPlcToLumo), false},
+        {"PLC 2", "Kora2 P", typeid(CGatewayPlc2ToLumo2), false},
     };
     for (const auto& row : rows)
     {
