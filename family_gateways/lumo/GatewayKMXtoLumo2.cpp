@@ -401,7 +401,9 @@ int CGatewayKMXtoLumo2::ReadObject(const SDcsRoute& route, SLumo2Node node, uint
         return 1;
     }
     uint32_t objectLength = 0;
-    if (own.GetErrorCode() == kSegmentedTransferRequired)
+    // The answer carries the object's length in its 4 data bytes; without them the transfer
+    // starts as any other segmented one.
+    if (own.GetErrorCode() == kSegmentedTransferRequired && read == kExpeditedSize)
     {
         std::memcpy(&objectLength, first, sizeof(objectLength));
     }
