@@ -1,31 +1,15 @@
 #include "family_gateways/HandedDownStack.h"
 
-#include "core/command/CommandRoot.h"
-
-#include <memory>
+#include "family_gateways/PrebuiltDcsCommand.h"
 
 bool CHandedDownStack::Update(const CLayerParameterStack& source)
 {
-    size_t first = 0;
-    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
-    {
-        first = 1;
-    }
-    if (m_valid && Matches(source, first))
+    if (m_valid && Matches(source, PrebuiltDcsCommand::FirstDeviceLayerSet(source)))
     {
         return false;
     }
     m_stack.AssignStack(CLayerParameterStack());
-    m_stack.SetLockOwner(source.GetLockOwner());
-    for (size_t position = first; position < source.GetSetCount(); ++position)
-    {
-        auto copy = std::make_unique<CLayerParameterSet>();
-        if (const CLayerParameterSet* set = source.GetSet(position))
-        {
-            copy->AssignLayerSet(*set);
-        }
-        m_stack.AddLayerParameterSet(std::move(copy));
-    }
+    PrebuiltDcsCommand::CopyDeviceLayerStack(source, m_stack);
     m_valid = true;
     return true;
 }

@@ -79,18 +79,23 @@ int Run(TCommand* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHan
     return result;
 }
 
+// Where the sets a KMX command hands down begin: after a leading layer-4 set (the KMX command's own
+// settings do not travel down).
+inline size_t FirstDeviceLayerSet(const CLayerParameterStack& source)
+{
+    return (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
+               ? 1
+               : 0;
+}
+
 // Makes copy (empty before) the stack a KMX command hands down to the device commands: its sets
-// in order, less a leading layer-4 set (the KMX command's own settings do not travel down), and
-// its lock owner, so that the layers below grant their locks to the same owner.
+// from FirstDeviceLayerSet in order, and its lock owner, so that the layers below grant their
+// locks to the same owner.
+
 inline void CopyDeviceLayerStack(const CLayerParameterStack& source, CLayerParameterStack& copy)
 {
-    size_t first = 0;
-    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
-    {
-        first = 1;
-    }
     copy.SetLockOwner(source.GetLockOwner());
-    for (size_t position = first; position < source.GetSetCount(); ++position)
+    for (size_t position = FirstDeviceLayerSet(source); position < source.GetSetCount(); ++position)
     {
         auto set = std::make_unique<CLayerParameterSet>();
         if (const CLayerParameterSet* original = source.GetSet(position))

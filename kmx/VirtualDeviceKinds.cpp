@@ -17,8 +17,11 @@
 #include "family_gateways/kora3/GatewayControllerToKora3.h"
 #include "family_gateways/kora3/GatewayDrive3ToKora3.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
-#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
+#include "family_gateways/lumo/GatewayDriveToLumo.h"
+#include "family_gateways/lumo/GatewayPlc2ToLumo2.h"
+#include "family_gateways/lumo/GatewayPlcToLumo.h"
+#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
 #include "family_gateways/torv/GatewayControllerToTorv.h"
@@ -68,7 +71,7 @@ constexpr SVirtualDeviceKind MakeKind(const char* name, std::span<const SVirtual
 // The gateway tables. DRIVE 3 also registers "DEKT", which its gateway table serves.
 constexpr SVirtualDeviceGatewayRow kDriveDevices[] = {
     {"KORA", nullptr},
-    {"KORA P", nullptr},
+    {"KORA P", MakeGateway<CGatewayDriveToLumo>},
 };
 constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
     {"KORA", nullptr},
@@ -110,8 +113,8 @@ constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
     {"VINTO", MakeGateway<CGatewayAxisToVinto>},
     {"SORIV", nullptr},
 };
-constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", nullptr}};
-constexpr SVirtualDeviceGatewayRow kPlc2Devices[] = {{"KORA2 P", nullptr}};
+constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", MakeGateway<CGatewayPlcToLumo>}};
+constexpr SVirtualDeviceGatewayRow kPlc2Devices[] = {{"KORA2 P", MakeGateway<CGatewayPlc2ToLumo2>}};
 constexpr SVirtualDeviceGatewayRow kServoDevices[] = {{"PRAX", MakeGateway<CGatewayServoToPrax>}};
 
 constexpr SVirtualDeviceKind kDrive = MakeKind<CCommandGroupStandard_KMX_Drive>("DRIVE", kDriveDevices, false);

@@ -125,39 +125,10 @@ void CGatewayKMXtoKora3::DeleteObjectDictionaryCommands()
 
 int CGatewayKMXtoKora3::SetLayerParameterStack(CCommandRoot* command)
 {
-    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
-    {
-        return 0;
-    }
-    const CLayerParameterStack& source = *command->GetLayerParameterStack();
-    // The KMX command's own settings do not travel down.
-    size_t first = 0;
-    if (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
-    {
-        first = 1;
-    }
-    CLayerParameterStack copy;
-    copy.SetLockOwner(source.GetLockOwner());
-    for (size_t position = first; position < source.GetSetCount(); ++position)
-    {
-        auto set = std::make_unique<CLayerParameterSet>();
-        if (const CLayerParameterSet* original = source.GetSet(position))
-        {
-            set->AssignLayerSet(*original);
-        }
-        copy.AddLayerParameterSet(std::move(set));
-    }
-    for (CCommand_DCS* target :
-         {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(), m_readObject.get(),
-          m_initiateSegmentedRead.get(), m_segmentRead.get(), m_abortTransfer.get(), m_writeRegister.get(),
-          m_readRegister.get(), m_initEsm.get(), m_changeEsmState.get()})
-    {
-        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
-        {
-            target->SetLayerParameterStack(copy);
-        }
-    }
-    return 1;
+    return PrebuiltDcsCommand::HandDownLayerParameterStack(
+        command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(), m_readObject.get(),
+                  m_initiateSegmentedRead.get(), m_segmentRead.get(), m_abortTransfer.get(), m_writeRegister.get(),
+                  m_readRegister.get(), m_initEsm.get(), m_changeEsmState.get()});
 }
 
 uint8_t CGatewayKMXtoKora3::DecodeState(uint16_t statusword)

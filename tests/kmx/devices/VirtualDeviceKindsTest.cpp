@@ -12,8 +12,11 @@
 #include "family_gateways/brel/GatewayDrive3ToPrax2.h"
 #include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
-#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
+#include "family_gateways/lumo/GatewayDriveToLumo.h"
+#include "family_gateways/lumo/GatewayPlc2ToLumo2.h"
+#include "family_gateways/lumo/GatewayPlcToLumo.h"
+#include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
 #include "family_gateways/torv/GatewayControllerToTorv.h"
@@ -206,6 +209,9 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"AXIS", "BREL", typeid(CGatewayAxisToBrel), true},
         {"AXIS", "PRAX2", typeid(CGatewayAxisToPrax2), true},
         {"SERVO", "PRAX", typeid(CGatewayServoToPrax), false},
+        {"DRIVE", "kora p", typeid(CGatewayDriveToLumo), false},
+        {"PLC", "KORA P", typeid(CGatewayPlcToLumo), false},
+        {"PLC 2", "Kora2 P", typeid(CGatewayPlc2ToLumo2), false},
     };
     for (const auto& row : rows)
     {

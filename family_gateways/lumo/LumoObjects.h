@@ -1,0 +1,47 @@
+// The object lists that both Lumo command tables move, and the helpers that make table rows.
+#pragma once
+
+#include "core/od/CiA402Objects.h"
+#include "family_gateways/lumo/GatewayKMXtoLumo.h"
+
+#include <cstdint>
+#include <iterator>
+#include <span>
+
+namespace LumoObjects
+{
+using Object = CGatewayKMXtoLumo::SObject;
+using Row = CGatewayKMXtoLumo::SRow;
+
+constexpr Row Reads(uint32_t commandId, std::span<const Object> objects)
+{
+    return {commandId, nullptr, CGatewayKMXtoLumo::EDirection::Read, objects};
+}
+constexpr Row Writes(uint32_t commandId, std::span<const Object> objects)
+{
+    return {commandId, nullptr, CGatewayKMXtoLumo::EDirection::Write, objects};
+}
+constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
+{
+    return {index, subIndex, size, -1, true, value};
+}
+// Whether a table's ids ascend without repeats.
+template <class TRow = Row>
+constexpr bool IsStrictlyAscending(std::span<const TRow> rows)
+{
+    for (size_t position = 1; position < rows.size(); ++position)
+    {
+        if (rows[position - 1].commandId >= rows[position].commandId)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The versions come as hardware, software, application number and application version.
+inline constexpr Object kVersion[] = {{0x5003, 2, 2}, {0x5003, 1, 2}, {0x5003, 3, 2}, {0x5003, 4, 2}};
+inline constexpr Object kDeviceType[] = {{0x1000, 0, 4}};
+inline constexpr Object kNbOfDeviceErrors[] = {{0x1003, 0, 1}};
+inline constexpr Object kFaultReset[] = {Constant(CiA402Object::kControlword, 0, 2, 0x0080)};
+}

@@ -1,0 +1,158 @@
+// What the Lumo and Lumo2 gateway tests share: the KMX command of any id their tables serve,
+// layer-3 parameters on a command, the journal of a run as text, and a fixture with the scripted
+// DCS layer and one gateway that runs commands the way a virtual device does.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "core/command/LayerParameterStack.h"
+#include "kmx/Command_KMX_DataRecorder.h"
+#include "kmx/Command_KMX_Scada.h"
+#include "tests/family_gateways/lumo/ScriptedLumoDcs.h"
+#include "tests/family_gateways/torv/TorvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LumoTest
+{
+using TorvTest::ErrorCodeOf;
+using TorvTest::Return;
+using TorvTest::ReturnBytes;
+using TorvTest::SetInput;
+
+inline std::unique_ptr<CCommandRoot> MakeKmxCommand(uint32_t commandId)
+{
+    switch (commandId >> 16)
+    {
+    case 0x3:
+        return std::make_unique<CCommand_KMX_DataRecorder>(commandId);
+    case 0xC:
+        return std::make_unique<CCommand_KMX_Scada>(commandId);
+    default:
+        return TorvTest::MakeKmxCommand(commandId);
+    }
+}
+
+// Layer-3 parameters by name, each with its own bytes.
+using SLayerParameters = std::map<CStdStr, std::vector<uint8_t>>;
+
+inline void SetLayerParameters(CCommandRoot& command, const SLayerParameters& parameters)
+{
+    CLayerParameterStack stack;
+    if (command.GetLayerParameterStack() != nullptr)
+    {
+        stack.SetLockOwner(command.GetLayerParameterStack()->GetLockOwner());
+    }
+    auto set = std::make_unique<CLayerParameterSet>();
+    set->SetLayer(Layer::Device);
+    for (const auto& [name, bytes] : parameters)
+    {
+        set->AddEntry(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        set->SetValue(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    stack.AddLayerParameterSet(std::move(set));
+    command.SetLayerParameterStack(stack);
+}
+
+// The journal as text, one word per command: R/W index.sub for expedited reads and writes, SR/SW
+// for the start of a segmented one (segments left out), A for an abort, NMT, CS/CQ/CR for CAN
+// frames sent, requested and read, LS/LR for LSS frames.
+inline std::string Journal(const std::vector<CScriptedLumoDcs::SCall>& calls)
+{
+    std::string text;
+    for (const CScriptedLumoDcs::SCall& call : calls)
+    {
+        char word[24] = {};
+        const char* prefix = nullptr;
+        switch (call.commandId & 0xFFFF)
+        {
+        case CScriptedLumoDcs::kReadObject:
+            prefix = "R";
+            break;
+        case CScriptedLumoDcs::kWriteObject:
+            prefix = "W";
+            break;
+        case CScriptedLumoDcs::kInitiateSegmentedRead:
+            prefix = "SR";
+            break;
+        case CScriptedLumoDcs::kInitiateSegmentedWrite:
+            prefix = "SW";
+            break;
+        case CScriptedLumoDcs::kAbortTransfer:
+            prefix = "A";
+            break;
+        case CScriptedLumoDcs::kSendNmtService:
+            std::snprintf(word, sizeof(word), "NMT");
+            break;
+        case CScriptedLumoDcs::kSendCanFrame:
+            std::snprintf(word, sizeof(word), "CS");
+            break;
+        case CScriptedLumoDcs::kRequestCanFrame:
+            std::snprintf(word, sizeof(word), "CQ");
+            break;
+        case CScriptedLumoDcs::kReadCanFrame:
+            std::snprintf(word, sizeof(word), "CR");
+            break;
+        case CScriptedLumoDcs::kSendLssFrame:
+            std::snprintf(word, sizeof(word), "LS");
+            break;
+        case CScriptedLumoDcs::kReadLssFrame:
+            std::snprintf(word, sizeof(word), "LR");
+            break;
+        default:
+            continue;
+        }
+        if (prefix != nullptr)
+        {
+            std::snprintf(word, sizeof(word), "%s%04X.%X", prefix, call.index, call.subIndex);
+        }
+        text += text.empty() ? "" : " ";
+        text += word;
+    }
+    return text;
+}
+
+inline std::vector<uint8_t> Byte(uint8_t value)
+{
+    return {value};
+}
+inline std::vector<uint8_t> Word(uint16_t value)
+{
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+}
+}
+
+// The scripted DCS layer and one gateway of the class.
+template <class TGateway>
+class CLumoScriptedTest : public ::testing::Test
+{
+protected:
+    int RunCommand(CCommandRoot& command)
+    {
+        LumoTest::SetLayerParameters(command, m_layer);
+        command.SetGateway(&m_gateway);
+        const int result = command.Execute(&m_dcs, CScriptedLumoDcs::kHandle, 0);
+        command.SetGateway(nullptr);
+        return result;
+    }
+    // The command of the id with the given inputs set in order, after it ran.
+    template <class... TInputs>
+    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
+    {
+        auto command = LumoTest::MakeKmxCommand(commandId);
+        int index = 0;
+        (LumoTest::SetInput(*command, index++, inputs), ...);
+        RunCommand(*command);
+        return command;
+    }
+
+    CScriptedLumoDcs m_dcs;
+    TGateway m_gateway;
+    LumoTest::SLayerParameters m_layer;
+};

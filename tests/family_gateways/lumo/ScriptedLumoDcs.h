@@ -1,0 +1,147 @@
+// A device command set layer for the Lumo and Lumo2 gateway tests: it answers the pre-built
+// device commands of both families from object dictionaries in memory, one per address (the
+// port or network and the node), keeps a journal of every command, and lets a test script what a
+// device shows: a statusword that follows the controlword, refused objects, odd segments, partial
+// acceptance, silence, time passing per exchange.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "core/platform/DvxClock.h"
+#include "device/DeviceCommandSetManager.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+class CScriptedLumoDcs : public CDeviceCommandSetManager
+{
+public:
+    static constexpr uint32_t kHandle = 0x30001;
+    // The code an expedited read of an object of more than 4 bytes answers; its data are the
+    // object's length, and on Lumo2 it opens the segmented upload.
+    static constexpr uint32_t kSegmentedTransferRequired = 0x0F00FFC2;
+    static constexpr uint32_t kNoObject = 0x06020000;
+
+    // Command ids as the low 16 bits name them in both families (0x1xxxx Lumo, 0x3xxxx Lumo2).
+    enum ECommand : uint16_t
+    {
+        kSendNmtService = 0x000E,
+        kReadObject = 0x0010,
+        kWriteObject = 0x0011,
+        kInitiateSegmentedRead = 0x0012,
+        kInitiateSegmentedWrite = 0x0013,
+        kSegmentRead = 0x0014,
+        kSegmentWrite = 0x0015,
+        kAbortTransfer = 0x0016,
+        kSendCanFrame = 0x0020,
+        kRequestCanFrame = 0x0021,
+        kReadCanFrame = 0x0022,
+        kSendLssFrame = 0x0030,
+        kReadLssFrame = 0x0031,
+    };
+
+    struct SObject
+    {
+        std::vector<uint8_t> value;
+        uint32_t readError = 0;
+        uint32_t writeError = 0;
+    };
+
+    // One command as it ran. address is the port (Lumo) or the network id (Lumo2).
+    struct SCall
+    {
+        uint32_t commandId = 0;
+        uint16_t address = 0;
+        uint16_t node = 0;
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+        uint8_t controlByte = 0;
+        uint32_t value = 0;
+        std::vector<uint8_t> data;
+        uint32_t stackTimeout = 0;
+    };
+
+    // What a segment read answers in place of the object's bytes.
+    struct SSegmentAnswer
+    {
+        uint8_t length = 0;
+        std::vector<uint8_t> data;
+        bool last = false;
+    };
+
+    CScriptedLumoDcs();
+
+    bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
+    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
+    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
+    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                  CErrorInfo* errorInfo) override;
+    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                  CErrorInfo* errorInfo) override;
+    // Layer 3 of the handle from m_handleParameters (exact size); 0x1000000C for another.
+    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+                           CErrorInfo* errorInfo) override;
+
+    void SetObject(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
+    template <class TValue>
+    void SetValue(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex, TValue value)
+    {
+        std::vector<uint8_t> bytes(sizeof(TValue));
+        for (size_t position = 0; position < sizeof(TValue); ++position)
+        {
+            bytes[position] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * position));
+        }
+        SetObject(address, node, index, subIndex, bytes);
+    }
+    SObject& Object(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex);
+    std::vector<uint8_t> BytesOf(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex) const;
+    uint32_t ValueOf(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex) const;
+
+    std::vector<SCall> Calls() const;
+    // The calls whose low 16 id bits are the command.
+    std::vector<SCall> CallsOf(uint16_t command) const;
+    // The expedited writes in order: (index << 8 | subindex, value little-endian).
+    std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
+    void ClearCalls();
+
+    // Runs first for every command; answering true means it answered the command.
+    std::function<bool(CCommandRoot& command, const SCall& call)> m_intercept;
+    // After a controlword write, the statusword the device then shows (false: unchanged).
+    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
+    std::deque<SSegmentAnswer> m_segmentAnswers;
+    // Bytes the next Lumo2 segment writes accept, one per segment (none left: all offered).
+    std::deque<uint32_t> m_segmentAcceptCounts;
+    uint32_t m_readSegmentSize = 127;
+    // Every command fails with this code (0: none).
+    uint32_t m_silentCode = 0;
+    // The manual clock moves this far on every command (0: not at all).
+    CDvxManualClock* m_clock = nullptr;
+    uint32_t m_millisecondsPerCommand = 0;
+    CStdStr m_stackName = "ZELTO SERIAL V2";
+    CStdStr m_interfaceName = "RS232";
+    uint32_t m_baudrate = 115200;
+    uint32_t m_timeout = 500;
+    std::map<CStdStr, std::vector<uint8_t>> m_handleParameters;
+
+private:
+    using Key = std::tuple<uint16_t, uint16_t, uint16_t, uint8_t>;
+    SCall Record(const CCommandRoot& command) const;
+    bool Dispatch(CCommandRoot& command, const SCall& call);
+    bool Answer(CCommandRoot& command, bool ok, uint32_t code);
+    bool ReadObject(CCommandRoot& command, const SCall& call, bool lumo2);
+    bool SegmentRead(CCommandRoot& command, bool lumo2);
+    bool SegmentWrite(CCommandRoot& command, const SCall& call, bool lumo2);
+    void Store(const Key& key, const std::vector<uint8_t>& value);
+
+    mutable std::recursive_mutex m_mutex;
+    std::map<Key, SObject> m_objects;
+    std::vector<SCall> m_calls;
+    Key m_transferKey{};
+    uint32_t m_transferPosition = 0;
+    std::vector<uint8_t> m_transferData;
+    bool m_transferOpen = false;
+};
