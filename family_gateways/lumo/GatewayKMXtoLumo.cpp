@@ -192,11 +192,12 @@ int CGatewayKMXtoLumo::DcsSegmentedRead(const SDcsRoute& route, uint8_t port, bo
 }
 
 int CGatewayKMXtoLumo::DcsSegmentedWrite(const SDcsRoute& route, uint8_t port, const void* data, uint32_t length,
-                                         CErrorInfo* errorInfo)
+                                         bool last, CErrorInfo* errorInfo)
 {
+    // The device takes the object only with the segment that carries the last-segment bit.
     const uint32_t size = std::min(length, kMaxSegment);
-    return RunPrebuilt(m_segmentedWrite.get(), route, errorInfo, NoReturns, port,
-                       static_cast<uint8_t>(size & kLengthBits), SBytes{data, size});
+    const auto controlByte = static_cast<uint8_t>((size & kLengthBits) | (last ? kLastSegmentBit : 0));
+    return RunPrebuilt(m_segmentedWrite.get(), route, errorInfo, NoReturns, port, controlByte, SBytes{data, size});
 }
 
 int CGatewayKMXtoLumo::DcsAbortTransfer(const SDcsRoute& route, uint16_t node, uint16_t index, uint8_t subIndex)
@@ -360,7 +361,7 @@ int CGatewayKMXtoLumo::WriteObject(const SDcsRoute& route, uint8_t port, uint8_t
             return 0;
         }
         const uint32_t segment = std::min(length - total, kMaxSegment);
-        if (!DcsSegmentedWrite(route, port, position, segment, errorInfo))
+        if (!DcsSegmentedWrite(route, port, position, segment, total + segment == length, errorInfo))
         {
             if (count != nullptr)
             {

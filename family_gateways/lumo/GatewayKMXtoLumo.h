@@ -74,8 +74,8 @@ public:
     // segment that claims more bytes than it carries fails with 0x51000001.
     int DcsSegmentedRead(const SDcsRoute& route, uint8_t port, bool* last, void* buffer, uint32_t length,
                          uint32_t* segmentLength, CErrorInfo* errorInfo);
-    // At most 127 bytes; the control byte is the length.
-    int DcsSegmentedWrite(const SDcsRoute& route, uint8_t port, const void* data, uint32_t length,
+    // At most 127 bytes; the control byte is the length, with bit 7 set on the last segment.
+    int DcsSegmentedWrite(const SDcsRoute& route, uint8_t port, const void* data, uint32_t length, bool last,
                           CErrorInfo* errorInfo);
     // Abort code 0xFFFFFFFF; its error is dropped.
     int DcsAbortTransfer(const SDcsRoute& route, uint16_t node, uint16_t index, uint8_t subIndex);

@@ -275,7 +275,7 @@ TEST_F(LumoDriveTest, ObjectsAbove127BytesTravelInSegmentsWithTheLengthInTheCont
     ASSERT_EQ(segments.size(), 3U);
     EXPECT_EQ(segments[0].controlByte, 0x7F);
     EXPECT_EQ(segments[1].controlByte, 0x7F);
-    EXPECT_EQ(segments[2].controlByte, 0x2E);
+    EXPECT_EQ(segments[2].controlByte, 0xAE);
     EXPECT_EQ(m_dcs.CallsOf(CScriptedLumoDcs::kInitiateSegmentedWrite).at(0).value, 300U);
     EXPECT_EQ(m_dcs.BytesOf(kPort, kNode, 0x2401, 0), object);
 }

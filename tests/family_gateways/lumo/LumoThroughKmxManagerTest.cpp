@@ -129,17 +129,21 @@ TEST_P(LumoThroughKmxManagerTest, ObjectsComeExpeditedAndSegmented)
     uint32_t read = 0;
     EXPECT_EQ(GetObject(0x1000, 0, 4, &read), (Bytes{0x92, 0x01, 0x02, 0x00}));
     EXPECT_EQ(read, 4u);
-    // The simulated Lumo2 answers a longer object's expedited read without the length that the
-    // gateway continues from, so its segmented uploads are covered by the scripted tests only.
-    if (IsLumo2())
-    {
-        return;
-    }
-    const std::string name = "Node 1 on port 1";
+    const std::string name = IsLumo2() ? "Node 1 on network 0" : "Node 1 on port 1";
     Bytes text = GetObject(0x1008, 0, 40, &read);
     EXPECT_EQ(read, name.size());
     ASSERT_EQ(text.size(), 40u);
     EXPECT_EQ(std::string(text.begin(), text.begin() + read), name);
+
+    // A write of several segments reaches the device whole: the last one is flagged as such.
+    Bytes domain(300);
+    for (size_t position = 0; position < domain.size(); ++position)
+    {
+        domain[position] = static_cast<uint8_t>(position * 7 + 1);
+    }
+    ASSERT_TRUE(SetObject(0x2201, 0, domain));
+    EXPECT_EQ(GetObject(0x2201, 0, 300, &read), domain);
+    EXPECT_EQ(read, 300u);
 }
 
 TEST_P(LumoThroughKmxManagerTest, TheFamilyCommandsOfTheKindReachTheDevice)

@@ -35,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 #include <typeinfo>
 
 using namespace vdtest;
@@ -258,6 +261,28 @@ TEST(VirtualDeviceKinds, AGatewayTheLibraryLacksFailsTheCreationAndLeavesNoGatew
     std::unique_ptr<CVirtualDeviceBase> drive = Make("DRIVE");
     EXPECT_FALSE(drive->CreateGateway("KORA"));
     EXPECT_EQ(drive->GetGateway(), nullptr);
+}
+
+// Every device a kind lists makes its gateway, except exactly the rows of the families whose
+// gateways the library does not have: a row left empty or pointing at the wrong kind shows here.
+TEST(VirtualDeviceKinds, EveryListedDeviceMakesAGatewayButTheFamiliesTheLibraryLacks)
+{
+    const std::set<std::pair<std::string, std::string>> lacking = {
+        {"DRIVE", "KORA"},      {"DRIVE 2", "KORA"}, {"DRIVE 3", "SORIV"},
+        {"CONTROLLER", "SORIV"}, {"AXIS", "SORIV"},
+    };
+    for (const SKindCase& kind : kKinds)
+    {
+        for (const std::string& device : kind.devices)
+        {
+            SCOPED_TRACE(std::string(kind.name) + " " + device);
+            std::unique_ptr<CVirtualDeviceBase> virtualDevice = Make(kind.name);
+            ASSERT_NE(virtualDevice, nullptr);
+            const bool expected = !lacking.contains({kind.name, device});
+            EXPECT_EQ(virtualDevice->CreateGateway(device), expected);
+            EXPECT_EQ(virtualDevice->GetGateway() != nullptr, expected);
+        }
+    }
 }
 
 TEST(VirtualDeviceKinds, DescribeTheirGroupAsWellFormedXml)
