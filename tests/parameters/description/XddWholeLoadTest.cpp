@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -180,7 +179,7 @@ TEST(XddWholeLoad, PasswordsAreNeverLogged)
     }
 }
 
-TEST(XddWholeLoad, ARealSizedDescriptionLoadsWithinItsBounds)
+TEST(XddWholeLoad, ARealSizedDescriptionLoadsLinksAndConvertsWithinItsMemoryBound)
 {
     // 5,000 parameters and every section, about 4 MB of XML, made by the fixture generator.
     const std::string path = testing::TempDir() + "xdd-whole-5000.xdd";
@@ -195,11 +194,9 @@ TEST(XddWholeLoad, ARealSizedDescriptionLoadsWithinItsBounds)
     ASSERT_GT(document.size(), 3'000'000U);
 
     const long before = ResidentKilobytes();
-    const auto start = std::chrono::steady_clock::now();
     auto load = std::make_unique<SWholeLoad>(document);
     CObjectDictionary objects;
     const bool converted = XddTest::Convert(load->process, *XddTest::MakeConverter(1), objects);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long grown = ResidentKilobytes() - before;
 
     ASSERT_TRUE(load->read);
@@ -207,11 +204,10 @@ TEST(XddWholeLoad, ARealSizedDescriptionLoadsWithinItsBounds)
     ASSERT_TRUE(converted);
     EXPECT_EQ(objects.GetEntries().size(), 5000U);
     EXPECT_EQ(load->manager.GetDataRecorders().GetRecorders().size(), 1U);
-    // Bounds for the sanitizer build on two shared cores: a failed bound means a slower or
-    // hungrier reader, not a slow machine, only far beyond these.
-    EXPECT_LT(seconds, 120.0);
+    // Memory, not time, is bounded here (its speed is measured in bench/): a reader that keeps
+    // copies per item grows far beyond this.
     EXPECT_LT(grown * 1024, static_cast<long>(document.size()) * 60)
         << "resident memory grew by " << grown << " kB for a " << document.size() / 1024 << " kB file";
-    std::cout << "[ measured ] " << document.size() / 1024 << " kB loaded, linked and converted in " << seconds
-              << " s, resident memory grew by " << grown << " kB\n";
+    std::cout << "[ measured ] " << document.size() / 1024 << " kB loaded, linked and converted, resident memory grew by "
+              << grown << " kB\n";
 }
