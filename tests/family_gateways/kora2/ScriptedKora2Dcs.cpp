@@ -1,7 +1,10 @@
 #include "tests/family_gateways/kora2/ScriptedKora2Dcs.h"
 
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 #include <algorithm>
 #include <cstring>
+
+using namespace ScriptedDcs;
 
 namespace
 {
@@ -12,46 +15,6 @@ constexpr uint8_t kMoreBit = 0x80;
 constexpr uint8_t kToggleBit = 0x40;
 constexpr uint8_t kLengthMask = 0x3F;
 
-uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-template <class TValue>
-TValue Input(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
-{
-    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
-}
-
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
-    return value;
-}
 }
 
 CScriptedKora2Dcs::CScriptedKora2Dcs() : CDeviceCommandSetManager(kInstanceKey)

@@ -1,9 +1,12 @@
 #include "tests/family_gateways/kora3/ScriptedKora3Dcs.h"
 
 #include "core/command/LayerParameterStack.h"
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 
 #include <algorithm>
 #include <cstring>
+
+using namespace ScriptedDcs;
 
 namespace
 {
@@ -12,58 +15,6 @@ constexpr uint32_t kNoObject = 0x06020000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint16_t kSiiControl = 0x0502;
 constexpr uint16_t kSiiData = 0x0508;
-
-uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-template <class TValue>
-TValue Input(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
-{
-    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
-}
-
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
-    return value;
-}
-
-bool Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
 
 bool HasStationId(const CCommandRoot& command)
 {

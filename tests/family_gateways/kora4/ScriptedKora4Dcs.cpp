@@ -1,9 +1,12 @@
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
 #include "core/error/ErrorCodes.h"
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 
 #include <algorithm>
 #include <cstring>
+
+using namespace ScriptedDcs;
 
 namespace
 {
@@ -15,39 +18,6 @@ constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kTooShort = 0x06070013;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
 
-uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-template <class TValue>
-TValue Input(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
-{
-    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
-}
 }
 
 CScriptedKora4Dcs::CScriptedKora4Dcs() : CDeviceCommandSetManager(kInstanceKey)

@@ -1,9 +1,12 @@
 #include "tests/family_gateways/lumo/ScriptedLumoDcs.h"
 
 #include "core/error/ErrorCodes.h"
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 
 #include <algorithm>
 #include <cstring>
+
+using namespace ScriptedDcs;
 
 namespace
 {
@@ -17,33 +20,6 @@ uint32_t Input(const CCommandRoot& command, int index)
     return value;
 }
 
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
-{
-    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
-}
-
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
-    return value;
-}
 }
 
 CScriptedLumoDcs::CScriptedLumoDcs() : CDeviceCommandSetManager(kInstanceKey)

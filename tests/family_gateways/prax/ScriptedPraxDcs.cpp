@@ -1,41 +1,16 @@
 #include "tests/family_gateways/prax/ScriptedPraxDcs.h"
 
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 #include <algorithm>
 #include <cstring>
+
+using namespace ScriptedDcs;
 
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E59;
 constexpr uint32_t kNoObject = 0x06020000;
 
-uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-template <class TValue>
-TValue Input(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
 }
 
 CScriptedPraxDcs::CScriptedPraxDcs() : CDeviceCommandSetManager(kInstanceKey)

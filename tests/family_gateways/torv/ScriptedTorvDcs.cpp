@@ -1,10 +1,13 @@
 #include "tests/family_gateways/torv/ScriptedTorvDcs.h"
 
 #include "core/command/LayerParameterStack.h"
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+
+using namespace ScriptedDcs;
 
 namespace
 {
@@ -15,52 +18,12 @@ constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kLengthMismatch = 0x06070010;
 constexpr uint32_t kSegmentedOnly = 0x10000023;
 
-uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-template <class TValue>
-TValue Input(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-void ReturnBytes(CCommandRoot& command, int index, const uint8_t* data, size_t size)
-{
-    command.SetReturnParameterData(index, size != 0 ? data : nullptr, static_cast<uint32_t>(size));
-}
-
 // The Brel commands (set 0x9) have the Torv commands' places and layout; the layer answers both.
 uint32_t TorvPlace(uint32_t commandId)
 {
     return (commandId >> 16) == 0x9 ? 0x80000 | (commandId & 0xFFFF) : commandId;
 }
 
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
-    return value;
-}
 }
 
 CScriptedTorvDcs::CScriptedTorvDcs() : CDeviceCommandSetManager(kInstanceKey)

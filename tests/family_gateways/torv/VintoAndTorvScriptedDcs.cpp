@@ -1,7 +1,10 @@
 #include "tests/family_gateways/torv/VintoAndTorvScriptedDcs.h"
 
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
 #include <algorithm>
 #include <typeinfo>
+
+using namespace ScriptedDcs;
 
 namespace
 {
@@ -16,40 +19,12 @@ constexpr uint32_t kSegmentedWrite = 0x80015;
 constexpr uint32_t kAbortTransfer = 0x80016;
 constexpr uint8_t kLastSegmentBit = 0x02;
 
-uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-template <class TValue>
-TValue Input(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
 std::vector<uint8_t> SizeBytes(uint32_t size)
 {
     return {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size >> 16),
             static_cast<uint8_t>(size >> 24)};
 }
 
-template <class TValue>
-void Return(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
 }
 
 CVintoAndTorvScriptedDcs::CVintoAndTorvScriptedDcs() : CDeviceCommandSetManager(kInstanceKey)
