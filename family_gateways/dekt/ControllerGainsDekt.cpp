@@ -1,6 +1,7 @@
 #include "family_gateways/dekt/ControllerGainsDekt.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 #include "device/DeviceCommandSetManager.h"
@@ -11,7 +12,6 @@ namespace
 {
 using SObjectAddress = CControllerGainsKora4::SObjectAddress;
 
-constexpr uint32_t kErrorValueRange = 0x06090030;
 
 // Per-axis objects are 48 indexes apart, per-encoder ones 8.
 constexpr uint16_t kAxisStride = 48;
@@ -192,7 +192,7 @@ bool CControllerGainsDekt::DektSetProbeParameter(CGatewayKMXtoKora4* gateway, ui
     uint16_t pattern = 0;
     if (!CControllerGainsKora4::GetEdgePattern(edgeType, &pattern))
     {
-        SetGatewayError(gateway, kErrorValueRange, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
         return false;
     }
     if (!gateway->ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle,
@@ -208,7 +208,7 @@ bool CControllerGainsDekt::DektSetProbeParameter(CGatewayKMXtoKora4* gateway, ui
     // A mode without a code of its own is written as first event only and reported.
     if (ok && mode > CControllerGainsKora4::kModeFirstEventBothEdges)
     {
-        SetGatewayError(gateway, kErrorValueRange, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
     }
     return ok;
 }

@@ -25,7 +25,6 @@ constexpr uint16_t kFirstChannel = 1;
 constexpr uint16_t kLastChannel = 16;
 constexpr uint8_t kVelocityDimension = 0xA4;
 constexpr uint32_t kVelocityUnitBase = 0x00B44700;
-constexpr uint32_t kErrorValueRange = 0x06090030;
 
 // Bits of the digital-inputs object and the bit of the KMX input word each lands in.
 constexpr std::array<std::pair<uint8_t, uint16_t>, 16> kInputBits = {{
@@ -360,7 +359,7 @@ int CGatewayDriveToDekt::SetPositionMarkerParameter(CCommandRoot* command, CDevi
     int ok = 0;
     if (!valid)
     {
-        errorInfo.SetError(kErrorValueRange);
+        errorInfo.SetError(ErrorCode::kSdoValueRangeExceeded);
     }
     else
     {

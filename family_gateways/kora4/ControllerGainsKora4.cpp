@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorValueRange = 0x06090030;
-
 // The input voltage range of an analog set-point characteristic, in mV.
 constexpr int32_t kCharacteristicVoltageLimit = 10000;
 constexpr uint16_t kCurrentCharacteristic = 0x3170;
@@ -283,7 +281,7 @@ bool CControllerGainsKora4::ReadAnalogInputState(CGatewayKMXtoKora4* gateway, co
         return false;
     }
     default:
-        SetGatewayError(gateway, kErrorValueRange, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
         return false;
     }
 }
@@ -330,7 +328,7 @@ bool CControllerGainsKora4::SetCharacteristic(CGatewayKMXtoKora4* gateway, uint1
         std::vector<SPoint> points;
         if (!IntersectLineWithBox(slope, offset, kCharacteristicVoltageLimit, limit, points))
         {
-            SetGatewayError(gateway, kErrorValueRange, errorInfo);
+            SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
             return false;
         }
         if (points[1].x < points[0].x)
@@ -513,7 +511,7 @@ bool CControllerGainsKora4::ReadProbeCounter(CGatewayKMXtoKora4* gateway, const 
     }
     if (!positive && !negative)
     {
-        SetGatewayError(gateway, kErrorValueRange, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
         return true;
     }
     const auto readCounter = [&](const SObjectAddress& object, uint16_t* value)
@@ -565,7 +563,7 @@ bool CControllerGainsKora4::ReadProbeCapture(CGatewayKMXtoKora4* gateway, const 
     bool negative = false;
     if (!ReadStoredEdges(gateway, objects, &positive, &negative, dcsManager, dcsHandle, transactionHandle, errorInfo))
     {
-        SetGatewayError(gateway, kErrorValueRange, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
         return false;
     }
     const SObjectAddress* chosen = nullptr;
@@ -579,7 +577,7 @@ bool CControllerGainsKora4::ReadProbeCapture(CGatewayKMXtoKora4* gateway, const 
     }
     if (chosen == nullptr)
     {
-        SetGatewayError(gateway, kErrorValueRange, errorInfo);
+        SetGatewayError(gateway, ErrorCode::kSdoValueRangeExceeded, errorInfo);
         return false;
     }
     uint32_t captured = 0;

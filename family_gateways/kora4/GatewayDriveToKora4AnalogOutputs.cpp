@@ -16,7 +16,6 @@ namespace
 {
 using Probe = CControllerGainsKora4;
 constexpr uint32_t kErrorSubIndexDoesNotExist = 0x06090011;
-constexpr uint32_t kErrorValueRange = 0x06090030;
 
 using Kora4Object::kAnalogOutputConfiguration;
 constexpr uint16_t kAnalogOutputValue = 0x3182;
@@ -154,7 +153,7 @@ int CGatewayDriveToKora4::SetPositionMarkerParameter(CCommandRoot* command, CDev
     int ok = 0;
     if (!IsValidMarkerParameter(edgeType, mode) || !Probe::GetEdgePattern(edgeType, &edges))
     {
-        SetGatewayError(kErrorValueRange, &errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, &errorInfo);
     }
     else
     {

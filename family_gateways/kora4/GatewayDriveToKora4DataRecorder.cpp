@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorValueRange = 0x06090030;
-
 constexpr uint16_t kChannelVariables = 0x31E0;
 using Kora4Object::kRecorderSettings;
 constexpr uint8_t kSamplingPeriod = 1;
@@ -174,7 +172,7 @@ int CGatewayDriveToKora4::SetRecorderParameter(CCommandRoot* command, CDeviceCom
     // A period whose device value does not fit the 16-bit object is refused rather than cut.
     if (samplingPeriod > 0xFFFF / kPeriodFactor)
     {
-        SetGatewayError(kErrorValueRange, &errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, &errorInfo);
     }
     else
     {

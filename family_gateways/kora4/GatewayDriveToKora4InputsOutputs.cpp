@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorValueRange = 0x06090030;
 constexpr uint32_t kErrorSubIndex = 0x06090011;
 
 using Kora4Object::kDigitalInputFunction;
@@ -232,7 +231,7 @@ int CGatewayDriveToKora4::AnalogInputConfiguration(CCommandRoot* command, CDevic
     int ok = 0;
     if (!function)
     {
-        errorInfo.SetError(kErrorValueRange);
+        errorInfo.SetError(ErrorCode::kSdoValueRangeExceeded);
     }
     else if (SubIndexOfInput(inputNumber, &subIndex, &errorInfo))
     {

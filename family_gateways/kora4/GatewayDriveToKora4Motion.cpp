@@ -5,6 +5,7 @@
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxHiResTimer.h"
@@ -18,8 +19,6 @@
 
 namespace
 {
-constexpr uint32_t kErrorValueRange = 0x06090030;
-
 using CiA402Object::kControlword;
 using CiA402Object::kStatusword;
 using CiA402Object::kTargetPosition;
@@ -208,7 +207,7 @@ int CGatewayDriveToKora4::ReadCurrentMust(CDeviceCommandSetManager* dcsManager, 
     const double high = wide ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int16_t>::max();
     if (ok && !CurrentOfTargetTorque(static_cast<int16_t>(targetTorque), nominalCurrent, low, high, currentMust))
     {
-        SetGatewayError(kErrorValueRange, errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, errorInfo);
         ok = 0;
     }
     return ok;
@@ -223,7 +222,7 @@ int CGatewayDriveToKora4::WriteCurrentMust(CCommandRoot* command, CDeviceCommand
     int ok = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kMotorData, 1, &nominalCurrent, &errorInfo);
     if (ok && !TargetTorqueOfCurrent(currentMust, nominalCurrent, &targetTorque))
     {
-        SetGatewayError(kErrorValueRange, &errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, &errorInfo);
         ok = 0;
     }
     if (ok)

@@ -18,7 +18,6 @@ constexpr uint32_t kExpeditedSize = 4;
 // object's length.
 constexpr uint32_t kSegmentedTransferRequired = 0x0F00FFC2;
 // The CiA 301 abort codes: general error, and the one a user's abort sends.
-constexpr uint32_t kAbortGeneralError = 0x08000000;
 constexpr uint32_t kAbortByUser = 0xFFFFFFFF;
 constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kLastSegmentBit = 0x02;
@@ -373,7 +372,7 @@ int CGatewayKMXtoLumo2::ReadObject(const SDcsRoute& route, SLumo2Node node, uint
         if (own.GetErrorCode() == kSegmentedTransferRequired)
         {
             // The object is longer than asked for: end the transfer the device opened.
-            DcsAbortSegmentedTransfer(route, node, index, subIndex, kAbortGeneralError, nullptr);
+            DcsAbortSegmentedTransfer(route, node, index, subIndex, ErrorCode::kSdoGeneralError, nullptr);
             SetGatewayError(ErrorCode::kBadDataSizeReceived, &own);
         }
         if (errorInfo != nullptr)
@@ -453,7 +452,7 @@ int CGatewayKMXtoLumo2::ReadSegments(const SDcsRoute& route, SLumo2Node node, ui
         if (read == 0 && !last)
         {
             // A segment that carries nothing and does not end the upload would repeat for ever.
-            DcsAbortSegmentedTransfer(route, node, index, subIndex, kAbortGeneralError, nullptr);
+            DcsAbortSegmentedTransfer(route, node, index, subIndex, ErrorCode::kSdoGeneralError, nullptr);
             SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
             return 0;
         }
@@ -512,7 +511,7 @@ int CGatewayKMXtoLumo2::WriteObject(const SDcsRoute& route, SLumo2Node node, uin
         if (written == 0 || written > size)
         {
             // Nothing taken repeats for ever; more than offered would skip bytes never sent.
-            DcsAbortSegmentedTransfer(route, node, index, subIndex, kAbortGeneralError, nullptr);
+            DcsAbortSegmentedTransfer(route, node, index, subIndex, ErrorCode::kSdoGeneralError, nullptr);
             SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
             result = 0;
             break;

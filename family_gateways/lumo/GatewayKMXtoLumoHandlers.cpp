@@ -20,7 +20,6 @@ namespace
 using namespace LumoCommandData;
 
 // The SDO abort code of a value that does not fit its object.
-constexpr uint32_t kValueRangeExceeded = 0x06090030;
 constexpr uint32_t kLssFrameSize = 8;
 constexpr uint32_t kDeviceNameRoom = 256;
 constexpr uint32_t kExpeditedName = 4;
@@ -395,7 +394,7 @@ int CGatewayKMXtoLumo::WriteNodeId(CCommandRoot& command, const SDcsRoute& route
     int ok = ResolveAddress(command, route, &port, &node, &errorInfo) ? 1 : 0;
     if (ok && nodeId > 0xFF)
     {
-        SetGatewayError(kValueRangeExceeded, &errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, &errorInfo);
         ok = 0;
     }
     ok = ok && WriteValue(route, port, node, 0x5000, 0, 1, static_cast<uint32_t>(nodeId), &errorInfo);

@@ -18,7 +18,6 @@ namespace
 constexpr const char* kClassName = "CGatewayPlcToLumo2";
 constexpr const char* kProducerName = "CGatewayPlcToLumo2";
 // The SDO abort code of a value that does not fit its object.
-constexpr uint32_t kValueRangeExceeded = 0x06090030;
 constexpr uint32_t kLssFrameSize = 8;
 
 using namespace LumoCommandData;
@@ -357,7 +356,7 @@ int CGatewayPlcToLumo2::SendNMTService(CCommandRoot& command, const SDcsRoute& r
     // The device command carries one byte of each: a wider value would reach another node.
     if (ok && (nodeIdentifier > 0xFF || commandSpecifier > 0xFF))
     {
-        SetGatewayError(kValueRangeExceeded, &errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, &errorInfo);
         ok = 0;
     }
     ok = ok && DcsSendNMTService(route, networkId, static_cast<uint8_t>(nodeIdentifier),
@@ -456,7 +455,7 @@ int CGatewayPlcToLumo2::WriteNodeId(CCommandRoot& command, const SDcsRoute& rout
     int ok = GetNodeAddress(command, route, &node, &errorInfo) ? 1 : 0;
     if (ok && nodeId > 0xFF)
     {
-        SetGatewayError(kValueRangeExceeded, &errorInfo);
+        SetGatewayError(ErrorCode::kSdoValueRangeExceeded, &errorInfo);
         ok = 0;
     }
     ok = ok && WriteValue(route, node, 0x2000, 0, 1, static_cast<uint32_t>(nodeId), &errorInfo);
