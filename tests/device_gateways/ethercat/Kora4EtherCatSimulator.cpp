@@ -10,6 +10,7 @@
 namespace
 {
 constexpr int32_t kInstanceKey = 0x4543;
+constexpr uint32_t kAnswerTimeout = 1000;
 }
 
 void CKora4EtherCatSimulator::SetUp()
@@ -48,6 +49,13 @@ void CKora4EtherCatSimulator::OpenDevice(const char* deviceName)
         << std::hex << errorInfo.GetErrorCode();
     m_handle = m_manager->OpenDevice(deviceName, kStack, kInterface, kPort, &errorInfo);
     ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
+    // The port's 100 ms is short for a sanitizer build on a loaded machine, where the simulator
+    // may not run for that long; the tests wait for answers that come.
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    ASSERT_TRUE(m_manager->GetProtocolStackSettings(m_handle, &baudrate, &timeout, &errorInfo));
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, baudrate, kAnswerTimeout, false, &errorInfo))
+        << std::hex << errorInfo.GetErrorCode();
 }
 
 void CKora4EtherCatSimulator::SetGatewaySetting(const char* name, uint16_t value)

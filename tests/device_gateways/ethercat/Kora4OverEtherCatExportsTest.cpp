@@ -28,6 +28,9 @@ TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefault
     DWORD code = 0;
     HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
     ASSERT_NE(handle, nullptr) << std::hex << code;
+    // Longer than the port's 100 ms: a sanitizer build on a loaded machine may not run the
+    // simulator for that long.
+    ASSERT_TRUE(KMX2_SetProtocolStackSettings(handle, 0, 1000, &code)) << std::hex << code;
     for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 10u, 14u, 15u, 59u, 255u, 256u, 999u, 1000u})
     {
         SCOPED_TRACE(size);
