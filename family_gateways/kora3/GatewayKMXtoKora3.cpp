@@ -316,13 +316,14 @@ int CGatewayKMXtoKora3::ReadObjectSegmented(const SDcsRoute& route, uint16_t ind
         return 0;
     }
     // A count beyond the room would move the position out of the buffer.
-    if (dataRead > length)
+    bool overCount = dataRead > length;
+    if (overCount && !m_abortUnfinishedReads)
     {
         return FailTransfer(route, index, subIndex, ErrorCode::kBadDataSizeReceived, errorInfo);
     }
-    uint32_t count = dataRead;
+    uint32_t count = std::min(dataRead, length);
     bool toggle = false;
-    bool more = completeSize == 0 || count < completeSize;
+    bool more = overCount || completeSize == 0 || count < completeSize;
     while (more && count < length && (completeSize == 0 || count < completeSize))
     {
         if (m_mode != 0 && DcsAbortTransfer(route, index, subIndex))
@@ -339,13 +340,20 @@ int CGatewayKMXtoKora3::ReadObjectSegmented(const SDcsRoute& route, uint16_t ind
             return 0;
         }
         // An over-count, or an empty segment that is not the last, would never end the loop right.
-        if (dataRead > room || (dataRead == 0 && more))
+        // Where unfinished reads are aborted, an over-count fills the room and ends the read.
+        overCount = dataRead > room;
+        if ((overCount && !m_abortUnfinishedReads) || (dataRead == 0 && more))
         {
             *bytesRead = count;
             return FailTransfer(route, index, subIndex, ErrorCode::kBadDataSizeReceived, errorInfo);
         }
-        count += dataRead;
+        count += std::min(dataRead, room);
+        more = more || overCount;
         toggle = !toggle;
+        if (overCount)
+        {
+            break;
+        }
     }
     // The device still holds the rest of the object: the transfer ends here.
     if (more && m_abortUnfinishedReads)

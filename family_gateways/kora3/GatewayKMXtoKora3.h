@@ -107,8 +107,9 @@ public:
     // code when the mode is set between segments. Each segment asks for the room left, at most 63
     // bytes; the device decides how much it carries. The read stops at its last segment, at a full
     // buffer or once completeSize bytes arrived. A device that counts more bytes than there is room for, or sends an empty segment
-    // that is not its last, fails the read with 0x51000001 after an abort. completeAccess as for
-    // DcsReadObject.
+    // that is not its last, fails the read with 0x51000001 after an abort (where unfinished reads
+    // are aborted, an over-count fills the room and ends the read with an abort instead).
+    // completeAccess as for DcsReadObject.
     int ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t length,
                    uint32_t* bytesRead, CErrorInfo* errorInfo, bool completeAccess = false);
     // Any length: up to 4 bytes one expedited write; longer ones segmented: the initiate step

@@ -109,18 +109,20 @@ TEST_F(SorivServicesTest, GetCompleteObjectReadsSubindexZeroWithCompleteAccess)
     }
 }
 
-// A device that counts more bytes than asked, or an empty segment that promises more, ends the
-// read with an abort and 0x51000001; nothing is written past the buffer.
-TEST_F(SorivServicesTest, AMiscountingSegmentedReadAbortsAndFails)
+// A device that counts more bytes than there is room for fills the room and no more, and the read
+// ends with an abort; an empty segment that promises more fails with 0x51000001 after an abort.
+TEST_F(SorivServicesTest, AMiscountingSegmentedReadEndsWithAnAbort)
 {
     struct SCase
     {
         const char* name;
         D::SSegmentAnswer answer;
+        bool ok;
+        uint32_t bytesRead;
     };
     const SCase cases[] = {
-        {"a segment longer than the room", {40, std::vector<uint8_t>(40, 0xEE), true}},
-        {"an empty segment with more to come", {0, {}, true}},
+        {"a segment longer than the room", {40, std::vector<uint8_t>(40, 0xEE), true}, true, 8},
+        {"an empty segment with more to come", {0, {}, true}, false, 4},
     };
     for (const SCase& testCase : cases)
     {
@@ -128,12 +130,23 @@ TEST_F(SorivServicesTest, AMiscountingSegmentedReadAbortsAndFails)
         m_dcs.ClearCalls();
         m_dcs.m_segmentAnswers = {testCase.answer, testCase.answer, testCase.answer};
         const auto command = Run(Ids::CanOpen::kGetObject, uint16_t{0x2201}, uint8_t{0}, uint32_t{8});
-        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadDataSizeReceived);
+        EXPECT_EQ(command->GetStatus(), testCase.ok ? CommandStatus::Successful : CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), testCase.ok ? 0u : ErrorCode::kBadDataSizeReceived);
         EXPECT_EQ(CommandsSent(), (std::vector<uint32_t>{kInitiateRead, kSegmentRead, kAbort}));
-        EXPECT_EQ(Return<uint32_t>(*command, 1), 4u);
+        EXPECT_EQ(Return<uint32_t>(*command, 1), testCase.bytesRead);
+        const auto data = ReturnBytes(*command, 0);
+        ASSERT_EQ(data.size(), 8u);
+        EXPECT_EQ(data[3], 4);
+        EXPECT_EQ(data[7], testCase.ok ? 0xEE : 0);
         m_dcs.m_segmentAnswers.clear();
     }
+    // The first answer fills the buffer: the rest of the object is aborted at once.
+    m_dcs.ClearCalls();
+    m_dcs.m_initiateReadBytes = 12;
+    const auto command = Run(Ids::CanOpen::kGetObject, uint16_t{0x2201}, uint8_t{0}, uint32_t{8});
+    EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+    EXPECT_EQ(CommandsSent(), (std::vector<uint32_t>{kInitiateRead, kAbort}));
+    EXPECT_EQ(Return<uint32_t>(*command, 1), 8u);
 }
 
 TEST_F(SorivServicesTest, ASegmentedReadWhileTheModeIsSetSendsNothing)
