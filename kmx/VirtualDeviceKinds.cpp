@@ -22,6 +22,9 @@
 #include "family_gateways/lumo/GatewayPlc2ToLumo2.h"
 #include "family_gateways/lumo/GatewayPlcToLumo.h"
 #include "family_gateways/prax/GatewayServoToPrax.h"
+#include "family_gateways/soriv/GatewayAxisToSoriv.h"
+#include "family_gateways/soriv/GatewayControllerToSoriv.h"
+#include "family_gateways/soriv/GatewayDrive3ToSoriv.h"
 #include "family_gateways/torv/GatewayAxisToTorv.h"
 #include "family_gateways/torv/GatewayAxisToVinto.h"
 #include "family_gateways/torv/GatewayControllerToTorv.h"
@@ -92,7 +95,7 @@ constexpr SVirtualDeviceGatewayRow kDrive3Devices[] = {
     {"QUEL", MakeGateway<CGatewayDrive3ToQuel>},
     {"TORV", MakeGateway<CGatewayDrive3ToTorv>},
     {"VINTO", MakeGateway<CGatewayDrive3ToVinto>},
-    {"SORIV", nullptr},
+    {"SORIV", MakeGateway<CGatewayDrive3ToSoriv>},
     {"DEKT", MakeGateway<CGatewayDrive3ToDekt>},
 };
 constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
@@ -102,7 +105,7 @@ constexpr SVirtualDeviceGatewayRow kControllerDevices[] = {
     {"KORA4", MakeGateway<CGatewayControllerToKora4>},
     {"TORV", MakeGateway<CGatewayControllerToTorv>},
     {"VINTO", MakeGateway<CGatewayControllerToVinto>},
-    {"SORIV", nullptr},
+    {"SORIV", MakeGateway<CGatewayControllerToSoriv>},
 };
 constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
     {"PRAX2", MakeGateway<CGatewayAxisToPrax2>},
@@ -111,7 +114,7 @@ constexpr SVirtualDeviceGatewayRow kAxisDevices[] = {
     {"KORA4", MakeGateway<CGatewayAxisToKora4>},
     {"TORV", MakeGateway<CGatewayAxisToTorv>},
     {"VINTO", MakeGateway<CGatewayAxisToVinto>},
-    {"SORIV", nullptr},
+    {"SORIV", MakeGateway<CGatewayAxisToSoriv>},
 };
 constexpr SVirtualDeviceGatewayRow kPlcDevices[] = {{"KORA P", MakeGateway<CGatewayPlcToLumo>}};
 constexpr SVirtualDeviceGatewayRow kPlc2Devices[] = {{"KORA2 P", MakeGateway<CGatewayPlc2ToLumo2>}};

@@ -292,7 +292,7 @@ void CSimDevice::RaiseDeviceError(uint32_t code)
     {
         errorRegister->SetUnsigned(errorRegister->GetUnsigned() | GetErrorRegisterBits(code));
     }
-    m_diagnosisHistory.AddError(static_cast<uint16_t>(code), m_now);
+    m_diagnosisHistory.AddError(static_cast<uint16_t>(code), m_now, GetDiagnosisCode());
     OnDeviceError();
 }
 
@@ -316,6 +316,11 @@ void CSimDevice::ClearErrorRegister()
 uint8_t CSimDevice::GetNodeId() const
 {
     return 0;
+}
+
+uint16_t CSimDevice::GetDiagnosisCode() const
+{
+    return 0xE000;
 }
 
 bool CSimDevice::IsVolatileObject(uint16_t index) const

@@ -62,6 +62,9 @@ protected:
     virtual void OnReset();
     // Runs after a device error has been entered.
     virtual void OnDeviceError();
+    // The diag code of the diagnosis message a device error enters (0xE000 unless the family
+    // tells which part of the device the error belongs to).
+    virtual uint16_t GetDiagnosisCode() const;
 
     // False, with the reason, when the object is missing (if required) or not a fixed-size integer.
     bool CheckIntegerObject(uint16_t index, uint8_t subIndex, bool required, CStdStr& error) const;

@@ -5,6 +5,7 @@
 #include "simulator/SimDektCommandServer.h"
 #include "simulator/SimKora2Device.h"
 #include "simulator/SimKora3Device.h"
+#include "simulator/SimSorivDevice.h"
 #include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
@@ -70,7 +71,8 @@ const CSimFamilyEntry kFamilies[] =
     {"Kora3", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimKora3Device>(std::move(dictionary)); }, ESimCommandSet::Kora, {kV2}, 1, false},
     {"Kora", CreateCiA301Device, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1, false},
-    {"Soriv", CreateCiA301Device, ESimCommandSet::Soriv, {kV2}, 1, false},
+    {"Soriv", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimSorivDevice>(std::move(dictionary)); }, ESimCommandSet::Soriv, {kV2}, 1, false},
     {"Prax", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimPraxDevice>(std::move(dictionary)); }, ESimCommandSet::Prax, {kV2}, 1, false},
     {"Lumo2", CreateCiA301Device, ESimCommandSet::Lumo2, {kV2}, 1, true},

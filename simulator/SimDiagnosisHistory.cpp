@@ -10,7 +10,6 @@ constexpr uint8_t kNewMessagesAvailable = 4;
 constexpr uint8_t kFirstMessage = 6;
 constexpr uint32_t kMessageSize = 16;
 // The message's kind, in the low 16 bits of its diag code: a device error of the drive.
-constexpr uint16_t kDeviceErrorKind = 0xE000;
 constexpr uint16_t kFlagsError = 0x0002;
 } // namespace
 
@@ -67,7 +66,7 @@ bool CSimDiagnosisHistory::Validate(CStdStr& error) const
     return true;
 }
 
-void CSimDiagnosisHistory::AddError(uint16_t errorCode, uint64_t timeMicroseconds)
+void CSimDiagnosisHistory::AddError(uint16_t errorCode, uint64_t timeMicroseconds, uint16_t diagCode)
 {
     const uint8_t maximum = GetMaximum();
     CSimObject* newest = m_dictionary.Get(kIndex, kNewestMessage);
@@ -87,7 +86,7 @@ void CSimDiagnosisHistory::AddError(uint16_t errorCode, uint64_t timeMicrosecond
         return;
     }
     std::vector<uint8_t> message;
-    AppendSimLittleEndian(message, kDeviceErrorKind, 2);
+    AppendSimLittleEndian(message, diagCode, 2);
     AppendSimLittleEndian(message, errorCode, 2);
     AppendSimLittleEndian(message, kFlagsError, 2);
     AppendSimLittleEndian(message, 0, 2);

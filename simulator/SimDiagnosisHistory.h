@@ -20,9 +20,9 @@ public:
     // A device without sub 1 keeps no diagnosis history; one with it needs its counters as
     // integers and each of its messages as a Domain of 16 bytes.
     bool Validate(CStdStr& error) const;
-    // Enters a device error as the newest message: diag code 0xE000 with the error code in its
-    // high 16 bits, flags "error", no text, the time stamp in nanoseconds.
-    void AddError(uint16_t errorCode, uint64_t timeMicroseconds);
+    // Enters a device error as the newest message: diag code 0xE000 (or the one given) with the
+    // error code in its high 16 bits, flags "error", no text, the time stamp in nanoseconds.
+    void AddError(uint16_t errorCode, uint64_t timeMicroseconds, uint16_t diagCode = 0xE000);
     // The host's write of the newest acknowledged message: 0 deletes the history, another value
     // is kept as written.
     void Acknowledge(uint8_t subIndex);

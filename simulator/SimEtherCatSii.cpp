@@ -73,7 +73,12 @@ CSimEtherCatSii::CSimEtherCatSii(const CStdStr& family, const CSimDevice& device
     m_words[kSizeWord] = 1;
     m_words[kVersionWord] = 1;
     m_words[kFirstCategory] = kCategoryEnd;
-    if (family.CompareNoCase("Kora3") == 0)
+    if (family.CompareNoCase("Soriv") == 0)
+    {
+        // A 2048-byte EEPROM (16 KiBit).
+        m_words[kSizeWord] = 15;
+    }
+    if (family.CompareNoCase("Kora3") == 0 || family.CompareNoCase("Soriv") == 0)
     {
         PutNameCategories(device);
     }

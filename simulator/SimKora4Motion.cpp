@@ -47,8 +47,10 @@ int32_t ToInt32(double value)
 }
 } // namespace
 
-CSimKora4Motion::CSimKora4Motion(CSimObjectDictionary& dictionary, uint16_t homePositionIndex)
-    : m_dictionary(dictionary), m_homePositionIndex(homePositionIndex), m_time(0), m_position(0), m_velocity(0), m_target(0), m_speed(0), m_moving(false),
+CSimKora4Motion::CSimKora4Motion(CSimObjectDictionary& dictionary, uint16_t homePositionIndex,
+                                 uint16_t profileOffset, uint16_t makerOffset)
+    : m_dictionary(dictionary), m_homePositionIndex(homePositionIndex), m_profileOffset(profileOffset),
+      m_makerOffset(makerOffset), m_time(0), m_position(0), m_velocity(0), m_target(0), m_speed(0), m_moving(false),
       m_halted(false), m_setPointAcknowledged(false), m_homingAttained(false), m_controlword(0)
 {
 }
@@ -60,7 +62,7 @@ bool CSimKora4Motion::Validate(CStdStr& error) const
     objects[std::size(kAxisObjects)] = {m_homePositionIndex, 0};
     for (const CAxisObject& object : objects)
     {
-        const CSimObject* found = m_dictionary.Get(object.index, object.subIndex);
+        const CSimObject* found = m_dictionary.Get(AxisIndex(object.index), object.subIndex);
         if (found != nullptr && !IsSimIntegerType(found->m_type))
         {
             error.Format("object 0x%04X sub %u must have an integer type", object.index, object.subIndex);
@@ -70,15 +72,28 @@ bool CSimKora4Motion::Validate(CStdStr& error) const
     return true;
 }
 
+uint16_t CSimKora4Motion::AxisIndex(uint16_t index) const
+{
+    if (index >= 0x6000 && index <= 0x67FF)
+    {
+        return static_cast<uint16_t>(index + m_profileOffset);
+    }
+    if (index >= 0x3000 && index <= 0x32FF)
+    {
+        return static_cast<uint16_t>(index + m_makerOffset);
+    }
+    return index;
+}
+
 int64_t CSimKora4Motion::ReadValue(uint16_t index, uint8_t subIndex) const
 {
-    const CSimObject* object = m_dictionary.Get(index, subIndex);
+    const CSimObject* object = m_dictionary.Get(AxisIndex(index), subIndex);
     return object != nullptr ? object->GetSigned() : 0;
 }
 
 void CSimKora4Motion::WriteValue(uint16_t index, uint8_t subIndex, int64_t value)
 {
-    if (CSimObject* object = m_dictionary.Get(index, subIndex))
+    if (CSimObject* object = m_dictionary.Get(AxisIndex(index), subIndex))
     {
         object->SetUnsigned(static_cast<uint64_t>(value));
     }
@@ -87,7 +102,7 @@ void CSimKora4Motion::WriteValue(uint16_t index, uint8_t subIndex, int64_t value
 double CSimKora4Motion::GetVelocityLimit() const
 {
     // Without the maximal profile velocity nothing limits the axis.
-    const CSimObject* limit = m_dictionary.Get(kMaxProfileVelocity, 0);
+    const CSimObject* limit = m_dictionary.Get(AxisIndex(kMaxProfileVelocity), 0);
     return limit != nullptr ? static_cast<double>(limit->GetSigned()) : HUGE_VAL;
 }
 

@@ -16,8 +16,11 @@
 class CSimKora4Motion
 {
 public:
-    // Homing ends at the value of the home-position object (0x30B0 on a Kora4 drive).
-    explicit CSimKora4Motion(CSimObjectDictionary& dictionary, uint16_t homePositionIndex = 0x30B0);
+    // Homing ends at the value of the home-position object (0x30B0 on a Kora4 drive). An axis of
+    // a multi-axis drive finds its objects moved: those of 0x6000-0x67FF by profileOffset, those
+    // of 0x3000-0x32FF by makerOffset.
+    explicit CSimKora4Motion(CSimObjectDictionary& dictionary, uint16_t homePositionIndex = 0x30B0,
+                             uint16_t profileOffset = 0, uint16_t makerOffset = 0);
 
     // False, with the reason, when an object the axis uses is there but not an integer.
     bool Validate(CStdStr& error) const;
@@ -34,6 +37,7 @@ public:
     uint16_t GetStatusBits(bool operationEnabled) const;
 
 private:
+    uint16_t AxisIndex(uint16_t index) const;
     int64_t ReadValue(uint16_t index, uint8_t subIndex) const;
     void WriteValue(uint16_t index, uint8_t subIndex, int64_t value);
     int8_t GetMode() const;
@@ -42,6 +46,8 @@ private:
 
     CSimObjectDictionary& m_dictionary;
     uint16_t m_homePositionIndex;
+    uint16_t m_profileOffset;
+    uint16_t m_makerOffset;
     uint64_t m_time;
     double m_position;
     int32_t m_velocity;

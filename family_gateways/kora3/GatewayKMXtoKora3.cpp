@@ -75,12 +75,12 @@ void CGatewayKMXtoKora3::AssignErrorInfo(const CErrorInfo& source, CErrorInfo* t
     }
 }
 
-CGatewayKMXtoKora3::CGatewayKMXtoKora3() : CGatewayKMXtoKora3(MakeKora3Command, kKora3CommandIds)
+CGatewayKMXtoKora3::CGatewayKMXtoKora3() : CGatewayKMXtoKora3(MakeKora3Command, kKora3CommandIds, false)
 {
 }
 
-CGatewayKMXtoKora3::CGatewayKMXtoKora3(CommandFactory makeCommand, const SCommandIds& ids)
-    : m_makeCommand(makeCommand), m_ids(ids)
+CGatewayKMXtoKora3::CGatewayKMXtoKora3(CommandFactory makeCommand, const SCommandIds& ids, bool abortUnfinishedReads)
+    : m_makeCommand(makeCommand), m_ids(ids), m_abortUnfinishedReads(abortUnfinishedReads)
 {
     m_upperLayer = Layer::Application;
     m_lowerLayer = Layer::Device;
@@ -159,11 +159,12 @@ int CGatewayKMXtoKora3::DcsWriteObject(const SDcsRoute& route, uint16_t index, u
 }
 
 int CGatewayKMXtoKora3::DcsReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
-                                      uint32_t length, CErrorInfo* errorInfo)
+                                      uint32_t length, CErrorInfo* errorInfo, bool completeAccess)
 {
     return RunPrebuilt(
         m_readObject.get(), route, errorInfo,
-        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex, length);
+        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex, length,
+        AsBool(completeAccess));
 }
 
 int CGatewayKMXtoKora3::DcsInitiateSegmentedWrite(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
@@ -194,7 +195,7 @@ int CGatewayKMXtoKora3::DcsSegmentWrite(const SDcsRoute& route, bool toggle, boo
 
 int CGatewayKMXtoKora3::DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
                                                  void* buffer, uint32_t length, uint32_t* dataRead,
-                                                 uint32_t* completeSize, CErrorInfo* errorInfo)
+                                                 uint32_t* completeSize, CErrorInfo* errorInfo, bool completeAccess)
 {
     return RunPrebuilt(
         m_initiateSegmentedRead.get(), route, errorInfo,
@@ -203,7 +204,7 @@ int CGatewayKMXtoKora3::DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_
             TakeReturn(command, 2, dataRead);
             CopyReturnBytes(command, 3, buffer, length);
         },
-        index, subIndex, length);
+        index, subIndex, length, AsBool(completeAccess));
 }
 
 int CGatewayKMXtoKora3::DcsSegmentRead(const SDcsRoute& route, bool toggle, bool* moreSegments, void* buffer,
@@ -266,7 +267,7 @@ int CGatewayKMXtoKora3::DcsChangeEsmState(const SDcsRoute& route, uint16_t state
 // --- Object access.
 
 int CGatewayKMXtoKora3::ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
-                                   uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)
+                                   uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo, bool completeAccess)
 {
     uint32_t count = 0;
     int ok = 0;
@@ -276,7 +277,7 @@ int CGatewayKMXtoKora3::ReadObject(const SDcsRoute& route, uint16_t index, uint8
     }
     else if (length <= kExpeditedSize)
     {
-        ok = DcsReadObject(route, index, subIndex, buffer, length, errorInfo);
+        ok = DcsReadObject(route, index, subIndex, buffer, length, errorInfo, completeAccess);
         count = ok ? length : 0;
     }
     else if (m_mode != 0)
@@ -285,7 +286,8 @@ int CGatewayKMXtoKora3::ReadObject(const SDcsRoute& route, uint16_t index, uint8
     }
     else
     {
-        ok = ReadObjectSegmented(route, index, subIndex, static_cast<uint8_t*>(buffer), length, &count, errorInfo);
+        ok = ReadObjectSegmented(route, index, subIndex, static_cast<uint8_t*>(buffer), length, completeAccess,
+                                 &count, errorInfo);
     }
     if (bytesRead != nullptr)
     {
@@ -303,23 +305,25 @@ int CGatewayKMXtoKora3::FailTransfer(const SDcsRoute& route, uint16_t index, uin
 }
 
 int CGatewayKMXtoKora3::ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
-                                            uint8_t* buffer, uint32_t length, uint32_t* bytesRead,
-                                            CErrorInfo* errorInfo)
+                                            uint8_t* buffer, uint32_t length, bool completeAccess,
+                                            uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
     uint32_t dataRead = 0;
     uint32_t completeSize = 0;
-    if (!DcsInitiateSegmentedRead(route, index, subIndex, buffer, length, &dataRead, &completeSize, errorInfo))
+    if (!DcsInitiateSegmentedRead(route, index, subIndex, buffer, length, &dataRead, &completeSize, errorInfo,
+                                  completeAccess))
     {
         return 0;
     }
     // A count beyond the room would move the position out of the buffer.
-    if (dataRead > length)
+    bool overCount = dataRead > length;
+    if (overCount && !m_abortUnfinishedReads)
     {
         return FailTransfer(route, index, subIndex, ErrorCode::kBadDataSizeReceived, errorInfo);
     }
-    uint32_t count = dataRead;
+    uint32_t count = std::min(dataRead, length);
     bool toggle = false;
-    bool more = true;
+    bool more = overCount || completeSize == 0 || count < completeSize;
     while (more && count < length && (completeSize == 0 || count < completeSize))
     {
         if (m_mode != 0 && DcsAbortTransfer(route, index, subIndex))
@@ -336,13 +340,25 @@ int CGatewayKMXtoKora3::ReadObjectSegmented(const SDcsRoute& route, uint16_t ind
             return 0;
         }
         // An over-count, or an empty segment that is not the last, would never end the loop right.
-        if (dataRead > room || (dataRead == 0 && more))
+        // Where unfinished reads are aborted, an over-count fills the room and ends the read.
+        overCount = dataRead > room;
+        if ((overCount && !m_abortUnfinishedReads) || (dataRead == 0 && more))
         {
             *bytesRead = count;
             return FailTransfer(route, index, subIndex, ErrorCode::kBadDataSizeReceived, errorInfo);
         }
-        count += dataRead;
+        count += std::min(dataRead, room);
+        more = more || overCount;
         toggle = !toggle;
+        if (overCount)
+        {
+            break;
+        }
+    }
+    // The device still holds the rest of the object: the transfer ends here.
+    if (more && m_abortUnfinishedReads)
+    {
+        DcsAbortTransfer(route, index, subIndex);
     }
     *bytesRead = count;
     return 1;

@@ -75,15 +75,18 @@ public:
     // exactly the length asked, zero-filled beyond the answer; outputs are set also after a failure.
     int DcsWriteObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, const void* data, uint32_t length,
                        CErrorInfo* errorInfo);
+    // completeAccess asks for the object with all its subindexes (the Soriv commands carry the
+    // flag; the Kora3 ones have no such input and ignore it).
     int DcsReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t length,
-                      CErrorInfo* errorInfo);
+                      CErrorInfo* errorInfo, bool completeAccess = false);
     int DcsInitiateSegmentedWrite(const SDcsRoute& route, uint16_t index, uint8_t subIndex, const void* data,
                                   uint32_t completeSize, uint32_t dataSize, uint32_t* dataWritten,
                                   uint32_t* dataSizeMax, CErrorInfo* errorInfo);
     int DcsSegmentWrite(const SDcsRoute& route, bool toggle, bool moreSegments, const void* data, uint32_t dataSize,
                         uint32_t* dataWritten, uint32_t* dataSizeMax, CErrorInfo* errorInfo);
     int DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
-                                 uint32_t length, uint32_t* dataRead, uint32_t* completeSize, CErrorInfo* errorInfo);
+                                 uint32_t length, uint32_t* dataRead, uint32_t* completeSize, CErrorInfo* errorInfo,
+                                 bool completeAccess = false);
     int DcsSegmentRead(const SDcsRoute& route, bool toggle, bool* moreSegments, void* buffer, uint32_t length,
                        uint32_t* dataRead, CErrorInfo* errorInfo);
     // Abort code 0xFFFFFFFF; its error is dropped.
@@ -104,9 +107,11 @@ public:
     // code when the mode is set between segments. Each segment asks for the room left, at most 63
     // bytes; the device decides how much it carries. The read stops at its last segment, at a full
     // buffer or once completeSize bytes arrived. A device that counts more bytes than there is room for, or sends an empty segment
-    // that is not its last, fails the read with 0x51000001 after an abort.
+    // that is not its last, fails the read with 0x51000001 after an abort (where unfinished reads
+    // are aborted, an over-count fills the room and ends the read with an abort instead).
+    // completeAccess as for DcsReadObject.
     int ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t length,
-                   uint32_t* bytesRead, CErrorInfo* errorInfo);
+                   uint32_t* bytesRead, CErrorInfo* errorInfo, bool completeAccess = false);
     // Any length: up to 4 bytes one expedited write; longer ones segmented: the initiate step
     // offers all the data, every later step the bytes still to go up to the dataSizeMax the lower
     // layer reported (63 without one), with the same abort rule. A step that takes no byte or
@@ -137,6 +142,11 @@ public:
     // From 0x07, 0x21, 0x23 or 0x27 controlword 0 and the wait for 0x40; in 0x08 or 0x40 success
     // without a write; any other state fails without an error code.
     int DisableDevice(const SDcsRoute& route, CErrorInfo* errorInfo);
+    // The same three on the statusword and controlword at the given indexes (one axis of a
+    // multi-axis device).
+    int ReadStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t* state, CErrorInfo* errorInfo);
+    int WaitForStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t wanted, CErrorInfo* errorInfo);
+    int DisableAt(const SDcsRoute& route, uint16_t statusword, uint16_t controlword, CErrorInfo* errorInfo);
 
     // --- ESC registers and the slave information EEPROM.
     // Exactly length bytes of the register; another count read gives 0x10000001.
@@ -161,22 +171,25 @@ public:
     // and, over "EtherCAT-CoE", ESM state 2; the settings are put back. A write answered, or
     // lost to the restart (0x35000003, 0x34000007), succeeds and, when asked, waits for the
     // reboot; any other failure fails with its error. Unreadable stack settings fail the reset.
-    int ResetDevice(const SDcsRoute& route, bool waitForReboot, CErrorInfo* errorInfo);
+    int ResetDevice(const SDcsRoute& route, bool waitForReboot, CErrorInfo* errorInfo,
+                    uint32_t rebootTimeout = kRebootTimeout);
     // Without "StationId" in the register commands' device settings, reads 0x1001 (SII word 8
-    // over "EtherCAT-CoE") every 10 ms until the device answers; fails after 8000 ms. The commands
-    // get their settings back.
-    int WaitForDeviceReboot(const SDcsRoute& route, CErrorInfo* errorInfo);
+    // over "EtherCAT-CoE") every 10 ms until the device answers; fails after rebootTimeout ms
+    // (8000 for 0). The commands get their settings back.
+    int WaitForDeviceReboot(const SDcsRoute& route, CErrorInfo* errorInfo, uint32_t rebootTimeout = kRebootTimeout);
 
 protected:
-    // Builds the eleven commands with the factory and the ids.
-    CGatewayKMXtoKora3(CommandFactory makeCommand, const SCommandIds& ids);
+    // Builds the eleven commands with the factory and the ids. With abortUnfinishedReads a
+    // segmented read that stops (buffer full, or completeSize reached) while the device still
+    // announces segments ends that transfer with an abort.
+    CGatewayKMXtoKora3(CommandFactory makeCommand, const SCommandIds& ids, bool abortUnfinishedReads);
     // Replaces the target's content by the source's; nothing without a target.
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
 
 private:
     // The segmented parts of the object access, after the checks of the callers.
     int ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint8_t* buffer,
-                            uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo);
+                            uint32_t length, bool completeAccess, uint32_t* bytesRead, CErrorInfo* errorInfo);
     int WriteObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex, const uint8_t* data,
                              uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo);
     // Aborts the transfer and sets the code.
@@ -192,6 +205,7 @@ private:
 
     CommandFactory m_makeCommand;
     SCommandIds m_ids;
+    bool m_abortUnfinishedReads = false;
     // In the order SetLayerParameterStack visits them.
     std::unique_ptr<CCommand_DCS> m_writeObject;
     std::unique_ptr<CCommand_DCS> m_initiateSegmentedWrite;

@@ -24,19 +24,39 @@ constexpr uint16_t kUsbTimeout = 0x2006;
 
 int CGatewayKMXtoKora3::ReadDeviceState(const SDcsRoute& route, uint8_t* state, CErrorInfo* errorInfo)
 {
-    uint32_t statusword = 0;
-    const int ok = ReadValue(route, CiA402Object::kStatusword, 0, 2, &statusword, errorInfo);
-    *state = ok ? DecodeState(static_cast<uint16_t>(statusword)) : 0;
-    return ok;
+    return ReadStateAt(route, CiA402Object::kStatusword, state, errorInfo);
 }
 
 int CGatewayKMXtoKora3::WaitForDeviceState(const SDcsRoute& route, uint8_t wanted, CErrorInfo* errorInfo)
+{
+    return WaitForStateAt(route, CiA402Object::kStatusword, wanted, errorInfo);
+}
+
+int CGatewayKMXtoKora3::DisableDevice(const SDcsRoute& route, CErrorInfo* errorInfo)
+{
+    return DisableAt(route, CiA402Object::kStatusword, CiA402Object::kControlword, errorInfo);
+}
+
+int CGatewayKMXtoKora3::ReadStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t* state,
+                                    CErrorInfo* errorInfo)
+{
+    uint32_t value = 0;
+    const int ok = ReadValue(route, statusword, 0, 2, &value, errorInfo);
+    if (state != nullptr)
+    {
+        *state = ok ? DecodeState(static_cast<uint16_t>(value)) : 0;
+    }
+    return ok;
+}
+
+int CGatewayKMXtoKora3::WaitForStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t wanted,
+                                       CErrorInfo* errorInfo)
 {
     const uint32_t start = CDvxClock::GetTickCount();
     for (;;)
     {
         uint8_t state = 0;
-        if (!ReadDeviceState(route, &state, errorInfo))
+        if (!ReadStateAt(route, statusword, &state, errorInfo))
         {
             return 0;
         }
@@ -54,10 +74,11 @@ int CGatewayKMXtoKora3::WaitForDeviceState(const SDcsRoute& route, uint8_t wante
     }
 }
 
-int CGatewayKMXtoKora3::DisableDevice(const SDcsRoute& route, CErrorInfo* errorInfo)
+int CGatewayKMXtoKora3::DisableAt(const SDcsRoute& route, uint16_t statusword, uint16_t controlword,
+                                  CErrorInfo* errorInfo)
 {
     uint8_t state = 0;
-    if (!ReadDeviceState(route, &state, errorInfo))
+    if (!ReadStateAt(route, statusword, &state, errorInfo))
     {
         return 0;
     }
@@ -67,8 +88,8 @@ int CGatewayKMXtoKora3::DisableDevice(const SDcsRoute& route, CErrorInfo* errorI
     case kStateReadyToSwitchOn:
     case kStateSwitchedOn:
     case kStateOperationEnabled:
-        return WriteObjectUInt16(route, CiA402Object::kControlword, 0, kControlwordDisableVoltage, errorInfo) &&
-               WaitForDeviceState(route, kStateSwitchOnDisabled, errorInfo);
+        return WriteObjectUInt16(route, controlword, 0, kControlwordDisableVoltage, errorInfo) &&
+               WaitForStateAt(route, statusword, kStateSwitchOnDisabled, errorInfo);
     case kStateFault:
     case kStateSwitchOnDisabled:
         return 1;
@@ -107,7 +128,8 @@ int CGatewayKMXtoKora3::WriteInterfaceTimeout(const SDcsRoute& route, uint16_t v
     return HasUsbTimeoutObject(route) && DcsWriteObject(route, kUsbTimeout, 0, &value, sizeof(value), nullptr);
 }
 
-int CGatewayKMXtoKora3::ResetDevice(const SDcsRoute& route, bool waitForReboot, CErrorInfo* errorInfo)
+int CGatewayKMXtoKora3::ResetDevice(const SDcsRoute& route, bool waitForReboot, CErrorInfo* errorInfo,
+                                    uint32_t rebootTimeout)
 {
     if (route.dcsManager == nullptr)
     {
@@ -142,13 +164,14 @@ int CGatewayKMXtoKora3::ResetDevice(const SDcsRoute& route, bool waitForReboot, 
     route.dcsManager->SetProtocolStackSettings(route.dcsHandle, baudrate, timeout, true, nullptr);
     if (result && waitForReboot)
     {
-        WaitForDeviceReboot(SDcsRoute{route.dcsManager, route.dcsHandle, 0}, nullptr);
+        WaitForDeviceReboot(SDcsRoute{route.dcsManager, route.dcsHandle, 0}, nullptr, rebootTimeout);
     }
     return result;
 }
 
-int CGatewayKMXtoKora3::WaitForDeviceReboot(const SDcsRoute& route, CErrorInfo* errorInfo)
+int CGatewayKMXtoKora3::WaitForDeviceReboot(const SDcsRoute& route, CErrorInfo* errorInfo, uint32_t rebootTimeout)
 {
+    const uint32_t limit = rebootTimeout != 0 ? rebootTimeout : kRebootTimeout;
     CStdStr stackName;
     if (m_writeRegister == nullptr || m_readRegister == nullptr || route.dcsManager == nullptr ||
         !route.dcsManager->GetProtocolStackName(route.dcsHandle, &stackName, nullptr))
@@ -205,7 +228,7 @@ int CGatewayKMXtoKora3::WaitForDeviceReboot(const SDcsRoute& route, CErrorInfo* 
         }
         const uint32_t elapsed = CDvxClock::TicksSince(start);
         CDvxClock::Sleep(kRebootPollInterval);
-        if (elapsed >= kRebootTimeout)
+        if (elapsed >= limit)
         {
             break;
         }

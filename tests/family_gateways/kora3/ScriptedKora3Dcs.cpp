@@ -16,6 +16,12 @@ constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint16_t kSiiControl = 0x0502;
 constexpr uint16_t kSiiData = 0x0508;
 
+// The Soriv commands (0x6xxxx) are those of Kora3 (0x5xxxx) with the same low word.
+uint32_t FamilyCommand(uint32_t commandId)
+{
+    return 0x50000 | (commandId & 0xFFFF);
+}
+
 bool HasStationId(const CCommandRoot& command)
 {
     uint16_t stationId = 0;
@@ -47,8 +53,9 @@ uint32_t CScriptedKora3Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
 std::vector<CScriptedKora3Dcs::SCall> CScriptedKora3Dcs::CallsOf(uint32_t commandId) const
 {
     std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
-                 [commandId](const SCall& call) { return call.commandId == commandId; });
+    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls), [commandId](const SCall& call) {
+        return (call.commandId & 0xFFFF) == (commandId & 0xFFFF);
+    });
     return calls;
 }
 
@@ -122,13 +129,14 @@ bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     call.hasStationId = HasStationId(*command);
     call.stackTimeout = m_timeout;
     call.atMilliseconds = CDvxClock::NowMilliseconds();
-    switch (call.commandId)
+    switch (FamilyCommand(call.commandId))
     {
     case kReadObject:
     case kInitiateSegmentedRead:
         call.index = Input<uint16_t>(*command, 0);
         call.subIndex = Input<uint8_t>(*command, 1);
         call.size = Input<uint32_t>(*command, 2);
+        call.completeAccess = Input<uint32_t>(*command, 3) != 0;
         break;
     case kWriteObject:
         call.index = Input<uint16_t>(*command, 0);
@@ -183,7 +191,7 @@ bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
 
 bool CScriptedKora3Dcs::Dispatch(CCommandRoot& command, const SCall& call)
 {
-    switch (call.commandId)
+    switch (FamilyCommand(call.commandId))
     {
     case kReadObject:
         return ReadObject(command, call);

@@ -1,5 +1,5 @@
-// A device command set layer for the Kora3 gateway tests: it answers the pre-built Kora3 DCS
-// commands from an object dictionary, ESC registers and an SII EEPROM in memory, keeps a journal
+// A device command set layer for the Kora3 and Soriv gateway tests: it answers the pre-built DCS
+// commands of either family (the same commands under ids 0x5xxxx and 0x6xxxx) from an object dictionary, ESC registers and an SII EEPROM in memory, keeps a journal
 // of every command it runs, and lets a test script what a device or transport shows: segment
 // sizes and counts, refused writes, a statusword that follows the controlword, time passing per
 // exchange.
@@ -51,6 +51,7 @@ public:
         uint32_t completeSize = 0;
         bool toggle = false;
         bool moreSegments = false;
+        bool completeAccess = false;
         std::vector<uint8_t> data;
         uint32_t stackTimeout = 0;
         bool hasStationId = false;
@@ -90,6 +91,7 @@ public:
     uint32_t ValueOf(uint16_t index, uint8_t subIndex) const;
 
     std::vector<SCall> Calls() const { return m_calls; }
+    // The calls of the command, in either family.
     std::vector<SCall> CallsOf(uint32_t commandId) const;
     // The expedited writes in order: (index << 8 | subindex, value little-endian).
     std::vector<std::pair<uint32_t, uint32_t>> Writes() const;

@@ -268,8 +268,7 @@ TEST(VirtualDeviceKinds, AGatewayTheLibraryLacksFailsTheCreationAndLeavesNoGatew
 TEST(VirtualDeviceKinds, EveryListedDeviceMakesAGatewayButTheFamiliesTheLibraryLacks)
 {
     const std::set<std::pair<std::string, std::string>> lacking = {
-        {"DRIVE", "KORA"},      {"DRIVE 2", "KORA"}, {"DRIVE 3", "SORIV"},
-        {"CONTROLLER", "SORIV"}, {"AXIS", "SORIV"},
+        {"DRIVE", "KORA"},      {"DRIVE 2", "KORA"},
     };
     for (const SKindCase& kind : kKinds)
     {
