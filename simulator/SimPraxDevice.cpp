@@ -52,6 +52,20 @@ uint32_t CSimPraxDevice::CheckFamilyWrite(const CSimObject& object, const std::v
 
 void CSimPraxDevice::AfterWrite(CSimObject& object)
 {
+    if (object.m_index == kParameterWords)
+    {
+        // "save" keeps the values for the next reboot; "load" (stored or factory parameters: the
+        // model has one set of defaults) lets the next reboot bring back the configured values.
+        if (object.m_subIndex == kSaveSub)
+        {
+            SaveParameters();
+        }
+        else
+        {
+            ForgetStoredParameters();
+        }
+        return;
+    }
     if (object.m_index != kControlWord || object.m_subIndex != 0)
     {
         return;

@@ -2,7 +2,9 @@
 // 402 state machine. The control word 0x2000 drives the status word 0x2001: bit 0 set enables
 // (0x0200), clear disables (0x0100), 8 clears a fault (0x1000, which a device error raises);
 // the parameter words of 0x2005 ("save" to sub 1, "load" to sub 2 and 3) are refused while the
-// servo is enabled and when they are not those words.
+// servo is enabled and when they are not those words. "save" keeps the values across a reboot
+// (0x1F51 sub 1 = 2), "load" gives the configured ones back at the next reboot; while it reboots
+// the servo hears nothing, so 0x2003 sub 1 answers again once it is up.
 #pragma once
 
 #include "simulator/SimDevice.h"

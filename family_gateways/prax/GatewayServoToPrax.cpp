@@ -328,13 +328,13 @@ int SetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route, ui
     return Done(command, ok, errorInfo);
 }
 
-// The status word assigns no bit to stopping: a servo that shows none of its state bits is
-// between states, as after a stop, and counts as stopping.
+// The status word assigns no bit to stopping. A servo that is not enabled is stopped: that is
+// the state the stop command leaves, and the one in which SetStoppingState has nothing to do.
 int GetStoppingState(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId,
                      CErrorInfo& errorInfo)
 {
     return StatusTest(gateway, command, route, nodeId, errorInfo,
-                      [](uint16_t status) { return (status & G::kServoStateMask) == 0; });
+                      [](uint16_t status) { return (status & G::kServoEnabled) == 0; });
 }
 
 int SetStoppingState(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId,

@@ -49,8 +49,11 @@ bool CUsbNodeStandin::Plug(EKind kind, const std::string& device, const char* ve
     entry.productId = productId;
     entry.node = (kind == EKind::Cdc ? "ttyACM-" : "hidraw-") + device;
     entry.simulator = std::make_unique<CSimulatorProcess>();
-    const std::string model = entry.simulator->WriteFile(
-        "kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + modelLines));
+    const std::string model =
+        m_modelText.empty()
+            ? entry.simulator->WriteFile("kora4.sim",
+                                         GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + modelLines))
+            : entry.simulator->WriteFile("device.sim", m_modelText + modelLines);
     const std::string nodePath = m_nodeFolder + "/" + entry.node;
     std::vector<std::string> arguments;
     if (kind == EKind::Cdc)

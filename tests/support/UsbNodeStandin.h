@@ -42,6 +42,9 @@ public:
     // simulator does not come up. The node is named after the device ("hidraw-1-2", "ttyACM-1-2").
     bool Plug(EKind kind, const std::string& device, const char* vendorId, const char* productId,
               const std::vector<std::string>& extraArguments = {}, const std::string& modelLines = {});
+    // The model that the devices plugged from now on play instead of the Kora4 (a model file's
+    // text; the extra model lines of Plug are appended to it).
+    void SetModelText(const std::string& text) { m_modelText = text; }
     // Takes the device out of the tree (its simulator keeps running).
     void Unplug(const std::string& device);
     // Puts it back.
@@ -72,4 +75,5 @@ private:
     CScopedEnvironmentVariable m_nodeVariable;
     std::vector<SDevice> m_devices;
     int m_nextDeviceNumber = 2;
+    std::string m_modelText;
 };

@@ -320,11 +320,12 @@ TEST_F(GatewayServoToPraxTest, WithoutNodeIdOrDeviceNothingIsSent)
     EXPECT_TRUE(m_dcs.Calls().empty());
 }
 
+// Stopping is what SetStoppingState leaves and needs nothing for: every state without the enabled bit.
 TEST_F(GatewayServoToPraxTest, StoppingStateAndStop)
 {
     m_dcs.m_statusFollowsControl = false;
     for (const auto& [status, stopping] :
-         {std::pair<uint16_t, uint32_t>{0x0000, 1}, {0x0200, 0}, {0x0100, 0}, {0x1000, 0}})
+         {std::pair<uint16_t, uint32_t>{0x0000, 1}, {0x0200, 0}, {0x0100, 1}, {0x1000, 1}, {0x1200, 0}})
     {
         m_dcs.SetWord(0x2001, 0, status);
         EXPECT_EQ(Return<uint32_t>(*Run(StateMachine::kGetStoppingState), 0), stopping) << status;
