@@ -8,29 +8,48 @@
 
 namespace
 {
-std::vector<std::string> ReadFolderEntries(const std::string& folder)
+// A name of a folder and the type its listing gave (DT_UNKNOWN where the file system gives none).
+struct SFolderEntry
 {
-    std::vector<std::string> names;
+    std::string name;
+    unsigned char type;
+};
+
+std::vector<SFolderEntry> ReadFolderEntries(const std::string& folder)
+{
+    std::vector<SFolderEntry> entries;
     DIR* directory = opendir(folder.c_str());
     if (!directory)
     {
-        return names;
+        return entries;
     }
     while (const dirent* entry = readdir(directory))
     {
-        const std::string name = entry->d_name;
+        std::string name = entry->d_name;
         if (name != "." && name != "..")
         {
-            names.push_back(name);
+            entries.push_back({std::move(name), entry->d_type});
         }
     }
     closedir(directory);
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(entries.begin(), entries.end(),
+              [](const SFolderEntry& left, const SFolderEntry& right) { return left.name < right.name; });
+    return entries;
 }
 
-bool IsFolder(const std::string& path, bool followLinks)
+// Whether the entry is a folder (through a link when followLinks is set). The listing's type
+// answers without a system call; only a link that is followed, or a type the listing did not
+// give, is asked of the file system.
+bool IsFolder(const std::string& path, const SFolderEntry& entry, bool followLinks)
 {
+    if (entry.type == DT_DIR)
+    {
+        return true;
+    }
+    if (entry.type != DT_UNKNOWN && !(followLinks && entry.type == DT_LNK))
+    {
+        return false;
+    }
     struct stat status = {};
     const int result = followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
     return result == 0 && S_ISDIR(status.st_mode);
@@ -49,25 +68,25 @@ void FindFilesToDepth(const CStdStr& folder, const CStdStr& pattern, uint32_t de
     {
         root += '/';
     }
-    const std::vector<std::string> names = ReadFolderEntries(root);
+    const std::vector<SFolderEntry> entries = ReadFolderEntries(root);
     if (depth > 0)
     {
-        for (const std::string& name : names)
+        for (const SFolderEntry& entry : entries)
         {
-            if (IsFolder(root + name, false))
+            if (IsFolder(root + entry.name, entry, false))
             {
-                FindFilesToDepth(CStdStr(root + name + "/"), pattern, depth - 1, paths);
+                FindFilesToDepth(CStdStr(root + entry.name + "/"), pattern, depth - 1, paths);
             }
         }
     }
-    for (const std::string& name : names)
+    for (const SFolderEntry& entry : entries)
     {
-        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        if (fnmatch(pattern.c_str(), entry.name.c_str(), FNM_CASEFOLD) != 0)
         {
             continue;
         }
-        std::string path = root + name;
-        if (IsFolder(path, true))
+        std::string path = root + entry.name;
+        if (IsFolder(path, entry, true))
         {
             path += '/';
         }

@@ -90,3 +90,16 @@ TEST_F(FindFiles, AppendsToTheListAndIgnoresMissingFolders)
     ::FindFiles(CStdStr(m_root + "sub"), "*.sim", false, found);
     EXPECT_EQ(found, (std::vector<CStdStr>{"kept", CStdStr(m_root + "sub/c.sim")}));
 }
+
+TEST_F(FindFiles, LinksAreListedByWhatTheyPointToButNotSearched)
+{
+    // A link to a folder is listed as a folder, a link to a file as a file, a dangling link as
+    // what it is; no link is searched, however deep the search goes.
+    std::filesystem::create_directory_symlink(m_root + "sub", m_root + "linked.sim");
+    std::filesystem::create_symlink(m_root + "a.sim", m_root + "file-link.sim");
+    std::filesystem::create_symlink(m_root + "missing", m_root + "dangling.sim");
+    std::vector<CStdStr> found;
+    ::FindFiles(m_root.c_str(), "*.sim", true, found);
+    EXPECT_EQ(found, Paths({"dir.sim/e.sim", "sub/deeper/d.sim", "sub/c.sim", "B.SIM", "a.sim", "dangling.sim",
+                            "dir.sim/", "file-link.sim", "linked.sim/"}));
+}
