@@ -318,6 +318,13 @@ uint8_t CSimDevice::GetNodeId() const
     return 0;
 }
 
+uint32_t CSimDevice::TakeRestartSilence()
+{
+    const uint32_t silence = m_restartSilence;
+    m_restartSilence = 0;
+    return silence;
+}
+
 bool CSimDevice::IsVolatileObject(uint16_t index) const
 {
     return index == kErrorRegister || index == kErrorHistory || index == kStoreParameters ||
