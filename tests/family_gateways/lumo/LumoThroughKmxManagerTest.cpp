@@ -346,6 +346,13 @@ TEST_F(Lumo2PlcOnSimulator, VariablesByNameAreWrittenAndReadBack)
     uint32_t read = 0;
     EXPECT_EQ(GetObject(0x2F71, 1, 8, &read), (Bytes{0x10, 0x01, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(KmxErrorCode(*Run(LumoTest::MakeGetVariable("Speed", 2))), ErrorCode::kVariableNameNotFound);
+
+    // A reset of the controller starts its program's variables afresh.
+    auto reset = Run(KmxCommandId::ErrorHandling::kResetDevice, uint32_t{1}, uint32_t{0});
+    ASSERT_EQ(reset->GetStatus(), CommandStatus::Successful) << std::hex << KmxErrorCode(*reset);
+    auto cleared = Run(LumoTest::MakeGetVariable("speed", 2));
+    EXPECT_EQ(cleared->GetStatus(), CommandStatus::Successful) << std::hex << KmxErrorCode(*cleared);
+    EXPECT_EQ(LumoTest::ReturnBytes(*cleared, 1), (Bytes{0, 0}));
 }
 
 // A Lumo drive as a node of its own on the simulated CAN bus.
