@@ -183,7 +183,7 @@ int ServeCan(const CSimCommandLine& commandLine, int stopFd)
         {
             device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
         }
-        if (!device || !networks->Create(std::move(config.m_nodes), error))
+        if (!device || !networks->Create(std::move(config.m_nodes), config.m_family, error))
         {
             return Fail(CStdStr(MakeSimPrintable(node.m_configFile) + ": " + error), kExitUsage);
         }
@@ -277,9 +277,15 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": Node lines are for Lumo and Lumo2"),
                     kExitUsage);
     }
-    if (!nodes.Create(std::move(config.m_nodes), error) || !GetSimWire(config.m_family, commandLine.m_wire, wire, error))
+    if (!nodes.Create(std::move(config.m_nodes), config.m_family, error) ||
+        !GetSimWire(config.m_family, commandLine.m_wire, wire, error))
     {
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
+    }
+    if (HasSimNetworkNodes(config.m_family))
+    {
+        // A controller's own objects are those of network (port) 0 under its node id.
+        nodes.SetController(*device);
     }
     CSimCanSdoClient canSide;
     if (commandLine.m_canGatewayPort != 0 &&

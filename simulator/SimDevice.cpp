@@ -323,6 +323,13 @@ uint16_t CSimDevice::GetDiagnosisCode() const
     return 0xE000;
 }
 
+uint32_t CSimDevice::TakeRestartSilence()
+{
+    const uint32_t silence = m_restartSilence;
+    m_restartSilence = 0;
+    return silence;
+}
+
 bool CSimDevice::IsVolatileObject(uint16_t index) const
 {
     return index == kErrorRegister || index == kErrorHistory || index == kStoreParameters ||

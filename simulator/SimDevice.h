@@ -48,6 +48,9 @@ public:
     void RaiseDeviceError(uint32_t code);
     // The node id that requests address; 0 when the family has none (every request is its own).
     virtual uint8_t GetNodeId() const;
+    // Milliseconds for which the device hears nothing after the request just answered, because it
+    // restarts a part of itself (0: none); each restart is taken once.
+    uint32_t TakeRestartSilence();
 
 protected:
     // Objects that the code keeps by itself: a store does not save them, a reset brings back
@@ -74,6 +77,8 @@ protected:
     // What "save" and "load" do, for a family that takes them at objects of its own.
     void SaveParameters();
     void ForgetStoredParameters() { m_storedValues.clear(); }
+    // A restart that leaves the values as they are: the device hears nothing for that long.
+    void StartRestartSilence(uint32_t milliseconds) { m_restartSilence = milliseconds; }
 
     CSimObjectDictionary m_dictionary;
 
@@ -91,4 +96,5 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> m_storedValues;
     uint64_t m_now;
     uint32_t m_resetCount;
+    uint32_t m_restartSilence = 0;
 };

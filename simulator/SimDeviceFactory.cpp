@@ -10,6 +10,8 @@
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
 #include "simulator/SimKoraWordTransferServer.h"
+#include "simulator/SimLumo2Device.h"
+#include "simulator/SimLumoDevice.h"
 #include "simulator/SimPraxDevice.h"
 #include "simulator/SimTorvDevice.h"
 
@@ -75,8 +77,11 @@ const CSimFamilyEntry kFamilies[] =
      { return std::make_unique<CSimSorivDevice>(std::move(dictionary)); }, ESimCommandSet::Soriv, {kV2}, 1, false},
     {"Prax", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimPraxDevice>(std::move(dictionary)); }, ESimCommandSet::Prax, {kV2}, 1, false},
-    {"Lumo2", CreateCiA301Device, ESimCommandSet::Lumo2, {kV2}, 1, true},
-    {"Lumo", CreateCiA301Device, ESimCommandSet::Lumo, {ESimWire::InfoteamSerial}, 1, true},
+    {"Lumo2", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimLumo2Device>(std::move(dictionary)); }, ESimCommandSet::Lumo2, {kV2}, 1, true},
+    {"Lumo", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimLumoDevice>(std::move(dictionary)); }, ESimCommandSet::Lumo,
+     {ESimWire::InfoteamSerial}, 1, true},
     {"Dekt", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimDektDevice>(std::move(dictionary)); }, ESimCommandSet::Dekt, {kV2}, 1, false},
 };

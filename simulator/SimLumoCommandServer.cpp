@@ -1,5 +1,6 @@
 #include "simulator/SimLumoCommandServer.h"
 
+#include "core/platform/DvxClock.h"
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimBytes.h"
 
@@ -107,6 +108,11 @@ std::vector<uint8_t> CSimLumoCommandServer::ObjectRequest(uint8_t opCode, const 
     if (forward && m_canSide == nullptr)
     {
         return MakeSimCodeAnswer(kSimAbortTimeout);
+    }
+    if (!forward)
+    {
+        // The request acts at the time it arrives; what runs by itself in the node catches up first.
+        target->Advance(CDvxClock::NowMicroseconds());
     }
     const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 1, 2));
     const uint8_t subIndex = data[3];

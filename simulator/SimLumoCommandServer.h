@@ -6,7 +6,7 @@
 // Login, Logout and SetState; they are answered 0x01 and a one-byte code (the device keeps no
 // session or run state: each is accepted). As a gateway device it asks the nodes that its model
 // lacks on its CAN side and answers with what the node answered, and puts its CAN and LSS frames
-// on the bus.
+// on the bus. Each node's time moves on to the arrival of the request that addresses it.
 #pragma once
 
 #include "simulator/SimCanSdoClient.h"

@@ -1,11 +1,13 @@
 #include "simulator/SimNetworkNodes.h"
 
-bool CSimNetworkNodes::Create(std::vector<CSimNodeConfig> nodes, CStdStr& error)
+#include "simulator/SimDeviceFactory.h"
+
+bool CSimNetworkNodes::Create(std::vector<CSimNodeConfig> nodes, const CStdStr& family, CStdStr& error)
 {
     for (CSimNodeConfig& node : nodes)
     {
-        auto device = std::make_unique<CSimDevice>(std::move(node.m_dictionary));
-        if (!device->Validate(error))
+        std::unique_ptr<CSimDevice> device = CreateSimDevice(family, std::move(node.m_dictionary), error);
+        if (!device)
         {
             error.Format("node %u of network %u: %s", node.m_nodeId, node.m_network, CStdStr(error).c_str());
             return false;
@@ -17,6 +19,10 @@ bool CSimNetworkNodes::Create(std::vector<CSimNodeConfig> nodes, CStdStr& error)
 
 CSimDevice* CSimNetworkNodes::Find(uint16_t network, uint8_t nodeId) const
 {
+    if (IsController(network, nodeId))
+    {
+        return m_controller;
+    }
     const auto found = m_nodes.find(Key(network, nodeId));
     return found == m_nodes.end() ? nullptr : found->second.get();
 }
@@ -24,6 +30,10 @@ CSimDevice* CSimNetworkNodes::Find(uint16_t network, uint8_t nodeId) const
 std::vector<CSimDevice*> CSimNetworkNodes::FindAll(uint16_t network, uint8_t nodeId) const
 {
     std::vector<CSimDevice*> found;
+    if (IsController(network, nodeId))
+    {
+        found.push_back(m_controller);
+    }
     for (const auto& [key, device] : m_nodes)
     {
         if (key >> 8 == network && (nodeId == 0 || (key & 0xFF) == nodeId))
@@ -32,4 +42,9 @@ std::vector<CSimDevice*> CSimNetworkNodes::FindAll(uint16_t network, uint8_t nod
         }
     }
     return found;
+}
+
+bool CSimNetworkNodes::IsController(uint16_t network, uint8_t nodeId) const
+{
+    return m_controller != nullptr && network == 0 && (nodeId == 0 || nodeId == m_controller->GetNodeId());
 }

@@ -1,5 +1,6 @@
-// The nodes on the CAN networks behind a controller (Lumo2, Lumo): each is a device with the
-// shared CiA 301 behaviours over objects of its own, found by network (or port) number and node id.
+// The nodes on the CAN networks behind a controller (Lumo2, Lumo): each is a device of the
+// controller's family over objects of its own, found by network (or port) number and node id. The
+// controller itself may be among them, on network 0.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -14,8 +15,11 @@
 class CSimNetworkNodes
 {
 public:
-    // False, with the reason, when a node's objects do not make a device.
-    bool Create(std::vector<CSimNodeConfig> nodes, CStdStr& error);
+    // False, with the reason, when a node's objects do not make a device of the family.
+    bool Create(std::vector<CSimNodeConfig> nodes, const CStdStr& family, CStdStr& error);
+    // The controller answers on network 0 under node id 0 and under its own node id, before the
+    // nodes of the model; it must outlive this object.
+    void SetController(CSimDevice& controller) { m_controller = &controller; }
 
     // The node, or null when none has that address.
     CSimDevice* Find(uint16_t network, uint8_t nodeId) const;
@@ -23,7 +27,9 @@ public:
     std::vector<CSimDevice*> FindAll(uint16_t network, uint8_t nodeId) const;
 
 private:
+    bool IsController(uint16_t network, uint8_t nodeId) const;
     static uint32_t Key(uint16_t network, uint8_t nodeId) { return (static_cast<uint32_t>(network) << 8) | nodeId; }
 
     std::map<uint32_t, std::unique_ptr<CSimDevice>> m_nodes;
+    CSimDevice* m_controller = nullptr;
 };

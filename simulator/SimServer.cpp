@@ -145,6 +145,12 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         // The device answers, then starts afresh.
         StartSilenceAfterReset();
     }
+    if (const uint32_t restart = m_device.TakeRestartSilence(); restart > 0)
+    {
+        // The device answers, then restarts a part of itself for the time it asked.
+        StartSilenceAfterReset();
+        m_silentUntil = CDvxClock::NowMilliseconds() + restart;
+    }
     if (drop)
     {
         return true;

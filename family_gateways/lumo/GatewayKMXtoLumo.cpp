@@ -57,6 +57,17 @@ int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* error
                                    takeReturns, inputs...);
 }
 
+// The most bytes of one download segment: on "CANopen" the device gateway carries each segment as
+// one SDO segment of at most seven bytes; elsewhere the family's own limit.
+uint32_t GetMaxWriteSegment(const SDcsRoute& route)
+{
+    constexpr uint32_t kSdoSegment = 7;
+    CStdStr stack;
+    return route.dcsManager->GetProtocolStackName(route.dcsHandle, &stack, nullptr) && stack == "CANopen"
+               ? kSdoSegment
+               : CGatewayKMXtoLumo::kMaxSegment;
+}
+
 // Runs the operation under the given protocol-stack time-out and puts the one found back.
 template <class TOperation>
 int WithStackTimeout(const SDcsRoute& route, uint32_t milliseconds, TOperation operation)
@@ -351,6 +362,7 @@ int CGatewayKMXtoLumo::WriteObject(const SDcsRoute& route, uint8_t port, uint8_t
     {
         return 0;
     }
+    const uint32_t maxSegment = GetMaxWriteSegment(route);
     const auto* position = static_cast<const uint8_t*>(data);
     uint32_t total = 0;
     while (total < length)
@@ -360,7 +372,7 @@ int CGatewayKMXtoLumo::WriteObject(const SDcsRoute& route, uint8_t port, uint8_t
             SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
             return 0;
         }
-        const uint32_t segment = std::min(length - total, kMaxSegment);
+        const uint32_t segment = std::min(length - total, maxSegment);
         if (!DcsSegmentedWrite(route, port, position, segment, total + segment == length, errorInfo))
         {
             if (count != nullptr)

@@ -98,7 +98,8 @@ public:
     // an empty segment that is not the last fails with 0x51000001 after an abort.
     int ReadObject(const SDcsRoute& route, uint8_t port, uint8_t node, uint16_t index, uint8_t subIndex,
                    void* buffer, uint32_t length, uint32_t* count, CErrorInfo* errorInfo);
-    // Up to 4 bytes one expedited write, longer ones in segments of at most 127 bytes.
+    // Up to 4 bytes one expedited write, longer ones in segments of at most 127 bytes (7 on
+    // "CANopen", where each segment travels as one SDO segment).
     int WriteObject(const SDcsRoute& route, uint8_t port, uint8_t node, uint16_t index, uint8_t subIndex,
                     const void* data, uint32_t length, uint32_t* count, CErrorInfo* errorInfo);
     // Exactly `size` bytes (1, 2 or 4) into value (0 when not read); another count fails with

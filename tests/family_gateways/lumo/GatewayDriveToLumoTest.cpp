@@ -280,6 +280,30 @@ TEST_F(LumoDriveTest, ObjectsAbove127BytesTravelInSegmentsWithTheLengthInTheCont
     EXPECT_EQ(m_dcs.BytesOf(kPort, kNode, 0x2401, 0), object);
 }
 
+// On CANopen each segment becomes one SDO segment of at most seven bytes: longer ones would not
+// reach the device whole.
+TEST_F(LumoDriveTest, OnCanOpenWritesGoInSegmentsOfSevenBytes)
+{
+    m_dcs.m_stackName = "CANopen";
+    std::vector<uint8_t> object(20);
+    for (size_t position = 0; position < object.size(); ++position)
+    {
+        object[position] = static_cast<uint8_t>(position + 1);
+    }
+    auto write = MakeKmxCommand(0x10002);
+    SetInput<uint16_t>(*write, 0, 0x2401);
+    write->SetParameterData(2, object.data(), 20);
+    SetInput<uint32_t>(*write, 3, 20);
+    ASSERT_TRUE(RunCommand(*write));
+    EXPECT_EQ(Return<uint32_t>(*write, 0), 20U);
+    const auto segments = m_dcs.CallsOf(CScriptedLumoDcs::kSegmentWrite);
+    ASSERT_EQ(segments.size(), 3U);
+    EXPECT_EQ(segments[0].controlByte, 0x07);
+    EXPECT_EQ(segments[1].controlByte, 0x07);
+    EXPECT_EQ(segments[2].controlByte, 0x86);
+    EXPECT_EQ(m_dcs.BytesOf(kPort, kNode, 0x2401, 0), object);
+}
+
 TEST_F(LumoDriveTest, ReadsOfFiveBytesGoSegmentedAndShortObjectsAnswerTheirCount)
 {
     m_dcs.SetValue<uint16_t>(kPort, kNode, 0x2400, 0, 0xBEEF);

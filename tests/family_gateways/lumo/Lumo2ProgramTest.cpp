@@ -31,28 +31,19 @@ protected:
 
     std::unique_ptr<CCommandRoot> InitVariableTable(const std::string& path)
     {
-        auto command = MakeKmxCommand(0xC0030);
-        SetInput<uint16_t>(*command, 0, static_cast<uint16_t>(path.size()));
-        command->SetParameterData(1, path.data(), static_cast<uint32_t>(path.size()));
+        auto command = MakeInitVariableTable(path);
         RunCommand(*command);
         return command;
     }
     std::unique_ptr<CCommandRoot> SetVariable(const std::string& name, const std::vector<uint8_t>& data)
     {
-        auto command = MakeKmxCommand(0xC0031);
-        SetInput<uint32_t>(*command, 0, static_cast<uint32_t>(name.size()));
-        command->SetParameterData(1, name.data(), static_cast<uint32_t>(name.size()));
-        SetInput<uint32_t>(*command, 2, static_cast<uint32_t>(data.size()));
-        command->SetParameterData(3, data.data(), static_cast<uint32_t>(data.size()));
+        auto command = MakeSetVariable(name, data);
         RunCommand(*command);
         return command;
     }
     std::unique_ptr<CCommandRoot> GetVariable(const std::string& name, uint32_t count)
     {
-        auto command = MakeKmxCommand(0xC0032);
-        SetInput<uint32_t>(*command, 0, static_cast<uint32_t>(name.size()));
-        command->SetParameterData(1, name.data(), static_cast<uint32_t>(name.size()));
-        SetInput<uint32_t>(*command, 2, count);
+        auto command = MakeGetVariable(name, count);
         RunCommand(*command);
         return command;
     }

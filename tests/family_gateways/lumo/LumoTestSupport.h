@@ -118,6 +118,33 @@ inline std::string Journal(const std::vector<CScriptedLumoDcs::SCall>& calls)
     return text;
 }
 
+// The PLC variable commands with their inputs: a project path, a name with the bytes to write, a
+// name with the count to read.
+inline std::unique_ptr<CCommandRoot> MakeInitVariableTable(const std::string& path)
+{
+    auto command = MakeKmxCommand(0xC0030);
+    SetInput<uint16_t>(*command, 0, static_cast<uint16_t>(path.size()));
+    command->SetParameterData(1, path.data(), static_cast<uint32_t>(path.size()));
+    return command;
+}
+inline std::unique_ptr<CCommandRoot> MakeSetVariable(const std::string& name, const std::vector<uint8_t>& data)
+{
+    auto command = MakeKmxCommand(0xC0031);
+    SetInput<uint32_t>(*command, 0, static_cast<uint32_t>(name.size()));
+    command->SetParameterData(1, name.data(), static_cast<uint32_t>(name.size()));
+    SetInput<uint32_t>(*command, 2, static_cast<uint32_t>(data.size()));
+    command->SetParameterData(3, data.data(), static_cast<uint32_t>(data.size()));
+    return command;
+}
+inline std::unique_ptr<CCommandRoot> MakeGetVariable(const std::string& name, uint32_t count)
+{
+    auto command = MakeKmxCommand(0xC0032);
+    SetInput<uint32_t>(*command, 0, static_cast<uint32_t>(name.size()));
+    command->SetParameterData(1, name.data(), static_cast<uint32_t>(name.size()));
+    SetInput<uint32_t>(*command, 2, count);
+    return command;
+}
+
 inline std::vector<uint8_t> Byte(uint8_t value)
 {
     return {value};
