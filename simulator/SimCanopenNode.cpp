@@ -65,8 +65,10 @@ void CSimCanopenNode::Restart(std::vector<SSimCanFrame>& sent)
     m_nodeId = m_lss.GetPendingNodeId();
     m_state = ESimNmtState::PreOperational;
     m_sdo.Reset();
+    // A reset of the node is followed by its silence; a reset of communication is not.
+    const bool nodeReset = m_device->GetResetCount() != m_resetCount;
     m_resetCount = m_device->GetResetCount();
-    if (m_resetMicroseconds == 0)
+    if (m_resetMicroseconds == 0 || !nodeReset)
     {
         Start(sent);
         return;

@@ -2,8 +2,8 @@
 // NMT slave (commands on COB-ID 0, the boot-up message on 0x700 + node id after its start and
 // every reset), its SDO server on 0x600 + node id answering on 0x580 + node id, and its LSS slave.
 // A node that is stopped serves no SDO requests; a node whose id is unconfigured (255, by LSS)
-// speaks LSS only. After a reset the node takes no frame for its reset time and announces itself
-// when it next hears the bus.
+// speaks LSS only. After a reset of the node (NMT reset node, 0x1F51) it takes no frame for its
+// reset time and announces itself when it next hears the bus.
 #pragma once
 
 #include "simulator/SimCanFrame.h"

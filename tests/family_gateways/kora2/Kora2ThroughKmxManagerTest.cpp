@@ -3,9 +3,9 @@
 // "CANopen" through the stand-in CAN adapter to the node on the simulated bus), KMX commands run
 // on the KMX handle. Object access of 1 to 1000 bytes, expedited and in 59-byte segments, an
 // object shorter than asked, store, the transfer rate, enabling and moving the drive, the data
-// recorder and the interpolated position buffer, LSS on the CAN route, the reset and the device's
-// silence after it; a handle whose node id the host has not set; and the exports, which open no
-// KORA2.
+// recorder and the interpolated position buffer, the reset and the device's silence after it;
+// LSS and the bit-rate probe on the CAN route; a handle whose node id the host has not set; and
+// the exports, which open no KORA2.
 #include "api/Tarvex.h"
 #include "api/TarvexApp.h"
 #include "core/command/Command_KMX_CanOpen.h"
@@ -536,6 +536,25 @@ TEST_P(Kora2OnTheCanBusTest, TheNodesLssSlaveAnswersThroughTheLssCommands)
     send({0x5E});
     EXPECT_EQ(answer(), (std::vector<uint8_t>{0x5E, kNodeId, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
     send({0x04, 0x00});
+}
+
+TEST_P(Kora2OnTheCanBusTest, CanBitRateCode6IsReadByWhatTheProbeOfCode7Finds)
+{
+    // Code 6 is 50000 bit/s where the device takes code 7, and 20000 bit/s in the older codes; the
+    // probe leaves the code as it was.
+    ASSERT_TRUE(SetObject(0x2001, 0, {0x06, 0x00}));
+    for (const auto& [takesCode7, bitRate] : {std::pair{uint8_t{1}, 50000U}, {uint8_t{0}, 20000U}})
+    {
+        SCOPED_TRACE(int(takesCode7));
+        ASSERT_TRUE(SetObject(0x5F11, 0, {takesCode7}));
+        CCommand_KMX_Scanning rate(KmxCommandId::Scanning::kReadTransferRate);
+        ASSERT_TRUE(Run(rate)) << std::hex << ErrorCodeOf(rate);
+        EXPECT_EQ(Return<uint32_t>(rate, 0), bitRate);
+        std::vector<uint8_t> code;
+        uint32_t read = 0;
+        ASSERT_TRUE(GetObject(0x2001, 0, 2, code, &read));
+        EXPECT_EQ(code, (std::vector<uint8_t>{0x06, 0x00}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Route, Kora2OnTheCanBusTest, ::testing::Values(kRoutes[2]), RouteName);
