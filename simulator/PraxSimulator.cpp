@@ -84,8 +84,10 @@ int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTranspo
         CreateSimSerialCommands(served.family, served.device, served.nodes, served.canSide);
     if (served.wire == ESimWire::ZeltoSerialV1)
     {
-        CSimZeltoSerialV1Server server(*commands, std::vector<uint8_t>(std::begin(CSimKoraCommandServer::kSendOnlyOpCodes),
-                                                                       std::end(CSimKoraCommandServer::kSendOnlyOpCodes)));
+        CSimZeltoSerialV1Server server(*commands,
+                                       std::vector<uint8_t>(std::begin(CSimKoraCommandServer::kSendOnlyOpCodes),
+                                                            std::end(CSimKoraCommandServer::kSendOnlyOpCodes)),
+                                       &served.device, commandLine.m_resetTime);
         return server.Run(transport, stopFd) == CSimZeltoSerialV1Server::EEnd::Failed ? kExitFailure : 0;
     }
     CSimServer server(served.device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
@@ -191,7 +193,8 @@ int ServeCan(const CSimCommandLine& commandLine, int stopFd)
         // A Lumo2 routes SDO transfers into the networks of its Node lines.
         const bool routes = config.m_family.CompareNoCase("Lumo2") == 0;
         transport.AddNode(std::make_unique<CSimCanopenNode>(node.m_nodeId, std::move(device),
-                                                            routes ? std::move(networks) : nullptr));
+                                                            routes ? std::move(networks) : nullptr,
+                                                            commandLine.m_resetTime));
     }
     std::string hubText = commandLine.m_canHub;
     const char* variable = std::getenv("ZELTO_CAN_HUB");

@@ -44,10 +44,11 @@ SSimCanFrame MakeFrame(uint32_t identifier, uint8_t dlc, const std::array<uint8_
 }
 
 CSimCanopenNode::CSimCanopenNode(uint8_t nodeId, std::unique_ptr<CSimDevice> device,
-                                 std::unique_ptr<CSimNetworkNodes> networks)
+                                 std::unique_ptr<CSimNetworkNodes> networks, uint32_t resetMilliseconds)
     : m_nodeId(nodeId), m_device(std::move(device)), m_networks(std::move(networks)),
       m_remote(MakeRemote(m_networks.get())), m_sdo(*m_device, m_remote.get()),
-      m_lss(ReadIdentity(*m_device), nodeId), m_resetCount(m_device->GetResetCount())
+      m_lss(ReadIdentity(*m_device), nodeId), m_resetCount(m_device->GetResetCount()),
+      m_resetMicroseconds(static_cast<uint64_t>(resetMilliseconds) * 1000)
 {
 }
 
@@ -64,8 +65,16 @@ void CSimCanopenNode::Restart(std::vector<SSimCanFrame>& sent)
     m_nodeId = m_lss.GetPendingNodeId();
     m_state = ESimNmtState::PreOperational;
     m_sdo.Reset();
+    // A reset of the node is followed by its silence; a reset of communication is not.
+    const bool nodeReset = m_device->GetResetCount() != m_resetCount;
     m_resetCount = m_device->GetResetCount();
-    Start(sent);
+    if (m_resetMicroseconds == 0 || !nodeReset)
+    {
+        Start(sent);
+        return;
+    }
+    m_silentUntil = CDvxClock::NowMicroseconds() + m_resetMicroseconds;
+    m_bootUpPending = true;
 }
 
 void CSimCanopenNode::Handle(const SSimCanFrame& frame, std::vector<SSimCanFrame>& sent)
@@ -74,8 +83,18 @@ void CSimCanopenNode::Handle(const SSimCanFrame& frame, std::vector<SSimCanFrame
     {
         return;
     }
+    const uint64_t now = CDvxClock::NowMicroseconds();
+    if (now < m_silentUntil)
+    {
+        return;
+    }
+    if (m_bootUpPending)
+    {
+        m_bootUpPending = false;
+        Start(sent);
+    }
     // The request acts at the time it arrives; what runs by itself in the device catches up first.
-    m_device->Advance(CDvxClock::NowMicroseconds());
+    m_device->Advance(now);
     const bool addressed = frame.data[1] == 0 || (IsConfigured() && frame.data[1] == m_nodeId);
     if (frame.identifier == kNmtCobId && frame.dlc >= 2 && addressed)
     {

@@ -2,7 +2,8 @@
 // NMT slave (commands on COB-ID 0, the boot-up message on 0x700 + node id after its start and
 // every reset), its SDO server on 0x600 + node id answering on 0x580 + node id, and its LSS slave.
 // A node that is stopped serves no SDO requests; a node whose id is unconfigured (255, by LSS)
-// speaks LSS only.
+// speaks LSS only. After a reset of the node (NMT reset node, 0x1F51) it takes no frame for its
+// reset time and announces itself when it next hears the bus.
 #pragma once
 
 #include "simulator/SimCanFrame.h"
@@ -21,7 +22,8 @@ class CSimCanopenNode
 {
 public:
     // With networks the node is a controller whose SDO server routes transfers into them.
-    CSimCanopenNode(uint8_t nodeId, std::unique_ptr<CSimDevice> device, std::unique_ptr<CSimNetworkNodes> networks);
+    CSimCanopenNode(uint8_t nodeId, std::unique_ptr<CSimDevice> device, std::unique_ptr<CSimNetworkNodes> networks,
+                    uint32_t resetMilliseconds = 0);
     CSimCanopenNode(const CSimCanopenNode&) = delete;
     CSimCanopenNode& operator=(const CSimCanopenNode&) = delete;
 
@@ -43,4 +45,8 @@ private:
     CSimCanopenLssSlave m_lss;
     ESimNmtState m_state = ESimNmtState::PreOperational;
     uint32_t m_resetCount;
+    // The silence after a reset, and when the current one ends (microseconds of the clock).
+    uint64_t m_resetMicroseconds;
+    uint64_t m_silentUntil = 0;
+    bool m_bootUpPending = false;
 };

@@ -79,6 +79,7 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>... [--can-hub:<port>] [--pcap:<file>]\n"
+           "                     [--reset-time:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
            "               wkc0, toggle, size (EtherCAT)\n";
 }

@@ -12,6 +12,7 @@ constexpr uint16_t kModesOfOperationDisplay = 0x6061;
 constexpr uint16_t kHomePosition = 0x2081;
 constexpr uint16_t kCanBitRate = 0x2001;
 constexpr uint64_t kCurrentCodesProbe = 7;
+constexpr int8_t kInterpolatedPositionMode = 7;
 
 // The function number objects: digital inputs, digital outputs, analog inputs.
 constexpr uint16_t kFunctionObjects[] = {0x2070, 0x2079, 0x207B};
@@ -22,17 +23,29 @@ constexpr uint16_t kTakesCode7 = 0x5F11;
 } // namespace
 
 CSimKora2Device::CSimKora2Device(CSimObjectDictionary dictionary)
-    : CSimDevice(std::move(dictionary)), m_motion(m_dictionary, kHomePosition)
+    : CSimDevice(std::move(dictionary)), m_motion(m_dictionary, kHomePosition), m_recorder(m_dictionary),
+      m_ipmBuffer(m_dictionary)
 {
     OnReset();
 }
 
 bool CSimKora2Device::Validate(CStdStr& error) const
 {
-    return CSimDevice::Validate(error) && CheckIntegerObject(kControlword, 0, false, error) &&
-           CheckIntegerObject(kStatusword, 0, false, error) && CheckIntegerObject(kModesOfOperation, 0, false, error) &&
-           CheckIntegerObject(kFunctionLimit, 0, false, error) && CheckIntegerObject(kTakesCode7, 0, false, error) &&
-           m_motion.Validate(error);
+    if (!CSimDevice::Validate(error) || !CheckIntegerObject(kControlword, 0, false, error) ||
+        !CheckIntegerObject(kStatusword, 0, false, error) || !CheckIntegerObject(kModesOfOperation, 0, false, error) ||
+        !CheckIntegerObject(kFunctionLimit, 0, false, error) || !CheckIntegerObject(kTakesCode7, 0, false, error) ||
+        !m_motion.Validate(error) || !m_recorder.Validate(error))
+    {
+        return false;
+    }
+    for (const CSimIpmBuffer::SObject& object : CSimIpmBuffer::kIntegerObjects)
+    {
+        if (!CheckIntegerObject(object.index, object.subIndex, false, error))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CSimKora2Device::Advance(uint64_t nowMicroseconds)
@@ -40,11 +53,13 @@ void CSimKora2Device::Advance(uint64_t nowMicroseconds)
     CSimDevice::Advance(nowMicroseconds);
     m_motion.AdvanceTo(GetNow(), IsOperationEnabled());
     ShowState();
+    m_recorder.AdvanceTo(GetNow());
 }
 
 bool CSimKora2Device::IsVolatileObject(uint16_t index) const
 {
     return index == kControlword || index == kStatusword || index == kFunctionLimit || index == kTakesCode7 ||
+           index == CSimKora2Recorder::kControlIndex || CSimIpmBuffer::IsVolatileObject(index) ||
            CSimDevice::IsVolatileObject(index);
 }
 
@@ -66,16 +81,20 @@ uint32_t CSimKora2Device::CheckFamilyWrite(const CSimObject& object, const std::
             }
         }
     }
-    return 0;
+    return m_ipmBuffer.CheckWrite(object);
 }
 
 void CSimKora2Device::AfterWrite(CSimObject& object)
 {
-    if (object.m_subIndex != 0)
+    if (m_ipmBuffer.AfterWrite(object) || object.m_subIndex != 0)
     {
         return;
     }
-    if (object.m_index == kControlword)
+    if (object.m_index == CSimKora2Recorder::kControlIndex)
+    {
+        m_recorder.ApplyControl(static_cast<uint16_t>(object.GetUnsigned()), GetNow());
+    }
+    else if (object.m_index == kControlword)
     {
         const bool wasInFault = m_stateMachine.GetState() == ESimCiA402State::Fault;
         const auto controlword = static_cast<uint16_t>(object.GetUnsigned());
@@ -86,6 +105,9 @@ void CSimKora2Device::AfterWrite(CSimObject& object)
             ClearErrorRegister();
         }
         m_motion.ApplyControlword(controlword, IsOperationEnabled());
+        const CSimObject* mode = m_dictionary.Get(kModesOfOperationDisplay, 0);
+        m_ipmBuffer.ApplyControlword(controlword, mode != nullptr && mode->GetSigned() == kInterpolatedPositionMode,
+                                     IsOperationEnabled());
         ShowState();
     }
     else if (object.m_index == kModesOfOperation)
@@ -103,6 +125,8 @@ void CSimKora2Device::OnReset()
 {
     m_stateMachine.Reset();
     m_motion.Reset(GetNow());
+    m_recorder.Reset();
+    m_ipmBuffer.Reset();
     ShowState();
 }
 
@@ -110,6 +134,7 @@ void CSimKora2Device::OnDeviceError()
 {
     m_stateMachine.RaiseFault();
     m_motion.Stop();
+    m_ipmBuffer.Stop();
     ShowState();
 }
 

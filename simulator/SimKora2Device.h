@@ -3,11 +3,15 @@
 // (home position 0x2081, set-point acknowledge in bit 12), whose device errors lead to Fault,
 // whose digital input and output and analog input function numbers (0x2070, 0x2079, 0x207B) are
 // refused above the limit in the simulator's knob 0x5F10, and whose CAN bit-rate object 0x2001
-// refuses code 7 while the knob 0x5F11 is 0 (a device that knows only the older codes).
+// refuses code 7 while the knob 0x5F11 is 0 (a device that knows only the older codes). It has the
+// data recorder 0x2010 to 0x201B (SimKora2Recorder) and the buffer of the interpolated position
+// mode (SimIpmBuffer).
 #pragma once
 
 #include "simulator/SimCiA402StateMachine.h"
 #include "simulator/SimDevice.h"
+#include "simulator/SimIpmBuffer.h"
+#include "simulator/SimKora2Recorder.h"
 #include "simulator/SimKora4Motion.h"
 
 class CSimKora2Device : public CSimDevice
@@ -32,4 +36,6 @@ private:
 
     CSimCiA402StateMachine m_stateMachine;
     CSimKora4Motion m_motion;
+    CSimKora2Recorder m_recorder;
+    CSimIpmBuffer m_ipmBuffer;
 };

@@ -23,28 +23,11 @@ constexpr uint16_t kFunctionCodeObjects[] = {0x3142, 0x3151, 0x3161};
 // The simulator's knob: the highest function code that the channels accept.
 constexpr uint16_t kFunctionCodeLimit = 0x5F10;
 
-constexpr uint16_t kIpmRecord = 0x20C1;
-constexpr uint16_t kIpmStatus = 0x20C4;
-constexpr uint8_t kIpmStatusWord = 1;
-constexpr uint8_t kUnderflowLimit = 2;
-constexpr uint8_t kOverflowLimit = 3;
-constexpr uint16_t kIpmBuffer = 0x60C4;
-constexpr uint8_t kMaxBufferSize = 1;
-constexpr uint8_t kFreeBufferSize = 2;
-constexpr uint8_t kBufferClear = 6;
 constexpr int8_t kInterpolatedPositionMode = 7;
-
-constexpr uint16_t kUnderflowWarningBit = 0x0001;
-constexpr uint16_t kOverflowWarningBit = 0x0002;
-constexpr uint16_t kOverflowErrorBit = 0x0200;
-constexpr uint16_t kTrajectoryRunningBit = 0x8000;
-constexpr uint16_t kNewSetPointBit = 0x0010;
-constexpr uint16_t kHaltBit = 0x0100;
 } // namespace
 
 CSimTorvDevice::CSimTorvDevice(CSimObjectDictionary dictionary)
-    : CSimDevice(std::move(dictionary)), m_motion(m_dictionary, kHomePosition), m_ipmRecords(0), m_ipmEnabled(true),
-      m_ipmOverflow(false), m_trajectoryRunning(false), m_controlword(0)
+    : CSimDevice(std::move(dictionary)), m_motion(m_dictionary, kHomePosition), m_ipmBuffer(m_dictionary)
 {
     OnReset();
 }
@@ -64,16 +47,9 @@ bool CSimTorvDevice::Validate(CStdStr& error) const
             return false;
         }
     }
-    for (uint8_t subIndex : {kIpmStatusWord, kUnderflowLimit, kOverflowLimit})
+    for (const CSimIpmBuffer::SObject& object : CSimIpmBuffer::kIntegerObjects)
     {
-        if (!CheckIntegerObject(kIpmStatus, subIndex, false, error))
-        {
-            return false;
-        }
-    }
-    for (uint8_t subIndex : {kMaxBufferSize, kFreeBufferSize, kBufferClear})
-    {
-        if (!CheckIntegerObject(kIpmBuffer, subIndex, false, error))
+        if (!CheckIntegerObject(object.index, object.subIndex, false, error))
         {
             return false;
         }
@@ -91,7 +67,7 @@ void CSimTorvDevice::Advance(uint64_t nowMicroseconds)
 bool CSimTorvDevice::IsVolatileObject(uint16_t index) const
 {
     return index == kControlword || index == kStatusword || index == kParameterSet || index == kFunctionCodeLimit ||
-           index == kIpmRecord || index == kIpmBuffer || CSimDevice::IsVolatileObject(index);
+           CSimIpmBuffer::IsVolatileObject(index) || CSimDevice::IsVolatileObject(index);
 }
 
 uint32_t CSimTorvDevice::CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value)
@@ -111,21 +87,7 @@ uint32_t CSimTorvDevice::CheckFamilyWrite(const CSimObject& object, const std::v
             }
         }
     }
-    if (object.m_index == kIpmRecord)
-    {
-        if (!m_ipmEnabled)
-        {
-            return kSimAbortDeviceState;
-        }
-        if (m_ipmRecords >= GetValue(kIpmBuffer, kMaxBufferSize))
-        {
-            // A record that finds no room is lost; the buffer reports it.
-            m_ipmOverflow = true;
-            ShowIpmBuffer();
-            return kSimAbortDeviceState;
-        }
-    }
-    return 0;
+    return m_ipmBuffer.CheckWrite(object);
 }
 
 void CSimTorvDevice::AfterWrite(CSimObject& object)
@@ -142,23 +104,7 @@ void CSimTorvDevice::AfterWrite(CSimObject& object)
         }
         return;
     }
-    if (object.m_index == kIpmRecord)
-    {
-        ++m_ipmRecords;
-        ShowIpmBuffer();
-        return;
-    }
-    if (object.m_index == kIpmBuffer && object.m_subIndex == kBufferClear)
-    {
-        ClearIpmBuffer(object.GetUnsigned() != 0);
-        return;
-    }
-    if (object.m_index == kIpmStatus)
-    {
-        ShowIpmBuffer();
-        return;
-    }
-    if (object.m_subIndex != 0)
+    if (m_ipmBuffer.AfterWrite(object) || object.m_subIndex != 0)
     {
         return;
     }
@@ -166,8 +112,6 @@ void CSimTorvDevice::AfterWrite(CSimObject& object)
     {
         const bool wasInFault = m_stateMachine.GetState() == ESimCiA402State::Fault;
         const uint16_t controlword = static_cast<uint16_t>(object.GetUnsigned());
-        const bool newSetPoint = (controlword & kNewSetPointBit) != 0 && (m_controlword & kNewSetPointBit) == 0;
-        m_controlword = controlword;
         m_stateMachine.ApplyControlword(controlword);
         if (wasInFault && m_stateMachine.GetState() != ESimCiA402State::Fault)
         {
@@ -178,15 +122,7 @@ void CSimTorvDevice::AfterWrite(CSimObject& object)
         // In the interpolated position mode the set-point bit runs the buffer's trajectory.
         const bool interpolating =
             static_cast<int8_t>(GetValue(kModesOfOperationDisplay, 0)) == kInterpolatedPositionMode;
-        if (!interpolating || !IsOperationEnabled() || (controlword & kHaltBit) != 0)
-        {
-            m_trajectoryRunning = false;
-        }
-        else if (newSetPoint)
-        {
-            m_trajectoryRunning = true;
-        }
-        ShowIpmBuffer();
+        m_ipmBuffer.ApplyControlword(controlword, interpolating, IsOperationEnabled());
         ShowState();
     }
     else if (object.m_index == kModesOfOperation)
@@ -199,10 +135,9 @@ void CSimTorvDevice::AfterWrite(CSimObject& object)
 
 void CSimTorvDevice::OnReset()
 {
-    m_controlword = 0;
     m_stateMachine.Reset();
     m_motion.Reset(GetNow());
-    ClearIpmBuffer(m_dictionary.Get(kIpmBuffer, kBufferClear) == nullptr || GetValue(kIpmBuffer, kBufferClear) != 0);
+    m_ipmBuffer.Reset();
     ShowState();
 }
 
@@ -210,8 +145,7 @@ void CSimTorvDevice::OnDeviceError()
 {
     m_stateMachine.RaiseFault();
     m_motion.Stop();
-    m_trajectoryRunning = false;
-    ShowIpmBuffer();
+    m_ipmBuffer.Stop();
     ShowState();
 }
 
@@ -270,35 +204,6 @@ void CSimTorvDevice::LoadParameterSet()
         object.m_value = stored ? found->second.at(key) : object.m_defaultValue;
     }
     SetValue(kModesOfOperationDisplay, 0, GetValue(kModesOfOperation, 0));
-    ShowIpmBuffer();
+    m_ipmBuffer.Show();
     ShowState();
-}
-
-void CSimTorvDevice::ClearIpmBuffer(bool enabled)
-{
-    m_ipmRecords = 0;
-    m_ipmEnabled = enabled;
-    m_ipmOverflow = false;
-    m_trajectoryRunning = false;
-    ShowIpmBuffer();
-}
-
-void CSimTorvDevice::ShowIpmBuffer()
-{
-    const uint64_t size = GetValue(kIpmBuffer, kMaxBufferSize);
-    SetValue(kIpmBuffer, kFreeBufferSize, size > m_ipmRecords ? size - m_ipmRecords : 0);
-    uint16_t status = m_trajectoryRunning ? kTrajectoryRunningBit : 0;
-    if (m_ipmRecords < GetValue(kIpmStatus, kUnderflowLimit))
-    {
-        status |= kUnderflowWarningBit;
-    }
-    if (m_ipmRecords > GetValue(kIpmStatus, kOverflowLimit))
-    {
-        status |= kOverflowWarningBit;
-    }
-    if (m_ipmOverflow)
-    {
-        status |= kOverflowErrorBit;
-    }
-    SetValue(kIpmStatus, kIpmStatusWord, status);
 }

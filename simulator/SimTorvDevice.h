@@ -3,13 +3,12 @@
 // the statusword 0x6041 and moves the axis (home position 0x2081), whose device errors lead to
 // Fault, with parameter sets ("save" to 0x2110:1 and "load" to 0x2110:2 act on the set that
 // 0x2110:3 names), I/O channels whose function codes (0x3142, 0x3151, 0x3161) are refused above
-// the limit in the simulator's knob 0x5F10, and an interpolated-position buffer: records written
-// to 0x20C1 fill it, 0x60C4:2 shows its free room, 0x60C4:6 = 0 empties and disables it, 1
-// enables it, and 0x20C4:1 shows its status.
+// the limit in the simulator's knob 0x5F10, and the interpolated-position buffer (SimIpmBuffer).
 #pragma once
 
 #include "simulator/SimCiA402StateMachine.h"
 #include "simulator/SimDevice.h"
+#include "simulator/SimIpmBuffer.h"
 #include "simulator/SimKora4Motion.h"
 
 #include <map>
@@ -37,19 +36,10 @@ private:
     uint8_t GetParameterSet() const;
     void SaveParameterSet();
     void LoadParameterSet();
-    void ClearIpmBuffer(bool enabled);
-    void ShowIpmBuffer();
 
     CSimCiA402StateMachine m_stateMachine;
     CSimKora4Motion m_motion;
     // The values of each stored parameter set, by dictionary key.
     std::map<uint8_t, std::map<uint32_t, std::vector<uint8_t>>> m_parameterSets;
-    // The records in the interpolated-position buffer, whether it takes records, and whether a
-    // trajectory runs; a record refused for want of room sets the overflow error.
-    uint64_t m_ipmRecords;
-    bool m_ipmEnabled;
-    bool m_ipmOverflow;
-    bool m_trajectoryRunning;
-    // The last controlword: the trajectory starts on a rising set-point bit.
-    uint16_t m_controlword;
+    CSimIpmBuffer m_ipmBuffer;
 };

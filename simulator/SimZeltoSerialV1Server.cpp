@@ -1,5 +1,6 @@
 #include "simulator/SimZeltoSerialV1Server.h"
 
+#include "core/platform/DvxClock.h"
 #include "simulator/SimCrc16.h"
 
 #include <algorithm>
@@ -32,8 +33,10 @@ void AppendCrc(std::vector<uint8_t>& bytes, uint16_t crc)
 }
 } // namespace
 
-CSimZeltoSerialV1Server::CSimZeltoSerialV1Server(CSimSerialV2Commands& commands, std::vector<uint8_t> sendOnlyOpCodes)
-    : m_commands(commands), m_sendOnlyOpCodes(std::move(sendOnlyOpCodes))
+CSimZeltoSerialV1Server::CSimZeltoSerialV1Server(CSimSerialV2Commands& commands, std::vector<uint8_t> sendOnlyOpCodes,
+                                                 CSimDevice* device, uint32_t resetMilliseconds)
+    : m_commands(commands), m_sendOnlyOpCodes(std::move(sendOnlyOpCodes)), m_device(device),
+      m_resetMilliseconds(resetMilliseconds), m_resetCount(device != nullptr ? device->GetResetCount() : 0)
 {
 }
 
@@ -57,6 +60,11 @@ CSimZeltoSerialV1Server::EEnd CSimZeltoSerialV1Server::Run(CSimTransport& transp
         {
             return EndOf(result);
         }
+        if (CDvxClock::NowMilliseconds() < m_silentUntil)
+        {
+            // A device that is starting up hears nothing.
+            continue;
+        }
         const uint8_t opCode = field[0];
         if (!transport.Write(&accept, 1))
         {
@@ -71,7 +79,18 @@ CSimZeltoSerialV1Server::EEnd CSimZeltoSerialV1Server::Run(CSimTransport& transp
             }
             continue;
         }
+        if (m_device != nullptr)
+        {
+            // The request acts at the time it arrives; what runs by itself in the device catches up first.
+            m_device->Advance(CDvxClock::NowMicroseconds());
+        }
         const std::vector<uint8_t> answer = m_commands.Answer(opCode, data);
+        if (m_device != nullptr && m_device->GetResetCount() != m_resetCount)
+        {
+            // The device answers, then starts afresh.
+            m_resetCount = m_device->GetResetCount();
+            m_silentUntil = CDvxClock::NowMilliseconds() + m_resetMilliseconds;
+        }
         if (std::find(m_sendOnlyOpCodes.begin(), m_sendOnlyOpCodes.end(), opCode) != m_sendOnlyOpCodes.end())
         {
             continue;

@@ -5,9 +5,12 @@
 // same way the other direction: its OpCode (0x00), the host's 'O', the rest, the host's 'O' or
 // 'F' (a missing verdict is forgiven: the next request may follow at once). The CRC is
 // CRC-16/XMODEM over OpCode, Len-1 and the data words, each word high byte first. Requests of the
-// send-only opcodes get no answer. Single-threaded.
+// send-only opcodes get no answer. With its device the server lets the device's time run on at each
+// request and keeps the line silent for the reset time after a reset: bytes that arrive meanwhile
+// are neither accepted nor answered. Single-threaded.
 #pragma once
 
+#include "simulator/SimDevice.h"
 #include "simulator/SimLineReader.h"
 #include "simulator/SimSerialV2Commands.h"
 #include "simulator/SimTransport.h"
@@ -33,7 +36,8 @@ public:
     static constexpr int kNoDataWaitMilliseconds = 50;
 
     // Requests of the send-only opcodes are not answered.
-    CSimZeltoSerialV1Server(CSimSerialV2Commands& commands, std::vector<uint8_t> sendOnlyOpCodes);
+    CSimZeltoSerialV1Server(CSimSerialV2Commands& commands, std::vector<uint8_t> sendOnlyOpCodes,
+                            CSimDevice* device = nullptr, uint32_t resetMilliseconds = 0);
 
     // Serves until the stop descriptor is readable or the line ends.
     EEnd Run(CSimTransport& transport, int stopFd);
@@ -51,4 +55,9 @@ private:
 
     CSimSerialV2Commands& m_commands;
     std::vector<uint8_t> m_sendOnlyOpCodes;
+    CSimDevice* m_device;
+    uint32_t m_resetMilliseconds;
+    // The device's reset count last seen, and when the silence after the last reset ends.
+    uint32_t m_resetCount;
+    uint64_t m_silentUntil = 0;
 };

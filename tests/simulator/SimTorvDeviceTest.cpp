@@ -1,6 +1,6 @@
 // The Torv and Vinto device models in-process: the CiA 402 drive with its axis, the I/O function
 // codes refused above the simulator's knob, the parameter sets of 0x2110, the interpolated-position
-// buffer and the reset through 0x1F51.
+// buffer and the reset through 0x1F51; and the Kora2 model's data recorder on the same fixture.
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
@@ -190,3 +190,59 @@ TEST_P(TorvDevice, ProgramControlResetsTheDevice)
 INSTANTIATE_TEST_SUITE_P(Families, TorvDevice, ::testing::Values("torv.sim", "vinto.sim"),
                          [](const ::testing::TestParamInfo<const char*>& info)
                          { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+
+namespace
+{
+// The same in-process fixture on the Kora2 model.
+using Kora2Device = TorvDevice;
+}
+
+TEST_P(Kora2Device, RecorderKeepsThePrecedingSamplesAndStopsWhenFull)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateDevice("Object 0x2018 0 UInt16 ro 4\n"));
+    // Every 1 ms: channel 1 the target position (signed), channel 2 the 16-bit 0x2200 sub 2; two
+    // samples kept before the trigger.
+    for (const auto& [index, subIndex, value] : {std::tuple{0x2012, 0, 10}, {0x2013, 0, 2}, {0x2014, 0, 2},
+                                                 {0x2015, 1, 0x607A}, {0x2016, 1, 0}, {0x2015, 2, 0x2200},
+                                                 {0x2016, 2, 2}})
+    {
+        ASSERT_EQ(Write(static_cast<uint16_t>(index), static_cast<uint8_t>(subIndex), value, 2), 0u);
+    }
+    ASSERT_EQ(Write(0x607A, 0, 0xFFFFFFFB, 4), 0u);
+    ASSERT_EQ(Write(0x2200, 2, 0x1234, 2), 0u);
+    constexpr uint64_t kStart = 1000000;
+    m_device->Advance(kStart);
+    ASSERT_EQ(Write(0x2010, 0, 1, 2), 0u);
+    EXPECT_EQ(Read(0x2017, 0), 0x1u) << "running";
+    // Samples at 0, 1 and 2 ms: the oldest is dropped before the trigger.
+    m_device->Advance(kStart + 2500);
+    EXPECT_EQ(Read(0x2019, 0), 2u);
+    ASSERT_EQ(Write(0x607A, 0, 7, 4), 0u);
+    ASSERT_EQ(Write(0x2010, 0, 2, 2), 0u);
+    EXPECT_EQ(Read(0x2017, 0), 0x3u) << "running and triggered";
+    // The samples at 3 and 4 ms fill the buffer; the recorder stops there.
+    m_device->Advance(kStart + 10000);
+    EXPECT_EQ(Read(0x2017, 0), 0x2u) << "stopped after the trigger";
+    EXPECT_EQ(Read(0x2019, 0), 4u);
+    EXPECT_EQ(Read(0x201A, 0), 0u);
+    std::vector<uint8_t> buffer;
+    ASSERT_EQ(m_device->ReadObject(0x201B, 0, buffer), 0u);
+    const std::vector<uint8_t> before = {0xFB, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00};
+    const std::vector<uint8_t> after = {0x07, 0x00, 0x00, 0x00, 0x34, 0x12, 0x00, 0x00};
+    std::vector<uint8_t> expected;
+    for (const auto* sample : {&before, &before, &after, &after})
+    {
+        expected.insert(expected.end(), sample->begin(), sample->end());
+    }
+    EXPECT_EQ(buffer, expected);
+
+    // A new start forgets the samples; the stop keeps them.
+    ASSERT_EQ(Write(0x2010, 0, 1, 2), 0u);
+    EXPECT_EQ(Read(0x2019, 0), 0u);
+    m_device->Advance(kStart + 10500);
+    ASSERT_EQ(Write(0x2010, 0, 0xFFFE, 2), 0u);
+    EXPECT_EQ(Read(0x2017, 0), 0x0u);
+    EXPECT_EQ(Read(0x2019, 0), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, Kora2Device, ::testing::Values("kora2.sim"));
