@@ -10,6 +10,7 @@
 #include "family_gateways/brel/GatewayControllerToPrax2.h"
 #include "family_gateways/brel/GatewayDrive2ToPrax2.h"
 #include "family_gateways/brel/GatewayDrive3ToPrax2.h"
+#include "family_gateways/kora/GatewayDrive2ToKora.h"
 #include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
@@ -197,6 +198,8 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"DRIVE 2", "TORV", typeid(CGatewayDrive2ToTorv), false},
         {"DRIVE 2", "VINTO", typeid(CGatewayDrive2ToVinto), false},
         {"DRIVE 2", "KORA2", typeid(CGatewayDrive2ToKora2), false},
+        {"DRIVE", "kora", typeid(CGatewayDriveToKora), false},
+        {"DRIVE 2", "KORA", typeid(CGatewayDrive2ToKora), false},
         {"DRIVE 3", "TORV", typeid(CGatewayDrive3ToTorv), true},
         {"DRIVE 3", "VINTO", typeid(CGatewayDrive3ToVinto), true},
         {"CONTROLLER", "TORV", typeid(CGatewayControllerToTorv), false},
@@ -258,9 +261,6 @@ TEST(VirtualDeviceKinds, AGatewayTheLibraryLacksFailsTheCreationAndLeavesNoGatew
         EXPECT_FALSE(virtualDevice->CreateGateway("NOT A DEVICE")) << kind.name;
         EXPECT_EQ(virtualDevice->GetGateway(), nullptr);
     }
-    std::unique_ptr<CVirtualDeviceBase> drive = Make("DRIVE");
-    EXPECT_FALSE(drive->CreateGateway("KORA"));
-    EXPECT_EQ(drive->GetGateway(), nullptr);
 }
 
 // Every device a kind lists makes its gateway, except exactly the rows of the families whose
@@ -268,7 +268,7 @@ TEST(VirtualDeviceKinds, AGatewayTheLibraryLacksFailsTheCreationAndLeavesNoGatew
 TEST(VirtualDeviceKinds, EveryListedDeviceMakesAGatewayButTheFamiliesTheLibraryLacks)
 {
     const std::set<std::pair<std::string, std::string>> lacking = {
-        {"DRIVE", "KORA"},      {"DRIVE 2", "KORA"}, {"DRIVE 3", "SORIV"},
+        {"DRIVE 3", "SORIV"},
         {"CONTROLLER", "SORIV"}, {"AXIS", "SORIV"},
     };
     for (const SKindCase& kind : kKinds)
