@@ -8,25 +8,16 @@
 namespace
 {
 constexpr uint16_t kPositionSensor = 0x2210;
-constexpr uint8_t kSensorCounts = 1;
 constexpr uint8_t kSensorType = 2;
 constexpr uint8_t kPolarity = 4;
 constexpr uint16_t kSsiEncoder = 0x2211;
 constexpr uint8_t kSsiDataRate = 1;
 constexpr uint8_t kSsiDataBits = 2;
 constexpr uint8_t kSsiVariant = 4;
-constexpr uint16_t kPolarityIncEncoder = 0x1;
-constexpr uint16_t kPolarityHallSensor = 0x2;
 constexpr uint16_t kPolaritySsiEncoder = 0x4;
-constexpr uint64_t kCurrentLimit = 0x10000;
 
 using H = CTorvDriveHandlers;
 
-constexpr SKora2Object kDcMotorWrites[] = {Kora2Write(0x6410, 1, 2), Kora2Write(0x6410, 2, 2),
-                                           Kora2Write(0x6410, 5, 2)};
-constexpr SKora2Object kEcMotorWrites[] = {Kora2Write(0x6410, 1, 2), Kora2Write(0x6410, 2, 2),
-                                           Kora2Write(0x6410, 5, 2), Kora2Write(0x6410, 3, 1)};
-constexpr SKora2Object kIncEncoderWrites[] = {Kora2Write(kPositionSensor, kSensorCounts, 4)};
 }
 
 int CGatewayDriveToKora2::SetSensorType(CCommandRoot& command, const SKora2Call& call)

@@ -10,31 +10,14 @@ namespace
 {
 using H = CTorvDriveHandlers;
 
-constexpr uint16_t kDigitalInputFunction = 0x2070;
-constexpr uint16_t kDigitalInputRegisters = 0x2071;
-constexpr uint16_t kDigitalOutputRegisters = 0x2078;
-constexpr uint16_t kDigitalOutputFunction = 0x2079;
 constexpr uint16_t kAnalogInputFunction = 0x207B;
 constexpr uint16_t kAnalogInputValue = 0x207C;
 constexpr uint16_t kAnalogInputExecutionMask = 0x207D;
 constexpr uint16_t kAnalogOutputValue = 0x207E;
-constexpr uint16_t kPositionMarker = 0x2074;
-constexpr uint8_t kMask = 2;
-constexpr uint8_t kPolarity = 3;
-constexpr uint8_t kExecutionMask = 4;
-constexpr uint16_t kPositionMarkerFunction = 3;
-constexpr uint16_t kPositionMarkerBit = 1U << kPositionMarkerFunction;
-constexpr uint16_t kFunctionBits = 16;
 constexpr uint16_t kFirstGenericFunction = 8;
 constexpr uint16_t kLastGenericFunction = 15;
 
 // The registers changed by a configuration command, each by the next Boolean input.
-constexpr SKora2Object kDigitalInputRegisterList[] = {
-    Kora2Bits(kDigitalInputRegisters, kMask, 0, true), Kora2Bits(kDigitalInputRegisters, kPolarity, 0, true),
-    Kora2Bits(kDigitalInputRegisters, kExecutionMask, 0, true)};
-constexpr SKora2Object kDigitalOutputRegisterList[] = {Kora2Bits(kDigitalOutputRegisters, 1, 0, true),
-                                                       Kora2Bits(kDigitalOutputRegisters, 2, 0, true),
-                                                       Kora2Bits(kDigitalOutputRegisters, 3, 0, true)};
 constexpr SKora2Object kAnalogInputRegisterList[] = {Kora2Bits(kAnalogInputExecutionMask, 0, 0, true)};
 
 // Where the value of analog-input functions 0, 1 and 2 is read: 0x2301-0x2303 sub 4.

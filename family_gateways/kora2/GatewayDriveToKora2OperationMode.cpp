@@ -17,7 +17,6 @@ using H = CTorvDriveHandlers;
 using CiA402Object::kControlword;
 using CiA402Object::kStatusword;
 
-constexpr uint16_t kCurrentMust = 0x2030;
 constexpr uint16_t kAnalogInputFunction = 0x207B;
 constexpr uint16_t kCurrentSetpoint = 0x2301;
 constexpr uint16_t kVelocitySetpoint = 0x2302;
@@ -31,10 +30,8 @@ constexpr uint16_t kPositionFunction = 2;
 constexpr unsigned int kScalingDecimals = 2;
 
 constexpr uint16_t kTargetPosition = 0x607A;
-constexpr uint16_t kHomingMethod = 0x6098;
 constexpr uint16_t kSetpointAcknowledge = 0x1000;
 constexpr uint16_t kEnableOperation = 0x000F;
-constexpr uint16_t kStartHoming = 0x001F;
 constexpr uint32_t kHandshakePollInterval = 1;
 
 // Bit 4 new set-point, bit 5 change set immediately, bit 6 relative.
