@@ -1,9 +1,11 @@
 // The simulated Kora reached through the KMX manager: a "DRIVE" virtual device opened on "KORA" /
 // "ZELTO_RS232" / "RS232", KMX commands run on the KMX handle. Objects of 1 to 1000 bytes, a
-// longer read than the object holds, and an identity read.
+// longer read than the object holds, and an identity read. The exported open knows no "KORA".
+#include "api/Tarvex.h"
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
@@ -135,4 +137,19 @@ TEST_F(KoraThroughKmxManagerTest, ALongerReadThanTheObjectGivesZerosAfterItsByte
     uint32_t vendorId = 0;
     vendor.GetReturnParameterData(0, &vendorId, sizeof(vendorId));
     EXPECT_EQ(vendorId, 0xFBU);
+}
+
+// The exports open only the device combinations the library registers, and "KORA" is none of
+// them: the host reaches a Kora through the KMX manager.
+TEST(KoraExports, OpenDeviceRefusesTheKoraName)
+{
+    CTemporarySettingsRoot root;
+    std::string device = "KORA";
+    std::string stack = "ZELTO_RS232";
+    std::string interfaceName = "RS232";
+    std::string port = "/dev/null";
+    DWORD code = 0;
+    EXPECT_EQ(KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code), nullptr);
+    EXPECT_EQ(code, ErrorCode::kBadDeviceName);
+    KMX2_CloseAllDevices(nullptr);
 }
