@@ -1,19 +1,22 @@
 #include "device/Command_DCS_Kora.h"
 
-#include "device/DcsCommandTable.h"
-
-
-CCommand_DCS_Kora::CCommand_DCS_Kora(uint32_t commandId)
+template <EDcsFamily Family>
+CCommand_DCS_KoraFamily<Family>::CCommand_DCS_KoraFamily(uint32_t commandId)
 {
     InitCommand(commandId);
 }
 
-std::unique_ptr<CCommand_DCS> CCommand_DCS_Kora::Clone() const
+template <EDcsFamily Family>
+std::unique_ptr<CCommand_DCS> CCommand_DCS_KoraFamily<Family>::Clone() const
 {
-    return CloneAs<CCommand_DCS_Kora>();
+    return CloneAs<CCommand_DCS_KoraFamily<Family>>();
 }
 
-bool CCommand_DCS_Kora::InitCommand(uint32_t commandId)
+template <EDcsFamily Family>
+bool CCommand_DCS_KoraFamily<Family>::InitCommand(uint32_t commandId)
 {
-    return InitCommandFromCatalogue(*this, Layer::Device, GetDcsFamilyCatalogue(EDcsFamily::Kora), commandId);
+    return InitCommandFromCatalogue(*this, Layer::Device, GetDcsFamilyCatalogue(Family), commandId);
 }
+
+template class CCommand_DCS_KoraFamily<EDcsFamily::Kora>;
+template class CCommand_DCS_KoraFamily<EDcsFamily::Kora2>;

@@ -12,6 +12,7 @@
 #include "family_gateways/brel/GatewayDrive3ToPrax2.h"
 #include "family_gateways/dekt/GatewayDrive2ToDekt.h"
 #include "family_gateways/dekt/GatewayDrive3ToDekt.h"
+#include "family_gateways/kora/GatewayDrive2ToKora.h"
 #include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora3/GatewayAxisToKora3.h"
 #include "family_gateways/kora3/GatewayControllerToKora3.h"
@@ -73,11 +74,11 @@ constexpr SVirtualDeviceKind MakeKind(const char* name, std::span<const SVirtual
 
 // The gateway tables. DRIVE 3 also registers "DEKT", which its gateway table serves.
 constexpr SVirtualDeviceGatewayRow kDriveDevices[] = {
-    {"KORA", nullptr},
+    {"KORA", MakeGateway<CGatewayDriveToKora>},
     {"KORA P", MakeGateway<CGatewayDriveToLumo>},
 };
 constexpr SVirtualDeviceGatewayRow kDrive2Devices[] = {
-    {"KORA", nullptr},
+    {"KORA", MakeGateway<CGatewayDrive2ToKora>},
     {"KORA2", MakeGateway<CGatewayDrive2ToKora2>},
     {"KORA4", MakeGateway<CGatewayDrive2ToKora4>},
     {"QUEL", MakeGateway<CGatewayDrive2ToQuel>},

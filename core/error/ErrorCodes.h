@@ -115,4 +115,7 @@ constexpr uint32_t kControllerGainNotSupported = 0x5100000B;
 // CiA 301 abort codes that the gateways raise or send themselves.
 constexpr uint32_t kSdoValueRangeExceeded = 0x06090030;
 constexpr uint32_t kSdoGeneralError = 0x08000000;
+
+// The Kora serial protocol's error word for an object the device does not have.
+constexpr uint32_t kKoraObjectDoesNotExist = 0x0F00FFF5;
 }

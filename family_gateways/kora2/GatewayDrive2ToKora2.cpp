@@ -67,9 +67,10 @@ constexpr Row Objects(uint32_t commandId, std::span<const SKora2Object> objects)
 {
     return {commandId, nullptr, objects};
 }
-constexpr Row Handler(uint32_t commandId, Row::Handler handler)
+template <auto Method>
+constexpr Row Handler(uint32_t commandId)
 {
-    return {commandId, handler};
+    return {commandId, &Kora2Handler<D2, Method>};
 }
 
 using namespace KmxCommandId;
@@ -81,12 +82,12 @@ constexpr Row kRows[] = {
     // Set 0x3 DataRecorder
     Objects(DataRecorder::kSetRecorderParameter, kRecorderParameterWrites),
     Objects(DataRecorder::kGetRecorderParameter, kRecorderParameterReads),
-    Handler(DataRecorder::kEnableTrigger, &D2::EnableTrigger),
+    Handler<&D2::EnableTrigger>(DataRecorder::kEnableTrigger),
     Objects(DataRecorder::kDisableAllTrigger, kDisableAllTrigger),
-    Handler(DataRecorder::kActivateChannel, &D2::ActivateChannel),
-    Handler(DataRecorder::kDeactivateAllChannels, &D2::DeactivateAllChannels),
-    Handler(DataRecorder::kActiveChannel, &D2::ActiveChannel),
-    Handler(DataRecorder::kGetVariable, &D2::GetVariable),
+    Handler<&D2::ActivateChannel>(DataRecorder::kActivateChannel),
+    Handler<&D2::DeactivateAllChannels>(DataRecorder::kDeactivateAllChannels),
+    Handler<&D2::ActiveChannel>(DataRecorder::kActiveChannel),
+    Handler<&D2::GetVariable>(DataRecorder::kGetVariable),
     Objects(DataRecorder::kGetMaxNumberOfSamples, kMaxNumberOfSamplesRead),
     Objects(DataRecorder::kGetNbOfRecordedSamples, kNbOfRecordedSamplesRead),
     Objects(DataRecorder::kSetNbOfPrecedingSamples, kPrecedingSamplesWrite),
@@ -103,12 +104,12 @@ constexpr Row kRows[] = {
     Objects(DataRecorder::kGetRecorderConfiguration, kRecorderConfigurationRead),
     Objects(DataRecorder::kReadChannelVectorSize, kMaxNumberOfSamplesRead),
     Objects(DataRecorder::kGetVectorStartOffset, kVectorStartOffsetRead),
-    Handler(DataRecorder::kReadDataBuffer, &D2::ReadDataBuffer),
+    Handler<&D2::ReadDataBuffer>(DataRecorder::kReadDataBuffer),
     // Set 0x8 InputsOutputs
-    Handler(InputsOutputs::kSetPositionCompareParameter, &D2::SetPositionCompareParameter),
-    Handler(InputsOutputs::kGetPositionCompareParameter, &D2::GetPositionCompareParameter),
-    Handler(InputsOutputs::kActivatePositionCompare, &D2::ActivatePositionCompare),
-    Handler(InputsOutputs::kDeactivatePositionCompare, &D2::DeactivatePositionCompare),
+    Handler<&D2::SetPositionCompareParameter>(InputsOutputs::kSetPositionCompareParameter),
+    Handler<&D2::GetPositionCompareParameter>(InputsOutputs::kGetPositionCompareParameter),
+    Handler<&D2::ActivatePositionCompare>(InputsOutputs::kActivatePositionCompare),
+    Handler<&D2::DeactivatePositionCompare>(InputsOutputs::kDeactivatePositionCompare),
     Objects(InputsOutputs::kEnablePositionCompare, kEnablePositionCompare),
     Objects(InputsOutputs::kDisablePositionCompare, kDisablePositionCompare),
     Objects(InputsOutputs::kSetPositionCompareReferencePosition, kReferencePositionWrite),
@@ -117,10 +118,10 @@ constexpr Row kRows[] = {
     Objects(OperationMode::kGetIpmBufferParameter, kIpmBufferParameterReads),
     Objects(OperationMode::kClearIpmBuffer, kClearIpmBuffer),
     Objects(OperationMode::kGetFreeIpmBufferSize, kFreeIpmBufferSizeRead),
-    Handler(OperationMode::kAddPvtValueToIpmBuffer, &D2::AddPvtValueToIpmBuffer),
+    Handler<&D2::AddPvtValueToIpmBuffer>(OperationMode::kAddPvtValueToIpmBuffer),
     Objects(OperationMode::kStartIpmTrajectory, kStartIpmTrajectory),
     Objects(OperationMode::kStopIpmTrajectory, kStopIpmTrajectory),
-    Handler(OperationMode::kGetIpmStatus, &D2::GetIpmStatus),
+    Handler<&D2::GetIpmStatus>(OperationMode::kGetIpmStatus),
     Objects(OperationMode::kSetMasterEncoderParameter, kScaledInputWrites),
     Objects(OperationMode::kGetMasterEncoderParameter, kScaledInputReads),
     Objects(OperationMode::kSetStepDirectionParameter, kScaledInputWrites),

@@ -36,12 +36,10 @@ public:
     static std::span<const Row> Rows();
 
     // The data recorder.
-    int EnableTrigger(CCommandRoot& command, const SKora2Call& call);
     int ActivateChannel(CCommandRoot& command, const SKora2Call& call);
     int DeactivateAllChannels(CCommandRoot& command, const SKora2Call& call);
     int ActiveChannel(CCommandRoot& command, const SKora2Call& call);
     int GetVariable(CCommandRoot& command, const SKora2Call& call);
-    int ReadDataBuffer(CCommandRoot& command, const SKora2Call& call);
     // Position compare, the interpolated-position buffer.
     int SetPositionCompareParameter(CCommandRoot& command, const SKora2Call& call);
     int GetPositionCompareParameter(CCommandRoot& command, const SKora2Call& call);

@@ -13,14 +13,9 @@ namespace
 {
 using H = CTorvDriveHandlers;
 
-constexpr uint16_t kRecorderConfiguration = 0x2011;
 constexpr uint16_t kSamplingVariables = 0x2014;
 constexpr uint16_t kChannelIndex = 0x2015;
 constexpr uint16_t kChannelSubIndex = 0x2016;
-constexpr uint16_t kMaxNumberOfSamples = 0x2018;
-constexpr uint16_t kNbOfRecordedSamples = 0x2019;
-constexpr uint16_t kVectorStartOffset = 0x201A;
-constexpr uint16_t kDataBuffer = 0x201B;
 
 constexpr uint16_t kPositionCompare = 0x207A;
 constexpr uint8_t kCompareConfiguration = 1;
@@ -37,21 +32,6 @@ constexpr uint16_t kIpmStatus = 0x20C4;
 constexpr uint32_t kIpmRecordLength = 8;
 // The status bits of trajectoryRunning, then the warnings and errors in the order of the returns.
 constexpr std::array<uint8_t, 9> kIpmStatusBits = {15, 0, 1, 2, 3, 8, 9, 10, 11};
-
-uint16_t TriggerBit(uint64_t triggerType)
-{
-    return triggerType == 1 || triggerType == 2 || triggerType == 4 || triggerType == 8
-               ? static_cast<uint16_t>(triggerType)
-               : 0;
-}
-}
-
-int CGatewayDrive2ToKora2::EnableTrigger(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = ModifyBitsUInt16(call.route, call.nodeId, kRecorderConfiguration, 0,
-                                    TriggerBit(H::Input(command, 0)), true, &errorInfo);
-    return Finish(command, ok, errorInfo);
 }
 
 int CGatewayDrive2ToKora2::ActivateChannel(CCommandRoot& command, const SKora2Call& call)
@@ -126,37 +106,6 @@ int CGatewayDrive2ToKora2::GetVariable(CCommandRoot& command, const SKora2Call& 
     const int ok = ReadValue(call.route, call.nodeId, kChannelIndex, subIndex, 2, &index, &errorInfo) &&
                    ReadValue(call.route, call.nodeId, kChannelSubIndex, subIndex, 2, &objectSubIndex, &errorInfo);
     return Finish(command, ok, errorInfo, {index, objectSubIndex, 0});
-}
-
-int CGatewayDrive2ToKora2::ReadDataBuffer(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto size = static_cast<uint32_t>(H::Input(command, 0));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    uint64_t startOffset = 0;
-    uint64_t maxSamples = 0;
-    uint64_t recordedSamples = 0;
-    int ok = 0;
-    try
-    {
-        buffer.assign(size, 0);
-        ok = ReadObject(call.route, call.nodeId, kDataBuffer, 0, buffer.data(), size, &bytesRead, &errorInfo) &&
-             ReadValue(call.route, call.nodeId, kVectorStartOffset, 0, 2, &startOffset, &errorInfo) &&
-             ReadValue(call.route, call.nodeId, kMaxNumberOfSamples, 0, 2, &maxSamples, &errorInfo) &&
-             ReadValue(call.route, call.nodeId, kNbOfRecordedSamples, 0, 2, &recordedSamples, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    H::SetReturn(command, 1, bytesRead);
-    H::SetReturn(command, 2, startOffset);
-    H::SetReturn(command, 3, maxSamples);
-    H::SetReturn(command, 4, recordedSamples);
-    return ok;
 }
 
 int CGatewayDrive2ToKora2::SetPositionCompareParameter(CCommandRoot& command, const SKora2Call& call)

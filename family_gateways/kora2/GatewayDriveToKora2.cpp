@@ -13,7 +13,6 @@ namespace
 {
 constexpr const char* kClassName = "CGatewayDriveToKora2";
 constexpr const char* kProducerName = "GatewayDriveToKora2";
-constexpr uint16_t kHighestFunction = 15;
 // The gateway command that has no name in the KMX catalogue: the CAN bit rate of a serial gateway.
 constexpr uint32_t kUnnamedGatewaySetting = 0xF0001;
 
@@ -132,10 +131,10 @@ constexpr Row Objects(uint32_t commandId, std::span<const SKora2Object> objects,
 {
     return {commandId, nullptr, objects, EKora2Prelude::NodeAndManager, firstInput};
 }
-constexpr Row Handler(uint32_t commandId, Row::Handler handler,
-                      EKora2Prelude prelude = EKora2Prelude::NodeAndManager)
+template <auto Method>
+constexpr Row Handler(uint32_t commandId, EKora2Prelude prelude = EKora2Prelude::NodeAndManager)
 {
-    return {commandId, handler, {}, prelude};
+    return {commandId, &Kora2Handler<D, Method>, {}, prelude};
 }
 
 using namespace KmxCommandId;
@@ -144,17 +143,17 @@ using P = EKora2Prelude;
 // Every id the table serves, in ascending order, one block per command set.
 constexpr Row kRows[] = {
     // Set 0x1 CanOpen
-    Handler(CanOpen::kGetObject, &D::GetObject),
-    Handler(CanOpen::kSetObject, &D::SetObject),
-    Handler(CanOpen::kRestore, &D::Restore),
-    Handler(CanOpen::kStore, &D::Store),
-    Handler(CanOpen::kRestoreFactory, &D::RestoreFactory),
-    Handler(CanOpen::kRequestCANFrame, &D::RequestCANFrame, P::None),
-    Handler(CanOpen::kSendCANFrame, &D::SendCANFrame, P::None),
-    Handler(CanOpen::kReadCANFrame, &D::ReadCANFrame, P::None),
-    Handler(CanOpen::kSendNMTService, &D::SendNMTService, P::None),
-    Handler(CanOpen::kSendLSSFrame, &D::SendLSSFrame, P::None),
-    Handler(CanOpen::kReadLSSFrame, &D::ReadLSSFrame, P::None),
+    Handler<&D::GetObject>(CanOpen::kGetObject),
+    Handler<&D::SetObject>(CanOpen::kSetObject),
+    Handler<&D::Restore>(CanOpen::kRestore),
+    Handler<&D::Store>(CanOpen::kStore),
+    Handler<&D::RestoreFactory>(CanOpen::kRestoreFactory),
+    Handler<&D::RequestCANFrame>(CanOpen::kRequestCANFrame, P::None),
+    Handler<&D::SendCANFrame>(CanOpen::kSendCANFrame, P::None),
+    Handler<&D::ReadCANFrame>(CanOpen::kReadCANFrame, P::None),
+    Handler<&D::SendNMTService>(CanOpen::kSendNMTService, P::None),
+    Handler<&D::SendLSSFrame>(CanOpen::kSendLSSFrame, P::None),
+    Handler<&D::ReadLSSFrame>(CanOpen::kReadLSSFrame, P::None),
     // Set 0x2 Configuration
     Objects(Configuration::kSetPositionRegulatorGain, kPositionGainWrites),
     Objects(Configuration::kGetPositionRegulatorGain, kPositionGainReads),
@@ -180,53 +179,53 @@ constexpr Row kRows[] = {
     Objects(Configuration::kGetDcMotorParameter, kDcMotorReads),
     Objects(Configuration::kSetEcMotorParameter, kEcMotorWrites),
     Objects(Configuration::kGetEcMotorParameter, kEcMotorReads),
-    Handler(Configuration::kSetDcMotorParameterEx, &D::SetDcMotorParameterEx, P::Node),
+    Handler<&D::SetDcMotorParameterEx>(Configuration::kSetDcMotorParameterEx, P::Node),
     Objects(Configuration::kGetDcMotorParameterEx, kDcMotorReads),
-    Handler(Configuration::kSetEcMotorParameterEx, &D::SetEcMotorParameterEx, P::Node),
+    Handler<&D::SetEcMotorParameterEx>(Configuration::kSetEcMotorParameterEx, P::Node),
     Objects(Configuration::kGetEcMotorParameterEx, kEcMotorReads),
     Objects(Configuration::kSetEncoderParameter, kEncoderWrites),
     Objects(Configuration::kGetEncoderParameter, kEncoderReads),
-    Handler(Configuration::kSetSensorType, &D::SetSensorType),
+    Handler<&D::SetSensorType>(Configuration::kSetSensorType),
     Objects(Configuration::kGetSensorType, kSensorTypeRead),
-    Handler(Configuration::kSetIncEncoderParameter, &D::SetIncEncoderParameter),
+    Handler<&D::SetIncEncoderParameter>(Configuration::kSetIncEncoderParameter),
     Objects(Configuration::kGetIncEncoderParameter, kIncEncoderReads),
-    Handler(Configuration::kSetHallSensorParameter, &D::SetHallSensorParameter),
+    Handler<&D::SetHallSensorParameter>(Configuration::kSetHallSensorParameter),
     Objects(Configuration::kGetHallSensorParameter, kHallSensorRead),
-    Handler(Configuration::kSetSsiAbsEncoderParameter, &D::SetSsiAbsEncoderParameter),
-    Handler(Configuration::kGetSsiAbsEncoderParameter, &D::GetSsiAbsEncoderParameter),
-    Handler(Configuration::kSetControllerGain, &D::SetControllerGain, P::Node),
-    Handler(Configuration::kGetControllerGain, &D::GetControllerGain, P::Node),
+    Handler<&D::SetSsiAbsEncoderParameter>(Configuration::kSetSsiAbsEncoderParameter),
+    Handler<&D::GetSsiAbsEncoderParameter>(Configuration::kGetSsiAbsEncoderParameter),
+    Handler<&D::SetControllerGain>(Configuration::kSetControllerGain, P::Node),
+    Handler<&D::GetControllerGain>(Configuration::kGetControllerGain, P::Node),
     // Set 0x4 Device
     Objects(Device::kGetVersion, kVersionReads),
     Objects(Device::kGetDeviceType, kDeviceTypeRead),
     // Set 0x5 ErrorHandling
-    Handler(ErrorHandling::kResetDevice, &D::ResetDevice),
-    Handler(ErrorHandling::kWaitForReboot, &D::WaitForReboot),
+    Handler<&D::ResetDevice>(ErrorHandling::kResetDevice),
+    Handler<&D::WaitForReboot>(ErrorHandling::kWaitForReboot),
     Objects(ErrorHandling::kClearDeviceErrors, kClearDeviceErrors),
     Objects(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrorsRead),
-    Handler(ErrorHandling::kGetDeviceErrorCode, &D::GetDeviceErrorCode),
-    Handler(ErrorHandling::kGotoSafeState, &D::SetDisableState),
+    Handler<&D::GetDeviceErrorCode>(ErrorHandling::kGetDeviceErrorCode),
+    Handler<&D::SetDisableState>(ErrorHandling::kGotoSafeState),
     // Set 0x7 Firmware
     Objects(Firmware::kGetBaseSectorVersion, kBaseSectorVersionRead),
-    Handler(Firmware::kGetSerialNumber, &D::GetSerialNumber),
+    Handler<&D::GetSerialNumber>(Firmware::kGetSerialNumber),
     // Set 0x8 InputsOutputs
-    Handler(InputsOutputs::kDigitalInputConfiguration, &D::DigitalInputConfiguration),
-    Handler(InputsOutputs::kDigitalOutputConfiguration, &D::DigitalOutputConfiguration),
-    Handler(InputsOutputs::kAnalogInputConfiguration, &D::AnalogInputConfiguration),
+    Handler<&D::DigitalInputConfiguration>(InputsOutputs::kDigitalInputConfiguration),
+    Handler<&D::DigitalOutputConfiguration>(InputsOutputs::kDigitalOutputConfiguration),
+    Handler<&D::AnalogInputConfiguration>(InputsOutputs::kAnalogInputConfiguration),
     Objects(InputsOutputs::kGetAllDigitalInputs, kDigitalInputsRead),
     Objects(InputsOutputs::kGetAllDigitalOutputs, kDigitalOutputsRead),
-    Handler(InputsOutputs::kGetAnalogInput, &D::GetAnalogInput),
-    Handler(InputsOutputs::kGetAnalogInputVoltage, &D::GetAnalogInputVoltage),
-    Handler(InputsOutputs::kGetAnalogInputState, &D::GetAnalogInputState),
+    Handler<&D::GetAnalogInput>(InputsOutputs::kGetAnalogInput),
+    Handler<&D::GetAnalogInputVoltage>(InputsOutputs::kGetAnalogInputVoltage),
+    Handler<&D::GetAnalogInputState>(InputsOutputs::kGetAnalogInputState),
     Objects(InputsOutputs::kSetAllDigitalOutputs, kDigitalOutputsWrite),
-    Handler(InputsOutputs::kSetAnalogOutput, &D::SetAnalogOutput),
-    Handler(InputsOutputs::kSetAnalogOutputVoltage, &D::SetAnalogOutputVoltage),
+    Handler<&D::SetAnalogOutput>(InputsOutputs::kSetAnalogOutput),
+    Handler<&D::SetAnalogOutputVoltage>(InputsOutputs::kSetAnalogOutputVoltage),
     Objects(InputsOutputs::kSetPositionMarkerParameter, kPositionMarkerParameterWrites, 1),
     Objects(InputsOutputs::kGetPositionMarkerParameter, kPositionMarkerParameterReads),
-    Handler(InputsOutputs::kActivatePositionMarker, &D::ActivatePositionMarker),
-    Handler(InputsOutputs::kDeactivatePositionMarker, &D::DeactivatePositionMarker),
+    Handler<&D::ActivatePositionMarker>(InputsOutputs::kActivatePositionMarker),
+    Handler<&D::DeactivatePositionMarker>(InputsOutputs::kDeactivatePositionMarker),
     Objects(InputsOutputs::kReadPositionMarkerCounter, kPositionMarkerCounterRead),
-    Handler(InputsOutputs::kReadPositionMarkerCapturedPosition, &D::ReadPositionMarkerCapturedPosition),
+    Handler<&D::ReadPositionMarkerCapturedPosition>(InputsOutputs::kReadPositionMarkerCapturedPosition),
     Objects(InputsOutputs::kResetPositionMarkerCounter, kResetPositionMarkerCounter),
     // Set 0x9 movement readings
     Objects(Motion::kGetMovementState, kMovementStateRead),
@@ -242,25 +241,25 @@ constexpr Row kRows[] = {
     Objects(OperationMode::kGetOperationMode, kOperationModeDisplayRead),
     Objects(OperationMode::kGetCurrentMust, kCurrentMustRead),
     Objects(OperationMode::kSetCurrentMust, kCurrentMustWrite),
-    Handler(OperationMode::kActivateAnalogCurrentSetpoint, &D::ActivateAnalogCurrentSetpoint),
-    Handler(OperationMode::kDeactivateAnalogCurrentSetpoint, &D::DeactivateAnalogCurrentSetpoint),
+    Handler<&D::ActivateAnalogCurrentSetpoint>(OperationMode::kActivateAnalogCurrentSetpoint),
+    Handler<&D::DeactivateAnalogCurrentSetpoint>(OperationMode::kDeactivateAnalogCurrentSetpoint),
     Objects(OperationMode::kEnableAnalogCurrentSetpoint, kEnableCurrentSetpoint),
     Objects(OperationMode::kDisableAnalogCurrentSetpoint, kDisableCurrentSetpoint),
     Objects(OperationMode::kGetCurrentMustEx, kCurrentMustExRead),
-    Handler(OperationMode::kSetCurrentMustEx, &D::SetCurrentMustEx, P::Node),
+    Handler<&D::SetCurrentMustEx>(OperationMode::kSetCurrentMustEx, P::Node),
     Objects(OperationMode::kGetVelocityMust, kVelocityMustRead),
     Objects(OperationMode::kSetVelocityMust, kVelocityMustWrite),
-    Handler(OperationMode::kActivateAnalogVelocitySetpoint, &D::ActivateAnalogVelocitySetpoint),
-    Handler(OperationMode::kDeactivateAnalogVelocitySetpoint, &D::DeactivateAnalogCurrentSetpoint),
+    Handler<&D::ActivateAnalogVelocitySetpoint>(OperationMode::kActivateAnalogVelocitySetpoint),
+    Handler<&D::DeactivateAnalogCurrentSetpoint>(OperationMode::kDeactivateAnalogVelocitySetpoint),
     Objects(OperationMode::kEnableAnalogVelocitySetpoint, kEnableVelocitySetpoint),
     Objects(OperationMode::kDisableAnalogVelocitySetpoint, kDisableVelocitySetpoint),
     Objects(OperationMode::kGetPositionMust, kPositionMustRead),
     Objects(OperationMode::kSetPositionMust, kPositionMustWrite),
-    Handler(OperationMode::kActivateAnalogPositionSetpoint, &D::ActivateAnalogPositionSetpoint),
-    Handler(OperationMode::kDeactivateAnalogPositionSetpoint, &D::DeactivateAnalogCurrentSetpoint),
+    Handler<&D::ActivateAnalogPositionSetpoint>(OperationMode::kActivateAnalogPositionSetpoint),
+    Handler<&D::DeactivateAnalogCurrentSetpoint>(OperationMode::kDeactivateAnalogPositionSetpoint),
     Objects(OperationMode::kEnableAnalogPositionSetpoint, kEnablePositionSetpoint),
     Objects(OperationMode::kDisableAnalogPositionSetpoint, kDisablePositionSetpoint),
-    Handler(OperationMode::kFindHome, &D::FindHome),
+    Handler<&D::FindHome>(OperationMode::kFindHome),
     Objects(OperationMode::kGetHomingParameter, kHomingParameterReads),
     Objects(OperationMode::kSetHomingParameter, kHomingParameterWrites),
     Objects(OperationMode::kStopHoming, kStopHoming),
@@ -269,7 +268,7 @@ constexpr Row kRows[] = {
     Objects(OperationMode::kGetPositionProfile, kPositionProfileReads),
     Objects(OperationMode::kGetTargetPosition, kTargetPositionRead),
     Objects(OperationMode::kHaltPositionMovement, kHalt),
-    Handler(OperationMode::kMoveToPosition, &D::MoveToPosition),
+    Handler<&D::MoveToPosition>(OperationMode::kMoveToPosition),
     Objects(OperationMode::kSetPositionProfile, kPositionProfileWrites),
     Objects(OperationMode::kEnablePositionWindow, kPositionWindowWrites),
     Objects(OperationMode::kDisablePositionWindow, kNoPositionWindow),
@@ -281,52 +280,41 @@ constexpr Row kRows[] = {
     Objects(OperationMode::kEnableVelocityWindow, kVelocityWindowWrites),
     Objects(OperationMode::kDisableVelocityWindow, kNoVelocityWindow),
     // Set 0xB Parameter
-    Handler(Parameter::kStore, &D::Store),
-    Handler(Parameter::kRestore, &D::Restore),
-    Handler(Parameter::kRestoreFactory, &D::RestoreFactory),
+    Handler<&D::Store>(Parameter::kStore),
+    Handler<&D::Restore>(Parameter::kRestore),
+    Handler<&D::RestoreFactory>(Parameter::kRestoreFactory),
     // Set 0xD Scanning
     Objects(Scanning::kReadVendorId, kVendorIdRead),
     Objects(Scanning::kReadDeviceType, kDeviceTypeRead),
-    Handler(Scanning::kReadDeviceName, &D::ReadDeviceName),
+    Handler<&D::ReadDeviceName>(Scanning::kReadDeviceName),
     Objects(Scanning::kReadProductCode, kProductCodeRead),
     Objects(Scanning::kReadRevisionNumber, kRevisionNumberRead),
     Objects(Scanning::kReadSerialNumber, kIdentitySerialNumberRead),
     Objects(Scanning::kReadNodeId, kNodeIdRead),
-    Handler(Scanning::kWriteNodeId, &D::WriteNodeId, P::Node),
-    Handler(Scanning::kReadTransferRate, &D::ReadTransferRate),
-    Handler(Scanning::kWriteTransferRate, &D::WriteTransferRate),
-    Handler(Scanning::kStore, &D::Store),
-    Handler(Scanning::kResetDevice, &D::ScanningResetDevice),
-    Handler(Scanning::kWaitForReboot, &D::WaitForReboot),
-    Handler(Scanning::kIsIdentifySupported, &D::IsIdentifySupported, P::None),
-    Handler(Scanning::kStartIdentify, &D::StartIdentify, P::None),
-    Handler(Scanning::kStopIdentify, &D::StopIdentify, P::None),
+    Handler<&D::WriteNodeId>(Scanning::kWriteNodeId, P::Node),
+    Handler<&D::ReadTransferRate>(Scanning::kReadTransferRate),
+    Handler<&D::WriteTransferRate>(Scanning::kWriteTransferRate),
+    Handler<&D::Store>(Scanning::kStore),
+    Handler<&D::ScanningResetDevice>(Scanning::kResetDevice),
+    Handler<&D::WaitForReboot>(Scanning::kWaitForReboot),
+    Handler<&D::IsIdentifySupported>(Scanning::kIsIdentifySupported, P::None),
+    Handler<&D::StartIdentify>(Scanning::kStartIdentify, P::None),
+    Handler<&D::StopIdentify>(Scanning::kStopIdentify, P::None),
     // Set 0xE StateMachine
-    Handler(StateMachine::kGetFaultState, &D::GetFaultState),
-    Handler(StateMachine::kClearFault, &D::ClearFault),
-    Handler(StateMachine::kGetDisableState, &D::GetDisableState),
-    Handler(StateMachine::kSetDisableState, &D::SetDisableState),
-    Handler(StateMachine::kGetEnableState, &D::GetEnableState),
-    Handler(StateMachine::kSetEnableState, &D::SetEnableState),
-    Handler(StateMachine::kGetQuickStopState, &D::GetQuickStopState),
-    Handler(StateMachine::kSetQuickStopState, &D::SetQuickStopState),
+    Handler<&D::GetFaultState>(StateMachine::kGetFaultState),
+    Handler<&D::ClearFault>(StateMachine::kClearFault),
+    Handler<&D::GetDisableState>(StateMachine::kGetDisableState),
+    Handler<&D::SetDisableState>(StateMachine::kSetDisableState),
+    Handler<&D::GetEnableState>(StateMachine::kGetEnableState),
+    Handler<&D::SetEnableState>(StateMachine::kSetEnableState),
+    Handler<&D::GetQuickStopState>(StateMachine::kGetQuickStopState),
+    Handler<&D::SetQuickStopState>(StateMachine::kSetQuickStopState),
     // Set 0xF Gateway
-    Handler(kUnnamedGatewaySetting, &D::GetGatewaySetting, P::None),
-    Handler(Gateway::kSetGatewaySetting, &D::SetGatewaySetting, P::None),
+    Handler<&D::GetGatewaySetting>(kUnnamedGatewaySetting, P::None),
+    Handler<&D::SetGatewaySetting>(Gateway::kSetGatewaySetting, P::None),
 };
 static_assert(IsKora2TableAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 158, "the Kora2 drive table serves 158 ids");
-
-
-uint64_t SignExtend(uint64_t value, uint32_t size)
-{
-    if (size == 0 || size >= sizeof(uint64_t))
-    {
-        return value;
-    }
-    const uint64_t signBit = uint64_t{1} << (8 * size - 1);
-    return (value ^ signBit) - signBit;
-}
 }
 
 CGatewayDriveToKora2::CGatewayDriveToKora2()
@@ -374,105 +362,3 @@ int CGatewayDriveToKora2::DispatchCommand(CCommandRoot* command, CDeviceCommandS
     return DispatchFrom(*this, std::span<const Row>(kRows), command, dcsManager, dcsHandle, transactionHandle);
 }
 
-int CGatewayDriveToKora2::Transfer(std::span<const SKora2Object> objects, int firstInput, CCommandRoot& command,
-                                   const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const auto readCount =
-        std::count_if(objects.begin(), objects.end(), [](const SKora2Object& object)
-                      { return object.access == EKora2Access::Read; });
-    std::vector<uint64_t> values(static_cast<size_t>(readCount), 0);
-    size_t read = 0;
-    int input = firstInput;
-    int ok = 1;
-    for (const SKora2Object& object : objects)
-    {
-        if (!ok)
-        {
-            break;
-        }
-        switch (object.access)
-        {
-        case EKora2Access::Read:
-        {
-            uint64_t value = 0;
-            ok = ReadValue(call.route, call.nodeId, object.index, object.subIndex, object.size, &value, &errorInfo);
-            if (!ok && object.optional)
-            {
-                errorInfo = CErrorInfo();
-                value = 0;
-                ok = 1;
-            }
-            value = object.sign ? SignExtend(value, object.size) : value;
-            values[read++] = object.bit >= 0 ? (value >> object.bit) & 1U : value;
-            break;
-        }
-        case EKora2Access::Write:
-        {
-            const uint64_t value = object.constant ? object.value : CTorvDriveHandlers::Input(command, input++);
-            ok = WriteValue(call.route, call.nodeId, object.index, object.subIndex, object.size, value, &errorInfo);
-            break;
-        }
-        case EKora2Access::SetBits:
-        case EKora2Access::ClearBits:
-            ok = ModifyBitsUInt16(call.route, call.nodeId, object.index, object.subIndex,
-                                  static_cast<uint16_t>(object.value), object.access == EKora2Access::SetBits,
-                                  &errorInfo);
-            break;
-        }
-    }
-    command.SetResult(ok, &errorInfo);
-    for (size_t position = 0; position < values.size(); ++position)
-    {
-        CTorvDriveHandlers::SetReturn(command, static_cast<int>(position), values[position]);
-    }
-    return ok;
-}
-
-void CGatewayDriveToKora2::ClearReturns(CCommandRoot& command)
-{
-    for (int index = 0; index < command.GetReturnParameterCount(); ++index)
-    {
-        const uint32_t length = command.GetReturnParameterLength(index);
-        if (length != 0 && length <= sizeof(uint64_t))
-        {
-            CTorvDriveHandlers::SetReturn(command, index, 0);
-        }
-    }
-}
-
-int CGatewayDriveToKora2::Finish(CCommandRoot& command, int ok, const CErrorInfo& errorInfo,
-                                 std::initializer_list<uint64_t> returns)
-{
-    command.SetResult(ok, &errorInfo);
-    int index = 0;
-    for (const uint64_t value : returns)
-    {
-        CTorvDriveHandlers::SetReturn(command, index++, value);
-    }
-    return ok;
-}
-
-int CGatewayDriveToKora2::ReleaseFunction(const SKora2Call& call, uint16_t index, uint8_t subIndex,
-                                          CErrorInfo* errorInfo)
-{
-    for (int function = kHighestFunction; function >= 0; --function)
-    {
-        if (WriteObjectUInt16(call.route, call.nodeId, index, subIndex, static_cast<uint16_t>(function), errorInfo))
-        {
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int CGatewayDriveToKora2::DeactivateFunction(CCommandRoot& command, const SKora2Call& call, uint16_t functionObject,
-                                             uint16_t maskObject, uint8_t maskSubIndex, uint16_t bit)
-{
-    CErrorInfo errorInfo;
-    const int ok =
-        ReleaseFunction(call, functionObject, static_cast<uint8_t>(CTorvDriveHandlers::Input(command, 0)),
-                        &errorInfo) &&
-        ModifyBitsUInt16(call.route, call.nodeId, maskObject, maskSubIndex, bit, false, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}

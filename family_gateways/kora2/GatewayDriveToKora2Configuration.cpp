@@ -8,51 +8,16 @@
 namespace
 {
 constexpr uint16_t kPositionSensor = 0x2210;
-constexpr uint8_t kSensorCounts = 1;
 constexpr uint8_t kSensorType = 2;
 constexpr uint8_t kPolarity = 4;
 constexpr uint16_t kSsiEncoder = 0x2211;
 constexpr uint8_t kSsiDataRate = 1;
 constexpr uint8_t kSsiDataBits = 2;
 constexpr uint8_t kSsiVariant = 4;
-constexpr uint16_t kPolarityIncEncoder = 0x1;
-constexpr uint16_t kPolarityHallSensor = 0x2;
 constexpr uint16_t kPolaritySsiEncoder = 0x4;
-constexpr uint64_t kCurrentLimit = 0x10000;
 
 using H = CTorvDriveHandlers;
 
-constexpr SKora2Object kDcMotorWrites[] = {Kora2Write(0x6410, 1, 2), Kora2Write(0x6410, 2, 2),
-                                           Kora2Write(0x6410, 5, 2)};
-constexpr SKora2Object kEcMotorWrites[] = {Kora2Write(0x6410, 1, 2), Kora2Write(0x6410, 2, 2),
-                                           Kora2Write(0x6410, 5, 2), Kora2Write(0x6410, 3, 1)};
-constexpr SKora2Object kIncEncoderWrites[] = {Kora2Write(kPositionSensor, kSensorCounts, 4)};
-}
-
-int CGatewayDriveToKora2::SetMotorParameterEx(CCommandRoot& command, const SKora2Call& call, bool polePairs)
-{
-    CErrorInfo errorInfo;
-    if (H::Input(command, 0) >= kCurrentLimit || H::Input(command, 1) >= kCurrentLimit)
-    {
-        SetGatewayError(kKora2ValueRangeError, &errorInfo);
-        return Finish(command, 0, errorInfo);
-    }
-    if (call.route.dcsManager == nullptr)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        return Finish(command, 0, errorInfo);
-    }
-    return polePairs ? Transfer(kEcMotorWrites, 0, command, call) : Transfer(kDcMotorWrites, 0, command, call);
-}
-
-int CGatewayDriveToKora2::SetDcMotorParameterEx(CCommandRoot& command, const SKora2Call& call)
-{
-    return SetMotorParameterEx(command, call, false);
-}
-
-int CGatewayDriveToKora2::SetEcMotorParameterEx(CCommandRoot& command, const SKora2Call& call)
-{
-    return SetMotorParameterEx(command, call, true);
 }
 
 int CGatewayDriveToKora2::SetSensorType(CCommandRoot& command, const SKora2Call& call)
@@ -66,32 +31,6 @@ int CGatewayDriveToKora2::SetSensorType(CCommandRoot& command, const SKora2Call&
         ok = WriteObjectUInt16(call.route, call.nodeId, kSsiEncoder, kSsiVariant, type == 5 ? 1 : 0, &errorInfo);
     }
     return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::SetPolarity(CCommandRoot& command, const SKora2Call& call,
-                                      std::span<const SKora2Object> writes, uint16_t bit, int polarityInput)
-{
-    CErrorInfo errorInfo;
-    int ok = 1;
-    int input = 0;
-    for (const SKora2Object& object : writes)
-    {
-        ok = ok && WriteValue(call.route, call.nodeId, object.index, object.subIndex, object.size,
-                              H::Input(command, input++), &errorInfo);
-    }
-    ok = ok && ModifyBitsUInt16(call.route, call.nodeId, kPositionSensor, kPolarity, bit,
-                                H::Input(command, polarityInput) != 0, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::SetIncEncoderParameter(CCommandRoot& command, const SKora2Call& call)
-{
-    return SetPolarity(command, call, kIncEncoderWrites, kPolarityIncEncoder, 1);
-}
-
-int CGatewayDriveToKora2::SetHallSensorParameter(CCommandRoot& command, const SKora2Call& call)
-{
-    return SetPolarity(command, call, {}, kPolarityHallSensor, 0);
 }
 
 int CGatewayDriveToKora2::SetSsiAbsEncoderParameter(CCommandRoot& command, const SKora2Call& call)

@@ -10,31 +10,14 @@ namespace
 {
 using H = CTorvDriveHandlers;
 
-constexpr uint16_t kDigitalInputFunction = 0x2070;
-constexpr uint16_t kDigitalInputRegisters = 0x2071;
-constexpr uint16_t kDigitalOutputRegisters = 0x2078;
-constexpr uint16_t kDigitalOutputFunction = 0x2079;
 constexpr uint16_t kAnalogInputFunction = 0x207B;
 constexpr uint16_t kAnalogInputValue = 0x207C;
 constexpr uint16_t kAnalogInputExecutionMask = 0x207D;
 constexpr uint16_t kAnalogOutputValue = 0x207E;
-constexpr uint16_t kPositionMarker = 0x2074;
-constexpr uint8_t kMask = 2;
-constexpr uint8_t kPolarity = 3;
-constexpr uint8_t kExecutionMask = 4;
-constexpr uint16_t kPositionMarkerFunction = 3;
-constexpr uint16_t kPositionMarkerBit = 1U << kPositionMarkerFunction;
-constexpr uint16_t kFunctionBits = 16;
 constexpr uint16_t kFirstGenericFunction = 8;
 constexpr uint16_t kLastGenericFunction = 15;
 
 // The registers changed by a configuration command, each by the next Boolean input.
-constexpr SKora2Object kDigitalInputRegisterList[] = {
-    Kora2Bits(kDigitalInputRegisters, kMask, 0, true), Kora2Bits(kDigitalInputRegisters, kPolarity, 0, true),
-    Kora2Bits(kDigitalInputRegisters, kExecutionMask, 0, true)};
-constexpr SKora2Object kDigitalOutputRegisterList[] = {Kora2Bits(kDigitalOutputRegisters, 1, 0, true),
-                                                       Kora2Bits(kDigitalOutputRegisters, 2, 0, true),
-                                                       Kora2Bits(kDigitalOutputRegisters, 3, 0, true)};
 constexpr SKora2Object kAnalogInputRegisterList[] = {Kora2Bits(kAnalogInputExecutionMask, 0, 0, true)};
 
 // Where the value of analog-input functions 0, 1 and 2 is read: 0x2301-0x2303 sub 4.
@@ -51,55 +34,9 @@ uint64_t SignExtend16(uint64_t value)
 }
 }
 
-int CGatewayDriveToKora2::ConfigureFunction(CCommandRoot& command, const SKora2Call& call,
-                                            uint16_t configurationObject, std::span<const SKora2Object> registers)
-{
-    const auto channel = static_cast<uint8_t>(H::Input(command, 0));
-    const auto function = static_cast<uint16_t>(H::Input(command, 1));
-    // A function number of 16 or more has no bit in the 16-bit registers.
-    const auto bit = static_cast<uint16_t>(function < kFunctionBits ? 1U << function : 0);
-    CErrorInfo errorInfo;
-    int ok = WriteObjectUInt16(call.route, call.nodeId, configurationObject, channel, function, &errorInfo);
-    int input = 2;
-    for (const SKora2Object& object : registers)
-    {
-        ok = ok && ModifyBitsUInt16(call.route, call.nodeId, object.index, object.subIndex, bit,
-                                    H::Input(command, input++) != 0, &errorInfo);
-    }
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::DigitalInputConfiguration(CCommandRoot& command, const SKora2Call& call)
-{
-    return ConfigureFunction(command, call, kDigitalInputFunction, kDigitalInputRegisterList);
-}
-
-int CGatewayDriveToKora2::DigitalOutputConfiguration(CCommandRoot& command, const SKora2Call& call)
-{
-    return ConfigureFunction(command, call, kDigitalOutputFunction, kDigitalOutputRegisterList);
-}
-
 int CGatewayDriveToKora2::AnalogInputConfiguration(CCommandRoot& command, const SKora2Call& call)
 {
     return ConfigureFunction(command, call, kAnalogInputFunction, kAnalogInputRegisterList);
-}
-
-int CGatewayDriveToKora2::GetAnalogInput(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    uint64_t value = 0;
-    const int ok = ReadValue(call.route, call.nodeId, kAnalogInputValue, static_cast<uint8_t>(H::Input(command, 0)),
-                             2, &value, &errorInfo);
-    return Finish(command, ok, errorInfo, {value});
-}
-
-int CGatewayDriveToKora2::GetAnalogInputVoltage(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    uint64_t value = 0;
-    const int ok = ReadValue(call.route, call.nodeId, kAnalogInputValue, static_cast<uint8_t>(H::Input(command, 0)),
-                             2, &value, &errorInfo);
-    return Finish(command, ok, errorInfo, {SignExtend16(value)});
 }
 
 int CGatewayDriveToKora2::GetAnalogInputState(CCommandRoot& command, const SKora2Call& call)
@@ -166,35 +103,3 @@ int CGatewayDriveToKora2::SetAnalogOutputVoltage(CCommandRoot& command, const SK
     return Finish(command, ok, errorInfo);
 }
 
-int CGatewayDriveToKora2::ActivatePositionMarker(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto input = static_cast<uint8_t>(H::Input(command, 0));
-    const bool polarity = H::Input(command, 1) != 0;
-    CErrorInfo errorInfo;
-    const int ok =
-        WriteObjectUInt16(call.route, call.nodeId, kDigitalInputFunction, input, kPositionMarkerFunction,
-                          &errorInfo) &&
-        ModifyBitsUInt16(call.route, call.nodeId, kDigitalInputRegisters, kMask, kPositionMarkerBit, true,
-                         &errorInfo) &&
-        ModifyBitsUInt16(call.route, call.nodeId, kDigitalInputRegisters, kPolarity, kPositionMarkerBit, polarity,
-                         &errorInfo) &&
-        ModifyBitsUInt16(call.route, call.nodeId, kDigitalInputRegisters, kExecutionMask, kPositionMarkerBit, true,
-                         &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::DeactivatePositionMarker(CCommandRoot& command, const SKora2Call& call)
-{
-    return DeactivateFunction(command, call, kDigitalInputFunction, kDigitalInputRegisters, kMask,
-                              kPositionMarkerBit);
-}
-
-int CGatewayDriveToKora2::ReadPositionMarkerCapturedPosition(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto counterIndex = static_cast<uint16_t>(H::Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(counterIndex == 0 ? 1 : counterIndex + 4);
-    CErrorInfo errorInfo;
-    uint64_t position = 0;
-    const int ok = ReadValue(call.route, call.nodeId, kPositionMarker, subIndex, 4, &position, &errorInfo);
-    return Finish(command, ok, errorInfo, {position});
-}

@@ -20,8 +20,6 @@ constexpr uint32_t kSignatureLoad = 0x64616F6C;
 constexpr uint32_t kRestoreTimeout = 5000;
 constexpr uint16_t kOwnNodeId = 0x2000;
 constexpr uint16_t kCanBitRate = 0x2001;
-constexpr uint16_t kSerialNumber = 0x2004;
-constexpr uint32_t kSerialNumberLength = 8;
 constexpr uint32_t kLssFrameLength = 8;
 
 using H = CTorvDriveHandlers;
@@ -41,30 +39,6 @@ std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index, uint32_t
     }
     return bytes;
 }
-}
-
-int CGatewayDriveToKora2::GetObject(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto index = static_cast<uint16_t>(H::Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(H::Input(command, 1));
-    const auto size = static_cast<uint32_t>(H::Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    int ok = 0;
-    try
-    {
-        buffer.assign(size, 0);
-        ok = ReadObject(call.route, call.nodeId, index, subIndex, buffer.data(), size, &bytesRead, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    H::SetReturn(command, 1, bytesRead);
-    return ok;
 }
 
 int CGatewayDriveToKora2::SetObject(CCommandRoot& command, const SKora2Call& call)
@@ -129,56 +103,6 @@ int CGatewayDriveToKora2::RestoreFactory(CCommandRoot& command, const SKora2Call
     return RestoreParameters(command, call, kRestoreFactory, false);
 }
 
-int CGatewayDriveToKora2::Store(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = StoreParameters(call.route, call.nodeId, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::RequestCANFrame(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto cobId = static_cast<uint16_t>(H::Input(command, 0));
-    const auto length = static_cast<uint16_t>(H::Input(command, 1));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> data(length, 0);
-    const int ok = DcsRequestCANFrame(call.route, cobId, length, data.data(), &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, data.data(), length);
-    return ok;
-}
-
-int CGatewayDriveToKora2::SendCANFrame(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto cobId = static_cast<uint16_t>(H::Input(command, 0));
-    const auto length = static_cast<uint16_t>(H::Input(command, 1));
-    const std::vector<uint8_t> data = InputBytes(command, 2, length);
-    CErrorInfo errorInfo;
-    const int ok = DcsSendCANFrame(call.route, cobId, length, data.data(), &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::ReadCANFrame(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto cobId = static_cast<uint16_t>(H::Input(command, 0));
-    const auto length = static_cast<uint16_t>(H::Input(command, 1));
-    const auto timeout = static_cast<uint32_t>(H::Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> data(length, 0);
-    const int ok = DcsReadCANFrame(call.route, cobId, length, data.data(), timeout, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, data.data(), length);
-    return ok;
-}
-
-int CGatewayDriveToKora2::SendNMTService(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = DcsSendNMTService(call.route, static_cast<uint16_t>(H::Input(command, 0)),
-                                     static_cast<uint16_t>(H::Input(command, 1)), &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
 int CGatewayDriveToKora2::SendLSSFrame(CCommandRoot& command, const SKora2Call& call)
 {
     const uint32_t length = std::min(command.GetParameterLength(0), kLssFrameLength);
@@ -201,26 +125,6 @@ int CGatewayDriveToKora2::ReadLSSFrame(CCommandRoot& command, const SKora2Call& 
     Finish(command, ok, errorInfo, {ok ? 0U : errorInfo.GetErrorCode()});
     command.SetReturnParameterData(1, frame.data(), kLssFrameLength);
     return ok;
-}
-
-int CGatewayDriveToKora2::GetSerialNumber(CCommandRoot& command, const SKora2Call& call)
-{
-    std::array<uint8_t, kSerialNumberLength> bytes{};
-    uint32_t bytesRead = 0;
-    CErrorInfo errorInfo;
-    int ok = ReadObject(call.route, call.nodeId, kSerialNumber, 0, bytes.data(), kSerialNumberLength, &bytesRead,
-                        &errorInfo);
-    if (ok && bytesRead != kSerialNumberLength)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        ok = 0;
-    }
-    uint64_t serialNumber = 0;
-    for (uint32_t position = 0; ok && position < kSerialNumberLength; ++position)
-    {
-        serialNumber |= static_cast<uint64_t>(bytes[position]) << (8 * position);
-    }
-    return Finish(command, ok, errorInfo, {serialNumber});
 }
 
 int CGatewayDriveToKora2::GetGatewaySetting(CCommandRoot& command, const SKora2Call& call)

@@ -17,7 +17,6 @@ using H = CTorvDriveHandlers;
 using CiA402Object::kControlword;
 using CiA402Object::kStatusword;
 
-constexpr uint16_t kCurrentMust = 0x2030;
 constexpr uint16_t kAnalogInputFunction = 0x207B;
 constexpr uint16_t kCurrentSetpoint = 0x2301;
 constexpr uint16_t kVelocitySetpoint = 0x2302;
@@ -31,10 +30,8 @@ constexpr uint16_t kPositionFunction = 2;
 constexpr unsigned int kScalingDecimals = 2;
 
 constexpr uint16_t kTargetPosition = 0x607A;
-constexpr uint16_t kHomingMethod = 0x6098;
 constexpr uint16_t kSetpointAcknowledge = 0x1000;
 constexpr uint16_t kEnableOperation = 0x000F;
-constexpr uint16_t kStartHoming = 0x001F;
 constexpr uint32_t kHandshakePollInterval = 1;
 
 // Bit 4 new set-point, bit 5 change set immediately, bit 6 relative.
@@ -60,24 +57,6 @@ bool ScalingToMantissa(float scaling, int16_t* mantissa, int8_t* exponent)
     *exponent = static_cast<int8_t>(-power);
     return true;
 }
-}
-
-int CGatewayDriveToKora2::SetCurrentMustEx(CCommandRoot& command, const SKora2Call& call)
-{
-    const auto value = static_cast<int32_t>(static_cast<uint32_t>(H::Input(command, 0)));
-    CErrorInfo errorInfo;
-    if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-    {
-        SetGatewayError(kKora2ValueRangeError, &errorInfo);
-        return Finish(command, 0, errorInfo);
-    }
-    if (call.route.dcsManager == nullptr)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        return Finish(command, 0, errorInfo);
-    }
-    const int ok = WriteObjectUInt16(call.route, call.nodeId, kCurrentMust, 0, static_cast<uint16_t>(value), &errorInfo);
-    return Finish(command, ok, errorInfo);
 }
 
 int CGatewayDriveToKora2::ActivateAnalogSetpoint(CCommandRoot& command, const SKora2Call& call, uint16_t function,
@@ -124,28 +103,6 @@ int CGatewayDriveToKora2::DeactivateAnalogCurrentSetpoint(CCommandRoot& command,
     CErrorInfo errorInfo;
     const int ok =
         ReleaseFunction(call, kAnalogInputFunction, static_cast<uint8_t>(H::Input(command, 0)), &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::FindHome(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    int ok = WriteValue(call.route, call.nodeId, kHomingMethod, 0, 1, H::Input(command, 0), &errorInfo) &&
-             WriteObjectUInt16(call.route, call.nodeId, kControlword, 0, kEnableOperation, &errorInfo);
-    uint32_t baudrate = 0;
-    uint32_t timeout = 0;
-    ok = ok && call.route.dcsManager->GetProtocolStackSettings(call.route.dcsHandle, &baudrate, &timeout, nullptr);
-    // The controlword's new-set-point bit must be seen clear before the rising edge that starts
-    // homing; the wait ends after the protocol-stack time-out at the latest.
-    const uint32_t start = CDvxClock::GetTickCount();
-    bool newSetpoint = true;
-    while (ok && newSetpoint && CDvxClock::TicksSince(start) < timeout)
-    {
-        uint64_t controlword = 0;
-        ok = ReadValue(call.route, call.nodeId, kControlword, 0, 2, &controlword, &errorInfo);
-        newSetpoint = (controlword & kSetpointAcknowledge) != 0;
-    }
-    ok = ok && WriteObjectUInt16(call.route, call.nodeId, kControlword, 0, kStartHoming, &errorInfo);
     return Finish(command, ok, errorInfo);
 }
 

@@ -12,12 +12,6 @@ namespace
 {
 using H = CTorvDriveHandlers;
 
-constexpr uint16_t kErrorHistory = 0x1003;
-constexpr uint16_t kDeviceName = 0x1008;
-constexpr uint32_t kDeviceNameLength = 256;
-constexpr uint32_t kExpeditedLength = 4;
-constexpr uint16_t kOwnNodeId = 0x2000;
-constexpr uint64_t kHighestNodeId = 0xFF;
 constexpr uint32_t kRevisionMask = 0xFFFF0000;
 constexpr uint32_t kLastRevisionWithoutIdentify = 0x210FFFFF;
 
@@ -63,59 +57,6 @@ int CGatewayDriveToKora2::WaitForReboot(CCommandRoot& command, const SKora2Call&
 {
     CErrorInfo errorInfo;
     const int ok = CGatewayKMXtoKoraFamily::WaitForReboot(call.route, call.nodeId, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::GetDeviceErrorCode(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    uint64_t code = 0;
-    const int ok = ReadValue(call.route, call.nodeId, kErrorHistory, static_cast<uint8_t>(H::Input(command, 0)), 4,
-                             &code, &errorInfo);
-    return Finish(command, ok, errorInfo, {code});
-}
-
-int CGatewayDriveToKora2::ReadDeviceName(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    // The name comes segmented first; a device that refuses that gets the expedited read.
-    std::array<char, kDeviceNameLength + 1> buffer{};
-    uint32_t bytesRead = 0;
-    int ok = ReadObject(call.route, call.nodeId, kDeviceName, 0, buffer.data(), kDeviceNameLength, &bytesRead,
-                        &errorInfo) &&
-             bytesRead <= kDeviceNameLength;
-    if (!ok)
-    {
-        buffer.fill(0);
-        ok = ReadObject(call.route, call.nodeId, kDeviceName, 0, buffer.data(), kExpeditedLength, &bytesRead,
-                        &errorInfo);
-    }
-    CStdStr name;
-    if (ok)
-    {
-        name.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, name.data(), static_cast<uint32_t>(name.size()));
-    return ok;
-}
-
-int CGatewayDriveToKora2::WriteNodeId(CCommandRoot& command, const SKora2Call& call)
-{
-    const uint64_t nodeId = H::Input(command, 0);
-    CErrorInfo errorInfo;
-    // A node id the 1-byte object cannot hold would be cut to another node.
-    if (nodeId > kHighestNodeId)
-    {
-        SetGatewayError(kKora2ValueRangeError, &errorInfo);
-        return Finish(command, 0, errorInfo);
-    }
-    if (call.route.dcsManager == nullptr)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        return Finish(command, 0, errorInfo);
-    }
-    const int ok = WriteValue(call.route, call.nodeId, kOwnNodeId, 0, 1, nodeId, &errorInfo);
     return Finish(command, ok, errorInfo);
 }
 

@@ -431,16 +431,18 @@ int CGatewayKMXtoKoraFamily::WriteObject(const SDcsRoute& route, uint8_t nodeId,
 int CGatewayKMXtoKoraFamily::WriteObjectUInt16(const SDcsRoute& route, uint8_t nodeId, uint16_t index,
                                                uint8_t subIndex, uint16_t value, CErrorInfo* errorInfo)
 {
-    if (route.dcsManager == nullptr)
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    return DcsWriteObject(route, nodeId, index, subIndex, &value, sizeof(value), errorInfo);
+    return WriteValue(route, nodeId, index, subIndex, sizeof(value), value, errorInfo);
+}
+
+int CGatewayKMXtoKoraFamily::WriteSignedObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index,
+                                               uint8_t subIndex, const void* data, uint32_t length,
+                                               uint32_t* bytesWritten, CErrorInfo* errorInfo)
+{
+    return WriteObject(route, nodeId, index, subIndex, data, length, bytesWritten, errorInfo);
 }
 
 int CGatewayKMXtoKoraFamily::WriteValue(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
-                                        uint32_t size, uint64_t value, CErrorInfo* errorInfo)
+                                        uint32_t size, uint64_t value, CErrorInfo* errorInfo, bool signedValue)
 {
     std::array<uint8_t, sizeof(uint64_t)> bytes{};
     const uint32_t length = std::min<uint32_t>(size, sizeof(value));
@@ -448,7 +450,16 @@ int CGatewayKMXtoKoraFamily::WriteValue(const SDcsRoute& route, uint8_t nodeId, 
     {
         bytes[position] = static_cast<uint8_t>(value >> (8 * position));
     }
-    return WriteObject(route, nodeId, index, subIndex, bytes.data(), length, nullptr, errorInfo);
+    uint32_t written = 0;
+    const int result =
+        signedValue ? WriteSignedObject(route, nodeId, index, subIndex, bytes.data(), length, &written, errorInfo)
+                    : WriteObject(route, nodeId, index, subIndex, bytes.data(), length, &written, errorInfo);
+    if (result != 0 && written != length)
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
+    return result;
 }
 
 int CGatewayKMXtoKoraFamily::ReadValue(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
@@ -456,7 +467,13 @@ int CGatewayKMXtoKoraFamily::ReadValue(const SDcsRoute& route, uint8_t nodeId, u
 {
     std::array<uint8_t, sizeof(uint64_t)> bytes{};
     const uint32_t length = std::min<uint32_t>(size, sizeof(uint64_t));
-    const int result = ReadObject(route, nodeId, index, subIndex, bytes.data(), length, nullptr, errorInfo);
+    uint32_t bytesRead = 0;
+    int result = ReadObject(route, nodeId, index, subIndex, bytes.data(), length, &bytesRead, errorInfo);
+    if (result != 0 && bytesRead != length)
+    {
+        SetGatewayError(ErrorCode::kInternal, errorInfo);
+        result = 0;
+    }
     uint64_t read = 0;
     for (uint32_t position = 0; result != 0 && position < length; ++position)
     {
@@ -579,9 +596,8 @@ int CGatewayKMXtoKoraFamily::StoreParameters(const SDcsRoute& route, uint8_t nod
     return WithStackTimeout(route, kStoreTimeout, errorInfo,
                             [&]
                             {
-                                const uint32_t signature = kSignatureSave;
-                                return DcsWriteObject(route, nodeId, kStoreParameters, 1, &signature,
-                                                      sizeof(signature), errorInfo);
+                                return WriteValue(route, nodeId, kStoreParameters, 1, sizeof(kSignatureSave),
+                                                  kSignatureSave, errorInfo);
                             });
 }
 
@@ -613,8 +629,8 @@ int CGatewayKMXtoKoraFamily::WaitForReboot(const SDcsRoute& route, uint8_t nodeI
         {
             *errorInfo = CErrorInfo();
         }
-        uint8_t errorRegister = 0;
-        if (DcsReadObject(route, nodeId, kErrorRegister, 0, &errorRegister, 1, errorInfo))
+        uint64_t errorRegister = 0;
+        if (ReadValue(route, nodeId, kErrorRegister, 0, 1, &errorRegister, errorInfo))
         {
             return 1;
         }
@@ -778,8 +794,8 @@ int CGatewayKMXtoKoraFamily::TestBitRateObjectWritable(const SDcsRoute& route, u
                                                        CErrorInfo* errorInfo)
 {
     *writable = false;
-    uint16_t code = 0;
-    if (!DcsReadObject(route, nodeId, kCanBitRate, 0, &code, sizeof(code), errorInfo))
+    uint64_t code = 0;
+    if (!ReadValue(route, nodeId, kCanBitRate, 0, 2, &code, errorInfo))
     {
         return 0;
     }
@@ -788,10 +804,9 @@ int CGatewayKMXtoKoraFamily::TestBitRateObjectWritable(const SDcsRoute& route, u
         *writable = true;
         return 1;
     }
-    const uint16_t probe = kCodeProbe;
-    *writable = DcsWriteObject(route, nodeId, kCanBitRate, 0, &probe, sizeof(probe), nullptr) != 0;
+    *writable = WriteValue(route, nodeId, kCanBitRate, 0, 2, kCodeProbe, nullptr) != 0;
     // A probe the device took must be undone, or the node runs at another rate after its next reset.
-    if (*writable && !DcsWriteObject(route, nodeId, kCanBitRate, 0, &code, sizeof(code), errorInfo))
+    if (*writable && !WriteValue(route, nodeId, kCanBitRate, 0, 2, code, errorInfo))
     {
         return 0;
     }

@@ -8,13 +8,19 @@
 // device's serial time-out and the transfer rates of its CAN and RS232 interfaces.
 #pragma once
 
+#include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
+#include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora2/Kora2CommandTable.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 
 class CCommandRoot;
 
@@ -70,21 +76,27 @@ public:
     // refused with 0x1000000D while the gateway's mode is not 0 and stopped (after a successful
     // abort) between segments. A full buffer ends the read without an abort. An empty segment
     // with more set, or a segment longer than the room left or than the data carried, fails with
-    // 0x51000001 after an abort.
-    int ReadObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, void* buffer,
+    // 0x51000001 after an abort. Every other transfer of the body goes through these two, which a
+    // family with a second way to the objects overrides.
+    virtual int ReadObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, void* buffer,
                    uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo);
     // Up to 4 bytes one expedited write; longer ones in segments of at most 59 bytes, none longer
     // than the device took of the one before. A device that takes 0 bytes or more than offered
     // fails the write with 0x51000001 after an abort.
-    int WriteObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, const void* data,
-                    uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo);
+    virtual int WriteObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
+                            const void* data, uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo);
+    // The write of a signed value: a way that fills odd lengths up to whole words fills with the
+    // sign; the segment way has no use for the mark.
+    virtual int WriteSignedObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
+                                  const void* data, uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo);
     int WriteObjectUInt16(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, uint16_t value,
                           CErrorInfo* errorInfo);
-    // The low size bytes (up to 8) of value in one transfer.
+    // The low size bytes (up to 8) of value in one transfer; a transfer that moves another count
+    // fails with 0x10000001.
     int WriteValue(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t size,
-                   uint64_t value, CErrorInfo* errorInfo);
-    // size bytes (up to 8) into value, zero-extended (0 when not read); fewer bytes than asked
-    // leave the rest 0.
+                   uint64_t value, CErrorInfo* errorInfo, bool signedValue = false);
+    // size bytes (up to 8) into value, zero-extended (0 when not read); a transfer that moves
+    // another count fails with 0x10000001.
     int ReadValue(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, uint32_t size,
                   uint64_t* value, CErrorInfo* errorInfo);
     // Reads the 2-byte word, sets (set true) or clears the bits of mask, writes it back; a failed
@@ -135,6 +147,92 @@ protected:
     CGatewayKMXtoKoraFamily(CommandFactory makeCommand, uint32_t idBase, uint32_t stateTimeout);
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
 
+    // --- The table machinery of the family's drive gateways (rows of Kora2CommandTable.h).
+    // Takes the gateway lock for the command's owner, runs the row of its id from the table and
+    // releases the lock; an id without a row answers 0 and leaves the command Idle.
+    template <class TGateway>
+    int DispatchFrom(TGateway& gateway, std::span<const SKora2Row<TGateway>> rows, CCommandRoot* command,
+                     CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle);
+    // Runs the row: its prelude, then its handler or its objects.
+    template <class TGateway>
+    int RunRow(TGateway& gateway, const SKora2Row<TGateway>& row, CCommandRoot& command, const SDcsRoute& route);
+    // The objects in order: reads to returns 0, 1, ..., writes from inputs firstInput, ...
+    int Transfer(std::span<const SKora2Object> objects, int firstInput, CCommandRoot& command,
+                 const SKora2Call& call);
+    // Every return of a fixed width set to 0.
+    static void ClearReturns(CCommandRoot& command);
+    // Writes 15, then 14 down to 0, to (index, subIndex) until the device takes one; the error of
+    // the last write when it takes none.
+    int ReleaseFunction(const SKora2Call& call, uint16_t index, uint8_t subIndex, CErrorInfo* errorInfo);
+    // Frees the channel of input 0 (ReleaseFunction on its sub of functionObject), then clears the
+    // bit in the mask word; the result is set.
+    int DeactivateFunction(CCommandRoot& command, const SKora2Call& call, uint16_t functionObject,
+                           uint16_t maskObject, uint8_t maskSubIndex, uint16_t bit);
+    // The result, then the returns in order from index 0.
+    static int Finish(CCommandRoot& command, int ok, const CErrorInfo& errorInfo,
+                      std::initializer_list<uint64_t> returns = {});
+    // The statusword tests of the state handlers (bit 5 cleared in the states where it carries
+    // no meaning).
+    static bool IsFaultState(uint16_t statusword);
+    static bool IsDisabledState(uint16_t statusword);
+    static bool IsEnabledState(uint16_t statusword);
+    static bool IsQuickStoppedState(uint16_t statusword);
+    // The configuration object's channel (input 0) takes the function (input 1), then each
+    // function-bit register the bit of that function by the next Boolean input (from input 2).
+    int ConfigureFunction(CCommandRoot& command, const SKora2Call& call, uint16_t configurationObject,
+                          std::span<const SKora2Object> registers);
+    // The motor data of the Ex commands after the check that both currents fit 16 bits
+    // (0x06090030 before any write).
+    int SetMotorParameterEx(CCommandRoot& command, const SKora2Call& call, bool polePairs);
+    // The other writes of a position-sensor command, then its polarity bit in 0x2210 sub 4.
+    int SetPolarity(CCommandRoot& command, const SKora2Call& call, std::span<const SKora2Object> writes,
+                    uint16_t bit, int polarityInput);
+    // The state-code predicate of a Get...State handler on the statusword.
+    int AnswerState(CCommandRoot& command, const SKora2Call& call, bool (*predicate)(uint16_t statusword));
+
+public:
+    // --- Handlers both families' drive tables run alike.
+    int GetObject(CCommandRoot& command, const SKora2Call& call);
+    int Store(CCommandRoot& command, const SKora2Call& call);
+    int RequestCANFrame(CCommandRoot& command, const SKora2Call& call);
+    int SendCANFrame(CCommandRoot& command, const SKora2Call& call);
+    int ReadCANFrame(CCommandRoot& command, const SKora2Call& call);
+    int SendNMTService(CCommandRoot& command, const SKora2Call& call);
+    int GetSerialNumber(CCommandRoot& command, const SKora2Call& call);
+    int GetFaultState(CCommandRoot& command, const SKora2Call& call);
+    int GetDisableState(CCommandRoot& command, const SKora2Call& call);
+    int GetEnableState(CCommandRoot& command, const SKora2Call& call);
+    int GetQuickStopState(CCommandRoot& command, const SKora2Call& call);
+    int SetEnableState(CCommandRoot& command, const SKora2Call& call);
+    int SetQuickStopState(CCommandRoot& command, const SKora2Call& call);
+    int GetDeviceErrorCode(CCommandRoot& command, const SKora2Call& call);
+    int ReadDeviceName(CCommandRoot& command, const SKora2Call& call);
+    int SetDcMotorParameterEx(CCommandRoot& command, const SKora2Call& call);
+    int SetEcMotorParameterEx(CCommandRoot& command, const SKora2Call& call);
+    int SetIncEncoderParameter(CCommandRoot& command, const SKora2Call& call);
+    int SetHallSensorParameter(CCommandRoot& command, const SKora2Call& call);
+    int DigitalInputConfiguration(CCommandRoot& command, const SKora2Call& call);
+    int DigitalOutputConfiguration(CCommandRoot& command, const SKora2Call& call);
+    int GetAnalogInput(CCommandRoot& command, const SKora2Call& call);
+    int GetAnalogInputVoltage(CCommandRoot& command, const SKora2Call& call);
+    int ActivatePositionMarker(CCommandRoot& command, const SKora2Call& call);
+    // Function 15, then 14 down to 0, to the input's channel until the device takes one; then bit
+    // 3 cleared in the input mask.
+    int DeactivatePositionMarker(CCommandRoot& command, const SKora2Call& call);
+    int ReadPositionMarkerCapturedPosition(CCommandRoot& command, const SKora2Call& call);
+    // A value outside -32768..32767 is refused with 0x06090030 before any write.
+    int SetCurrentMustEx(CCommandRoot& command, const SKora2Call& call);
+    // Homing method, enable operation, the wait (at most the protocol-stack time-out) until the
+    // controlword's bit 4 reads clear, then the homing start.
+    int FindHome(CCommandRoot& command, const SKora2Call& call);
+    // The trigger type's bit (1, 2, 4 or 8; none for another type) added to 0x2011.
+    int EnableTrigger(CCommandRoot& command, const SKora2Call& call);
+    // The data buffer 0x201B (as many bytes as asked, zeros beyond what came), then the vector
+    // start offset, the maximum and the recorded samples.
+    int ReadDataBuffer(CCommandRoot& command, const SKora2Call& call);
+    // A node id above 0xFF is refused with 0x06090030 (the 1-byte object would cut it).
+    int WriteNodeId(CCommandRoot& command, const SKora2Call& call);
+
 private:
     int ReadObjectSegmented(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, void* buffer,
                             uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo);
@@ -167,3 +265,53 @@ private:
     std::unique_ptr<CCommand_DCS> m_sendLssFrame;
     std::unique_ptr<CCommand_DCS> m_readLssFrame;
 };
+
+template <class TGateway>
+int CGatewayKMXtoKoraFamily::RunRow(TGateway& gateway, const SKora2Row<TGateway>& row, CCommandRoot& command,
+                                 const SDcsRoute& route)
+{
+    SKora2Call call{route, 0};
+    if (row.prelude != EKora2Prelude::None)
+    {
+        CErrorInfo errorInfo;
+        bool ok = true;
+        if (row.prelude == EKora2Prelude::NodeAndManager && route.dcsManager == nullptr)
+        {
+            SetGatewayError(ErrorCode::kInternal, &errorInfo);
+            ok = false;
+        }
+        if (ok)
+        {
+            ok = ::GetNodeId(this, &command, route.dcsManager, route.dcsHandle, call.nodeId, &errorInfo);
+        }
+        if (!ok)
+        {
+            command.SetResult(0, &errorInfo);
+            ClearReturns(command);
+            return 0;
+        }
+    }
+    if (row.handler != nullptr)
+    {
+        return row.handler(gateway, command, call);
+    }
+    return Transfer(row.objects, row.firstInput, command, call);
+}
+
+template <class TGateway>
+int CGatewayKMXtoKoraFamily::DispatchFrom(TGateway& gateway, std::span<const SKora2Row<TGateway>> rows,
+                                       CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                       uintptr_t transactionHandle)
+{
+    if (command == nullptr || !Lock(command))
+    {
+        return 0;
+    }
+    int result = 0;
+    if (const SKora2Row<TGateway>* row = FindKora2Row(rows, command->GetCommandId()))
+    {
+        result = RunRow(gateway, *row, *command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
+    }
+    Unlock(command);
+    return result;
+}

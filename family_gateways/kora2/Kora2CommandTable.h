@@ -54,7 +54,8 @@ struct SKora2Call
 template <class TGateway>
 struct SKora2Row
 {
-    using Handler = int (TGateway::*)(CCommandRoot& command, const SKora2Call& call);
+    // Runs a member handler of the gateway or of one of its bases (see Kora2Handler).
+    using Handler = int (*)(TGateway& gateway, CCommandRoot& command, const SKora2Call& call);
 
     uint32_t commandId = 0;
     Handler handler = nullptr;
@@ -63,6 +64,13 @@ struct SKora2Row
     // The input the first written object takes.
     uint8_t firstInput = 0;
 };
+
+// The row handler that runs the member handler Method (of the gateway or of a base) on the gateway.
+template <class TGateway, auto Method>
+int Kora2Handler(TGateway& gateway, CCommandRoot& command, const SKora2Call& call)
+{
+    return (gateway.*Method)(command, call);
+}
 
 // Object-row builders of the tables.
 constexpr SKora2Object Kora2Read(uint16_t index, uint8_t subIndex, uint8_t size)

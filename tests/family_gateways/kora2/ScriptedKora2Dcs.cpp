@@ -14,7 +14,15 @@ constexpr uint32_t kLengthMismatch = 0x06070010;
 constexpr uint8_t kMoreBit = 0x80;
 constexpr uint8_t kToggleBit = 0x40;
 constexpr uint8_t kLengthMask = 0x3F;
+constexpr uint32_t kFunctionNotSupported = 0x10000010;
 
+// The id a command has in the Kora2 family (the Kora family's ids are the same low words), or
+// the id itself for the serial object transfer of the Kora family.
+uint32_t FamilyId(uint32_t commandId)
+{
+    const uint32_t low = commandId & 0xFFFF;
+    return (commandId >> 16) == 0 && low >= 0x0A && low <= 0x0D ? low : 0x20000 | low;
+}
 }
 
 CScriptedKora2Dcs::CScriptedKora2Dcs() : CDeviceCommandSetManager(kInstanceKey)
@@ -67,9 +75,13 @@ std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::CallsOf(uint32_t comman
 std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora2Dcs::Writes() const
 {
     std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : CallsOf(kWriteObject))
+    for (const SCall& call : Calls())
     {
-        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
+        const uint32_t id = FamilyId(call.commandId);
+        if (id == kWriteObject || id == kWriteODObject)
+        {
+            writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
+        }
     }
     return writes;
 }
@@ -158,8 +170,32 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     }
     SCall call;
     call.commandId = command->GetCommandId();
-    switch (call.commandId)
+    switch (FamilyId(call.commandId))
     {
+    case kReadODObject:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.index = Input<uint16_t>(*command, 1);
+        call.subIndex = Input<uint8_t>(*command, 2);
+        call.size = Input<uint16_t>(*command, 3);
+        break;
+    case kReadODObjectNextSegment:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.size = Input<uint16_t>(*command, 1);
+        break;
+    case kWriteODObject:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.index = Input<uint16_t>(*command, 1);
+        call.subIndex = Input<uint8_t>(*command, 2);
+        call.size = Input<uint16_t>(*command, 3);
+        call.data = InputBytes(*command, 5);
+        call.value = Input<uint32_t>(*command, 6);
+        break;
+    case kWriteODObjectNextSegment:
+        call.nodeId = Input<uint16_t>(*command, 0);
+        call.size = Input<uint16_t>(*command, 1);
+        call.data = InputBytes(*command, 2);
+        call.value = Input<uint32_t>(*command, 3);
+        break;
     case kReadObject:
     case kInitiateSegmentedRead:
     case kInitiateSegmentedWrite:
@@ -213,8 +249,22 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
 
 bool CScriptedKora2Dcs::Dispatch(CCommandRoot& command, const SCall& call)
 {
-    switch (call.commandId)
+    const uint32_t id = FamilyId(call.commandId);
+    if (id == kReadObject || id == kWriteObject || id == kInitiateSegmentedRead || id == kInitiateSegmentedWrite)
     {
+        if (const uint32_t error = WayError(call, false); error != 0)
+        {
+            return Answer(command, false, error);
+        }
+    }
+    switch (id)
+    {
+    case kReadODObject:
+    case kReadODObjectNextSegment:
+        return ReadODObject(command, call, id == kReadODObject);
+    case kWriteODObject:
+    case kWriteODObjectNextSegment:
+        return WriteODObject(command, call, id == kWriteODObject);
     case kReadObject:
         return ReadObject(command, call);
     case kWriteObject:
@@ -364,6 +414,102 @@ bool CScriptedKora2Dcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
             return Answer(command, false, kLengthMismatch);
         }
         m_objects[m_transferKey].value = m_transferData;
+    }
+    return Answer(command, true, 0);
+}
+
+uint32_t CScriptedKora2Dcs::WayError(const SCall& call, bool objectWay) const
+{
+    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    if (found == m_objects.end())
+    {
+        return 0;
+    }
+    return objectWay ? found->second.objectWayError : found->second.segmentWayError;
+}
+
+bool CScriptedKora2Dcs::ReadODObject(CCommandRoot& command, const SCall& call, bool first)
+{
+    if (m_stackName == "CANopen")
+    {
+        return Answer(command, false, kFunctionNotSupported);
+    }
+    if (first)
+    {
+        const auto found = m_objects.find(Key(call.index, call.subIndex));
+        if (found == m_objects.end() || found->second.readError != 0 || found->second.objectWayError != 0)
+        {
+            return Answer(command, false,
+                          found == m_objects.end()            ? kNoObject
+                          : found->second.objectWayError != 0 ? found->second.objectWayError
+                                                              : found->second.readError);
+        }
+        m_transferData = found->second.value;
+        m_transferSize = static_cast<uint32_t>(m_transferData.size());
+        m_transferPosition = 0;
+        m_transferOpen = true;
+    }
+    if (!m_transferOpen)
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    const uint32_t count = std::min({m_objectSegmentSize, call.size, m_transferSize - m_transferPosition});
+    const uint8_t* data = m_transferData.data() + m_transferPosition;
+    m_transferPosition += count;
+    const bool more = m_transferPosition < m_transferSize;
+    uint32_t claimed = count;
+    if (!m_objectCounts.empty())
+    {
+        claimed = m_objectCounts.front();
+        m_objectCounts.pop_front();
+    }
+    Return(command, 1, static_cast<uint16_t>(more ? 1 : 0));
+    Return(command, 2, static_cast<uint16_t>(claimed));
+    ReturnBytes(command, 3, data, count);
+    m_transferOpen = more;
+    return Answer(command, true, 0);
+}
+
+bool CScriptedKora2Dcs::WriteODObject(CCommandRoot& command, const SCall& call, bool first)
+{
+    if (m_stackName == "CANopen")
+    {
+        return Answer(command, false, kFunctionNotSupported);
+    }
+    if (first)
+    {
+        const auto found = m_objects.find(Key(call.index, call.subIndex));
+        if (found == m_objects.end() || found->second.writeError != 0 || found->second.objectWayError != 0)
+        {
+            return Answer(command, false,
+                          found == m_objects.end()            ? kNoObject
+                          : found->second.objectWayError != 0 ? found->second.objectWayError
+                                                              : found->second.writeError);
+        }
+        m_transferKey = Key(call.index, call.subIndex);
+        m_transferSize = call.size;
+        m_transferData.clear();
+        m_transferOpen = true;
+    }
+    if (!m_transferOpen)
+    {
+        return Answer(command, false, kNoTransfer);
+    }
+    const uint32_t taken = std::min<uint32_t>(m_objectSegmentSize, static_cast<uint32_t>(call.data.size()));
+    m_transferData.insert(m_transferData.end(), call.data.begin(), call.data.begin() + taken);
+    const bool more = m_transferData.size() < m_transferSize;
+    uint32_t claimed = taken;
+    if (!m_objectCounts.empty())
+    {
+        claimed = m_objectCounts.front();
+        m_objectCounts.pop_front();
+    }
+    Return(command, 1, static_cast<uint16_t>(more ? 1 : 0));
+    Return(command, 2, static_cast<uint16_t>(claimed));
+    if (!more)
+    {
+        m_transferOpen = false;
+        Store(static_cast<uint16_t>(m_transferKey >> 8), static_cast<uint8_t>(m_transferKey & 0xFF), m_transferData);
     }
     return Answer(command, true, 0);
 }

@@ -1,5 +1,6 @@
-// A device command set layer for the Kora2 gateway tests: it answers the pre-built Kora2 DCS
-// commands from an object dictionary in memory, keeps a journal of every command it runs, and lets
+// A device command set layer for the Kora2 and Kora gateway tests: it answers the pre-built DCS
+// commands of either family (by the low word of their id; the Kora family also has the serial
+// object transfer 0x0A-0x0D) from an object dictionary in memory, keeps a journal of every command it runs, and lets
 // a test script what a device shows: segment answers and accepted counts, refused writes, a
 // statusword that follows the controlword, LSS answers, and time passing per exchange.
 #pragma once
@@ -30,6 +31,10 @@ public:
     static constexpr uint32_t kSendCanFrame = 0x20020;
     static constexpr uint32_t kSendLssFrame = 0x20030;
     static constexpr uint32_t kReadLssFrame = 0x20031;
+    static constexpr uint32_t kReadODObject = 0x0000A;
+    static constexpr uint32_t kReadODObjectNextSegment = 0x0000B;
+    static constexpr uint32_t kWriteODObject = 0x0000C;
+    static constexpr uint32_t kWriteODObjectNextSegment = 0x0000D;
     static constexpr uint32_t kNoObject = 0x06020000;
     static constexpr uint32_t kNoAnswer = 0x05040000;
 
@@ -40,6 +45,9 @@ public:
         uint32_t writeError = 0;
         // Values a write refuses with writeError (none listed: every value when writeError is set).
         std::vector<uint32_t> refusedValues;
+        // Errors of one way to the object only: the segment commands, or the serial object ones.
+        uint32_t segmentWayError = 0;
+        uint32_t objectWayError = 0;
     };
 
     // One command as it ran: the object it names, its node, control byte and data (for NMT the
@@ -97,7 +105,8 @@ public:
 
     std::vector<SCall> Calls() const;
     std::vector<SCall> CallsOf(uint32_t commandId) const;
-    // The expedited writes in order: (index << 8 | subindex, value little-endian).
+    // The expedited writes (and first serial object writes) in order: (index << 8 | subindex,
+    // value little-endian).
     std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
     void ClearCalls();
 
@@ -107,6 +116,10 @@ public:
     // Bytes the next segmented writes take, one per segment (none left: all offered).
     std::deque<uint32_t> m_segmentAcceptCounts;
     uint32_t m_readSegmentSize = 59;
+    // The most bytes one serial object exchange moves, and the counts the next serial object
+    // answers claim instead (none left: what was moved), one per answer.
+    uint32_t m_objectSegmentSize = 64;
+    std::deque<uint32_t> m_objectCounts;
     // Frames ReadLSSFrame answers in turn (none left: no answer).
     std::deque<std::vector<uint8_t>> m_lssAnswers;
     // The manual clock moves this far on every command (0: not at all).
@@ -126,6 +139,10 @@ private:
     bool WriteObject(CCommandRoot& command, const SCall& call);
     bool SegmentedRead(CCommandRoot& command, const SCall& call);
     bool SegmentedWrite(CCommandRoot& command, const SCall& call);
+    bool ReadODObject(CCommandRoot& command, const SCall& call, bool first);
+    bool WriteODObject(CCommandRoot& command, const SCall& call, bool first);
+    // The error of the way for the object (0 when the way serves it).
+    uint32_t WayError(const SCall& call, bool objectWay) const;
     void Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
 
     mutable std::recursive_mutex m_mutex;

@@ -10,6 +10,7 @@
 #include "family_gateways/brel/GatewayControllerToPrax2.h"
 #include "family_gateways/brel/GatewayDrive2ToPrax2.h"
 #include "family_gateways/brel/GatewayDrive3ToPrax2.h"
+#include "family_gateways/kora/GatewayDrive2ToKora.h"
 #include "family_gateways/kora2/GatewayDrive2ToKora2.h"
 #include "family_gateways/kora4/GatewayDrive2ToKora4.h"
 #include "family_gateways/kora4/GatewayDrive2ToQuel.h"
@@ -35,7 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <utility>
 #include <typeinfo>
@@ -197,6 +197,8 @@ TEST(VirtualDeviceKinds, CreateGatewayMakesTheFamilyGatewayOfTheRowWithTheKindsS
         {"DRIVE 2", "TORV", typeid(CGatewayDrive2ToTorv), false},
         {"DRIVE 2", "VINTO", typeid(CGatewayDrive2ToVinto), false},
         {"DRIVE 2", "KORA2", typeid(CGatewayDrive2ToKora2), false},
+        {"DRIVE", "kora", typeid(CGatewayDriveToKora), false},
+        {"DRIVE 2", "KORA", typeid(CGatewayDrive2ToKora), false},
         {"DRIVE 3", "TORV", typeid(CGatewayDrive3ToTorv), true},
         {"DRIVE 3", "VINTO", typeid(CGatewayDrive3ToVinto), true},
         {"CONTROLLER", "TORV", typeid(CGatewayControllerToTorv), false},
@@ -258,18 +260,12 @@ TEST(VirtualDeviceKinds, AGatewayTheLibraryLacksFailsTheCreationAndLeavesNoGatew
         EXPECT_FALSE(virtualDevice->CreateGateway("NOT A DEVICE")) << kind.name;
         EXPECT_EQ(virtualDevice->GetGateway(), nullptr);
     }
-    std::unique_ptr<CVirtualDeviceBase> drive = Make("DRIVE");
-    EXPECT_FALSE(drive->CreateGateway("KORA"));
-    EXPECT_EQ(drive->GetGateway(), nullptr);
 }
 
-// Every device a kind lists makes its gateway, except exactly the rows of the families whose
-// gateways the library does not have: a row left empty or pointing at the wrong kind shows here.
-TEST(VirtualDeviceKinds, EveryListedDeviceMakesAGatewayButTheFamiliesTheLibraryLacks)
+// Every device a kind lists makes its gateway: a row left empty or pointing at the wrong kind
+// shows here.
+TEST(VirtualDeviceKinds, EveryListedDeviceMakesAGateway)
 {
-    const std::set<std::pair<std::string, std::string>> lacking = {
-        {"DRIVE", "KORA"},      {"DRIVE 2", "KORA"},
-    };
     for (const SKindCase& kind : kKinds)
     {
         for (const std::string& device : kind.devices)
@@ -277,9 +273,8 @@ TEST(VirtualDeviceKinds, EveryListedDeviceMakesAGatewayButTheFamiliesTheLibraryL
             SCOPED_TRACE(std::string(kind.name) + " " + device);
             std::unique_ptr<CVirtualDeviceBase> virtualDevice = Make(kind.name);
             ASSERT_NE(virtualDevice, nullptr);
-            const bool expected = !lacking.contains({kind.name, device});
-            EXPECT_EQ(virtualDevice->CreateGateway(device), expected);
-            EXPECT_EQ(virtualDevice->GetGateway() != nullptr, expected);
+            EXPECT_TRUE(virtualDevice->CreateGateway(device));
+            EXPECT_NE(virtualDevice->GetGateway(), nullptr);
         }
     }
 }
