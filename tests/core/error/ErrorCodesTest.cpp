@@ -44,7 +44,8 @@ bool HasLibraryText(uint32_t code)
 {
     CStdStr text;
     return GetLibraryErrorText(code, &text) || GetInterfaceErrorText(code, &text) ||
-           GetProtocolErrorText(code, &text) || GetDeviceLevelErrorText(code, &text) || GetSdoAbortText(code, &text);
+           GetProtocolErrorText(code, &text) || GetDeviceLevelErrorText(code, &text) ||
+           GetDeviceCommunicationErrorText(code, &text);
 }
 }
 
