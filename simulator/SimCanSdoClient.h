@@ -18,8 +18,9 @@
 class CSimCanSdoClient
 {
 public:
-    // Below the host's usual answer time-out, so that the host gets the node's silence as a code.
-    static constexpr int kAnswerMilliseconds = 200;
+    // Below the host's usual answer time-out (500 ms on RS232), so that the host gets the node's
+    // silence as a code; long enough for a node process on a loaded machine.
+    static constexpr int kAnswerMilliseconds = 350;
     // The longest wait for a frame the device is asked to read, below the host's answer time-out.
     static constexpr uint32_t kLongestReadMilliseconds = 500;
 

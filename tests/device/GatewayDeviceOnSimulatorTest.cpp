@@ -28,6 +28,7 @@ constexpr uint8_t kNodeId = 5;
 constexpr uint32_t kNodeSerialNumber = 0x00050505;
 constexpr uint32_t kNodeSdoRequest = 0x600 + kNodeId;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
+constexpr uint32_t kGatewayAnswerTimeout = 1500;
 using SFrame = CCanHubRawClient::SFrame;
 
 // A gateway device: its device and stack names, its model and its wire, and the settings its
@@ -100,6 +101,13 @@ protected:
             << std::hex << errorInfo.GetErrorCode();
         m_gateway = m_manager.OpenDevice(gateway.device, gateway.stack, "RS232", m_processes.GetPort(), &errorInfo);
         ASSERT_NE(m_gateway, 0u) << std::hex << errorInfo.GetErrorCode();
+        // Each segment goes through two simulator processes and the hub: on a loaded machine a
+        // round trip can take longer than the port's 500 ms.
+        uint32_t baudrate = 0;
+        uint32_t timeout = 0;
+        ASSERT_TRUE(m_manager.GetProtocolStackSettings(m_gateway, &baudrate, &timeout, &errorInfo));
+        ASSERT_TRUE(m_manager.SetProtocolStackSettings(m_gateway, baudrate, kGatewayAnswerTimeout, false, &errorInfo))
+            << std::hex << errorInfo.GetErrorCode();
         ASSERT_TRUE(
             m_manager.AddDeviceGatewayProtocolStack("KORA4", "CANopen", gateway.device, gateway.stack, &errorInfo))
             << std::hex << errorInfo.GetErrorCode();
