@@ -4,6 +4,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora2/KoraDriveObjects.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include <iterator>
@@ -18,87 +19,18 @@ constexpr uint32_t kUnnamedGatewaySetting = 0xF0001;
 
 using D = CGatewayDriveToKora2;
 using Row = D::Row;
-using CiA402Object::kControlword;
-using CiA402Object::kStatusword;
+using namespace KoraDriveObjects;
 
-constexpr auto R = Kora2Read;
-constexpr auto S = Kora2SignedRead;
-constexpr auto W = Kora2Write;
-constexpr auto C = Kora2Constant;
-
-// The objects of the commands the table answers without a handler of their own; a list serves
-// every command that moves the same objects, in either direction.
-
-// Configuration: regulator gains and feed-forward, limits, motor and position sensor.
-constexpr SKora2Object kPositionGainReads[] = {R(0x60FB, 1, 2), R(0x60FB, 2, 2), R(0x60FB, 3, 2)};
-constexpr SKora2Object kPositionGainWrites[] = {W(0x60FB, 1, 2), W(0x60FB, 2, 2), W(0x60FB, 3, 2)};
-constexpr SKora2Object kPositionFeedForwardReads[] = {R(0x60FB, 4, 2), R(0x60FB, 5, 2)};
-constexpr SKora2Object kPositionFeedForwardWrites[] = {W(0x60FB, 4, 2), W(0x60FB, 5, 2)};
-constexpr SKora2Object kVelocityGainReads[] = {R(0x60F9, 1, 2), R(0x60F9, 2, 2)};
-constexpr SKora2Object kVelocityGainWrites[] = {W(0x60F9, 1, 2), W(0x60F9, 2, 2)};
+// The objects of the commands the table answers without a handler of their own, beside the
+// lists it shares with Kora: those of Kora2 alone.
 constexpr SKora2Object kVelocityFeedForwardReads[] = {R(0x60F9, 4, 2), R(0x60F9, 5, 2)};
 constexpr SKora2Object kVelocityFeedForwardWrites[] = {W(0x60F9, 4, 2), W(0x60F9, 5, 2)};
-constexpr SKora2Object kCurrentGainReads[] = {R(0x60F6, 1, 2), R(0x60F6, 2, 2)};
-constexpr SKora2Object kCurrentGainWrites[] = {W(0x60F6, 1, 2), W(0x60F6, 2, 2)};
-constexpr SKora2Object kMaxFollowingErrorRead[] = {R(0x6065, 0, 4)};
-constexpr SKora2Object kMaxFollowingErrorWrite[] = {W(0x6065, 0, 4)};
-constexpr SKora2Object kMaxProfileVelocityRead[] = {R(0x607F, 0, 4)};
-constexpr SKora2Object kMaxProfileVelocityWrite[] = {W(0x607F, 0, 4)};
 constexpr SKora2Object kMaxAccelerationRead[] = {R(0x60C5, 0, 4)};
 constexpr SKora2Object kMaxAccelerationWrite[] = {W(0x60C5, 0, 4)};
-constexpr SKora2Object kMotorReads[] = {R(0x6402, 0, 2), R(0x6410, 1, 2), R(0x6410, 2, 2), R(0x6410, 3, 1),
-                                        R(0x6410, 5, 2)};
-constexpr SKora2Object kMotorWrites[] = {W(0x6402, 0, 2), W(0x6410, 1, 2), W(0x6410, 2, 2), W(0x6410, 3, 1),
-                                         W(0x6410, 5, 2)};
-constexpr SKora2Object kMotorTypeRead[] = {R(0x6402, 0, 2)};
-constexpr SKora2Object kMotorTypeWrite[] = {W(0x6402, 0, 2)};
-constexpr SKora2Object kDcMotorReads[] = {R(0x6410, 1, 2), R(0x6410, 2, 2), R(0x6410, 5, 2)};
-constexpr SKora2Object kDcMotorWrites[] = {W(0x6410, 1, 2), W(0x6410, 2, 2), W(0x6410, 5, 2)};
-constexpr SKora2Object kEcMotorReads[] = {R(0x6410, 1, 2), R(0x6410, 2, 2), R(0x6410, 5, 2), R(0x6410, 3, 1)};
-constexpr SKora2Object kEcMotorWrites[] = {W(0x6410, 1, 2), W(0x6410, 2, 2), W(0x6410, 5, 2), W(0x6410, 3, 1)};
-constexpr SKora2Object kEncoderReads[] = {R(0x2210, 1, 2), R(0x2210, 2, 2)};
-constexpr SKora2Object kEncoderWrites[] = {W(0x2210, 1, 2), W(0x2210, 2, 2)};
-constexpr SKora2Object kSensorTypeRead[] = {R(0x2210, 2, 2)};
-constexpr SKora2Object kIncEncoderReads[] = {R(0x2210, 1, 4), Kora2BitRead(0x2210, 4, 2, 0)};
-constexpr SKora2Object kHallSensorRead[] = {Kora2BitRead(0x2210, 4, 2, 1)};
-// Device, errors, firmware and identity.
-constexpr SKora2Object kVersionReads[] = {R(0x2003, 2, 2), R(0x2003, 1, 2), R(0x2003, 3, 2), R(0x2003, 4, 2)};
-constexpr SKora2Object kDeviceTypeRead[] = {R(0x1000, 0, 4)};
 constexpr SKora2Object kClearDeviceErrors[] = {C(kControlword, 0, 2, 0x0080)};
-constexpr SKora2Object kNbOfDeviceErrorsRead[] = {R(0x1003, 0, 1)};
-constexpr SKora2Object kBaseSectorVersionRead[] = {R(0x2003, 5, 2)};
-constexpr SKora2Object kVendorIdRead[] = {R(0x1018, 1, 4)};
-constexpr SKora2Object kProductCodeRead[] = {R(0x1018, 2, 4)};
-constexpr SKora2Object kRevisionNumberRead[] = {R(0x1018, 3, 4)};
-constexpr SKora2Object kIdentitySerialNumberRead[] = {R(0x1018, 4, 4)};
-constexpr SKora2Object kNodeIdRead[] = {R(0x2000, 0, 1)};
-// Inputs, outputs and the position marker.
-constexpr SKora2Object kDigitalInputsRead[] = {R(0x2071, 1, 2)};
-constexpr SKora2Object kDigitalOutputsRead[] = {R(0x2078, 1, 2)};
-constexpr SKora2Object kDigitalOutputsWrite[] = {W(0x2078, 1, 2)};
-constexpr SKora2Object kPositionMarkerParameterReads[] = {R(0x2074, 2, 1), R(0x2074, 3, 1)};
-constexpr SKora2Object kPositionMarkerParameterWrites[] = {W(0x2074, 2, 1), W(0x2074, 3, 1)};
-constexpr SKora2Object kPositionMarkerCounterRead[] = {R(0x2074, 4, 2)};
-constexpr SKora2Object kResetPositionMarkerCounter[] = {C(0x2074, 4, 2, 0)};
-// Movement readings: target reached (statusword bit 10), current, position and velocities.
-constexpr SKora2Object kMovementStateRead[] = {Kora2BitRead(kStatusword, 0, 2, 10)};
-constexpr SKora2Object kCurrentIsRead[] = {S(0x6078, 0, 2)};
-constexpr SKora2Object kCurrentIsAveragedRead[] = {S(0x2027, 0, 2)};
-constexpr SKora2Object kPositionIsRead[] = {R(0x6064, 0, 4)};
-constexpr SKora2Object kVelocityIsRead[] = {R(0x606C, 0, 4)};
-constexpr SKora2Object kVelocityIsAveragedRead[] = {R(0x2028, 0, 4)};
-// Operation modes: mode, set values, homing, profiles, windows (0xFFFFFFFF switches one off),
-// halts and the analog set-point enable word 0x207D. The homing parameters are the acceleration,
-// the speeds of the switch and the index search, the home offset, the current threshold (whose
-// read may fail without failing the command) and the home position.
 constexpr SKora2Object kOperationModeWrite[] = {W(0x6060, 0, 1)};
-constexpr SKora2Object kOperationModeDisplayRead[] = {R(0x6061, 0, 1)};
-constexpr SKora2Object kCurrentMustRead[] = {R(0x2030, 0, 2)};
 constexpr SKora2Object kCurrentMustWrite[] = {W(0x2030, 0, 2)};
-constexpr SKora2Object kCurrentMustExRead[] = {S(0x2030, 0, 2)};
-constexpr SKora2Object kVelocityMustRead[] = {R(0x206B, 0, 4)};
 constexpr SKora2Object kVelocityMustWrite[] = {W(0x206B, 0, 4)};
-constexpr SKora2Object kPositionMustRead[] = {R(0x2062, 0, 4)};
 constexpr SKora2Object kPositionMustWrite[] = {W(0x2062, 0, 4)};
 constexpr SKora2Object kEnableCurrentSetpoint[] = {Kora2Bits(0x207D, 0, 0x1, true)};
 constexpr SKora2Object kDisableCurrentSetpoint[] = {Kora2Bits(0x207D, 0, 0x1, false)};
@@ -106,6 +38,9 @@ constexpr SKora2Object kEnableVelocitySetpoint[] = {Kora2Bits(0x207D, 0, 0x2, tr
 constexpr SKora2Object kDisableVelocitySetpoint[] = {Kora2Bits(0x207D, 0, 0x2, false)};
 constexpr SKora2Object kEnablePositionSetpoint[] = {Kora2Bits(0x207D, 0, 0x4, true)};
 constexpr SKora2Object kDisablePositionSetpoint[] = {Kora2Bits(0x207D, 0, 0x4, false)};
+// The homing parameters: the acceleration, the speeds of the switch and the index search, the home
+// offset, the current threshold (whose read may fail without failing the command) and the home
+// position.
 constexpr SKora2Object kHomingParameterReads[] = {
     R(0x609A, 0, 4), R(0x6099, 1, 4), R(0x6099, 2, 4), R(0x607C, 0, 4),
     {.index = 0x2080, .subIndex = 0, .size = 2, .optional = true}, R(0x2081, 0, 4)};
@@ -113,16 +48,6 @@ constexpr SKora2Object kHomingParameterWrites[] = {W(0x609A, 0, 4), W(0x6099, 1,
                                                    W(0x607C, 0, 4), W(0x2080, 0, 2), W(0x2081, 0, 4)};
 constexpr SKora2Object kStopHoming[] = {C(kControlword, 0, 2, 0x011F)};
 constexpr SKora2Object kHomePositionWrite[] = {W(0x2081, 0, 4)};
-constexpr SKora2Object kHomingStateRead[] = {Kora2BitRead(kStatusword, 0, 2, 12)};
-constexpr SKora2Object kPositionProfileReads[] = {R(0x6081, 0, 4), R(0x6083, 0, 4), R(0x6084, 0, 4)};
-constexpr SKora2Object kPositionProfileWrites[] = {W(0x6081, 0, 4), W(0x6083, 0, 4), W(0x6084, 0, 4)};
-constexpr SKora2Object kTargetPositionRead[] = {R(0x607A, 0, 4)};
-constexpr SKora2Object kHalt[] = {C(kControlword, 0, 2, 0x010F)};
-constexpr SKora2Object kPositionWindowWrites[] = {W(0x6067, 0, 4), W(0x6068, 0, 2)};
-constexpr SKora2Object kNoPositionWindow[] = {C(0x6067, 0, 4, 0xFFFFFFFF), C(0x6068, 0, 2, 0)};
-constexpr SKora2Object kTargetVelocityRead[] = {R(0x60FF, 0, 4)};
-constexpr SKora2Object kVelocityProfileReads[] = {R(0x6083, 0, 4), R(0x6084, 0, 4)};
-constexpr SKora2Object kVelocityProfileWrites[] = {W(0x6083, 0, 4), W(0x6084, 0, 4)};
 constexpr SKora2Object kMoveWithVelocity[] = {W(0x60FF, 0, 4), C(kControlword, 0, 2, 0x000F)};
 constexpr SKora2Object kVelocityWindowWrites[] = {W(0x606D, 0, 4), W(0x606E, 0, 2)};
 constexpr SKora2Object kNoVelocityWindow[] = {C(0x606D, 0, 4, 0xFFFFFFFF), C(0x606E, 0, 2, 0)};
