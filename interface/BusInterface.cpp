@@ -16,6 +16,16 @@ CBusInterface::CBusInterface(const char* kind, std::initializer_list<const char*
     CBusInterface::InitErrorHandling();
 }
 
+CBusInterface::CBusInterface(const CBusInterface& source)
+    : CInterfaceBase(source),
+      m_deviceInfoHandling(source.m_deviceInfoHandling),
+      m_kind(source.m_kind),
+      m_driverNames(source.m_driverNames),
+      m_hasInterfaceGateway(source.m_hasInterfaceGateway),
+      m_listsAdapters(source.m_listsAdapters)
+{
+}
+
 void CBusInterface::InitClassName()
 {
     m_className = "CInterface_" + m_kind;
@@ -27,6 +37,13 @@ bool CBusInterface::InitPort(const CStdStr& driverName, CErrorInfo* errorInfo)
     {
         SetError(ErrorCode::kFunctionNotSupported, errorInfo);
         return false;
+    }
+    // Each family that runs a stack over this interface asks for its ports again. The ports already
+    // made stay as they are: their gateways share the adapter that the interface's gateway opens, so
+    // a new interface gateway would leave them on an adapter nobody opens.
+    if (std::find(m_portDrivers.begin(), m_portDrivers.end(), driverName) != m_portDrivers.end())
+    {
+        return true;
     }
     if (m_hasInterfaceGateway)
     {
@@ -65,6 +82,12 @@ bool CBusInterface::InitPorts(CErrorInfo* errorInfo)
         }
     }
     return true;
+}
+
+void CBusInterface::DeletePorts()
+{
+    CInterfaceBase::DeletePorts();
+    m_portDrivers.clear();
 }
 
 bool CBusInterface::OpenInterface(CErrorInfo* errorInfo)
@@ -171,5 +194,6 @@ bool CBusInterface::AddPortTemplate(const CStdStr& driverName, CErrorInfo* error
         return false;
     }
     m_ports.push_back(std::move(port));
+    m_portDrivers.push_back(driverName);
     return true;
 }

@@ -17,10 +17,12 @@ public:
     void InitClassName() override;
     // With an interface gateway: replaces it by a new gateway of the driver name (one of the
     // class's, else false and no gateway), then adds a port template for the driver name with
-    // the gateway as prototype. Without: adds the port template only.
+    // the gateway as prototype. Without: adds the port template only. A driver whose port
+    // template is made already changes nothing and answers true.
     bool InitPort(const CStdStr& driverName, CErrorInfo* errorInfo) override;
     // InitPort for each driver name in order, stopping at the first that fails.
     bool InitPorts(CErrorInfo* errorInfo) override;
+    void DeletePorts() override;
     // A bus without an interface gateway opens and closes nothing and answers true.
     bool OpenInterface(CErrorInfo* errorInfo) override;
     bool CloseInterface(CErrorInfo* errorInfo) override;
@@ -39,7 +41,8 @@ public:
 protected:
     CBusInterface(const char* kind, std::initializer_list<const char*> driverNames, bool hasInterfaceGateway,
                   bool listsAdapters);
-    CBusInterface(const CBusInterface& source) = default;
+    // A copy has a copy of the source's gateway but no port templates.
+    CBusInterface(const CBusInterface& source);
 
     // A copy made with the leaf's copy constructor, stamped by its InitErrorHandling, with the
     // same journal and device-info handling.
@@ -70,6 +73,8 @@ protected:
 private:
     CStdStr m_kind;
     std::vector<CStdStr> m_driverNames;
+    // The drivers whose port templates are made, in the order they were made.
+    std::vector<CStdStr> m_portDrivers;
     bool m_hasInterfaceGateway;
     bool m_listsAdapters;
 };

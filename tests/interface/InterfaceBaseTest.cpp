@@ -291,4 +291,18 @@ TEST(BusInterface, InitPortMakesTheInterfaceGatewayOfAKnownDriverOnly)
     EXPECT_TRUE(copy->GetPortTemplates().empty());
     EXPECT_NE(copy->GetInterfaceGateway(), nullptr);
     EXPECT_NE(copy->GetInterfaceGateway(), bus.GetInterfaceGateway());
+
+    // A second family asking for the same driver's ports keeps the gateway and the port made
+    // from it; a copy, which has no ports, makes its own.
+    CGatewayIToDrv* const gateway = bus.GetInterfaceGateway();
+    const CPortBase* const port = bus.GetPortTemplates().front().get();
+    ASSERT_TRUE(bus.InitPort("First", nullptr));
+    EXPECT_EQ(bus.GetInterfaceGateway(), gateway);
+    ASSERT_EQ(bus.GetPortTemplates().size(), 1u);
+    EXPECT_EQ(bus.GetPortTemplates().front().get(), port);
+    ASSERT_TRUE(copy->InitPort("First", nullptr));
+    EXPECT_EQ(copy->GetPortTemplates().size(), 1u);
+    bus.DeletePorts();
+    ASSERT_TRUE(bus.InitPort("First", nullptr));
+    EXPECT_EQ(bus.GetPortTemplates().size(), 1u);
 }

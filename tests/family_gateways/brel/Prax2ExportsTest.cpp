@@ -128,9 +128,11 @@ TEST_P(Prax2CanDefaults, OpensAWorkingDevice)
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
 }
 
-// Of the four CAN defaults only NI opens PRAX2 here: on the IXXAT, Kvaser and Vector stand-ins the
-// open fails with 0x20000004 (error opening port), although KORA4 opens on the same adapters.
-INSTANTIATE_TEST_SUITE_P(Vendors, Prax2CanDefaults, ::testing::Values(SAdapter{"NI", "NI_PCI-8512 0", "CAN1"}),
+INSTANTIATE_TEST_SUITE_P(Vendors, Prax2CanDefaults,
+                         ::testing::Values(SAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
+                                           SAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"},
+                                           SAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
+                                           SAdapter{"NI", "NI_PCI-8512 0", "CAN1"}),
                          VendorName);
 
 TEST(Prax2UsbDefault, TheHidDeviceOfProduct7E01OpensAWorkingDevice)
