@@ -43,7 +43,6 @@ constexpr uint8_t kOpSendLSSFrame = 0x7A;
 constexpr uint8_t kOpReadLSSFrame = 0x7B;
 constexpr uint8_t kOpInitiateSegmentedRead = 0x81;
 
-constexpr uint8_t kSingle = 0;
 constexpr uint8_t kKeepLock = 1;
 
 constexpr size_t kCodeSize = CGatewayDCStoSerial::kCodeSize;

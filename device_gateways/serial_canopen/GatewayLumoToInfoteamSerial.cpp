@@ -42,7 +42,6 @@ constexpr uint8_t kKeepLock = 1;
 constexpr size_t kRequestCANFrameSize = 54;
 constexpr uint8_t kSegmentLengthBits = 0x7F;
 constexpr uint8_t kLastSegment = 0x80;
-constexpr size_t kCodeSize = CGatewayDCStoSerial::kCodeSize;
 constexpr size_t kSegmentAnswerMaximum = 132;
 // A device-control answer: a status byte, then the device's code.
 constexpr size_t kControlAnswerMinimum = 2;

@@ -42,9 +42,6 @@ constexpr uint32_t kLssAnswerDelay = 100;
 using G = CBrelDriveHandlers::G;
 using T = CTorvDriveHandlers;
 
-constexpr auto* Brel = &CBrelDriveHandlers::Brel;
-constexpr auto* Finish = &CBrelDriveHandlers::Finish;
-
 // One exact-size read without an error of its own: the value, or false.
 bool ReadQuiet(CGatewayKMXtoBrel& gateway, const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size,
                uint64_t* value)

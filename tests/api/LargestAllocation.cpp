@@ -1,10 +1,12 @@
 #include "tests/api/LargestAllocation.h"
 
+#include "tests/support/SanitizerAllocator.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TARVEX_SANITIZER_ALLOCATOR
 // From the sanitizer runtime's allocator interface (its header does not come with every compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
                                                         void (*onFree)(const volatile void*));
@@ -28,7 +30,7 @@ void Record(size_t size)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TARVEX_SANITIZER_ALLOCATOR
 void OnMalloc(const volatile void*, size_t size)
 {
     Record(size);
@@ -73,7 +75,7 @@ size_t Stop()
 }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !TARVEX_SANITIZER_ALLOCATOR
 // The replaceable allocation functions of the whole test program; the aligned and nothrow forms
 // keep their defaults, which end in these or in their own pairs.
 void* operator new(size_t size)

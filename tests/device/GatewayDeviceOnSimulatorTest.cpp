@@ -457,7 +457,7 @@ TEST_P(GatewayDeviceOnSimulatorTest, CanAndLssFramesTravelTheBus)
     // Another tool on the bus answers the remote frame.
     const uint16_t requestedId = 0x124;
     const uint16_t two = 2;
-    std::thread answerer([&raw, requestedId] {
+    std::thread answerer([&raw] {
         SFrame remote;
         if (ReceiveOf(raw, requestedId, remote) && (remote.flags & 0x02) != 0)
         {

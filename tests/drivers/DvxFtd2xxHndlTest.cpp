@@ -188,7 +188,7 @@ TEST_F(DvxFtd2xxHndlTest, TheListingLockDiesWithItsHolder)
     ASSERT_GE(holder, 0);
     if (holder == 0)
     {
-        CDvxSemaphore lock(CStdStr(CDvxFtd2xxHndlBase::kListingLockName));
+        CDvxSemaphore lock{CStdStr(CDvxFtd2xxHndlBase::kListingLockName)};
         lock.Lock();
         const char byte = 1;
         (void)!write(ready[1], &byte, 1);

@@ -14,7 +14,7 @@ run_step(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${_prefix})
 
 set(_flags "")
 if(SANITIZE)
-  set(_flags -DCMAKE_C_FLAGS=-fsanitize=${SANITIZE} -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE})
+  set(_flags -DCMAKE_C_FLAGS=-fsanitize=${SANITIZE} "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE_LINK_FLAGS}")
 endif()
 run_step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_C_COMPILER=${C_COMPILER}
          -DCMAKE_PREFIX_PATH=${_prefix} ${_flags})

@@ -390,7 +390,7 @@ TEST(UsbDeviceInfoHandlingConcurrency, MergesOpenStatesAndLookUpsFromSeveralThre
     std::vector<std::thread> mergers;
     for (int t = 0; t < 2; ++t)
     {
-        mergers.emplace_back([&cache, &wrongNames, t] {
+        mergers.emplace_back([&cache, t] {
             for (int i = 0; i < 3; ++i)
             {
                 RecordList scan = Scan(Ftdi("1-2", "B"), Ftdi("1-1", "A"));

@@ -169,7 +169,8 @@ TEST(ParameterInfo, AssignmentCopiesDeeply)
     ASSERT_EQ(target.GetParameterCount(), 1u);
     EXPECT_EQ(target.GetParameter(0)->GetName(), "a");
     EXPECT_EQ(ValueOf(*target.FindReturnParameter(0)), (Bytes{1, 2, 3}));
-    target = target;
+    const CParameterInfo& same = target;
+    target = same;
     EXPECT_EQ(target.GetReturnParameterCount(), 1u);
 }
 

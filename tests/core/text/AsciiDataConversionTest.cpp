@@ -15,7 +15,7 @@ class AsciiDataConversion : public ::testing::Test
 {
 protected:
     const CScopedTimeZone m_zone{"UTC0"};
-    const CAsciiDataConversion m_conversion;
+    const CAsciiDataConversion m_conversion{};
 };
 
 struct SUnsignedCase

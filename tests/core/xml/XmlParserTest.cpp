@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "tests/core/xml/XmlLint.h"
+#include "tests/support/SanitizerAllocator.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TARVEX_SANITIZER_ALLOCATOR
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
@@ -23,7 +24,7 @@ namespace
 // The bytes the process holds allocated right now.
 size_t AllocatedBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if TARVEX_SANITIZER_ALLOCATOR
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;

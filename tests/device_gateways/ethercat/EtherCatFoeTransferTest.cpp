@@ -24,7 +24,6 @@ constexpr uint32_t kReadFile = 0x70070;
 constexpr uint32_t kWriteFile = 0x70071;
 constexpr uint32_t kInitiateSegmentedWriteFile = 0x70072;
 constexpr uint32_t kSegmentWriteFile = 0x70074;
-constexpr uint8_t kTypeFoe = 0x04;
 
 constexpr SEtherCatFoeTraits kTraits = {
     .readFile = kReadFile,

@@ -14,7 +14,6 @@ using namespace Kora4HandlerTest;
 
 namespace
 {
-constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
 using KmxCommandId::OperationMode::kMoveToPosition;
 using KmxCommandId::OperationMode::kMoveWithVelocity;
@@ -347,7 +346,7 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, MoveToPositionLeavesQuickStopAndHa
     m_dcs.SetValue<uint16_t>(0x6041, 0, 0x0617);
     m_dcs.SetValue<uint16_t>(0x6040, 0, 0x010F);
     m_dcs.m_controlwordEffect = nullptr;
-    m_dcs.m_intercept = [this](CCommandRoot& command) {
+    m_dcs.m_intercept = [](CCommandRoot& command) {
         // The controlword read still shows the halt bit after the first write.
         uint16_t index = 0;
         command.GetParameterData(0, &index, sizeof(index));

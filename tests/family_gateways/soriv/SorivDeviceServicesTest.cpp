@@ -164,7 +164,7 @@ namespace
 // Status values the store or restore object answers in turn (the last one again and again).
 void AnswerStatus(D& dcs, uint16_t object, std::deque<uint32_t> statuses)
 {
-    dcs.m_intercept = [&dcs, object, statuses](CCommandRoot& command, const D::SCall& call) mutable {
+    dcs.m_intercept = [object, statuses](CCommandRoot& command, const D::SCall& call) mutable {
         if ((call.commandId & 0xFFFF) != 0x0010 || call.index != object)
         {
             return false;
