@@ -416,6 +416,10 @@ TEST_P(KoraOnSimulatorDriveTest, GatewaySettingWritesCodeAndTimeOutStoresThemAnd
     SetTimeout(timeout);
     WriteValue<uint8_t>(0x2000, 0, 0x7F);
     EXPECT_EQ(Return<uint32_t>(*RunOk(0xD0011), 0), 127U);
+    // The RS232 rate of baud-rate code 5, and the name read in segments.
+    EXPECT_EQ(Return<uint32_t>(*RunOk(0xD0021), 0), 115200U);
+    const std::vector<uint8_t> name = ReturnBytes(*RunOk(0xD0003), 0);
+    EXPECT_EQ(std::string(name.begin(), name.end()), "Kora Simulator");
     const struct
     {
         uint32_t bitRate;
