@@ -1,7 +1,6 @@
 #include "simulator/SimKoraDevice.h"
 
-#include "simulator/SimAbortCodes.h"
-#include "simulator/SimBytes.h"
+#include "simulator/SimKora2Device.h"
 
 namespace
 {
@@ -10,8 +9,6 @@ constexpr uint16_t kStatusword = 0x6041;
 constexpr uint16_t kModesOfOperation = 0x6060;
 constexpr uint16_t kModesOfOperationDisplay = 0x6061;
 constexpr uint16_t kHomePosition = 0x2081;
-constexpr uint16_t kCanBitRate = 0x2001;
-constexpr uint64_t kCurrentCodesProbe = 7;
 // The recorder's control: a Kora drive stops it with 0, the recorder model at this value.
 constexpr uint16_t kKoraRecorderStop = 0;
 constexpr uint16_t kRecorderStop = 0xFFFE;
@@ -19,10 +16,9 @@ constexpr uint16_t kRecorderStop = 0xFFFE;
 constexpr uint16_t kVoltageEnabledBit = 0x0010;
 constexpr uint16_t kNewSetPointBit = 0x0010;
 
-// The function number objects: digital inputs, digital outputs.
-constexpr uint16_t kFunctionObjects[] = {0x2070, 0x2079};
 // The simulator's knobs: the highest function number the channels take, whether 0x2001 takes
-// code 7, and the objects that each way of the serial wire does not serve.
+// code 7 (both checked as on a Kora2 device), and the objects that each way of the serial wire
+// does not serve.
 constexpr uint16_t kFunctionLimit = 0x5F10;
 constexpr uint16_t kTakesCode7 = 0x5F11;
 constexpr uint16_t kWordTransferRefusals = 0x5F12;
@@ -88,23 +84,7 @@ bool CSimKoraDevice::IsVolatileObject(uint16_t index) const
 
 uint32_t CSimKoraDevice::CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value)
 {
-    const uint64_t number = GetSimLittleEndian(value);
-    if (object.m_index == kCanBitRate && number == kCurrentCodesProbe && m_dictionary.Get(kTakesCode7, 0) != nullptr &&
-        GetValue(kTakesCode7, 0) == 0)
-    {
-        return kSimAbortValueRange;
-    }
-    if (m_dictionary.Get(kFunctionLimit, 0) != nullptr)
-    {
-        for (uint16_t index : kFunctionObjects)
-        {
-            if (object.m_index == index && number > GetValue(kFunctionLimit, 0))
-            {
-                return kSimAbortValueTooHigh;
-            }
-        }
-    }
-    return 0;
+    return CSimKora2Device::CheckKnobs(m_dictionary, object, value);
 }
 
 void CSimKoraDevice::AfterWrite(CSimObject& object)

@@ -339,6 +339,36 @@ TEST_P(KoraOnSimulatorDriveTest, StoreAndRestorePutTheTimeOutBackAndAResetLoadsW
     }
 }
 
+TEST_P(KoraOnSimulatorDriveTest, AResetWithoutWaitingIsFollowedByTheRebootWaitOfEitherSet)
+{
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<CCommandRoot>()> reset;
+        uint32_t waitId;
+    } cases[] = {
+        {"error handling", [this] { return Run(0x50001, int32_t{0}, uint32_t{60000}); }, 0x50002},
+        {"scanning", [this] { return Run(0xD0024, int32_t{1}, int32_t{0}); }, 0xD0025},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        RunOk(0xE0008);
+        const auto reset = entry.reset();
+        ASSERT_EQ(reset->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*reset);
+        if (entry.waitId == 0x50002)
+        {
+            RunOk(entry.waitId, uint32_t{60000});
+        }
+        else
+        {
+            RunOk(entry.waitId);
+        }
+        // The device answers again, from switch on disabled.
+        EXPECT_EQ(StateByte(), 0x60);
+    }
+}
+
 TEST_P(KoraOnSimulatorDriveTest, InputFunctionsThePositionMarkerAndTheAnalogInputs)
 {
     WriteValue<uint16_t>(0x2071, 2, 0x0000);
