@@ -9,6 +9,7 @@
 #include "simulator/SimKora4CommandServer.h"
 #include "simulator/SimKora4Device.h"
 #include "simulator/SimKoraCommandServer.h"
+#include "simulator/SimKoraDevice.h"
 #include "simulator/SimKoraWordTransferServer.h"
 #include "simulator/SimLumo2Device.h"
 #include "simulator/SimLumoDevice.h"
@@ -47,11 +48,6 @@ struct CSimFamilyEntry
     bool hasNodes;
 };
 
-std::unique_ptr<CSimDevice> CreateCiA301Device(CSimObjectDictionary dictionary)
-{
-    return std::make_unique<CSimDevice>(std::move(dictionary));
-}
-
 std::unique_ptr<CSimDevice> CreateTorvDevice(CSimObjectDictionary dictionary)
 {
     return std::make_unique<CSimTorvDevice>(std::move(dictionary));
@@ -72,7 +68,9 @@ const CSimFamilyEntry kFamilies[] =
      { return std::make_unique<CSimKora2Device>(std::move(dictionary)); }, ESimCommandSet::Kora, {kV2, kV1}, 2, false},
     {"Kora3", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimKora3Device>(std::move(dictionary)); }, ESimCommandSet::Kora, {kV2}, 1, false},
-    {"Kora", CreateCiA301Device, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1, false},
+    {"Kora", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
+     { return std::make_unique<CSimKoraDevice>(std::move(dictionary)); }, ESimCommandSet::KoraWithWordTransfers, {kV1}, 1,
+     false},
     {"Soriv", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>
      { return std::make_unique<CSimSorivDevice>(std::move(dictionary)); }, ESimCommandSet::Soriv, {kV2}, 1, false},
     {"Prax", [](CSimObjectDictionary dictionary) -> std::unique_ptr<CSimDevice>

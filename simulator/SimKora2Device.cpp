@@ -63,25 +63,33 @@ bool CSimKora2Device::IsVolatileObject(uint16_t index) const
            CSimDevice::IsVolatileObject(index);
 }
 
-uint32_t CSimKora2Device::CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value)
+uint32_t CSimKora2Device::CheckKnobs(const CSimObjectDictionary& dictionary, const CSimObject& object,
+                                     const std::vector<uint8_t>& value)
 {
     const uint64_t number = GetSimLittleEndian(value);
-    if (object.m_index == kCanBitRate && number == kCurrentCodesProbe && m_dictionary.Get(kTakesCode7, 0) != nullptr &&
-        GetValue(kTakesCode7, 0) == 0)
+    const CSimObject* takesCode7 = dictionary.Get(kTakesCode7, 0);
+    if (object.m_index == kCanBitRate && number == kCurrentCodesProbe && takesCode7 != nullptr &&
+        takesCode7->GetUnsigned() == 0)
     {
         return kSimAbortValueRange;
     }
-    if (m_dictionary.Get(kFunctionLimit, 0) != nullptr)
+    if (const CSimObject* limit = dictionary.Get(kFunctionLimit, 0))
     {
         for (uint16_t index : kFunctionObjects)
         {
-            if (object.m_index == index && number > GetValue(kFunctionLimit, 0))
+            if (object.m_index == index && number > limit->GetUnsigned())
             {
                 return kSimAbortValueTooHigh;
             }
         }
     }
-    return m_ipmBuffer.CheckWrite(object);
+    return 0;
+}
+
+uint32_t CSimKora2Device::CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value)
+{
+    const uint32_t code = CheckKnobs(m_dictionary, object, value);
+    return code != 0 ? code : m_ipmBuffer.CheckWrite(object);
 }
 
 void CSimKora2Device::AfterWrite(CSimObject& object)
@@ -149,10 +157,4 @@ void CSimKora2Device::ShowState()
     {
         statusword->SetUnsigned(m_stateMachine.GetStatusword() | m_motion.GetStatusBits(IsOperationEnabled()));
     }
-}
-
-uint64_t CSimKora2Device::GetValue(uint16_t index, uint8_t subIndex) const
-{
-    const CSimObject* object = m_dictionary.Get(index, subIndex);
-    return object != nullptr ? object->GetUnsigned() : 0;
 }

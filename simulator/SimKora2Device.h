@@ -22,6 +22,11 @@ public:
     bool Validate(CStdStr& error) const override;
     void Advance(uint64_t nowMicroseconds) override;
 
+    // The refusals of the knobs 0x5F10 (function numbers above it) and 0x5F11 (code 7 to 0x2001
+    // while it is 0) that the Kora family's devices share: 0 or the abort code.
+    static uint32_t CheckKnobs(const CSimObjectDictionary& dictionary, const CSimObject& object,
+                               const std::vector<uint8_t>& value);
+
 protected:
     bool IsVolatileObject(uint16_t index) const override;
     uint32_t CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value) override;
@@ -32,7 +37,6 @@ protected:
 private:
     bool IsOperationEnabled() const;
     void ShowState();
-    uint64_t GetValue(uint16_t index, uint8_t subIndex) const;
 
     CSimCiA402StateMachine m_stateMachine;
     CSimKora4Motion m_motion;

@@ -11,6 +11,9 @@ constexpr uint8_t kReadODObject = 0x0A;
 constexpr uint8_t kReadODObjectNextSegment = 0x0B;
 constexpr uint8_t kWriteODObject = 0x0C;
 constexpr uint8_t kWriteODObjectNextSegment = 0x0D;
+// The segment way's requests that name an object: index, subindex and node id first.
+constexpr uint8_t kFirstObjectRequest = 0x10;
+constexpr uint8_t kLastObjectRequest = 0x13;
 
 // Error words, the low words of the device errors 0x0F00xxxx.
 constexpr uint16_t kWordSubIndexMissing = 0xFFB7;
@@ -42,9 +45,21 @@ uint16_t ErrorWord(uint32_t code)
 } // namespace
 
 CSimKoraWordTransferServer::CSimKoraWordTransferServer(CSimDevice& device, CSimCanSdoClient* canSide)
-    : CSimKoraCommandServer(device, canSide), m_device(device), m_transfer(ETransfer::None), m_index(0), m_subIndex(0),
-      m_position(0)
+    : CSimKoraCommandServer(device, canSide), m_device(device),
+      m_koraDevice(dynamic_cast<const CSimKoraDevice*>(&device)), m_canSide(canSide), m_transfer(ETransfer::None),
+      m_index(0), m_subIndex(0), m_position(0)
 {
+}
+
+uint32_t CSimKoraWordTransferServer::CheckAccessWay(CSimKoraDevice::EAccessWay way, uint16_t index, uint8_t subIndex,
+                                                    uint8_t nodeId) const
+{
+    // Requests for another node go on unchanged.
+    if (m_koraDevice == nullptr || IsSimOtherCanNode(m_device, m_canSide, nodeId))
+    {
+        return 0;
+    }
+    return m_koraDevice->CheckAccessWay(way, index, subIndex);
 }
 
 std::vector<uint8_t> CSimKoraWordTransferServer::Words(uint16_t error, uint16_t more, uint16_t count)
@@ -95,6 +110,16 @@ std::vector<uint8_t> CSimKoraWordTransferServer::Answer(uint8_t opCode, const st
         // Any other request ends a word transfer left open.
         m_transfer = ETransfer::None;
         m_buffer.clear();
+        if (opCode >= kFirstObjectRequest && opCode <= kLastObjectRequest && data.size() >= 4)
+        {
+            const uint32_t code = CheckAccessWay(CSimKoraDevice::EAccessWay::Segments,
+                                                 static_cast<uint16_t>(GetSimLittleEndian(data.data(), 2)), data[2],
+                                                 data[3]);
+            if (code != 0)
+            {
+                return AnswerError(opCode, code);
+            }
+        }
         return CSimKoraCommandServer::Answer(opCode, data);
     }
 }
@@ -109,7 +134,11 @@ std::vector<uint8_t> CSimKoraWordTransferServer::StartRead(const std::vector<uin
     const auto index = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 2, 2));
     const auto subIndex = static_cast<uint8_t>(GetSimLittleEndian(data.data() + 4, 2));
     std::vector<uint8_t> value;
-    const uint32_t code = m_device.ReadObject(index, subIndex, value);
+    uint32_t code = CheckAccessWay(CSimKoraDevice::EAccessWay::WordTransfer, index, subIndex, data[0]);
+    if (code == 0)
+    {
+        code = m_device.ReadObject(index, subIndex, value);
+    }
     if (code != 0)
     {
         return Words(ErrorWord(code), 0, 0);
@@ -145,8 +174,8 @@ std::vector<uint8_t> CSimKoraWordTransferServer::StartWrite(const std::vector<ui
     m_index = static_cast<uint16_t>(GetSimLittleEndian(data.data() + 2, 2));
     m_subIndex = static_cast<uint8_t>(GetSimLittleEndian(data.data() + 4, 2));
     m_position = static_cast<uint32_t>(GetSimLittleEndian(data.data() + 6, 2));
-    uint32_t code = 0;
-    if (m_device.FindObject(m_index, m_subIndex, code) == nullptr)
+    uint32_t code = CheckAccessWay(CSimKoraDevice::EAccessWay::WordTransfer, m_index, m_subIndex, data[0]);
+    if (code != 0 || m_device.FindObject(m_index, m_subIndex, code) == nullptr)
     {
         return Words(ErrorWord(code), 0, 0);
     }

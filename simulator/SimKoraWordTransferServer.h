@@ -1,10 +1,12 @@
 // The Kora command set over ZeltoSerialV1: the Kora commands of CSimKoraCommandServer and the
 // object transfer in 16-bit words of opcodes 0x0A to 0x0D. Its answers are an error word (0 or
 // the low word of a device error 0x0F00xxxx), a word that is 1 while more segments follow, a word
-// count and, for reads, the data words; a segment carries at most 27 words.
+// count and, for reads, the data words; a segment carries at most 27 words. A Kora device may
+// refuse an object on one of the two ways (CSimKoraDevice::CheckAccessWay).
 #pragma once
 
 #include "simulator/SimKoraCommandServer.h"
+#include "simulator/SimKoraDevice.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,8 +36,13 @@ private:
     std::vector<uint8_t> WriteSegment(const uint8_t* segment, size_t size);
     // The three words of an answer, with the transfer ended for an error word.
     std::vector<uint8_t> Words(uint16_t error, uint16_t more, uint16_t count);
+    // 0, or the code with which the device refuses the object on that way.
+    uint32_t CheckAccessWay(CSimKoraDevice::EAccessWay way, uint16_t index, uint8_t subIndex, uint8_t nodeId) const;
 
     CSimDevice& m_device;
+    // The device as a Kora device, when it is one.
+    const CSimKoraDevice* m_koraDevice;
+    CSimCanSdoClient* m_canSide;
     ETransfer m_transfer;
     uint16_t m_index;
     uint8_t m_subIndex;
