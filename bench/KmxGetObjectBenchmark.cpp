@@ -11,6 +11,9 @@
 //
 //   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--library-only=object|segmented|open]
 //
+// TARVEX_BENCH_LIBRARY names another build of the shared library to load (an earlier one, to
+// compare before and after a change on the same machine).
+//
 // --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented|open) runs the library's loop alone
 // for --calls calls (of KMX2_GetObject, or of an open plus close of the device), so that
 // `strace -c -f` counts the system calls per call.
@@ -56,7 +59,8 @@ struct SExports
 
 bool LoadLibrary()
 {
-    void* library = ::dlopen(TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    const char* path = std::getenv("TARVEX_BENCH_LIBRARY");
+    void* library = ::dlopen(path != nullptr && *path != '\0' ? path : TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
         std::fprintf(stderr, "%s\n", ::dlerror());
@@ -163,6 +167,7 @@ void ReportMemoryAfterCalls(SLibraryClient library)
 void ReportOpenAndClose()
 {
     std::vector<double> times;
+    std::vector<double> openTimes;
     for (int round = 0; round < 10; ++round)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -171,11 +176,15 @@ void ReportOpenAndClose()
         {
             return;
         }
+        const auto opened = std::chrono::steady_clock::now();
         DWORD errorCode = 0;
         g_library.closeDevice(handle, &errorCode);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto closed = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(closed - start).count());
+        openTimes.push_back(std::chrono::duration<double, std::milli>(opened - start).count());
     }
-    std::printf("open plus close of the device: %.1f ms (median of 10)\n", Median(times));
+    std::printf("open plus close of the device: %.1f ms (median of 10; the open alone %.1f ms)\n", Median(times),
+                Median(openTimes));
 }
 
 // KMX2_CloseAllDevices after the device was opened the given number of times (each open its own
