@@ -52,6 +52,26 @@ EStateAnswer ReadState(uint64_t state, uint32_t owner)
     }
     return EStateAnswer::Unknown;
 }
+
+// Releases the owner when the state word holds it alone: Held when it did, NotHeld when the lock is
+// free or another owner holds it alone, Unknown when the owner list holds the owners. Nobody waits
+// while the state word holds one owner: a waiter moves the lock to the list first.
+EStateAnswer ReleaseOneOwner(std::atomic<uint64_t>& word, uint32_t owner)
+{
+    uint64_t state = word.load(std::memory_order_acquire);
+    while ((state & kOneOwner) != 0)
+    {
+        if (static_cast<uint32_t>(state) != owner)
+        {
+            return EStateAnswer::NotHeld;
+        }
+        if (word.compare_exchange_weak(state, 0, std::memory_order_release, std::memory_order_acquire))
+        {
+            return EStateAnswer::Held;
+        }
+    }
+    return state == 0 ? EStateAnswer::NotHeld : EStateAnswer::Unknown;
+}
 }
 
 bool CDvxCriticalSectionEx::Lock(std::string_view label)
@@ -133,43 +153,21 @@ bool CDvxCriticalSectionEx::Unlock(std::string_view label)
 bool CDvxCriticalSectionEx::UnlockForOwner(uint32_t ownerId, std::string_view /*label*/)
 {
     const uint32_t owner = ResolveOwner(ownerId);
-    uint64_t state = m_state.load(std::memory_order_acquire);
-    if ((state & kOneOwner) != 0)
-    {
-        if (static_cast<uint32_t>(state) != owner)
-        {
-            return false;
-        }
-        // Nobody waits while the state word holds the owner: a waiter moves it to the list first.
-        if (m_state.compare_exchange_strong(state, 0, std::memory_order_release))
-        {
-            return true;
-        }
-    }
-    if (state == 0)
-    {
-        return false;
-    }
-    return UnlockWithList(owner);
+    const EStateAnswer answer = ReleaseOneOwner(m_state, owner);
+    return answer != EStateAnswer::Unknown ? answer == EStateAnswer::Held : UnlockWithList(owner);
 }
 
 bool CDvxCriticalSectionEx::UnlockWithList(uint32_t owner)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    uint64_t state = m_state.load(std::memory_order_acquire);
-    while ((state & kOneOwner) != 0)
+    // The list may have been emptied and the lock taken by one owner meanwhile.
+    const EStateAnswer answer = ReleaseOneOwner(m_state, owner);
+    if (answer != EStateAnswer::Unknown)
     {
-        if (static_cast<uint32_t>(state) != owner)
-        {
-            return false;
-        }
-        if (m_state.compare_exchange_strong(state, 0, std::memory_order_release))
-        {
-            return true;
-        }
+        return answer == EStateAnswer::Held;
     }
     const auto found = std::find(m_owners.begin(), m_owners.end(), owner);
-    if (state == 0 || found == m_owners.end())
+    if (found == m_owners.end())
     {
         return false;
     }
