@@ -11,6 +11,9 @@
 //
 //   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--library-only=object|segmented|open]
 //
+// TARVEX_BENCH_LIBRARY names another build of the shared library to load (an earlier one, to
+// compare before and after a change on the same machine).
+//
 // --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented|open) runs the library's loop alone
 // for --calls calls (of KMX2_GetObject, or of an open plus close of the device), so that
 // `strace -c -f` counts the system calls per call.
@@ -35,6 +38,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,7 +60,8 @@ struct SExports
 
 bool LoadLibrary()
 {
-    void* library = ::dlopen(TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    const char* path = std::getenv("TARVEX_BENCH_LIBRARY");
+    void* library = ::dlopen(path != nullptr && *path != '\0' ? path : TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
         std::fprintf(stderr, "%s\n", ::dlerror());
@@ -160,22 +165,42 @@ void ReportMemoryAfterCalls(SLibraryClient library)
                 ResidentKilobytes(), failures);
 }
 
+// The CPU time of the whole process (every thread, user and system) in milliseconds: an open
+// starts and a close stops the workers of every protocol stack, whose wake-ups wait for a
+// processor on a loaded machine, so the CPU time is the steadier figure.
+double ProcessCpuMilliseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 void ReportOpenAndClose()
 {
     std::vector<double> times;
+    std::vector<double> openTimes;
+    std::vector<double> cpuTimes;
     for (int round = 0; round < 10; ++round)
     {
+        const double cpuStart = ProcessCpuMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         HANDLE handle = OpenDevice();
         if (handle == 0)
         {
             return;
         }
+        const auto opened = std::chrono::steady_clock::now();
         DWORD errorCode = 0;
         g_library.closeDevice(handle, &errorCode);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto closed = std::chrono::steady_clock::now();
+        cpuTimes.push_back(ProcessCpuMilliseconds() - cpuStart);
+        times.push_back(std::chrono::duration<double, std::milli>(closed - start).count());
+        openTimes.push_back(std::chrono::duration<double, std::milli>(opened - start).count());
     }
-    std::printf("open plus close of the device: %.1f ms (median of 10)\n", Median(times));
+    std::printf("open plus close of the device: %.1f ms (median of 10; the open alone %.1f ms; CPU of the process "
+                "%.1f ms)\n",
+                Median(times), Median(openTimes), Median(cpuTimes));
 }
 
 // KMX2_CloseAllDevices after the device was opened the given number of times (each open its own

@@ -84,6 +84,7 @@ void CCommandRoot::Reset()
     m_timeout = kNoTimeout;
     m_keepLock = 0;
     m_resultErrorInfo.reset();
+    m_hasResultErrorInfo = false;
     m_parameterInfo->DeleteParameters();
     m_parameterInfo->DeleteReturnParameters();
     m_journalTime->Clear();
@@ -101,9 +102,10 @@ void CCommandRoot::Assign(const CCommandRoot& source)
     m_layer = source.m_layer;
     m_timeout = source.m_timeout;
     m_status = source.m_status;
-    if (source.m_resultErrorInfo)
+    if (source.m_hasResultErrorInfo)
     {
         m_resultErrorInfo = CErrorInfo::CreateCopy(*source.m_resultErrorInfo);
+        m_hasResultErrorInfo = true;
     }
     m_journal = source.m_journal;
     m_gateway = source.m_gateway;
@@ -316,9 +318,9 @@ void CCommandRoot::RecordInJournal(uintptr_t transactionHandle)
 void CCommandRoot::SetResult(int ok, const CErrorInfo* errorInfo)
 {
     m_status = ok != 0 ? CommandStatus::Successful : CommandStatus::Failed;
+    m_hasResultErrorInfo = errorInfo != nullptr;
     if (errorInfo == nullptr)
     {
-        m_resultErrorInfo.reset();
         return;
     }
     // A command that runs again keeps its result object.
@@ -340,7 +342,7 @@ void CCommandRoot::SetResult(int ok, const CErrorInfo* errorInfo)
 void CCommandRoot::ResetStatus()
 {
     m_status = CommandStatus::Idle;
-    m_resultErrorInfo.reset();
+    m_hasResultErrorInfo = false;
 }
 
 bool CCommandRoot::GetErrorInfo(CErrorInfo* errorInfo) const
@@ -349,7 +351,7 @@ bool CCommandRoot::GetErrorInfo(CErrorInfo* errorInfo) const
     {
         return false;
     }
-    if (m_resultErrorInfo)
+    if (m_hasResultErrorInfo)
     {
         errorInfo->Assign(*m_resultErrorInfo);
     }
@@ -362,7 +364,7 @@ bool CCommandRoot::GetErrorInfo(CErrorInfo* errorInfo) const
 
 bool CCommandRoot::GetErrorCode(uint32_t* code) const
 {
-    if (code == nullptr || !m_resultErrorInfo)
+    if (code == nullptr || !m_hasResultErrorInfo)
     {
         return false;
     }

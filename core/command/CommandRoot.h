@@ -174,7 +174,7 @@ public:
 
     CJournalTime* GetJournalTime() const { return m_journalTime.get(); }
     CParameterInfo* GetParameterInfo() const { return m_parameterInfo.get(); }
-    const CErrorInfo* GetResultErrorInfo() const { return m_resultErrorInfo.get(); }
+    const CErrorInfo* GetResultErrorInfo() const { return m_hasResultErrorInfo ? m_resultErrorInfo.get() : nullptr; }
 
 private:
     void RecordInJournal(uintptr_t transactionHandle);
@@ -190,7 +190,9 @@ private:
     uint32_t m_commandId = 0;
     uint32_t m_timeout = kNoTimeout;
     int m_status = CommandStatus::Idle;
+    // The result error info, kept across runs of the command: a reset only marks it absent.
     std::unique_ptr<CErrorInfo> m_resultErrorInfo;
+    bool m_hasResultErrorInfo = false;
     int m_keepLock = 0;
     int m_journaling = 1;
     int m_traceFlag = 1;

@@ -54,6 +54,26 @@ void CErrorProducer::Init(int layer, CStdStr producerName)
     m_commandName.clear();
 }
 
+namespace
+{
+template <typename TPart>
+void AssignPart(std::unique_ptr<TPart>& part, const std::unique_ptr<TPart>& source)
+{
+    if (!source)
+    {
+        part.reset();
+    }
+    else if (part)
+    {
+        *part = *source;
+    }
+    else
+    {
+        part = source->Clone();
+    }
+}
+}
+
 CErrorInfo::CErrorInfo(const CErrorInfo& source)
 {
     Assign(source);
@@ -140,8 +160,10 @@ void CErrorInfo::Assign(const CErrorInfo& source)
     {
         return;
     }
-    m_error = source.m_error ? source.m_error->Clone() : nullptr;
-    m_producer = source.m_producer ? source.m_producer->Clone() : nullptr;
+    // Parts present on both sides are copied in place, so that an error info that is filled
+    // again and again (a command's result) keeps its parts.
+    AssignPart(m_error, source.m_error);
+    AssignPart(m_producer, source.m_producer);
 }
 
 std::unique_ptr<CErrorInfo> CErrorInfo::CreateCopy(const CErrorInfo& source)

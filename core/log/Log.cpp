@@ -134,9 +134,14 @@ bool IsLogEnabled(int messageType, const CLogMessageLevel& level)
 
 CStdStr GetHostFilePath()
 {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return length > 0 ? CStdStr(std::string(path, static_cast<size_t>(length))) : CStdStr();
+    // The program's file stays the same while it runs; the settings and log set-up of every
+    // protocol stack ask for it.
+    static const CStdStr hostPath = [] {
+        char path[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+        return length > 0 ? CStdStr(std::string(path, static_cast<size_t>(length))) : CStdStr();
+    }();
+    return hostPath;
 }
 
 CStdStr GetHostFileName()
@@ -146,18 +151,21 @@ CStdStr GetHostFileName()
 
 CStdStr GetLibraryFilePath()
 {
-    // The module that holds this function; the main program (the library linked into the
-    // executable) has no name of its own in the loader's list.
-    Dl_info info{};
-    link_map* module = nullptr;
-    if (::dladdr1(reinterpret_cast<void*>(&GetLibraryFilePath), &info, reinterpret_cast<void**>(&module),
-                  RTLD_DL_LINKMAP) == 0 ||
-        module == nullptr || module->l_name == nullptr || module->l_name[0] == '\0')
-    {
-        return GetHostFilePath();
-    }
-    char resolved[PATH_MAX];
-    return ::realpath(module->l_name, resolved) != nullptr ? CStdStr(resolved) : CStdStr(module->l_name);
+    // The module that holds this function, found once while it is loaded; the main program (the
+    // library linked into the executable) has no name of its own in the loader's list.
+    static const CStdStr libraryPath = [] {
+        Dl_info info{};
+        link_map* module = nullptr;
+        if (::dladdr1(reinterpret_cast<void*>(&GetLibraryFilePath), &info, reinterpret_cast<void**>(&module),
+                      RTLD_DL_LINKMAP) == 0 ||
+            module == nullptr || module->l_name == nullptr || module->l_name[0] == '\0')
+        {
+            return GetHostFilePath();
+        }
+        char resolved[PATH_MAX];
+        return ::realpath(module->l_name, resolved) != nullptr ? CStdStr(resolved) : CStdStr(module->l_name);
+    }();
+    return libraryPath;
 }
 
 CStdStr GetLibraryFileName()

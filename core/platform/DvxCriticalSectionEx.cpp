@@ -9,32 +9,68 @@ namespace
 // An unlimited wait is made of waits of this length, so that it goes through the clock.
 constexpr uint32_t kWaitSliceMilliseconds = 1000;
 
+// The state word: one owner in the low half and its thread in bits 32-61 (thread ids stay below
+// 2^22), or the list mark with the number of listed owners in bits 32-33.
+constexpr uint64_t kOneOwner = uint64_t{1} << 62;
+constexpr uint64_t kListed = uint64_t{1} << 63;
+constexpr uint32_t kThreadLimit = uint32_t{1} << 30;
+constexpr uint64_t kOwnerBits = 0xFFFFFFFF;
+
 uint32_t ResolveOwner(uint32_t ownerId)
 {
     return ownerId != 0 ? ownerId : DvxGetCurrentThreadId();
 }
 
-constexpr uint64_t kOneOwner = uint64_t{1} << 32;
+uint64_t OneOwnerState(uint32_t owner, uint32_t thread)
+{
+    return kOneOwner | uint64_t{thread} << 32 | owner;
+}
 
-// What the snapshot says of the owner: held, not held, or unknown (several owners hold the lock).
-enum class ESnapshotAnswer
+// The list mark with the number of listed owners (capped at 2) and the owner when there is one.
+uint64_t ListedState(uint64_t count, uint32_t owner = 0)
+{
+    return kListed | std::min<uint64_t>(count, 2) << 32 | (count == 1 ? owner : 0);
+}
+
+// What the state word says of the owner: held, not held, or unknown (several owners hold the lock).
+enum class EStateAnswer
 {
     Held,
     NotHeld,
     Unknown
 };
 
-ESnapshotAnswer ReadSnapshot(uint64_t snapshot, uint32_t owner)
+EStateAnswer ReadState(uint64_t state, uint32_t owner)
 {
-    if (snapshot == 0)
+    if (state == 0)
     {
-        return ESnapshotAnswer::NotHeld;
+        return EStateAnswer::NotHeld;
     }
-    if ((snapshot & ~uint64_t{0xFFFFFFFF}) == kOneOwner)
+    if ((state & kOneOwner) != 0 || (state & ~kOwnerBits) == ListedState(1))
     {
-        return static_cast<uint32_t>(snapshot) == owner ? ESnapshotAnswer::Held : ESnapshotAnswer::NotHeld;
+        return static_cast<uint32_t>(state) == owner ? EStateAnswer::Held : EStateAnswer::NotHeld;
     }
-    return ESnapshotAnswer::Unknown;
+    return EStateAnswer::Unknown;
+}
+
+// Releases the owner when the state word holds it alone: Held when it did, NotHeld when the lock is
+// free or another owner holds it alone, Unknown when the owner list holds the owners. Nobody waits
+// while the state word holds one owner: a waiter moves the lock to the list first.
+EStateAnswer ReleaseOneOwner(std::atomic<uint64_t>& word, uint32_t owner)
+{
+    uint64_t state = word.load(std::memory_order_acquire);
+    while ((state & kOneOwner) != 0)
+    {
+        if (static_cast<uint32_t>(state) != owner)
+        {
+            return EStateAnswer::NotHeld;
+        }
+        if (word.compare_exchange_weak(state, 0, std::memory_order_release, std::memory_order_acquire))
+        {
+            return EStateAnswer::Held;
+        }
+    }
+    return state == 0 ? EStateAnswer::NotHeld : EStateAnswer::Unknown;
 }
 }
 
@@ -46,29 +82,67 @@ bool CDvxCriticalSectionEx::Lock(std::string_view label)
 bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*label*/)
 {
     const uint32_t owner = ResolveOwner(ownerId);
+    uint64_t state = m_state.load(std::memory_order_acquire);
     // Only the owner's own unlock takes its hold away again.
-    if (ReadSnapshot(m_snapshot.load(), owner) == ESnapshotAnswer::Held)
+    if (ReadState(state, owner) == EStateAnswer::Held)
     {
         return true;
     }
     const uint32_t thread = DvxGetCurrentThreadId();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (IsHolder(owner))
+    if (state == 0 && thread < kThreadLimit &&
+        m_state.compare_exchange_strong(state, OneOwnerState(owner, thread), std::memory_order_acquire))
     {
         return true;
     }
-    const auto mayEnter = [this, thread] { return m_owners.empty() || m_holderThread == thread; };
-    // Only a lock held by another thread's owners is waited for.
-    while (!mayEnter() && !CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds, mayEnter))
+    return LockWithList(owner, thread);
+}
+
+bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;)
     {
+        uint64_t state = m_state.load(std::memory_order_acquire);
+        if (state == 0)
+        {
+            // Free; a thread id the state word cannot carry enters on the list.
+            const bool listed = thread >= kThreadLimit;
+            if (!m_state.compare_exchange_strong(state, listed ? ListedState(1, owner) : OneOwnerState(owner, thread),
+                                                 std::memory_order_acquire))
+            {
+                continue;
+            }
+            if (listed)
+            {
+                m_owners.assign(1, owner);
+                m_holderThread = thread;
+            }
+            return true;
+        }
+        if ((state & kOneOwner) != 0)
+        {
+            if (!MoveToList(state))
+            {
+                continue;
+            }
+        }
+        if (IsHolder(owner))
+        {
+            return true;
+        }
+        if (m_holderThread == thread)
+        {
+            m_owners.push_back(owner);
+            UpdateListState();
+            return true;
+        }
+        // Only a lock held by another thread's owners is waited for; its release comes through
+        // the list, which the mutex guards.
+        ++m_waiters;
+        CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds,
+                           [this] { return m_state.load(std::memory_order_acquire) == 0; });
+        --m_waiters;
     }
-    if (m_owners.empty())
-    {
-        m_holderThread = thread;
-    }
-    m_owners.push_back(owner);
-    UpdateSnapshot();
-    return true;
 }
 
 bool CDvxCriticalSectionEx::Unlock(std::string_view label)
@@ -79,18 +153,33 @@ bool CDvxCriticalSectionEx::Unlock(std::string_view label)
 bool CDvxCriticalSectionEx::UnlockForOwner(uint32_t ownerId, std::string_view /*label*/)
 {
     const uint32_t owner = ResolveOwner(ownerId);
+    const EStateAnswer answer = ReleaseOneOwner(m_state, owner);
+    return answer != EStateAnswer::Unknown ? answer == EStateAnswer::Held : UnlockWithList(owner);
+}
+
+bool CDvxCriticalSectionEx::UnlockWithList(uint32_t owner)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
+    // The list may have been emptied and the lock taken by one owner meanwhile.
+    const EStateAnswer answer = ReleaseOneOwner(m_state, owner);
+    if (answer != EStateAnswer::Unknown)
+    {
+        return answer == EStateAnswer::Held;
+    }
     const auto found = std::find(m_owners.begin(), m_owners.end(), owner);
     if (found == m_owners.end())
     {
         return false;
     }
     m_owners.erase(found);
-    UpdateSnapshot();
+    UpdateListState();
     if (m_owners.empty())
     {
         m_holderThread = 0;
-        m_released.notify_all();
+        if (m_waiters != 0)
+        {
+            m_released.notify_all();
+        }
     }
     return true;
 }
@@ -98,19 +187,30 @@ bool CDvxCriticalSectionEx::UnlockForOwner(uint32_t ownerId, std::string_view /*
 bool CDvxCriticalSectionEx::IsLockedBy(uint32_t ownerId, std::string_view /*label*/)
 {
     const uint32_t owner = ResolveOwner(ownerId);
-    const ESnapshotAnswer answer = ReadSnapshot(m_snapshot.load(), owner);
-    if (answer != ESnapshotAnswer::Unknown)
+    const EStateAnswer answer = ReadState(m_state.load(std::memory_order_acquire), owner);
+    if (answer != EStateAnswer::Unknown)
     {
-        return answer == ESnapshotAnswer::Held;
+        return answer == EStateAnswer::Held;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     return IsHolder(owner);
 }
 
-void CDvxCriticalSectionEx::UpdateSnapshot()
+bool CDvxCriticalSectionEx::MoveToList(uint64_t state)
 {
-    const uint64_t count = std::min<uint64_t>(m_owners.size(), 2);
-    m_snapshot.store(count << 32 | (count == 1 ? m_owners.front() : 0));
+    const uint32_t owner = static_cast<uint32_t>(state);
+    if (!m_state.compare_exchange_strong(state, ListedState(1, owner), std::memory_order_acq_rel))
+    {
+        return false;
+    }
+    m_owners.assign(1, owner);
+    m_holderThread = static_cast<uint32_t>(state >> 32) & (kThreadLimit - 1);
+    return true;
+}
+
+void CDvxCriticalSectionEx::UpdateListState()
+{
+    m_state.store(m_owners.empty() ? 0 : ListedState(m_owners.size(), m_owners.front()), std::memory_order_release);
 }
 
 bool CDvxCriticalSectionEx::IsHolder(uint32_t ownerId) const

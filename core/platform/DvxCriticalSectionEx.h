@@ -5,9 +5,10 @@
 // the thread that entered it for the current owners: like the platform critical section the
 // lock is built on, that thread is never blocked by its own hold.
 //
-// While no owner or one owner holds the lock, asking whether an owner holds it and the re-entry of
-// that owner read a snapshot without taking the lock's mutex: a command chain asks the locks of
-// every layer several times per command.
+// A command chain takes and asks the locks of every layer several times per command, almost always
+// with one owner and nobody waiting. That case is one atomic word: taking a free lock, the owner's
+// re-entry, asking whether an owner holds it and the release take no mutex and wake nobody. A
+// second owner or a waiter moves the lock to the owner list under the mutex until it is free again.
 #pragma once
 
 #include "core/platform/DvxCurrentIds.h"
@@ -36,15 +37,23 @@ public:
     bool IsLockedBy(uint32_t ownerId, std::string_view label = {});
 
 private:
+    bool LockWithList(uint32_t owner, uint32_t thread);
+    bool UnlockWithList(uint32_t owner);
+    // Moves a lock that one owner holds in the state word to the owner list; called with the
+    // mutex held. False when the word changed meanwhile (the caller reads it again).
+    bool MoveToList(uint64_t state);
     bool IsHolder(uint32_t ownerId) const;
-    // Sets the snapshot from the owners; called with the mutex held.
-    void UpdateSnapshot();
+    // Sets the state word from the owner list; called with the mutex held.
+    void UpdateListState();
 
+    // 0: free. Otherwise either one owner and the thread that entered for it, or the mark that the
+    // owner list below holds the owners (with their number, capped at 2, and the one owner).
+    std::atomic<uint64_t> m_state{0};
     std::mutex m_mutex;
     std::condition_variable m_released;
-    // The owners that hold the lock now, and the thread that entered it for them.
+    // While the state word says so: the owners that hold the lock, the thread that entered it for
+    // them and the number of threads waiting for it.
     std::vector<uint32_t> m_owners;
     uint32_t m_holderThread = 0;
-    // The number of owners (capped at 2) in the upper half, the one owner in the lower half.
-    std::atomic<uint64_t> m_snapshot{0};
+    uint32_t m_waiters = 0;
 };

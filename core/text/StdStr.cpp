@@ -57,13 +57,19 @@ std::string TranslateFormat(const char* format)
     return result;
 }
 
+// The classic locale's lower case: only 'A' to 'Z' change. Name lookups compare this way many
+// times per command, so it is not asked of the locale per character.
+char ClassicLower(char character)
+{
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
 int CompareNoCaseFrom(const char* first, const char* second)
 {
-    const auto& ctype = ClassicCtype();
     for (;; ++first, ++second)
     {
-        const char a = ctype.tolower(*first);
-        const char b = ctype.tolower(*second);
+        const char a = ClassicLower(*first);
+        const char b = ClassicLower(*second);
         if (a == '\0' || a != b)
         {
             return static_cast<int>(static_cast<signed char>(a)) - static_cast<int>(static_cast<signed char>(b));

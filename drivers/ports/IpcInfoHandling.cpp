@@ -1,26 +1,19 @@
 #include "drivers/ports/IpcInfoHandling.h"
 
+#include "core/log/Log.h"
 #include "core/platform/FindFiles.h"
 #include "core/platform/TimedScanCache.h"
 #include "core/settings/SettingsKey.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
 CStdStr GetExecutableFolder()
 {
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-    {
-        return CStdStr();
-    }
-    const std::string executable(path, static_cast<size_t>(length));
-    return CStdStr(executable.substr(0, executable.rfind('/')));
+    const CStdStr executable = GetHostFilePath();
+    return executable.empty() ? CStdStr() : CStdStr(executable.substr(0, executable.rfind('/')));
 }
 
 // A text value of the settings key, without its terminating zeros; empty when there is none.

@@ -404,6 +404,57 @@ TEST(CommandRoot, AssignCopiesAllButTraceFlagAndKeepLock)
     EXPECT_FALSE(empty.GetErrorInfo(nullptr));
 }
 
+// A command run again and again keeps its result error info: a reset of the status only marks it
+// absent, and the next result replaces every part of it.
+TEST(CommandRoot, ResultErrorInfoAfterResetStatus)
+{
+    CCommand_KMX command;
+    DefineGetObject(command);
+    CErrorProducer producer;
+    producer.Init(Layer::Device, "GatewayTest");
+    CErrorInfo failure;
+    failure.SetErrorWithProducer(ErrorCode::kHandleNotValid, &producer);
+    command.SetResult(0, &failure);
+    const CErrorInfo* const kept = command.GetResultErrorInfo();
+    ASSERT_NE(kept, nullptr);
+
+    command.ResetStatus();
+    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
+    EXPECT_EQ(command.GetResultErrorInfo(), nullptr);
+    uint32_t code = 0;
+    EXPECT_FALSE(command.GetErrorCode(&code));
+    CErrorInfo read;
+    read.SetError(ErrorCode::kBadParameter);
+    EXPECT_TRUE(command.GetErrorInfo(&read));
+    EXPECT_EQ(read.GetError(), nullptr) << "no result: the caller's error info is cleared";
+
+    // Success without an error: nothing of the earlier failure shows.
+    command.SetResult(1, &read);
+    EXPECT_EQ(command.GetResultErrorInfo(), kept);
+    EXPECT_TRUE(command.GetErrorCode(&code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(kept->GetError(), nullptr);
+    EXPECT_EQ(kept->GetProducer(), nullptr);
+
+    // A failure again: its producer gets the command's name unless it names one.
+    command.ResetStatus();
+    command.SetResult(0, &failure);
+    ASSERT_NE(command.GetResultErrorInfo(), nullptr);
+    ASSERT_NE(command.GetResultErrorInfo()->GetProducer(), nullptr);
+    EXPECT_EQ(command.GetResultErrorInfo()->GetProducer()->GetCommandName(), "GetObject");
+    producer.SetCommandName("ReadObject");
+    failure.SetErrorWithProducer(ErrorCode::kBadParameter, &producer);
+    command.SetResult(0, &failure);
+    EXPECT_TRUE(command.GetErrorCode(&code));
+    EXPECT_EQ(code, ErrorCode::kBadParameter);
+    EXPECT_EQ(command.GetResultErrorInfo()->GetProducer()->GetCommandName(), "ReadObject");
+
+    // Without an error info given, none is held.
+    command.SetResult(1, nullptr);
+    EXPECT_EQ(command.GetResultErrorInfo(), nullptr);
+    EXPECT_FALSE(command.GetErrorCode(&code));
+}
+
 TEST(CommandRoot, ResetKeepsTheLayerParameterStack)
 {
     CCommand_KMX command;

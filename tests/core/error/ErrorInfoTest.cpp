@@ -110,6 +110,16 @@ TEST(ErrorInfo, AssignAndCopiesCloneBothParts)
         ExpectProducer(*info, 3, "GatewayKora2ToZeltoSerialV2", "GetObject");
     }
 
+    // A target that has both parts takes the source's values, and stays apart from the source.
+    const CErrorProducer device = MakeProducer(2, "GatewayKora4ToZeltoSerialV2", "ReadObject");
+    CErrorInfo other;
+    other.SetErrorWithProducer(0x34000007, &device);
+    target.Assign(other);
+    other.SetErrorWithProducer(0x10000005, &gateway);
+    EXPECT_EQ(target.GetErrorCode(), 0x34000007u);
+    ExpectProducer(target, 2, "GatewayKora4ToZeltoSerialV2", "ReadObject");
+    EXPECT_NE(target.GetError()->GetErrorText(), other.GetError()->GetErrorText());
+
     // Assigning an empty error info clears both parts.
     target = CErrorInfo();
     EXPECT_EQ(target.GetError(), nullptr);

@@ -58,6 +58,12 @@ TEST(DvxCriticalSectionEx, SeveralOwnersOfOneThreadAreToldApart)
     ASSERT_TRUE(lock.UnlockForOwner(kOwnerC));
     EXPECT_EQ(holders(), (std::vector<bool>{false, false, false}));
     EXPECT_FALSE(lock.UnlockForOwner(kOwnerC));
+    // Free again, the lock is taken and released as at first.
+    ASSERT_TRUE(lock.LockForOwner(kOwnerB));
+    EXPECT_EQ(holders(), (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(lock.UnlockForOwner(kOwnerA));
+    EXPECT_TRUE(lock.UnlockForOwner(kOwnerB));
+    EXPECT_EQ(holders(), (std::vector<bool>{false, false, false}));
 }
 
 TEST(DvxCriticalSectionEx, OwnerZeroIsTheCallingThread)
@@ -167,6 +173,48 @@ TEST(DvxCriticalSectionExConcurrency, ThreadThatHoldsTheLockIsNotBlockedByAnothe
     EXPECT_TRUE(lock.UnlockForOwner(kOwnerC));
     ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(acquired);
+}
+
+// A thread starts waiting while one owner holds the lock: the holder re-enters, its thread enters
+// for a further owner, and the waiter gets the lock once both owners have unlocked.
+TEST(DvxCriticalSectionExConcurrency, HolderKeepsItsRightsWhileAnotherThreadWaits)
+{
+    CDvxCriticalSectionEx lock;
+    std::promise<void> aLocked;
+    std::promise<void> goOn;
+    std::promise<void> cLocked;
+    std::promise<void> release;
+    auto holder = std::async(std::launch::async, [&] {
+        lock.LockForOwner(kOwnerA);
+        aLocked.set_value();
+        goOn.get_future().wait_for(5s);
+        lock.LockForOwner(kOwnerA);
+        lock.LockForOwner(kOwnerC);
+        cLocked.set_value();
+        release.get_future().wait_for(5s);
+        lock.UnlockForOwner(kOwnerA);
+        lock.UnlockForOwner(kOwnerC);
+    });
+    ASSERT_EQ(aLocked.get_future().wait_for(5s), std::future_status::ready);
+    std::atomic<bool> acquired{false};
+    auto waiter = std::async(std::launch::async, [&] {
+        lock.LockForOwner(kOwnerB);
+        acquired = true;
+        return lock.UnlockForOwner(kOwnerB);
+    });
+    EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
+    goOn.set_value();
+    EXPECT_EQ(cLocked.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(lock.IsLockedBy(kOwnerA));
+    EXPECT_TRUE(lock.IsLockedBy(kOwnerC));
+    EXPECT_FALSE(lock.IsLockedBy(kOwnerB));
+    EXPECT_FALSE(acquired);
+    release.set_value();
+    ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(waiter.get());
+    ASSERT_EQ(holder.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(lock.IsLockedBy(kOwnerA));
+    EXPECT_FALSE(lock.IsLockedBy(kOwnerC));
 }
 
 TEST(DvxCriticalSectionExConcurrency, ReleaseFromAnotherThreadFreesTheLock)

@@ -65,6 +65,8 @@ TEST(StdStr, CompareNoCaseLowerCasesBothSides)
     };
     const Case cases[] = {
         {"RS232", "rs232", 0}, {"USB", "USB1", -1}, {"_", "A", -1}, {"b", "A", 1}, {"\x80", "a", -1},
+        // Only the letters 'A' to 'Z' fold: neither the signs 32 apart nor bytes above 127.
+        {"@", "`", -1}, {"[", "{", -1}, {"NodeId", "NODEID", 0}, {"Z", "z", 0}, {"\xC4", "\xE4", -1},
     };
     for (const auto& c : cases)
     {
