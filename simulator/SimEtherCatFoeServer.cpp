@@ -62,19 +62,21 @@ std::vector<uint8_t> CSimEtherCatFoeServer::Packet(uint8_t opcode, uint32_t fiel
     const size_t count = std::min(bytes.size(), readMailboxSize - kPacketOverhead);
     const auto length = static_cast<uint16_t>(kFoeHeaderSize + count);
     m_counter = static_cast<uint8_t>(m_counter % 7 + 1);
-    std::vector<uint8_t> packet = {static_cast<uint8_t>(length & 0xFF),
-                                   static_cast<uint8_t>(length >> 8),
-                                   0,
-                                   0,
-                                   0,
-                                   static_cast<uint8_t>(kTypeFoe | m_counter << 4),
-                                   opcode,
-                                   0,
-                                   static_cast<uint8_t>(field & 0xFF),
-                                   static_cast<uint8_t>(field >> 8 & 0xFF),
-                                   static_cast<uint8_t>(field >> 16 & 0xFF),
-                                   static_cast<uint8_t>(field >> 24)};
-    packet.insert(packet.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    const uint8_t header[] = {static_cast<uint8_t>(length & 0xFF),
+                              static_cast<uint8_t>(length >> 8),
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(kTypeFoe | m_counter << 4),
+                              opcode,
+                              0,
+                              static_cast<uint8_t>(field & 0xFF),
+                              static_cast<uint8_t>(field >> 8 & 0xFF),
+                              static_cast<uint8_t>(field >> 16 & 0xFF),
+                              static_cast<uint8_t>(field >> 24)};
+    std::vector<uint8_t> packet(sizeof(header) + count);
+    std::copy(std::begin(header), std::end(header), packet.begin());
+    std::copy_n(bytes.begin(), count, packet.begin() + static_cast<std::ptrdiff_t>(sizeof(header)));
     return packet;
 }
 
