@@ -110,6 +110,19 @@ inline const char* OptionValue(int argc, char** argv, const char* name)
     return nullptr;
 }
 
+// Whether the flag --name is given.
+inline bool HasFlag(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], name) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A count of at least 1 from --name=N, else the fallback.
 inline int IntOption(int argc, char** argv, const char* name, int fallback)
 {

@@ -9,7 +9,7 @@
 // The library is loaded with dlopen, so that the calls go through the exports of the shared library
 // (the simulator's frame code, linked in for the raw client, carries a static copy of the library).
 //
-//   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--library-only=object|segmented|open]
+//   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--raw-clears-input] [--library-only=object|segmented|open]
 //
 // TARVEX_BENCH_LIBRARY names another build of the shared library to load (an earlier one, to
 // compare before and after a change on the same machine).
@@ -17,6 +17,10 @@
 // --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented|open) runs the library's loop alone
 // for --calls calls (of KMX2_GetObject, or of an open plus close of the device), so that
 // `strace -c -f` counts the system calls per call.
+//
+// --raw-clears-input makes the raw client clear the pseudo-terminal's input before each request,
+// as the library does (its answers carry no request id, so nothing may wait in the input when a
+// request goes out): the ratio then shows what the library's own code adds beyond that system call.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -100,6 +104,8 @@ public:
         }
     }
 
+    explicit CRawClient(bool clearsInput) : m_clearsInput(clearsInput) {}
+
     bool Open()
     {
         m_descriptor = ::open(g_port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -119,6 +125,10 @@ public:
 protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
+        if (m_clearsInput && ::tcflush(m_descriptor, TCIFLUSH) != 0)
+        {
+            return false;
+        }
         return ::write(m_descriptor, request.data(), request.size()) == static_cast<ssize_t>(request.size());
     }
 
@@ -134,6 +144,7 @@ protected:
     }
 
 private:
+    bool m_clearsInput;
     int m_descriptor = -1;
 };
 
@@ -273,7 +284,12 @@ int Run(int argc, char** argv)
     }
     else
     {
-        CRawClient raw;
+        const bool clearsInput = HasFlag(argc, argv, "--raw-clears-input");
+        if (clearsInput)
+        {
+            std::printf("the raw client clears the input before each request\n");
+        }
+        CRawClient raw(clearsInput);
         if (!raw.Open())
         {
             std::fprintf(stderr, "cannot open the pseudo-terminal\n");

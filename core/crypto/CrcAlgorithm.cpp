@@ -31,11 +31,21 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table()
 
 constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
 
-// Shifts the eight bits of the byte, highest first, into the register.
-uint16_t ShiftCrc16Byte(uint16_t crc, uint8_t byte)
+// Sixteen steps at once: what the register's high byte XORs in while a whole word is shifted
+// through. With the table above for the low byte the two look-ups of a word do not wait on
+// each other (the register is linear, so the two parts add up).
+constexpr std::array<uint16_t, 256> MakeCrc16WordTable()
 {
-    return static_cast<uint16_t>(((crc << 8) | byte) ^ kCrc16Table[crc >> 8]);
+    std::array<uint16_t, 256> table{};
+    for (uint32_t high = 0; high < 256; ++high)
+    {
+        const uint16_t first = kCrc16Table[high];
+        table[high] = static_cast<uint16_t>(static_cast<uint16_t>(first << 8) ^ kCrc16Table[first >> 8]);
+    }
+    return table;
 }
+
+constexpr std::array<uint16_t, 256> kCrc16WordTable = MakeCrc16WordTable();
 
 uint32_t ReadLittleEndian(const uint8_t* bytes, uint32_t count)
 {
@@ -183,7 +193,7 @@ bool CCrc16CcittAlgorithm::Update(const uint8_t* data, uint32_t wordCount, uint8
     {
         // The word is little-endian: its high byte is the second and goes in first.
         const uint8_t* word = data + 2 * static_cast<size_t>(i);
-        crc = ShiftCrc16Byte(ShiftCrc16Byte(crc, word[1]), word[0]);
+        crc = static_cast<uint16_t>((word[1] << 8 | word[0]) ^ kCrc16WordTable[crc >> 8] ^ kCrc16Table[crc & 0xFF]);
     }
     WriteLittleEndian(crc, crcBuffer, kCrc16Size);
     return true;
