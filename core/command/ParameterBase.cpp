@@ -201,8 +201,8 @@ void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t ele
 void CParameterBase::AllocValue()
 {
     const uint32_t length = GetTypeSize(m_type) * m_elementCount;
-    // A value of one element that has its size already is zeroed in place: a command made fresh
-    // for its next run.
+    // A command made fresh for its next run: a value of a word or less that has its defined size
+    // is zeroed in place; the others take the zeros in the storage they have where it suffices.
     if (length == GetValueLength() && length <= sizeof(kZeros))
     {
         CopyBytes(m_value.data(), kZeros, length);
