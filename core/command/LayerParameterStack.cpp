@@ -26,7 +26,11 @@ void CLayerParameterStack::AssignStack(const CLayerParameterStack& source)
     {
         return;
     }
-    Assign(source);
+    // Most commands travel without layer settings: two empty stacks need no copy.
+    if (!m_sets.empty() || !source.m_sets.empty())
+    {
+        Assign(source);
+    }
     m_lockOwner = source.m_lockOwner;
 }
 

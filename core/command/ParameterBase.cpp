@@ -3,6 +3,8 @@
 #include "core/archive/Archive.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -25,6 +27,11 @@ const STypeInfo kTypes[] = {
 
 const STypeInfo* FindType(int type)
 {
+    // The codes up to Void stand at their own position in the table.
+    if (type >= 0 && static_cast<size_t>(type) < std::size(kTypes) && kTypes[type].type == type)
+    {
+        return &kTypes[type];
+    }
     for (const auto& info : kTypes)
     {
         if (info.type == type)
@@ -34,6 +41,34 @@ const STypeInfo* FindType(int type)
     }
     return nullptr;
 }
+
+// Moves the bytes of a value; the sizes of the fixed-size types are moved as one word, without a
+// call.
+void CopyBytes(uint8_t* target, const uint8_t* source, uint32_t count)
+{
+    switch (count)
+    {
+    case 0:
+        break;
+    case 1:
+        std::memmove(target, source, 1);
+        break;
+    case 2:
+        std::memmove(target, source, 2);
+        break;
+    case 4:
+        std::memmove(target, source, 4);
+        break;
+    case 8:
+        std::memmove(target, source, 8);
+        break;
+    default:
+        std::memmove(target, source, count);
+        break;
+    }
+}
+
+const uint8_t kZeros[sizeof(uint64_t)] = {};
 
 bool IsVariableLength(int type)
 {
@@ -165,12 +200,15 @@ void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t ele
 
 void CParameterBase::AllocValue()
 {
-    m_value.clear();
     const uint32_t length = GetTypeSize(m_type) * m_elementCount;
-    if (length != 0)
+    // A command made fresh for its next run: a value of a word or less that has its defined size
+    // is zeroed in place; the others take the zeros in the storage they have where it suffices.
+    if (length == GetValueLength() && length <= sizeof(kZeros))
     {
-        m_value.assign(length, 0);
+        CopyBytes(m_value.data(), kZeros, length);
+        return;
     }
+    m_value.assign(length, 0);
 }
 
 bool CParameterBase::SetValue(const void* data, uint32_t size)
@@ -189,9 +227,9 @@ bool CParameterBase::SetValue(const void* data, uint32_t size)
     {
         return false;
     }
-    const uint32_t count = std::min(size, GetValueLength());
-    std::copy(bytes, bytes + count, m_value.begin());
-    return size == GetValueLength();
+    const uint32_t length = GetValueLength();
+    CopyBytes(m_value.data(), bytes, std::min(size, length));
+    return size == length;
 }
 
 bool CParameterBase::GetValue(void* buffer, uint32_t size) const
@@ -201,10 +239,14 @@ bool CParameterBase::GetValue(void* buffer, uint32_t size) const
         return false;
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
-    const uint32_t count = std::min(size, GetValueLength());
-    std::copy(m_value.begin(), m_value.begin() + count, bytes);
-    std::fill(bytes + count, bytes + size, 0);
-    return size <= GetValueLength();
+    const uint32_t length = GetValueLength();
+    const uint32_t count = std::min(size, length);
+    CopyBytes(bytes, m_value.data(), count);
+    if (count < size)
+    {
+        std::memset(bytes + count, 0, size - count);
+    }
+    return size <= length;
 }
 
 uint32_t CParameterBase::GetTypeSize(int type)

@@ -5,6 +5,12 @@ namespace
 template <typename TParameter>
 TParameter* FindByIndex(const std::vector<std::unique_ptr<TParameter>>& list, int index)
 {
+    // Catalogues define the indices 0, 1, 2... in order, so the parameter mostly stands at the
+    // position of its index; a list holds each index once.
+    if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index]->GetIndex() == index)
+    {
+        return list[index].get();
+    }
     for (const auto& parameter : list)
     {
         if (parameter->GetIndex() == index)

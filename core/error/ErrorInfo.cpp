@@ -156,6 +156,11 @@ bool CErrorInfo::IsDeviceReportedError() const
 
 void CErrorInfo::Assign(const CErrorInfo& source)
 {
+    // Two empty error infos, the common case of a command that succeeded, need no work.
+    if (!m_error && !m_producer && !source.m_error && !source.m_producer)
+    {
+        return;
+    }
     if (&source == this)
     {
         return;

@@ -165,4 +165,15 @@ TEST(LayerParameterStack, AssignStackCopiesTheLockOwnerAssignDoesNot)
 
     full.AddLayerParameterSet(LayerSet(2));
     EXPECT_FALSE(full.IsEqual(source));
+
+    // An empty stack empties the target; between empty stacks the lock owner is still copied.
+    CLayerParameterStack empty;
+    empty.SetLockOwner(17);
+    full.AssignStack(empty);
+    EXPECT_EQ(full.GetSetCount(), 0u);
+    EXPECT_EQ(full.GetLockOwner(), 17u);
+    CLayerParameterStack none;
+    none.AssignStack(empty);
+    EXPECT_EQ(none.GetLockOwner(), 17u);
+    EXPECT_TRUE(none.IsEmpty());
 }

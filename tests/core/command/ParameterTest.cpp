@@ -95,6 +95,75 @@ TEST(Parameter, GetValueSizeRules)
     EXPECT_EQ(untouched[0], 0xEE);
 }
 
+// Values of one element and of several, written and read whole, short and long; the sizes that
+// the fixed-size types have are copied another way than the others.
+TEST(Parameter, ValuesOfEverySizeAreCopiedByteForByte)
+{
+    const struct
+    {
+        int type;
+        uint32_t count;
+    } cases[] = {
+        {ParameterType::UInt8, 1},  {ParameterType::Int16, 1}, {ParameterType::UInt8, 3},
+        {ParameterType::Float, 1},  {ParameterType::UInt16, 3}, {ParameterType::UInt64, 1},
+        {ParameterType::UInt32, 3}, {ParameterType::Void, 5},
+    };
+    for (const auto& testCase : cases)
+    {
+        const uint32_t size = CParameterBase::GetTypeSize(testCase.type) * testCase.count;
+        const uint32_t length = size != 0 ? size : 9;
+        SCOPED_TRACE(length);
+        Bytes bytes(length);
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            bytes[i] = static_cast<uint8_t>(0xA1 + i);
+        }
+        const auto parameter = MakeParameter(testCase.type, testCase.count, bytes);
+        EXPECT_EQ(ValueOf(*parameter), bytes);
+
+        Bytes exact(length, 0xEE);
+        EXPECT_TRUE(parameter->GetValue(exact.data(), length));
+        EXPECT_EQ(exact, bytes);
+        Bytes longer(length + 3, 0xEE);
+        EXPECT_FALSE(parameter->GetValue(longer.data(), length + 3));
+        EXPECT_EQ(Bytes(longer.begin(), longer.begin() + length), bytes);
+        EXPECT_EQ(Bytes(longer.begin() + length, longer.end()), Bytes(3, 0));
+        if (length > 1)
+        {
+            Bytes shorter(length - 1, 0xEE);
+            EXPECT_TRUE(parameter->GetValue(shorter.data(), length - 1));
+            EXPECT_EQ(shorter, Bytes(bytes.begin(), bytes.end() - 1));
+        }
+    }
+}
+
+// A command made fresh for its next run gets each value as its definition makes it, whatever
+// the value held: zeros of the defined size, or nothing for the variable-length types.
+TEST(Parameter, AllocValueGivesTheDefinedZeroValue)
+{
+    const struct
+    {
+        int type;
+        uint32_t count;
+        Bytes held;
+        Bytes fresh;
+    } cases[] = {
+        {ParameterType::UInt32, 1, {1, 2, 3, 4}, {0, 0, 0, 0}},
+        {ParameterType::UInt16, 3, {1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0}},
+        {ParameterType::UInt64, 1, {1, 2, 3, 4, 5, 6, 7, 8}, Bytes(8, 0)},
+        {ParameterType::Void, 1, Bytes(300, 0x5A), {}},
+        {ParameterType::String, 1, {'a', 'b', 0}, {}},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.held.size());
+        const auto parameter = MakeParameter(testCase.type, testCase.count, testCase.held);
+        ASSERT_EQ(ValueOf(*parameter), testCase.held);
+        parameter->AllocValue();
+        EXPECT_EQ(ValueOf(*parameter), testCase.fresh);
+    }
+}
+
 TEST(Parameter, ValueAndTypeTexts)
 {
     struct SCase
@@ -152,6 +221,41 @@ TEST(ParameterInfo, RedefiningAnIndexKeepsItsPlace)
     info.AddReturnParameter(0, "r", ParameterType::UInt32);
     EXPECT_EQ(info.FindReturnParameter(0)->GetVisible(), 0);
     EXPECT_EQ(info.FindReturnParameter(0)->GetEditable(), 0);
+}
+
+// Parameters are found by their index wherever the list holds them: defined out of order, with
+// gaps, or not at all.
+TEST(ParameterInfo, LookupByIndexIgnoresThePosition)
+{
+    CParameterInfo info;
+    info.AddParameter(2, "two", ParameterType::UInt8, 1, 1);
+    info.AddParameter(0, "zero", ParameterType::UInt8, 1, 1);
+    info.AddParameter(5, "five", ParameterType::UInt8, 1, 1);
+    info.AddReturnParameter(1, "one", ParameterType::UInt8);
+    const struct
+    {
+        int index;
+        const char* name;  // null: none
+    } cases[] = {
+        {0, "zero"}, {1, nullptr}, {2, "two"}, {3, nullptr}, {5, "five"}, {-1, nullptr}, {6, nullptr},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.index);
+        const CParameter* parameter = info.FindParameter(testCase.index);
+        if (testCase.name == nullptr)
+        {
+            EXPECT_EQ(parameter, nullptr);
+        }
+        else
+        {
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ(parameter->GetName(), testCase.name);
+        }
+    }
+    EXPECT_EQ(info.FindReturnParameter(0), nullptr);
+    ASSERT_NE(info.FindReturnParameter(1), nullptr);
+    EXPECT_EQ(info.FindReturnParameter(1)->GetName(), "one");
 }
 
 TEST(ParameterInfo, AssignmentCopiesDeeply)
@@ -274,6 +378,20 @@ TEST(ParameterArchive, LoadingReplacesEverything)
     EXPECT_EQ(loaded.GetElementCount(), 8u);
     EXPECT_EQ(loaded.GetEditable(), 0);
     EXPECT_EQ(ValueOf(loaded), bytes);
+}
+
+// A loaded value of another length than its type has comes back to the type's size.
+TEST(ParameterArchive, AllocValueBringsALoadedValueBackToItsTypesSize)
+{
+    Bytes stored = kStoredObjectIndex;
+    stored[stored.size() - 6] = 3;
+    stored.push_back(0x77);
+    CArchive archive(stored);
+    CParameter loaded;
+    loaded.Serialize(archive);
+    ASSERT_EQ(ValueOf(loaded), (Bytes{0x00, 0x10, 0x77}));
+    loaded.AllocValue();
+    EXPECT_EQ(ValueOf(loaded), (Bytes{0, 0}));
 }
 
 TEST(ParameterArchive, TruncatedOrHugeValueLengthThrows)

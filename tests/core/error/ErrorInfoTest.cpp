@@ -1,3 +1,4 @@
+#include "core/archive/Archive.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 
@@ -131,6 +132,27 @@ TEST(ErrorInfo, AssignAndCopiesCloneBothParts)
     target.Assign(source);
     target.Assign(withoutProducer);
     EXPECT_EQ(target.GetErrorCode(), 0x1000000Cu);
+    EXPECT_EQ(target.GetProducer(), nullptr);
+}
+
+// An error info that holds a producer only (as a stored one may) is not taken for an empty one,
+// neither as source nor as target.
+TEST(ErrorInfo, AssignCopiesAProducerWithoutError)
+{
+    CArchive storing;
+    storing << int32_t(0) << int32_t(1);
+    CErrorProducer stored = MakeProducer(2, "GatewayKora4ToZeltoSerialV2", "GetObject");
+    stored.Serialize(storing);
+    CArchive loading(storing.GetData());
+    CErrorInfo producerOnly;
+    producerOnly.Serialize(loading);
+    ASSERT_EQ(producerOnly.GetError(), nullptr);
+
+    CErrorInfo target;
+    target.Assign(producerOnly);
+    EXPECT_EQ(target.GetError(), nullptr);
+    ExpectProducer(target, 2, "GatewayKora4ToZeltoSerialV2", "GetObject");
+    target.Assign(CErrorInfo());
     EXPECT_EQ(target.GetProducer(), nullptr);
 }
 
