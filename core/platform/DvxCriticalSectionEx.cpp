@@ -81,7 +81,16 @@ bool CDvxCriticalSectionEx::Lock(std::string_view label)
 
 bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*label*/)
 {
-    const uint32_t owner = ResolveOwner(ownerId);
+    return Enter(ResolveOwner(ownerId), true);
+}
+
+bool CDvxCriticalSectionEx::TryLockForOwner(uint32_t ownerId)
+{
+    return Enter(ResolveOwner(ownerId), false);
+}
+
+bool CDvxCriticalSectionEx::Enter(uint32_t owner, bool wait)
+{
     uint64_t state = m_state.load(std::memory_order_acquire);
     // Only the owner's own unlock takes its hold away again.
     if (ReadState(state, owner) == EStateAnswer::Held)
@@ -94,10 +103,10 @@ bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*la
     {
         return true;
     }
-    return LockWithList(owner, thread);
+    return LockWithList(owner, thread, wait);
 }
 
-bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread)
+bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread, bool wait)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
@@ -138,6 +147,10 @@ bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread)
         }
         // Only a lock held by another thread's owners is waited for; its release comes through
         // the list, which the mutex guards.
+        if (!wait)
+        {
+            return false;
+        }
         ++m_waiters;
         CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds,
                            [this] { return m_state.load(std::memory_order_acquire) == 0; });

@@ -31,13 +31,17 @@ public:
     bool Lock(std::string_view label = {});
     // Waits without limit until the owner holds the lock; always true.
     bool LockForOwner(uint32_t ownerId, std::string_view label = {});
+    // Takes the lock for the owner as LockForOwner does when that needs no wait; false when it
+    // would wait (the lock stays with the owners that hold it).
+    bool TryLockForOwner(uint32_t ownerId);
     bool Unlock(std::string_view label = {});
     // Releases the owner's hold; false (and nothing changes) when the owner holds nothing.
     bool UnlockForOwner(uint32_t ownerId, std::string_view label = {});
     bool IsLockedBy(uint32_t ownerId, std::string_view label = {});
 
 private:
-    bool LockWithList(uint32_t owner, uint32_t thread);
+    bool Enter(uint32_t owner, bool wait);
+    bool LockWithList(uint32_t owner, uint32_t thread, bool wait);
     bool UnlockWithList(uint32_t owner);
     // Moves a lock that one owner holds in the state word to the owner list; called with the
     // mutex held. False when the word changed meanwhile (the caller reads it again).
