@@ -8,9 +8,9 @@
 // One mutex guards the list and the fields of every entry; it is held only while entries are
 // looked up or changed, never while the objects of a handle are used (that happens under the
 // entry's own lock). An entry lock that needs no wait is taken under it, with the lookup; one
-// that needs a wait is waited for outside it. Entries are shared, so an entry that a close-all removes stays valid for
-// a thread that still holds it. An entry class that the frames serve names what a handle runs
-// on (SRoute) and reads it (ReadRoute, under the mutex).
+// that needs a wait is waited for outside it. Entries are shared, so an entry that a close-all
+// removes stays valid for a thread that still holds it. An entry class that the frames serve
+// names what a handle runs on (SRoute) and reads it (ReadRoute, under the mutex).
 #pragma once
 
 #include "core/command/CommandRoot.h"
