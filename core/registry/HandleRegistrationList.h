@@ -334,8 +334,9 @@ private:
     // needs no wait is taken under the same hold of the mutex that finds the entry and reads the
     // route; otherwise it is waited for after the mutex was let go, and the route read again
     // (Lost when the entry lost the handle meanwhile).
+    template <class TRoute>
     EEntryAccess HoldEntry(uint32_t handle, uint32_t owner, EHandleHold rule, std::shared_ptr<TEntry>& entry,
-                           std::optional<CHandleRegistrationHold>& hold, typename TEntry::SRoute& route)
+                           std::optional<CHandleRegistrationHold>& hold, TRoute& route)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
