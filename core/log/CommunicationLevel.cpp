@@ -1,11 +1,22 @@
 #include "core/log/CommunicationLevel.h"
 
-const CCommunicationMessageLevel& GetCommunicationLevel(int layerType)
+namespace
 {
-    // Never destroyed: workers may still log while the program's statics go.
-    static const auto* const levels =
-        new CCommunicationMessageLevel[5]{CCommunicationMessageLevel(0), CCommunicationMessageLevel(1),
-                                          CCommunicationMessageLevel(2), CCommunicationMessageLevel(3),
-                                          CCommunicationMessageLevel(4)};
-    return levels[layerType >= 0 && layerType < 4 ? layerType : 4];
+// The levels, never destroyed: workers may still log while the program's statics go.
+union ULevels
+{
+    ULevels()
+        : levels{CCommunicationMessageLevel(0), CCommunicationMessageLevel(1), CCommunicationMessageLevel(2),
+                 CCommunicationMessageLevel(3), CCommunicationMessageLevel(4)}
+    {
+    }
+    ~ULevels() {}
+
+    CCommunicationMessageLevel levels[5];
+};
+
+// The highest priority a program may give: made before the statics of every other file.
+ULevels g_levels __attribute__((init_priority(101)));
 }
+
+const CCommunicationMessageLevel (&g_communicationLevels)[5] = g_levels.levels;

@@ -122,14 +122,29 @@ bool CLog::IsEnabled(int messageType, const CLogMessageLevel& level)
            (m_filter == nullptr || (m_filter->IsTypeAccepted(messageType) && m_filter->IsLevelAccepted(level)));
 }
 
+bool CLog::MayPassAny()
+{
+    SetUp();
+    return m_mayPass.load(std::memory_order_relaxed);
+}
+
 bool Log(int messageType, const CLogMessageLevel& level, const CStdStr& text)
 {
     return GetProcessLog().Write(messageType, level, text);
 }
 
-bool IsLogEnabled(int messageType, const CLogMessageLevel& level)
+std::atomic<bool> g_processLogMayPass{true};
+
+bool IsProcessLogEnabled(int messageType, const CLogMessageLevel& level)
 {
-    return GetProcessLog().IsEnabled(messageType, level);
+    CLog& log = GetProcessLog();
+    if (!log.MayPassAny())
+    {
+        // The process log is set up once, so the answer stays.
+        g_processLogMayPass.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    return log.IsEnabled(messageType, level);
 }
 
 CStdStr GetHostFilePath()

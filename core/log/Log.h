@@ -43,6 +43,8 @@ public:
     bool Write(int messageType, const CLogMessageLevel& level, const CStdStr& text);
     // Sets up when needed; whether the filter passes type and level (true without a filter).
     bool IsEnabled(int messageType, const CLogMessageLevel& level);
+    // Sets up when needed; false when the filter passes no type and level at all.
+    bool MayPassAny();
 
 private:
     void SetUpLocked();
@@ -60,7 +62,17 @@ private:
 // Writes one line when the filter lets type and level pass; answers whether it passed (also when
 // there is no output). Callers test IsLogEnabled before they build an expensive text.
 bool Log(int messageType, const CLogMessageLevel& level, const CStdStr& text);
-bool IsLogEnabled(int messageType, const CLogMessageLevel& level);
+
+// True until the process log was set up with a filter that passes nothing; then the checks on
+// every step of a command answer without a call.
+extern std::atomic<bool> g_processLogMayPass;
+// The check of the process log, setting it up at the first call.
+bool IsProcessLogEnabled(int messageType, const CLogMessageLevel& level);
+
+inline bool IsLogEnabled(int messageType, const CLogMessageLevel& level)
+{
+    return g_processLogMayPass.load(std::memory_order_relaxed) && IsProcessLogEnabled(messageType, level);
+}
 
 // The host executable's file name without its folder, and its full path.
 CStdStr GetHostFileName();

@@ -9,22 +9,10 @@ namespace
 // An unlimited wait is made of waits of this length, so that it goes through the clock.
 constexpr uint32_t kWaitSliceMilliseconds = 1000;
 
-// The state word: one owner in the low half and its thread in bits 32-61 (thread ids stay below
-// 2^22), or the list mark with the number of listed owners in bits 32-33.
-constexpr uint64_t kOneOwner = uint64_t{1} << 62;
-constexpr uint64_t kListed = uint64_t{1} << 63;
-constexpr uint32_t kThreadLimit = uint32_t{1} << 30;
+using DvxLockWord::kListed;
+using DvxLockWord::kOneOwner;
+using DvxLockWord::kThreadLimit;
 constexpr uint64_t kOwnerBits = 0xFFFFFFFF;
-
-uint32_t ResolveOwner(uint32_t ownerId)
-{
-    return ownerId != 0 ? ownerId : DvxGetCurrentThreadId();
-}
-
-uint64_t OneOwnerState(uint32_t owner, uint32_t thread)
-{
-    return kOneOwner | uint64_t{thread} << 32 | owner;
-}
 
 // The list mark with the number of listed owners (capped at 2) and the owner when there is one.
 uint64_t ListedState(uint64_t count, uint32_t owner = 0)
@@ -74,30 +62,23 @@ EStateAnswer ReleaseOneOwner(std::atomic<uint64_t>& word, uint32_t owner)
 }
 }
 
-bool CDvxCriticalSectionEx::Lock(std::string_view label)
+bool CDvxCriticalSectionEx::Enter(uint32_t owner, uint32_t thread, bool wait)
 {
-    return LockForOwner(0, label);
-}
-
-bool CDvxCriticalSectionEx::LockForOwner(uint32_t ownerId, std::string_view /*label*/)
-{
-    const uint32_t owner = ResolveOwner(ownerId);
     uint64_t state = m_state.load(std::memory_order_acquire);
     // Only the owner's own unlock takes its hold away again.
     if (ReadState(state, owner) == EStateAnswer::Held)
     {
         return true;
     }
-    const uint32_t thread = DvxGetCurrentThreadId();
     if (state == 0 && thread < kThreadLimit &&
         m_state.compare_exchange_strong(state, OneOwnerState(owner, thread), std::memory_order_acquire))
     {
         return true;
     }
-    return LockWithList(owner, thread);
+    return LockWithList(owner, thread, wait);
 }
 
-bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread)
+bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread, bool wait)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
@@ -138,6 +119,10 @@ bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread)
         }
         // Only a lock held by another thread's owners is waited for; its release comes through
         // the list, which the mutex guards.
+        if (!wait)
+        {
+            return false;
+        }
         ++m_waiters;
         CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds,
                            [this] { return m_state.load(std::memory_order_acquire) == 0; });
@@ -145,14 +130,8 @@ bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread)
     }
 }
 
-bool CDvxCriticalSectionEx::Unlock(std::string_view label)
+bool CDvxCriticalSectionEx::Release(uint32_t owner)
 {
-    return UnlockForOwner(0, label);
-}
-
-bool CDvxCriticalSectionEx::UnlockForOwner(uint32_t ownerId, std::string_view /*label*/)
-{
-    const uint32_t owner = ResolveOwner(ownerId);
     const EStateAnswer answer = ReleaseOneOwner(m_state, owner);
     return answer != EStateAnswer::Unknown ? answer == EStateAnswer::Held : UnlockWithList(owner);
 }
@@ -184,9 +163,8 @@ bool CDvxCriticalSectionEx::UnlockWithList(uint32_t owner)
     return true;
 }
 
-bool CDvxCriticalSectionEx::IsLockedBy(uint32_t ownerId, std::string_view /*label*/)
+bool CDvxCriticalSectionEx::IsListedHolder(uint32_t owner)
 {
-    const uint32_t owner = ResolveOwner(ownerId);
     const EStateAnswer answer = ReadState(m_state.load(std::memory_order_acquire), owner);
     if (answer != EStateAnswer::Unknown)
     {

@@ -6,9 +6,10 @@
 // lock is built on, that thread is never blocked by its own hold.
 //
 // A command chain takes and asks the locks of every layer several times per command, almost always
-// with one owner and nobody waiting. That case is one atomic word: taking a free lock, the owner's
-// re-entry, asking whether an owner holds it and the release take no mutex and wake nobody. A
-// second owner or a waiter moves the lock to the owner list under the mutex until it is free again.
+// with one owner and nobody waiting. That case is one atomic word, read and changed inline: taking a
+// free lock, the owner's re-entry, asking whether an owner holds it and the release take no mutex
+// and wake nobody. A second owner or a waiter moves the lock to the owner list under the mutex
+// until it is free again.
 #pragma once
 
 #include "core/platform/DvxCurrentIds.h"
@@ -20,6 +21,16 @@
 #include <string_view>
 #include <vector>
 
+// The state word of the lock: 0 when free; the one-owner mark with the owner in the low half and
+// the thread that entered for it in bits 32-61 (thread ids stay below 2^22); or the list mark with
+// the number of listed owners in bits 32-33.
+namespace DvxLockWord
+{
+constexpr uint64_t kListed = uint64_t{1} << 63;
+constexpr uint64_t kOneOwner = uint64_t{1} << 62;
+constexpr uint32_t kThreadLimit = uint32_t{1} << 30;
+}
+
 class CDvxCriticalSectionEx
 {
 public:
@@ -28,16 +39,65 @@ public:
     CDvxCriticalSectionEx& operator=(const CDvxCriticalSectionEx&) = delete;
 
     // The label is carried for diagnosis only; the lock is keyed by the owner id alone.
-    bool Lock(std::string_view label = {});
+    bool Lock(std::string_view label = {}) { return LockForOwner(0, label); }
     // Waits without limit until the owner holds the lock; always true.
-    bool LockForOwner(uint32_t ownerId, std::string_view label = {});
-    bool Unlock(std::string_view label = {});
+    bool LockForOwner(uint32_t ownerId, std::string_view /*label*/ = {}) { return Take(ownerId, true); }
+    // Takes the lock for the owner as LockForOwner does when that needs no wait; false when it
+    // would wait (the lock stays with the owners that hold it).
+    bool TryLockForOwner(uint32_t ownerId) { return Take(ownerId, false); }
+    bool Unlock(std::string_view label = {}) { return UnlockForOwner(0, label); }
     // Releases the owner's hold; false (and nothing changes) when the owner holds nothing.
-    bool UnlockForOwner(uint32_t ownerId, std::string_view label = {});
-    bool IsLockedBy(uint32_t ownerId, std::string_view label = {});
+    bool UnlockForOwner(uint32_t ownerId, std::string_view /*label*/ = {})
+    {
+        const uint32_t owner = ResolveOwner(ownerId);
+        uint64_t state = m_state.load(std::memory_order_acquire);
+        // Nobody waits while the word holds one owner: a waiter moves the lock to the list first.
+        if ((state & DvxLockWord::kOneOwner) != 0 && static_cast<uint32_t>(state) == owner &&
+            m_state.compare_exchange_strong(state, 0, std::memory_order_release, std::memory_order_relaxed))
+        {
+            return true;
+        }
+        return Release(owner);
+    }
+    bool IsLockedBy(uint32_t ownerId, std::string_view /*label*/ = {})
+    {
+        const uint32_t owner = ResolveOwner(ownerId);
+        const uint64_t state = m_state.load(std::memory_order_acquire);
+        if ((state & DvxLockWord::kOneOwner) != 0)
+        {
+            return static_cast<uint32_t>(state) == owner;
+        }
+        return state != 0 && IsListedHolder(owner);
+    }
 
 private:
-    bool LockWithList(uint32_t owner, uint32_t thread);
+    bool Take(uint32_t ownerId, bool wait)
+    {
+        const uint32_t owner = ResolveOwner(ownerId);
+        uint64_t state = m_state.load(std::memory_order_acquire);
+        if ((state & DvxLockWord::kOneOwner) != 0 && static_cast<uint32_t>(state) == owner)
+        {
+            return true;
+        }
+        const uint32_t thread = DvxGetCurrentThreadId();
+        if (state == 0 && thread < DvxLockWord::kThreadLimit &&
+            m_state.compare_exchange_strong(state, OneOwnerState(owner, thread), std::memory_order_acquire))
+        {
+            return true;
+        }
+        return Enter(owner, thread, wait);
+    }
+    static uint32_t ResolveOwner(uint32_t ownerId) { return ownerId != 0 ? ownerId : DvxGetCurrentThreadId(); }
+    static uint64_t OneOwnerState(uint32_t owner, uint32_t thread)
+    {
+        return DvxLockWord::kOneOwner | uint64_t{thread} << 32 | owner;
+    }
+
+    // The ways of the calls above that the one-owner word does not answer.
+    bool Enter(uint32_t owner, uint32_t thread, bool wait);
+    bool Release(uint32_t owner);
+    bool IsListedHolder(uint32_t owner);
+    bool LockWithList(uint32_t owner, uint32_t thread, bool wait);
     bool UnlockWithList(uint32_t owner);
     // Moves a lock that one owner holds in the state word to the owner list; called with the
     // mutex held. False when the word changed meanwhile (the caller reads it again).

@@ -6,17 +6,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+// 0 until read: no thread and no process has the id 0.
+constinit thread_local uint32_t t_dvxCurrentThreadId __attribute__((tls_model("initial-exec"))) = 0;
+
 namespace
 {
-// 0 until read: no thread and no process has the id 0. Read on every lock and log check: the
-// initial-exec model reaches it without a call into the loader, also in the shared library.
-thread_local uint32_t t_threadId __attribute__((tls_model("initial-exec"))) = 0;
 std::atomic<uint32_t> g_processId{0};
 
 // The child of a fork runs on a copy of the forking thread, whose kept ids are the parent's.
 void ForgetIdsInChild()
 {
-    t_threadId = 0;
+    t_dvxCurrentThreadId = 0;
     g_processId.store(0, std::memory_order_relaxed);
 }
 
@@ -27,14 +27,11 @@ void WatchForks()
 }
 }
 
-uint32_t DvxGetCurrentThreadId()
+uint32_t DvxReadCurrentThreadId()
 {
-    if (t_threadId == 0)
-    {
-        WatchForks();
-        t_threadId = static_cast<uint32_t>(::gettid());
-    }
-    return t_threadId;
+    WatchForks();
+    t_dvxCurrentThreadId = static_cast<uint32_t>(::gettid());
+    return t_dvxCurrentThreadId;
 }
 
 uint32_t DvxGetCurrentProcessId()

@@ -5,6 +5,11 @@ bool CHandleRegistration::Lock(uint32_t owner)
     return m_lock.LockForOwner(owner);
 }
 
+bool CHandleRegistration::TryLock(uint32_t owner)
+{
+    return m_lock.TryLockForOwner(owner);
+}
+
 bool CHandleRegistration::Unlock(uint32_t owner)
 {
     return m_lock.UnlockForOwner(owner);
@@ -15,7 +20,8 @@ bool CHandleRegistration::IsLockedBy(uint32_t owner)
     return m_lock.IsLockedBy(owner);
 }
 
-CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule)
+CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule,
+                                                 EHoldWait wait)
     : m_entry(entry), m_owner(owner)
 {
     if (rule == EHandleHold::KeepOwnersHold && m_entry.IsLockedBy(owner))
@@ -24,9 +30,19 @@ CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uin
     }
     else
     {
-        m_taken = m_entry.Lock(owner);
+        m_taken = wait == EHoldWait::Wait ? m_entry.Lock(owner) : m_entry.TryLock(owner);
         m_held = m_taken;
     }
+}
+
+bool CHandleRegistrationHold::Wait()
+{
+    if (!m_held)
+    {
+        m_taken = m_entry.Lock(m_owner);
+        m_held = m_taken;
+    }
+    return m_held;
 }
 
 CHandleRegistrationHold::~CHandleRegistrationHold()
@@ -43,6 +59,12 @@ void CHandleRegistrationHold::Release()
     {
         m_entry.Unlock(m_owner);
     }
+    m_taken = false;
+    m_held = false;
+}
+
+void CHandleRegistrationHold::Keep()
+{
     m_taken = false;
     m_held = false;
 }

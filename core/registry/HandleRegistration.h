@@ -19,6 +19,8 @@ public:
     // Takes the lock for the owner (a thread id; 0 means the calling thread), waiting without
     // limit; an owner that holds it passes at once.
     bool Lock(uint32_t owner);
+    // Takes the lock as Lock does when that needs no wait; false when it would wait.
+    bool TryLock(uint32_t owner);
     // Releases the owner's hold however often it locked; false when it holds nothing.
     bool Unlock(uint32_t owner);
     bool IsLockedBy(uint32_t owner);
@@ -46,19 +48,32 @@ enum class EHandleHold
     ReleaseAtEnd,
 };
 
+// Whether a hold waits for the entry lock when it is built.
+enum class EHoldWait
+{
+    Wait,
+    // The hold is not held when the lock needs a wait; Wait takes it later.
+    NoWait,
+};
+
 // Holds an entry's lock for an owner while it lives, by the rule given.
 class CHandleRegistrationHold
 {
 public:
-    CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule = EHandleHold::KeepOwnersHold);
+    CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule = EHandleHold::KeepOwnersHold,
+                            EHoldWait wait = EHoldWait::Wait);
     CHandleRegistrationHold(const CHandleRegistrationHold&) = delete;
     CHandleRegistrationHold& operator=(const CHandleRegistrationHold&) = delete;
     ~CHandleRegistrationHold();
 
     bool IsHeld() const { return m_held; }
+    // Takes the lock, waiting without limit, when the hold does not hold it yet; answers IsHeld.
+    bool Wait();
     // Releases the lock now, a hold the owner had before included: the handle is gone, and with
     // it a transfer that kept the lock.
     void Release();
+    // Ends the hold without releasing: the lock stays with the owner.
+    void Keep();
 
 private:
     CHandleRegistration& m_entry;

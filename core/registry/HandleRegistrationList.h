@@ -7,9 +7,10 @@
 //
 // One mutex guards the list and the fields of every entry; it is held only while entries are
 // looked up or changed, never while the objects of a handle are used (that happens under the
-// entry's own lock). Entries are shared, so an entry that a close-all removes stays valid for
-// a thread that still holds it. An entry class that the frames serve names what a handle runs
-// on (SRoute) and reads it (ReadRoute, under the mutex).
+// entry's own lock). An entry lock that needs no wait is taken under it, with the lookup; one
+// that needs a wait is waited for outside it. Entries are shared, so an entry that a close-all
+// removes stays valid for a thread that still holds it. An entry class that the frames serve
+// names what a handle runs on (SRoute) and reads it (ReadRoute, under the mutex).
 #pragma once
 
 #include "core/command/CommandRoot.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -189,27 +191,20 @@ public:
     template <class TWork>
     bool RunOnEntry(uint32_t handle, EHandleHold rule, const SHandleFailures& failures, TWork&& work)
     {
-        const std::shared_ptr<TEntry> entry = FindEntry(handle);
-        if (!entry)
-        {
-            failures.Report(failures.notRegistered);
-            return false;
-        }
-        CHandleRegistrationHold hold(*entry, 0, rule);
-        if (!hold.IsHeld())
-        {
-            failures.Report(failures.notLocked);
-            return false;
-        }
+        std::shared_ptr<TEntry> entry;
+        std::optional<CHandleRegistrationHold> hold;
         typename TEntry::SRoute route;
-        if (!GetRoute(*entry, handle, route))
+        const EEntryAccess access = HoldEntry(handle, 0, rule, entry, hold, route);
+        if (access != EEntryAccess::Routed)
         {
-            failures.Report(failures.lost);
+            failures.Report(access == EEntryAccess::NotRegistered ? failures.notRegistered
+                            : access == EEntryAccess::NotLocked   ? failures.notLocked
+                                                                  : failures.lost);
             return false;
         }
         if constexpr (std::is_invocable_v<TWork&, const typename TEntry::SRoute&, CHandleRegistrationHold&>)
         {
-            return work(route, hold);
+            return work(route, *hold);
         }
         else
         {
@@ -225,28 +220,28 @@ public:
     template <class TRun, class TLost>
     bool RunCommandOnEntry(uint32_t handle, const CCommandRoot& command, TRun&& run, TLost&& lost)
     {
-        const std::shared_ptr<TEntry> entry = FindEntry(handle);
-        if (!entry)
-        {
-            return lost();
-        }
         const CLayerParameterStack* stack = command.GetLayerParameterStack();
         const uint32_t owner = stack != nullptr ? stack->GetLockOwner() : 0;
-        if (!entry->IsLockedBy(owner) && !entry->Lock(owner))
-        {
-            return false;
-        }
+        std::shared_ptr<TEntry> entry;
+        std::optional<CHandleRegistrationHold> hold;
         typename TEntry::SRoute route;
-        if (!GetRoute(*entry, handle, route))
+        switch (HoldEntry(handle, owner, EHandleHold::ReleaseAtEnd, entry, hold, route))
         {
-            entry->Unlock(owner);
+        case EEntryAccess::NotRegistered:
             return lost();
+        case EEntryAccess::NotLocked:
+            return false;
+        case EEntryAccess::Lost:
+            hold->Release();
+            return lost();
+        case EEntryAccess::Routed:
+            break;
         }
         bool keepLock = false;
         const bool result = run(route, keepLock);
-        if (!keepLock)
+        if (keepLock)
         {
-            entry->Unlock(owner);
+            hold->Keep();
         }
         return result;
     }
@@ -327,6 +322,43 @@ protected:
     mutable std::mutex m_mutex;
 
 private:
+    enum class EEntryAccess
+    {
+        Routed,
+        NotRegistered,
+        NotLocked,
+        Lost,
+    };
+
+    // The handle's entry, its lock held for the owner by the rule and its route. A lock that
+    // needs no wait is taken under the same hold of the mutex that finds the entry and reads the
+    // route; otherwise it is waited for after the mutex was let go, and the route read again
+    // (Lost when the entry lost the handle meanwhile).
+    template <class TRoute>
+    EEntryAccess HoldEntry(uint32_t handle, uint32_t owner, EHandleHold rule, std::shared_ptr<TEntry>& entry,
+                           std::optional<CHandleRegistrationHold>& hold, TRoute& route)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            entry = FindEntryLocked(handle);
+            if (!entry)
+            {
+                return EEntryAccess::NotRegistered;
+            }
+            hold.emplace(*entry, owner, rule, EHoldWait::NoWait);
+            if (hold->IsHeld())
+            {
+                entry->ReadRoute(route);
+                return EEntryAccess::Routed;
+            }
+        }
+        if (!hold->Wait())
+        {
+            return EEntryAccess::NotLocked;
+        }
+        return GetRoute(*entry, handle, route) ? EEntryAccess::Routed : EEntryAccess::Lost;
+    }
+
     bool IsHandleHeldLocked(uint32_t handle) const
     {
         return std::any_of(m_entries.begin(), m_entries.end(), [handle](const auto& entry) {

@@ -196,6 +196,37 @@ TEST_F(LogSetUpTest, TheProcessLogIsSetUpOnceFromTheStore)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(LogSetUpTest, TheProcessLogsAnswerComesFromItsOwnSetUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A log of its own that passes nothing says nothing of the process log, set up later.
+    EXPECT_EXIT(
+        {
+            CDvxUserSettings filter(GetApplicationKeyText() + "\\Log\\Filter", true);
+            bool ok = filter.WriteString("Level", "-") && filter.WriteString("Type", "*");
+            const CCommunicationMessageLevel kmx(0);
+            CLog own;
+            ok = ok && !own.MayPassAny() && !own.IsEnabled(0, kmx);
+            ok = ok && filter.WriteString("Level", "*") && IsLogEnabled(0, kmx) && !IsLogEnabled(3, kmx);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // A process log that passes nothing keeps that answer for every level, also once the
+    // configuration would pass, while a new log reads the new one.
+    EXPECT_EXIT(
+        {
+            CDvxUserSettings filter(GetApplicationKeyText() + "\\Log\\Filter", true);
+            bool ok = filter.WriteString("Level", "-") && filter.WriteString("Type", "*");
+            const CCommunicationMessageLevel kmx(0);
+            ok = ok && !IsLogEnabled(0, kmx) && filter.WriteString("Level", "*");
+            ok = ok && !IsLogEnabled(0, kmx) && !IsLogEnabled(1, CUserDefinedMessageLevel("Gateway")) &&
+                 !Log(0, kmx, "never");
+            ok = ok && CLog().MayPassAny() && CLog().IsEnabled(0, kmx);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A thread that runs the functions it is given, one at a time, until it is destroyed.
 class CWorker
 {

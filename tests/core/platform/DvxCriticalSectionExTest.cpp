@@ -217,6 +217,39 @@ TEST(DvxCriticalSectionExConcurrency, HolderKeepsItsRightsWhileAnotherThreadWait
     EXPECT_FALSE(lock.IsLockedBy(kOwnerC));
 }
 
+// A try takes what a lock would take at once, and nothing that it would wait for: with the lock
+// in its one-owner word and with several owners of one thread listed.
+TEST(DvxCriticalSectionExConcurrency, TryLockTakesOnlyWhatNeedsNoWait)
+{
+    CDvxCriticalSectionEx lock;
+    const auto tryFromOtherThread = [&lock] {
+        auto other = std::async(std::launch::async, [&lock] { return lock.TryLockForOwner(kOwnerB); });
+        EXPECT_EQ(other.wait_for(5s), std::future_status::ready);
+        return other.get();
+    };
+    for (const bool severalOwners : {false, true})
+    {
+        ASSERT_TRUE(lock.TryLockForOwner(kOwnerA));
+        EXPECT_TRUE(lock.TryLockForOwner(kOwnerA));
+        if (severalOwners)
+        {
+            EXPECT_TRUE(lock.TryLockForOwner(kOwnerC));
+        }
+        EXPECT_FALSE(tryFromOtherThread()) << severalOwners;
+        EXPECT_FALSE(lock.IsLockedBy(kOwnerB));
+        EXPECT_TRUE(lock.IsLockedBy(kOwnerA));
+        EXPECT_EQ(lock.IsLockedBy(kOwnerC), severalOwners);
+        // One unlock still ends the hold of an owner, however often it was taken.
+        EXPECT_TRUE(lock.UnlockForOwner(kOwnerA));
+        EXPECT_FALSE(lock.IsLockedBy(kOwnerA));
+        EXPECT_EQ(lock.UnlockForOwner(kOwnerC), severalOwners);
+    }
+    EXPECT_TRUE(tryFromOtherThread());
+    EXPECT_TRUE(lock.IsLockedBy(kOwnerB));
+    EXPECT_FALSE(lock.TryLockForOwner(kOwnerA));
+    EXPECT_TRUE(lock.UnlockForOwner(kOwnerB));
+}
+
 TEST(DvxCriticalSectionExConcurrency, ReleaseFromAnotherThreadFreesTheLock)
 {
     CDvxCriticalSectionEx lock;

@@ -247,3 +247,45 @@ TEST(HandleRegistrationFramesConcurrency, AHandleClosedWhileTheOperationWaitedIs
     ExpectReported(reporter.m_errorInfo, kLost);
     EXPECT_FALSE(entry->IsLockedBy(0));
 }
+
+// A command that waited for the entry lock runs on what the handle carries once it has the lock:
+// the route of a registration that took the entry meanwhile, or none when the handle was closed.
+TEST(HandleRegistrationFramesConcurrency, ACommandThatWaitedReadsTheRouteAfterTheWait)
+{
+    for (const bool registeredAgain : {true, false})
+    {
+        CRouteRegistry registry;
+        const uint32_t handle = registry.Register(7);
+        const std::shared_ptr<CRouteEntry> entry = registry.FindEntry(handle);
+        ASSERT_TRUE(entry->Lock(0));
+        CCommandRoot command;
+        command.GetLayerParameterStack()->SetLockOwner(4711);
+        int seen = 0;
+        int lost = 0;
+        auto waiting = std::async(std::launch::async, [&] {
+            return registry.RunCommandOnEntry(
+                handle, command,
+                [&](const CRouteEntry::SRoute& route, bool&) {
+                    seen = route.payload;
+                    return true;
+                },
+                [&] {
+                    ++lost;
+                    return false;
+                });
+        });
+        // Long enough for the command to find the entry and wait for its lock.
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        ASSERT_TRUE(registry.Free(handle));
+        if (registeredAgain)
+        {
+            ASSERT_EQ(registry.Register(8), handle);
+        }
+        entry->Unlock(0);
+        ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(waiting.get(), registeredAgain);
+        EXPECT_EQ(seen, registeredAgain ? 8 : 0);
+        EXPECT_EQ(lost, registeredAgain ? 0 : 1);
+        EXPECT_FALSE(entry->IsLockedBy(4711));
+    }
+}
