@@ -330,8 +330,10 @@ bool CGatewayUSBToMcpDrv::SendReceiveSpiData(const uint8_t* data, uint32_t toSen
     uint32_t receivedSoFar = 0;
     uint32_t room = size;
     bool result = false;
+    // Whole milliseconds: a difference of the time-out itself may be up to a millisecond short of
+    // it, so the polling goes on until the difference is past the time-out.
     const uint32_t start = CDvxClock::GetTickCount();
-    while (!result && CDvxClock::TicksSince(start) < m_currentTimeout)
+    while (!result && CDvxClock::TicksSince(start) <= m_currentTimeout)
     {
         uint32_t sent = 0;
         uint32_t received = 0;
