@@ -79,15 +79,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_manager)
-        {
-            CManualClockScope clock;
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            m_manager.reset();
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
+        CloseManagerAndStopSimulator(m_manager, m_simulator);
     }
 
     void SetTimeout(uint32_t timeout)

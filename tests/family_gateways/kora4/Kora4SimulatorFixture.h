@@ -8,11 +8,13 @@
 #include "core/gateway/Gateway.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +41,23 @@ private:
         return clock;
     }
 };
+
+// The end of a test that drives the simulator through a KMX manager: every device closed (on the
+// manual clock, so that no close waits in real time) and the manager gone, then the simulator
+// stopped.
+inline void CloseManagerAndStopSimulator(std::unique_ptr<CVirtualCommandSet_Manager>& manager,
+                                         CSimulatorProcess& simulator)
+{
+    if (manager)
+    {
+        CManualClockScope clock;
+        CErrorInfo errorInfo;
+        EXPECT_TRUE(manager->CloseAllDevices(&errorInfo));
+        manager.reset();
+    }
+    int exitCode = 0;
+    simulator.Stop(SIGTERM, 5000, exitCode);
+}
 
 class CKora4SimulatorFixture : public ::testing::Test
 {

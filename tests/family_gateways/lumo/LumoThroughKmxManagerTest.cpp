@@ -77,15 +77,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_manager)
-        {
-            CManualClockScope clock;
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            m_manager.reset();
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
+        CloseManagerAndStopSimulator(m_manager, m_simulator);
     }
 
     bool IsLumo2() const { return std::string(m_route.device) == "KORA2 P"; }
