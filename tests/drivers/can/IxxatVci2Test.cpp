@@ -223,10 +223,17 @@ TEST_F(IxxatVci2, TheSettingsSetTheTimeOutAndTheRatesReachTheController)
         EXPECT_EQ(baudrate, rate.rate);
         EXPECT_EQ(timeout, 150u);
     }
-    // A refused rate leaves the controller running.
+    // A refused rate leaves the controller running. Each accepted rate started the controller
+    // again on a new hub connection, which the hub relays to from its next round on: a bounded
+    // number of tries.
     const uint32_t cobId = 0x3A1;
-    ASSERT_EQ(TransmitCan(m_manager, m_second, cobId, false, 1, {0x42}), 0u);
-    EXPECT_EQ(ReceiveCan(m_manager, m_first, false, &cobId, false, 1000).code, 0u);
+    uint32_t received = ErrorCode::kCanReceiveFrame;
+    for (int attempt = 0; attempt < 10 && received != 0; ++attempt)
+    {
+        ASSERT_EQ(TransmitCan(m_manager, m_second, cobId, false, 1, {0x42}), 0u);
+        received = ReceiveCan(m_manager, m_first, false, &cobId, false, 1000).code;
+    }
+    EXPECT_EQ(received, 0u);
 }
 
 TEST_F(IxxatVci2, AResetDrainsTheQueueAndClosesReachTheLibraryOnce)
