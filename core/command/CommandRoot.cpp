@@ -196,42 +196,6 @@ void CCommandRoot::DefineCommand(const SCommandDefinition& definition, int layer
     DefineParameters(definition.parameters, definition.returnParameters);
 }
 
-bool CCommandRoot::SetParameterData(int index, const void* data, uint32_t size)
-{
-    CParameter* parameter = m_parameterInfo->FindParameter(index);
-    return parameter != nullptr && parameter->SetValue(data, size);
-}
-
-bool CCommandRoot::SetReturnParameterData(int index, const void* data, uint32_t size)
-{
-    CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
-    return parameter != nullptr && parameter->SetValue(data, size);
-}
-
-bool CCommandRoot::GetParameterData(int index, void* buffer, uint32_t size) const
-{
-    const CParameter* parameter = m_parameterInfo->FindParameter(index);
-    return parameter != nullptr && parameter->GetValue(buffer, size);
-}
-
-bool CCommandRoot::GetReturnParameterData(int index, void* buffer, uint32_t size) const
-{
-    const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
-    return parameter != nullptr && parameter->GetValue(buffer, size);
-}
-
-uint32_t CCommandRoot::GetParameterLength(int index) const
-{
-    const CParameter* parameter = m_parameterInfo->FindParameter(index);
-    return parameter != nullptr ? parameter->GetValueLength() : 0;
-}
-
-uint32_t CCommandRoot::GetReturnParameterLength(int index) const
-{
-    const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
-    return parameter != nullptr ? parameter->GetValueLength() : 0;
-}
-
 int CCommandRoot::GetParameterCount() const
 {
     return static_cast<int>(m_parameterInfo->GetParameterCount());

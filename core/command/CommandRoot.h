@@ -110,12 +110,36 @@ public:
     void DefineCommand(const SCommandDefinition& definition, int layer);
 
     // Values by parameter index (not by position); false when no parameter has that index.
-    bool SetParameterData(int index, const void* data, uint32_t size);
-    bool SetReturnParameterData(int index, const void* data, uint32_t size);
-    bool GetParameterData(int index, void* buffer, uint32_t size) const;
-    bool GetReturnParameterData(int index, void* buffer, uint32_t size) const;
-    uint32_t GetParameterLength(int index) const;
-    uint32_t GetReturnParameterLength(int index) const;
+    bool SetParameterData(int index, const void* data, uint32_t size)
+    {
+        CParameter* parameter = m_parameterInfo->FindParameter(index);
+        return parameter != nullptr && parameter->SetValue(data, size);
+    }
+    bool SetReturnParameterData(int index, const void* data, uint32_t size)
+    {
+        CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        return parameter != nullptr && parameter->SetValue(data, size);
+    }
+    bool GetParameterData(int index, void* buffer, uint32_t size) const
+    {
+        const CParameter* parameter = m_parameterInfo->FindParameter(index);
+        return parameter != nullptr && parameter->GetValue(buffer, size);
+    }
+    bool GetReturnParameterData(int index, void* buffer, uint32_t size) const
+    {
+        const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        return parameter != nullptr && parameter->GetValue(buffer, size);
+    }
+    uint32_t GetParameterLength(int index) const
+    {
+        const CParameter* parameter = m_parameterInfo->FindParameter(index);
+        return parameter != nullptr ? parameter->GetValueLength() : 0;
+    }
+    uint32_t GetReturnParameterLength(int index) const
+    {
+        const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        return parameter != nullptr ? parameter->GetValueLength() : 0;
+    }
     int GetParameterCount() const;
     int GetReturnParameterCount() const;
 

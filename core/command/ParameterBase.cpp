@@ -211,7 +211,7 @@ void CParameterBase::AllocValue()
     m_value.assign(length, 0);
 }
 
-bool CParameterBase::SetValue(const void* data, uint32_t size)
+bool CParameterBase::SetValueOfOtherSize(const void* data, uint32_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (IsVariableLength(m_type))
@@ -232,7 +232,7 @@ bool CParameterBase::SetValue(const void* data, uint32_t size)
     return size == length;
 }
 
-bool CParameterBase::GetValue(void* buffer, uint32_t size) const
+bool CParameterBase::GetValueOfOtherSize(void* buffer, uint32_t size) const
 {
     if (buffer == nullptr || size == 0)
     {

@@ -8,6 +8,7 @@
 #include "core/xml/XXMLFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class CArchive;
@@ -52,10 +53,27 @@ public:
 
     // Variable-length types take the bytes as their new value (true in every case). Fixed-size
     // types copy the common bytes over their value and answer true only for the exact size.
-    bool SetValue(const void* data, uint32_t size);
+    bool SetValue(const void* data, uint32_t size)
+    {
+        // Bytes of the value's present size replace it whatever the type: the common case.
+        if (data != nullptr && size != 0 && size == m_value.size())
+        {
+            std::memmove(m_value.data(), data, size);
+            return true;
+        }
+        return SetValueOfOtherSize(data, size);
+    }
     // Copies the common bytes and fills the rest of the buffer with zeros; true when the value
     // had at least size bytes.
-    bool GetValue(void* buffer, uint32_t size) const;
+    bool GetValue(void* buffer, uint32_t size) const
+    {
+        if (buffer != nullptr && size != 0 && size == m_value.size())
+        {
+            std::memmove(buffer, m_value.data(), size);
+            return true;
+        }
+        return GetValueOfOtherSize(buffer, size);
+    }
 
     static uint32_t GetTypeSize(int type);
 
@@ -87,6 +105,9 @@ protected:
     CXXMLFile::CElement* WriteCommonInfo(CXXMLFile* file, CXXMLFile::CElement* parent, const char* elementName) const;
 
 private:
+    bool SetValueOfOtherSize(const void* data, uint32_t size);
+    bool GetValueOfOtherSize(void* buffer, uint32_t size) const;
+
     CStdStr m_name;
     int m_index = 0;
     int m_editable = 1;

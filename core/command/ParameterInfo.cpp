@@ -3,14 +3,8 @@
 namespace
 {
 template <typename TParameter>
-TParameter* FindByIndex(const std::vector<std::unique_ptr<TParameter>>& list, int index)
+TParameter* SearchByIndex(const std::vector<std::unique_ptr<TParameter>>& list, int index)
 {
-    // Catalogues define the indices 0, 1, 2... in order, so the parameter mostly stands at the
-    // position of its index; a list holds each index once.
-    if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index]->GetIndex() == index)
-    {
-        return list[index].get();
-    }
     for (const auto& parameter : list)
     {
         if (parameter->GetIndex() == index)
@@ -25,7 +19,7 @@ template <typename TParameter>
 void Define(std::vector<std::unique_ptr<TParameter>>& list, int index, const CStdStr& name, int type,
             uint32_t elementCount, int visible, int editable)
 {
-    TParameter* parameter = FindByIndex(list, index);
+    TParameter* parameter = SearchByIndex(list, index);
     if (parameter == nullptr)
     {
         list.push_back(std::make_unique<TParameter>());
@@ -143,14 +137,14 @@ bool CParameterInfo::WriteInfo(CXXMLFile* file, CXXMLFile::CElement* parent, int
            WriteList(m_returnParameters, file, element, onlyVisible);
 }
 
-CParameter* CParameterInfo::FindParameter(int index) const
+CParameter* CParameterInfo::SearchParameter(int index) const
 {
-    return FindByIndex(m_parameters, index);
+    return SearchByIndex(m_parameters, index);
 }
 
-CReturnParameter* CParameterInfo::FindReturnParameter(int index) const
+CReturnParameter* CParameterInfo::SearchReturnParameter(int index) const
 {
-    return FindByIndex(m_returnParameters, index);
+    return SearchByIndex(m_returnParameters, index);
 }
 
 CParameter* CParameterInfo::GetParameter(size_t position) const

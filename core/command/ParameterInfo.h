@@ -33,9 +33,17 @@ public:
     // parent.
     bool WriteInfo(CXXMLFile* file, CXXMLFile::CElement* parent, int onlyVisible) const;
 
-    // The first parameter with that index, or null.
-    CParameter* FindParameter(int index) const;
-    CReturnParameter* FindReturnParameter(int index) const;
+    // The parameter with that index, or null.
+    CParameter* FindParameter(int index) const
+    {
+        CParameter* parameter = AtPositionOfIndex(m_parameters, index);
+        return parameter != nullptr ? parameter : SearchParameter(index);
+    }
+    CReturnParameter* FindReturnParameter(int index) const
+    {
+        CReturnParameter* parameter = AtPositionOfIndex(m_returnParameters, index);
+        return parameter != nullptr ? parameter : SearchReturnParameter(index);
+    }
 
     size_t GetParameterCount() const { return m_parameters.size(); }
     size_t GetReturnParameterCount() const { return m_returnParameters.size(); }
@@ -44,6 +52,21 @@ public:
     CReturnParameter* GetReturnParameter(size_t position) const;
 
 private:
+    // Catalogues define the indices 0, 1, 2... in order, so a parameter mostly stands at the
+    // position of its index (a list holds each index once).
+    template <typename TParameter>
+    static TParameter* AtPositionOfIndex(const std::vector<std::unique_ptr<TParameter>>& list, int index)
+    {
+        if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index]->GetIndex() == index)
+        {
+            return list[index].get();
+        }
+        return nullptr;
+    }
+    // The whole list, for the parameters that stand elsewhere.
+    CParameter* SearchParameter(int index) const;
+    CReturnParameter* SearchReturnParameter(int index) const;
+
     std::vector<std::unique_ptr<CParameter>> m_parameters;
     std::vector<std::unique_ptr<CReturnParameter>> m_returnParameters;
 };
