@@ -13,11 +13,22 @@ namespace
 constexpr uint32_t kWaitSliceMilliseconds = 1000;
 }
 
+// The count is taken and given back without the mutex while nobody waits; a waiter registers
+// and sleeps under the mutex, and a release that sees a registered waiter wakes one under it.
+// Both sides write their own word before they read the other's (sequentially consistent), so a
+// release cannot miss a waiter that has not yet seen the count free.
 struct CDvxProcessSemaphore::SShared
 {
+    std::atomic<bool> taken{false};
+    std::atomic<int> waiters{0};
     std::mutex mutex;
     std::condition_variable released;
-    bool taken = false;
+
+    bool TryTake()
+    {
+        bool expected = false;
+        return taken.compare_exchange_strong(expected, true);
+    }
 };
 
 namespace
@@ -57,43 +68,50 @@ CDvxProcessSemaphore::~CDvxProcessSemaphore()
 
 bool CDvxProcessSemaphore::Lock(uint32_t timeout)
 {
-    std::unique_lock<std::mutex> lock(m_shared->mutex);
-    const auto isFree = [this] { return !m_shared->taken; };
-    if (!isFree())
+    if (!m_shared->TryTake() && !WaitAndTake(timeout))
     {
-        const uint32_t startTick = CDvxClock::GetTickCount();
-        for (;;)
-        {
-            uint32_t slice = kWaitSliceMilliseconds;
-            if (timeout != kDvxInfinite)
-            {
-                const uint32_t elapsed = CDvxClock::TicksSince(startTick);
-                if (elapsed >= timeout)
-                {
-                    return false;
-                }
-                slice = std::min(slice, timeout - elapsed);
-            }
-            if (CDvxClock::WaitFor(m_shared->released, lock, slice, isFree))
-            {
-                break;
-            }
-        }
+        return false;
     }
-    m_shared->taken = true;
     m_held = true;
     return true;
 }
 
+bool CDvxProcessSemaphore::WaitAndTake(uint32_t timeout)
+{
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    m_shared->waiters.fetch_add(1);
+    const auto take = [this] { return m_shared->TryTake(); };
+    bool taken = take();
+    const uint32_t startTick = CDvxClock::GetTickCount();
+    while (!taken)
+    {
+        uint32_t slice = kWaitSliceMilliseconds;
+        if (timeout != kDvxInfinite)
+        {
+            const uint32_t elapsed = CDvxClock::TicksSince(startTick);
+            if (elapsed >= timeout)
+            {
+                break;
+            }
+            slice = std::min(slice, timeout - elapsed);
+        }
+        taken = CDvxClock::WaitFor(m_shared->released, lock, slice, take);
+    }
+    m_shared->waiters.fetch_sub(1);
+    return taken;
+}
+
 bool CDvxProcessSemaphore::Unlock()
 {
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    if (!m_held)
+    if (!m_held.exchange(false))
     {
         return false;
     }
-    m_held = false;
     m_shared->taken = false;
-    m_shared->released.notify_one();
+    if (m_shared->waiters.load() != 0)
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->released.notify_one();
+    }
     return true;
 }

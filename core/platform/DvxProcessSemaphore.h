@@ -7,6 +7,7 @@
 #include "core/platform/DvxSyncObject.h"
 #include "core/text/StdStr.h"
 
+#include <atomic>
 #include <memory>
 
 class CDvxProcessSemaphore : public CDvxSyncObject
@@ -24,8 +25,10 @@ public:
     struct SShared;
 
 private:
+    // Waits under the shared state's mutex until the count is free and takes it.
+    bool WaitAndTake(uint32_t timeout);
+
     CStdStr m_name;
     std::shared_ptr<SShared> m_shared;
-    // Guarded by the shared state's mutex.
-    bool m_held = false;
+    std::atomic<bool> m_held{false};
 };

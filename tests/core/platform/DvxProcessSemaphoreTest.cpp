@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -58,4 +60,43 @@ TEST(DvxProcessSemaphoreConcurrency, AWaiterTakesTheCountWhenItIsGivenBack)
     ASSERT_EQ(bounded.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(bounded.get());
     EXPECT_TRUE(waiter.Unlock());
+}
+
+TEST(DvxProcessSemaphoreConcurrency, ThreadsTakingTurnsNeverHoldTheCountTogether)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    // A plain counter: only the semaphore orders its updates between the threads.
+    int counted = 0;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::future<bool>> workers;
+    for (int thread = 0; thread < kThreads; ++thread)
+    {
+        workers.push_back(std::async(std::launch::async, [&] {
+            CDvxProcessSemaphore semaphore("Zelto-ProcessSemaphoreTest-Turns");
+            for (int round = 0; round < kRounds; ++round)
+            {
+                if (!semaphore.Lock())
+                {
+                    return false;
+                }
+                overlapped = overlapped || inside.fetch_add(1) != 0;
+                ++counted;
+                inside.fetch_sub(1);
+                if (!semaphore.Unlock())
+                {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
+    for (auto& worker : workers)
+    {
+        ASSERT_EQ(worker.wait_for(60s), std::future_status::ready);
+        EXPECT_TRUE(worker.get());
+    }
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(counted, kThreads * kRounds);
 }
