@@ -9,6 +9,13 @@ namespace
 // The communication level of the device command set layer in the log.
 constexpr int kDeviceLogLayerType = 1;
 constexpr uint8_t kNoNodeId = 255;
+
+// The name of the node id setting, made once: it is looked up on every request.
+const CStdStr& NodeIdName()
+{
+    static const CStdStr name("NodeId");
+    return name;
+}
 }
 
 CGatewayDCStoPS::CGatewayDCStoPS()
@@ -78,8 +85,8 @@ bool CGatewayDCStoPS::GetNodeId(CCommandRoot* command, uint8_t& nodeId) const
 {
     uint8_t value = 0;
     const bool fromCommand =
-        command != nullptr && command->GetLayerParameter(Layer::Device, "NodeId", &value, 1, nullptr);
-    const bool found = fromCommand || GetParameterValue("NodeId", &value, 1, nullptr);
+        command != nullptr && command->GetLayerParameter(Layer::Device, NodeIdName(), &value, 1, nullptr);
+    const bool found = fromCommand || GetParameterValue(NodeIdName(), &value, 1, nullptr);
     if (!found)
     {
         return false;
