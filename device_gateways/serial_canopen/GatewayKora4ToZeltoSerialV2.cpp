@@ -136,16 +136,11 @@ uint8_t CGatewayKora4ToZeltoSerialV2::GetRequestNodeId(CCommandRoot& command) co
     return nodeId;
 }
 
-// Node id, index and subindex: the head of every object request.
-std::vector<uint8_t> CGatewayKora4ToZeltoSerialV2::ObjectRequest(CCommandRoot& command) const
+CGatewayKora4ToZeltoSerialV2::SObjectHead CGatewayKora4ToZeltoSerialV2::ObjectRequest(CCommandRoot& command) const
 {
-    // Node id, index (little-endian) and subindex, in one allocation.
-    std::vector<uint8_t> request;
-    request.reserve(4);
-    request.push_back(GetRequestNodeId(command));
-    AppendLe(request, GetInput<uint16_t>(command, 0), 2);
-    request.push_back(GetInput<uint8_t>(command, 1));
-    return request;
+    const uint16_t index = GetInput<uint16_t>(command, 0);
+    return {GetRequestNodeId(command), static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),
+            GetInput<uint8_t>(command, 1)};
 }
 
 void CGatewayKora4ToZeltoSerialV2::EndReadTransfer(CCommandRoot& command, const STarget& target)
@@ -166,7 +161,7 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     {
         return false;
     }
-    const std::vector<uint8_t> request = ObjectRequest(command);
+    const SObjectHead request = ObjectRequest(command);
     CErrorInfo errorInfo;
     std::vector<uint8_t> answer;
     uint32_t code = 0;
@@ -313,13 +308,15 @@ bool CGatewayKora4ToZeltoSerialV2::WriteObject(CCommandRoot& command, const STar
         Unlock(&command);
         return false;
     }
-    return ExpeditedWriteCommand(command, target, kOpWriteObject, ObjectRequest(command), GetInputBytes(command, 2),
+    const SObjectHead head = ObjectRequest(command);
+    return ExpeditedWriteCommand(command, target, kOpWriteObject, {head.begin(), head.end()}, GetInputBytes(command, 2),
                                  dataSize);
 }
 
 bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target)
 {
-    std::vector<uint8_t> request = ObjectRequest(command);
+    const SObjectHead head = ObjectRequest(command);
+    std::vector<uint8_t> request(head.begin(), head.end());
     AppendLe(request, GetInput<uint32_t>(command, 2), 4);
     return InitiateTransferCommand(command, target, kOpInitiateSegmentedWrite, request);
 }

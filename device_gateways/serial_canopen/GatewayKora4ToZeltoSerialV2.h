@@ -21,6 +21,7 @@
 
 #include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -85,7 +86,9 @@ protected:
 private:
     // The node id of an object request.
     uint8_t GetRequestNodeId(CCommandRoot& command) const;
-    std::vector<uint8_t> ObjectRequest(CCommandRoot& command) const;
+    // Node id, index (little-endian) and subindex: the head of every object request.
+    using SObjectHead = std::array<uint8_t, 4>;
+    SObjectHead ObjectRequest(CCommandRoot& command) const;
     // The tail of both segmented-read commands: the result, the returns (the device's code, the
     // command's field 1, the count and the bytes delivered) and, when it ends, the transfer.
     void FinishReadSegment(CCommandRoot& command, const STarget& target, bool ok, const CErrorInfo& errorInfo,
