@@ -118,15 +118,20 @@ bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread, bool w
             return true;
         }
         // Only a lock held by another thread's owners is waited for; its release comes through
-        // the list, which the mutex guards.
+        // the list, which the mutex guards. Waiters are served in turn: the last release hands the
+        // lock to the first of them, so that a thread that takes it again at once cannot keep it
+        // from the others.
         if (!wait)
         {
             return false;
         }
-        ++m_waiters;
-        CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds,
-                           [this] { return m_state.load(std::memory_order_acquire) == 0; });
-        --m_waiters;
+        m_waiting.push_back({owner, thread});
+        const auto handedOver = [this, owner, thread] { return m_holderThread == thread && IsHolder(owner); };
+        while (!CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds, handedOver))
+        {
+            // Each wait lasts a slice, so that an unlimited wait goes through the clock.
+        }
+        return true;
     }
 }
 
@@ -151,15 +156,19 @@ bool CDvxCriticalSectionEx::UnlockWithList(uint32_t owner)
         return false;
     }
     m_owners.erase(found);
-    UpdateListState();
     if (m_owners.empty())
     {
         m_holderThread = 0;
-        if (m_waiters != 0)
+        if (!m_waiting.empty())
         {
+            // The lock goes to the first waiter without being free in between.
+            m_owners.assign(1, m_waiting.front().owner);
+            m_holderThread = m_waiting.front().thread;
+            m_waiting.pop_front();
             m_released.notify_all();
         }
     }
+    UpdateListState();
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -112,8 +113,13 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     // While the state word says so: the owners that hold the lock, the thread that entered it for
-    // them and the number of threads waiting for it.
+    // them and the threads waiting for it (with the owner each entered for), first come first.
+    struct SWaiter
+    {
+        uint32_t owner;
+        uint32_t thread;
+    };
     std::vector<uint32_t> m_owners;
     uint32_t m_holderThread = 0;
-    uint32_t m_waiters = 0;
+    std::deque<SWaiter> m_waiting;
 };

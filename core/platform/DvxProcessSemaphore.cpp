@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -13,22 +14,15 @@ namespace
 constexpr uint32_t kWaitSliceMilliseconds = 1000;
 }
 
-// The count is taken and given back without the mutex while nobody waits; a waiter registers
-// and sleeps under the mutex, and a release that sees a registered waiter wakes one under it.
-// Both sides write their own word before they read the other's (sequentially consistent), so a
-// release cannot miss a waiter that has not yet seen the count free.
+// The count and the threads waiting for it, first come first: a release hands the count to the
+// first waiter without it being free in between, so that a thread that takes it again at once
+// cannot keep it from the others.
 struct CDvxProcessSemaphore::SShared
 {
-    std::atomic<bool> taken{false};
-    std::atomic<int> waiters{0};
     std::mutex mutex;
     std::condition_variable released;
-
-    bool TryTake()
-    {
-        bool expected = false;
-        return taken.compare_exchange_strong(expected, true);
-    }
+    bool taken = false;
+    std::deque<bool*> waiting;
 };
 
 namespace
@@ -68,7 +62,12 @@ CDvxProcessSemaphore::~CDvxProcessSemaphore()
 
 bool CDvxProcessSemaphore::Lock(uint32_t timeout)
 {
-    if (!m_shared->TryTake() && !WaitAndTake(timeout))
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    if (!m_shared->taken && m_shared->waiting.empty())
+    {
+        m_shared->taken = true;
+    }
+    else if (!WaitForHandOver(lock, timeout))
     {
         return false;
     }
@@ -76,14 +75,13 @@ bool CDvxProcessSemaphore::Lock(uint32_t timeout)
     return true;
 }
 
-bool CDvxProcessSemaphore::WaitAndTake(uint32_t timeout)
+bool CDvxProcessSemaphore::WaitForHandOver(std::unique_lock<std::mutex>& lock, uint32_t timeout)
 {
-    std::unique_lock<std::mutex> lock(m_shared->mutex);
-    m_shared->waiters.fetch_add(1);
-    const auto take = [this] { return m_shared->TryTake(); };
-    bool taken = take();
+    bool handed = false;
+    m_shared->waiting.push_back(&handed);
+    const auto isHanded = [&handed] { return handed; };
     const uint32_t startTick = CDvxClock::GetTickCount();
-    while (!taken)
+    while (!handed)
     {
         uint32_t slice = kWaitSliceMilliseconds;
         if (timeout != kDvxInfinite)
@@ -95,23 +93,30 @@ bool CDvxProcessSemaphore::WaitAndTake(uint32_t timeout)
             }
             slice = std::min(slice, timeout - elapsed);
         }
-        taken = CDvxClock::WaitFor(m_shared->released, lock, slice, take);
+        CDvxClock::WaitFor(m_shared->released, lock, slice, isHanded);
     }
-    m_shared->waiters.fetch_sub(1);
-    return taken;
+    if (!handed)
+    {
+        m_shared->waiting.erase(std::find(m_shared->waiting.begin(), m_shared->waiting.end(), &handed));
+    }
+    return handed;
 }
 
 bool CDvxProcessSemaphore::Unlock()
 {
-    if (!m_held.exchange(false))
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    if (!m_held)
     {
         return false;
     }
-    m_shared->taken = false;
-    if (m_shared->waiters.load() != 0)
+    m_held = false;
+    if (m_shared->waiting.empty())
     {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->released.notify_one();
+        m_shared->taken = false;
+        return true;
     }
+    *m_shared->waiting.front() = true;
+    m_shared->waiting.pop_front();
+    m_shared->released.notify_all();
     return true;
 }

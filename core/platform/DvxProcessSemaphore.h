@@ -1,14 +1,14 @@
 // CDvxProcessSemaphore: a named semaphore with one count that serialises a unit of work across
 // the threads of this process. Every object built with the same name in the process shares it;
-// unlike CDvxSemaphore it costs no system call when the count is free, and a waiter is woken as
-// soon as the count is given back.
+// unlike CDvxSemaphore it costs no system call when the count is free, and the waiters get the
+// count in the order they came, each as soon as it is given back.
 #pragma once
 
 #include "core/platform/DvxSyncObject.h"
 #include "core/text/StdStr.h"
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 class CDvxProcessSemaphore : public CDvxSyncObject
 {
@@ -25,10 +25,12 @@ public:
     struct SShared;
 
 private:
-    // Waits under the shared state's mutex until the count is free and takes it.
-    bool WaitAndTake(uint32_t timeout);
+    // Waits in turn, with the shared state's mutex held by the lock, until a release hands the
+    // count over; false when the time-out passes first (the wait then leaves the turn).
+    bool WaitForHandOver(std::unique_lock<std::mutex>& lock, uint32_t timeout);
 
     CStdStr m_name;
     std::shared_ptr<SShared> m_shared;
-    std::atomic<bool> m_held{false};
+    // Guarded by the shared state's mutex.
+    bool m_held = false;
 };

@@ -151,6 +151,28 @@ TEST(DvxCriticalSectionExConcurrency, SecondOwnerWaitsUntilOneUnlock)
     EXPECT_FALSE(lock.IsLockedBy(kOwnerB));
 }
 
+TEST(DvxCriticalSectionExConcurrency, AWaiterHasItsTurnBeforeTheHolderTakesTheLockAgain)
+{
+    CDvxCriticalSectionEx lock;
+    ASSERT_TRUE(lock.LockForOwner(kOwnerA));
+    std::atomic<bool> acquired{false};
+    auto waiter = std::async(std::launch::async, [&] {
+        lock.LockForOwner(kOwnerB);
+        acquired = true;
+        lock.UnlockForOwner(kOwnerB);
+    });
+    EXPECT_EQ(waiter.wait_for(150ms), std::future_status::timeout);
+    // The holder lets go and takes the lock again at once, as a thread running one call after
+    // another does: by the time it holds it again, the waiter has had it.
+    EXPECT_TRUE(lock.UnlockForOwner(kOwnerA));
+    EXPECT_TRUE(lock.LockForOwner(kOwnerA));
+    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(lock.IsLockedBy(kOwnerA));
+    EXPECT_FALSE(lock.IsLockedBy(kOwnerB));
+    EXPECT_TRUE(lock.UnlockForOwner(kOwnerA));
+    ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready);
+}
+
 TEST(DvxCriticalSectionExConcurrency, ThreadThatHoldsTheLockIsNotBlockedByAnotherOwnerId)
 {
     // Like the platform critical section under it, the lock never blocks the thread that

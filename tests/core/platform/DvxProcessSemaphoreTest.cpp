@@ -62,6 +62,23 @@ TEST(DvxProcessSemaphoreConcurrency, AWaiterTakesTheCountWhenItIsGivenBack)
     EXPECT_TRUE(waiter.Unlock());
 }
 
+TEST(DvxProcessSemaphoreConcurrency, AWaiterHasItsTurnBeforeTheHolderTakesTheCountAgain)
+{
+    CDvxProcessSemaphore holder("Zelto-ProcessSemaphoreTest-Turn");
+    CDvxProcessSemaphore waiter("Zelto-ProcessSemaphoreTest-Turn");
+    ASSERT_TRUE(holder.Lock(0));
+    auto waiting = std::async(std::launch::async, [&] { return waiter.Lock(); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+    // Given back and asked for again at once: the count has gone to the waiter.
+    EXPECT_TRUE(holder.Unlock());
+    EXPECT_FALSE(holder.Lock(0));
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+    EXPECT_TRUE(waiter.Unlock());
+    EXPECT_TRUE(holder.Lock(0));
+    EXPECT_TRUE(holder.Unlock());
+}
+
 TEST(DvxProcessSemaphoreConcurrency, ThreadsTakingTurnsNeverHoldTheCountTogether)
 {
     constexpr int kThreads = 4;
