@@ -42,34 +42,6 @@ const STypeInfo* FindType(int type)
     return nullptr;
 }
 
-// Moves the bytes of a value; the sizes of the fixed-size types are moved as one word, without a
-// call.
-void CopyBytes(uint8_t* target, const uint8_t* source, uint32_t count)
-{
-    switch (count)
-    {
-    case 0:
-        break;
-    case 1:
-        std::memmove(target, source, 1);
-        break;
-    case 2:
-        std::memmove(target, source, 2);
-        break;
-    case 4:
-        std::memmove(target, source, 4);
-        break;
-    case 8:
-        std::memmove(target, source, 8);
-        break;
-    default:
-        std::memmove(target, source, count);
-        break;
-    }
-}
-
-const uint8_t kZeros[sizeof(uint64_t)] = {};
-
 bool IsVariableLength(int type)
 {
     return type == ParameterType::String || type == ParameterType::Void;
@@ -201,11 +173,13 @@ void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t ele
 void CParameterBase::AllocValue()
 {
     const uint32_t length = GetTypeSize(m_type) * m_elementCount;
-    // A command made fresh for its next run: a value of a word or less that has its defined size
-    // is zeroed in place; the others take the zeros in the storage they have where it suffices.
-    if (length == GetValueLength() && length <= sizeof(kZeros))
+    // A command made fresh for its next run: a value that has its defined size is zeroed in place.
+    if (length == GetValueLength())
     {
-        CopyBytes(m_value.data(), kZeros, length);
+        if (length != 0)
+        {
+            std::memset(m_value.data(), 0, length);
+        }
         return;
     }
     m_value.assign(length, 0);
@@ -228,7 +202,10 @@ bool CParameterBase::SetValueOfOtherSize(const void* data, uint32_t size)
         return false;
     }
     const uint32_t length = GetValueLength();
-    CopyBytes(m_value.data(), bytes, std::min(size, length));
+    if (length != 0)
+    {
+        std::memmove(m_value.data(), bytes, std::min(size, length));
+    }
     return size == length;
 }
 
@@ -241,7 +218,10 @@ bool CParameterBase::GetValueOfOtherSize(void* buffer, uint32_t size) const
     auto* bytes = static_cast<uint8_t*>(buffer);
     const uint32_t length = GetValueLength();
     const uint32_t count = std::min(size, length);
-    CopyBytes(bytes, m_value.data(), count);
+    if (count != 0)
+    {
+        std::memmove(bytes, m_value.data(), count);
+    }
     if (count < size)
     {
         std::memset(bytes + count, 0, size - count);

@@ -156,17 +156,17 @@ bool CDvxCriticalSectionEx::UnlockWithList(uint32_t owner)
         return false;
     }
     m_owners.erase(found);
-    if (m_owners.empty())
+    if (m_owners.empty() && m_waiting.empty())
     {
         m_holderThread = 0;
-        if (!m_waiting.empty())
-        {
-            // The lock goes to the first waiter without being free in between.
-            m_owners.assign(1, m_waiting.front().owner);
-            m_holderThread = m_waiting.front().thread;
-            m_waiting.pop_front();
-            m_released.notify_all();
-        }
+    }
+    else if (m_owners.empty())
+    {
+        // The lock goes to the first waiter without being free in between.
+        m_owners.assign(1, m_waiting.front().owner);
+        m_holderThread = m_waiting.front().thread;
+        m_waiting.pop_front();
+        m_released.notify_all();
     }
     UpdateListState();
     return true;
