@@ -197,6 +197,16 @@ bool CEddFile::LinkParameterEntry(CParameterEntry& entry)
     for (const auto& value : entry.DefaultValues())
     {
         good = LinkValue(*value, &entry, "") && good;
+        if (!value->GetConditionalSupportIDRef().empty())
+        {
+            const CParameterConditionalSupport* support = m_templates->FindConditionalSupport(value->GetConditionalSupportIDRef());
+            good = support != nullptr && good;
+            value->SetConditionalSupport(support);
+        }
+        if (value->GetConditionalSupport() != nullptr)
+        {
+            good = LinkConditionalSupport(*value->GetConditionalSupport()) && good;
+        }
     }
     if (!entry.GetConditionalSupportIDRef().empty())
     {

@@ -174,7 +174,8 @@ bool CEddFile::ReadParameter(CParameterEntry& entry)
     {
         for (const auto& defaultValue : entry.DefaultValues())
         {
-            if (!defaultValue->GetConditionalSupportIDRef().empty())
+            // Supports are not linked yet: only a default without one is in force now.
+            if (defaultValue->GetConditionalSupport() != nullptr || !defaultValue->GetConditionalSupportIDRef().empty())
             {
                 continue;
             }

@@ -161,9 +161,7 @@ bool CEddFile::ReadDefaultFamilyValue(CParameterValue& value, bool nested, const
         if (m_handle.HasChildElement("conditionalSupport", 0) && ReadConditionalSupport(support, true) &&
             !support.GetUniqueID().empty())
         {
-            // The value names the support; the link pass finds it among the templates and the
-            // parameter's own supports.
-            value.SetConditionalSupportIDRef(support.GetUniqueID());
+            value.SetConditionalSupport(&support);
             done = true;
         }
         else if (ReadConditionalSupportIDRef(&supportIDRef) && !supportIDRef.empty())

@@ -58,6 +58,7 @@ public:
 
     void CopyFrom(const CParameterDefaultConfiguration& other);
     void Serialize(CArchive& archive);
+    const CStdStr& GetUniqueID() const { return m_uniqueID; }
     void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
     std::vector<std::unique_ptr<CParameterDefaultCondition>>& Conditions() { return m_conditions; }
     const std::vector<std::unique_ptr<CParameterDefaultCondition>>& Conditions() const { return m_conditions; }

@@ -600,6 +600,10 @@ int CParameterDictionary::ResolvePlainEntry(CParameterEntry& entry)
         {
             check(ResolveValue(value.get(), nullptr));
         }
+        if (value->GetConditionalSupport() != nullptr)
+        {
+            check(ResolveSupport(value->GetConditionalSupport(), nullptr));
+        }
     }
     for (const auto& unit : entry.Units())
     {

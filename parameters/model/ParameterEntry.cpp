@@ -1140,7 +1140,17 @@ int CParameterEntry::ApplyDefaultConfiguration(const CStdStr& memberName,
 
 const CParameterValue* CParameterEntry::FindActiveDefaultValue() const
 {
-    return m_defaultValues.empty() ? nullptr : m_defaultValues.front().get();
+    // Each support is asked afresh: it holds or not by the other parameters' current values. A
+    // support that is named but was never found does not hold.
+    for (const auto& value : m_defaultValues)
+    {
+        CParameterConditionalSupport* support = value->GetConditionalSupport();
+        if (support != nullptr ? support->Evaluate() != 0 : value->GetConditionalSupportIDRef().empty())
+        {
+            return value.get();
+        }
+    }
+    return nullptr;
 }
 
 int CParameterEntry::GetDefaultValueText(CStdStr* text, CStdStr* unitLabel, int format) const

@@ -128,6 +128,7 @@ public:
     int ApplyDefaultConfiguration(const CStdStr& memberName, const CParameterDefaultConfiguration& configuration);
 
     // --- defaults ---
+    // The first default value whose conditional support is absent or holds; null when none is.
     const CParameterValue* FindActiveDefaultValue() const;
     int GetDefaultValueText(CStdStr* text, CStdStr* unitLabel, int format) const;
     int GetDefaultScaledValue(double* number, CStdStr* unitLabel) const;

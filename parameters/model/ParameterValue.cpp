@@ -2,6 +2,8 @@
 
 #include "core/archive/Archive.h"
 #include "core/text/DataConversionHelper.h"
+#include "parameters/model/ArchiveNesting.h"
+#include "parameters/model/ParameterCondition.h"
 #include "parameters/model/ParameterDataType.h"
 #include "parameters/model/ParameterEntry.h"
 #include "parameters/model/ParameterEnumDataType.h"
@@ -116,6 +118,7 @@ int CParameterValue::Reset()
     m_enumEntryIDRef.clear();
     m_format = kUnset;
     m_conditionalSupportIDRef.clear();
+    m_conditionalSupport.reset();
     return 1;
 }
 
@@ -147,7 +150,16 @@ CParameterValue& CParameterValue::CopyFrom(const CParameterValue& other)
     m_enumEntryIDRef = other.m_enumEntryIDRef;
     m_format = other.m_format;
     m_conditionalSupportIDRef = other.m_conditionalSupportIDRef;
+    if (other.m_conditionalSupport)
+    {
+        m_conditionalSupport.reset(other.m_conditionalSupport->Clone());
+    }
     return *this;
+}
+
+void CParameterValue::SetConditionalSupport(const CParameterConditionalSupport* support)
+{
+    m_conditionalSupport.reset(support != nullptr && !support->GetUniqueID().empty() ? support->Clone() : nullptr);
 }
 
 CParameterValue* CParameterValue::Clone(const CParameterValue& other)
@@ -177,7 +189,11 @@ void CParameterValue::Serialize(CArchive& archive)
         archive << m_multiplier << m_offset << m_decimals;
         WriteFlag(archive, false);  // no user message
         archive << m_valueText << m_encoding << m_enumEntryIDRef << m_format;
-        WriteFlag(archive, false);  // no own conditional support
+        WriteFlag(archive, m_conditionalSupport != nullptr);
+        if (m_conditionalSupport)
+        {
+            m_conditionalSupport->Serialize(archive);
+        }
         archive << m_conditionalSupportIDRef;
         return;
     }
@@ -214,7 +230,11 @@ void CParameterValue::Serialize(CArchive& archive)
         archive >> m_valueText >> m_encoding >> m_enumEntryIDRef >> m_format;
         if (ReadFlag(archive))
         {
-            throw CArchiveException(CArchiveException::badClass, "value with its own conditional support");
+            // The support's conditions hold values again.
+            const CArchiveNesting nesting(archive);
+            auto support = std::make_unique<CParameterConditionalSupport>();
+            support->Serialize(archive);
+            m_conditionalSupport = std::move(support);
         }
         archive >> m_conditionalSupportIDRef;
     }

@@ -2,8 +2,8 @@
 // text with its encoding and scaling, a reference to another parameter or a computing math
 // function) and, once it has its data type, the raw bytes in that type's layout. It turns the
 // bytes into text and numbers and back, scaled as number = a * (multiplier * raw + offset) + b.
-// User messages and conditional supports of values are not held yet: an archive that carries one
-// is refused.
+// A default value may carry a conditional support that says when it is in force. User messages of
+// values are not held yet: an archive that carries one is refused.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -13,6 +13,7 @@
 #include <vector>
 
 class CArchive;
+class CParameterConditionalSupport;
 class CParameterDataType;
 class CParameterMathFunction;
 class CParameterReference;
@@ -125,6 +126,9 @@ public:
     void SetFormat(int32_t format) { m_format = format; }
     const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
     void SetConditionalSupportIDRef(const CStdStr& uniqueID) { m_conditionalSupportIDRef = uniqueID; }
+    CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
+    // Keeps a copy of the support (null or one without uniqueID: none).
+    void SetConditionalSupport(const CParameterConditionalSupport* support);
 
 private:
     struct SField;
@@ -153,4 +157,5 @@ private:
     CStdStr m_enumEntryIDRef;
     int32_t m_format = ParameterFormat::kUnset;
     CStdStr m_conditionalSupportIDRef;
+    std::unique_ptr<CParameterConditionalSupport> m_conditionalSupport;
 };

@@ -493,3 +493,40 @@ TEST(RecorderTemplates, FindParameterSelectionMatchesExactlyAndNeverAnEmptyText)
     EXPECT_EQ(templates.FindParameterSelection("sel_a"), nullptr);
     EXPECT_EQ(templates.FindParameterSelection("SEL_A"), templates.ParameterSelections()[1].get());
 }
+
+TEST(ParameterSelection, ACopySelectsOnlyWhatTheSourceSelected)
+{
+    struct SCase
+    {
+        std::vector<std::pair<const char*, bool>> parameters;  // uniqueIDRef, selected
+        std::vector<const char*> selected;
+    };
+    const SCase cases[] = {
+        {{{"P1", true}, {"P2", false}, {"P3", true}, {"P4", false}}, {"P1", "P3"}},
+        {{{"P1", false}, {"P2", false}}, {}},
+        {{{"P1", false}, {"P2", true}}, {"P2"}},
+    };
+    for (const SCase& c : cases)
+    {
+        CParameterSelection source;
+        source.SetUniqueID("SEL");
+        for (const auto& [uniqueIDRef, select] : c.parameters)
+        {
+            source.AddParameter(uniqueIDRef, select);
+        }
+        CParameterSelection copy;
+        copy.AddParameter("Old", true);  // replaced by the copy
+        copy.CopyFrom(source);
+        ASSERT_EQ(copy.GetParameters().size(), c.parameters.size());
+        std::vector<CStdStr> selected;
+        for (const CParameterReference* reference : copy.GetSelectedParameters())
+        {
+            selected.push_back(reference->GetUniqueIDRef());
+            EXPECT_NE(std::find_if(copy.GetParameters().begin(), copy.GetParameters().end(),
+                                   [&](const auto& own) { return own.get() == reference; }),
+                      copy.GetParameters().end())
+                << "a selected parameter is one of the copy's own";
+        }
+        EXPECT_EQ(selected, std::vector<CStdStr>(c.selected.begin(), c.selected.end()));
+    }
+}

@@ -7,6 +7,8 @@
 #include "parameters/model/Labels.h"
 #include "parameters/model/ParameterAllowedValues.h"
 #include "parameters/model/ParameterArrayDataType.h"
+#include "parameters/model/ParameterCondition.h"
+#include "parameters/model/ParameterConfigurationSet.h"
 #include "parameters/model/ParameterDataTypes.h"
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ParameterMathFunction.h"
@@ -163,6 +165,71 @@ TEST(EddFileParameterList, Cases)
              int64_t number = 0;
              ASSERT_TRUE(entry->GetValue().GetInt64(&number));
              EXPECT_EQ(number, 7);
+         }},
+        {"the value comes from the first default without a conditional support; the others keep theirs",
+         "<templateList><conditionalSupport uniqueID=\"WhileMode1\"><supportCase><condition>"
+         "<paramIDRef uniqueIDRef=\"Mode\"/><operator type=\"equal\"><valueEntry><value>1</value></valueEntry>"
+         "</operator></condition></supportCase></conditionalSupport></templateList>" +
+             List(Parameter("Mode", "0x2A00", "<subIndex>0</subIndex>",
+                            "<dataType><type>USINT</type></dataType><access>rw</access><defaultValue>0</defaultValue>") +
+                  Parameter("Speed", "0x2A01", "<subIndex>0</subIndex>",
+                            "<dataType><type>UINT</type></dataType><access>rw</access>"
+                            "<defaultValue><conditionalSupportIDRef uniqueIDRef=\"WhileMode1\"/></defaultValue>"
+                            "<defaultValue><conditionalSupport uniqueID=\"Always\"><supportCase/>"
+                            "</conditionalSupport></defaultValue>"
+                            "<defaultValue>6</defaultValue><defaultValue>9</defaultValue>")),
+         [](SLoad& load) {
+             EXPECT_TRUE(load.linked);
+             CParameterEntry* speed = load.Entry("Speed");
+             ASSERT_NE(speed, nullptr);
+             int64_t number = 0;
+             ASSERT_TRUE(speed->GetValue().GetInt64(&number));
+             EXPECT_EQ(number, 6);
+             const auto& defaults = speed->DefaultValues();
+             ASSERT_EQ(defaults.size(), 4u);
+             ASSERT_NE(defaults[0]->GetConditionalSupport(), nullptr) << "the template's copy";
+             EXPECT_EQ(defaults[0]->GetConditionalSupport()->GetUniqueID(), "WhileMode1");
+             ASSERT_NE(defaults[1]->GetConditionalSupport(), nullptr) << "the support in place";
+             EXPECT_EQ(defaults[1]->GetConditionalSupport()->GetUniqueID(), "Always");
+             EXPECT_EQ(defaults[2]->GetConditionalSupport(), nullptr);
+             // Mode 0: the case without conditions holds; mode 1: the template's support holds.
+             EXPECT_EQ(speed->FindActiveDefaultValue(), defaults[1].get());
+             ASSERT_TRUE(load.Entry("Mode")->SetValueFromDouble(1.0));
+             EXPECT_EQ(speed->FindActiveDefaultValue(), defaults[0].get());
+         }},
+        {"a default naming an unknown support fails the link pass",
+         List(Parameter("Lost", "0x2A02", "<subIndex>0</subIndex>",
+                        "<dataType><type>UINT</type></dataType><access>rw</access>"
+                        "<defaultValue><conditionalSupportIDRef uniqueIDRef=\"Nowhere\"/></defaultValue>")),
+         [](SLoad& load) {
+             EXPECT_FALSE(load.linked);
+             ASSERT_NE(load.Entry("Lost"), nullptr);
+             EXPECT_EQ(load.Entry("Lost")->FindActiveDefaultValue(), nullptr);
+         }},
+        {"a default value configuration read with its configuration gives the default",
+         List(Parameter("Level", "0x2A03", "<subIndex>0</subIndex>",
+                        "<dataType><type>UINT</type></dataType><access>rw</access><defaultValue>5</defaultValue>"
+                        "<allowedValues uniqueID=\"LevelAllowed\"><valueConfiguration uniqueID=\"Outer\"><valueConfiguration uniqueID=\"Inner\">"
+                        "<condition><paramIDRef uniqueIDRef=\"Level\"/><operator type=\"equal\"><valueEntry>"
+                        "<value>1</value></valueEntry><valueEntry><value>2</value></valueEntry></operator></condition>"
+                        "</valueConfiguration><defaultValueConfiguration uniqueID=\"Defaults\"><defaultCondition>"
+                        "<paramIDRef uniqueIDRef=\"Level\"/><valueEntry><value>2</value></valueEntry>"
+                        "</defaultCondition></defaultValueConfiguration></valueConfiguration></allowedValues>")),
+         [](SLoad& load) {
+             EXPECT_TRUE(load.linked);
+             CParameterEntry* level = load.Entry("Level");
+             ASSERT_NE(level, nullptr);
+             ASSERT_EQ(level->AllowedValues().size(), 1u);
+             const auto& sets = level->AllowedValues()[0]->ConfigurationSets();
+             ASSERT_EQ(sets.size(), 1u);
+             ASSERT_EQ(sets[0]->Configurations().size(), 1u);
+             const auto& defaults = sets[0]->Configurations()[0]->DefaultConfiguration();
+             ASSERT_NE(defaults, nullptr);
+             EXPECT_EQ(defaults->GetUniqueID(), "Defaults");
+             ASSERT_EQ(defaults->Conditions().size(), 1u);
+             double number = 0.0;
+             ASSERT_TRUE(level->GetDefaultScaledValue(&number, nullptr));
+             EXPECT_EQ(number, 2.0) << "the configuration's default, not the default value 5";
          }},
         {"labels in de, en and en-TT keep en; the degree sign stays UTF-8",
          List("<parameter uniqueID=\"Temp\"><index>0x2900</index><subIndex>0</subIndex>"

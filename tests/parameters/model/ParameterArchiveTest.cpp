@@ -1,5 +1,6 @@
 // The archive forms of the parameter model: one layout byte for byte, round trips of every kind of
 // object, and malformed archives.
+#include "parameters/model/ParameterCondition.h"
 #include "parameters/model/ParameterDataTypes.h"
 #include "parameters/model/ParameterMathFunction.h"
 #include "parameters/model/ParameterReference.h"
@@ -59,6 +60,15 @@ std::unique_ptr<CParameterValue> RichValue()
     value->SetDataType(&structure);
     value->SetEnumEntryIDRef("Two");
     value->SetConditionalSupportIDRef("CS1");
+    // A support of its own with one case of one condition holding a value.
+    CParameterConditionalSupport support;
+    support.SetUniqueID("CS2");
+    auto condition = std::make_unique<CParameterCondition>();
+    condition->GetReference().SetIds("Other", "");
+    condition->AddValue("greater", entryValue);
+    support.Cases().push_back(std::make_unique<CParameterConditionalSupportCase>());
+    support.Cases().back()->Conditions().push_back(std::move(condition));
+    value->SetConditionalSupport(&support);
     return value;
 }
 
@@ -123,6 +133,14 @@ TEST(ParameterModelArchive, EveryKindOfObjectLoadsAsItWasStored)
     EXPECT_EQ(loaded.GetDecimals(), 2u);
     EXPECT_EQ(loaded.GetEnumEntryIDRef(), "Two");
     EXPECT_EQ(loaded.GetConditionalSupportIDRef(), "CS1");
+    ASSERT_NE(loaded.GetConditionalSupport(), nullptr);
+    EXPECT_EQ(loaded.GetConditionalSupport()->GetUniqueID(), "CS2");
+    ASSERT_EQ(loaded.GetConditionalSupport()->Cases().size(), 1u);
+    EXPECT_EQ(loaded.GetConditionalSupport()->Cases()[0]->Conditions().size(), 1u);
+    CParameterValue copy;
+    copy.CopyFrom(loaded);
+    EXPECT_NE(copy.GetConditionalSupport(), loaded.GetConditionalSupport()) << "a copy has a support of its own";
+    EXPECT_EQ(Stored(copy), Stored(loaded));
     EXPECT_EQ(loaded.GetReference()->IsEqual(value->GetReference()), 1);
     ASSERT_NE(loaded.GetReference()->GetMember(), nullptr);
     ASSERT_NE(loaded.GetReference()->GetMember()->GetSpinnerMode(), nullptr);

@@ -19,6 +19,17 @@ std::unique_ptr<CParameterValue> Bound(const CParameterDataType& type, const cha
 {
     return std::make_unique<CParameterValue>(Typed(type, text));
 }
+
+// A condition on the parameter "Level": it equals one of the values.
+std::unique_ptr<CParameterCondition> LevelEquals(const std::vector<const char*>& values)
+{
+    auto condition = Condition("Level", "equal", {});
+    for (const char* text : values)
+    {
+        condition->AddValue("equal", Literal(text));
+    }
+    return condition;
+}
 }
 
 // Bounds are stored values; the unit's factor scales them before they snap onto its grid.
@@ -135,12 +146,19 @@ TEST(ParameterConfiguration, SelfConditionsIntersectAndOthersGate)
         const char* name;
         std::vector<std::vector<const char*>> selfConditions;
         const char* gateValue;  // the other parameter must equal it (empty: no gate)
+        // One nested configuration each, with one self-condition of those values (none: no
+        // condition, so it allows nothing).
+        std::vector<std::vector<const char*>> nested;
         std::vector<double> allowed;
     };
     const SCase cases[] = {
-        {"two self-conditions", {{"1", "2", "3"}, {"2", "3", "4"}}, "", {2.0, 3.0}},
-        {"a gate that holds", {{"1", "2"}}, "0", {1.0, 2.0}},
-        {"a gate that does not hold", {{"1", "2"}}, "7", {}},
+        {"two self-conditions", {{"1", "2", "3"}, {"2", "3", "4"}}, "", {}, {2.0, 3.0}},
+        {"a gate that holds", {{"1", "2"}}, "0", {}, {1.0, 2.0}},
+        {"a gate that does not hold", {{"1", "2"}}, "7", {}, {}},
+        {"nested configurations unite", {}, "", {{"1"}, {"2"}}, {1.0, 2.0}},
+        {"the own values intersect the nested ones", {{"1", "3"}}, "", {{"1"}, {"2"}}, {1.0}},
+        {"nested ones that allow nothing keep the own values", {{"1", "3"}}, "", {{}}, {1.0, 3.0}},
+        {"a gate that does not hold visits no nested one", {}, "7", {{"1"}}, {}},
     };
     for (const SCase& c : cases)
     {
@@ -154,12 +172,16 @@ TEST(ParameterConfiguration, SelfConditionsIntersectAndOthersGate)
         }
         for (const auto& values : c.selfConditions)
         {
-            auto self = Condition("Level", "equal", {});
-            for (const char* text : values)
+            configuration->Conditions().push_back(LevelEquals(values));
+        }
+        for (const auto& values : c.nested)
+        {
+            auto nested = std::make_unique<CParameterConfiguration>();
+            if (!values.empty())
             {
-                self->AddValue("equal", Literal(text));
+                nested->Conditions().push_back(LevelEquals(values));
             }
-            configuration->Conditions().push_back(std::move(self));
+            configuration->Nested().push_back(std::move(nested));
         }
         CParameterConfigurationSet set;
         set.Configurations().push_back(std::move(configuration));
@@ -171,6 +193,66 @@ TEST(ParameterConfiguration, SelfConditionsIntersectAndOthersGate)
         std::vector<double> values;
         EXPECT_TRUE(dictionary.FindParameterEntry("Level")->GetAllowedValues(&values)) << c.name;
         EXPECT_EQ(values, c.allowed) << c.name;
+    }
+}
+
+// A configuration's self-conditions say which values it allows, not when it is in force: its
+// default configuration is found while the parameter holds a value it does not allow, which is
+// when the default is wanted. Its other conditions gate the search.
+TEST(ParameterConfiguration, TheDefaultConfigurationIsGatedByTheOtherConditionsOnly)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* gateValue;            // Other must equal it
+        bool ownSelfCondition;            // the configuration also allows Level 1 and 2 itself
+        bool nestedGateHolds;             // the nested configuration's own gate on Other
+        const char* found;                // uniqueID of the default configuration found, "" for none
+    };
+    const SCase cases[] = {
+        {"the gate holds", "0", false, true, "Outer"},
+        {"the gate holds and Level 5 is outside the own values", "0", true, true, "Outer"},
+        {"the gate does not hold", "7", true, true, ""},
+        {"a nested gate that does not hold still finds the outer default", "0", false, false, "Outer"},
+    };
+    for (const SCase& c : cases)
+    {
+        CParameterDictionary dictionary;
+        dictionary.AddEntryCopy(Entry("Other", 0x2001, kUsint, "0").get());
+        auto level = Entry("Level", 0x2000, kUsint, "5");
+        auto configuration = std::make_unique<CParameterConfiguration>();
+        configuration->Conditions().push_back(Condition("Other", "equal", {c.gateValue}));
+        if (c.ownSelfCondition)
+        {
+            configuration->Conditions().push_back(LevelEquals({"1", "2"}));
+        }
+        auto nested = std::make_unique<CParameterConfiguration>();
+        nested->Conditions().push_back(Condition("Other", "equal", {c.nestedGateHolds ? "0" : "9"}));
+        nested->Conditions().push_back(LevelEquals({"1", "2"}));
+        nested->DefaultConfiguration() = std::make_unique<CParameterDefaultConfiguration>();
+        nested->DefaultConfiguration()->SetUniqueID("Inner");
+        configuration->Nested().push_back(std::move(nested));
+        configuration->DefaultConfiguration() = std::make_unique<CParameterDefaultConfiguration>();
+        configuration->DefaultConfiguration()->SetUniqueID("Outer");
+        configuration->DefaultConfiguration()->Conditions().push_back(DefaultCondition("Level", "2"));
+        CParameterConfigurationSet set;
+        set.Configurations().push_back(std::move(configuration));
+        CParameterAllowedValues allowed;
+        allowed.AddConfigurationSet(set);
+        level->AddAllowedValues(allowed);
+        dictionary.AddEntryCopy(level.get());
+        ASSERT_TRUE(dictionary.ResolveAllReferences()) << c.name;
+        CParameterEntry* entry = dictionary.FindParameterEntry("Level");
+        const CParameterDefaultConfiguration* found = entry->AllowedValues().front()->FindDefaultConfiguration(*entry);
+        EXPECT_EQ(found != nullptr ? found->GetUniqueID() : CStdStr(), c.found) << c.name;
+        if (*c.found != '\0')
+        {
+            // The value is not allowed: coercing it applies the default configuration found.
+            EXPECT_TRUE(entry->CoerceToAllowedValues()) << c.name;
+            double number = 0.0;
+            ASSERT_TRUE(entry->GetValue().GetDouble(&number));
+            EXPECT_EQ(number, 2.0) << c.name;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace ParameterFixture;
 
 namespace
@@ -285,4 +287,62 @@ TEST(ParameterDictionary, StructureMembersReadWriteAndTellTheirObservers)
     EXPECT_EQ(observer.memberChanges, 1);
     EXPECT_FALSE(flags->SetMemberFromDouble("Missing", 1.0));
     flags->Unadvise(&observer);
+}
+
+// The default in force is the first whose conditional support is absent or holds, asked anew each
+// time; the texts and numbers of the default follow it.
+TEST(ParameterDictionary, TheDefaultInForceFollowsTheSupportsOfTheDefaults)
+{
+    const CParameterSimpleDataType usint = ParameterTest::Simple("USINT");
+    const CParameterSimpleDataType uint = ParameterTest::Simple("UINT");
+    const CParameterSimpleDataType boolean = ParameterTest::Simple("BOOLEAN");
+    auto whileMode = [&](const char* modeValue, const char* text) {
+        std::vector<std::unique_ptr<CParameterCondition>> conditions;
+        conditions.push_back(Condition("Mode", "equal", {modeValue}));
+        CParameterValue value = Literal(text);
+        value.SetConditionalSupport(Support((CStdStr("WhileMode") + modeValue).c_str(), std::move(conditions)).get());
+        return value;
+    };
+    CParameterDictionary dictionary;
+    dictionary.AddEntryCopy(Entry("Mode", 0x2000, usint, "0").get());
+    auto speed = Entry("Speed", 0x2001, uint, "0");
+    speed->AddDefaultValue(whileMode("1", "10"));
+    speed->AddDefaultValue(whileMode("2", "20"));
+    speed->AddDefaultValue(Literal("30"));
+    speed->AddDefaultValue(Literal("40"));
+    dictionary.AddEntryCopy(speed.get());
+    // Only supported defaults: none is in force outside mode 1, though 0 and 1 are allowed.
+    auto brake = Entry("Brake", 0x2002, boolean, "0");
+    brake->AddDefaultValue(whileMode("1", "1"));
+    dictionary.AddEntryCopy(brake.get());
+    ASSERT_TRUE(dictionary.ResolveAllReferences());
+    CParameterEntry* mode = dictionary.FindParameterEntry("Mode");
+    CParameterEntry* speedEntry = dictionary.FindParameterEntry("Speed");
+    CParameterEntry* brakeEntry = dictionary.FindParameterEntry("Brake");
+
+    struct SCase
+    {
+        double mode;
+        const char* speedDefault;
+        bool brakeHasDefault;
+    };
+    for (const SCase& c : {SCase{0, "30", false}, SCase{1, "10", true}, SCase{2, "20", false}, SCase{3, "30", false}})
+    {
+        ASSERT_TRUE(mode->SetValueFromDouble(c.mode));
+        const CParameterValue* active = speedEntry->FindActiveDefaultValue();
+        ASSERT_NE(active, nullptr) << c.mode;
+        EXPECT_EQ(active->GetValueText(), c.speedDefault) << c.mode;
+        CStdStr text;
+        EXPECT_TRUE(speedEntry->GetDefaultValueText(&text, nullptr, ParameterFormat::kDecimal)) << c.mode;
+        EXPECT_EQ(text, c.speedDefault) << c.mode;
+        double number = 0.0;
+        EXPECT_TRUE(speedEntry->GetDefaultScaledValue(&number, nullptr)) << c.mode;
+        EXPECT_EQ(number, std::stod(c.speedDefault)) << c.mode;
+
+        EXPECT_EQ(brakeEntry->FindActiveDefaultValue() != nullptr, c.brakeHasDefault) << c.mode;
+        text = "untouched";
+        EXPECT_EQ(brakeEntry->GetDefaultValueText(&text, nullptr, ParameterFormat::kDecimal) != 0, c.brakeHasDefault)
+            << c.mode;
+        EXPECT_EQ(text, c.brakeHasDefault ? "1" : "untouched") << c.mode;
+    }
 }

@@ -72,7 +72,9 @@ TEST(ValueConversion, ParsingTextsIntoNumbers)
         {Simple("FLOAT"), "1e39", 0, false, {0xEE, 0xEE, 0xEE, 0xEE}},
         {Simple("REAL64"), "0.1", 0, true, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
         {Simple("BOOLEAN"), "True", 0, true, {0xEF}},
+        {Simple("BOOLEAN"), "False", 0, true, {0xEE}},  // bit 0 of 0xEE is already clear: the answer tells
         {Simple("BOOLEAN"), "true", 0, false, {0xEE}},
+        {Simple("BOOLEAN"), "false", 0, false, {0xEE}},
         {Simple("BOOLEAN"), "2", 0, false, {0xEE}},
     };
     for (const SCase& c : cases)
