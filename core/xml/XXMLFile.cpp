@@ -99,7 +99,9 @@ void CXXMLFile::InitTables()
     AddEntity("&apos;", '\'');
     AddEntity("&gt;", '>');
     AddEntity("&lt;", '<');
-    AddEntity("&nbsp;", ' ');
+    // A blank of a text stays apart from the blanks of the layout as a character reference, which
+    // every XML reader reads back as a blank.
+    AddEntity("&#32;", ' ');
     AddEntity("&quot;", '"');
     m_namesWithoutEndTag.insert("br");
 }

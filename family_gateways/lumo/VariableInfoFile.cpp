@@ -4,6 +4,7 @@
 #include "core/xml/XmlParser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <system_error>
 
@@ -140,23 +141,31 @@ bool CVariableInfoFile::Load(const CStdStr& projectPath)
     }
     CXmlHandle handle;
     handle.AttachParser(&parser);
-    if (!handle.ResetCursor())
+    return ReadVariables(handle);
+}
+
+bool CVariableInfoFile::ReadVariables(CXmlHandle& handle)
+{
+    if (!handle.ResetCursor() || !handle.GoToChildElement("Variable", 0))
+    {
+        return true;
+    }
+    // One walk along the siblings: a file of many variables is read in a time that grows with it.
+    std::vector<CVariable> variables;
+    bool good = true;
+    do
+    {
+        CVariable variable;
+        good = ReadVariable(handle, &variable);
+        variables.push_back(std::move(variable));
+    } while (good && handle.GoToNextSiblingElement("Variable"));
+    handle.GoToParentElement();
+    if (!good)
     {
         return false;
     }
-    std::vector<CVariable> variables;
-    for (int position = 0; handle.GoToChildElement("Variable", position); ++position)
-    {
-        CVariable variable;
-        const bool read = ReadVariable(handle, &variable);
-        handle.GoToParentElement();
-        if (!read)
-        {
-            return false;
-        }
-        variables.push_back(std::move(variable));
-    }
-    m_variables.insert(m_variables.end(), variables.begin(), variables.end());
+    m_variables.insert(m_variables.end(), std::make_move_iterator(variables.begin()),
+                       std::make_move_iterator(variables.end()));
     return true;
 }
 

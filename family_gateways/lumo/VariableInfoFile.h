@@ -35,6 +35,9 @@ public:
     // The first file, in the search order, whose name ends in "VariableInfo.xml" (case included);
     // the path may end in '/' or '\'.
     static bool FindFile(const CStdStr& folderPath, std::filesystem::path* found);
+    // Appends the "Variable" children of the root element of the handle's document, in document
+    // order; false, with nothing appended, when a SelectionAddress is not a number of at most 64 bits.
+    bool ReadVariables(CXmlHandle& handle);
     // The address of the first variable whose name equals the given one exactly; false (address
     // untouched) when there is none.
     bool GetSelectionAddress(const CStdStr& name, uint64_t* selectionAddress) const;

@@ -1,4 +1,5 @@
 #include "core/xml/XXMLFile.h"
+#include "core/xml/XmlParser.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST_F(XXMLFileTest, TextAndCommentParts)
     mixed->AppendChild(text("one"));
     mixed->AppendChild(std::make_unique<CElementPart>(CElementPart::kComment, " a & b "));
     Add(mixed, "x");
-    EXPECT_EQ(Written(), "<t>a&nbsp;b</t>\n"
-                         "<spaces>&nbsp;x&nbsp;y&nbsp;</spaces>\n"
+    EXPECT_EQ(Written(), "<t>a&#32;b</t>\n"
+                         "<spaces>&#32;x&#32;y&#32;</spaces>\n"
                          "<blank></blank>\n"
                          "<entities>&lt;&amp;&gt;&quot;&apos;</entities>\n"
                          "<mixed>\n"
@@ -172,4 +173,19 @@ TEST_F(XXMLFileTest, ElementTreeIsWellFormedXml)
         GTEST_SKIP() << "xmllint is not installed";
     }
     EXPECT_EQ(xmltest::RunXmlLint(text), 0);
+}
+
+// What the writer writes, an XML reader reads back: blanks of a text and the characters that
+// would end a text or an attribute value.
+TEST_F(XXMLFileTest, AReaderGetsTheTextsAndValuesBack)
+{
+    CElement* info = Add(m_root, "Info");
+    info->SetAttribute("Name", "a \"b\" & <c>");
+    info->AppendChild(std::make_unique<CElementPart>(CElementPart::kText, "x  y\t<&>'\" z"));
+    XML_PARSER parser;
+    ASSERT_TRUE(parser.ParseText(Written()));
+    ASSERT_NE(parser.ResetCursor(), nullptr);
+    EXPECT_EQ(parser.GetCurrentElementText(), "x y <&>'\" z");
+    ASSERT_TRUE(parser.FindAttribute("Name"));
+    EXPECT_EQ(parser.GetCurrentAttributeText(), "a \"b\" & <c>");
 }
