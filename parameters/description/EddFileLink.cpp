@@ -201,7 +201,10 @@ bool CEddFile::LinkParameterEntry(CParameterEntry& entry)
         {
             const CParameterConditionalSupport* support = m_templates->FindConditionalSupport(value->GetConditionalSupportIDRef());
             good = support != nullptr && good;
-            value->SetConditionalSupport(support);
+            if (support != nullptr)
+            {
+                value->SetConditionalSupport(support);
+            }
         }
         if (value->GetConditionalSupport() != nullptr)
         {
