@@ -77,31 +77,61 @@ TEST_F(Kora3InputsOutputsTest, PinConfigurationSetsTheFunctionBitOfEachFlagInIts
     }
 }
 
-TEST_F(Kora3InputsOutputsTest, PositionMarkerSetsMaskAndExecutionBitsAndPolarityByItsFlag)
+TEST_F(Kora3InputsOutputsTest, MarkerAndCompareSetTheirPolarityByTheFlagAndTheOtherBitsAlways)
 {
-    constexpr uint16_t kMarkerBit = 1U << 3;
-    for (const int32_t polarity : {1, 0})
+    struct SUnit
     {
-        SCOPED_TRACE(polarity);
-        m_dcs.ClearCalls();
-        // The marker bit starts set everywhere, so that a polarity of 0 has to clear it.
-        SetWords(0x2071, polarity != 0 ? 0 : kMarkerBit);
-        m_dcs.SetValue<uint16_t>(0x2070, 2, 0);
-        auto command = Run(Ids::InputsOutputs::kActivatePositionMarker, uint16_t{0x0102}, polarity);
-        EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
-        const uint16_t start = polarity != 0 ? 0 : kMarkerBit;
-        EXPECT_EQ(m_dcs.Writes(), (Writes{Write(0x2070, 2, 3),
-                                          Write(0x2071, 2, kBackground[2] | start | kMarkerBit),
-                                          Write(0x2071, 3, kBackground[3] | (polarity != 0 ? kMarkerBit : 0)),
-                                          Write(0x2071, 4, kBackground[4] | start | kMarkerBit)}));
-    }
+        const char* what;
+        uint32_t activate;
+        uint32_t deactivate;
+        uint16_t functionObject;
+        uint16_t words;
+        uint32_t function;
+        uint16_t bit;
+        // The function-bit words the activation writes, in order, and whether each follows the
+        // polarity flag (else its bit is set).
+        std::vector<std::pair<uint8_t, bool>> activationWords;
+    };
+    const SUnit units[] = {
+        // The marker is input function 3: mask, polarity, execution mask.
+        {"position marker", Ids::InputsOutputs::kActivatePositionMarker,
+         Ids::InputsOutputs::kDeactivatePositionMarker, 0x2070, 0x2071, 3, 1U << 3,
+         {{2, false}, {3, true}, {4, false}}},
+        // Compare drives output function 1: polarity, then mask.
+        {"position compare", Ids::InputsOutputs::kActivatePositionCompare,
+         Ids::InputsOutputs::kDeactivatePositionCompare, 0x2079, 0x2078, 1, 1U << 1, {{3, true}, {2, false}}},
+    };
+    for (const SUnit& unit : units)
+    {
+        SCOPED_TRACE(unit.what);
+        for (const int32_t polarity : {1, 0})
+        {
+            SCOPED_TRACE(polarity);
+            m_dcs.ClearCalls();
+            // With a polarity of 0 the bit starts set everywhere, so that the polarity word has
+            // to clear it.
+            const uint16_t start = polarity != 0 ? 0 : unit.bit;
+            SetWords(unit.words, start);
+            m_dcs.SetValue<uint16_t>(unit.functionObject, 2, 0);
+            auto command = Run(unit.activate, uint16_t{0x0102}, polarity);
+            EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+            Writes expected = {Write(unit.functionObject, 2, unit.function)};
+            for (const auto& [sub, followsPolarity] : unit.activationWords)
+            {
+                const bool set = !followsPolarity || polarity != 0;
+                expected.push_back(Write(unit.words, sub, kBackground[sub] | (set ? unit.bit : 0)));
+            }
+            EXPECT_EQ(m_dcs.Writes(), expected);
+        }
 
-    // Deactivation clears the mask bit alone: polarity and execution mask stay as they are.
-    m_dcs.ClearCalls();
-    SetWords(0x2071, kMarkerBit);
-    auto command = Run(Ids::InputsOutputs::kDeactivatePositionMarker, uint16_t{2});
-    EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.Writes(), (Writes{Write(0x2070, 2, 15), Write(0x2071, 2, kBackground[2])}));
+        // Deactivation releases the function and clears the mask bit alone: polarity and
+        // execution mask stay as they are.
+        m_dcs.ClearCalls();
+        SetWords(unit.words, unit.bit);
+        auto command = Run(unit.deactivate, uint16_t{2});
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+        EXPECT_EQ(m_dcs.Writes(), (Writes{Write(unit.functionObject, 2, 15), Write(unit.words, 2, kBackground[2])}));
+    }
 }
 
 TEST_F(Kora3InputsOutputsTest, CapturedPositionOfCounterIndexZeroIsSubOneAndOfTheOthersIndexPlusFour)
@@ -132,30 +162,6 @@ TEST_F(Kora3InputsOutputsTest, CapturedPositionOfCounterIndexZeroIsSubOneAndOfTh
     EXPECT_EQ(beyond->GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(ErrorCodeOf(*beyond), ErrorCode::kBadParameter);
     EXPECT_TRUE(m_dcs.Calls().empty());
-}
-
-TEST_F(Kora3InputsOutputsTest, PositionCompareSetsTheOutputPolarityByItsFlagAndThenTheMask)
-{
-    constexpr uint16_t kCompareBit = 1U << 1;
-    for (const int32_t polarity : {1, 0})
-    {
-        SCOPED_TRACE(polarity);
-        m_dcs.ClearCalls();
-        SetWords(0x2078, polarity != 0 ? 0 : kCompareBit);
-        m_dcs.SetValue<uint16_t>(0x2079, 3, 0);
-        auto command = Run(Ids::InputsOutputs::kActivatePositionCompare, uint16_t{0x0203}, polarity);
-        EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
-        const uint16_t start = polarity != 0 ? 0 : kCompareBit;
-        EXPECT_EQ(m_dcs.Writes(), (Writes{Write(0x2079, 3, 1),
-                                          Write(0x2078, 3, kBackground[3] | (polarity != 0 ? kCompareBit : 0)),
-                                          Write(0x2078, 2, kBackground[2] | start | kCompareBit)}));
-    }
-
-    m_dcs.ClearCalls();
-    SetWords(0x2078, kCompareBit);
-    auto command = Run(Ids::InputsOutputs::kDeactivatePositionCompare, uint16_t{3});
-    EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.Writes(), (Writes{Write(0x2079, 3, 15), Write(0x2078, 2, kBackground[2])}));
 }
 
 TEST_F(Kora3InputsOutputsTest, EachIpmStatusAnswerShowsItsOwnBitOfTheStatusWord)
