@@ -235,9 +235,6 @@ private:
                        uintptr_t transactionHandle, int form);
     int WriteSsiEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, int form);
-    // A node is reached through a CAN gateway device when the handle's "GatewayNodeId" and
-    // "NodeId" can both be read, are not 0 and differ.
-    bool IsReachedThroughGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint8_t* gatewayNodeId) const;
 
     CKora4DriveHandlers m_sharedHandlers{*this};
 };

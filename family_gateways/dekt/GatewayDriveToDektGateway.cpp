@@ -25,15 +25,6 @@ int CGatewayDriveToDekt::ReadVendorId(CCommandRoot* command, CDeviceCommandSetMa
     return m_sharedHandlers.ReadVendorId(command, dcsManager, dcsHandle, transactionHandle);
 }
 
-bool CGatewayDriveToDekt::IsReachedThroughGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                                  uint8_t* gatewayNodeId) const
-{
-    uint8_t nodeId = 0;
-    return GetHandleByte(dcsManager, dcsHandle, "GatewayNodeId", gatewayNodeId, nullptr) &&
-           GetHandleByte(dcsManager, dcsHandle, "NodeId", &nodeId, nullptr) && *gatewayNodeId != 0 && nodeId != 0 &&
-           *gatewayNodeId != nodeId;
-}
-
 int CGatewayDriveToDekt::CleanupCommunication(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                               uint32_t dcsHandle, uintptr_t transactionHandle)
 {

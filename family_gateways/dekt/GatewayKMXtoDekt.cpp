@@ -1,7 +1,6 @@
 #include "family_gateways/dekt/GatewayKMXtoDekt.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
 #include "core/gateway/CiA402Transition.h"
 #include "core/od/CiA402Objects.h"
@@ -312,54 +311,4 @@ int CGatewayKMXtoDekt::GetStoppingTime(CDeviceCommandSetManager* dcsManager, uin
     const uint64_t time = static_cast<uint64_t>(value) * 1000U / deceleration;
     *milliseconds = static_cast<uint32_t>(std::min<uint64_t>(time, kMaximumStateTimeout));
     return 1;
-}
-
-bool CGatewayKMXtoDekt::AddressNode(CCommandRoot* command, uint8_t nodeId)
-{
-    return HandDownStack(command, &nodeId);
-}
-
-bool CGatewayKMXtoDekt::RestoreNode(CCommandRoot* command)
-{
-    return HandDownStack(command, nullptr);
-}
-
-bool CGatewayKMXtoDekt::HandDownStack(CCommandRoot* command, const uint8_t* nodeId)
-{
-    CLayerParameterStack stack;
-    const CLayerParameterStack* source = command != nullptr ? command->GetLayerParameterStack() : nullptr;
-    if (source != nullptr)
-    {
-        stack.AssignStack(*source);
-    }
-    CCommandRoot carrier;
-    if (nodeId == nullptr)
-    {
-        carrier.SetLayerParameterStack(stack);
-        return SetLayerParameterStack(&carrier) != 0;
-    }
-    CLayerParameterSet* deviceSet = nullptr;
-    for (size_t position = 0; position < stack.GetSetCount() && deviceSet == nullptr; ++position)
-    {
-        CLayerParameterSet* set = stack.GetSet(position);
-        if (set != nullptr && set->GetLayer() == Layer::Device)
-        {
-            deviceSet = set;
-        }
-    }
-    if (deviceSet == nullptr)
-    {
-        auto added = std::make_unique<CLayerParameterSet>();
-        added->SetLayer(Layer::Device);
-        deviceSet = added.get();
-        stack.AddLayerParameterSet(std::move(added));
-    }
-    // A new entry has no value until it is set.
-    if (!deviceSet->SetValue("NodeId", nodeId, 1) &&
-        !(deviceSet->AddEntry("NodeId", nodeId, 1) && deviceSet->SetValue("NodeId", nodeId, 1)))
-    {
-        return false;
-    }
-    carrier.SetLayerParameterStack(stack);
-    return SetLayerParameterStack(&carrier) != 0;
 }

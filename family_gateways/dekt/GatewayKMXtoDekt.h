@@ -73,18 +73,4 @@ public:
     // (time 0) for other transitions and codes, a failed read and a deceleration of 0.
     int GetStoppingTime(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint8_t axis, uint16_t transition, uint32_t* milliseconds);
-
-    // Gives the pre-built commands the command's layer parameters with the layer-3 "NodeId"
-    // replaced by nodeId, so that they address that node; the handle's own "NodeId", which other
-    // users of the handle go by, stays as it is. The next lock hands the commands a command's own
-    // stack again.
-    bool AddressNode(CCommandRoot* command, uint8_t nodeId);
-    // Gives the pre-built commands the command's own layer parameters again (none for a null
-    // command or one without them), so that they address the handle's node or the command's.
-    bool RestoreNode(CCommandRoot* command);
-
-private:
-    // Hands the command's layer parameters down, with the layer-3 "NodeId" replaced when one is
-    // given.
-    bool HandDownStack(CCommandRoot* command, const uint8_t* nodeId);
 };

@@ -2,6 +2,8 @@
 // Kora2 drive table, and WriteIfDifferent.
 #include "family_gateways/kora2/GatewayDriveToKora2.h"
 
+#include "core/command/CommandRoot.h"
+#include "core/command/LayerParameterStack.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
@@ -197,7 +199,13 @@ int CGatewayDriveToKora2::WriteIfDifferent(CDeviceCommandSetManager* dcsManager,
     {
         return 1;
     }
-    if (!dcsManager->SetLayerParameter(Layer::Device, dcsHandle, "NodeId", &gatewayNode, 1, nullptr))
+    // The Kora2 commands carry the gateway node themselves, so the handle's "NodeId", which other
+    // users of the handle go by, stays as it is. The caller's thread takes the gateway lock like a
+    // command of its own, so that no command of another owner runs on the pre-built commands
+    // meanwhile.
+    CCommandRoot owner;
+    owner.SetLayerParameterStack(CLayerParameterStack());
+    if (!Lock(&owner))
     {
         return 0;
     }
@@ -209,6 +217,6 @@ int CGatewayDriveToKora2::WriteIfDifferent(CDeviceCommandSetManager* dcsManager,
         m_deviceTimeoutCell = deviceTimeout;
         ok = deviceTimeout == value || WriteDeviceTimeout(route, gatewayNode, static_cast<uint16_t>(value));
     }
-    dcsManager->SetLayerParameter(Layer::Device, dcsHandle, "NodeId", &node, 1, nullptr);
+    Unlock(&owner);
     return ok;
 }

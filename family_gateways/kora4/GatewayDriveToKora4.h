@@ -207,13 +207,6 @@ public:
     bool FlushLssFrames(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         CErrorInfo* errorInfo);
 
-    // A node is reached through a CAN gateway device when the layer-3 settings "GatewayNodeId"
-    // and "NodeId" of the handle are both set and differ.
-    bool IsReachedThroughGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle) const;
-    // Points the handle's layer-3 "NodeId" at the gateway device, keeping the old one.
-    bool SwitchNodeIdToGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint8_t& savedNodeId) const;
-    bool RestoreNodeId(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint8_t savedNodeId) const;
-
 protected:
     // The handler of a dispatch row without one: the row's objects in order, stopping at the
     // first access that fails, then SetResult and, for reads, the returns (zero for rows not

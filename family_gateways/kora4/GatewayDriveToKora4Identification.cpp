@@ -42,54 +42,50 @@ int CGatewayDriveToKora4::CleanupCommunication(CCommandRoot* command, CDeviceCom
     }
     CErrorInfo errorInfo;
     const uint32_t cleanupCanPassive = InputValue<uint32_t>(*command, 0);
+    uint8_t gatewayNodeId = 0;
     int ok = 0;
     if (!RequireManager(dcsManager, &errorInfo))
     {
         // Nothing to clean up without the layer below.
     }
-    else if (!IsReachedThroughGateway(dcsManager, dcsHandle))
+    else if (!IsReachedThroughGateway(dcsManager, dcsHandle, &gatewayNodeId))
     {
         CCommand_PS_CANopen cleanup(CCommand_PS_CANopen::kCleanupCommunication);
         cleanup.SetParameterData(0, &cleanupCanPassive, sizeof(cleanupCanPassive));
         ok = dcsManager->ExecuteCommand(&cleanup, dcsHandle, transactionHandle);
         cleanup.GetErrorInfo(&errorInfo);
     }
-    else
+    else if (AddressNode(command, gatewayNodeId))
     {
-        uint8_t savedNodeId = 0;
-        if (SwitchNodeIdToGateway(dcsManager, dcsHandle, savedNodeId))
+        // The gateway node goes with the commands; the handle's "NodeId" stays as it is.
+        if (cleanupCanPassive != 0)
         {
-            if (cleanupCanPassive != 0)
+            // What the gateway device answers here does not decide the command.
+            CErrorInfo scratch;
+            if (gatewayNodeId != 255)
             {
-                // What the gateway device answers here does not decide the command.
-                CErrorInfo scratch;
-                uint8_t gatewayNodeId = 0;
-                dcsManager->GetLayerParameter(Layer::Device, dcsHandle, "NodeId", &gatewayNodeId, 1, nullptr);
-                if (gatewayNodeId != 255)
+                DcsSendNmtService(dcsManager, dcsHandle, transactionHandle, gatewayNodeId, kNmtResetCommunication,
+                                  &scratch);
+            }
+            uint8_t count = 0;
+            bool passive = false;
+            if (ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, 0x1003, 0, &count, &scratch))
+            {
+                for (uint16_t sub = 1; sub <= count && !passive; ++sub)
                 {
-                    DcsSendNmtService(dcsManager, dcsHandle, transactionHandle, gatewayNodeId,
-                                      kNmtResetCommunication, &scratch);
-                }
-                uint8_t count = 0;
-                bool passive = false;
-                if (ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, 0x1003, 0, &count, &scratch))
-                {
-                    for (uint16_t sub = 1; sub <= count && !passive; ++sub)
-                    {
-                        uint32_t entry = 0;
-                        passive = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, 0x1003,
-                                                   static_cast<uint8_t>(sub), &entry, &scratch) &&
-                                  entry == kErrorCanInErrorPassive;
-                    }
-                }
-                if (passive)
-                {
-                    ResetFault(dcsManager, dcsHandle);
+                    uint32_t entry = 0;
+                    passive = ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, 0x1003,
+                                               static_cast<uint8_t>(sub), &entry, &scratch) &&
+                              entry == kErrorCanInErrorPassive;
                 }
             }
-            RestoreNodeId(dcsManager, dcsHandle, savedNodeId);
-            ok = 1;
+            if (passive)
+            {
+                ResetFault(dcsManager, dcsHandle);
+            }
         }
+        RestoreNode(command);
+        ok = 1;
     }
     command->SetResult(ok, &errorInfo);
     return ok;

@@ -1,6 +1,7 @@
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
@@ -213,6 +214,68 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
         }
     }
     return 1;
+}
+
+bool CGatewayKMXtoKora4::IsReachedThroughGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                                 uint8_t* gatewayNodeId) const
+{
+    uint8_t nodeId = 0;
+    *gatewayNodeId = 0;
+    const bool known =
+        dcsManager != nullptr &&
+        dcsManager->GetLayerParameter(Layer::Device, dcsHandle, "GatewayNodeId", gatewayNodeId, 1, nullptr) &&
+        dcsManager->GetLayerParameter(Layer::Device, dcsHandle, "NodeId", &nodeId, 1, nullptr);
+    return known && *gatewayNodeId != 0 && nodeId != 0 && *gatewayNodeId != nodeId;
+}
+
+bool CGatewayKMXtoKora4::AddressNode(CCommandRoot* command, uint8_t nodeId)
+{
+    return HandDownStack(command, &nodeId);
+}
+
+bool CGatewayKMXtoKora4::RestoreNode(CCommandRoot* command)
+{
+    return HandDownStack(command, nullptr);
+}
+
+bool CGatewayKMXtoKora4::HandDownStack(CCommandRoot* command, const uint8_t* nodeId)
+{
+    CLayerParameterStack stack;
+    const CLayerParameterStack* source = command != nullptr ? command->GetLayerParameterStack() : nullptr;
+    if (source != nullptr)
+    {
+        stack.AssignStack(*source);
+    }
+    CCommandRoot carrier;
+    if (nodeId == nullptr)
+    {
+        carrier.SetLayerParameterStack(stack);
+        return SetLayerParameterStack(&carrier) != 0;
+    }
+    CLayerParameterSet* deviceSet = nullptr;
+    for (size_t position = 0; position < stack.GetSetCount() && deviceSet == nullptr; ++position)
+    {
+        CLayerParameterSet* set = stack.GetSet(position);
+        if (set != nullptr && set->GetLayer() == Layer::Device)
+        {
+            deviceSet = set;
+        }
+    }
+    if (deviceSet == nullptr)
+    {
+        auto added = std::make_unique<CLayerParameterSet>();
+        added->SetLayer(Layer::Device);
+        deviceSet = added.get();
+        stack.AddLayerParameterSet(std::move(added));
+    }
+    // A new entry has no value until it is set.
+    if (!deviceSet->SetValue("NodeId", nodeId, 1) &&
+        !(deviceSet->AddEntry("NodeId", nodeId, 1) && deviceSet->SetValue("NodeId", nodeId, 1)))
+    {
+        return false;
+    }
+    carrier.SetLayerParameterStack(stack);
+    return SetLayerParameterStack(&carrier) != 0;
 }
 
 uint8_t CGatewayKMXtoKora4::DecodeCiA402State(uint16_t statusword)

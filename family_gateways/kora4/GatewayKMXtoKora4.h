@@ -61,6 +61,20 @@ public:
     // one handed down before (sets and lock owner) is not copied again: the commands hold it.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
+    // A node is reached through a CAN gateway device when the handle's layer-3 "GatewayNodeId"
+    // and "NodeId" can both be read, are not 0 and differ; gatewayNodeId then holds the gateway
+    // device's node.
+    bool IsReachedThroughGateway(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                 uint8_t* gatewayNodeId) const;
+    // Gives the pre-built commands the command's layer parameters with the layer-3 "NodeId"
+    // replaced by nodeId, so that they address that node; the handle's own "NodeId", which other
+    // users of the handle go by, stays as it is. The next lock hands the commands a command's own
+    // stack again.
+    bool AddressNode(CCommandRoot* command, uint8_t nodeId);
+    // Gives the pre-built commands the command's own layer parameters again (none for a null
+    // command or one without them), so that they address the handle's node or the command's.
+    bool RestoreNode(CCommandRoot* command);
+
     // The state byte of a statusword: its low byte, bit 5 cleared when (statusword AND 0x4F) is
     // 0x00, 0x08, 0x0F or 0x40, then AND 0x6F.
     static uint8_t DecodeCiA402State(uint16_t statusword);
@@ -273,6 +287,9 @@ protected:
 
 private:
     void CreateCommand(std::unique_ptr<CCommand_DCS>& slot, uint32_t commandId);
+    // Hands the command's layer parameters down, with the layer-3 "NodeId" replaced when one is
+    // given.
+    bool HandDownStack(CCommandRoot* command, const uint8_t* nodeId);
     // Copies the ReadRegister command's stack into savedStack and, when its first set is of
     // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack. The
     // next SetLayerParameterStack then copies into every command again.

@@ -165,6 +165,52 @@ TEST(DeviceFamily, InitGatewayMakesTheStacksGatewayWithFreshSettings)
     EXPECT_EQ(family->GetCommandGroup()->GetCommandSets()[0]->GetCommands()[0]->GetGateway(), nullptr);
 }
 
+TEST(DeviceFamily, EachFamilyDeclaresItsGatewaySettingsWithTheirSizesAndDefaults)
+{
+    using Bytes = std::vector<uint8_t>;
+    struct SEntry
+    {
+        const char* name;
+        Bytes defaultValue;
+    };
+    const SEntry node = {"NodeId", {1}};
+    const struct
+    {
+        const char* device;
+        const char* stack;
+        std::vector<SEntry> entries;
+    } cases[] = {
+        {"KORA", "ZELTO_RS232", {node}},
+        {"KORA2", "ZELTO SERIAL V2", {node, {"GatewayNodeId", {0}}}},
+        {"KORA3", "ZELTO SERIAL V2", {node}},
+        {"KORA4", "CANopen", {node, {"GatewayNodeId", {0}}, {"StationId", {0, 0}}, {"PositionAddr", {0, 0}}}},
+        {"KORA P", "CANopen", {node, {"PortNumber", {1}}}},
+        {"KORA2 P", "CANopen", {node, {"RemoteNetworkId", {0, 0}}, {"RemoteNodeId", {0}}}},
+        {"TORV", "CANopen", {node}},
+        {"VINTO", "CANopen", {node}},
+        {"PRAX", "ZELTO SERIAL V2", {node}},
+        {"SORIV", "ZELTO SERIAL V2", {{"StationId", {0, 0}}, {"PositionAddr", {0, 0}}}},
+        {"BREL", "ZELTO SERIAL V2", {node}},
+        // The axis is a 2-byte number whose default is axis 1.
+        {"DEKT", "ZELTO SERIAL V2", {node, {"AxisId", {1, 0}}, {"EncoderId", {0}}}},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.device);
+        auto device = MakeDevice(item.device);
+        ASSERT_TRUE(device->InitGateway(item.stack));
+        const CParameterSet* settings = device->GetGateway()->GetParameterSet();
+        ASSERT_EQ(settings->GetEntryCount(), item.entries.size());
+        for (size_t position = 0; position < item.entries.size(); ++position)
+        {
+            SCOPED_TRACE(item.entries[position].name);
+            EXPECT_EQ(settings->GetEntry(position)->GetName(), item.entries[position].name);
+            EXPECT_EQ(settings->GetEntry(position)->GetDefaultValue(), item.entries[position].defaultValue);
+            EXPECT_TRUE(settings->GetEntry(position)->GetValue().empty());
+        }
+    }
+}
+
 TEST(DeviceFamily, CloneHasItsOwnGatewayAndGroupButNoStackManagers)
 {
     for (const char* name : {"KORA4", "QUEL"})

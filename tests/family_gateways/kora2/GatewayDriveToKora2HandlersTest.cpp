@@ -168,6 +168,72 @@ TEST_F(Kora2HandlersTest, AnalogSetpointScaling)
     EXPECT_EQ(m_dcs.Writes(), (Writes{{Key(0x207B, 1), 0}}));
 }
 
+TEST_F(Kora2HandlersTest, AnalogSetpointEnableCommandsChangeTheBitOfTheirKindAlone)
+{
+    // 0x207D sub 0: bit 0 current, bit 1 velocity, bit 2 position; the other bits stay.
+    struct SCase
+    {
+        uint32_t id;
+        uint16_t bit;
+        bool set;
+    };
+    const SCase cases[] = {{0xA0016, 0x1, true}, {0xA0017, 0x1, false}, {0xA0043, 0x2, true},
+                           {0xA0044, 0x2, false}, {0xA0063, 0x4, true}, {0xA0064, 0x4, false}};
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << entry.id);
+        const uint16_t start = entry.set ? 0x0100 : 0x0107;
+        m_dcs.SetValue<uint16_t>(0x207D, 0, start);
+        m_dcs.ClearCalls();
+        const auto command = Run(entry.id);
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+        const uint32_t expected = entry.set ? (start | entry.bit) : (start & ~entry.bit);
+        EXPECT_EQ(m_dcs.Writes(), (Writes{{Key(0x207D, 0), expected}}));
+    }
+}
+
+TEST_F(Kora2HandlersTest, AnalogInputStateOfAGenericFunctionSearchesInputsOneThenTwo)
+{
+    // Configurations 8 to 15 are functions an analog input may carry in 0x207B; the value comes
+    // from 0x207C of the first input carrying it, sign-extended.
+    m_dcs.SetValue<int16_t>(0x207C, 1, -2);
+    m_dcs.SetValue<uint16_t>(0x207C, 2, 0x1234);
+    struct SCase
+    {
+        uint16_t configuration;
+        uint16_t function1;
+        uint16_t function2;
+        std::vector<uint32_t> reads;
+        int32_t state;
+        uint32_t error;
+    };
+    const SCase cases[] = {
+        {9, 9, 9, {Key(0x207B, 1), Key(0x207C, 1)}, -2, 0},
+        {9, 3, 9, {Key(0x207B, 1), Key(0x207B, 2), Key(0x207C, 2)}, 0x1234, 0},
+        {15, 0, 15, {Key(0x207B, 1), Key(0x207B, 2), Key(0x207C, 2)}, 0x1234, 0},
+        {8, 8, 1, {Key(0x207B, 1), Key(0x207C, 1)}, -2, 0},
+        {9, 8, 10, {Key(0x207B, 1), Key(0x207B, 2)}, 0, ErrorCode::kConfigurationNotSupported},
+        {5, 5, 5, {}, 0, ErrorCode::kConfigurationNotSupported},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << entry.configuration << " " << entry.function1 << " " << entry.function2);
+        m_dcs.SetValue<uint16_t>(0x207B, 1, entry.function1);
+        m_dcs.SetValue<uint16_t>(0x207B, 2, entry.function2);
+        m_dcs.ClearCalls();
+        const auto command = Run(0x80009, entry.configuration);
+        std::vector<uint32_t> reads;
+        for (const D::SCall& call : m_dcs.CallsOf(D::kReadObject))
+        {
+            reads.push_back(Key(call.index, call.subIndex));
+        }
+        EXPECT_EQ(reads, entry.reads);
+        EXPECT_EQ(command->GetStatus(), entry.error == 0 ? CommandStatus::Successful : CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), entry.error);
+        EXPECT_EQ(Return<int32_t>(*command, 0), entry.state);
+    }
+}
+
 TEST_F(Kora2HandlersTest, ValuesThatDoNotFitTheirObjectAreRefused)
 {
     struct SCase

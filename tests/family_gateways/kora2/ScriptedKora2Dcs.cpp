@@ -241,6 +241,10 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     default:
         break;
     }
+    if (m_beforeAnswer)
+    {
+        m_beforeAnswer(call);
+    }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
     m_calls.push_back(call);

@@ -110,6 +110,9 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
     void ClearCalls();
 
+    // Runs for every command before it is answered, outside the layer's own lock, so that a test
+    // can hold a command there while another thread uses the layer.
+    std::function<void(const SCall& call)> m_beforeAnswer;
     // After a controlword write, the statusword the device then shows (false: unchanged).
     std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
     std::deque<SSegmentAnswer> m_segmentAnswers;

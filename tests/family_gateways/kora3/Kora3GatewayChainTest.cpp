@@ -194,11 +194,25 @@ TEST_F(Kora3ChainTest, ReleaseOfAFunctionTriesLowerCodesUntilOneIsTaken)
 
 TEST_F(Kora3ChainTest, PvtRecordCarriesTheLow24BitsOfTheVelocity)
 {
-    m_dcs.SetObject(0x20C1, 0, {});
+    // Values whose bytes all differ show a byte taken from the wrong shift.
+    const struct
+    {
+        uint32_t position;
+        uint32_t velocity;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        {0x01020304, 0xFFFFFFFF, {0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0x07}},
+        {0x01020304, 0x00123456, {0x04, 0x03, 0x02, 0x01, 0x56, 0x34, 0x12, 0x07}},
+        {0xA1B2C3D4, 0x89ABCDEF, {0xD4, 0xC3, 0xB2, 0xA1, 0xEF, 0xCD, 0xAB, 0x07}},
+    };
     m_dcs.m_initiateWriteBytes = 8;
-    Run(Ids::OperationMode::kAddPvtValueToIpmBuffer, uint32_t{0x01020304}, uint32_t{0xFFFFFFFF}, uint8_t{7});
-    EXPECT_EQ(m_dcs.Object(0x20C1, 0).value,
-              (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0x07}));
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.velocity);
+        m_dcs.SetObject(0x20C1, 0, {});
+        Run(Ids::OperationMode::kAddPvtValueToIpmBuffer, testCase.position, testCase.velocity, uint8_t{7});
+        EXPECT_EQ(m_dcs.Object(0x20C1, 0).value, testCase.record);
+    }
 }
 
 TEST_F(Kora3ChainTest, RecorderCommandsAndTheDataBuffer)

@@ -255,23 +255,37 @@ TEST_F(GatewayKMXtoKora4Test, ASegmentLongerThanTheRoomLeftIsCut)
               std::vector<uint8_t>(segment.begin(), segment.begin() + 4));
 }
 
-TEST_F(GatewayKMXtoKora4Test, AWriteOf600BytesGoesInThreeSegments)
+TEST_F(GatewayKMXtoKora4Test, LongWritesGoInSegmentsWhoseToggleAlternatesUntilTheLastBit)
 {
-    m_dcs.SetObject(0x2300, 0, {});
-    const std::vector<uint8_t> data = Pattern(600);
-    uint32_t written = 0;
-    ASSERT_TRUE(m_gateway.WriteObjectAnySize(&m_dcs, kHandle, 0, 0x2300, 0, data.data(), 600, &written, &m_error));
-    EXPECT_EQ(written, 600u);
-    const auto segments = m_dcs.CallsOf(kSegmentedWrite);
-    ASSERT_EQ(segments.size(), 3u);
-    const uint32_t sizes[] = {255, 255, 90};
-    const uint8_t controls[] = {0x00, 0x01, 0x02};
-    for (size_t segment = 0; segment < 3; ++segment)
+    // Bit 0 of the control byte is the toggle, alternating from 0; bit 1 marks the last segment.
+    const struct
     {
-        EXPECT_EQ(segments[segment].size, sizes[segment]) << "segment " << segment;
-        EXPECT_EQ(segments[segment].controlByte, controls[segment]) << "segment " << segment;
+        uint32_t length;
+        std::vector<uint32_t> sizes;
+        std::vector<uint8_t> controls;
+    } cases[] = {
+        {600, {255, 255, 90}, {0x00, 0x01, 0x02}},
+        {1000, {255, 255, 255, 235}, {0x00, 0x01, 0x00, 0x03}},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.length);
+        m_dcs.ClearCalls();
+        m_dcs.SetObject(0x2300, 0, {});
+        const std::vector<uint8_t> data = Pattern(test.length);
+        uint32_t written = 0;
+        ASSERT_TRUE(m_gateway.WriteObjectAnySize(&m_dcs, kHandle, 0, 0x2300, 0, data.data(), test.length, &written,
+                                                 &m_error));
+        EXPECT_EQ(written, test.length);
+        const auto segments = m_dcs.CallsOf(kSegmentedWrite);
+        ASSERT_EQ(segments.size(), test.sizes.size());
+        for (size_t segment = 0; segment < segments.size(); ++segment)
+        {
+            EXPECT_EQ(segments[segment].size, test.sizes[segment]) << "segment " << segment;
+            EXPECT_EQ(segments[segment].controlByte, test.controls[segment]) << "segment " << segment;
+        }
+        EXPECT_EQ(m_dcs.Object(0x2300, 0).value, data);
     }
-    EXPECT_EQ(m_dcs.Object(0x2300, 0).value, data);
 }
 
 TEST_F(GatewayKMXtoKora4Test, ASegmentNeverExceedsWhatTheDeviceAcceptedBefore)

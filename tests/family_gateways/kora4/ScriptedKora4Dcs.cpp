@@ -1,5 +1,6 @@
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
+#include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
 
@@ -100,11 +101,35 @@ bool CScriptedKora4Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, ui
 bool CScriptedKora4Dcs::GetLayerParameter(int layer, uint32_t, const CStdStr& name, void* buffer, uint32_t size,
                                           CErrorInfo*)
 {
-    if (layer != Layer::Device || name != "NodeId" || size != 1)
+    if (layer != Layer::Device || size != 1)
     {
         return false;
     }
-    *static_cast<uint8_t*>(buffer) = m_handleNodeId;
+    uint8_t value = 0;
+    if (name == "NodeId")
+    {
+        value = m_handleNodeId;
+    }
+    else if (name == "GatewayNodeId" && m_gatewayNodeId != 0)
+    {
+        value = m_gatewayNodeId;
+    }
+    else
+    {
+        return false;
+    }
+    *static_cast<uint8_t*>(buffer) = value;
+    return true;
+}
+
+bool CScriptedKora4Dcs::SetLayerParameter(int layer, uint32_t, const CStdStr& name, const void* data, uint32_t size,
+                                          CErrorInfo*)
+{
+    if (layer != Layer::Device || size != 1 || (name != "NodeId" && name != "GatewayNodeId"))
+    {
+        return false;
+    }
+    (name == "NodeId" ? m_handleNodeId : m_gatewayNodeId) = *static_cast<const uint8_t*>(data);
     return true;
 }
 
@@ -117,6 +142,11 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     SCall call;
     call.commandId = command->GetCommandId();
     call.stackTimeout = m_timeout;
+    const CLayerParameterStack* stack = command->GetLayerParameterStack();
+    if (stack == nullptr || !stack->GetParameter(Layer::Device, "NodeId", &call.nodeId, 1))
+    {
+        call.nodeId = m_handleNodeId;
+    }
     switch (call.commandId)
     {
     case 0x70010:

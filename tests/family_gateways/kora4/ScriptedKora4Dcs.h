@@ -7,6 +7,7 @@
 #include "core/command/CommandRoot.h"
 #include "device/DeviceCommandSetManager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,6 +39,8 @@ public:
         std::vector<uint8_t> data;
         // The protocol-stack time-out in force when the command ran.
         uint32_t stackTimeout = 0;
+        // The node the command addresses: the layer-3 "NodeId" it carries, else the handle's.
+        uint8_t nodeId = 0;
     };
 
     // What a segmented read answers instead of the object's own bytes: the count it claims,
@@ -58,7 +61,10 @@ public:
                                   CErrorInfo* errorInfo) override;
     bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
                                   CErrorInfo* errorInfo) override;
+    // The handle's layer-3 "NodeId" and "GatewayNodeId" (the latter unset while 0).
     bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
+                           CErrorInfo* errorInfo) override;
+    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
 
     // The dictionary.
@@ -105,7 +111,9 @@ public:
     uint32_t m_baudrate = 115200;
     uint32_t m_timeout = 500;
     bool m_settingsReadable = true;
-    uint8_t m_handleNodeId = 1;
+    // Other threads may read and set these while a command runs.
+    std::atomic<uint8_t> m_handleNodeId{1};
+    std::atomic<uint8_t> m_gatewayNodeId{0};
     // The SII EEPROM behind ESC registers 0x0502/0x0508, in words; the control/status register
     // shows busy for this many reads after each read command.
     std::vector<uint16_t> m_eeprom;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -308,6 +309,22 @@ TEST_F(Lumo2PlcTest, DigitalInputConfigurationUpdatesTheBitOfTheFunction)
     m_dcs.ClearCalls();
     Run(0x8000B, uint16_t{2}, uint16_t{500});
     EXPECT_EQ(m_dcs.Writes(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x207E00, 500}}));
+}
+
+TEST_F(Lumo2PlcTest, SendLssFrameSendsAtMostTheEightBytesOfOneFrame)
+{
+    const std::vector<uint8_t> frame{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (const uint32_t length : {10U, 9U, 8U, 3U})
+    {
+        SCOPED_TRACE(length);
+        m_dcs.ClearCalls();
+        auto command = MakeKmxCommand(0x10021);
+        command->SetParameterData(0, frame.data(), length);
+        EXPECT_TRUE(RunCommand(*command));
+        const auto sent = m_dcs.CallsOf(CScriptedLumoDcs::kSendLssFrame);
+        ASSERT_EQ(sent.size(), 1U);
+        EXPECT_EQ(sent[0].data, std::vector<uint8_t>(frame.begin(), frame.begin() + std::min(length, 8U)));
+    }
 }
 
 TEST_F(Lumo2PlcTest, AHandleMadeAfterAnotherLoadedItsVariablesStartsWithoutThem)

@@ -171,9 +171,13 @@ TEST_F(GatewayDriveToTorvTest, WriteRowsSendTheirWidthsAndConstants)
     Run(KmxCommandId::InputsOutputs::kResetPositionMarkerCounter);
     Run(KmxCommandId::OperationMode::kDisableVelocityWindow);
     Run(KmxCommandId::OperationMode::kStopHoming);
+    // Homing starts with the method, then the controlword's rising edge of bit 4.
+    m_dcs.SetValue<uint8_t>(0x6098, 0, 0);
+    Run(KmxCommandId::OperationMode::kFindHome, int8_t{35});
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {Key(0x2074, 4), 0}, {Key(0x606D, 0), 0xFFFFFFFF}, {Key(0x606E, 0), 0},
-        {Key(0x6040, 0), 0x001F}, {Key(0x6040, 0), 0x000F},
+        {Key(0x2074, 4), 0},      {Key(0x606D, 0), 0xFFFFFFFF}, {Key(0x606E, 0), 0},
+        {Key(0x6040, 0), 0x001F}, {Key(0x6040, 0), 0x000F},     {Key(0x6098, 0), 35},
+        {Key(0x6040, 0), 0x000F}, {Key(0x6040, 0), 0x001F},
     };
     EXPECT_EQ(m_dcs.Writes(), expected);
     const auto writes = m_dcs.CallsOf(D::kWriteObject);

@@ -150,9 +150,26 @@ TYPED_TEST(TorvDrive2HandlersTest, PositionCompareParametersPackIntoTheConfigura
 
 TYPED_TEST(TorvDrive2HandlersTest, PvtRecordKeepsTheLow24BitsOfTheVelocity)
 {
-    this->Run(OperationMode::kAddPvtValueToIpmBuffer, uint32_t{0x00001000}, static_cast<uint32_t>(-2), uint8_t{10});
-    EXPECT_EQ(this->m_result, 1);
-    EXPECT_EQ(this->m_dcs.WritesTo(0x20C1, 0), (std::vector<Bytes>{{0x00, 0x10, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0x0A}}));
+    // Position and velocity little-endian, the velocity's top byte dropped, then the time. Values
+    // whose bytes all differ show a byte taken from the wrong shift.
+    const struct
+    {
+        uint32_t position;
+        uint32_t velocity;
+        Bytes record;
+    } cases[] = {
+        {0x00001000, static_cast<uint32_t>(-2), {0x00, 0x10, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0x0A}},
+        {0x01020304, 0x00123456, {0x04, 0x03, 0x02, 0x01, 0x56, 0x34, 0x12, 0x0A}},
+        {0xA1B2C3D4, 0x89ABCDEF, {0xD4, 0xC3, 0xB2, 0xA1, 0xEF, 0xCD, 0xAB, 0x0A}},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.velocity);
+        this->m_dcs.ClearCalls();
+        this->Run(OperationMode::kAddPvtValueToIpmBuffer, testCase.position, testCase.velocity, uint8_t{10});
+        EXPECT_EQ(this->m_result, 1);
+        EXPECT_EQ(this->m_dcs.WritesTo(0x20C1, 0), (std::vector<Bytes>{testCase.record}));
+    }
 }
 
 TYPED_TEST(TorvDrive2HandlersTest, IpmStatusSplitsIntoNineFlags)
