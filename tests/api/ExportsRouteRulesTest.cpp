@@ -1,11 +1,15 @@
 // The rules of the node id and the time-out on each route the simulator offers: the Kora4 on a
 // pseudo-terminal (RS232), started by the library behind its pipe (IPC), and as node 5 on the
-// simulated CAN bus through the IXXAT stand-in (CANopen). A node id the route cannot address and a
-// time-out of 0 are refused with 0x1000000C and leave the handle's settings as they were.
+// simulated CAN bus through the IXXAT stand-in (CANopen). A handle starts with its port's default
+// time-out; a node id the route cannot address and a time-out of 0 are refused with 0x1000000C and
+// leave the handle's settings as they were.
 #include "api/Tarvex.h"
 
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
+#include "drivers/gateways/GatewayCanBase.h"
+#include "drivers/gateways/GatewayIPCToNamedPipe.h"
+#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "drivers/ports/IpcInfoHandling.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/api/SimulatedKora4.h"
@@ -35,6 +39,8 @@ struct SRoute
     DWORD lowest;
     DWORD highest;
     DWORD deviceNode;
+    // The time-out in ms a handle of the route starts with: its port's default.
+    DWORD defaultTimeout;
 };
 
 class ExportsRouteRules : public ::testing::TestWithParam<SRoute>
@@ -147,9 +153,9 @@ std::string RouteName(const ::testing::TestParamInfo<SRoute>& info)
 }
 
 const SRoute kRoutes[] = {
-    {"RS232", &ExportsRouteRules::OpenSerial, 0, 127, 0},
-    {"IPC", &ExportsRouteRules::OpenIpc, 0, 127, 0},
-    {"CANopen", &ExportsRouteRules::OpenCanOpen, 1, 127, kCanNode},
+    {"RS232", &ExportsRouteRules::OpenSerial, 0, 127, 0, CGatewayRS232ToWin32::kDefaultTimeout},
+    {"IPC", &ExportsRouteRules::OpenIpc, 0, 127, 0, CGatewayIPCToNamedPipe::kDefaultTimeout},
+    {"CANopen", &ExportsRouteRules::OpenCanOpen, 1, 127, kCanNode, CGatewayCanBase::kDefaultTimeout},
 };
 } // namespace
 
@@ -188,7 +194,7 @@ TEST_P(ExportsRouteRules, ATimeoutOfZeroIsRefusedAsOnEveryRoute)
     DWORD timeout = 0;
     DWORD code = kUntouched;
     ASSERT_TRUE(KMX2_GetProtocolStackSettings(m_handle, &baudrate, &timeout, &code)) << std::hex << code;
-    ASSERT_NE(timeout, 0u);
+    EXPECT_EQ(timeout, GetParam().defaultTimeout);
     struct SCase
     {
         DWORD timeout;

@@ -8,6 +8,7 @@
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/GatewayZeltoSerialV2ToI.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -456,16 +457,21 @@ protected:
     Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:300", "--byte-delay:1"}; }
 };
 
-// Late answers: requests 12, 20 and 28 are answered just past the time-out of 200 ms, at twice it
-// and far beyond it.
+// Late answers: requests 12, 20 and 28 are answered just past the time-out a handle on RS232
+// starts with, at twice it and far beyond it.
 class Kora4OverSerialV2WithLateAnswers : public Kora4OverSerialV2
 {
 protected:
-    static constexpr uint32_t kTimeout = 200;
+    static constexpr uint32_t kTimeout = CGatewayRS232ToWin32::kDefaultTimeout;
 
     Kora4OverSerialV2WithLateAnswers()
     {
-        m_simulatorOptions = {"--fault:late@12:250", "--fault:late@20:400", "--fault:late@28:900"};
+        m_simulatorOptions = {Late(12, kTimeout + 50), Late(20, 2 * kTimeout), Late(28, 4 * kTimeout + 100)};
+    }
+
+    static std::string Late(int request, uint32_t milliseconds)
+    {
+        return "--fault:late@" + std::to_string(request) + ":" + std::to_string(milliseconds);
     }
 };
 }
@@ -519,7 +525,10 @@ TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObjec
             << std::hex << code;
     }
     CErrorInfo errorInfo;
-    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, kTimeout, false, &errorInfo));
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    ASSERT_TRUE(m_manager->GetProtocolStackSettings(m_handle, &baudrate, &timeout, &errorInfo));
+    ASSERT_EQ(timeout, kTimeout) << "the handle keeps the port's default";
     int failures = 0;
     for (int round = 0; round < 30; ++round)
     {
