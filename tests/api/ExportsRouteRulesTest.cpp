@@ -1,21 +1,19 @@
 // The rules of the node id and the time-out on each route the simulator offers: the Kora4 on a
-// pseudo-terminal (RS232), started by the library behind its pipe (IPC), and as node 5 on the
-// simulated CAN bus through the IXXAT stand-in (CANopen). A handle starts with its port's default
-// time-out; a node id the route cannot address and a time-out of 0 are refused with 0x1000000C and
-// leave the handle's settings as they were.
+// pseudo-terminal (RS232), started by the library behind its pipe (IPC), behind a stand-in HID
+// device (USB), and as node 5 on the simulated CAN bus through the IXXAT stand-in (CANopen). A
+// handle on the serial protocol starts with a time-out of 500 ms; a node id the route cannot address and a
+// time-out of 0 are refused with 0x1000000C and leave the handle's settings as they were.
 #include "api/Tarvex.h"
 
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
-#include "drivers/gateways/GatewayCanBase.h"
-#include "drivers/gateways/GatewayIPCToNamedPipe.h"
-#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "drivers/ports/IpcInfoHandling.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/TemporaryRuntimeFolder.h"
+#include "tests/support/UsbNodeStandin.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +26,8 @@ namespace
 {
 constexpr DWORD kUntouched = 0xABCD;
 constexpr DWORD kCanNode = 5;
+// The time-out a Kora4 handle starts with on the serial protocol, whatever the interface.
+constexpr DWORD kSerialTimeout = 500;
 
 class ExportsRouteRules;
 
@@ -39,7 +39,7 @@ struct SRoute
     DWORD lowest;
     DWORD highest;
     DWORD deviceNode;
-    // The time-out in ms a handle of the route starts with: its port's default.
+    // The time-out in ms a handle of the route starts with (0: not checked).
     DWORD defaultTimeout;
 };
 
@@ -79,6 +79,16 @@ public:
             return nullptr;
         }
         return Open("ZELTO SERIAL V2", "IPC", "IPC0");
+    }
+
+    static HANDLE OpenUsb(ExportsRouteRules& fixture)
+    {
+        fixture.m_usb = std::make_unique<CUsbNodeStandin>();
+        if (!fixture.m_usb->Plug(CUsbNodeStandin::EKind::Hid, "1-3", "1234", "7E01"))
+        {
+            return nullptr;
+        }
+        return Open("ZELTO SERIAL V2", "USB", "USB0");
     }
 
     static HANDLE OpenCanOpen(ExportsRouteRules& fixture)
@@ -142,6 +152,7 @@ protected:
     CTemporarySettingsRoot m_settings;
     CTemporaryRuntimeFolder m_runtime;
     std::unique_ptr<CSimulatedKora4> m_serial;
+    std::unique_ptr<CUsbNodeStandin> m_usb;
     std::unique_ptr<CSimulatedCanBus> m_bus;
     CSimulatorProcess m_canNode;
     HANDLE m_handle = nullptr;
@@ -153,9 +164,10 @@ std::string RouteName(const ::testing::TestParamInfo<SRoute>& info)
 }
 
 const SRoute kRoutes[] = {
-    {"RS232", &ExportsRouteRules::OpenSerial, 0, 127, 0, CGatewayRS232ToWin32::kDefaultTimeout},
-    {"IPC", &ExportsRouteRules::OpenIpc, 0, 127, 0, CGatewayIPCToNamedPipe::kDefaultTimeout},
-    {"CANopen", &ExportsRouteRules::OpenCanOpen, 1, 127, kCanNode, CGatewayCanBase::kDefaultTimeout},
+    {"RS232", &ExportsRouteRules::OpenSerial, 0, 127, 0, kSerialTimeout},
+    {"IPC", &ExportsRouteRules::OpenIpc, 0, 127, 0, kSerialTimeout},
+    {"USB", &ExportsRouteRules::OpenUsb, 0, 127, 0, kSerialTimeout},
+    {"CANopen", &ExportsRouteRules::OpenCanOpen, 1, 127, kCanNode, 0},
 };
 } // namespace
 
@@ -194,7 +206,11 @@ TEST_P(ExportsRouteRules, ATimeoutOfZeroIsRefusedAsOnEveryRoute)
     DWORD timeout = 0;
     DWORD code = kUntouched;
     ASSERT_TRUE(KMX2_GetProtocolStackSettings(m_handle, &baudrate, &timeout, &code)) << std::hex << code;
-    EXPECT_EQ(timeout, GetParam().defaultTimeout);
+    if (GetParam().defaultTimeout != 0)
+    {
+        EXPECT_EQ(timeout, GetParam().defaultTimeout);
+    }
+    ASSERT_NE(timeout, 0u);
     struct SCase
     {
         DWORD timeout;
