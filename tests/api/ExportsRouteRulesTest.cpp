@@ -1,8 +1,9 @@
 // The rules of the node id and the time-out on each route the simulator offers: the Kora4 on a
 // pseudo-terminal (RS232), started by the library behind its pipe (IPC), behind a stand-in HID
 // device (USB), and as node 5 on the simulated CAN bus through the IXXAT stand-in (CANopen). A
-// handle on the serial protocol starts with a time-out of 500 ms; a node id the route cannot address and a
-// time-out of 0 are refused with 0x1000000C and leave the handle's settings as they were.
+// handle on the serial protocol starts with a time-out of 500 ms; a node id the route cannot
+// address and a time-out of 0 are refused with 0x1000000C and leave the handle's settings as they
+// were.
 #include "api/Tarvex.h"
 
 #include "core/error/ErrorCodes.h"
