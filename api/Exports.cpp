@@ -32,6 +32,18 @@ constexpr const char* kVirtualDevice = "DRIVE 3";
 // object of the device families holds and hours of transfer on a serial line.
 constexpr uint32_t kLargestObjectWrite = 65536 * 255;
 
+// The node ids a route can address, by its protocol stack: a CANopen node is 1 to 127; over the
+// serial protocol 0 is the device at the end of the line and 1 to 127 a CANopen node reached
+// through it. Any other route takes what the one-byte setting holds.
+struct SNodeIdRange
+{
+    const char* stackName;
+    uint32_t lowest;
+    uint32_t highest;
+};
+constexpr SNodeIdRange kNodeIdRanges[] = {{"CANopen", 1, 127}, {"ZELTO SERIAL V2", 0, 127}};
+constexpr SNodeIdRange kOneByteNodeIds = {"", 0, 0xFF};
+
 // The library's module file as the version functions know it.
 constexpr const char* kModuleFileName = sizeof(void*) == 8 ? "Tarvex64.dll" : "Tarvex.dll";
 
@@ -111,6 +123,24 @@ TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody 
         model.reset();
         return result;
     });
+}
+
+// The range of node ids of the handle's route; a handle without a route gets the widest, and
+// fails when the node id is set.
+const SNodeIdRange& NodeIdRangeOf(CVirtualCommandSet_Manager& manager, uint32_t handle)
+{
+    CStdStr stackName;
+    if (manager.GetProtocolStackName(handle, &stackName, nullptr))
+    {
+        for (const SNodeIdRange& range : kNodeIdRanges)
+        {
+            if (stackName == range.stackName)
+            {
+                return range;
+            }
+        }
+    }
+    return kOneByteNodeIds;
 }
 
 // Copies the text with its terminating zero when it is not empty and shorter than the buffer.
@@ -355,6 +385,12 @@ BOOL KMX2_CloseAllDevices(DWORD* pErrorCode)
 BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeout, DWORD* pErrorCode)
 {
     return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
+        // Every request waits for its answer: a time-out of 0 would fail each one before a byte is read.
+        if (timeout == 0)
+        {
+            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
+            return BOOL(0);
+        }
         CErrorInfo errorInfo;
         const bool result = model.SetProtocolStackSettings(ToKmxHandle(keyHandle), baudrate, timeout, false,
                                                             &errorInfo);
@@ -389,9 +425,20 @@ BOOL KMX2_SetNodeId(HANDLE keyHandle, DWORD nodeId, DWORD* pErrorCode)
     return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
         CErrorInfo errorInfo;
         CVirtualCommandSet_Manager* manager = model.GetManager();
-        const uint8_t node = static_cast<uint8_t>(nodeId & 0xFF);
-        if (manager == nullptr ||
-            !manager->SetLayerParameter(3, ToKmxHandle(keyHandle), "NodeId", &node, sizeof(node), &errorInfo))
+        if (manager == nullptr)
+        {
+            WriteErrorCode(pErrorCode, 0);
+            return BOOL(0);
+        }
+        // A node id the route cannot address is refused, not cut to another node's.
+        const SNodeIdRange& range = NodeIdRangeOf(*manager, ToKmxHandle(keyHandle));
+        if (nodeId < range.lowest || nodeId > range.highest)
+        {
+            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
+            return BOOL(0);
+        }
+        const auto node = static_cast<uint8_t>(nodeId);
+        if (!manager->SetLayerParameter(3, ToKmxHandle(keyHandle), "NodeId", &node, sizeof(node), &errorInfo))
         {
             WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
             return BOOL(0);

@@ -32,10 +32,16 @@ TARVEX_API HANDLE KMX2_OpenDeviceDlg(DWORD* pErrorCode);
 TARVEX_API BOOL KMX2_CloseDevice(HANDLE keyHandle, DWORD* pErrorCode);
 TARVEX_API BOOL KMX2_CloseAllDevices(DWORD* pErrorCode);
 
-/* Settings of the protocol stack (transfer rate in bit/s, time-out in ms) and the node id. */
+/* Settings of the protocol stack: the transfer rate in bit/s and the time-out in ms, the longest
+ * wait for the answer to one request. The time-out is 1 to 65535 on every route; 0 and larger
+ * values are refused with 0x1000000C ("Bad parameter") and the settings stay as they were. */
 TARVEX_API BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeout, DWORD* pErrorCode);
 TARVEX_API BOOL KMX2_GetProtocolStackSettings(HANDLE keyHandle, DWORD* pBaudrate, DWORD* pTimeout,
                                               DWORD* pErrorCode);
+/* The node id that the handle's requests address. On the protocol stack "CANopen" it is 1 to 127;
+ * on "ZELTO SERIAL V2" 0 is the device at the end of the line and 1 to 127 a CANopen node reached
+ * through it; on the other stacks it is 0 to 255. Any other value is refused with 0x1000000C and
+ * the node id stays as it was. */
 TARVEX_API BOOL KMX2_SetNodeId(HANDLE keyHandle, DWORD nodeId, DWORD* pErrorCode);
 
 /* The library's product name and version; the text of an error code. */

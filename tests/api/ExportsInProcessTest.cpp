@@ -150,15 +150,7 @@ protected:
     }
     void TearDown() override { KMX2_CloseAllDevices(nullptr); }
 
-    // The handle's "NodeId" as the layers below keep it.
-    uint8_t ReadNodeId()
-    {
-        uint8_t nodeId = 0;
-        const auto model = GetTarvexApp().GetExistingCommunicationModel();
-        const uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
-        EXPECT_TRUE(model->GetManager()->GetLayerParameter(3, handle, "NodeId", &nodeId, sizeof(nodeId), nullptr));
-        return nodeId;
-    }
+    uint8_t ReadNodeId() { return ReadNodeIdOfHandle(m_handle); }
 
     std::vector<BYTE> ReadDomain(DWORD size)
     {
@@ -318,19 +310,20 @@ TEST_F(ExportsOnADeviceTest, HugeByteCountsAllocateNoMoreThanTheObjectNeeds)
     EXPECT_EQ(written, 77u);
 }
 
-TEST_F(ExportsOnADeviceTest, SetNodeIdKeepsTheLowByte)
+TEST_F(ExportsOnADeviceTest, SetNodeIdRefusesWhatTheLowByteWouldCut)
 {
     struct SCase
     {
         DWORD nodeId;
-        uint8_t stored;
+        bool taken;
     };
-    for (const SCase& c : {SCase{0x17F, 0x7F}, SCase{0x101, 0x01}, SCase{0xFFFFFF05, 0x05}, SCase{2, 2}})
+    // A value above the byte is not cut to the node of its low byte.
+    for (const SCase& c : {SCase{2, true}, SCase{0x17F, false}, SCase{0x101, false}, SCase{0xFFFFFF05, false}})
     {
         DWORD code = kUntouched;
-        EXPECT_TRUE(KMX2_SetNodeId(m_handle, c.nodeId, &code)) << c.nodeId;
-        EXPECT_EQ(code, kUntouched);
-        EXPECT_EQ(ReadNodeId(), c.stored) << c.nodeId;
+        EXPECT_EQ(KMX2_SetNodeId(m_handle, c.nodeId, &code), c.taken ? 1 : 0) << c.nodeId;
+        EXPECT_EQ(code, c.taken ? kUntouched : ErrorCode::kBadParameter) << c.nodeId;
+        EXPECT_EQ(ReadNodeId(), 2) << c.nodeId;
     }
     // A handle the registry does not hold fails without an error of its own: the export writes 0.
     for (uintptr_t handle : {uintptr_t{0x40002}, uintptr_t{0x100040001}, uintptr_t{0}})

@@ -1,6 +1,10 @@
 #include "tests/api/SimulatedKora4.h"
 
+#include "api/CommunicationModel.h"
+#include "api/TarvexApp.h"
 #include "core/settings/SettingsKey.h"
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 
@@ -24,4 +28,15 @@ CSimulatedKora4::~CSimulatedKora4()
 {
     int exitCode = 0;
     m_simulator.Stop(SIGTERM, 5000, exitCode);
+}
+
+uint8_t ReadNodeIdOfHandle(HANDLE handle)
+{
+    uint8_t nodeId = 0;
+    const auto model = GetTarvexApp().GetExistingCommunicationModel();
+    EXPECT_NE(model, nullptr);
+    const auto kmxHandle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
+    EXPECT_TRUE(model != nullptr &&
+                model->GetManager()->GetLayerParameter(3, kmxHandle, "NodeId", &nodeId, sizeof(nodeId), nullptr));
+    return nodeId;
 }

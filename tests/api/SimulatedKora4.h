@@ -3,8 +3,10 @@
 // objects. The caller keeps the settings store in a temporary root.
 #pragma once
 
+#include "api/Tarvex.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
+#include <cstdint>
 #include <string>
 
 class CSimulatedKora4
@@ -29,3 +31,6 @@ struct SKora4Names
     std::string stack = "ZELTO SERIAL V2";
     std::string interfaceName = "RS232";
 };
+
+// The handle's "NodeId" as the layers below keep it (0 when it cannot be read, which fails the test).
+uint8_t ReadNodeIdOfHandle(HANDLE handle);

@@ -8,11 +8,11 @@
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
 #include "device_gateways/serial_canopen/GatewayKora4ToZeltoSerialV2.h"
+#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/GatewayZeltoSerialV2ToI.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,9 +20,12 @@
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -413,11 +416,36 @@ TEST_F(Kora4OverSerialV2Concurrency, SecondThreadWaitsForTheSegmentedTransfer)
 
 namespace
 {
-// The simulated device behind a slow line: it answers 100 ms after a request, 12 ms a byte.
+// The simulated device behind a slow line: it answers 200 ms after a request, 5 ms a byte.
 class Kora4OverPacedSerialV2 : public Kora4OverSerialV2
 {
 protected:
-    Kora4OverPacedSerialV2() { m_simulatorOptions = {"--latency:100", "--byte-delay:12"}; }
+    Kora4OverPacedSerialV2() { m_simulatorOptions = {"--latency:200", "--byte-delay:5"}; }
+};
+
+// A device that takes two seconds to answer, so that it can be ended while the host waits for the
+// answer of a request that went out.
+class Kora4OverSlowToAnswerSerialV2 : public Kora4OverSerialV2
+{
+protected:
+    Kora4OverSlowToAnswerSerialV2() { m_simulatorOptions = {"--latency:2000"}; }
+
+    // Waits, a bounded time, until the line trace holds the text.
+    static bool WaitForTrace(const std::string& path, const std::string& text)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do
+        {
+            std::ifstream file(path, std::ios::binary);
+            const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (content.find(text) != std::string::npos)
+            {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
 };
 
 // The simulated device behind a line at 9600 baud: it answers 300 ms after a request, about a
@@ -429,23 +457,27 @@ protected:
     Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:300", "--byte-delay:1"}; }
 };
 
-// Late answers: requests 12, 20 and 28 are answered just past the time-out of 200 ms, at twice it
-// and far beyond it.
+// Late answers: requests 12, 20 and 28 are answered just past the time-out a handle on RS232
+// starts with, at twice it and far beyond it.
 class Kora4OverSerialV2WithLateAnswers : public Kora4OverSerialV2
 {
 protected:
-    static constexpr uint32_t kTimeout = 200;
+    static constexpr uint32_t kTimeout = CGatewayRS232ToWin32::kDefaultTimeout;
 
     Kora4OverSerialV2WithLateAnswers()
     {
-        m_simulatorOptions = {"--fault:late@12:250", "--fault:late@20:400", "--fault:late@28:900"};
+        m_simulatorOptions = {Late(12, kTimeout + 50), Late(20, 2 * kTimeout), Late(28, 4 * kTimeout + 100)};
+    }
+
+    static std::string Late(int request, uint32_t milliseconds)
+    {
+        return "--fault:late@" + std::to_string(request) + ":" + std::to_string(milliseconds);
     }
 };
 }
 
 // An answer that begins before the time-out is read to its end, also when it ends after it and a
-// stuffed 0x90 costs one more read: 100 ms latency, 14 bytes or more at 12 ms, time-out 250 ms (the
-// answer begins well in time also on a loaded machine, and ends after the time-out).
+// stuffed 0x90 costs one more read: 200 ms latency, 14 bytes or more at 5 ms, time-out 250 ms.
 TEST_F(Kora4OverPacedSerialV2, AnAnswerThatBeganInTimeIsReadToItsEnd)
 {
     uint32_t code = 0;
@@ -493,7 +525,10 @@ TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObjec
             << std::hex << code;
     }
     CErrorInfo errorInfo;
-    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, kTimeout, false, &errorInfo));
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    ASSERT_TRUE(m_manager->GetProtocolStackSettings(m_handle, &baudrate, &timeout, &errorInfo));
+    ASSERT_EQ(timeout, kTimeout) << "the handle keeps the port's default";
     int failures = 0;
     for (int round = 0; round < 30; ++round)
     {
@@ -517,28 +552,29 @@ TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObjec
     EXPECT_GE(failures, 3) << "each late answer fails its own request";
 }
 
-// A device that hangs up during a call ends the call at once with the read error, long before its
-// time-out.
-TEST_F(Kora4OverPacedSerialV2, AHangUpDuringACallEndsItAtOnce)
+// A device that hangs up while the host waits for the answer of a request that went out ends the
+// call at once with the read error, long before its time-out.
+TEST_F(Kora4OverSlowToAnswerSerialV2, AHangUpDuringACallEndsItAtOnce)
 {
     CErrorInfo errorInfo;
     ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, 5000, false, &errorInfo));
+    const std::string trace = m_simulator.GetRuntimeFolder() + "/line.trace";
+    ASSERT_TRUE(m_manager->StartLineTrace(m_handle, trace, &errorInfo)) << std::hex << errorInfo.GetErrorCode();
     auto call = std::async(std::launch::async, [this] {
         std::vector<uint8_t> data;
         uint32_t code = 0;
         ReadObject(0x2200, 3, data, code);
         return std::make_pair(code, std::chrono::steady_clock::now());
     });
-    // Before the device's latency is over.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The request is on the line once its frame is written; the device answers two seconds later.
+    ASSERT_TRUE(WaitForTrace(trace, "WriteData Succeeded"));
     int exitCode = 0;
     ASSERT_TRUE(m_simulator.Stop(SIGKILL, 5000, exitCode));
     // The device is gone once it has been reaped (a loaded machine can take a while to end it).
     const auto hangUp = std::chrono::steady_clock::now();
     ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto [code, returned] = call.get();
-    // Not answered, or not even sent when the device went before the request.
-    EXPECT_THAT(code, ::testing::AnyOf(0x34000007u, 0x34000006u));
+    EXPECT_EQ(code, 0x34000007u);
     const auto afterHangUp = std::chrono::duration_cast<std::chrono::milliseconds>(returned - hangUp);
     RecordProperty("MillisecondsAfterHangUp", static_cast<int>(afterHangUp.count()));
     std::printf("the call returned %d ms after the hang-up\n", static_cast<int>(afterHangUp.count()));

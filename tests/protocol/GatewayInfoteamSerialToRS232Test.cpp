@@ -1,6 +1,7 @@
 #include "protocol/GatewayInfoteamSerialToRS232.h"
 
 #include "SerialTestLink.h"
+#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/Command_PS_InfoteamSerial.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kTimeout = 1000;
-constexpr uint32_t kShortTimeout = 300;
+// The time-outs are tested at the one a handle on RS232 starts with.
+constexpr uint32_t kDefaultTimeout = CGatewayRS232ToWin32::kDefaultTimeout;
 constexpr uint8_t kAccepted = 0xF0;
 constexpr uint8_t kRepeat = 0x0F;
 
@@ -218,7 +220,7 @@ TEST_P(GatewayInfoteamSerialToRS232Concurrency, Answers)
             }
             m_link->Play(device);
         }
-        EXPECT_EQ(Run(command, kShortTimeout), testCase.code);
+        EXPECT_EQ(Run(command, kDefaultTimeout), testCase.code);
         const auto written = m_link->Stop();
         if (testCase.commandId != kReceiveData)
         {
@@ -260,8 +262,8 @@ TEST_P(GatewayInfoteamSerialToRS232Concurrency, SilentOrNoisyDeviceEndsWithinThe
         Define(command, 3, {0x01, 0x02, 0x03});
         m_link->Play({{14, {kAccepted}}}, noise);
         const uint64_t start = m_link->Now();
-        EXPECT_NE(Run(command, kShortTimeout), 0u);
-        EXPECT_LE(m_link->Now() - start, kShortTimeout + 2 * CSerialTestLink::kPortTimeout + slack);
+        EXPECT_NE(Run(command, kDefaultTimeout), 0u);
+        EXPECT_LE(m_link->Now() - start, kDefaultTimeout + 2 * CSerialTestLink::kPortTimeout + slack);
         m_link->Stop();
     }
 }

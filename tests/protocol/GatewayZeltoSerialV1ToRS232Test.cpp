@@ -1,6 +1,7 @@
 #include "protocol/GatewayZeltoSerialV1ToRS232.h"
 
 #include "SerialTestLink.h"
+#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/Command_PS_ZeltoSerialV1.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ constexpr int kLenMinusOne = 1;
 constexpr int kData = 2;
 constexpr int kCrc = 3;
 constexpr uint32_t kTimeout = 1000;
-constexpr uint32_t kShortTimeout = 300;
+// The time-outs are tested at the one a handle on RS232 starts with.
+constexpr uint32_t kDefaultTimeout = CGatewayRS232ToWin32::kDefaultTimeout;
 constexpr uint8_t kOk = 'O';
 constexpr uint8_t kNo = 'F';
 
@@ -144,7 +146,7 @@ TEST_P(GatewayZeltoSerialV1ToRS232Concurrency, FailingSteps)
         CCommand_PS_ZeltoSerialV1 command(CCommand_PS_ZeltoSerialV1::kProtocol);
         Define(command, 0x10, {0x02, 0x03});
         m_link->Play(fault.device);
-        EXPECT_EQ(Run(command, kShortTimeout), fault.code);
+        EXPECT_EQ(Run(command, kDefaultTimeout), fault.code);
         m_link->Stop();
         if (scripted != nullptr)
         {
@@ -180,8 +182,8 @@ TEST_P(GatewayZeltoSerialV1ToRS232Concurrency, SendFrameAndTheWaitForTheAnswer)
         Define(command, 0x10, {0x02, 0x03});
         m_link->Play({{1, {kOk}}, {5, {kOk}}}, noise);
         const uint64_t start = m_link->Now();
-        EXPECT_NE(Run(command, kShortTimeout), 0u);
-        EXPECT_LE(m_link->Now() - start, kShortTimeout + 3 * CSerialTestLink::kPortTimeout + slack);
+        EXPECT_NE(Run(command, kDefaultTimeout), 0u);
+        EXPECT_LE(m_link->Now() - start, kDefaultTimeout + 3 * CSerialTestLink::kPortTimeout + slack);
         m_link->Stop();
     }
 }

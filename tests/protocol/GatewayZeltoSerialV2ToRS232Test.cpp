@@ -1,6 +1,7 @@
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
 
 #include "SerialTestLink.h"
+#include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/Command_PS_ZeltoSerialV2.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ constexpr int kLen = 1;
 constexpr int kData = 2;
 constexpr int kCrc = 3;
 constexpr uint32_t kTimeout = 1000;
-constexpr uint32_t kShortTimeout = 300;
+// The time-outs are tested at the one a handle on RS232 starts with.
+constexpr uint32_t kDefaultTimeout = CGatewayRS232ToWin32::kDefaultTimeout;
 
 Bytes Frame(uint8_t opCode, Bytes data)
 {
@@ -192,7 +194,7 @@ TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, FrameErrors)
         CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
         Define(command, 0x20, {0x01, 0x02});
         m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), fault.answer}});
-        EXPECT_EQ(Run(command, kShortTimeout), fault.code);
+        EXPECT_EQ(Run(command, kDefaultTimeout), fault.code);
         m_link->Stop();
         EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
         ASSERT_NE(command.GetResultErrorInfo()->GetProducer(), nullptr);
@@ -239,10 +241,10 @@ TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, NoisyOrSilentLineEndsWithinItsBou
         Define(command, 0x20, {0x01, 0x02});
         m_link->Play({{Frame(0x20, {0x01, 0x02}).size(), {}}}, pattern.bytes);
         const uint64_t start = m_link->Now();
-        EXPECT_EQ(Run(command, kShortTimeout), 0x34000007u);
+        EXPECT_EQ(Run(command, kDefaultTimeout), 0x34000007u);
         const uint64_t elapsed = m_link->Now() - start;
-        EXPECT_GE(elapsed, kShortTimeout);
-        EXPECT_LE(elapsed, (afterFailure ? kShortTimeout : 0) + kShortTimeout + (pattern.beginsAFrame ? frameTime : 0) +
+        EXPECT_GE(elapsed, kDefaultTimeout);
+        EXPECT_LE(elapsed, (afterFailure ? kDefaultTimeout : 0) + kDefaultTimeout + (pattern.beginsAFrame ? frameTime : 0) +
                                CSerialTestLink::kPortTimeout + slack);
         afterFailure = true;
 

@@ -5,6 +5,7 @@
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimEtherCatSlave.h"
+#include "simulator/launcher/SimulatorProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,10 @@ protected:
     {
         CSimDeviceConfig config;
         CStdStr error;
-        ASSERT_TRUE(CSimConfigFile::Load(std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora4.sim", config, error)) << error;
+        // A vendor id of the test's own, so that the identity comes from the model the slave is given.
+        ASSERT_TRUE(CSimConfigFile::Parse(GetKora4ModelText("Object 0x1018 1 UInt32 ro 0x0000A1B2\n"), "kora4.sim",
+                                          config, error))
+            << error;
         m_device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
         ASSERT_TRUE(m_device) << error;
         m_slave = std::make_unique<CSimEtherCatSlave>(*m_device, m_faults, config.m_family);
@@ -104,7 +108,7 @@ TEST_F(SimEtherCatSlaveEsmTest, TheSiiHoldsTheModelsIdentityAndMailboxes)
         uint32_t word;
         uint32_t value;
     } cases[] = {
-        {0x08, 0x000000FB},          // vendor id of 0x1018 sub 1
+        {0x08, 0x0000A1B2},          // vendor id of 0x1018 sub 1
         {0x0A, 0x04020001},          // product code
         {0x0C, 0x01700000},          // revision number
         {0x0E, 0x00001234},          // serial number
@@ -182,7 +186,7 @@ TEST_F(SimEtherCatSlaveEsmTest, BootNeedsTheBootstrapMailboxesAndTheyMoveTheMail
     EXPECT_EQ(answer[answer.size() - 2], 1);
     // Expedited upload answer of the vendor id.
     EXPECT_EQ(answer[10 + 8], 0x43);
-    EXPECT_EQ(answer[10 + 12], 0xFB);
+    EXPECT_EQ(Bytes(answer.begin() + 10 + 12, answer.begin() + 10 + 16), Le(0x0000A1B2, 4));
 }
 
 TEST_F(SimEtherCatSlaveEsmTest, PreopNeedsActiveMailboxes)

@@ -178,12 +178,19 @@ static void CheckSettings(HANDLE handle)
     CHECK(CALL(KMX2_GetProtocolStackSettings)(handle, &baudrate, &timeout, &code) && code == 0 && baudrate == 115200 &&
               timeout == 750,
           "get settings: 0x%X %u %u", (unsigned)code, (unsigned)baudrate, (unsigned)timeout);
+    /* A time-out of 0 is refused and the one set stays. */
+    CHECK(!CALL(KMX2_SetProtocolStackSettings)(handle, 115200, 0, &code) && code == 0x1000000Cu,
+          "time-out 0: 0x%X", (unsigned)code);
+    CHECK(CALL(KMX2_GetProtocolStackSettings)(handle, &baudrate, &timeout, &code) && timeout == 750,
+          "time-out after 0: %u", (unsigned)timeout);
 
-    /* Only the low byte counts: 0x17F is node 0x7F, which does not answer; 0x101 is node 1 again. */
+    /* Node 0x7F does not answer; 0x101 is refused, not cut to node 1, and node 0x7F stays. */
     code = 0;
-    CHECK(CALL(KMX2_SetNodeId)(handle, 0x17F, &code), "node id 0x17F: 0x%X", (unsigned)code);
+    CHECK(CALL(KMX2_SetNodeId)(handle, 0x7F, &code), "node id 0x7F: 0x%X", (unsigned)code);
     CHECK(!CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 4, &count, &code), "node 0x7F does not answer");
-    CHECK(CALL(KMX2_SetNodeId)(handle, 0x101, &code), "node id 0x101: 0x%X", (unsigned)code);
+    CHECK(!CALL(KMX2_SetNodeId)(handle, 0x101, &code) && code == 0x1000000Cu, "node id 0x101: 0x%X", (unsigned)code);
+    CHECK(!CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 4, &count, &code), "node 0x7F still does not answer");
+    CHECK(CALL(KMX2_SetNodeId)(handle, 1, &code), "node id 1: 0x%X", (unsigned)code);
     CHECK(CALL(KMX2_GetObject)(handle, 0x1000, 0, buffer, 4, &count, &code), "node 1 answers: 0x%X", (unsigned)code);
 }
 
