@@ -8,6 +8,7 @@
 #include "simulator/launcher/CanHubRawClient.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/device_gateways/Kora4OverCanOpenDevice.h"
 #include "tests/support/SimulatedCanBus.h"
 
 #include <gtest/gtest.h>
@@ -48,25 +49,8 @@ protected:
         std::string printed;
         ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
         ASSERT_TRUE(m_raw.Connect(m_bus.GetPort()));
-        std::string device = "KORA4";
-        std::string stack = "CANopen";
-        std::string interfaceName = "IXXAT_USB-to-CAN V2 0";
-        std::string port = "CAN0";
-        DWORD code = 0;
-        m_handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
-        ASSERT_NE(m_handle, nullptr) << std::hex << code;
-        ASSERT_TRUE(KMX2_SetNodeId(m_handle, kNodeId, &code)) << std::hex << code;
-        // The hub relays to a new client from its next round on (a bounded number of tries).
-        BYTE deviceType[4] = {};
-        DWORD read = 0;
-        for (int attempt = 0; attempt < 10; ++attempt)
-        {
-            if (KMX2_GetObject(m_handle, 0x1000, 0, deviceType, sizeof(deviceType), &read, &code))
-            {
-                break;
-            }
-        }
-        ASSERT_EQ(code, 0u) << std::hex << code;
+        m_handle = OpenKora4OverCanOpen("IXXAT_USB-to-CAN V2 0", "CAN0", kNodeId);
+        ASSERT_NE(m_handle, nullptr);
     }
 
     void TearDown() override

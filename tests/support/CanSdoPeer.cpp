@@ -37,16 +37,39 @@ bool CCanSdoPeerPort::ResetPort(uint32_t, CErrorInfo*)
     return true;
 }
 
+CCANopenFrame CCanSdoPeerPort::FrameOf(const CCommandRoot& transmit)
+{
+    CCANopenFrame frame;
+    transmit.GetParameterData(0, &frame.cobId, sizeof(frame.cobId));
+    uint8_t dlc = 0;
+    transmit.GetParameterData(2, &dlc, sizeof(dlc));
+    frame.dlc = std::min<uint16_t>(dlc, CCANopenFrame::kMaximumLength);
+    transmit.GetParameterData(3, frame.data.data(), frame.dlc);
+    return frame;
+}
+
+bool CCanSdoPeerPort::Deliver(CCommandRoot& receive, const CCANopenFrame* frame)
+{
+    if (frame == nullptr)
+    {
+        CErrorInfo error;
+        error.SetError(ErrorCode::kCanReceiveFrame);
+        receive.SetResult(0, &error);
+        return false;
+    }
+    receive.SetReturnParameterData(0, &frame->cobId, sizeof(frame->cobId));
+    const uint8_t dlc = static_cast<uint8_t>(frame->dlc);
+    receive.SetReturnParameterData(2, &dlc, sizeof(dlc));
+    receive.SetReturnParameterData(3, frame->data.data(), dlc);
+    receive.SetResult(1, nullptr);
+    return true;
+}
+
 bool CCanSdoPeerPort::ExecuteCommand(CCommandRoot* command, uint32_t, uintptr_t)
 {
     if (command->GetCommandId() == kTransmitCanFrame)
     {
-        CCANopenFrame frame;
-        command->GetParameterData(0, &frame.cobId, sizeof(frame.cobId));
-        uint8_t dlc = 0;
-        command->GetParameterData(2, &dlc, sizeof(dlc));
-        frame.dlc = std::min<uint16_t>(dlc, CCANopenFrame::kMaximumLength);
-        command->GetParameterData(3, frame.data.data(), frame.dlc);
+        const CCANopenFrame frame = FrameOf(*command);
         m_sent.push_back(frame);
         Answer answers;
         if (frame.data[0] >> 5 != kClientAbort && m_server)
@@ -74,19 +97,11 @@ bool CCanSdoPeerPort::ExecuteCommand(CCommandRoot* command, uint32_t, uintptr_t)
         m_queue.pop_front();
         if (frame.cobId == filter)
         {
-            command->SetReturnParameterData(0, &frame.cobId, sizeof(frame.cobId));
-            const uint8_t dlc = static_cast<uint8_t>(frame.dlc);
-            command->SetReturnParameterData(2, &dlc, sizeof(dlc));
-            command->SetReturnParameterData(3, frame.data.data(), dlc);
-            command->SetResult(1, nullptr);
-            return true;
+            return Deliver(*command, &frame);
         }
     }
     CDvxClock::Sleep(command->GetTimeout());
-    CErrorInfo error;
-    error.SetError(ErrorCode::kCanReceiveFrame);
-    command->SetResult(0, &error);
-    return false;
+    return Deliver(*command, nullptr);
 }
 
 CCanSdoPeerStack::CCanSdoPeerStack(uint32_t timeout) : CProtocolStackManager(0x5D1), m_timeout(timeout)

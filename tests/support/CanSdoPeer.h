@@ -29,6 +29,10 @@ public:
     // Drops the frames that wait to be read.
     bool ResetPort(uint32_t handle, CErrorInfo* errorInfo) override;
 
+    // The frame a "Transmit CAN-Frame" command carries.
+    static CCANopenFrame FrameOf(const CCommandRoot& transmit);
+    // Ends a "Receive CAN-Frame" command with the frame, or without one with 0x22000001.
+    static bool Deliver(CCommandRoot& receive, const CCANopenFrame* frame);
     // An SDO answer of the server of the node: the bytes given, as many as the length says.
     static CCANopenFrame AnswerFrame(uint8_t node, const std::vector<uint8_t>& bytes);
     // Whether the bytes stand in this order in the data of one answer the server sent, within its
