@@ -13,6 +13,11 @@
 //
 // Data that a frame cannot carry whole is refused with 0x1000000C and nothing is sent: none at all,
 // or more than 4 bytes of an initiate download, 7 of a segment, 8 of a CAN or LSS frame.
+//
+// Answers: a frame shorter than its command byte states is no answer; the data returned hold only
+// bytes within the answer's length. An abort ends the step whatever its code; one without a code
+// fails with 0x32000004. A transfer step that gets no answer is aborted in the node (0x05040000),
+// so that a transfer the server holds open half-way does not meet the next one.
 #pragma once
 
 #include "core/command/Command_I_CAN.h"

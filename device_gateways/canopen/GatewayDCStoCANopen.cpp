@@ -404,6 +404,8 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
                 m_transferNode = node;
                 m_transferIndex = index;
                 m_transferSubIndex = subIndex;
+                m_readAnnounced = true;
+                m_readRemaining = ReadLe(answer.data.data(), kExpeditedSize);
                 errorCode = kSegmentedTransferRequired;
                 transferOpen = true;
             }

@@ -16,9 +16,13 @@
 //
 // Node ids outside 1 to 127 are refused with 0x10000017 before anything is
 // sent; a write that would have to be cut to fit an expedited transfer or a
-// segment is refused with 0x1000000C. A toggle that the device does not echo
-// ends the transfer with an SDO abort, so that the stack releases the locks it
-// keeps for the transfer.
+// segment is refused with 0x1000000C, and one of 1 to 4 bytes states its size.
+// A toggle that the device does not echo ends the transfer with an SDO abort,
+// so that the stack releases the locks it keeps for the transfer; so does a
+// segment that runs past the size the upload announced (0x06070010, failing
+// with 0x51000001). A read hands on only the bytes the device's answer carried;
+// a device that answers the start of a segmented read expedited has sent the
+// whole object, which the commands that return first data take.
 #pragma once
 
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
