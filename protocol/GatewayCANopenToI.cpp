@@ -51,6 +51,8 @@ constexpr uint8_t kNetworkIndicationRequest = 0xE0;
 constexpr uint8_t kToggleBit = 0x10;
 constexpr uint8_t kLargestUnusedSegmentBytes = 7;
 constexpr uint8_t kLargestUnusedExpeditedBytes = 3;
+// CiA 301 "SDO protocol timed out".
+constexpr uint32_t kSdoTimeoutAbortCode = 0x05040000;
 
 // Parameter indices shared by the SDO commands.
 constexpr int kClientToServer = 0;
@@ -64,6 +66,33 @@ uint8_t Specifier(const CCANopenFrame& frame)
 bool IsAbort(const CCANopenFrame& answer)
 {
     return Specifier(answer) == kAbort;
+}
+
+// The bytes a server's answer must carry for what its command byte states: the command byte and
+// the multiplexer, the data an expedited upload or a segment announces, the size of a segmented
+// upload, the code of an abort.
+uint16_t StatedLength(const CCANopenFrame& answer)
+{
+    const uint8_t commandByte = answer.data[0];
+    const bool sizeIndicated = (commandByte & 0x01) != 0;
+    switch (Specifier(answer))
+    {
+    case kServerUploadSegment:
+        return static_cast<uint16_t>(CCANopenFrame::kMaximumLength - (commandByte >> 1 & 0x07));
+    case kServerDownloadSegment:
+        return 1;
+    case kServerInitiateUpload:
+        if ((commandByte & 0x02) != 0)
+        {
+            return static_cast<uint16_t>(CCANopenFrame::kMaximumLength - (sizeIndicated ? commandByte >> 2 & 0x03 : 0));
+        }
+        return sizeIndicated ? CCANopenFrame::kMaximumLength : 4;
+    case kServerInitiateDownload:
+    case kServerNetworkIndication:
+        return 4;
+    default:
+        return CCANopenFrame::kMaximumLength;
+    }
 }
 
 uint16_t ReadUInt16(const CCANopenFrame& frame, size_t offset)
@@ -108,10 +137,12 @@ uint32_t AbortCodeOf(const CCANopenFrame& answer)
     return IsAbort(answer) ? ReadUInt32(answer, 4) : 0;
 }
 
+// Up to count bytes from the offset, only those within the frame's length.
 std::vector<uint8_t> DataBytes(const CCANopenFrame& frame, size_t offset, size_t count)
 {
+    const size_t end = std::min<size_t>(offset + count, std::max<size_t>(frame.dlc, offset));
     return {frame.data.begin() + static_cast<std::ptrdiff_t>(offset),
-            frame.data.begin() + static_cast<std::ptrdiff_t>(offset + count)};
+            frame.data.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 // The data of an upload answer: none without an answer, zeros for an abort.
@@ -122,6 +153,16 @@ std::vector<uint8_t> AnswerBytes(const CCANopenFrame& answer, bool ok, bool answ
         return {};
     }
     return answered ? DataBytes(answer, offset, count) : std::vector<uint8_t>(count, 0);
+}
+
+bool IsSdoTransferRequest(const CCANopenFrame& request)
+{
+    return Specifier(request) <= kClientUploadSegment;
+}
+
+bool IsInitiateRequest(const CCANopenFrame& request)
+{
+    return Specifier(request) == kClientInitiateDownload || Specifier(request) == kClientInitiateUpload;
 }
 }
 
@@ -208,7 +249,8 @@ int CGatewayCANopenToI::ProcessCommand(CCommandRoot* command, CLayerManagerBase*
 
 bool CGatewayCANopenToI::MatchesRequest(const CCANopenFrame& request, const CCANopenFrame& answer)
 {
-    if (answer.rtr != 0 || answer.dlc == 0)
+    // A frame shorter than its command byte states would be read with bytes the server never sent.
+    if (answer.rtr != 0 || answer.dlc == 0 || answer.dlc < StatedLength(answer))
     {
         return false;
     }
@@ -332,8 +374,41 @@ bool CGatewayCANopenToI::AwaitAnswer(const SLink& link, uint32_t answerCobId, ui
 
 bool CGatewayCANopenToI::Exchange(CCommandRoot& command, const SLink& link, CErrorInfo* errorInfo)
 {
-    return TransmitFrame(link, m_requestFrame, errorInfo) &&
-           AwaitAnswer(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), errorInfo);
+    if (IsInitiateRequest(m_requestFrame))
+    {
+        std::copy_n(m_requestFrame.data.begin() + 1, m_transferMultiplexer.size(), m_transferMultiplexer.begin());
+    }
+    if (!TransmitFrame(link, m_requestFrame, errorInfo))
+    {
+        return false;
+    }
+    if (!AwaitAnswer(link, GetInputValue<uint32_t>(command, kServerToClient), command.GetTimeout(), errorInfo))
+    {
+        if (IsSdoTransferRequest(m_requestFrame))
+        {
+            AbortUnansweredTransfer(link);
+        }
+        return false;
+    }
+    // An abort is an abort whatever its code; one without a code cannot be passed on as the
+    // server's reason.
+    if (IsAbort(m_answerFrame) && AbortCodeOf(m_answerFrame) == 0)
+    {
+        SetError(ErrorCode::kSdoAbortWithoutCode, errorInfo);
+        return false;
+    }
+    return true;
+}
+
+void CGatewayCANopenToI::AbortUnansweredTransfer(const SLink& link)
+{
+    // The server may hold the transfer open half-way; the abort ends it there, so that the next
+    // transfer starts clean. Its own outcome changes nothing for the command.
+    BuildRequest(m_requestFrame, m_requestFrame.cobId, kAbortRequest);
+    std::copy(m_transferMultiplexer.begin(), m_transferMultiplexer.end(), m_requestFrame.data.begin() + 1);
+    WriteUInt32(m_requestFrame, 4, kSdoTimeoutAbortCode);
+    CErrorInfo ignored;
+    SendFrame(link, m_transmitCommand, m_requestFrame, &ignored);
 }
 
 bool CGatewayCANopenToI::IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const

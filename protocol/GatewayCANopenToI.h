@@ -13,12 +13,18 @@
 //
 // Data that a frame cannot carry whole is refused with 0x1000000C and nothing is sent: none at all,
 // or more than 4 bytes of an initiate download, 7 of a segment, 8 of a CAN or LSS frame.
+//
+// Answers: a frame shorter than its command byte states is no answer; the data returned hold only
+// bytes within the answer's length. An abort ends the step whatever its code; one without a code
+// fails with 0x32000004. A transfer step that gets no answer is aborted in the node (0x05040000),
+// so that a transfer the server holds open half-way does not meet the next one.
 #pragma once
 
 #include "core/command/Command_I_CAN.h"
 #include "protocol/CANopenFrame.h"
 #include "protocol/GatewayPStoI.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,7 +47,8 @@ public:
 
     // Whether the answer frame is the server's answer to the request frame: the server command
     // specifier that belongs to the request's (or an abort), and for initiates and network
-    // indications the same three multiplexer bytes. A remote frame or one without data is none.
+    // indications the same three multiplexer bytes. A remote frame, or one shorter than the bytes
+    // its command byte states, is none.
     static bool MatchesRequest(const CCANopenFrame& request, const CCANopenFrame& answer);
 
 protected:
@@ -92,8 +99,11 @@ private:
     // receive error of the port.
     bool AwaitAnswer(const SLink& link, uint32_t answerCobId, uint32_t timeout, CErrorInfo* errorInfo);
     // Sends the request frame and awaits its answer on the command's "cobId Server->Client"
-    // within its time-out.
+    // within its time-out. An SDO transfer step left without answer is aborted in the server
+    // (0x05040000); an abort answer without a code fails with 0x32000004.
     bool Exchange(CCommandRoot& command, const SLink& link, CErrorInfo* errorInfo);
+    // Sends the time-out abort for the transfer of the last initiate on the request's COB-ID.
+    void AbortUnansweredTransfer(const SLink& link);
     // Data of 1 to largest bytes; else false with 0x1000000C.
     bool IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const;
     // Frames on the COB-ID until one comes or the time is up (one attempt for 0); the frame's data
@@ -112,6 +122,8 @@ private:
     // The exchange's objects, used under the gateway lock.
     CCANopenFrame m_requestFrame;
     CCANopenFrame m_answerFrame;
+    // Index and subindex of the transfer the last initiate began, for the abort of a segment.
+    std::array<uint8_t, 3> m_transferMultiplexer{};
     CCommand_I_CAN m_transmitCommand;
     CCommand_I_CAN m_receiveCommand;
     // The abort's own frame and transmit command, used under their own mutex.

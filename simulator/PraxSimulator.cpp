@@ -194,7 +194,7 @@ int ServeCan(const CSimCommandLine& commandLine, int stopFd)
         const bool routes = config.m_family.CompareNoCase("Lumo2") == 0;
         transport.AddNode(std::make_unique<CSimCanopenNode>(node.m_nodeId, std::move(device),
                                                             routes ? std::move(networks) : nullptr,
-                                                            commandLine.m_resetTime));
+                                                            commandLine.m_resetTime, node.m_sdoOptions));
     }
     std::string hubText = commandLine.m_canHub;
     const char* variable = std::getenv("ZELTO_CAN_HUB");

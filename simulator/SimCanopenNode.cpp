@@ -44,9 +44,10 @@ SSimCanFrame MakeFrame(uint32_t identifier, uint8_t dlc, const std::array<uint8_
 }
 
 CSimCanopenNode::CSimCanopenNode(uint8_t nodeId, std::unique_ptr<CSimDevice> device,
-                                 std::unique_ptr<CSimNetworkNodes> networks, uint32_t resetMilliseconds)
+                                 std::unique_ptr<CSimNetworkNodes> networks, uint32_t resetMilliseconds,
+                                 SSimSdoServerOptions sdoOptions)
     : m_nodeId(nodeId), m_device(std::move(device)), m_networks(std::move(networks)),
-      m_remote(MakeRemote(m_networks.get())), m_sdo(*m_device, m_remote.get()),
+      m_remote(MakeRemote(m_networks.get())), m_sdo(*m_device, m_remote.get(), std::move(sdoOptions)),
       m_lss(ReadIdentity(*m_device), nodeId), m_resetCount(m_device->GetResetCount()),
       m_resetMicroseconds(static_cast<uint64_t>(resetMilliseconds) * 1000)
 {

@@ -23,7 +23,7 @@ class CSimCanopenNode
 public:
     // With networks the node is a controller whose SDO server routes transfers into them.
     CSimCanopenNode(uint8_t nodeId, std::unique_ptr<CSimDevice> device, std::unique_ptr<CSimNetworkNodes> networks,
-                    uint32_t resetMilliseconds = 0);
+                    uint32_t resetMilliseconds = 0, SSimSdoServerOptions sdoOptions = SSimSdoServerOptions());
     CSimCanopenNode(const CSimCanopenNode&) = delete;
     CSimCanopenNode& operator=(const CSimCanopenNode&) = delete;
 

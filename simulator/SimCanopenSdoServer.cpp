@@ -51,8 +51,9 @@ CSimCanopenSdoServer::SFrameData MakeInitiateAnswer(uint8_t command, const CSimC
 }
 }
 
-CSimCanopenSdoServer::CSimCanopenSdoServer(CSimDevice& device, CSimCanopenRemoteNetworks* remote)
-    : m_device(device), m_remote(remote)
+CSimCanopenSdoServer::CSimCanopenSdoServer(CSimDevice& device, CSimCanopenRemoteNetworks* remote,
+                                           SSimSdoServerOptions options)
+    : m_device(device), m_remote(remote), m_options(std::move(options))
 {
 }
 
@@ -65,6 +66,20 @@ void CSimCanopenSdoServer::Reset()
 
 std::optional<CSimCanopenSdoServer::SFrameData> CSimCanopenSdoServer::Handle(const SFrameData& request)
 {
+    if (request[0] >> 5 != kClientAbort)
+    {
+        ++m_requestCount;
+        for (const SSimSdoServerOptions::SAbort& planted : m_options.aborts)
+        {
+            if (planted.requestNumber == m_requestCount)
+            {
+                const bool segment = (request[0] >> 5) == kClientDownloadSegment ||
+                                     (request[0] >> 5) == kClientUploadSegment;
+                Reset();
+                return segment ? Abort(m_index, m_subIndex, planted.code) : Abort(request, planted.code);
+            }
+        }
+    }
     switch (request[0] >> 5)
     {
     case kClientDownloadSegment:
@@ -224,8 +239,9 @@ CSimCanopenSdoServer::SFrameData CSimCanopenSdoServer::InitiateUpload(const SFra
     if (!value.empty() && value.size() <= 4)
     {
         const auto unused = static_cast<uint8_t>(4 - value.size());
-        SFrameData answer = MakeInitiateAnswer(
-            static_cast<uint8_t>(kServerInitiateUpload | unused << 2 | kExpedited | kSizeIndicated), request);
+        const uint8_t size = m_options.sizeIndicated ? static_cast<uint8_t>(unused << 2 | kSizeIndicated) : 0;
+        SFrameData answer =
+            MakeInitiateAnswer(static_cast<uint8_t>(kServerInitiateUpload | kExpedited | size), request);
         std::copy(value.begin(), value.end(), answer.begin() + 4);
         return answer;
     }

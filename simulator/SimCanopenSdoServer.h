@@ -13,6 +13,22 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+// How a server answers where CiA 301 leaves it the choice, and the aborts a test plants.
+struct SSimSdoServerOptions
+{
+    // Expedited uploads state their size (0x43 to 0x4F), or not (0x42, the value zero-filled).
+    bool sizeIndicated = true;
+    // Request n (1 is the first request the server takes, the client's aborts not counted) is
+    // answered with an abort of that code (0 included) and does not act; a transfer under way ends.
+    struct SAbort
+    {
+        uint32_t requestNumber;
+        uint32_t code;
+    };
+    std::vector<SAbort> aborts;
+};
 
 class CSimCanopenSdoServer
 {
@@ -20,7 +36,8 @@ public:
     using SFrameData = std::array<uint8_t, 8>;
 
     // Without remote networks the network indication is refused as an unknown command.
-    CSimCanopenSdoServer(CSimDevice& device, CSimCanopenRemoteNetworks* remote);
+    CSimCanopenSdoServer(CSimDevice& device, CSimCanopenRemoteNetworks* remote,
+                         SSimSdoServerOptions options = SSimSdoServerOptions());
 
     // The answer to a request (the 8 data bytes of a frame to 0x600 + node id); none for the
     // client's abort.
@@ -55,4 +72,6 @@ private:
     // An upload of an empty value: one segment without data is due.
     bool m_emptyUpload = false;
     std::optional<SRoute> m_route;
+    SSimSdoServerOptions m_options;
+    uint32_t m_requestCount = 0;
 };

@@ -3,6 +3,7 @@
 #include "simulator/SimText.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,44 @@ bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milli
     milliseconds = static_cast<uint32_t>(number);
     return true;
 }
+// A 32-bit number in decimal or, after "0x", hexadecimal digits.
+bool ParseCode(const std::string& value, uint32_t& code)
+{
+    const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+    const std::string digits = hex ? value.substr(2) : value;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0])) || *end != '\0' || errno != 0 ||
+        number > 0xFFFFFFFFull)
+    {
+        return false;
+    }
+    code = static_cast<uint32_t>(number);
+    return true;
+}
+
+// One option of a CAN node after its file: "unsized" or "abort@<request>:<code>".
+bool ParseCanNodeOption(const std::string& option, SSimSdoServerOptions& options)
+{
+    if (option == "unsized")
+    {
+        options.sizeIndicated = false;
+        return true;
+    }
+    constexpr const char* kAbort = "abort@";
+    const size_t colon = option.find(':');
+    SSimSdoServerOptions::SAbort planted{};
+    if (!HasPrefix(option, kAbort) || colon == std::string::npos ||
+        !ParseMilliseconds(option.substr(std::strlen(kAbort), colon - std::strlen(kAbort)), 0xFFFFFFFFu,
+                           planted.requestNumber) ||
+        planted.requestNumber == 0 || !ParseCode(option.substr(colon + 1), planted.code))
+    {
+        return false;
+    }
+    options.aborts.push_back(planted);
+    return true;
+}
 } // namespace
 
 bool ParseSimCanHubPort(const std::string& text, uint32_t& port)
@@ -78,8 +117,8 @@ const char* CSimCommandLine::GetUsage()
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
-           "       PraxSimulator --can-node:<node id>,<configuration file>... [--can-hub:<port>] [--pcap:<file>]\n"
-           "                     [--reset-time:<ms>]\n"
+           "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
+           "                     [--can-hub:<port>] [--pcap:<file>] [--reset-time:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
            "               wkc0, toggle, size (EtherCAT)\n";
 }
@@ -188,6 +227,30 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
                 error.Format("--can-node: needs <node id 1 to %u>,<configuration file>", kMaxCanNodeId);
                 return false;
             }
+            // The options of the node's SDO server follow the file, each after a comma.
+            SCanNode node{static_cast<uint8_t>(nodeId), value.substr(comma + 1), {}};
+            const size_t optionsStart = node.m_configFile.find(',');
+            std::string options = optionsStart == std::string::npos ? "" : node.m_configFile.substr(optionsStart + 1);
+            node.m_configFile = node.m_configFile.substr(0, optionsStart);
+            if (node.m_configFile.empty())
+            {
+                error.Format("--can-node: needs <node id 1 to %u>,<configuration file>", kMaxCanNodeId);
+                return false;
+            }
+            while (optionsStart != std::string::npos)
+            {
+                const size_t next = options.find(',');
+                if (!ParseCanNodeOption(options.substr(0, next), node.m_sdoOptions))
+                {
+                    error = "--can-node: options are unsized and abort@<request>:<code>";
+                    return false;
+                }
+                if (next == std::string::npos)
+                {
+                    break;
+                }
+                options = options.substr(next + 1);
+            }
             for (const SCanNode& node : m_canNodes)
             {
                 if (node.m_nodeId == nodeId)
@@ -196,7 +259,7 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
                     return false;
                 }
             }
-            m_canNodes.push_back(SCanNode{static_cast<uint8_t>(nodeId), value.substr(comma + 1)});
+            m_canNodes.push_back(std::move(node));
         }
         else if (HasPrefix(argument, kCanHubOption) && m_canHub.empty())
         {

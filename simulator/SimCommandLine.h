@@ -10,12 +10,13 @@
 // one by counting the datagrams), "--pcap:<file>" keeps what it received. A value
 // may stand in one pair of double quotes. "--wire:<name>" chooses the serial wire of a family
 // that speaks more than one (Kora2: ZeltoSerialV2, its own, or ZeltoSerialV1).
-// "--can-node:<node id>,<file>" (repeatable) plays CANopen nodes on the simulated CAN bus whose hub
+// "--can-node:<node id>,<file>[,unsized][,abort@<request>:<code>]..." (repeatable) plays CANopen nodes on the simulated CAN bus whose hub
 // "--can-hub:<port>" names (else ZELTO_CAN_HUB, else the simulator runs one, with "--pcap:<file>").
 // "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub.
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "simulator/SimCanopenSdoServer.h"
 #include "simulator/SimFaultPlan.h"
 #include "simulator/SimServer.h"
 
@@ -37,11 +38,12 @@ public:
         Can
     };
 
-    // A CANopen node of the CAN transport: its node id and its model.
+    // A CANopen node of the CAN transport: its node id, its model and how its SDO server answers.
     struct SCanNode
     {
         uint8_t m_nodeId = 0;
         std::string m_configFile;
+        SSimSdoServerOptions m_sdoOptions;
     };
 
     static constexpr uint32_t kMaxListenDelayMilliseconds = 60000;

@@ -83,6 +83,7 @@ constexpr uint32_t kV1BadData = 0x31000003;
 constexpr uint32_t kSdoResponseNotReceived = 0x32000001;
 constexpr uint32_t kRequestedCanFrameNotReceived = 0x32000002;
 constexpr uint32_t kCanFrameNotReceived = 0x32000003;
+constexpr uint32_t kSdoAbortWithoutCode = 0x32000004;
 constexpr uint32_t kInfoteamBadAcknowledge = 0x33000001;
 constexpr uint32_t kInfoteamRepeatAcknowledge = 0x33000002;
 constexpr uint32_t kInfoteamBadCrc = 0x33000003;

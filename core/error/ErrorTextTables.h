@@ -96,6 +96,7 @@ inline constexpr CErrorTextEntry kProtocolErrorTexts[] =
     {0x32000001, "SDO response not received"},
     {0x32000002, "Requested CAN frame not received"},
     {0x32000003, "CAN frame not received"},
+    {0x32000004, "SDO transfer aborted without abort code"},
     {0x33000001, "Infoteam Serial Protocol - Bad Acknowledge received"},
     {0x33000002, "Infoteam Serial Protocol - Repeat Acknowledge received"},
     {0x33000003, "Infoteam Serial Protocol - Bad CRC received"},

@@ -14,6 +14,8 @@ using C = CCommand_PS_CANopen;
 
 constexpr uint32_t kRequestBase = 0x600;
 constexpr uint32_t kAnswerBase = 0x580;
+// The first data of an InitiateSegmentedRead that returns them (count before it).
+constexpr int kFirstDataReturn = 3;
 
 // Older control byte: count, toggle and more-segments bits.
 constexpr uint8_t kKoraCountMask = 0x3F;
@@ -100,6 +102,12 @@ void SetCobIds(CCommandRoot& command, uint8_t node)
 }
 }
 
+uint32_t CGatewayDCStoCANopen::ExpeditedCount(const SUpload& answer)
+{
+    return answer.sizeIndicated ? kExpeditedSize - std::min<size_t>(answer.nonValidNbOfBytes, kExpeditedSize)
+                                : kExpeditedSize;
+}
+
 uint8_t CGatewayDCStoCANopen::SegmentCount(uint8_t nonValidNbOfBytes)
 {
     return static_cast<uint8_t>(kSegmentSize - std::min<size_t>(nonValidNbOfBytes, kSegmentSize));
@@ -160,8 +168,9 @@ bool CGatewayDCStoCANopen::Run(CCommand_PS_CANopen* command, const STarget& targ
 }
 
 bool CGatewayDCStoCANopen::PsInitiateSdoDownload(const STarget& target, uint8_t node, bool expedited,
-                                                 bool sizeIndicated, uint16_t index, uint8_t subIndex,
-                                                 const Expedited& data, uint32_t& abortCode, CErrorInfo* errorInfo)
+                                                 bool sizeIndicated, uint8_t nonValidNbOfBytes, uint16_t index,
+                                                 uint8_t subIndex, const Expedited& data, uint32_t& abortCode,
+                                                 CErrorInfo* errorInfo)
 {
     CCommand_PS_CANopen* command = Command(C::kInitiateSdoDownload);
     if (command == nullptr || target.lowerLayer == nullptr)
@@ -171,7 +180,7 @@ bool CGatewayDCStoCANopen::PsInitiateSdoDownload(const STarget& target, uint8_t 
     SetCobIds(*command, node);
     SetBool(*command, 2, expedited);
     SetBool(*command, 3, sizeIndicated);
-    SetU8(*command, 4, 0);
+    SetU8(*command, 4, nonValidNbOfBytes);
     SetU16(*command, 5, index);
     SetU8(*command, 6, subIndex);
     command->SetParameterData(7, data.data(), static_cast<uint32_t>(data.size()));
@@ -215,6 +224,7 @@ bool CGatewayDCStoCANopen::PsInitiateSdoUpload(const STarget& target, uint8_t no
     answer.sizeIndicated = GetBool(*command, 2);
     answer.nonValidNbOfBytes = GetReturn<uint8_t>(*command, 3);
     answer.data = GetReturnArray<kExpeditedSize>(*command, 6);
+    answer.carried = std::min<size_t>(command->GetReturnParameterLength(6), kExpeditedSize);
     answer.abortCode = GetReturn<uint32_t>(*command, 7);
     return result;
 }
@@ -394,6 +404,8 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
                 m_transferNode = node;
                 m_transferIndex = index;
                 m_transferSubIndex = subIndex;
+                m_readAnnounced = true;
+                m_readRemaining = ReadLe(answer.data.data(), kExpeditedSize);
                 errorCode = kSegmentedTransferRequired;
                 transferOpen = true;
             }
@@ -408,9 +420,9 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
             break;
         }
     }
-    const size_t count = sizedData && answer.expedited && answer.sizeIndicated
-                             ? kExpeditedSize - std::min<size_t>(answer.nonValidNbOfBytes, kExpeditedSize)
-                             : kExpeditedSize;
+    // Never more bytes than the device's answer carried.
+    const size_t count =
+        std::min(sizedData && answer.expedited ? ExpeditedCount(answer) : kExpeditedSize, answer.carried);
     command.SetResult(ok, &errorInfo);
     SetReturn(command, 0, errorCode);
     SetReturnBytes(command, 1, answer.data.data(), count);
@@ -434,8 +446,11 @@ bool CGatewayDCStoCANopen::WriteObject(CCommandRoot& command, const STarget& tar
     }
     Expedited field{};
     std::copy_n(data.begin(), std::min(count, data.size()), field.begin());
+    // The size goes with the data, so that the device stores the bytes given and no more.
+    const bool sized = count != 0;
+    const auto unused = static_cast<uint8_t>(sized ? kExpeditedSize - count : 0);
     const bool stepOk =
-        PsInitiateSdoDownload(target, node, true, false, index, subIndex, field, abortCode, &errorInfo);
+        PsInitiateSdoDownload(target, node, true, sized, unused, index, subIndex, field, abortCode, &errorInfo);
     const bool ok = Outcome(stepOk, abortCode, errorInfo);
     return Finish(command, ok, errorInfo, &abortCode);
 }
@@ -450,7 +465,10 @@ bool CGatewayDCStoCANopen::InitiateSegmentedRead(CCommandRoot& command, const ST
     SUpload answer;
     const bool stepOk = PsInitiateSdoUpload(target, node, index, subIndex, answer, &errorInfo);
     bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
-    if (ok && answer.expedited)
+    // The commands that return the first data take an object of 4 bytes or fewer that the device
+    // sends whole with its answer, as a server may.
+    const bool takesFirstData = command.GetReturnParameterCount() > kFirstDataReturn;
+    if (ok && answer.expedited && !takesFirstData)
     {
         // The whole object came with the answer: there are no segments to read.
         if (m_family.abortExpeditedInitiate)
@@ -460,9 +478,18 @@ bool CGatewayDCStoCANopen::InitiateSegmentedRead(CCommandRoot& command, const ST
         SetGatewayError(m_family.expeditedInitiateFailure, errorInfo);
         ok = false;
     }
-    const uint32_t announced = ReadLe(answer.data.data(), kExpeditedSize);
-    const bool result = FinishTransferStep(command, ok, errorInfo, answer.abortCode, false);
+    const bool whole = ok && answer.expedited;
+    const uint32_t firstCount = whole ? std::min<uint32_t>(ExpeditedCount(answer), answer.carried) : 0;
+    const uint32_t announced = whole ? firstCount : ReadLe(answer.data.data(), kExpeditedSize);
+    m_readAnnounced = ok && !answer.expedited && answer.sizeIndicated;
+    m_readRemaining = announced;
+    const bool result = FinishTransferStep(command, ok, errorInfo, answer.abortCode, whole);
     SetReturn(command, 1, announced);
+    if (takesFirstData)
+    {
+        SetReturn(command, 2, firstCount);
+        SetReturnBytes(command, kFirstDataReturn, answer.data.data(), firstCount);
+    }
     return result;
 }
 
@@ -480,7 +507,7 @@ bool CGatewayDCStoCANopen::InitiateSegmentedWrite(CCommandRoot& command, const S
     }
     uint32_t abortCode = 0;
     const bool stepOk =
-        PsInitiateSdoDownload(target, node, false, true, index, subIndex, size, abortCode, &errorInfo);
+        PsInitiateSdoDownload(target, node, false, true, 0, index, subIndex, size, abortCode, &errorInfo);
     const bool ok = Outcome(stepOk, abortCode, errorInfo);
     return FinishTransferStep(command, ok, errorInfo, abortCode, false);
 }
@@ -499,6 +526,22 @@ bool CGatewayDCStoCANopen::ReadSegment(const STarget& target, uint8_t node, bool
         SetGatewayError(m_family.toggleFailure, errorInfo);
         errorCode = m_family.toggleErrorCode;
         ok = false;
+    }
+    const uint8_t count = SegmentCount(answer.nonValidNbOfBytes);
+    if (ok && m_readAnnounced && count > m_readRemaining)
+    {
+        // Bytes beyond the size the device announced belong to no object: the transfer ends
+        // there, and only the announced bytes are handed on.
+        PsAbortSdoTransfer(target, node, m_transferIndex, m_transferSubIndex, kLengthMismatch, nullptr);
+        answer.nonValidNbOfBytes = static_cast<uint8_t>(kSegmentSize - m_readRemaining);
+        answer.noMoreSegments = true;
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+        errorCode = ErrorCode::kBadDataSizeReceived;
+        ok = false;
+    }
+    if (ok && m_readAnnounced)
+    {
+        m_readRemaining -= count;
     }
     return ok;
 }

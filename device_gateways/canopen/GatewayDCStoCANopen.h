@@ -16,9 +16,13 @@
 //
 // Node ids outside 1 to 127 are refused with 0x10000017 before anything is
 // sent; a write that would have to be cut to fit an expedited transfer or a
-// segment is refused with 0x1000000C. A toggle that the device does not echo
-// ends the transfer with an SDO abort, so that the stack releases the locks it
-// keeps for the transfer.
+// segment is refused with 0x1000000C, and one of 1 to 4 bytes states its size.
+// A toggle that the device does not echo ends the transfer with an SDO abort,
+// so that the stack releases the locks it keeps for the transfer; so does a
+// segment that runs past the size the upload announced (0x06070010, failing
+// with 0x51000001). A read hands on only the bytes the device's answer carried;
+// a device that answers the start of a segmented read expedited has sent the
+// whole object, which the commands that return first data take.
 #pragma once
 
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
@@ -97,6 +101,7 @@ public:
     static constexpr uint32_t kAccessError = 0x06010000;
     static constexpr uint32_t kSegmentedTransferRequired = 0x0F00FFC2;
     static constexpr uint32_t kExpeditedRefused = 0x10000023;
+    static constexpr uint32_t kLengthMismatch = 0x06070010;
 
     static constexpr uint8_t kMaxNodeId = 127;
     static constexpr size_t kExpeditedSize = CCommand_PS_CANopen::kExpeditedDataSize;
@@ -113,6 +118,8 @@ public:
         bool sizeIndicated = false;
         uint8_t nonValidNbOfBytes = 0;
         Expedited data{};
+        // The data bytes the answer frame carried.
+        size_t carried = 0;
         uint32_t abortCode = 0;
     };
     // The answer of an upload segment, and what a download segment sends.
@@ -140,8 +147,8 @@ public:
     // the result, its error info (or none) is copied into the error info given,
     // and its result is answered. The COB-IDs are 0x600 + node and 0x580 + node.
     bool PsInitiateSdoDownload(const STarget& target, uint8_t node, bool expedited, bool sizeIndicated,
-                               uint16_t index, uint8_t subIndex, const Expedited& data, uint32_t& abortCode,
-                               CErrorInfo* errorInfo);
+                               uint8_t nonValidNbOfBytes, uint16_t index, uint8_t subIndex, const Expedited& data,
+                               uint32_t& abortCode, CErrorInfo* errorInfo);
     bool PsDownloadSdoSegment(const STarget& target, uint8_t node, const SSegment& segment, bool& answerToggle,
                               uint32_t& abortCode, CErrorInfo* errorInfo);
     bool PsInitiateSdoUpload(const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex, SUpload& answer,
@@ -233,6 +240,8 @@ protected:
 
     // The data bytes of a segment that leaves so many bytes unused.
     static uint8_t SegmentCount(uint8_t nonValidNbOfBytes);
+    // The data bytes of an expedited upload answer: those it states, else 4.
+    static uint32_t ExpeditedCount(const SUpload& answer);
 
     // The pre-built command of the id, or null.
     CCommand_PS_CANopen* Command(uint32_t commandId) const;
@@ -244,6 +253,10 @@ protected:
     uint8_t m_transferNode = 0;
     uint16_t m_transferIndex = 0;
     uint8_t m_transferSubIndex = 0;
+    // The bytes an upload with announced size still has to deliver; segments beyond them are
+    // refused.
+    bool m_readAnnounced = false;
+    uint32_t m_readRemaining = 0;
 
 private:
     bool TranslateKora(CCommandRoot& command, const STarget& target, uint32_t low);

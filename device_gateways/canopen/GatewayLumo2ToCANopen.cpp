@@ -286,9 +286,10 @@ bool CGatewayLumo2ToCANopen::RemoteNmt(CCommandRoot& command, const STarget& tar
     bool ok = Route(target, controller, networkId, RemoteNodeId(command), errorCode, errorInfo);
     if (ok)
     {
+        // The request value is one byte, and the download says so.
         const Expedited value = {request->request, 0, 0, 0};
-        const bool stepOk = PsInitiateSdoDownload(target, controller, true, false, kRequestNmtIndex, subIndex, value,
-                                                  errorCode, &errorInfo);
+        const bool stepOk = PsInitiateSdoDownload(target, controller, true, true, kExpeditedSize - 1, kRequestNmtIndex,
+                                                  subIndex, value, errorCode, &errorInfo);
         ok = Outcome(stepOk, errorCode, errorInfo);
     }
     if (raise)

@@ -70,17 +70,15 @@ template <class T> void SetInput(CCommandRoot& command, int index, T value)
     command.SetParameterData(index, &value, sizeof(value));
 }
 
-// A value of the given width (1 or 2 bytes).
-void SetSized(CCommandRoot& command, int index, uint16_t value, uint8_t size)
+// A value of the given width (1 or 2 bytes); false when the input is not of that width.
+bool SetSized(CCommandRoot& command, int index, uint16_t value, uint8_t size)
 {
     if (size == 1)
     {
-        SetInput(command, index, static_cast<uint8_t>(value));
+        const auto narrow = static_cast<uint8_t>(value);
+        return command.SetParameterData(index, &narrow, sizeof(narrow));
     }
-    else
-    {
-        SetInput(command, index, value);
-    }
+    return command.SetParameterData(index, &value, sizeof(value));
 }
 
 void SetBytes(CCommandRoot& command, int index, std::span<const uint8_t> data)
@@ -749,6 +747,7 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
     SAddress address;
     bool expedited = false;
     bool sizeIndicated = false;
+    uint8_t nonValid = 0;
     std::vector<uint8_t> data(kExpeditedSize, 0);
     SInitialData first;
     bool ok = ResolveAddress(command, target, EUse::Initiate, address, errorInfo);
@@ -758,9 +757,18 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
         ok = DeviceReadObject(Prepare(ReadObject, address), target, address, index, subIndex, kExpeditedSize, read,
                               errorInfo);
         const uint32_t failure = errorInfo.GetErrorCode();
-        if (ok)
+        if (ok && read.empty())
         {
+            // An answer without data holds no object value: zeros in its place would pass for one.
+            errorInfo.SetError(ErrorCode::kBadDataSizeReceived);
+            ok = false;
+        }
+        else if (ok)
+        {
+            // The answer states how many of its bytes the device sent.
             expedited = true;
+            sizeIndicated = true;
+            nonValid = static_cast<uint8_t>(kExpeditedSize - std::min<size_t>(read.size(), kExpeditedSize));
             data = Fitted(read, kExpeditedSize);
         }
         else if (m_family.segmentedRequiredOpensUpload && failure == kSegmentedTransferRequired)
@@ -798,7 +806,6 @@ bool CGatewayPStoDCS::InitiateSdoUpload(CCommandRoot& command, const STarget& ta
     const uint32_t serverToClient = Input<uint32_t>(command, 1);
     const uint32_t expeditedValue = expedited ? 1 : 0;
     const uint32_t sizeIndicatedValue = sizeIndicated ? 1 : 0;
-    const uint8_t nonValid = 0;
     command.SetReturnParameterData(0, &serverToClient, sizeof(serverToClient));
     command.SetReturnParameterData(1, &expeditedValue, sizeof(expeditedValue));
     command.SetReturnParameterData(2, &sizeIndicatedValue, sizeof(sizeIndicatedValue));
@@ -1107,8 +1114,13 @@ bool CGatewayPStoDCS::DeviceNmt(CCommandRoot* deviceCommand, const STarget& targ
         return false;
     }
     int next = SetPrefix(*deviceCommand, address);
-    SetSized(*deviceCommand, next++, node, m_family.nmtValueSize);
-    SetSized(*deviceCommand, next, commandSpecifier, m_family.nmtValueSize);
+    // A value that does not fit its input would reach the device cut or not at all.
+    if (!SetSized(*deviceCommand, next, node, m_family.nmtValueSize) ||
+        !SetSized(*deviceCommand, next + 1, commandSpecifier, m_family.nmtValueSize))
+    {
+        errorInfo.SetError(ErrorCode::kInternal);
+        return false;
+    }
     return Run(*deviceCommand, target, errorInfo);
 }
 

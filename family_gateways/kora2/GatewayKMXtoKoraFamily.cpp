@@ -289,9 +289,10 @@ int CGatewayKMXtoKoraFamily::ReadObject(const SDcsRoute& route, uint8_t nodeId, 
     if (size <= kExpeditedSize)
     {
         const int result = DcsReadObject(route, nodeId, index, subIndex, buffer, size, errorInfo);
+        // The bytes the device sent, the rest of the buffer zero.
         if (result != 0 && bytesRead != nullptr)
         {
-            *bytesRead = size;
+            *bytesRead = std::min(size, m_readObject->GetReturnParameterLength(1));
         }
         return result;
     }

@@ -541,9 +541,10 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
     {
         if (DcsReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, &local))
         {
+            // The bytes the device sent, the rest of the buffer zero.
             if (bytesRead != nullptr)
             {
-                *bytesRead = length;
+                *bytesRead = std::min(length, m_readObject->GetReturnParameterLength(1));
             }
             AssignErrorInfo(local, errorInfo);
             return 1;

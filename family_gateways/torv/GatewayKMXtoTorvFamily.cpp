@@ -254,9 +254,10 @@ int CGatewayKMXtoTorvFamily::ReadObject(const SDcsRoute& route, uint16_t index, 
     {
         if (DcsReadObject(route, index, subIndex, buffer, size, &local))
         {
+            // The bytes the device sent, the rest of the buffer zero.
             if (bytesRead != nullptr)
             {
-                *bytesRead = size;
+                *bytesRead = std::min(size, m_readObject->GetReturnParameterLength(1));
             }
             AssignErrorInfo(local, errorInfo);
             return 1;

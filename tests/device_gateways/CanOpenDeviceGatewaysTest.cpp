@@ -504,7 +504,10 @@ TEST_F(CanOpenDeviceGatewayTest, SegmentedReadReturnsCountAndLastBit)
     }
 }
 
-TEST_F(CanOpenDeviceGatewayTest, InitiateSegmentedReadOfAFourByteObjectFails)
+// A device may answer an object of 4 bytes or fewer expedited whatever the client asked: the
+// commands that hand out first data take it as the whole object; the others, which have no room
+// for it, fail.
+TEST_F(CanOpenDeviceGatewayTest, InitiateSegmentedReadOfAFourByteObject)
 {
     const struct
     {
@@ -512,8 +515,8 @@ TEST_F(CanOpenDeviceGatewayTest, InitiateSegmentedReadOfAFourByteObjectFails)
         uint32_t code;
         size_t aborts;
     } cases[] = {
-        {EFamily::Kora, ErrorCode::kInternal, 0}, {EFamily::Kora4, 0x06010000, 0},
-        {EFamily::Brel, 0x06010000, 0},           {EFamily::Torv, ErrorCode::kInternal, 0},
+        {EFamily::Kora, ErrorCode::kInternal, 0}, {EFamily::Kora4, 0, 0},
+        {EFamily::Brel, 0, 0},                    {EFamily::Torv, 0, 0},
         {EFamily::Lumo, ErrorCode::kInternal, 1}, {EFamily::Lumo2, ErrorCode::kInternal, 1},
     };
     for (const auto& item : cases)
@@ -521,11 +524,20 @@ TEST_F(CanOpenDeviceGatewayTest, InitiateSegmentedReadOfAFourByteObjectFails)
         SCOPED_TRACE(Of(item.family).name);
         Use(item.family);
         m_layer.m_sent.clear();
-        m_layer.m_answers = {Expedited({4, 3, 2, 1})};
+        m_layer.m_answers = {Expedited({4, 3, 2, 1}, 1, true)};
         auto initiate = Object(EObject::InitiateRead);
-        EXPECT_FALSE(Run(*initiate));
+        EXPECT_EQ(Run(*initiate), item.code == 0);
         EXPECT_EQ(CodeOf(*initiate), item.code);
-        EXPECT_NE(ProducerOf(*initiate), "none");
+        if (item.code != 0)
+        {
+            EXPECT_NE(ProducerOf(*initiate), "none");
+        }
+        else
+        {
+            EXPECT_EQ(Return<uint32_t>(*initiate, 1), 3u);
+            EXPECT_EQ(Return<uint32_t>(*initiate, 2), 3u);
+            EXPECT_EQ(ReturnBytes(*initiate, 3), (CanBytes{4, 3, 2}));
+        }
         EXPECT_EQ(SentCount(C::kAbortSdoTransfer), item.aborts);
         EXPECT_FALSE(Holds(*initiate));
     }
@@ -917,7 +929,7 @@ TEST_F(CanOpenDeviceGatewayTest, NodeIdsOutsideOneTo127AreRefusedBeforeSending)
     }
 }
 
-TEST_F(CanOpenDeviceGatewayTest, WriteObjectSendsFourBytesAndRefusesMore)
+TEST_F(CanOpenDeviceGatewayTest, WriteObjectSendsFourBytesWithTheirSizeAndRefusesMore)
 {
     const struct
     {
@@ -926,13 +938,15 @@ TEST_F(CanOpenDeviceGatewayTest, WriteObjectSendsFourBytesAndRefusesMore)
         uint32_t length;
         bool ok;
         CanBytes field;
+        uint8_t unused;
     } cases[] = {
-        {EFamily::Kora, {0xAA, 0xBB}, 2, true, {0xAA, 0xBB, 0, 0}},
-        {EFamily::Kora, {1, 2, 3, 4, 5, 6}, 6, false, {}},
-        {EFamily::Kora4, {0xAA, 0xBB, 0xCC}, 0, true, {0xAA, 0xBB, 0xCC, 0}},
-        {EFamily::Vinto, {1, 2, 3, 4, 5}, 5, false, {}},
-        {EFamily::Lumo, {1, 2, 3, 4, 5}, 0, false, {}},
-        {EFamily::Lumo2, {9}, 0, true, {9, 0, 0, 0}},
+        {EFamily::Kora, {0xAA, 0xBB}, 2, true, {0xAA, 0xBB, 0, 0}, 2},
+        {EFamily::Kora, {1, 2, 3, 4, 5, 6}, 6, false, {}, 0},
+        {EFamily::Kora4, {0xAA, 0xBB, 0xCC}, 0, true, {0xAA, 0xBB, 0xCC, 0}, 1},
+        {EFamily::Torv, {1, 2, 3, 4}, 4, true, {1, 2, 3, 4}, 0},
+        {EFamily::Vinto, {1, 2, 3, 4, 5}, 5, false, {}, 0},
+        {EFamily::Lumo, {1, 2, 3, 4, 5}, 0, false, {}, 0},
+        {EFamily::Lumo2, {9}, 0, true, {9, 0, 0, 0}, 3},
     };
     for (const auto& item : cases)
     {
@@ -964,7 +978,8 @@ TEST_F(CanOpenDeviceGatewayTest, WriteObjectSendsFourBytesAndRefusesMore)
         }
         ASSERT_EQ(m_layer.m_sent.size(), 1u);
         EXPECT_TRUE(m_layer.m_sent[0].expedited);
-        EXPECT_FALSE(m_layer.m_sent[0].sizeIndicated);
+        EXPECT_TRUE(m_layer.m_sent[0].sizeIndicated);
+        EXPECT_EQ(m_layer.m_sent[0].nonValidNbOfBytes, item.unused);
         EXPECT_EQ(m_layer.m_sent[0].data, item.field);
     }
 }

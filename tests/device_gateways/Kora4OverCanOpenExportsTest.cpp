@@ -8,6 +8,7 @@
 
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/device_gateways/Kora4OverCanOpenDevice.h"
 #include "tests/support/SimulatedCanBus.h"
 
 #include <gtest/gtest.h>
@@ -56,33 +57,7 @@ protected:
         m_simulator.Stop(SIGTERM, 5000, exitCode);
     }
 
-    HANDLE Open()
-    {
-        std::string device = "KORA4";
-        std::string stack = "CANopen";
-        std::string interfaceName = GetParam().interfaceName;
-        std::string port = GetParam().portName;
-        DWORD code = 0;
-        HANDLE handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
-        EXPECT_NE(handle, nullptr) << std::hex << code;
-        if (handle != nullptr)
-        {
-            EXPECT_TRUE(KMX2_SetNodeId(handle, kNodeId, &code)) << std::hex << code;
-            // The hub relays to a new client from its next round on: once the node has answered,
-            // the adapter is on the bus (a bounded number of tries).
-            BYTE deviceType[4] = {};
-            DWORD read = 0;
-            for (int attempt = 0; attempt < 10; ++attempt)
-            {
-                if (KMX2_GetObject(handle, 0x1000, 0, deviceType, sizeof(deviceType), &read, &code))
-                {
-                    break;
-                }
-            }
-            EXPECT_EQ(code, 0u) << std::hex << code;
-        }
-        return handle;
-    }
+    HANDLE Open() { return OpenKora4OverCanOpen(GetParam().interfaceName, GetParam().portName, kNodeId); }
 
     CTemporarySettingsRoot m_root;
     CSimulatedCanBus m_bus;

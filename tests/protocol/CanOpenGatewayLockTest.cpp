@@ -8,6 +8,7 @@
 #include "protocol/GatewayCANopenToAdapter.h"
 #include "protocol/ProtocolStack_CANopen.h"
 #include "tests/protocol/CanOpenCommands.h"
+#include "tests/support/CanSdoPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,7 @@ public:
     {
         if (command->GetCommandId() == 0x10001)
         {
-            CCANopenFrame frame;
-            command->GetParameterData(0, &frame.cobId, sizeof(frame.cobId));
-            uint8_t dlc = 0;
-            command->GetParameterData(2, &dlc, sizeof(dlc));
-            frame.dlc = dlc;
-            command->GetParameterData(3, frame.data.data(), dlc);
+            const CCANopenFrame frame = CCanSdoPeerPort::FrameOf(*command);
             std::vector<CCANopenFrame> answers;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -92,19 +88,7 @@ public:
             }
             return false;
         });
-        if (!arrived)
-        {
-            CErrorInfo error;
-            error.SetError(ErrorCode::kCanReceiveFrame);
-            command->SetResult(0, &error);
-            return false;
-        }
-        command->SetReturnParameterData(0, &frame.cobId, sizeof(frame.cobId));
-        const uint8_t dlc = static_cast<uint8_t>(frame.dlc);
-        command->SetReturnParameterData(2, &dlc, sizeof(dlc));
-        command->SetReturnParameterData(3, frame.data.data(), dlc);
-        command->SetResult(1, nullptr);
-        return true;
+        return CCanSdoPeerPort::Deliver(*command, arrived ? &frame : nullptr);
     }
 
     bool ResetPort(uint32_t, CErrorInfo*) override

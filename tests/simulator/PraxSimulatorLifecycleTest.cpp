@@ -362,6 +362,12 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
         {{"--pty", "-cf:" + good, "--can-hub:1000"}, "--can-hub: needs --can-node:"},
         {{"--can-node:5," + files.GetRuntimeFolder() + "/none.sim"}, "none.sim: cannot open"},
         {{"--can-node:5," + nodes}, "nodes.sim: Node lines are for Lumo and Lumo2"},
+        {{"--can-node:5,,unsized"}, "--can-node: needs <node id 1 to 127>,<configuration file>"},
+        {{"--can-node:5," + good + ",sized"}, "--can-node: options are unsized and abort@<request>:<code>"},
+        {{"--can-node:5," + good + ",abort@0:1"}, "--can-node: options are unsized and abort@<request>:<code>"},
+        {{"--can-node:5," + good + ",abort@2"}, "--can-node: options are unsized and abort@<request>:<code>"},
+        {{"--can-node:5," + good + ",abort@2:0x100000000"},
+         "--can-node: options are unsized and abort@<request>:<code>"},
     };
     for (const CCase& testCase : cases)
     {

@@ -244,7 +244,7 @@ TEST(ErrorTexts, TablesHoldTheFullSetOfCodes)
 {
     EXPECT_EQ(std::size(kLibraryErrorTexts), 41u);
     EXPECT_EQ(std::size(kInterfaceErrorTexts), 25u);
-    EXPECT_EQ(std::size(kProtocolErrorTexts), 21u);
+    EXPECT_EQ(std::size(kProtocolErrorTexts), 22u);
     EXPECT_EQ(std::size(kDeviceLevelErrorTexts), 11u);
     EXPECT_EQ(std::size(kSdoAbortTexts), 28u);
     EXPECT_EQ(std::size(kDeviceNetworkErrorTexts), 16u);

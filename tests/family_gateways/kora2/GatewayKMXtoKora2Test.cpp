@@ -31,7 +31,7 @@ TEST_F(GatewayKMXtoKora2Test, ReadsUpToFourBytesExpeditedAndLongerOnesSegmented)
     EXPECT_EQ(CommandIds(m_dcs.Calls()), std::vector<uint32_t>{D::kReadObject});
     EXPECT_EQ(m_dcs.Calls()[0].nodeId, kNode);
     EXPECT_EQ(m_dcs.Calls()[0].size, 4U);
-    EXPECT_EQ(bytesRead, 4U);
+    EXPECT_EQ(bytesRead, 3U);
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0}));
 
     // Five bytes of a three-byte object: one segment, zeros after its bytes.
