@@ -20,6 +20,12 @@ constexpr uint8_t kCounterMax = 7;
 constexpr uint8_t kRequestService = 2;
 constexpr uint8_t kResponseService = 3;
 constexpr uint8_t kSpecifierMask = 0xE0;
+// SyncManager 1's status byte; bit 3 says its mailbox is full.
+constexpr uint16_t kReadMailboxStatus = 0x080D;
+constexpr uint8_t kMailboxFull = 0x08;
+// A slave holds one answer in the read mailbox and may have the next one ready behind it; more
+// reads than this and the mailbox is stuck.
+constexpr int kMaxMailboxReads = 4;
 
 // The last mailbox counter per gateway class and station address.
 std::mutex& CounterLock()
@@ -52,10 +58,60 @@ bool EchoMatches(const SEtherCatEchoCheck& check, const SEtherCatSdoRecord& sent
            (!check.object || (sent.index == echo.index && sent.subIndex == echo.subIndex)) &&
            (!check.value || sent.value == echo.value);
 }
+
+// The milliseconds left of a time-out that started at start (microseconds), rounded up.
+uint32_t MillisecondsLeft(uint64_t start, uint64_t limitMicroseconds)
+{
+    const uint64_t elapsed = CDvxClock::NowMicroseconds() - start;
+    if (elapsed >= limitMicroseconds)
+    {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>((limitMicroseconds - elapsed + 999) / 1000, UINT32_MAX - 1));
+}
 }
 
-CEtherCatSdoExchange::CEtherCatSdoExchange(const SEtherCatSdoTraits& traits) : m_traits(traits)
+CEtherCatSdoExchange::CEtherCatSdoExchange(const SEtherCatSdoTraits& traits)
+    : m_traits(traits), m_registers(traits.gatewayClass)
 {
+}
+
+void CEtherCatSdoExchange::SetLayerParameterStack(const CLayerParameterStack& stack)
+{
+    m_commands.SetLayerParameterStack(stack);
+    m_registers.SetLayerParameterStack(stack);
+}
+
+bool CEtherCatSdoExchange::EmptyReadMailbox(const SEtherCatTarget& target,
+                                            const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
+                                            uint32_t timeoutMs, CErrorInfo* errorInfo)
+{
+    const uint64_t start = CDvxClock::NowMicroseconds();
+    const uint64_t limit = static_cast<uint64_t>(timeoutMs) * 1000;
+    for (int reads = 0;; ++reads)
+    {
+        uint8_t status = 0;
+        uint16_t answered = 0;
+        m_registers.SetTimeout(MillisecondsLeft(start, limit));
+        if (!m_registers.ProcessFprd(target.manager, target.handle, target.transactionHandle, station,
+                                     kReadMailboxStatus, sizeof(status), &status, &answered, errorInfo))
+        {
+            return false;
+        }
+        if ((status & kMailboxFull) == 0)
+        {
+            return true;
+        }
+        if (reads == kMaxMailboxReads || MillisecondsLeft(start, limit) == 0)
+        {
+            return false;
+        }
+        // What the mailbox held is thrown away; the status read that follows says whether it went.
+        std::vector<uint8_t> mailbox(mailboxes.readSize, 0);
+        m_registers.SetTimeout(MillisecondsLeft(start, limit));
+        m_registers.ProcessFprd(target.manager, target.handle, target.transactionHandle, station, mailboxes.readStart,
+                                mailboxes.readSize, mailbox.data(), &answered, nullptr);
+    }
 }
 
 bool CEtherCatSdoExchange::FillMailboxHeader(SEtherCatMailboxHeader& header, uint8_t type, uint16_t dataLength,

@@ -115,6 +115,15 @@ public:
                      uint16_t station, uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer);
     // Runs the unlock-mailbox command, which releases the locks the telegrams kept.
     bool UnlockMailbox(const SEtherCatTarget& target, CCommandRoot& unlockCommand);
+    // Reads the read mailbox (FPRD of all of it) while SyncManager 1's status says it is full, so
+    // that an answer left there by a lost or late poll cannot keep the slave from answering the
+    // next request; at most timeoutMs in all. True once the status shows the mailbox empty;
+    // false when the status cannot be read (the transport's error in the error info) or the
+    // mailbox stays full. Its datagrams release the locks below: run it outside a kept exchange.
+    bool EmptyReadMailbox(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
+                          uint16_t station, uint32_t timeoutMs, CErrorInfo* errorInfo);
+    // The pre-built telegrams run with this lock owner and these layer parameters.
+    void SetLayerParameterStack(const CLayerParameterStack& stack);
 
     // The 6-byte mailbox header of a mailbox of that size: the length (cut to the mailbox, at
     // least the minimum), address and priority 0, the type and the station's next counter.
@@ -132,4 +141,6 @@ private:
 
     SEtherCatSdoTraits m_traits;
     CEtherCatMailboxCommands m_commands{true};
+    // The mailbox status and the mailbox reads of EmptyReadMailbox.
+    CEtherCatEscRegisterRequests m_registers;
 };

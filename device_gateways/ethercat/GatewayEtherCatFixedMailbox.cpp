@@ -157,7 +157,7 @@ int CGatewayEtherCatFixedMailbox::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
-    m_exchange.GetCommands().SetLayerParameterStack(handedDown);
+    m_exchange.SetLayerParameterStack(handedDown);
     m_registers.SetLayerParameterStack(handedDown);
     return CGatewayDCStoPS::SetLayerParameterStack(command);
 }

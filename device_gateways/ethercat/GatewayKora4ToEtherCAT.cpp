@@ -163,7 +163,7 @@ int CGatewayKora4ToEtherCAT::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
-    m_exchange.GetCommands().SetLayerParameterStack(handedDown);
+    m_exchange.SetLayerParameterStack(handedDown);
     m_registers.SetLayerParameterStack(handedDown);
     // The unlock service releases the locks of the same owner.
     return CGatewayDCStoPS::SetLayerParameterStack(command);
