@@ -107,7 +107,7 @@ protected:
 
     CDvxManualClock m_clock{1000};
     CScriptedEtherCatManager m_manager{&m_clock};
-    CEtherCatSdoExchange m_exchange{SEtherCatSdoTraits{EEtherCatGatewayClass::Kora4, "Test", 10, true}};
+    CEtherCatSdoExchange m_exchange{SEtherCatSdoTraits{EEtherCatGatewayClass::Kora4, "Test", 10}};
 };
 }
 
