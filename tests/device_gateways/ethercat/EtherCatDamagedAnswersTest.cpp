@@ -193,22 +193,52 @@ TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
     }
 }
 
-TEST_F(EtherCatDamagedAnswers, ASegmentOfTheWrongToggleEndsTheReadWithItsAbortAtOnce)
+TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAbortAtOnce)
 {
+    const struct
+    {
+        const char* damage;
+        std::function<void(Bytes& mailbox, int answer)> apply;
+        uint32_t code;
+    } rows[] = {
+        // The first segment's answer carries the other toggle.
+        {"wrong toggle", [](Bytes& mailbox, int answer) { mailbox[8] ^= answer == 2 ? 0x10 : 0; }, 0x05030000},
+        // The initiate announces one byte more than the object has: the last segment comes short.
+        {"size announced one byte more", [](Bytes& mailbox, int answer) { mailbox[12] += answer == 1 ? 1 : 0; },
+         0x06070010},
+    };
     for (const SEtherCatFamily* family : kEtherCatFamilies)
     {
-        SCOPED_TRACE(family->name);
-        Use(*family);
-        // The first segment's answer carries the other toggle.
-        m_reader.Slave().m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[8] ^= answer == 2 ? 0x10 : 0; };
-        const uint64_t start = m_clock.NowMicroseconds();
-        const SEtherCatReadOutcome outcome = ReadSegmented(0x2201, 1100);
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.code, 0x05030000u) << std::hex << outcome.code;
-        EXPECT_LT(m_clock.NowMicroseconds() - start, 100000u);
-        ASSERT_EQ(m_reader.Slave().m_aborts.size(), 1u);
-        EXPECT_EQ(m_reader.Slave().m_aborts[0], (Bytes{0x80, 0x01, 0x22, 0x00, 0x00, 0x00, 0x03, 0x05}));
-        EXPECT_TRUE(Released());
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(family->name) + ": " + row.damage);
+            Use(*family);
+            uint64_t start = m_clock.NowMicroseconds();
+            ASSERT_TRUE(ReadSegmented(0x2201, 1100).ok);
+            const uint64_t undamaged = m_clock.NowMicroseconds() - start;
+            // The answers counted from this read's first.
+            const int before = m_reader.Slave().m_answers;
+            m_reader.Slave().m_damageAnswer = [&row, before](Bytes& mailbox, int answer) {
+                row.apply(mailbox, answer - before);
+            };
+            start = m_clock.NowMicroseconds();
+            const SEtherCatReadOutcome outcome = ReadSegmented(0x2201, 1100);
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.code, row.code) << std::hex << outcome.code;
+            // At once: not after the 200 ms of a time-out.
+            EXPECT_LT(m_clock.NowMicroseconds() - start, undamaged + 50000);
+            ASSERT_EQ(m_reader.Slave().m_aborts.size(), 1u);
+            const Bytes abort = {0x80,
+                                 0x01,
+                                 0x22,
+                                 0x00,
+                                 static_cast<uint8_t>(row.code),
+                                 static_cast<uint8_t>(row.code >> 8),
+                                 static_cast<uint8_t>(row.code >> 16),
+                                 static_cast<uint8_t>(row.code >> 24)};
+            EXPECT_EQ(m_reader.Slave().m_aborts[0], abort);
+            EXPECT_TRUE(Released());
+        }
     }
 }
 
