@@ -16,21 +16,30 @@ protected:
         KMX2_CloseAllDevices(nullptr);
         CKora4EtherCatSimulator::TearDown();
     }
+
+    // The Kora4 opened on the loopback adapter, with answers waited for longer than the port's
+    // 100 ms: a sanitizer build on a loaded machine may not run the simulator for that long.
+    void Open()
+    {
+        char deviceName[] = "KORA4";
+        char stack[] = "EtherCAT-CoE";
+        char interfaceName[] = "lo";
+        char port[] = "ETH0";
+        m_device = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &m_code);
+        ASSERT_NE(m_device, nullptr) << std::hex << m_code;
+        ASSERT_TRUE(KMX2_SetProtocolStackSettings(m_device, 0, 1000, &m_code)) << std::hex << m_code;
+    }
+
+    HANDLE m_device = nullptr;
+    DWORD m_code = 0;
 };
 }
 
 TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefaultMailboxes)
 {
-    char deviceName[] = "KORA4";
-    char stack[] = "EtherCAT-CoE";
-    char interfaceName[] = "lo";
-    char port[] = "ETH0";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    HANDLE handle = m_device;
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
-    ASSERT_NE(handle, nullptr) << std::hex << code;
-    // Longer than the port's 100 ms: a sanitizer build on a loaded machine may not run the
-    // simulator for that long.
-    ASSERT_TRUE(KMX2_SetProtocolStackSettings(handle, 0, 1000, &code)) << std::hex << code;
     for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 10u, 14u, 15u, 59u, 255u, 256u, 999u, 1000u})
     {
         SCOPED_TRACE(size);
@@ -80,14 +89,9 @@ TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefault
 
 TEST_F(Kora4OverEtherCatExports, ACountOtherThanTheObjectsSizeGivesTheBytesReceived)
 {
-    char deviceName[] = "KORA4";
-    char stack[] = "EtherCAT-CoE";
-    char interfaceName[] = "lo";
-    char port[] = "ETH0";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    HANDLE handle = m_device;
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
-    ASSERT_NE(handle, nullptr) << std::hex << code;
-    ASSERT_TRUE(KMX2_SetProtocolStackSettings(handle, 0, 1000, &code)) << std::hex << code;
     const std::vector<BYTE> domain = TestPattern(1000, 7);
     DWORD written = 0;
     ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, const_cast<BYTE*>(domain.data()), 1000, &written, &code))
