@@ -1,10 +1,11 @@
 // CEtherCatSdoExchange: the CoE SDO exchange of the EtherCAT device gateways, one engine for every
-// gateway class, told apart by a traits record. An exchange writes one SDO request into the
-// slave's write mailbox (FPWR), checks the echo the written datagram brings back, then reads the
-// read mailbox (FPRD) without pause until an answer passes the caller's check, the slave aborts
-// the transfer or the time-out ends. The mailbox header builder keeps, per gateway class and
-// station address, the mailbox counter (1 to 7) under one process-wide lock. The SDO telegrams
-// keep the locks below held ("KeepLock"); UnlockMailbox releases them.
+// gateway class, told apart by a traits record. An exchange empties the read mailbox when it
+// opens a transfer, writes one SDO request into the slave's write mailbox (FPWR), checks the echo
+// the written datagram brings back, then reads the read mailbox (FPRD) until an answer passes the
+// caller's check, the slave aborts, the answer breaks the transfer's rules or the time-out ends;
+// every telegram runs with the time left. The mailbox header builder keeps, per gateway class and
+// station address, the mailbox counter (1 to 7) under one process-wide lock; only requests take
+// one. The SDO telegrams keep the locks below held ("KeepLock"); UnlockMailbox releases them.
 #pragma once
 
 #include "core/error/ErrorInfo.h"
