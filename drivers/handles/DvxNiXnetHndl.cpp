@@ -310,15 +310,17 @@ bool CDvxNiXnetHndlBase::TransmitFrame(bool extended, uint32_t identifier, bool 
         SetLastError(kTransmitFailed);
         return false;
     }
+    // The frame has the data length code asked for (at most 8); the payload holds the caller's
+    // bytes up to it, zeros after them.
     uint8_t frame[NiXnet::kFrameSize] = {};
     const uint32_t wireIdentifier = WireIdentifier(extended, identifier);
-    const uint32_t length = data == nullptr ? std::min<uint32_t>(dlc, 8) : std::min<uint32_t>({byteCount, dlc, 8});
+    const uint32_t length = std::min<uint32_t>(dlc, 8);
     std::memcpy(frame + NiXnet::kFrameIdentifierOffset, &wireIdentifier, sizeof(wireIdentifier));
     frame[NiXnet::kFrameTypeOffset] = remote ? 1 : 0;
     frame[NiXnet::kFrameLengthOffset] = static_cast<uint8_t>(length);
     if (!remote && data != nullptr)
     {
-        std::memcpy(frame + NiXnet::kFramePayloadOffset, data, length);
+        std::memcpy(frame + NiXnet::kFramePayloadOffset, data, std::min(byteCount, length));
     }
     if (m_entry.writeFrame(m_streams->transmit, frame, sizeof(frame), NiXnet::kWriteTimeoutSeconds) !=
         NiXnet::kSuccess)
