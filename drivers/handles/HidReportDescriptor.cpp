@@ -33,6 +33,8 @@ enum EGlobalTag : uint8_t
 };
 // Local tags 6 and from 0xB on are reserved.
 constexpr uint8_t kReservedLocal = 0x6;
+// Delimiter: 1 opens a set of alternative usages, 0 closes it.
+constexpr uint8_t kDelimiter = 0xA;
 constexpr uint8_t kFirstReservedLocal = 0xB;
 constexpr uint32_t kMaxReportId = 0xFF;
 // The data bits of the longest report the lengths hold: 65534 bytes, the id byte in front.
@@ -84,6 +86,7 @@ bool ParseHidReportDescriptor(const uint8_t* descriptor, size_t size, SHidReport
     SGlobals globals;
     std::vector<SGlobals> stack;
     size_t openCollections = 0;
+    bool delimiterOpen = false;
     // Whether a data item was declared before any Report ID item.
     bool unnumberedItem = false;
     std::map<uint32_t, uint64_t> bits[3];
@@ -154,6 +157,20 @@ bool ParseHidReportDescriptor(const uint8_t* descriptor, size_t size, SHidReport
                 break;
             }
         }
+        else if (type == kLocal && tag == kDelimiter)
+        {
+            // Sets are not nested, a close needs an open set, and no other value is defined.
+            if (value > 1 || (value == 1) == delimiterOpen)
+            {
+                return false;
+            }
+            delimiterOpen = value == 1;
+        }
+        else if (type == kMain && delimiterOpen)
+        {
+            // A set of alternative usages holds usages only.
+            return false;
+        }
         else if (type == kMain && tag == kCollection)
         {
             ++openCollections;
@@ -181,7 +198,7 @@ bool ParseHidReportDescriptor(const uint8_t* descriptor, size_t size, SHidReport
         position += 1 + dataSize;
     }
     // Every collection closed; with report ids every report has one.
-    if (openCollections != 0 || (parsed.numbered && unnumberedItem))
+    if (openCollections != 0 || delimiterOpen || (parsed.numbered && unnumberedItem))
     {
         return false;
     }

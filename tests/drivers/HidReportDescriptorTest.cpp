@@ -71,6 +71,15 @@ TEST(HidReportDescriptor, LengthsOfEachKindWithTheIdByte)
         {"EndCollectionWithoutCollection", Descriptor({0x95, 1, 0x81, 0x02, 0xC0}), false, {}},
         {"CollectionLeftOpen", Descriptor({0xA1, 0x02, 0x95, 1, 0x81, 0x02}), false, {}},
         {"NestedCollections", Descriptor({0xA1, 0x02, 0x95, 1, 0x81, 0x02, 0xC0}), true, {2, 0, 0, false}},
+        {"DelimitedUsages", Descriptor({0xA9, 1, 0x09, 0x01, 0x09, 0x02, 0xA9, 0, 0x95, 1, 0x81, 0x02}), true,
+         {2, 0, 0, false}},
+        {"NestedDelimiters", Descriptor({0xA9, 1, 0xA9, 1, 0xA9, 0, 0xA9, 0, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"DelimiterClosedWithoutOpen", Descriptor({0xA9, 0, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"DelimiterOfAnotherValue", Descriptor({0xA9, 2, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"MainItemInsideADelimiter", Descriptor({0xA9, 1, 0x95, 1, 0x81, 0x02, 0xA9, 0}), false, {}},
+        // Without a collection, so that nothing else is wrong.
+        {"NoCollection", {0x75, 8, 0x95, 1, 0x81, 0x02}, true, {2, 0, 0, false}},
+        {"DelimiterLeftOpen", {0x75, 8, 0x95, 1, 0x81, 0x02, 0xA9, 1}, false, {}},
         {"DataBeforeTheFirstReportId", Descriptor({0x95, 1, 0x81, 0x02, 0x85, 1, 0x91, 0x02}), false, {}},
     };
     for (const SCase& c : cases)
