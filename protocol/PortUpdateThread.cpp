@@ -102,13 +102,15 @@ std::vector<CStdStr> CDeviceChangeMonitor::GetOwnInterfaces() const
     }
     // Every worker's source hears every change: of the monitors whose workers watch an interface
     // with the same instance key, the one whose change settles first (the first one made of
-    // those with the shortest settle time) updates it.
+    // those with the shortest settle time) updates it. A monitor without a source hears nothing,
+    // so it updates for no other.
     std::lock_guard<std::mutex> lock(g_monitorsMutex);
     auto isOwnedByOther = [this](const CStdStr& name) {
         const CDeviceChangeMonitor* owner = nullptr;
         for (const CDeviceChangeMonitor* monitor : g_monitors)
         {
-            if (monitor->m_worker != nullptr && monitor->m_worker->GetInstanceKey() == m_worker->GetInstanceKey() &&
+            if ((monitor == this || monitor->m_source != nullptr) && monitor->m_worker != nullptr &&
+                monitor->m_worker->GetInstanceKey() == m_worker->GetInstanceKey() &&
                 monitor->m_worker->FindEntry(name, nullptr) &&
                 (owner == nullptr || monitor->m_worker->GetSettleTime() < owner->m_worker->GetSettleTime()))
             {

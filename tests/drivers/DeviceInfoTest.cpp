@@ -245,7 +245,8 @@ TEST(DeviceInfo, PathRecordsTraceTheirPathAndPluggedInAsZeroOrOne)
     const SCase cases[] = {{0, 0}, {1, 1}, {-1, 1}, {5, 1}};
     CHidDeviceInfo hid;
     CCdcDeviceInfo cdc;
-    for (CUsbPathDeviceInfo* record : {static_cast<CUsbPathDeviceInfo*>(&hid), static_cast<CUsbPathDeviceInfo*>(&cdc)})
+    for (CUsbPathDeviceInfo* record :
+         {static_cast<CUsbPathDeviceInfo*>(&hid), static_cast<CUsbPathDeviceInfo*>(&cdc)})
     {
         record->Init("1-2", "/dev/hidraw3", 0x1234, 0x7E01, "SN");
         record->SetPortName("USB1");
@@ -260,8 +261,8 @@ TEST(DeviceInfo, PathRecordsTraceTheirPathAndPluggedInAsZeroOrOne)
         {
             record->SetPluggedIn(plugged.pluggedIn);
             ASSERT_TRUE(record->GetTraceText(text, 1));
-            EXPECT_EQ(text, CStdStr().Format("USB1 PortChain *1-2* DevicePath /dev/hidraw3 PluggedIn %i OpenedByProcess 99 "
-                                             "OpenedByInstance 2 OpenedBy host; ",
+            EXPECT_EQ(text, CStdStr().Format("USB1 PortChain *1-2* DevicePath /dev/hidraw3 PluggedIn %i "
+                                             "OpenedByProcess 99 OpenedByInstance 2 OpenedBy host; ",
                                              plugged.traced))
                 << plugged.pluggedIn;
         }

@@ -166,10 +166,18 @@ TEST(DeviceChangeMonitor, AnswersABurstWithOneUpdateAfterTheSettleTime)
     EXPECT_FALSE(unlinked.IsEventPending());
 }
 
+// A source that tells of nothing: the test hands the monitors their changes.
+class CSilentSource : public CIDeviceChangeSource
+{
+public:
+    bool TakeNotification(bool&) override { return false; }
+};
+
 // Every worker of the process hears every change: of the monitors whose workers watch an
 // interface with the same instance key, the one whose change settles first updates it. A worker of
 // another key and an interface that only a later worker watches are updated by their own monitors;
-// when the first monitor goes, the next one takes its interfaces over.
+// when the first monitor goes, the next one takes its interfaces over; a monitor without a source
+// hears nothing and updates for no other.
 TEST(DeviceChangeMonitor, OneChangeIsOneUpdateOfAnInterfaceAmongTheWorkersOfTheProcess)
 {
     CScopedManualClock clock;
@@ -197,7 +205,7 @@ TEST(DeviceChangeMonitor, OneChangeIsOneUpdateOfAnInterfaceAmongTheWorkersOfTheP
             entry.worker.AddInterface(name);
         }
         entry.worker.StopMonitoring();
-        entry.monitor = std::make_unique<CDeviceChangeMonitor>(&entry.worker, nullptr);
+        entry.monitor = std::make_unique<CDeviceChangeMonitor>(&entry.worker, std::make_unique<CSilentSource>());
     }
     using Names = std::vector<CStdStr>;
     auto change = [&] {
@@ -231,10 +239,16 @@ TEST(DeviceChangeMonitor, OneChangeIsOneUpdateOfAnInterfaceAmongTheWorkersOfTheP
 
     // A worker that settles sooner takes the shared interface: its update is the first one due.
     workers[0].worker.SetSettleTime(100);
-    workers[0].monitor = std::make_unique<CDeviceChangeMonitor>(&workers[0].worker, nullptr);
+    workers[0].monitor =
+        std::make_unique<CDeviceChangeMonitor>(&workers[0].worker, std::make_unique<CSilentSource>());
     change();
     EXPECT_EQ(workers[0].owner->GetUpdates(), (Names{"USB", "USB"}));
     EXPECT_EQ(workers[1].owner->GetUpdates(), (Names{"RS232", "USB", "RS232", "RS232"}));
+
+    workers[0].monitor = std::make_unique<CDeviceChangeMonitor>(&workers[0].worker, nullptr);
+    change();
+    EXPECT_EQ(workers[0].owner->GetUpdates(), (Names{"USB", "USB", "USB"}));
+    EXPECT_EQ(workers[1].owner->GetUpdates(), (Names{"RS232", "USB", "RS232", "RS232", "USB", "RS232"}));
 }
 
 // A device-change source whose notifications the test scripts by round; it records the tick of
