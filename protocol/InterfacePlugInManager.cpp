@@ -181,6 +181,11 @@ bool CInterfacePlugInManager::UpdateInterfaces()
             interfaceNames.push_back(entry.interfaceName);
         }
     }
+    return UpdateInterfaces(interfaceNames);
+}
+
+bool CInterfacePlugInManager::UpdateInterfaces(const std::vector<CStdStr>& interfaceNames)
+{
     // A device came or went: the next look at the USB devices scans them again.
     GetUsbTree().Invalidate();
     bool result = true;

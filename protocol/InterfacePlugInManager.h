@@ -66,6 +66,8 @@ public:
     // The owner's UpdatePorts for every watched interface in order; the last one's answer (1
     // without entries, 0 for an entry while there is no owner).
     bool UpdateInterfaces();
+    // The same for the given interfaces only, in their order.
+    bool UpdateInterfaces(const std::vector<CStdStr>& interfaceNames);
 
     void SetOwner(CProtocolStackBase* owner) { m_owner = owner; }
     CProtocolStackBase* GetOwner() const { return m_owner; }

@@ -6,16 +6,37 @@
 #include "drivers/handles/DvxRs232Hndl.h"
 #include "protocol/InterfacePlugInManager.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace
 {
 // The thread's rhythm.
 constexpr uint32_t kRoundMilliseconds = 100;
+
+// The monitors of the process in the order they were made, and the pending change of each.
+std::mutex g_monitorsMutex;
+std::vector<CDeviceChangeMonitor*> g_monitors;
 }
 
 CDeviceChangeMonitor::CDeviceChangeMonitor(CInterfacePlugInManager* worker,
                                            std::unique_ptr<CIDeviceChangeSource> source)
     : m_worker(worker), m_source(std::move(source))
 {
+    std::lock_guard<std::mutex> lock(g_monitorsMutex);
+    g_monitors.push_back(this);
+}
+
+CDeviceChangeMonitor::~CDeviceChangeMonitor()
+{
+    std::lock_guard<std::mutex> lock(g_monitorsMutex);
+    g_monitors.erase(std::remove(g_monitors.begin(), g_monitors.end(), this), g_monitors.end());
+}
+
+bool CDeviceChangeMonitor::IsEventPending() const
+{
+    std::lock_guard<std::mutex> lock(g_monitorsMutex);
+    return m_pending;
 }
 
 void CDeviceChangeMonitor::DispatchNotification()
@@ -29,6 +50,7 @@ void CDeviceChangeMonitor::DispatchNotification()
 
 void CDeviceChangeMonitor::OnDeviceChange(bool arrival)
 {
+    std::lock_guard<std::mutex> lock(g_monitorsMutex);
     // The first notification of a burst counts; the later ones change nothing.
     if (m_pending || m_worker == nullptr)
     {
@@ -41,21 +63,64 @@ void CDeviceChangeMonitor::OnDeviceChange(bool arrival)
 
 void CDeviceChangeMonitor::RunEventStep()
 {
-    if (!m_pending || m_worker == nullptr || CDvxClock::TicksSince(m_stamp) <= m_worker->GetSettleTime())
+    if (m_worker == nullptr)
     {
         return;
     }
-    CDvxSingleLock updateLock(m_worker->GetUpdateSemaphore(), m_worker->GetUpdateSemaphore() != nullptr);
-    const CUserDefinedMessageLevel level("HotPlugIn");
-    if (IsLogEnabled(LogTypeInfo, level))
     {
-        Log(LogTypeInfo, level, m_arrival ? "Event PlugIn" : "Event PlugOut");
+        std::lock_guard<std::mutex> lock(g_monitorsMutex);
+        if (!m_pending || CDvxClock::TicksSince(m_stamp) <= m_worker->GetSettleTime())
+        {
+            return;
+        }
     }
-    // A device came or went: the port lists scan the system's serial ports anew.
-    CDvxRs232HndlBase::ForgetSystemPortScan();
-    m_worker->UpdateInterfaces();
+    CDvxSingleLock updateLock(m_worker->GetUpdateSemaphore(), m_worker->GetUpdateSemaphore() != nullptr);
+    const std::vector<CStdStr> interfaceNames = GetOwnInterfaces();
+    if (!interfaceNames.empty())
+    {
+        const CUserDefinedMessageLevel level("HotPlugIn");
+        if (IsLogEnabled(LogTypeInfo, level))
+        {
+            Log(LogTypeInfo, level, m_arrival ? "Event PlugIn" : "Event PlugOut");
+        }
+        // A device came or went: the port lists scan the system's serial ports anew.
+        CDvxRs232HndlBase::ForgetSystemPortScan();
+        m_worker->UpdateInterfaces(interfaceNames);
+    }
+    std::lock_guard<std::mutex> lock(g_monitorsMutex);
     m_pending = false;
     m_stamp = 0;
+}
+
+std::vector<CStdStr> CDeviceChangeMonitor::GetOwnInterfaces() const
+{
+    std::vector<CStdStr> names;
+    CInterfacePlugInManager::SPlugInEntry entry;
+    for (size_t i = 0; m_worker->GetEntry(i, entry); ++i)
+    {
+        names.push_back(entry.interfaceName);
+    }
+    // Every worker's source hears every change: of the monitors whose workers watch an interface
+    // with the same instance key, the one whose change settles first (the first one made of
+    // those with the shortest settle time) updates it. A monitor without a source hears nothing,
+    // so it updates for no other.
+    std::lock_guard<std::mutex> lock(g_monitorsMutex);
+    auto isOwnedByOther = [this](const CStdStr& name) {
+        const CDeviceChangeMonitor* owner = nullptr;
+        for (const CDeviceChangeMonitor* monitor : g_monitors)
+        {
+            if ((monitor == this || monitor->m_source != nullptr) && monitor->m_worker != nullptr &&
+                monitor->m_worker->GetInstanceKey() == m_worker->GetInstanceKey() &&
+                monitor->m_worker->FindEntry(name, nullptr) &&
+                (owner == nullptr || monitor->m_worker->GetSettleTime() < owner->m_worker->GetSettleTime()))
+            {
+                owner = monitor;
+            }
+        }
+        return owner != nullptr && owner != this;
+    };
+    names.erase(std::remove_if(names.begin(), names.end(), isOwnedByOther), names.end());
+    return names;
 }
 
 CPortUpdateThread::CPortUpdateThread(CInterfacePlugInManager* worker)

@@ -1,15 +1,18 @@
 // The thread of the port-update worker and the monitor it runs: the monitor keeps one pending
 // device change at a time and, once that change has rested for the worker's settle time, runs
 // the worker's update under the worker's update semaphore; the thread feeds it from its device
-// change source every 100 ms until it is stopped.
+// change source every 100 ms until it is stopped. Every worker hears every change, so the
+// monitors of the process share their updates: one change gives one update of an interface.
 #pragma once
 
 #include "core/platform/DvxThread.h"
+#include "core/text/StdStr.h"
 #include "protocol/DeviceChangeSource.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CInterfacePlugInManager;
 
@@ -24,14 +27,26 @@ public:
     // Marks a pending change stamped with the tick count now, unless one is pending already.
     void OnDeviceChange(bool arrival);
     // When the pending change has rested longer than the settle time: waits for the update
-    // semaphore, logs "Event PlugIn" or "Event PlugOut", runs the worker's update, clears the
-    // mark and releases the semaphore.
+    // semaphore; when the monitor updates some of its worker's interfaces (below), logs "Event
+    // PlugIn" or "Event PlugOut" and runs the worker's update of them; clears the mark and
+    // releases the semaphore.
     void RunEventStep();
-    bool IsEventPending() const { return m_pending; }
+    bool IsEventPending() const;
+
+    CDeviceChangeMonitor(const CDeviceChangeMonitor&) = delete;
+    CDeviceChangeMonitor& operator=(const CDeviceChangeMonitor&) = delete;
+    ~CDeviceChangeMonitor();
 
 private:
+    // The worker's interfaces that this monitor updates: every worker's source hears every change,
+    // so of the monitors of the process whose workers watch an interface with the same instance
+    // key, the one whose change settles first updates it (the first one made of those with the
+    // shortest settle time), and one change gives one update.
+    std::vector<CStdStr> GetOwnInterfaces() const;
+
     CInterfacePlugInManager* m_worker;
     std::unique_ptr<CIDeviceChangeSource> m_source;
+    // Guarded by the lock of the process's monitors.
     bool m_pending = false;
     bool m_arrival = false;
     uint32_t m_stamp = 0;

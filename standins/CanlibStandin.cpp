@@ -39,7 +39,22 @@ struct SOpenChannel
 {
     SLibraryChannel channel;
     std::unique_ptr<CCanStandinChannel> hub;
+    // The rate in bit/s the channel was last given ("default": the driver's own).
+    std::string rate = "default";
 };
+
+// The rates of the library's predefined selectors of canSetBusParams.
+const std::map<long, const char*> kSelectorRates = {{-1, "1000000"}, {-2, "500000"}, {-3, "250000"},
+                                                    {-4, "125000"},  {-5, "100000"}, {-6, "62500"},
+                                                    {-7, "50000"},   {-8, "83333"},  {-9, "10000"}};
+
+// The rate of a pair of SJA1000 bus timing registers with a 16 MHz clock.
+std::string RegisterRate(uint8_t btr0, uint8_t btr1)
+{
+    const uint32_t prescaler = 2u * ((btr0 & 0x3Fu) + 1u);
+    const uint32_t quanta = 1u + ((btr1 & 0x0Fu) + 1u) + (((btr1 >> 4) & 0x07u) + 1u);
+    return std::to_string(16000000u / (prescaler * quanta));
+}
 
 struct SState
 {
@@ -181,6 +196,7 @@ STANDIN_EXPORT Status canBusOn(Handle handle)
         }
         found->hub = std::move(hub);
     }
+    RecordCanStandinCall("canBusOn " + Describe(found->channel) + " at " + found->rate);
     return kOk;
 }
 
@@ -198,22 +214,25 @@ STANDIN_EXPORT Status canBusOff(Handle handle)
 STANDIN_EXPORT Status canSetBusParams(Handle handle, long frequency, unsigned int, unsigned int, unsigned int,
                                       unsigned int, unsigned int)
 {
-    const SOpenChannel* found = FindOpen(handle);
-    if (found == nullptr)
+    SOpenChannel* found = FindOpen(handle);
+    const auto rate = kSelectorRates.find(frequency);
+    if (found == nullptr || rate == kSelectorRates.end())
     {
         return kErrorParameter;
     }
+    found->rate = rate->second;
     RecordCanStandinCall("canSetBusParams " + Describe(found->channel) + " " + std::to_string(frequency));
     return kOk;
 }
 
 STANDIN_EXPORT Status canSetBusParamsC200(Handle handle, uint8_t btr0, uint8_t btr1)
 {
-    const SOpenChannel* found = FindOpen(handle);
+    SOpenChannel* found = FindOpen(handle);
     if (found == nullptr)
     {
         return kErrorParameter;
     }
+    found->rate = RegisterRate(btr0, btr1);
     RecordCanStandinCall("canSetBusParamsC200 " + Describe(found->channel) + " " + Hex(btr0) + " " + Hex(btr1));
     return kOk;
 }

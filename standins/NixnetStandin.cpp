@@ -30,6 +30,8 @@ struct SInterface
 {
     std::unique_ptr<CCanStandinChannel> hub;
     int sessions = 0;
+    // The rate the interface was last given ("default": the driver's own).
+    std::string rate = "default";
 };
 
 struct SSession
@@ -117,6 +119,13 @@ CCanStandinChannel* FindHub(Ref session, uint32_t mode)
     }
     return state.interfaces[found->second.interfaceName].hub.get();
 }
+
+bool IsSession(Ref session)
+{
+    SState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.sessions.count(session) == 1;
+}
 }
 
 STANDIN_EXPORT Status nxSystemOpen(Ref* system)
@@ -167,6 +176,7 @@ STANDIN_EXPORT Status nxSetProperty(Ref session, uint32_t property, uint32_t siz
     }
     uint32_t rate = 0;
     std::memcpy(&rate, value, sizeof(rate));
+    state.interfaces[found->second.interfaceName].rate = std::to_string(rate);
     RecordCanStandinCall("nxSetProperty " + found->second.interfaceName + " mode " +
                          std::to_string(found->second.mode) + " baud rate " + std::to_string(rate));
     return kSuccess;
@@ -223,12 +233,19 @@ STANDIN_EXPORT Status nxStart(Ref session, uint32_t)
 {
     SState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return state.sessions.count(session) == 1 ? kSuccess : kError;
+    const auto found = state.sessions.find(session);
+    if (found == state.sessions.end())
+    {
+        return kError;
+    }
+    RecordCanStandinCall("nxStart " + found->second.interfaceName + " mode " + std::to_string(found->second.mode) +
+                         " at " + state.interfaces[found->second.interfaceName].rate);
+    return kSuccess;
 }
 
 STANDIN_EXPORT Status nxStop(Ref session, uint32_t)
 {
-    return nxStart(session, 0);
+    return IsSession(session) ? kSuccess : kError;
 }
 
 STANDIN_EXPORT Status nxFlush(Ref session)
@@ -241,12 +258,12 @@ STANDIN_EXPORT Status nxFlush(Ref session)
         {
         }
     }
-    return nxStart(session, 0);
+    return IsSession(session) ? kSuccess : kError;
 }
 
 STANDIN_EXPORT Status nxReadState(Ref session, uint32_t state, uint32_t size, void* value, Status* fault)
 {
-    if (nxStart(session, 0) != kSuccess || state != kStateCommunication || size != 4 || value == nullptr ||
+    if (!IsSession(session) || state != kStateCommunication || size != 4 || value == nullptr ||
         fault == nullptr)
     {
         return kError;

@@ -29,6 +29,8 @@ constexpr uint32_t kFlagRemote = 0x01;
 constexpr uint32_t kFlagStandard = 0x02;
 constexpr int kOpenFlags = 8;
 constexpr uint32_t kReadWait = 100;
+// canGetErrorText: the size of the buffer for a status text.
+constexpr unsigned int kErrorTextSize = 100;
 // canReadStatus: the flags that need the bus restarted.
 constexpr uint32_t kStatusRestart = 0x002 | 0x200 | 0x400;
 

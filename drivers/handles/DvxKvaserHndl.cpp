@@ -1,5 +1,6 @@
 #include "drivers/handles/DvxKvaserHndl.h"
 
+#include "core/log/Log.h"
 #include "drivers/handles/CanReceiveTiming.h"
 
 #include <algorithm>
@@ -22,6 +23,19 @@ constexpr SBusParameters kBusParameters[] = {
     {10000, -9, 0, 0},  {20000, 0, 0x58, 0x67}, {50000, -7, 0, 0},  {100000, -5, 0, 0},  {125000, -4, 0, 0},
     {250000, -3, 0, 0}, {500000, -2, 0, 0},     {800000, 0, 0x40, 0x16}, {1000000, -1, 0, 0},
 };
+
+const SBusParameters* FindBusParameters(uint32_t bitRate)
+{
+    const auto* found = std::find_if(std::begin(kBusParameters), std::end(kBusParameters),
+                                     [bitRate](const SBusParameters& entry) { return entry.bitRate == bitRate; });
+    return found == std::end(kBusParameters) ? nullptr : found;
+}
+
+const CLogMessageLevel& KvaserLevel()
+{
+    static const CUserDefinedMessageLevel level("KvaserHandling");
+    return level;
+}
 
 // The leading decimal digits of the text (none: 0).
 uint32_t LeadingNumber(const char* text)
@@ -71,7 +85,15 @@ CDvxKvaserHndlBase::CDvxKvaserHndlBase(const char* libraryName)
     }
 }
 
-CDvxKvaserHndlBase::~CDvxKvaserHndlBase() = default;
+CDvxKvaserHndlBase::~CDvxKvaserHndlBase()
+{
+    // A channel still open when the last handle that shares it goes is taken off the bus and closed,
+    // so that the library does not keep it.
+    if (m_open.use_count() == 1 && m_open->channel != Canlib::kNoChannel)
+    {
+        ClosePort();
+    }
+}
 
 CDvxKvaserHndl::~CDvxKvaserHndl() = default;
 
@@ -217,6 +239,14 @@ bool CDvxKvaserHndlBase::OpenPort(const CStdStr& portName)
     {
         return false;
     }
+    // A rate set before the channel was open is programmed now: the channel does not run at the
+    // driver's rate. A channel that refuses it is closed again.
+    if (m_bitRate != 0 && !ApplyBitRate(m_bitRate))
+    {
+        m_entry.close(m_open->channel);
+        m_open->channel = Canlib::kNoChannel;
+        return false;
+    }
     m_entry.busOn(m_open->channel);
     return true;
 }
@@ -247,16 +277,30 @@ bool CDvxKvaserHndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
 
 bool CDvxKvaserHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
-    // Kept also before a channel is open: GetPortSettings reports them to the layers above.
-    m_bitRate = bitRate;
-    m_timeout = timeout;
-    if (!CheckChannel(false))
+    if (!CheckChannel(false) || FindBusParameters(bitRate) == nullptr)
     {
         return false;
     }
-    const auto* found = std::find_if(std::begin(kBusParameters), std::end(kBusParameters),
-                                     [bitRate](const SBusParameters& entry) { return entry.bitRate == bitRate; });
-    if (found == std::end(kBusParameters))
+    if (m_open->channel == Canlib::kNoChannel)
+    {
+        // Kept for the next OpenPort, which programs it; GetPortSettings reports it meanwhile.
+        m_bitRate = bitRate;
+        m_timeout = timeout;
+        return false;
+    }
+    if (!ApplyBitRate(bitRate))
+    {
+        return false;
+    }
+    m_bitRate = bitRate;
+    m_timeout = timeout;
+    return true;
+}
+
+bool CDvxKvaserHndlBase::ApplyBitRate(uint32_t bitRate)
+{
+    const SBusParameters* found = FindBusParameters(bitRate);
+    if (found == nullptr)
     {
         return false;
     }
@@ -264,6 +308,18 @@ bool CDvxKvaserHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
                                       ? m_entry.setBusParams(m_open->channel, found->selector, 0, 0, 0, 0, 0)
                                       : m_entry.setBusParamsC200(m_open->channel, found->btr0, found->btr1);
     return status == Canlib::kOk;
+}
+
+void CDvxKvaserHndlBase::LogFailure(const char* call, Canlib::Status status)
+{
+    if (!IsLogEnabled(LogTypeInfo, KvaserLevel()))
+    {
+        return;
+    }
+    char text[Canlib::kErrorTextSize] = {};
+    m_entry.getErrorText(status, text, sizeof(text));
+    text[sizeof(text) - 1] = '\0';
+    Log(LogTypeInfo, KvaserLevel(), CStdStr(call) + ": " + text);
 }
 
 bool CDvxKvaserHndlBase::CheckController()
@@ -314,9 +370,11 @@ bool CDvxKvaserHndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t
         std::memcpy(buffer, data, length);
     }
     const unsigned int flags = Canlib::kFlagStandard | (remote ? Canlib::kFlagRemote : 0);
-    if (m_entry.writeWait(m_open->channel, static_cast<long>(identifier), buffer, length, flags, m_timeout) !=
-        Canlib::kOk)
+    const Canlib::Status status =
+        m_entry.writeWait(m_open->channel, static_cast<long>(identifier), buffer, length, flags, m_timeout);
+    if (status != Canlib::kOk)
     {
+        LogFailure("canWriteWait", status);
         SetLastError(kTransmitFailed);
         return false;
     }
@@ -350,9 +408,11 @@ bool CDvxKvaserHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIde
         unsigned int receivedDlc = 0;
         unsigned int flags = 0;
         unsigned long time = 0;
-        if (m_entry.readWait(m_open->channel, &receivedIdentifier, buffer, &receivedDlc, &flags, &time,
-                             std::min(left, Canlib::kReadWait)) != Canlib::kOk)
+        const Canlib::Status status = m_entry.readWait(m_open->channel, &receivedIdentifier, buffer, &receivedDlc,
+                                                       &flags, &time, std::min(left, Canlib::kReadWait));
+        if (status != Canlib::kOk)
         {
+            LogFailure("canReadWait", status);
             return false;
         }
         const bool receivedRemote = (flags & Canlib::kFlagRemote) != 0;

@@ -36,7 +36,8 @@ public:
     bool OpenPort(const CStdStr& portName) override;
     bool ClosePort() override;
     bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
-    // Programs the open channel (the nine rates from 10000 to 1000000 bit/s) and only then stores.
+    // Programs the open channel (the nine rates from 10000 to 1000000 bit/s) and only then stores;
+    // without an open channel a rate of those nine is stored for the next OpenPort (false).
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool CheckController() override;
     bool ResetPort() override;
@@ -87,6 +88,10 @@ private:
 
     // The library is loaded and, when asked, a channel open; else error 1 or 2.
     bool CheckChannel(bool needsChannel);
+    // Programs the rate into the open channel; false for a rate outside the nine or a refusal.
+    bool ApplyBitRate(uint32_t bitRate);
+    // The log line of a failed library call with the library's text, when "KvaserHandling" is on.
+    void LogFailure(const char* call, Canlib::Status status);
     bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
                      bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
 

@@ -80,7 +80,15 @@ CDvxNiCanHndlBase::CDvxNiCanHndlBase(const char* libraryName)
     m_library.Load(libraryName, table, std::size(table));
 }
 
-CDvxNiCanHndlBase::~CDvxNiCanHndlBase() = default;
+CDvxNiCanHndlBase::~CDvxNiCanHndlBase()
+{
+    // An object still open when the last handle that shares it goes is closed, so that the library
+    // does not keep the interface.
+    if (m_open.use_count() == 1 && m_open->object != 0)
+    {
+        ClosePort();
+    }
+}
 
 CDvxNiCanHndl::~CDvxNiCanHndl() = default;
 

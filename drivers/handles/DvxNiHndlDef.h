@@ -26,8 +26,9 @@ public:
     virtual bool ResetPort() = 0;
     virtual bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) = 0;
     virtual bool SetPortSettings(uint32_t bitRate, uint32_t timeout) = 0;
-    // A frame of min(dlc, byte count, 8) data bytes; without data only a remote frame or one of
-    // length 0 is sent.
+    // NI-CAN sends min(dlc, byte count, 8) data bytes, NI-XNET the data length code (at most 8)
+    // with the bytes given and zeros after them; without data only a remote frame or one of length
+    // 0 is sent.
     virtual bool TransmitFrame(bool extended, uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                                uint32_t byteCount) = 0;
     // Any null output answers false.

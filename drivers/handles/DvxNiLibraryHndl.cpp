@@ -68,6 +68,10 @@ uint32_t CDvxNiLibraryHndl::FrameIdentifier(uint32_t wireIdentifier)
 bool CDvxNiLibraryHndl::IsWantedFrame(const uint32_t* wantedIdentifier, bool extended, bool wantedRemote,
                                       uint32_t wireIdentifier, bool remote)
 {
+    // A filter of one identifier kind takes only frames of that kind: an extended frame whose low 11
+    // bits equal a standard identifier is another frame.
+    const bool extendedFrame = (wireIdentifier & kExtendedBit) != 0;
     return wantedIdentifier == nullptr ||
-           (remote == wantedRemote && (wireIdentifier & (extended ? kExtendedMask : kStandardMask)) == *wantedIdentifier);
+           (remote == wantedRemote && extendedFrame == extended &&
+            (wireIdentifier & (extended ? kExtendedMask : kStandardMask)) == *wantedIdentifier);
 }

@@ -42,8 +42,8 @@ protected:
     static uint32_t WireIdentifier(bool extended, uint32_t identifier);
     // The identifier a frame record carries, by its own bit 29.
     static uint32_t FrameIdentifier(uint32_t wireIdentifier);
-    // Whether a frame record's identifier, masked to the width the caller asks, and its remote flag
-    // are the wanted ones; true without a wanted identifier.
+    // Whether a frame record is of the identifier kind the caller asks and its identifier, masked to
+    // that width, and its remote flag are the wanted ones; true without a wanted identifier.
     static bool IsWantedFrame(const uint32_t* wantedIdentifier, bool extended, bool wantedRemote,
                               uint32_t wireIdentifier, bool remote);
 

@@ -55,7 +55,15 @@ CDvxNiXnetHndlBase::CDvxNiXnetHndlBase(const char* libraryName)
     m_library.Load(libraryName, table, std::size(table));
 }
 
-CDvxNiXnetHndlBase::~CDvxNiXnetHndlBase() = default;
+CDvxNiXnetHndlBase::~CDvxNiXnetHndlBase()
+{
+    // Streams still open when the last handle that shares them goes are cleared, so that the library
+    // does not keep them.
+    if (m_streams.use_count() == 1 && (m_streams->receive != 0 || m_streams->transmit != 0))
+    {
+        ClosePort();
+    }
+}
 
 CDvxNiXnetHndl::~CDvxNiXnetHndl() = default;
 
@@ -151,10 +159,25 @@ bool CDvxNiXnetHndlBase::OpenPort(const CStdStr& portName)
         return false;
     }
     m_streams = std::make_shared<SStreams>();
-    return m_entry.createSession(kDatabase, "", nullptr, portName.c_str(), NiXnet::kModeFrameInStream,
-                                 &m_streams->receive) == NiXnet::kSuccess &&
-           m_entry.createSession(kDatabase, "", "", portName.c_str(), NiXnet::kModeFrameOutStream,
-                                 &m_streams->transmit) == NiXnet::kSuccess;
+    if (m_entry.createSession(kDatabase, "", nullptr, portName.c_str(), NiXnet::kModeFrameInStream,
+                              &m_streams->receive) != NiXnet::kSuccess ||
+        m_entry.createSession(kDatabase, "", "", portName.c_str(), NiXnet::kModeFrameOutStream,
+                              &m_streams->transmit) != NiXnet::kSuccess)
+    {
+        return false;
+    }
+    // A rate set before the port was open is programmed into both streams now: the interface does
+    // not run at the driver's rate. Streams that refuse it are cleared again.
+    if (m_bitRate != 0 && !ApplyBitRate(m_bitRate))
+    {
+        for (NiXnet::Ref* stream : {&m_streams->receive, &m_streams->transmit})
+        {
+            m_entry.clear(*stream);
+            *stream = 0;
+        }
+        return false;
+    }
+    return true;
 }
 
 bool CDvxNiXnetHndlBase::RecoverStreams()
@@ -231,13 +254,28 @@ bool CDvxNiXnetHndlBase::ResetPort()
 
 bool CDvxNiXnetHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
-    // Kept also before the streams are open: GetPortSettings reports them to the layers above.
-    m_bitRate = bitRate;
-    m_timeout = timeout;
     if (!CheckLibrary())
     {
         return false;
     }
+    if (m_streams->receive == 0 || m_streams->transmit == 0)
+    {
+        // Kept for the next OpenPort, which programs it; GetPortSettings reports it meanwhile.
+        m_bitRate = bitRate;
+        m_timeout = timeout;
+        return false;
+    }
+    if (!ApplyBitRate(bitRate))
+    {
+        return false;
+    }
+    m_bitRate = bitRate;
+    m_timeout = timeout;
+    return true;
+}
+
+bool CDvxNiXnetHndlBase::ApplyBitRate(uint32_t bitRate)
+{
     if (m_entry.stop(m_streams->receive, 0) != NiXnet::kSuccess ||
         m_entry.stop(m_streams->transmit, 0) != NiXnet::kSuccess ||
         m_entry.setProperty(m_streams->receive, NiXnet::kPropertyBaudRate, sizeof(bitRate), &bitRate) !=
@@ -272,15 +310,17 @@ bool CDvxNiXnetHndlBase::TransmitFrame(bool extended, uint32_t identifier, bool 
         SetLastError(kTransmitFailed);
         return false;
     }
+    // The frame has the data length code asked for (at most 8); the payload holds the caller's
+    // bytes up to it, zeros after them.
     uint8_t frame[NiXnet::kFrameSize] = {};
     const uint32_t wireIdentifier = WireIdentifier(extended, identifier);
-    const uint32_t length = data == nullptr ? std::min<uint32_t>(dlc, 8) : std::min<uint32_t>({byteCount, dlc, 8});
+    const uint32_t length = std::min<uint32_t>(dlc, 8);
     std::memcpy(frame + NiXnet::kFrameIdentifierOffset, &wireIdentifier, sizeof(wireIdentifier));
     frame[NiXnet::kFrameTypeOffset] = remote ? 1 : 0;
     frame[NiXnet::kFrameLengthOffset] = static_cast<uint8_t>(length);
     if (!remote && data != nullptr)
     {
-        std::memcpy(frame + NiXnet::kFramePayloadOffset, data, length);
+        std::memcpy(frame + NiXnet::kFramePayloadOffset, data, std::min(byteCount, length));
     }
     if (m_entry.writeFrame(m_streams->transmit, frame, sizeof(frame), NiXnet::kWriteTimeoutSeconds) !=
         NiXnet::kSuccess)

@@ -28,7 +28,8 @@ public:
     bool OpenPort(const CStdStr& portName) override;
     bool ClosePort() override;
     bool ResetPort() override;
-    // Both streams take the rate or nothing is stored.
+    // Both streams take the rate or nothing is stored; without open streams the rate is stored for
+    // the next OpenPort (false).
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool TransmitFrame(bool extended, uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
@@ -67,6 +68,8 @@ private:
     // The references of a list property (4 bytes each); false when it cannot be read.
     bool ReadReferences(NiXnet::Ref reference, uint32_t property, std::vector<NiXnet::Ref>& references);
     bool ReadText(NiXnet::Ref reference, uint32_t property, CStdStr& text);
+    // Stops both streams, sets the rate into each and starts them again; false when one refuses.
+    bool ApplyBitRate(uint32_t bitRate);
     // Brings both open streams back into communication; true when the library is loaded.
     bool RecoverStreams();
     bool ReadMessage(const uint32_t* wantedIdentifier, bool extended, bool wantedRemote, uint32_t timeout,

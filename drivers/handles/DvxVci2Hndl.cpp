@@ -66,7 +66,16 @@ CDvxVci2HndlBase::CDvxVci2HndlBase(const char* libraryName)
     m_library.Load(libraryName, table, std::size(table));
 }
 
-CDvxVci2HndlBase::~CDvxVci2HndlBase() = default;
+CDvxVci2HndlBase::~CDvxVci2HndlBase()
+{
+    // A board still prepared when the last handle that shares it goes has its controller reset and
+    // is given back, so that the library does not keep it.
+    if (m_board.use_count() == 1 && m_board->handle >= 0)
+    {
+        ClosePort();
+        CloseDevice();
+    }
+}
 
 CDvxVci2Hndl::~CDvxVci2Hndl() = default;
 

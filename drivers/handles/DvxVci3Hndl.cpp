@@ -2,6 +2,11 @@
 
 #include "drivers/handles/VciBitTiming.h"
 
+CDvxVci3HndlBase::~CDvxVci3HndlBase()
+{
+    CloseWhenLast();
+}
+
 CDvxVci3Hndl::~CDvxVci3Hndl() = default;
 
 uint32_t CDvxVci3HndlBase::GetMajorVersion() const

@@ -10,6 +10,7 @@ class CDvxVci3HndlBase : public CDvxVci4HndlBase
 {
 public:
     using CDvxVci4HndlBase::CDvxVci4HndlBase;
+    ~CDvxVci3HndlBase() override;
 
     bool OpenPort(const CStdStr& portName) override;
     // Needs both the channel and the controller; both close or the answer is false.

@@ -15,6 +15,30 @@ uint32_t ReadLittle32(const uint8_t* bytes)
     std::memcpy(&value, bytes, sizeof(value));
     return value;
 }
+
+// The log level of the handle of a major version.
+const CLogMessageLevel& VciLevel(uint32_t majorVersion)
+{
+    static const CUserDefinedMessageLevel vci4("IxxatVci4Handling");
+    static const CUserDefinedMessageLevel vci3("IxxatVci3Handling");
+    return majorVersion == 3 ? vci3 : vci4;
+}
+
+// The text of a read's answer in its log line.
+CStdStr ReadResultText(Vci::Result result)
+{
+    switch (result)
+    {
+    case Vci::kOk:
+        return "VCI_OK";
+    case Vci::kTimeout:
+        return "VCI_E_TIMEOUT";
+    case Vci::kReceiveQueueEmpty:
+        return "VCI_E_RXQUEUE_EMPTY";
+    default:
+        return CStdStr().Format("0x%.8X", result);
+    }
+}
 }
 
 CDvxVci4HndlBase::CDvxVci4HndlBase(const char* libraryName)
@@ -61,7 +85,29 @@ CDvxVci4HndlBase::CDvxVci4HndlBase(const char* libraryName)
     m_complete = m_library.Load(libraryName, table, std::size(table));
 }
 
-CDvxVci4HndlBase::~CDvxVci4HndlBase() = default;
+CDvxVci4HndlBase::~CDvxVci4HndlBase()
+{
+    CloseWhenLast();
+}
+
+const CLogMessageLevel& CDvxVci4HndlBase::GetLogLevel() const
+{
+    return VciLevel(GetMajorVersion());
+}
+
+void CDvxVci4HndlBase::CloseWhenLast()
+{
+    // A channel and a device still open when the last handle that shares them goes are closed, so
+    // that the library does not keep them.
+    if (m_open.use_count() == 1 && m_open->channel != nullptr)
+    {
+        ClosePort();
+    }
+    if (m_device.use_count() == 1 && m_device->device != nullptr)
+    {
+        CloseDevice();
+    }
+}
 
 CDvxVci4Hndl::~CDvxVci4Hndl() = default;
 
@@ -109,7 +155,13 @@ bool CDvxVci4HndlBase::EnumerateDevices(CIxxatDeviceInfoList& list)
     }
     uint32_t major = 0;
     uint32_t minor = 0;
-    if (m_entry.getVersion(&major, &minor) != Vci::kOk || major != GetMajorVersion())
+    if (m_entry.getVersion(&major, &minor) != Vci::kOk)
+    {
+        SetLastError(kLibraryNotLoaded);
+        return false;
+    }
+    LogInfo([major] { return CStdStr().Format("MajorVersion: %i", static_cast<int>(major)); });
+    if (major != GetMajorVersion())
     {
         SetLastError(kLibraryNotLoaded);
         return false;
@@ -408,6 +460,15 @@ bool CDvxVci4HndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t d
         std::memcpy(message + Vci::kMessageDataOffset, data, length);
     }
     const Vci::Result result = m_entry.channelSendMessage(m_open->channel, m_timeout, message);
+    // The VCI 3 handle logs the controller's status after every send.
+    uint8_t lineStatus[Vci::kLineStatusSize] = {};
+    if (GetMajorVersion() == 3 && m_open->control != nullptr &&
+        m_entry.controlGetStatus(m_open->control, lineStatus) == Vci::kOk)
+    {
+        LogInfo([&lineStatus] {
+            return CStdStr().Format("Control Status: 0x%.8X", ReadLittle32(lineStatus + Vci::kLineStatusWordOffset));
+        });
+    }
     if (result != Vci::kOk)
     {
         SetLastError(result == Vci::kTimeout ? kTransmitTimedOut : kTransmitFailed);
@@ -443,7 +504,13 @@ bool CDvxVci4HndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdent
     }
     uint8_t message[Vci::kMessageSize] = {};
     return ReceiveWithinTimeout(timeout, [&](uint32_t left) {
-        if (m_entry.channelReadMessage(m_open->channel, std::min(left, kReadWait), message) != Vci::kOk)
+        const Vci::Result result = m_entry.channelReadMessage(m_open->channel, std::min(left, kReadWait), message);
+        // The VCI 4 handle logs every answer of a read.
+        if (GetMajorVersion() == 4)
+        {
+            LogInfo([result] { return "ChannelReadMessageResult: " + ReadResultText(result); });
+        }
+        if (result != Vci::kOk)
         {
             return false;
         }

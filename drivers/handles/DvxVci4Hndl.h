@@ -10,6 +10,7 @@
 // handle that the gateway embeds.
 #pragma once
 
+#include "core/log/Log.h"
 #include "core/text/StdStr.h"
 #include "drivers/handles/DvxCanHndlDef.h"
 #include "drivers/handles/DvxErrorHndl.h"
@@ -79,6 +80,21 @@ public:
     static uint32_t GetBusNumber(const CStdStr& portName);
 
 protected:
+    // Closes the port and the device that no other handle shares; the destructors call it, each
+    // with its own way of closing.
+    void CloseWhenLast();
+    // The handle's log level: "IxxatVci4Handling" or "IxxatVci3Handling".
+    const CLogMessageLevel& GetLogLevel() const;
+    // An Info line of the handle's log level; the text is made only when the level is on.
+    template <class TText>
+    void LogInfo(TText text) const
+    {
+        if (IsLogEnabled(LogTypeInfo, GetLogLevel()))
+        {
+            Log(LogTypeInfo, GetLogLevel(), text());
+        }
+    }
+
     // The library handles of the open adapter, and of the open port, each shared by a gateway and
     // its clones; a port opened by a clone of the adapter's gateway is that clone's own.
     struct SOpenDevice

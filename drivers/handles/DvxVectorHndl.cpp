@@ -71,7 +71,15 @@ CDvxVectorHndlBase::CDvxVectorHndlBase(const char* libraryName)
     m_library.Load(libraryName, table, std::size(table));
 }
 
-CDvxVectorHndlBase::~CDvxVectorHndlBase() = default;
+CDvxVectorHndlBase::~CDvxVectorHndlBase()
+{
+    // A port still open when the last handle that shares it goes is closed with its driver, so that
+    // the library does not keep them.
+    if (m_open.use_count() == 1 && CheckPort(false))
+    {
+        ClosePort();
+    }
+}
 
 CDvxVectorHndl::~CDvxVectorHndl() = default;
 

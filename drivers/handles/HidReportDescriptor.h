@@ -17,6 +17,10 @@ struct SHidReportLengths
 };
 
 // Walks the descriptor's short and long items (Report Size, Report Count, Report ID, Push and Pop
-// of the globals; the Input, Output and Feature main items); false for an item cut off by the end
-// of the descriptor, an empty descriptor or a report longer than 65534 bytes.
+// of the globals; the Input, Output and Feature main items; the collections); false for an item cut
+// off by the end of the descriptor, an empty descriptor, a report longer than 65534 bytes, and what
+// the HID rules forbid: reserved item types and tags, a Report ID of 0 or above 255, a Pop without
+// a Push, an End Collection without a Collection or a Collection left open, a Delimiter set that is
+// nested, not opened, left open or holds a main item, and a data item without a report id in a
+// descriptor that has report ids. The lengths are all 0 after a false answer.
 bool ParseHidReportDescriptor(const uint8_t* descriptor, size_t size, SHidReportLengths& lengths);

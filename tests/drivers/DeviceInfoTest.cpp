@@ -8,6 +8,7 @@
 #include "drivers/handles/Rs232DeviceInfo.h"
 #include "drivers/handles/UsbDeviceInfo.h"
 #include "drivers/handles/VectorDeviceInfo.h"
+#include "drivers/usb/HidDeviceInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,42 @@ TEST(DeviceInfo, UsbRecordTextsAndUpdates)
     EXPECT_EQ(empty.GetPluggedIn(), -1);
     EXPECT_FALSE(empty.CopyPortName(nullptr));
     EXPECT_FALSE(empty.CopyOpenState(nullptr));
+}
+
+// The records of devices known by their path (HID and CDC) trace the path instead of the serial
+// number, and their plugged-in state as 0 or 1 whatever value the cache held.
+TEST(DeviceInfo, PathRecordsTraceTheirPathAndPluggedInAsZeroOrOne)
+{
+    struct SCase
+    {
+        int32_t pluggedIn;
+        int traced;
+    };
+    const SCase cases[] = {{0, 0}, {1, 1}, {-1, 1}, {5, 1}};
+    CHidDeviceInfo hid;
+    CCdcDeviceInfo cdc;
+    for (CUsbPathDeviceInfo* record :
+         {static_cast<CUsbPathDeviceInfo*>(&hid), static_cast<CUsbPathDeviceInfo*>(&cdc)})
+    {
+        record->Init("1-2", "/dev/hidraw3", 0x1234, 0x7E01, "SN");
+        record->SetPortName("USB1");
+        record->SetOpenedByProcess(99);
+        record->SetOpenedByInstance(2);
+        record->SetOpenedBy("host");
+        CStdStr text;
+        ASSERT_TRUE(record->GetTraceText(text, 0));
+        EXPECT_EQ(text, "USB1 PortChain *1-2* DevicePath /dev/hidraw3; ");
+        EXPECT_FALSE(record->GetTraceText(text, 2));
+        for (const SCase& plugged : cases)
+        {
+            record->SetPluggedIn(plugged.pluggedIn);
+            ASSERT_TRUE(record->GetTraceText(text, 1));
+            EXPECT_EQ(text, CStdStr().Format("USB1 PortChain *1-2* DevicePath /dev/hidraw3 PluggedIn %i "
+                                             "OpenedByProcess 99 OpenedByInstance 2 OpenedBy host; ",
+                                             plugged.traced))
+                << plugged.pluggedIn;
+        }
+    }
 }
 
 class UsbDeviceInfoRegistry : public ::testing::Test

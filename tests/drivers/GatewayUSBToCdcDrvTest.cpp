@@ -1,6 +1,7 @@
 // The USB port and its CDC gateway on the simulator's pseudo-terminal, which the fixture tree's
 // tty node links to: transfers of nothing, answers that come a byte at a time, a silent device,
-// the baud rate on the line, and no second try of a failed open.
+// the baud rate on the line, and no second try of a failed open; on a pseudo-terminal of the test's
+// own: the error codes of failed transfers and a reset that keeps what was written.
 #include "drivers/gateways/GatewayUSBToCdcDrv.h"
 
 #include "core/error/ErrorCodes.h"
@@ -11,13 +12,16 @@
 #include "protocol/ZeltoSerialV2Frame.h"
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/PtyPair.h"
 #include "tests/drivers/UsbNodeCommands.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -117,4 +121,42 @@ TEST_F(CdcPortOnPty, TransfersOfNothingASilentDeviceAndTheBaudRate)
 
     // A failed open is not tried again.
     EXPECT_FALSE(port->ReloadDevices());
+}
+
+// The device's node links to a pseudo-terminal that the test plays: a read of nothing after a read
+// that filled the gateway's buffer still fails without a code; a reset drops what waited to be
+// read but not what was written; a write to a peer that went away fails with the write code.
+TEST_F(CdcPortOnPty, FailedTransfersAndTheResetOnALineOfTheTest)
+{
+    ASSERT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Cdc, "1-2", "1234", "F001"));
+    CPtyPair line;
+    ASSERT_TRUE(line.IsValid());
+    const std::string node = m_standin.GetNodePath("1-2");
+    std::filesystem::remove(node);
+    std::filesystem::create_symlink(line.GetSlavePath(), node);
+    ASSERT_TRUE(m_template.InitGateway("CDC", nullptr));
+    std::unique_ptr<CPortBase> port = m_template.Clone();
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
+    ASSERT_TRUE(port->SetPortSettings(1000000, 100, false, nullptr));
+
+    uint32_t code = 0;
+    Bytes bytes;
+    ASSERT_TRUE(line.WriteToMaster({1, 2, 3}));
+    ASSERT_TRUE(Read(*port, 3, bytes, code)) << std::hex << code;
+    EXPECT_EQ(bytes, (Bytes{1, 2, 3}));
+    EXPECT_FALSE(Read(*port, 0, bytes, code));
+    EXPECT_EQ(code, 0u);
+
+    ASSERT_TRUE(line.WriteToMaster({7, 7}));
+    ASSERT_TRUE(Write(*port, {4, 5}, code));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(port->ResetPort(&errorInfo)) << std::hex << errorInfo.GetErrorCode();
+    EXPECT_EQ(line.ReadFromMaster(2, 1000), (Bytes{4, 5}));
+    EXPECT_FALSE(Read(*port, 2, bytes, code));
+    EXPECT_EQ(code, ErrorCode::kUsbReadData);
+
+    line.CloseMaster();
+    EXPECT_FALSE(Write(*port, {6}, code));
+    EXPECT_EQ(code, ErrorCode::kUsbWriteData);
 }

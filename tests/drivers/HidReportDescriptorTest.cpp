@@ -1,5 +1,6 @@
 // The report lengths read from HID report descriptors (the id byte counted in, 0 for a kind the
-// device lacks), descriptors that end inside an item, and the HID handle's error texts.
+// device lacks), descriptors that end inside an item, hold a report too long for the lengths or
+// items the HID rules forbid, and the HID handle's error texts.
 #include "drivers/handles/DvxHidHndl.h"
 #include "drivers/handles/HidReportDescriptor.h"
 #include "drivers/usb/HidDeviceInfo.h"
@@ -52,6 +53,34 @@ TEST(HidReportDescriptor, LengthsOfEachKindWithTheIdByte)
         {"CutInsideAnItem", {0x06, 0x00}, false, {}},
         {"CutInsideALongItem", {0xFE, 5, 0x10, 0x01}, false, {}},
         {"Empty", {}, false, {}},
+        // 2^64 - 2^33 + 1 bits, then 2^33 + 7 more: a sum that wraps would be one byte.
+        {"HugeReportDoesNotWrap",
+         Descriptor({0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02, 0x75, 4, 0x97, 0x00, 0x00,
+                     0x00, 0x80, 0x81, 0x02, 0x75, 7, 0x95, 1, 0x81, 0x02}),
+         false, {}},
+        {"LongestReportThatFits", Descriptor({0x96, 0xFE, 0xFF, 0x81, 0x02}), true, {0xFFFF, 0, 0, false}},
+        {"OneBitTooLong", Descriptor({0x96, 0xFE, 0xFF, 0x81, 0x02, 0x75, 1, 0x95, 1, 0x81, 0x02}), false, {}},
+        // What the HID rules forbid.
+        {"ReportIdZero", Descriptor({0x85, 0, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"ReportIdAboveOneByte", Descriptor({0x86, 0x00, 0x01, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"ReservedItemType", Descriptor({0x0C, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"ReservedMainTag", Descriptor({0x95, 1, 0xD1, 0x02}), false, {}},
+        {"ReservedGlobalTag", Descriptor({0xC4, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"ReservedLocalTag", Descriptor({0x68, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"PopWithoutPush", Descriptor({0xB4, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"EndCollectionWithoutCollection", Descriptor({0x95, 1, 0x81, 0x02, 0xC0}), false, {}},
+        {"CollectionLeftOpen", Descriptor({0xA1, 0x02, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"NestedCollections", Descriptor({0xA1, 0x02, 0x95, 1, 0x81, 0x02, 0xC0}), true, {2, 0, 0, false}},
+        {"DelimitedUsages", Descriptor({0xA9, 1, 0x09, 0x01, 0x09, 0x02, 0xA9, 0, 0x95, 1, 0x81, 0x02}), true,
+         {2, 0, 0, false}},
+        {"NestedDelimiters", Descriptor({0xA9, 1, 0xA9, 1, 0xA9, 0, 0xA9, 0, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"DelimiterClosedWithoutOpen", Descriptor({0xA9, 0, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"DelimiterOfAnotherValue", Descriptor({0xA9, 2, 0x95, 1, 0x81, 0x02}), false, {}},
+        {"MainItemInsideADelimiter", Descriptor({0xA9, 1, 0x95, 1, 0x81, 0x02, 0xA9, 0}), false, {}},
+        // Without a collection, so that nothing else is wrong.
+        {"NoCollection", {0x75, 8, 0x95, 1, 0x81, 0x02}, true, {2, 0, 0, false}},
+        {"DelimiterLeftOpen", {0x75, 8, 0x95, 1, 0x81, 0x02, 0xA9, 1}, false, {}},
+        {"DataBeforeTheFirstReportId", Descriptor({0x95, 1, 0x81, 0x02, 0x85, 1, 0x91, 0x02}), false, {}},
     };
     for (const SCase& c : cases)
     {

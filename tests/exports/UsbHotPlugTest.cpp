@@ -6,6 +6,7 @@
 #include "api/Tarvex.h"
 
 #include "core/platform/DvxClock.h"
+#include "core/platform/DvxCurrentIds.h"
 #include "core/settings/DvxUserSettings.h"
 #include "interface/UsbDeviceInfoHandling.h"
 #include "protocol/InterfacePlugInManager.h"
@@ -64,17 +65,16 @@ testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new
 // The device changes the test injects. Every port-update worker (one per protocol stack that
 // watches "USB") has a source of its own, and every source hears every change, as every udev
 // monitor hears every event. As the udev source does with a burst, a round takes all changes that
-// wait and tells of the first. Every round records its tick, its place among the rounds of all
-// sources, and what the probe said then.
+// wait and tells of the first. Every round records what the probe said then and the thread of the
+// worker that asked.
 struct SInjectedChanges
 {
     struct SRound
     {
-        uint32_t tick;
-        size_t sequence;
         bool probe;
         // The change handed out in this round: 1 arrival, 0 removal, -1 none.
         int change;
+        uint32_t thread;
     };
     struct SSource
     {
@@ -85,7 +85,6 @@ struct SInjectedChanges
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::shared_ptr<SSource>> sources;
-    size_t sequence = 0;
     std::function<bool()> probe;
 };
 
@@ -102,8 +101,7 @@ public:
     bool TakeNotification(bool& arrival) override
     {
         std::lock_guard<std::mutex> lock(m_changes->mutex);
-        SInjectedChanges::SRound round{CDvxClock::GetTickCount(), m_changes->sequence++,
-                                       m_changes->probe && m_changes->probe(), -1};
+        SInjectedChanges::SRound round{m_changes->probe && m_changes->probe(), -1, DvxGetCurrentThreadId()};
         const bool given = !m_source->pending.empty();
         if (given)
         {
@@ -237,32 +235,37 @@ protected:
         });
     }
 
-    // How long after the arrival the first update that showed the device back was decided: the
-    // earliest round (of any source) after its source's arrival in which the probe held; the
-    // update ran at the end of that source's round before it, 100 ms after that round began.
-    bool GetDecisionDelay(uint32_t& elapsed)
+    // How long after the arrival the update that showed the device back was decided, in the
+    // rounds of the worker whose thread logged "Event PlugIn" in the output: its first round after
+    // the arrival in which the probe held; the update ran at the end of the round before it. The
+    // rounds are counted, 100 ms each, since every worker's wait moves the shared manual clock.
+    bool GetDecisionDelay(const std::string& output, uint32_t& elapsed)
     {
+        const size_t event = output.find("|HotPlugIn|Event PlugIn");
+        const size_t thread = output.rfind("|T:", event);
+        if (event == std::string::npos || thread == std::string::npos)
+        {
+            return false;
+        }
+        const uint32_t updater = static_cast<uint32_t>(std::stoul(output.substr(thread + 3)));
         std::lock_guard<std::mutex> lock(m_changes->mutex);
-        bool found = false;
-        size_t earliest = 0;
         for (const auto& source : m_changes->sources)
         {
             const size_t arrival = LastChangeRound(*source);
+            if (source->rounds.empty() || source->rounds[arrival].thread != updater)
+            {
+                continue;
+            }
             for (size_t i = arrival + 1; i < source->rounds.size(); ++i)
             {
                 if (source->rounds[i].probe)
                 {
-                    if (!found || source->rounds[i].sequence < earliest)
-                    {
-                        found = true;
-                        earliest = source->rounds[i].sequence;
-                        elapsed = source->rounds[i - 1].tick + 100 - source->rounds[arrival].tick;
-                    }
-                    break;
+                    elapsed = static_cast<uint32_t>(i - arrival) * 100;
+                    return true;
                 }
             }
         }
-        return found;
+        return false;
     }
 
     size_t SourceCount()
@@ -316,7 +319,7 @@ TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     CDvxClock::Replace(&clock);
 
     PullOutOfTree();
-    // Every worker that watches "USB" makes one update of the removal.
+    // Every worker that watches "USB" hears the removal; one of them updates.
     const size_t workers = SourceCount();
     ASSERT_GE(workers, 1u);
     testing::internal::CaptureStdout();
@@ -325,7 +328,7 @@ TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(sawRemoval);
     EXPECT_FALSE(IsUsb0PluggedIn(device));
-    EXPECT_EQ(Count(output, "|Event PlugOut"), workers) << output;
+    EXPECT_EQ(Count(output, "|Event PlugOut"), 1u) << output;
     EXPECT_EQ(Count(output, "|Event PlugIn"), 0u);
     EXPECT_EQ(Count(output, "ReopenInterfacePort"), 0u);
 
@@ -340,15 +343,13 @@ TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(sawArrival);
     EXPECT_TRUE(IsUsb0PluggedIn(device));
-    EXPECT_EQ(Count(output, "|Event PlugIn"), workers) << output;
-    // An FTDI port is reopened once; a HID port is opened anew whenever its device is seen (its
-    // device path may have changed), so by each worker's update.
-    const size_t reopens = device == EUsbDevice::Hid ? workers : 1u;
-    EXPECT_EQ(Count(output, "ReopenInterfacePort: USB:USB0"), reopens) << output;
-    EXPECT_EQ(Count(output, "I_OpenInterfacePort: USB0 - Succeeded"), reopens) << output;
-    // The first update decided 100 to 200 ms after the arrival on the manual clock.
+    EXPECT_EQ(Count(output, "|Event PlugIn"), 1u) << output;
+    // One change, one update: the port is reopened once.
+    EXPECT_EQ(Count(output, "ReopenInterfacePort: USB:USB0"), 1u) << output;
+    EXPECT_EQ(Count(output, "I_OpenInterfacePort: USB0 - Succeeded"), 1u) << output;
+    // The update decided 100 to 200 ms after the arrival on the manual clock.
     uint32_t elapsed = 0;
-    ASSERT_TRUE(GetDecisionDelay(elapsed));
+    ASSERT_TRUE(GetDecisionDelay(output, elapsed)) << output;
     EXPECT_GE(elapsed, 100u);
     EXPECT_LE(elapsed, 200u);
 
@@ -358,7 +359,7 @@ TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     const bool sawBurst = WaitForRoundsAfterChanges(3);
     output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(sawBurst);
-    EXPECT_EQ(Count(output, "|Event PlugIn"), workers) << output;
+    EXPECT_EQ(Count(output, "|Event PlugIn"), 1u) << output;
     EXPECT_EQ(Count(output, "|Event PlugOut"), 0u) << output;
 
     CDvxClock::Replace(nullptr);

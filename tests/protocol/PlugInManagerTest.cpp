@@ -166,6 +166,91 @@ TEST(DeviceChangeMonitor, AnswersABurstWithOneUpdateAfterTheSettleTime)
     EXPECT_FALSE(unlinked.IsEventPending());
 }
 
+// A source that tells of nothing: the test hands the monitors their changes.
+class CSilentSource : public CIDeviceChangeSource
+{
+public:
+    bool TakeNotification(bool&) override { return false; }
+};
+
+// Every worker of the process hears every change: of the monitors whose workers watch an
+// interface with the same instance key, the one whose change settles first updates it. A worker of
+// another key and an interface that only a later worker watches are updated by their own monitors;
+// when the first monitor goes, the next one takes its interfaces over; a monitor without a source
+// hears nothing and updates for no other.
+TEST(DeviceChangeMonitor, OneChangeIsOneUpdateOfAnInterfaceAmongTheWorkersOfTheProcess)
+{
+    CScopedManualClock clock;
+    struct SWorker
+    {
+        int32_t instanceKey;
+        uint32_t settleTime;
+        std::vector<CStdStr> interfaces;
+        CInterfacePlugInManager worker;
+        std::unique_ptr<CTestStack> owner;
+        std::unique_ptr<CDeviceChangeMonitor> monitor;
+    };
+    // The first two share the interface "USB" of their key; the first made updates it.
+    SWorker workers[3] = {{1, 500, {"USB"}, {}, nullptr, nullptr},
+                          {1, 500, {"USB", "RS232"}, {}, nullptr, nullptr},
+                          {2, 500, {"USB"}, {}, nullptr, nullptr}};
+    for (SWorker& entry : workers)
+    {
+        entry.owner = std::make_unique<CTestStack>(std::make_shared<SGatewayRecord>());
+        entry.worker.SetOwner(entry.owner.get());
+        entry.worker.SetInstanceKey(entry.instanceKey);
+        entry.worker.SetSettleTime(entry.settleTime);
+        for (const CStdStr& name : entry.interfaces)
+        {
+            entry.worker.AddInterface(name);
+        }
+        entry.worker.StopMonitoring();
+        entry.monitor = std::make_unique<CDeviceChangeMonitor>(&entry.worker, std::make_unique<CSilentSource>());
+    }
+    using Names = std::vector<CStdStr>;
+    auto change = [&] {
+        for (SWorker& entry : workers)
+        {
+            if (entry.monitor)
+            {
+                entry.monitor->OnDeviceChange(false);
+            }
+        }
+        clock.Get().Advance(501);
+        for (SWorker& entry : workers)
+        {
+            if (entry.monitor)
+            {
+                entry.monitor->RunEventStep();
+                EXPECT_FALSE(entry.monitor->IsEventPending());
+            }
+        }
+    };
+
+    change();
+    EXPECT_EQ(workers[0].owner->GetUpdates(), Names{"USB"});
+    EXPECT_EQ(workers[1].owner->GetUpdates(), Names{"RS232"});
+    EXPECT_EQ(workers[2].owner->GetUpdates(), Names{"USB"});
+
+    workers[0].monitor.reset();
+    change();
+    EXPECT_EQ(workers[1].owner->GetUpdates(), (Names{"RS232", "USB", "RS232"}));
+    EXPECT_EQ(workers[2].owner->GetUpdates(), (Names{"USB", "USB"}));
+
+    // A worker that settles sooner takes the shared interface: its update is the first one due.
+    workers[0].worker.SetSettleTime(100);
+    workers[0].monitor =
+        std::make_unique<CDeviceChangeMonitor>(&workers[0].worker, std::make_unique<CSilentSource>());
+    change();
+    EXPECT_EQ(workers[0].owner->GetUpdates(), (Names{"USB", "USB"}));
+    EXPECT_EQ(workers[1].owner->GetUpdates(), (Names{"RS232", "USB", "RS232", "RS232"}));
+
+    workers[0].monitor = std::make_unique<CDeviceChangeMonitor>(&workers[0].worker, nullptr);
+    change();
+    EXPECT_EQ(workers[0].owner->GetUpdates(), (Names{"USB", "USB", "USB"}));
+    EXPECT_EQ(workers[1].owner->GetUpdates(), (Names{"RS232", "USB", "RS232", "RS232", "USB", "RS232"}));
+}
+
 // A device-change source whose notifications the test scripts by round; it records the tick of
 // every round and lets the test wait for a number of rounds.
 class CScriptedSource : public CIDeviceChangeSource

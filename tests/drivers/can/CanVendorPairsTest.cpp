@@ -1,7 +1,8 @@
 // The CAN interfaces of every vendor on one simulated CAN bus through one interface manager: a
 // frame from each vendor's port reaches every other vendor's filtered receive, the rates each
 // vendor takes and refuses, the Ex commands, the names and port names of the adapters, a close
-// that reaches the library once, and a hub that goes away.
+// that reaches the library once, also when a manager goes with its ports open, and a hub that goes
+// away.
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/DvxVectorHndl.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -308,5 +310,54 @@ TEST(VectorHandle, ACloseThatFailsHalfWayRunsTheOtherStepsAndSaysSo)
     // The port is gone all the same.
     EXPECT_FALSE(handle.ClosePort());
     EXPECT_EQ(handle.GetLastError(), CDvxErrorHndl::kNoError);
+}
+}
+
+namespace
+{
+// A port that is still open when its interface manager goes is closed by its handle, so that no
+// vendor library keeps a channel, a stream or an object of it.
+TEST(CanHandles, PortsStillOpenWhenTheirManagerGoesAreClosedOnce)
+{
+    CTemporarySettingsRoot settings;
+    CSimulatedCanBus bus;
+    ASSERT_TRUE(bus.Start());
+    bus.WriteAdapters(kAdapters);
+    const auto board = CSettingsKey::Open(ESettingsHive::LocalMachine, "SOFTWARE\\IXXAT\\HW\\0", true);
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(board->WriteValue("", CSettingsKey::kTypeString, std::string("USB-to-CAN compact") + '\0'));
+    ASSERT_TRUE(board->WriteValue("ENABLED", CSettingsKey::kTypeString, std::string("1") + '\0'));
+    auto manager = std::make_unique<CInterfaceManager>(0x4E65);
+    for (const char* kind : {"IXXAT", "Vector", "Kvaser", "NI"})
+    {
+        ASSERT_TRUE(manager->AddInterface(kind, nullptr)) << kind;
+    }
+    for (const SEndpoint& endpoint : kEndpoints)
+    {
+        ASSERT_NE(manager->OpenInterfacePort(endpoint.interfaceName, endpoint.portName, nullptr), 0u)
+            << endpoint.interfaceName << " " << endpoint.portName;
+    }
+    bus.WriteAdapters(kAdapters);
+    manager.reset();
+    std::vector<std::string> calls = bus.ReadCalls();
+    std::sort(calls.begin(), calls.end());
+    // One close per channel, stream and object; a device that two ports share once.
+    EXPECT_EQ(calls, (std::vector<std::string>{"VCI_CancelBoard USB-to-CAN compact",
+                                               "VCI_ResetCan USB-to-CAN compact CAN0",
+                                               "canChannelClose USB-to-CAN V2 CAN0",
+                                               "canChannelClose USB-to-CAN V2 CAN1",
+                                               "canClose Kvaser Leaf Light v2 CAN0",
+                                               "canClose Kvaser USBcan Pro 2xHS v2 CAN1",
+                                               "ncCloseObject CAN0",
+                                               "ncCloseObject CAN1",
+                                               "nxClear CAN1 mode 6",
+                                               "nxClear CAN1 mode 9",
+                                               "nxClear CAN2 mode 6",
+                                               "nxClear CAN2 mode 9",
+                                               "vciDeviceClose USB-to-CAN V2",
+                                               "xlCloseDriver",
+                                               "xlCloseDriver",
+                                               "xlClosePort VN1610 Channel 1",
+                                               "xlClosePort VN1610 Channel 2"}));
 }
 }

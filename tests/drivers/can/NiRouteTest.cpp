@@ -1,12 +1,14 @@
 // The NI parts on their own: the merge of NI scans and the renumbering (also of both drivers
-// through the interface manager), the record names of the NI-XNET handle, listings of more devices
-// than ten, interface names that are too long, and the baud rates that follow the adapter's
-// transceiver.
+// through the interface manager), the driver an NI interface takes, the record names of the NI-XNET
+// handle, listings of more devices than ten, the data length code of its frames, interface names
+// that are too long, and the baud rates that follow the adapter's transceiver.
 #include "core/error/ErrorCodes.h"
 #include "drivers/gateways/GatewayNItoNiXnetLib.h"
 #include "drivers/handles/DvxNiXnetHndl.h"
 #include "interface/InterfaceManager.h"
+#include "interface/Interface_NI.h"
 #include "interface/NiDeviceInfoHandling.h"
+#include "simulator/launcher/CanHubRawClient.h"
 #include "tests/support/SimulatedCanBus.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,33 @@ TEST(NiDeviceInfoHandling, ScansOfOneDriverMergeAndEveryRecordIsRenumbered)
     EXPECT_EQ(handling.GetDeviceInfos()[0]->GetTransceiver(), "HS");
     ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
     EXPECT_TRUE(handling.GetDeviceInfos().empty());
+}
+
+// An NI interface takes the driver whose records hold its name; a name that no record holds gets
+// no driver: neither ports nor a gateway for the adapter are made.
+TEST(NiInterface, TheDriverOfTheRecordThatHoldsTheNameOrNone)
+{
+    CNiDeviceInfoHandling handling;
+    std::vector<std::unique_ptr<CNiDeviceInfo>> scan;
+    scan.push_back(Record<CNiCanDeviceInfo>("NI_PCI-CAN", "HS"));
+    ASSERT_TRUE(handling.UpdateDeviceInfos(scan));
+    struct SCase
+    {
+        const char* interfaceName;
+        bool initialised;
+    };
+    for (const SCase& ni : {SCase{"NI_PCI-CAN 0", true}, SCase{"NI_PCI-8512 0", false}})
+    {
+        SCOPED_TRACE(ni.interfaceName);
+        CInterface_NI interface;
+        ASSERT_TRUE(interface.SetDeviceInfoHandling(&handling));
+        ASSERT_TRUE(interface.SetInterfaceName(ni.interfaceName));
+        EXPECT_EQ(interface.InitPorts(nullptr), ni.initialised);
+        // Without a driver the interface has no gateway to open the adapter with.
+        CErrorInfo errorInfo;
+        EXPECT_EQ(interface.OpenInterface(&errorInfo), ni.initialised);
+        EXPECT_EQ(errorInfo.GetErrorCode(), ni.initialised ? ErrorCode::kNoError : ErrorCode::kInternal);
+    }
 }
 
 TEST(NiDeviceInfoHandling, BothDriversMergeIntoOneNumberingThroughTheInterfaceManager)
@@ -178,6 +207,53 @@ TEST_F(NiXnetHandle, MoreThanTenDevicesAndInterfacesAreAllListed)
     ASSERT_EQ(list.size(), 12u);
     EXPECT_EQ(list.back()->GetChannelNames().size(), 12u);
     EXPECT_EQ(list.back()->GetChannelNames().back(), "CAN12");
+}
+
+// A frame goes out with the data length code asked for (at most 8): data shorter than it is filled
+// up with zeros, data longer than it is cut.
+TEST_F(NiXnetHandle, TransmittedFramesHaveTheDataLengthCodeAskedFor)
+{
+    m_bus.WriteAdapters("xnet | NI PCI-8512 | 1 | 1 | HS\n");
+    ASSERT_TRUE(m_handle.OpenPort("CAN1"));
+    CCanHubRawClient raw;
+    ASSERT_TRUE(raw.Connect(m_bus.GetPort()));
+    struct SCase
+    {
+        uint32_t identifier;
+        bool remote;
+        uint8_t dlc;
+        std::vector<uint8_t> data;
+        uint8_t sentDlc;
+        std::vector<uint8_t> sentData;
+    };
+    const SCase cases[] = {
+        {0x182, false, 8, {1, 2, 3}, 8, {1, 2, 3, 0, 0, 0, 0, 0}},
+        {0x183, false, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {0x184, false, 2, {1, 2, 3, 4}, 2, {1, 2, 0, 0, 0, 0, 0, 0}},
+        {0x185, true, 6, {9, 9}, 6, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    // The hub relays to the raw client once it serves it: a first frame may be lost.
+    bool served = false;
+    for (int attempt = 0; attempt < 20 && !served; ++attempt)
+    {
+        const uint8_t ping[] = {0};
+        ASSERT_TRUE(m_handle.TransmitFrame(false, 0x7FE, false, 1, ping, 1));
+        CCanHubRawClient::SFrame frame;
+        served = raw.Receive(100, frame);
+    }
+    ASSERT_TRUE(served);
+    for (const SCase& sent : cases)
+    {
+        SCOPED_TRACE(sent.identifier);
+        ASSERT_TRUE(m_handle.TransmitFrame(false, sent.identifier, sent.remote, sent.dlc, sent.data.data(),
+                                           static_cast<uint32_t>(sent.data.size())));
+        CCanHubRawClient::SFrame frame;
+        ASSERT_TRUE(raw.Receive(2000, frame));
+        EXPECT_EQ(frame.identifier, sent.identifier);
+        EXPECT_EQ(frame.dlc, sent.sentDlc);
+        EXPECT_EQ(std::vector<uint8_t>(frame.data.begin(), frame.data.end()), sent.sentData);
+    }
+    EXPECT_TRUE(m_handle.ClosePort());
 }
 
 TEST_F(NiXnetHandle, AnInterfaceNameLongerThanNineCharactersIsRefused)

@@ -1,8 +1,11 @@
 // A fixture sysfs tree for the USB device tree: a temporary folder that stands for
 // /sys/bus/usb/devices (named by ZELTO_USB_SYSFS_ROOT while the object lives), into which a test
-// writes buses, hubs, devices and their interfaces as the kernel lays them out.
+// writes buses, hubs, devices and their interfaces as the kernel lays them out. The process's
+// tree is scanned afresh once the fixture comes and once it goes, so that no scan of another
+// test's tree is taken for this one.
 #pragma once
 
+#include "drivers/usb/UsbTree.h"
 #include "drivers/usb/UsbTreeFactory.h"
 #include "support/ScopedEnvironmentVariable.h"
 
@@ -17,11 +20,15 @@
 class CSysfsFixture
 {
 public:
-    CSysfsFixture() : m_root(MakeRoot()), m_variable(CUsbTreeFactory::kRootVariable, m_root) {}
+    CSysfsFixture() : m_root(MakeRoot()), m_variable(CUsbTreeFactory::kRootVariable, m_root)
+    {
+        GetUsbTree().Invalidate();
+    }
     ~CSysfsFixture()
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
+        GetUsbTree().Invalidate();
     }
     CSysfsFixture(const CSysfsFixture&) = delete;
     CSysfsFixture& operator=(const CSysfsFixture&) = delete;
