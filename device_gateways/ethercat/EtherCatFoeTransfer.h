@@ -12,8 +12,13 @@
 //
 // A DATA packet the gateway sends holds min(write mailbox - 12, 1024) bytes, one it receives up to
 // read mailbox - 12; a file always ends with a packet shorter than that, an empty one when its
-// length is a multiple of it. Mailboxes of 12 bytes or less carry no packet and are refused, and
-// so is a file name that the write mailbox cannot carry whole.
+// length is a multiple of it, and holds at most 16 MiB either way. Mailboxes of 12 bytes or less
+// carry no packet and are refused, and so is a file name that the write mailbox cannot carry whole.
+//
+// What the slave sends is taken only when it answers the request: an FoE mailbox (type 4, a length
+// within the read mailbox) with the opcode and packet number expected, or BUSY or ERROR where they
+// may come. Anything else in the read mailbox is dropped and the mailbox read again, for at most
+// the command's time-out.
 #pragma once
 
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
@@ -64,6 +69,8 @@ public:
     // The most data bytes of a DATA packet the gateway sends.
     static constexpr uint32_t kLargestSentPacket = 1024;
     static constexpr uint32_t kLongestFileName = 259;
+    // The largest file a transfer carries either way.
+    static constexpr size_t kLargestFile = 16u << 20;
 
     // Where the requests of one file command go.
     struct SContext
@@ -73,13 +80,13 @@ public:
         uint16_t station = 0;
         // The gateway's, for the errors the requests raise themselves.
         const CErrorProducer* producer = nullptr;
+        // How long a request waits for its answer, in milliseconds.
+        uint32_t timeoutMs = 0;
     };
 
-    // What an acknowledgement request received: the acknowledged packet number, or after BUSY
-    // the number asked for with the progress in per mille.
+    // What an acknowledgement request received: the ACK, or BUSY with the progress in per mille.
     struct SAck
     {
-        uint32_t packetNumber = 0;
         bool busy = false;
         uint32_t progress = 0;
     };
@@ -110,13 +117,13 @@ public:
                          CErrorInfo& errorInfo);
     bool SendWriteRequest(const SContext& context, uint32_t password, const std::vector<uint8_t>& fileName,
                           uint8_t keepLock, CErrorInfo& errorInfo);
-    // An ACK, or BUSY (then the ack holds the packet number asked for); ERROR fails with its code.
+    // The ACK of the packet number, or BUSY (with its progress); ERROR fails with its code.
     bool ReceiveAck(const SContext& context, uint32_t packetNumber, SAck& ack, uint8_t keepLock,
                     CErrorInfo& errorInfo);
     bool SendAck(const SContext& context, uint32_t packetNumber, CErrorInfo& errorInfo);
-    // A DATA packet of at most capacity bytes: its number and its bytes; ERROR fails with its code.
-    bool ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity, uint32_t& receivedNumber,
-                     std::vector<uint8_t>& data, CErrorInfo& errorInfo);
+    // The DATA packet of the packet number, at most capacity bytes; ERROR fails with its code.
+    bool ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity, std::vector<uint8_t>& data,
+                     CErrorInfo& errorInfo);
     // A DATA packet of the bytes given (at most 1024): the number and the byte count it went with.
     bool SendData(const SContext& context, uint32_t packetNumber, const uint8_t* data, uint32_t length,
                   uint8_t keepLock, uint32_t& sentNumber, uint32_t& written, CErrorInfo& errorInfo);

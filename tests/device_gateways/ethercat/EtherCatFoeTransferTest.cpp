@@ -283,18 +283,19 @@ TEST_F(EtherCatFoeTransferTest, MailboxesWithoutRoomForAPacketAreRefused)
     }
 }
 
-TEST_F(EtherCatFoeTransferTest, BusyReportsProgressWhateverTheMailboxType)
+TEST_F(EtherCatFoeTransferTest, BusyOfAnFoeMailboxReportsProgress)
 {
     const struct
     {
         uint8_t typeCount;
         uint32_t field;
         uint32_t progress;
-    } cases[] = {{0x14, 37, 370}, {0x24, 0x000A0005, 500}, {0x33, 0x00030003, 1000}};
+    } cases[] = {{0x14, 37, 370}, {0x24, 0x000A0005, 500}, {0x34, 0x00030003, 1000}};
     for (const auto& item : cases)
     {
         SCOPED_TRACE(item.progress);
-        m_manager.m_answers = {Ack(0), {item.typeCount, 6, item.field, {}}};
+        // BUSY in a CoE mailbox is no answer: it is dropped and the mailbox read again.
+        m_manager.m_answers = {Ack(0), {0x13, 6, 0x00020001, {}}, {item.typeCount, 6, item.field, {}}};
         CCommand_DCS_Kora4 initiate(kInitiateSegmentedWriteFile);
         initiate.SetParameterData(1, "a.bin", 6);
         ASSERT_TRUE(Run(initiate));
@@ -342,6 +343,7 @@ TEST_F(EtherCatFoeTransferTest, ASlaveThatStaysBusyEndsTheWriteAtTheTimeOut)
 
 TEST_F(EtherCatFoeTransferTest, AnswersThatFailAWriteGiveACode)
 {
+    // What answers no request of the write is read past until the time-out, which then fails it.
     const struct
     {
         const char* what;
@@ -349,11 +351,11 @@ TEST_F(EtherCatFoeTransferTest, AnswersThatFailAWriteGiveACode)
         uint32_t code;
     } cases[] = {
         {"ERROR with its code", {0x14, 5, 0x8001, {}}, 0x8001},
-        {"ERROR in another mailbox type", {0x13, 5, 0x8003, {}}, 0x8003},
+        {"ERROR in another mailbox type", {0x13, 5, 0x8003, {}}, ErrorCode::kTimeout},
         {"ERROR without a code", {0x14, 5, 0, {}}, ErrorCode::kCommandFailed},
-        {"ACK of another packet", Ack(2), ErrorCode::kCommandFailed},
-        {"ACK in a CoE mailbox", {0x13, 4, 1, {}}, ErrorCode::kCommandFailed},
-        {"DATA", {0x14, 3, 1, {}}, ErrorCode::kCommandFailed},
+        {"ACK of another packet", Ack(2), ErrorCode::kTimeout},
+        {"ACK in a CoE mailbox", {0x13, 4, 1, {}}, ErrorCode::kTimeout},
+        {"DATA", {0x14, 3, 1, {}}, ErrorCode::kTimeout},
     };
     for (const auto& item : cases)
     {
