@@ -480,7 +480,8 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
         {
             if (bytesRead != nullptr)
             {
-                *bytesRead = length;
+                // A route that answers the object's own size gives fewer bytes than asked for.
+                *bytesRead = std::min(length, m_readObject->GetReturnParameterLength(1));
             }
             AssignErrorInfo(local, errorInfo);
             return 1;

@@ -69,13 +69,13 @@ TEST(CanBitRateCodes, TranslateTheCodesOfObject0x2001)
     }
 }
 
-TEST_F(GatewayKMXtoKora4Test, AnExpeditedReadReportsTheRequestedLength)
+TEST_F(GatewayKMXtoKora4Test, AnExpeditedReadReportsTheBytesReceivedAndZeroFillsTheRest)
 {
     m_dcs.SetObject(0x2000, 0, {0x05});
     std::vector<uint8_t> buffer(4, 0xEE);
     uint32_t bytesRead = 0;
     ASSERT_TRUE(Read(0x2000, 0, buffer, &bytesRead));
-    EXPECT_EQ(bytesRead, 4u);
+    EXPECT_EQ(bytesRead, 1u);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{0x05, 0, 0, 0}));
     EXPECT_EQ(m_error.GetErrorCode(), 0u);
 }
