@@ -21,6 +21,8 @@ constexpr uint8_t kTypeBits = 0x0F;
 constexpr uint8_t kKeepLock = 1;
 constexpr uint8_t kFiller = 0xBA;
 constexpr int kDeviceLogLayerType = 1;
+// How long the read mailbox is watched after a time-out, for an answer that comes late.
+constexpr uint32_t kEmptyAfterTimeoutMs = 50;
 
 void LogLine(const char* prefix, const char* name, bool lineFeed)
 {
@@ -446,14 +448,29 @@ bool CEtherCatFoeTransfer::ProcessFileCommand(CCommandRoot& command, const SEthe
     }
     else
     {
+        if (!found->segment)
+        {
+            // An answer left from an earlier command would be taken for this one's, or keep the
+            // slave from answering it. A segment runs inside its transfer, which keeps the read
+            // mailbox to itself.
+            m_exchange.EmptyReadMailbox(target, file.context.mailboxes, file.context.station, file.context.timeoutMs,
+                                        nullptr);
+        }
         ok = (this->*found->step)(file);
     }
     command.SetResult(ok ? 1 : 0, &file.errorInfo);
-    Return<uint32_t>(command, 0, file.errorInfo.GetErrorCode());
+    const uint32_t code = file.errorInfo.GetErrorCode();
+    Return<uint32_t>(command, 0, code);
     if (!ok || !file.keepOpen)
     {
         m_exchange.UnlockMailbox(target, unlockCommand);
         gateway.Unlock(&command);
+    }
+    if (code == ErrorCode::kTimeout || code == ErrorCode::kEtherCatFrameNotReceived)
+    {
+        // The answer may still come: it must not be left in the read mailbox for the next command.
+        m_exchange.EmptyReadMailbox(target, file.context.mailboxes, file.context.station,
+                                    std::min(file.context.timeoutMs, kEmptyAfterTimeoutMs), nullptr);
     }
     return ok;
 }
@@ -467,7 +484,7 @@ bool CEtherCatFoeTransfer::ReadFile(SFileCommand& file)
     {
         std::vector<uint8_t> packet;
         ok = ReceiveData(file.context, number, packetSize, packet, file.errorInfo);
-        if (ok && data.size() + packet.size() > kLargestFile)
+        if (ok && data.size() + packet.size() > m_traits.largestFile)
         {
             // A file larger than any this transfer carries.
             file.errorInfo.SetErrorWithProducer(ErrorCode::kBadDataSizeReceived, file.Producer());
@@ -526,7 +543,7 @@ bool CEtherCatFoeTransfer::WriteFile(SFileCommand& file)
 {
     const uint32_t packetSize = SentPacketSize(file.context.mailboxes);
     const std::vector<uint8_t> data = InputBytes(file.command, 2);
-    if (data.size() > kLargestFile)
+    if (data.size() > m_traits.largestFile)
     {
         file.errorInfo.SetErrorWithProducer(ErrorCode::kBadParameter, file.Producer());
         return false;

@@ -23,6 +23,7 @@
 
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -51,6 +52,8 @@ struct SEtherCatFoeTraits
     // filler as file data.
     uint16_t minimumRequestLength;
     uint16_t minimumAckLength;
+    // The largest file a transfer carries either way.
+    size_t largestFile = 16u << 20;
 };
 
 class CEtherCatFoeTransfer
@@ -69,8 +72,6 @@ public:
     // The most data bytes of a DATA packet the gateway sends.
     static constexpr uint32_t kLargestSentPacket = 1024;
     static constexpr uint32_t kLongestFileName = 259;
-    // The largest file a transfer carries either way.
-    static constexpr size_t kLargestFile = 16u << 20;
 
     // Where the requests of one file command go.
     struct SContext
@@ -97,9 +98,10 @@ public:
     // Whether the id is one of the traits' file commands.
     bool Serves(uint32_t commandId) const;
     // Runs a file command on the gateway: its lock (which a segment's owner must hold already),
-    // the mailboxes (asked for under the lock), the station address, the requests, the result with
-    // "errorCode" and the other returns, and at the end of a transfer the unlock-mailbox command
-    // and the release of the lock. Whether the command succeeded; without the lock or for an id
+    // the mailboxes (asked for under the lock), the station address, the read mailbox emptied
+    // (but for a segment), the requests, the result with "errorCode" and the other returns, at
+    // the end of a transfer the unlock-mailbox command and the release of the lock, and after a
+    // time-out the read mailbox emptied again. Whether the command succeeded; without the lock or for an id
     // the traits do not name false, and the command stays unanswered.
     bool ProcessFileCommand(CCommandRoot& command, const SEtherCatTarget& target, CGateway& gateway,
                             const std::function<SEtherCatMailboxConfiguration()>& mailboxes,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -83,6 +84,15 @@ public:
             command->GetParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
             command->SetReturnParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
         }
+        if (command->GetCommandId() == EtherCat::kFprd)
+        {
+            // The read mailbox's status: empty, as it went out.
+            ++m_statusReads;
+            const uint8_t empty = 0;
+            command->SetReturnParameterData(6, &empty, 1);
+            command->SetResult(1, &none);
+            return true;
+        }
         const auto cmd = Get<uint8_t>(*command, 0);
         m_sent.push_back({cmd, static_cast<uint8_t>(Get<uint16_t>(*command, 10) & 0xFF), Get<uint32_t>(*command, 11),
                           Get<uint16_t>(*command, 6), Get<uint16_t>(*command, 4)});
@@ -133,6 +143,7 @@ public:
     std::optional<SSlavePacket> m_standing;
     std::vector<SSent> m_sent;
     int m_unlocks = 0;
+    int m_statusReads = 0;
 };
 
 SSlavePacket Ack(uint32_t number)
@@ -374,4 +385,45 @@ TEST_F(EtherCatFoeTransferTest, AnswersThatFailAWriteGiveACode)
         FillWrite(command, 10);
     ASSERT_TRUE(Run(command));
     EXPECT_EQ(Code(command), ErrorCode::kEtherCatFrameNotReceived);
+}
+
+TEST_F(EtherCatFoeTransferTest, FilesStopAtTheLargestSizeATransferCarries)
+{
+    SEtherCatFoeTraits traits = kTraits;
+    traits.largestFile = 2524;
+    CEtherCatFoeTransfer files{m_exchange, traits};
+    const auto run = [&](CCommandRoot& command) {
+        command.SetTimeout(3000);
+        files.ProcessFileCommand(command, SEtherCatTarget{&m_manager, 1, 0}, m_gateway, [this] { return m_mailboxes; },
+                                 m_unlock);
+    };
+    const struct
+    {
+        size_t lastPacket;
+        bool ok;
+        size_t received;
+    } cases[] = {{500, true, 2524}, {501, false, 2024}};
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.lastPacket);
+        m_manager.m_answers = {{0x14, 3, 1, std::vector<uint8_t>(1012, 1)},
+                               {0x24, 3, 2, std::vector<uint8_t>(1012, 2)},
+                               {0x34, 3, 3, std::vector<uint8_t>(item.lastPacket, 3)}};
+        CCommand_DCS_Kora4 read(kReadFile);
+        read.SetParameterData(1, "a.bin", 6);
+        run(read);
+        EXPECT_EQ(read.GetStatus() == CommandStatus::Successful, item.ok);
+        EXPECT_EQ(Code(read), item.ok ? 0u : ErrorCode::kBadDataSizeReceived);
+        // What came within the bound is handed back.
+        EXPECT_EQ(read.GetReturnParameterLength(1), item.received);
+        EXPECT_TRUE(LockIsFree());
+    }
+    // A write of more is refused before anything goes out.
+    m_manager.m_sent.clear();
+    CCommand_DCS_Kora4 write(kWriteFile);
+    FillWrite(write, 2525);
+    run(write);
+    EXPECT_EQ(Code(write), ErrorCode::kBadParameter);
+    EXPECT_TRUE(std::none_of(m_manager.m_sent.begin(), m_manager.m_sent.end(),
+                             [](const SSent& sent) { return sent.cmd == 5; }));
 }
