@@ -448,15 +448,21 @@ bool CEtherCatFoeTransfer::ProcessFileCommand(CCommandRoot& command, const SEthe
     }
     else
     {
-        if (!found->segment)
+        // An answer left from an earlier command would be taken for this one's, or keep the slave
+        // from answering it: a command that opens a transfer starts with the read mailbox empty or
+        // not at all. A segment runs inside its transfer, which keeps the read mailbox to itself.
+        if (!found->segment && !m_exchange.EmptyReadMailbox(target, file.context.mailboxes, file.context.station,
+                                                            file.context.timeoutMs, &file.errorInfo))
         {
-            // An answer left from an earlier command would be taken for this one's, or keep the
-            // slave from answering it. A segment runs inside its transfer, which keeps the read
-            // mailbox to itself.
-            m_exchange.EmptyReadMailbox(target, file.context.mailboxes, file.context.station, file.context.timeoutMs,
-                                        nullptr);
+            if (file.errorInfo.GetErrorCode() == 0)
+            {
+                file.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, file.Producer());
+            }
         }
-        ok = (this->*found->step)(file);
+        else
+        {
+            ok = (this->*found->step)(file);
+        }
     }
     command.SetResult(ok ? 1 : 0, &file.errorInfo);
     const uint32_t code = file.errorInfo.GetErrorCode();

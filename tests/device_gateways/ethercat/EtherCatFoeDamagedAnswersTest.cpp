@@ -95,9 +95,9 @@ TEST_F(EtherCatFoeDamagedAnswers, ReadsTakeOnlyTheAnswersOfTheirRequests)
              runner.Slave().m_refusedReads = 0;
          },
          true, 0, kFileB},
+        // The read mailbox's status comes back as it went (0xBA, full) and never empties.
         {"every datagram back unserved (an echo)", "b.txt",
-         [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = true; }, false,
-         ErrorCode::kEtherCatFrameNotReceived, {}},
+         [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = true; }, false, ErrorCode::kTimeout, {}},
         {"DATA in a CoE mailbox", "b.txt",
          [](CEtherCatFileRunner& runner) {
              runner.Slave().m_damageAnswer = First([](Bytes& m) { m[5] = static_cast<uint8_t>((m[5] & 0xF0) | 3); });
@@ -163,7 +163,7 @@ TEST_F(EtherCatFoeDamagedAnswers, WritesSucceedOnlyOnTheSlavesAcknowledgements)
         {"BUSY for the first DATA packet, which goes again", [](CEtherCatFileRunner& runner) { runner.Slave().m_busyAnswers = 1; },
          true, 0},
         {"every datagram back unserved (an echo)", [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = true; },
-         false, ErrorCode::kEtherCatFrameNotReceived},
+         false, ErrorCode::kTimeout},
         // Answer 1 is ACK 0 of the write request, answer 2 ACK 1.
         {"the ACK of another packet", [](CEtherCatFileRunner& runner) {
              runner.Slave().m_damageAnswer = [](Bytes& m, int answer) { m[8] = answer == 2 ? 2 : m[8]; };

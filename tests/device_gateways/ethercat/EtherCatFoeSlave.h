@@ -4,8 +4,8 @@
 // it while full and is empty after it; SyncManager 1's status byte (0x080D) says whether it is
 // full. The FoE server answers a read request of a file it holds with DATA 1 and each ACK of a
 // full packet with the next one (a full packet fills the read mailbox), a write request with ACK 0
-// and DATA n with ACK n, keeping the file at its first short packet; an unknown file is ERROR
-// 0x8001. Hooks damage what it sends: each answer as it enters the read mailbox, and each frame
+// and DATA n with ACK n (the last packet again with its ACK only, any other number with ERROR
+// 0x8005), keeping the file at its first short packet; an unknown file is ERROR 0x8001. Hooks damage what it sends: each answer as it enters the read mailbox, and each frame
 // as it goes back.
 #pragma once
 
@@ -181,8 +181,18 @@ private:
         case 2:
             m_writing = std::string(bytes.begin(), bytes.end());
             m_written.clear();
+            m_takenNumber = 0;
             return Answer(kAck, 0, {});
         case 3:
+            if (m_writing.empty() || (field != m_takenNumber && field != m_takenNumber + 1))
+            {
+                return Answer(kError, 0x8005, {});
+            }
+            if (field == m_takenNumber)
+            {
+                // The last packet again: it was taken already.
+                return Answer(kAck, field, {});
+            }
             if (m_busyAnswers > 0)
             {
                 // The packet is not taken: it must come again.
@@ -190,9 +200,11 @@ private:
                 return Answer(kBusy, kBusyProgress, {});
             }
             m_written.insert(m_written.end(), bytes.begin(), bytes.end());
+            m_takenNumber = field;
             if (bytes.size() < static_cast<size_t>(m_writeSize - 12))
             {
                 m_files[m_writing] = m_written;
+                m_writing.clear();
             }
             return Answer(kAck, field, {});
         default:
@@ -259,6 +271,7 @@ private:
     bool m_readingDone = false;
     uint32_t m_sentNumber = 0;
     std::string m_writing;
+    uint32_t m_takenNumber = 0;
     Bytes m_written;
     std::optional<std::tuple<uint8_t, uint32_t, Bytes>> m_pending;
 };
