@@ -60,6 +60,7 @@ struct SSent
     uint32_t field;
     uint16_t mailboxLength;
     uint16_t pduLength;
+    uint8_t typeCount;
 };
 
 // Writes come back as they went; each read takes the next scripted packet (or, without one, the
@@ -95,7 +96,7 @@ public:
         }
         const auto cmd = Get<uint8_t>(*command, 0);
         m_sent.push_back({cmd, static_cast<uint8_t>(Get<uint16_t>(*command, 10) & 0xFF), Get<uint32_t>(*command, 11),
-                          Get<uint16_t>(*command, 6), Get<uint16_t>(*command, 4)});
+                          Get<uint16_t>(*command, 6), Get<uint16_t>(*command, 4), Get<uint8_t>(*command, 9)});
         if (cmd == 4)
         {
             m_clock->AdvanceMicroseconds(1000000);
@@ -426,4 +427,37 @@ TEST_F(EtherCatFoeTransferTest, FilesStopAtTheLargestSizeATransferCarries)
     EXPECT_EQ(Code(write), ErrorCode::kBadParameter);
     EXPECT_TRUE(std::none_of(m_manager.m_sent.begin(), m_manager.m_sent.end(),
                              [](const SSent& sent) { return sent.cmd == 5; }));
+}
+
+TEST_F(EtherCatFoeTransferTest, RequestsTakeTheMailboxCountersAndPollsNone)
+{
+    m_manager.m_answers = {Ack(0), Ack(1), Ack(2), {0x14, 3, 1, std::vector<uint8_t>(1012, 1)}, {0x24, 3, 2, {7}}};
+    CCommand_DCS_Kora4 write(kWriteFile);
+    FillWrite(write, 1500);
+    ASSERT_TRUE(Run(write));
+    CCommand_DCS_Kora4 read(kReadFile);
+    read.SetParameterData(1, "a.bin", 6);
+    ASSERT_TRUE(Run(read));
+    ASSERT_EQ(read.GetStatus(), CommandStatus::Successful) << std::hex << Code(read);
+    // Write request, DATA 1 and 2, read request, ACK 1 and 2: one counter each, 1 to 7 in turn;
+    // the reads of the read mailbox carry none, nor anything an answer could be taken from.
+    std::vector<int> counters;
+    for (const SSent& sent : m_manager.m_sent)
+    {
+        if (sent.cmd == 5)
+        {
+            counters.push_back(sent.typeCount >> 4);
+            EXPECT_EQ(sent.typeCount & 0x0F, 4);
+        }
+        else
+        {
+            EXPECT_EQ(sent.typeCount, 0);
+            EXPECT_EQ(sent.opcode, 0);
+        }
+    }
+    ASSERT_EQ(counters.size(), 6u);
+    for (size_t i = 1; i < counters.size(); ++i)
+    {
+        EXPECT_EQ(counters[i], counters[i - 1] % 7 + 1) << i;
+    }
 }
