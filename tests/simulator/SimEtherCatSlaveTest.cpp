@@ -4,10 +4,16 @@
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimEtherCatSlave.h"
+#include "simulator/SimPcapWriter.h"
+#include "tests/support/Tshark.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -313,5 +319,63 @@ TEST(SimFaultPlanEtherCat, MailboxFaultsTakeWhatAMailboxHeaderHolds)
         CStdStr error;
         EXPECT_EQ(plan.AddFromText(test.text, error), test.ok) << test.text << " " << error;
     }
+}
+
+TEST_F(SimEtherCatSlaveTest, FaultedAnswersStayWellFormedFramesAsTsharkDecodesThem)
+{
+    if (!IsOnPath("tshark"))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    m_faults.Add({ESimFaultKind::SdoAbort, 1, 0});
+    m_faults.Add({ESimFaultKind::OtherIndex, 2, std::nullopt});
+    m_faults.Add({ESimFaultKind::OtherSubIndex, 3, std::nullopt});
+    m_faults.Add({ESimFaultKind::UnsizedExpedited, 4, std::nullopt});
+    m_faults.Add({ESimFaultKind::EchoedRequest, 5, std::nullopt});
+    m_faults.Add({ESimFaultKind::HeldAnswer, 6, 1});
+    const std::string folder = std::filesystem::temp_directory_path() / ("simethercat-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    CSimPcapWriter capture;
+    CStdStr error;
+    ASSERT_TRUE(capture.Open(CStdStr(folder + "/answers.pcap"), error)) << error;
+    // Each answer as the frame that brings it back: the FPRD of the read mailbox behind the header.
+    for (int request = 1; request <= 6; ++request)
+    {
+        ASSERT_EQ(Write({0x40, 0x00, 0x22, 0x02, 0, 0, 0, 0}), 1u) << request;
+        Bytes datagram = Process(Datagram(4, 0x1001, 0x1400, Bytes(0x400, 0)));
+        if (WorkingCounter(datagram) == 0)
+        {
+            // The held answer: the empty poll goes into the capture too, then the answer.
+            datagram = Process(Datagram(4, 0x1001, 0x1400, Bytes(0x400, 0)));
+        }
+        ASSERT_EQ(WorkingCounter(datagram), 1u) << request;
+        const auto length = static_cast<uint16_t>(datagram.size() | 0x1000);
+        Bytes frame = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
+        frame.insert(frame.end(), datagram.begin(), datagram.end());
+        ASSERT_TRUE(capture.WriteDatagram(inet_addr("127.255.255.255"), htons(34980), inet_addr("127.0.0.1"),
+                                          htons(34980), frame, 1000u * static_cast<uint64_t>(request)));
+    }
+    std::string text;
+    ASSERT_TRUE(RunTshark(folder + "/answers.pcap",
+                          {"ecatf.length", "ecat.cmd", "ecat.cnt", "ecat_mailbox.length", "ecat_mailbox.type",
+                           "ecat_mailbox.coe.sdoidx", "ecat_mailbox.coe.sdosub", "ecat_mailbox.coe.abortcode",
+                           "_ws.malformed", "_ws.expert.severity"},
+                          folder + "/tshark.txt", text));
+    std::filesystem::remove_all(folder);
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+    {
+        lines.push_back(line);
+    }
+    // Frame length 0x40C (a datagram of 1024 bytes), FPRD, working counter 1, a CoE mailbox of
+    // length 10, no malformed packet or error: the abort of code 0, the answers naming 0x2201
+    // and subindex 3, the unsized one, the echoed request and the answer held back for a poll.
+    const std::vector<std::string> expected = {
+        "0x040c\t0x04\t1\t10\t3\t\t\t0x00000000\t\t", "0x040c\t0x04\t1\t10\t3\t0x2201\t0x02\t\t\t",
+        "0x040c\t0x04\t1\t10\t3\t0x2200\t0x03\t\t\t", "0x040c\t0x04\t1\t10\t3\t0x2200\t0x02\t\t\t",
+        "0x040c\t0x04\t1\t10\t3\t0x2200\t0x02\t\t\t", "0x040c\t0x04\t1\t10\t3\t0x2200\t0x02\t\t\t",
+    };
+    EXPECT_EQ(lines, expected) << text;
 }
 }
