@@ -73,6 +73,14 @@ void CEtherCatEscRegisterRequests::SetLayerParameterStack(const CLayerParameterS
     }
 }
 
+void CEtherCatEscRegisterRequests::SetTimeout(uint32_t timeout)
+{
+    for (CCommand_PS_EtherCAT* command : {&m_aprd, &m_apwr, &m_fprd, &m_fpwr})
+    {
+        command->SetTimeout(timeout);
+    }
+}
+
 bool CEtherCatEscRegisterRequests::ProcessAprd(CProtocolStackManager* manager, uint32_t psHandle,
                                                uintptr_t transactionHandle, uint16_t address, uint16_t registerOffset,
                                                uint16_t length, uint8_t* buffer, uint16_t* returnedLength,

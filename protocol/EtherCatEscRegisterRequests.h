@@ -52,6 +52,9 @@ public:
 
     // The pre-built commands run with this lock owner and these layer parameters.
     void SetLayerParameterStack(const CLayerParameterStack& stack);
+    // The time-out (milliseconds) the pre-built commands run with; CCommandRoot::kNoTimeout takes
+    // the protocol stack's.
+    void SetTimeout(uint32_t timeout);
 
     // The next IDX of the class: the counter plus one, raised to 0x80 when below; it is stored.
     static uint8_t NextDatagramIndex(EEtherCatGatewayClass gatewayClass);

@@ -167,7 +167,7 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
                                                  SEtherCatMailboxHeader* mailboxOut, uint16_t coeHeader,
                                                  uint16_t* coeHeaderOut, const SEtherCatSdoRecord& record,
                                                  SEtherCatSdoRecord* recordOut, uint16_t* workingCounter,
-                                                 CErrorInfo* errorInfo)
+                                                 CErrorInfo* errorInfo, uint32_t timeout)
 {
     const auto sdo = std::find_if(std::begin(kSdoCommands), std::end(kSdoCommands),
                                   [commandId](const SSdoCommand& entry) { return entry.commandId == commandId; });
@@ -203,6 +203,7 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
     }
     SetInput(*command, counterIndex, *workingCounter);
     SetInput(*command, counterIndex + 1, kKeepLock);
+    command->SetTimeout(timeout);
 
     const bool ran = Run(*command, manager, psHandle, transactionHandle);
     GetHeaders(*command, mailboxOut, coeHeaderOut);
@@ -350,7 +351,8 @@ bool CEtherCatMailboxCommands::AbortSdoTransfer(CProtocolStackManager* manager, 
                                                 uintptr_t transactionHandle, EEtherCatGatewayClass gatewayClass,
                                                 uint16_t stationAddress, uint16_t writeMailboxStart,
                                                 uint16_t writeMailboxSize, uint8_t mailboxCounter, uint16_t index,
-                                                uint8_t subIndex, uint32_t abortCode, CErrorInfo* errorInfo)
+                                                uint8_t subIndex, uint32_t abortCode, CErrorInfo* errorInfo,
+                                                uint32_t timeout)
 {
     const CCommunicationMessageLevel level(3);
     Log(LogTypeInfo, level, "Begin Command: AbortSdoTransfer\n");
@@ -374,7 +376,7 @@ bool CEtherCatMailboxCommands::AbortSdoTransfer(CProtocolStackManager* manager, 
     uint16_t workingCounter = 0;
     const bool result = ProcessSdoCommand(EtherCat::kAbortSdoTransferRequest, manager, psHandle, transactionHandle,
                                           pdu, mailbox, &mailboxOut, kCoeSdoRequest, &coeOut, record, &recordOut,
-                                          &workingCounter, errorInfo) &&
+                                          &workingCounter, errorInfo, timeout) &&
                         IsAnsweredMailbox(mailbox, mailboxOut, coeOut, 2) && IsSameSdoHeader(record, recordOut);
     Log(LogTypeInfo, level, "End Command: AbortSdoTransfer");
     return result;

@@ -69,12 +69,14 @@ public:
     // Runs one SDO telegram (0x40010 to 0x40023). The mailbox length sizes the bytes behind the
     // fixed part: L - 10 of a normal transfer's data, L - 3 of a segment's; the returned ones are
     // sized by the returned L in the same way (zeros where the answer has fewer). False without
-    // running anything when the command is not pre-built or an out value is missing.
+    // running anything when the command is not pre-built or an out value is missing. The command
+    // runs with the time-out given (milliseconds; kNoTimeout: the protocol stack's).
     bool ProcessSdoCommand(uint32_t commandId, CProtocolStackManager* manager, uint32_t psHandle,
                            uintptr_t transactionHandle, const SEtherCatPduHeader& pdu,
                            const SEtherCatMailboxHeader& mailbox, SEtherCatMailboxHeader* mailboxOut,
                            uint16_t coeHeader, uint16_t* coeHeaderOut, const SEtherCatSdoRecord& record,
-                           SEtherCatSdoRecord* recordOut, uint16_t* workingCounter, CErrorInfo* errorInfo);
+                           SEtherCatSdoRecord* recordOut, uint16_t* workingCounter, CErrorInfo* errorInfo,
+                           uint32_t timeout = CCommandRoot::kNoTimeout);
 
     // FoE read and write requests: password and file name; the returned file name has the same
     // byte count. The read request always keeps the lock.
@@ -120,7 +122,7 @@ public:
     bool AbortSdoTransfer(CProtocolStackManager* manager, uint32_t psHandle, uintptr_t transactionHandle,
                           EEtherCatGatewayClass gatewayClass, uint16_t stationAddress, uint16_t writeMailboxStart,
                           uint16_t writeMailboxSize, uint8_t mailboxCounter, uint16_t index, uint8_t subIndex,
-                          uint32_t abortCode, CErrorInfo* errorInfo);
+                          uint32_t abortCode, CErrorInfo* errorInfo, uint32_t timeout = CCommandRoot::kNoTimeout);
 
 private:
     CCommand_PS_EtherCAT* Find(uint32_t commandId) const;

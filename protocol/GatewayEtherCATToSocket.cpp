@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -88,6 +89,12 @@ const SField kFoeBusyFields[] = {{11, 18, 2}, {12, 20, 2}};
 uint16_t ReadWord(const uint8_t* bytes)
 {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// The EtherCAT read commands (APRD, FPRD, BRD, LRD): what comes back is the slave's, not an echo.
+bool IsReadCommand(uint8_t commandCode)
+{
+    return commandCode == 1 || commandCode == 4 || commandCode == 7 || commandCode == 10;
 }
 
 uint32_t ImageSize(uint16_t lengthWord)
@@ -209,7 +216,13 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
         }
     };
     put(layout.header);
-    if (layout.data == EData::Mailbox)
+    if (layout.data == EData::Mailbox && IsReadCommand(image[0]))
+    {
+        // A mailbox read goes out empty: a datagram that comes back counted but unserved then
+        // holds no mailbox, never the answer that was hoped for.
+        std::fill(image.begin() + CGatewayEtherCATToSocket::kHeaderSize, image.end() - 2, 0);
+    }
+    else if (layout.data == EData::Mailbox)
     {
         put(kMailboxHeader);
         put(layout.service);
@@ -228,6 +241,18 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
     }
     command.GetParameterData(layout.workingCounterIndex, image.data() + CGatewayEtherCATToSocket::kHeaderSize + n, 2);
     return true;
+}
+
+// Whether the answered image of a mailbox read holds a mailbox: a CoE or FoE type and a length
+// within the mailbox (what lies behind it is not the slave's answer).
+bool IsMailboxAnswer(const std::vector<uint8_t>& image)
+{
+    constexpr uint8_t kCoe = 3;
+    constexpr uint8_t kFoe = 4;
+    const uint32_t n = static_cast<uint32_t>(image.size()) - CGatewayEtherCATToSocket::kImageOverhead;
+    const uint32_t length = ReadWord(image.data() + kMailboxLengthOffset);
+    const uint8_t type = image[kMailboxLengthOffset + 5] & 0x0F;
+    return (type == kCoe || type == kFoe) && length + kMailboxHeaderSize <= n;
 }
 
 // The size of the variable part to hand back from the answered image; false when the answered
@@ -362,7 +387,14 @@ bool CGatewayEtherCATToSocket::RunOperation(CCommandRoot* command, CInterfaceMan
         result = ExchangeFrame(interfaceManager, interfaceHandle, transactionHandle, command->GetTimeout(),
                                &errorInfo);
         ForgetImage(key);
-        if (result && !WriteAnswer(*command, layout, image))
+        if (result && layout.data == EData::Mailbox && IsReadCommand(image[0]) && !IsMailboxAnswer(image))
+        {
+            // Not a mailbox the slave filled: no answer.
+            errorInfo = CErrorInfo();
+            SetError(ErrorCode::kEtherCatFrameNotReceived, &errorInfo);
+            result = false;
+        }
+        else if (result && !WriteAnswer(*command, layout, image))
         {
             SetError(ErrorCode::kBufferTooSmall, &errorInfo);
             result = false;
@@ -457,7 +489,8 @@ bool CGatewayEtherCATToSocket::SendFrame(CInterfaceManager* interfaceManager, ui
 }
 
 bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                                            uintptr_t transactionHandle, CErrorInfo* errorInfo)
+                                            uintptr_t transactionHandle, uint32_t waitMilliseconds,
+                                            CErrorInfo* errorInfo)
 {
     *errorInfo = CErrorInfo();
     CCommandRoot* command = GetReadCommand();
@@ -466,6 +499,8 @@ bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager,
         return false;
     }
     command->ResetStatus();
+    // The socket interface waits this long for a frame before it answers that none came.
+    command->SetTimeout(waitMilliseconds);
     const auto length = static_cast<uint32_t>(m_receiveBuffer.size());
     command->SetParameterData(kFrameLength, &length, sizeof(length));
     const bool ran = interfaceManager->ExecuteCommand(command, interfaceHandle, transactionHandle) &&
@@ -624,6 +659,11 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
     const auto millisecondsSince = [](uint64_t start) {
         return static_cast<double>(CDvxClock::NowMicroseconds() - start) * 0.001;
     };
+    // What is left of the time-out, in whole milliseconds rounded up.
+    const auto millisecondsLeft = [&](uint64_t start) {
+        const double left = static_cast<double>(timeout) - millisecondsSince(start);
+        return left <= 0 ? 0u : static_cast<uint32_t>(std::min(std::ceil(left), static_cast<double>(timeout)));
+    };
     const uint64_t start = CDvxClock::NowMicroseconds();
     do
     {
@@ -637,7 +677,8 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
         do
         {
-            if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, error) && CheckDatagramHeaders())
+            if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, millisecondsLeft(answerStart), error) &&
+                CheckDatagramHeaders())
             {
                 success = CheckWorkingCounters();
                 misses += success ? 0 : 1;

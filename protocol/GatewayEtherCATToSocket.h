@@ -1,9 +1,12 @@
 // CGatewayEtherCATToSocket: the "EtherCAT-CoE" gateway on the socket interface. Each command
 // becomes one EtherCAT datagram image (header, data, working counter; every byte no field covers
-// is 0xBA, but for a broadcast read, whose data the slaves OR into what went out) that waits in the pending map; an exchange joins every pending image, in the order
-// they were registered, into the payload of one frame, sends it with "writeSocketFrame", polls
-// "readSocketFrame" for the answer, checks it (headers, working counters) and copies each answered
-// datagram's data and working counter back into its image, which moves to the answered map.
+// is 0xBA, but for a broadcast read, whose data the slaves OR into what went out, and a mailbox
+// read, which goes out empty) that waits in the pending map; an exchange joins every pending
+// image, in the order they were registered, into the payload of one frame, sends it with
+// "writeSocketFrame", polls "readSocketFrame" for the answer (waiting on the socket for the time
+// left), checks it (headers, working counters) and copies each answered datagram's data and
+// working counter back into its image, which moves to the answered map. A mailbox read is
+// answered only by a CoE or FoE mailbox that lies within the read mailbox.
 //
 // The operations lay the command's fields into the image (datagrams, CoE SDO, FoE), run the
 // exchange and hand back what was answered. Requests take the gateway lock, the telegrams that
@@ -119,8 +122,9 @@ private:
     bool JoinPendingDatagrams();
     bool SendFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                    CErrorInfo* errorInfo);
+    // Waits at most waitMilliseconds for the frame.
     bool ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
-                      CErrorInfo* errorInfo);
+                      uint32_t waitMilliseconds, CErrorInfo* errorInfo);
     bool CheckDatagramHeaders() const;
     bool CheckWorkingCounters() const;
     bool CopyReceivedDataFrame();

@@ -20,6 +20,16 @@ constexpr uint8_t kCounterMax = 7;
 constexpr uint8_t kRequestService = 2;
 constexpr uint8_t kResponseService = 3;
 constexpr uint8_t kSpecifierMask = 0xE0;
+constexpr uint8_t kToggle = 0x10;
+constexpr uint32_t kToggleNotAlternated = 0x05030000;
+// SyncManager 1's status byte; bit 3 says its mailbox is full.
+constexpr uint16_t kReadMailboxStatus = 0x080D;
+constexpr uint8_t kMailboxFull = 0x08;
+// A slave holds one answer in the read mailbox and may have the next one ready behind it; more
+// reads than this and the mailbox is stuck.
+constexpr int kMaxMailboxReads = 4;
+// How long the read mailbox is watched after a time-out, for an answer that comes late.
+constexpr uint32_t kEmptyAfterTimeoutMs = 50;
 
 // The last mailbox counter per gateway class and station address.
 std::mutex& CounterLock()
@@ -52,10 +62,77 @@ bool EchoMatches(const SEtherCatEchoCheck& check, const SEtherCatSdoRecord& sent
            (!check.object || (sent.index == echo.index && sent.subIndex == echo.subIndex)) &&
            (!check.value || sent.value == echo.value);
 }
+
+// The mailbox length of that many service bytes: cut to the mailbox behind its header (larger
+// than the header), at least the minimum.
+uint16_t MailboxLength(uint16_t dataLength, uint16_t minimumLength, uint16_t mailboxSize)
+{
+    const uint16_t capacity = static_cast<uint16_t>(mailboxSize - kMailboxHeaderSize);
+    return dataLength > capacity ? capacity : std::max(dataLength, minimumLength);
 }
 
-CEtherCatSdoExchange::CEtherCatSdoExchange(const SEtherCatSdoTraits& traits) : m_traits(traits)
+// The requests that open an exchange; before them the read mailbox must be empty.
+bool IsOpeningRequest(uint32_t requestId)
 {
+    using EtherCat = CCommand_PS_EtherCAT;
+    return requestId == EtherCat::kSdoDownloadExpeditedRequest || requestId == EtherCat::kSdoUploadExpeditedRequest ||
+           requestId == EtherCat::kSdoDownloadNormalRequest || requestId == EtherCat::kSdoUploadNormalRequest ||
+           requestId == EtherCat::kAbortSdoTransferRequest;
+}
+
+// The milliseconds left of a time-out that started at start (microseconds), rounded up.
+uint32_t MillisecondsLeft(uint64_t start, uint64_t limitMicroseconds)
+{
+    const uint64_t elapsed = CDvxClock::NowMicroseconds() - start;
+    if (elapsed >= limitMicroseconds)
+    {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>((limitMicroseconds - elapsed + 999) / 1000, UINT32_MAX - 1));
+}
+}
+
+CEtherCatSdoExchange::CEtherCatSdoExchange(const SEtherCatSdoTraits& traits)
+    : m_traits(traits), m_registers(traits.gatewayClass)
+{
+}
+
+void CEtherCatSdoExchange::SetLayerParameterStack(const CLayerParameterStack& stack)
+{
+    m_commands.SetLayerParameterStack(stack);
+    m_registers.SetLayerParameterStack(stack);
+}
+
+bool CEtherCatSdoExchange::EmptyReadMailbox(const SEtherCatTarget& target,
+                                            const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
+                                            uint32_t timeoutMs, CErrorInfo* errorInfo)
+{
+    const uint64_t start = CDvxClock::NowMicroseconds();
+    const uint64_t limit = static_cast<uint64_t>(timeoutMs) * 1000;
+    for (int reads = 0;; ++reads)
+    {
+        uint8_t status = 0;
+        uint16_t answered = 0;
+        m_registers.SetTimeout(MillisecondsLeft(start, limit));
+        if (!m_registers.ProcessFprd(target.manager, target.handle, target.transactionHandle, station,
+                                     kReadMailboxStatus, sizeof(status), &status, &answered, errorInfo))
+        {
+            return false;
+        }
+        if ((status & kMailboxFull) == 0)
+        {
+            return true;
+        }
+        if (reads == kMaxMailboxReads || MillisecondsLeft(start, limit) == 0)
+        {
+            return false;
+        }
+        // What the mailbox held is thrown away; the status read that follows says whether it went.
+        std::vector<uint8_t> mailbox(mailboxes.readSize, 0);
+        m_registers.SetTimeout(MillisecondsLeft(start, limit));
+        m_registers.ProcessFprd(target.manager, target.handle, target.transactionHandle, station, mailboxes.readStart,
+                                mailboxes.readSize, mailbox.data(), &answered, nullptr);
+    }
 }
 
 bool CEtherCatSdoExchange::FillMailboxHeader(SEtherCatMailboxHeader& header, uint8_t type, uint16_t dataLength,
@@ -65,8 +142,7 @@ bool CEtherCatSdoExchange::FillMailboxHeader(SEtherCatMailboxHeader& header, uin
     {
         return false;
     }
-    const uint16_t capacity = static_cast<uint16_t>(mailboxSize - kMailboxHeaderSize);
-    header.length = dataLength > capacity ? capacity : std::max(dataLength, minimumLength);
+    header.length = MailboxLength(dataLength, minimumLength, mailboxSize);
     header.address = 0;
     header.priority = 0;
     uint8_t counter = 1;
@@ -100,6 +176,13 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
                                                              const SRequest& request, const CErrorProducer* producer)
 {
     SResult result;
+    const uint64_t start = CDvxClock::NowMicroseconds();
+    const uint64_t limit = static_cast<uint64_t>(timeoutMs) * 1000;
+    if (IsOpeningRequest(request.requestId))
+    {
+        // An answer left from an earlier request would keep the slave from answering this one.
+        EmptyReadMailbox(target, mailboxes, station, MillisecondsLeft(start, limit), nullptr);
+    }
     SEtherCatMailboxHeader header;
     FillMailboxHeader(header, kMailboxTypeCoe, request.dataLength, m_traits.minimumMailboxLength, mailboxes.writeSize,
                       station);
@@ -111,7 +194,7 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         request.requestId, target.manager, target.handle, target.transactionHandle,
         Pdu(kFpwr, m_traits.gatewayClass, station, mailboxes.writeStart, mailboxes.writeSize), header, &echoHeader,
         CEtherCatMailboxCommands::kCoeSdoRequest, &coeHeader, request.record, &echo, &workingCounter,
-        &result.errorInfo);
+        &result.errorInfo, MillisecondsLeft(start, limit));
     if (!sent || !CEtherCatMailboxCommands::IsAnsweredMailbox(header, echoHeader, coeHeader, kRequestService) ||
         !EchoMatches(request.echo, request.record, echo))
     {
@@ -123,15 +206,18 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         result.answer = echo;
         return result;
     }
-    const uint64_t start = CDvxClock::NowMicroseconds();
-    const uint64_t limit = static_cast<uint64_t>(timeoutMs) * 1000;
     const CUserDefinedMessageLevel checkLevel{CStdStr(m_traits.checkLevelName)};
+    // The polls carry the request's mailbox counter; only a request takes a new one.
+    SEtherCatMailboxHeader expectedHeader = header;
+    expectedHeader.length = MailboxLength(request.expectedLength, m_traits.minimumMailboxLength, mailboxes.readSize);
+    const uint16_t readCapacity = static_cast<uint16_t>(mailboxes.readSize - kMailboxHeaderSize);
+    // A segment's answer holds at least its command byte, any other the 8-byte SDO part.
+    const uint16_t shortest = request.responseId == CCommand_PS_EtherCAT::kSdoUploadSegmentResponse ? 3 : 10;
     bool answered = false;
+    uint32_t left = 0;
     do
     {
-        SEtherCatMailboxHeader expectedHeader;
-        FillMailboxHeader(expectedHeader, kMailboxTypeCoe, request.expectedLength, m_traits.minimumMailboxLength,
-                          mailboxes.readSize, station);
+        left = MillisecondsLeft(start, limit);
         SEtherCatMailboxHeader answerHeader;
         SEtherCatSdoRecord answer;
         workingCounter = 0;
@@ -140,37 +226,96 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             request.responseId, target.manager, target.handle, target.transactionHandle,
             Pdu(kFprd, m_traits.gatewayClass, station, mailboxes.readStart, mailboxes.readSize), expectedHeader,
             &answerHeader, CEtherCatMailboxCommands::kCoeSdoResponse, &coeHeader, request.expected, &answer,
-            &workingCounter, &result.errorInfo);
-        answered = answered || read;
-        if (read && IsAbort(answerHeader, coeHeader, answer, request))
+            &workingCounter, &result.errorInfo, left);
+        // Only a mailbox within the read mailbox is the slave's; what lies behind it is not.
+        const bool mailbox = read && answerHeader.length <= readCapacity;
+        answered = answered || mailbox;
+        if (mailbox && answerHeader.length >= 10 && IsAbort(answerHeader, coeHeader, answer, request))
         {
             result.outcome = EOutcome::Aborted;
             result.abortCode = answer.value;
             result.errorInfo.SetErrorWithProducer(answer.value, nullptr);
             return result;
         }
-        const bool headers = CEtherCatMailboxCommands::IsAnsweredMailbox(expectedHeader, answerHeader, coeHeader,
-                                                                          kResponseService);
-        if (read && !headers && request.logChecks)
+        const bool headers = mailbox && answerHeader.length >= shortest &&
+                             CEtherCatMailboxCommands::IsAnsweredMailbox(expectedHeader, answerHeader, coeHeader,
+                                                                         kResponseService);
+        if (mailbox && !headers && request.logChecks)
         {
             const bool mailboxPassed = CEtherCatMailboxCommands::IsAnsweredMailbox(
                 expectedHeader, answerHeader, CEtherCatMailboxCommands::kCoeSdoResponse, kResponseService);
             Log(LogTypeError, checkLevel, mailboxPassed ? "CheckCoeHeader failed!" : "CheckMailboxHeader failed!");
         }
-        if (read && headers && request.matches(request.expected, answer))
+        const uint32_t refusal = headers && request.refuses ? request.refuses(request.expected, answer) : 0;
+        if (refusal != 0)
+        {
+            // The slave answered this request, but not by the rules: the transfer ends with
+            // that code, on both sides.
+            AbortTransfer(target, mailboxes, station, request.index, request.subIndex, refusal, left);
+            result.outcome = EOutcome::Aborted;
+            result.abortCode = refusal;
+            result.errorInfo = CErrorInfo();
+            result.errorInfo.SetErrorWithProducer(refusal, nullptr);
+            return result;
+        }
+        if (headers && request.matches(request.expected, answer))
         {
             result.outcome = EOutcome::Matched;
             result.mailbox = answerHeader;
             result.answer = std::move(answer);
             return result;
         }
-    } while (CDvxClock::NowMicroseconds() - start < limit);
+    } while (MillisecondsLeft(start, limit) > 0);
+    // The answer may still come: it must not be left in the read mailbox for the next request.
+    EmptyReadMailbox(target, mailboxes, station, std::min(timeoutMs, kEmptyAfterTimeoutMs), nullptr);
     // The slave answered, but never as asked: the time-out is this exchange's own failure.
     if (answered || result.errorInfo.GetErrorCode() == 0)
     {
+        result.errorInfo = CErrorInfo();
         result.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, producer);
     }
     return result;
+}
+
+void CEtherCatSdoExchange::ExpectExpeditedUpload(SRequest& request)
+{
+    request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+        // The specifier, complete access and the expedited bit; not the size.
+        return ((expected.command ^ answer.command) & 0xF2) == 0 && expected.index == answer.index &&
+               expected.subIndex == answer.subIndex;
+    };
+}
+
+void CEtherCatSdoExchange::ExpectUploadSegment(SRequest& request)
+{
+    request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+        return ((expected.command ^ answer.command) & (kSpecifierMask | kToggle)) == 0;
+    };
+    request.refuses = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+        const bool segment = (answer.command & kSpecifierMask) == (expected.command & kSpecifierMask);
+        return segment && ((expected.command ^ answer.command) & kToggle) != 0 ? kToggleNotAlternated : 0u;
+    };
+}
+
+uint32_t CEtherCatSdoExchange::ExpeditedCount(uint8_t command)
+{
+    constexpr uint8_t kSizeIndicated = 0x01;
+    return (command & kSizeIndicated) != 0 ? 4 - ((command >> 2) & 3u) : 4;
+}
+
+void CEtherCatSdoExchange::AbortTransfer(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
+                                         uint16_t station, uint16_t index, uint8_t subIndex, uint32_t abortCode,
+                                         uint32_t timeoutMs)
+{
+    SEtherCatMailboxHeader header;
+    if (!FillMailboxHeader(header, kMailboxTypeCoe, 10, m_traits.minimumMailboxLength, mailboxes.writeSize, station))
+    {
+        return;
+    }
+    m_commands.AbortSdoTransfer(target.manager, target.handle, target.transactionHandle, m_traits.gatewayClass,
+                                station, mailboxes.writeStart, mailboxes.writeSize,
+                                static_cast<uint8_t>(header.typeCount >> 4), index, subIndex, abortCode, nullptr,
+                                timeoutMs);
 }
 
 bool CEtherCatSdoExchange::UnlockMailbox(const SEtherCatTarget& target, CCommandRoot& unlockCommand)

@@ -25,8 +25,6 @@ struct SEtherCatSdoTraits
     const char* checkLevelName;
     // The smallest mailbox length of a request (0: the data length as it is).
     uint16_t minimumMailboxLength;
-    // Whether an upload segment that ends the transfer while more was expected is taken.
-    bool acceptEarlyLastSegment;
     // Whether the begin line of a command ends with a line feed.
     bool beginLineFeed = true;
     // Whether object reads offer complete access (all subindices from subindex 0).
@@ -82,6 +80,10 @@ public:
         uint16_t expectedLength = 10;
         // The SDO check of an answer whose headers passed.
         std::function<bool(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)> matches;
+        // An answer to this request that breaks the transfer's rules (a wrong toggle, a size that
+        // contradicts itself): the abort code it ends with, 0 for none. The code goes to the slave
+        // in an abort, and to the caller.
+        std::function<uint32_t(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)> refuses;
         // The object an abort must name.
         uint16_t index = 0;
         uint8_t subIndex = 0;
@@ -107,14 +109,38 @@ public:
 
     explicit CEtherCatSdoExchange(const SEtherCatSdoTraits& traits);
 
-    // Sends the request and, when it has a response id, polls for the answer for at most
-    // timeoutMs. A time-out after answers that never matched, or without an error of the
-    // transport, fails with 0x1000000B (with the producer given); when no poll got through it
-    // keeps the transport's error. An abort carries the slave's code.
+    // Sends the request and, when it has a response id, polls for the answer, all within
+    // timeoutMs: before a request that opens an exchange the read mailbox is emptied, and each
+    // telegram runs with the time left. An answer counts only within the read mailbox, with the
+    // request's mailbox type, CoE service and object. A time-out after answers that never
+    // matched, or without an error of the transport, fails with 0x1000000B (with the producer
+    // given); when no poll got through it keeps the transport's error; after it the read mailbox
+    // is emptied again. An abort carries the slave's code, a refused answer its own.
     SResult Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
                      uint16_t station, uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer);
+    // The answer checks of an upload (the expected command byte and object set before): an
+    // expedited answer of whatever size the slave announces; an upload segment of the request's
+    // toggle, whose size and last bit are the slave's, while one of the other toggle is refused
+    // with 0x05030000.
+    static void ExpectExpeditedUpload(SRequest& request);
+    static void ExpectUploadSegment(SRequest& request);
+    // The bytes an expedited upload answer carries: 4 less the unused ones it announces.
+    static uint32_t ExpeditedCount(uint8_t command);
+    // The abort of the object's transfer with the code, into the write mailbox (no answer).
+    void AbortTransfer(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
+                       uint16_t index, uint8_t subIndex, uint32_t abortCode,
+                       uint32_t timeoutMs = CCommandRoot::kNoTimeout);
     // Runs the unlock-mailbox command, which releases the locks the telegrams kept.
     bool UnlockMailbox(const SEtherCatTarget& target, CCommandRoot& unlockCommand);
+    // Reads the read mailbox (FPRD of all of it) while SyncManager 1's status says it is full, so
+    // that an answer left there by a lost or late poll cannot keep the slave from answering the
+    // next request; at most timeoutMs in all. True once the status shows the mailbox empty;
+    // false when the status cannot be read (the transport's error in the error info) or the
+    // mailbox stays full. Its datagrams release the locks below: run it outside a kept exchange.
+    bool EmptyReadMailbox(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
+                          uint16_t station, uint32_t timeoutMs, CErrorInfo* errorInfo);
+    // The pre-built telegrams run with this lock owner and these layer parameters.
+    void SetLayerParameterStack(const CLayerParameterStack& stack);
 
     // The 6-byte mailbox header of a mailbox of that size: the length (cut to the mailbox, at
     // least the minimum), address and priority 0, the type and the station's next counter.
@@ -132,4 +158,6 @@ private:
 
     SEtherCatSdoTraits m_traits;
     CEtherCatMailboxCommands m_commands{true};
+    // The mailbox status and the mailbox reads of EmptyReadMailbox.
+    CEtherCatEscRegisterRequests m_registers;
 };

@@ -17,7 +17,6 @@ using EOutcome = CEtherCatSdoExchange::EOutcome;
 
 constexpr int kDeviceLogLayerType = 1;
 constexpr uint8_t kFiller = 0xBA;
-constexpr uint32_t kFillerValue = 0xBABABABA;
 constexpr uint16_t kFixedLength = 10;
 constexpr uint16_t kSegmentHeader = 3;
 constexpr uint16_t kSegmentOverhead = 9;
@@ -157,7 +156,7 @@ int CGatewayEtherCatFixedMailbox::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
-    m_exchange.GetCommands().SetLayerParameterStack(handedDown);
+    m_exchange.SetLayerParameterStack(handedDown);
     m_registers.SetLayerParameterStack(handedDown);
     return CGatewayDCStoPS::SetLayerParameterStack(command);
 }
@@ -271,22 +270,24 @@ bool CGatewayEtherCatFixedMailbox::ReadObject(CCommandRoot& command, const SEthe
     const auto subIndex = Input<uint8_t>(command, 1);
     const uint32_t length = std::min<uint32_t>(Input<uint32_t>(command, 2), 4);
     const bool completeAccess = m_family.traits.completeAccess && Input<uint32_t>(command, 3) != 0;
-    std::vector<uint8_t> data(length, 0);
+    std::vector<uint8_t> data;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request = UploadRequest(EtherCat::kSdoUploadExpeditedRequest, index, subIndex, completeAccess);
         request.responseId = EtherCat::kSdoUploadExpeditedResponse;
         request.expected.command = static_cast<uint8_t>(request.record.command | 0x03 | ((4 - length) & 3) << 2);
-        request.expected.value = kFillerValue;
+        CEtherCatSdoExchange::ExpectExpeditedUpload(request);
         SResult result;
         const bool ok = Exchange(target, command, station, request, result, code, errorInfo);
-        for (uint32_t i = 0; ok && i < length; ++i)
+        // The bytes the slave sent, however many the caller asked for.
+        data.assign(ok ? std::min(length, CEtherCatSdoExchange::ExpeditedCount(result.answer.command)) : 0, 0);
+        for (uint32_t i = 0; i < data.size(); ++i)
         {
             data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
         }
         return ok;
     };
     return RunObjectCommand(command, "ReadObject", false, exchange, [&](bool) {
-        command.SetReturnParameterData(1, data.data(), length);
+        command.SetReturnParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
         ReleaseLocks(command, target);
     });
 }
@@ -306,7 +307,7 @@ bool CGatewayEtherCatFixedMailbox::WriteObject(CCommandRoot& command, const SEth
             return false;
         }
         std::vector<uint8_t> bytes(given.begin(), given.begin() + length);
-        bytes.resize(4, kFiller);
+        bytes.resize(4, 0);
         uint32_t value = 0;
         std::memcpy(&value, bytes.data(), sizeof(value));
         SRequest request = ObjectRequest(EtherCat::kSdoDownloadExpeditedRequest,
@@ -317,18 +318,6 @@ bool CGatewayEtherCatFixedMailbox::WriteObject(CCommandRoot& command, const SEth
         return Exchange(target, command, station, request, result, code, errorInfo);
     };
     return RunObjectCommand(command, "WriteObject", false, exchange, [&](bool) { ReleaseLocks(command, target); });
-}
-
-void CGatewayEtherCatFixedMailbox::AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index,
-                                                    uint8_t subIndex, uint32_t abortCode)
-{
-    SEtherCatMailboxHeader header;
-    m_exchange.FillMailboxHeader(header, CEtherCatSdoExchange::kMailboxTypeCoe, kFixedLength,
-                                 m_family.traits.minimumMailboxLength, m_mailboxes.writeSize, station);
-    m_exchange.GetCommands().AbortSdoTransfer(target.manager, target.handle, target.transactionHandle,
-                                              m_family.traits.gatewayClass, station, m_mailboxes.writeStart,
-                                              m_mailboxes.writeSize, static_cast<uint8_t>(header.typeCount >> 4),
-                                              index, subIndex, abortCode, nullptr);
 }
 
 bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, const SEtherCatTarget& target)
@@ -375,7 +364,7 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
         {
             if (sent)
             {
-                AbortSdoTransfer(target, station, index, subIndex, abortCode);
+                m_exchange.AbortTransfer(target, m_mailboxes, station, index, subIndex, abortCode);
             }
             Unlock(&command);
         }
@@ -433,7 +422,7 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
         SRequest request;
         request.requestId = EtherCat::kSdoUploadSegmentRequest;
         request.record.command = static_cast<uint8_t>(0x60 | toggle << 4);
-        request.record.data.assign(7, kFiller);
+        request.record.data.assign(7, 0);
         request.echo = {0xF0, false, false};
         request.index = m_transferIndex;
         request.subIndex = m_transferSubIndex;
@@ -443,9 +432,10 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
         request.expected.command = static_cast<uint8_t>(toggle << 4 | unused << 1 | (fits ? 1 : 0));
         request.expected.data.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
         request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
-        const bool earlyLast = m_family.traits.acceptEarlyLastSegment;
-        request.matches = [earlyLast](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-            return answer.command == expected.command || (earlyLast && answer.command == (expected.command | 1));
+        CEtherCatSdoExchange::ExpectUploadSegment(request);
+        // The segment must be the one expected whole: its size and whether it is the last.
+        request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+            return answer.command == expected.command;
         };
         SResult result;
         if (!Exchange(target, command, station, request, result, code, errorInfo))
@@ -500,7 +490,7 @@ bool CGatewayEtherCatFixedMailbox::SegmentWrite(CCommandRoot& command, const SEt
         request.record.command =
             static_cast<uint8_t>(toggle << 4 | (count < 7 ? 7 - count : 0) << 1 | (last ? 1 : 0));
         request.record.data.assign(given.begin(), given.begin() + count);
-        request.record.data.resize(std::max<size_t>(count, 7), kFiller);
+        request.record.data.resize(std::max<size_t>(count, 7), 0);
         request.dataLength = static_cast<uint16_t>(count <= 7 ? kFixedLength : count + kSegmentHeader);
         request.echo = {0xFF, false, false};
         request.index = m_transferIndex;

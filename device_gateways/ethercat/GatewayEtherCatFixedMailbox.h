@@ -109,9 +109,6 @@ private:
     bool Exchange(const SEtherCatTarget& target, const CCommandRoot& command, uint16_t station,
                   const CEtherCatSdoExchange::SRequest& request, CEtherCatSdoExchange::SResult& result,
                   uint32_t& abortCode, CErrorInfo& errorInfo);
-    // The abort the gateway sends itself after a failed segmented-read initiate; no lock.
-    void AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index, uint8_t subIndex,
-                          uint32_t abortCode);
 
     const SEtherCatFixedMailboxFamily& m_family;
     CEtherCatSdoExchange m_exchange;

@@ -13,7 +13,6 @@ constexpr SEtherCatFixedMailboxFamily kKora3 = {
             .gatewayClass = EEtherCatGatewayClass::Kora3,
             .checkLevelName = "GatewayKora3ToEtherCAT",
             .minimumMailboxLength = 0,
-            .acceptEarlyLastSegment = false,
             .beginLineFeed = false,
             .completeAccess = false,
         },

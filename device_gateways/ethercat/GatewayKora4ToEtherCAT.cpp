@@ -5,7 +5,6 @@
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -19,7 +18,6 @@ constexpr const char* kClassName = "CGatewayKora4ToEtherCAT";
 constexpr const char* kProducerName = "GatewayKora4ToEtherCAT";
 constexpr int kDeviceLogLayerType = 1;
 constexpr uint8_t kFiller = 0xBA;
-constexpr uint32_t kFillerValue = 0xBABABABA;
 constexpr uint16_t kFixedLength = 10;
 constexpr uint16_t kSegmentHeader = 3;
 constexpr uint16_t kSegmentOverhead = 9;
@@ -33,7 +31,6 @@ constexpr SEtherCatSdoTraits kKora4Traits = {
     .gatewayClass = EEtherCatGatewayClass::Kora4,
     .checkLevelName = kProducerName,
     .minimumMailboxLength = kFixedLength,
-    .acceptEarlyLastSegment = true,
 };
 
 constexpr SEtherCatFoeTraits kKora4FileTraits = {
@@ -163,7 +160,7 @@ int CGatewayKora4ToEtherCAT::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
-    m_exchange.GetCommands().SetLayerParameterStack(handedDown);
+    m_exchange.SetLayerParameterStack(handedDown);
     m_registers.SetLayerParameterStack(handedDown);
     // The unlock service releases the locks of the same owner.
     return CGatewayDCStoPS::SetLayerParameterStack(command);
@@ -286,41 +283,27 @@ bool CGatewayKora4ToEtherCAT::ReadObject(CCommandRoot& command, const SEtherCatT
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
     const uint32_t length = std::min<uint32_t>(Input<uint32_t>(command, 2), 4);
-    std::vector<uint8_t> data(length, 0);
+    std::vector<uint8_t> data;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request = ObjectRequest(EtherCat::kSdoUploadExpeditedRequest, 0x40, index, subIndex, 0);
         request.echo = {0xF0, true, false};
         request.responseId = EtherCat::kSdoUploadExpeditedResponse;
         request.expected.command = static_cast<uint8_t>(0x43 | ((4 - length) & 3) << 2);
-        request.expected.value = kFillerValue;
-        request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-            return answer.command == expected.command && SameObject(expected, answer);
-        };
+        CEtherCatSdoExchange::ExpectExpeditedUpload(request);
         bool ok = false;
         const auto result = Exchange(target, command, station, request, ok, code, errorInfo);
-        const uint32_t count = ok ? std::min(length, 4 - ((result.answer.command >> 2) & 3u)) : 0;
-        for (uint32_t i = 0; i < count; ++i)
+        // The bytes the slave sent, however many the caller asked for.
+        data.assign(ok ? std::min(length, CEtherCatSdoExchange::ExpeditedCount(result.answer.command)) : 0, 0);
+        for (uint32_t i = 0; i < data.size(); ++i)
         {
             data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
         }
         return ok;
     };
     return RunObjectCommand(command, "ReadObject", false, exchange, [&](bool) {
-        command.SetReturnParameterData(1, data.data(), length);
+        command.SetReturnParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
         ReleaseLocks(command, target);
     });
-}
-
-void CGatewayKora4ToEtherCAT::AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index,
-                                               uint8_t subIndex, uint32_t abortCode)
-{
-    SEtherCatMailboxHeader header;
-    m_exchange.FillMailboxHeader(header, CEtherCatSdoExchange::kMailboxTypeCoe, kFixedLength, kFixedLength,
-                                 m_mailboxes.writeSize, station);
-    m_exchange.GetCommands().AbortSdoTransfer(target.manager, target.handle, target.transactionHandle,
-                                              EEtherCatGatewayClass::Kora4, station, m_mailboxes.writeStart,
-                                              m_mailboxes.writeSize, static_cast<uint8_t>(header.typeCount >> 4),
-                                              index, subIndex, abortCode, nullptr);
 }
 
 bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const SEtherCatTarget& target)
@@ -366,7 +349,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         {
             if (sent)
             {
-                AbortSdoTransfer(target, station, index, subIndex, abortCode);
+                m_exchange.AbortTransfer(target, m_mailboxes, station, index, subIndex, abortCode);
             }
             Unlock(&command);
         }
@@ -382,60 +365,27 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
     });
 }
 
-bool CGatewayKora4ToEtherCAT::CheckSdoUploadSegmentResponse(uint8_t expected, uint8_t answered) const
-{
-    const auto text = [&](const char* what) {
-        char line[256];
-        std::snprintf(line, sizeof(line),
-                      "CheckSdoUploadSegmentResponse %s, send mf = %d, s = %d, t = %d, s = %d, receive mf = %d, "
-                      "s = %d, t = %d, s = %d",
-                      what, expected & 1, (expected >> 1) & 7, (expected >> 4) & 1, expected >> 5, answered & 1,
-                      (answered >> 1) & 7, (answered >> 4) & 1, answered >> 5);
-        return CStdStr(line);
-    };
-    const CUserDefinedMessageLevel level{CStdStr(kProducerName)};
-    if (((expected ^ answered) & 0xFE) != 0)
-    {
-        Log(LogTypeError, level, text("failed"));
-        return false;
-    }
-    if ((expected & 1) == (answered & 1))
-    {
-        return true;
-    }
-    if ((answered & 1) != 0 && m_exchange.GetTraits().acceptEarlyLastSegment)
-    {
-        Log(LogTypeDebug, level, text("expected more segments, but finished with this one"));
-        return true;
-    }
-    Log(LogTypeError, level, text("failed"));
-    return false;
-}
-
 bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCatTarget& target)
 {
     const uint8_t toggle = Input<uint8_t>(command, 0) & kToggleBit;
-    const auto expectedBytes = Input<uint32_t>(command, 1);
     bool last = false;
     std::vector<uint8_t> data;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request;
         request.requestId = EtherCat::kSdoUploadSegmentRequest;
         request.record.command = static_cast<uint8_t>(0x60 | toggle << 4);
-        request.record.data.assign(7, kFiller);
+        request.record.data.assign(7, 0);
         request.echo = {0xF0, false, false};
         request.index = m_transferIndex;
         request.subIndex = m_transferSubIndex;
         request.responseId = EtherCat::kSdoUploadSegmentResponse;
-        const bool fits = static_cast<uint64_t>(m_mailboxes.readSize) >= static_cast<uint64_t>(expectedBytes) + 9;
-        const uint32_t unused = expectedBytes < 7 ? 7 - expectedBytes : 0;
-        request.expected.command = static_cast<uint8_t>(toggle << 4 | unused << 1 | (fits ? 1 : 0));
+        // The segment's size and last bit are the slave's: the object may be shorter or longer
+        // than the bytes the caller expects.
+        request.expected.command = static_cast<uint8_t>(toggle << 4);
         request.expected.data.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
         request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
         request.logChecks = true;
-        request.matches = [this](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-            return CheckSdoUploadSegmentResponse(expected.command, answer.command);
-        };
+        CEtherCatSdoExchange::ExpectUploadSegment(request);
         bool matched = false;
         const auto result = Exchange(target, command, station, request, matched, code, errorInfo);
         if (matched && result.mailbox.length < kFixedLength)
@@ -479,8 +429,7 @@ bool CGatewayKora4ToEtherCAT::WriteObject(CCommandRoot& command, const SEtherCat
         }
         const uint32_t length = std::min<uint32_t>(dataSize, 4);
         std::vector<uint8_t> given = InputBytes(command, 2);
-        given.resize(length, 0);
-        given.resize(4, kFiller);
+        given.resize(4, 0);
         uint32_t value = 0;
         std::memcpy(&value, given.data(), sizeof(value));
         SRequest request = ObjectRequest(EtherCat::kSdoDownloadExpeditedRequest,
@@ -536,7 +485,7 @@ bool CGatewayKora4ToEtherCAT::SegmentWrite(CCommandRoot& command, const SEtherCa
         request.record.command =
             static_cast<uint8_t>(toggle << 4 | (count < 7 ? 7 - count : 0) << 1 | (last ? 1 : 0));
         request.record.data.assign(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(count));
-        request.record.data.resize(std::max<size_t>(count, 7), kFiller);
+        request.record.data.resize(std::max<size_t>(count, 7), 0);
         request.dataLength = static_cast<uint16_t>(count <= 7 ? kFixedLength : count + kSegmentHeader);
         request.echo = {0xFF, false, false};
         request.index = m_transferIndex;

@@ -101,11 +101,6 @@ private:
     CEtherCatSdoExchange::SResult Exchange(const SEtherCatTarget& target, const CCommandRoot& command,
                                            uint16_t station, const CEtherCatSdoExchange::SRequest& request,
                                            bool& matched, uint32_t& abortCode, CErrorInfo& errorInfo);
-    // The abort the gateway sends itself after a failed segmented-read initiate; no lock.
-    void AbortSdoTransfer(const SEtherCatTarget& target, uint16_t station, uint16_t index, uint8_t subIndex,
-                          uint32_t abortCode);
-    // Whether an upload segment answer is the expected one (logged when not).
-    bool CheckSdoUploadSegmentResponse(uint8_t expected, uint8_t answered) const;
     // One register access of "ReadRegister" or "WriteRegister".
     bool AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write);
     void SetGatewayFailure(uint32_t code, CErrorInfo& errorInfo) const;

@@ -31,7 +31,6 @@ constexpr SEtherCatFixedMailboxFamily kSoriv = {
             .gatewayClass = EEtherCatGatewayClass::Soriv,
             .checkLevelName = "GatewaySorivToEtherCAT",
             .minimumMailboxLength = 0,
-            .acceptEarlyLastSegment = false,
             .beginLineFeed = true,
             .completeAccess = true,
         },

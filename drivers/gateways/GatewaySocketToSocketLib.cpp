@@ -168,7 +168,9 @@ bool CGatewaySocketToSocketLib::ReadFrame(CCommandRoot& command)
     {
         SetError(kNoLength, &errorInfo);
     }
-    else if (!m_handle.ReceiveFrame(m_datagram.data(), kMaxDatagram, &received))
+    // A read with a time-out waits that long for a frame, without one it only looks.
+    else if (!m_handle.ReceiveFrame(m_datagram.data(), kMaxDatagram, &received,
+                                    command.GetTimeout() == CCommandRoot::kNoTimeout ? 0 : command.GetTimeout()))
     {
         SetError(ErrorCode::kEtherCatReadingFrame, &errorInfo);
     }

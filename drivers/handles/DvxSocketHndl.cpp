@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,12 +136,18 @@ bool CDvxSocketHndl::SendFrame(const uint8_t* data, uint32_t length, uint32_t* s
     return m_lastSocketError == 0;
 }
 
-bool CDvxSocketHndl::ReceiveFrame(uint8_t* buffer, uint32_t size, uint32_t* received)
+bool CDvxSocketHndl::ReceiveFrame(uint8_t* buffer, uint32_t size, uint32_t* received, uint32_t waitMilliseconds)
 {
     m_lastSocketError = 0;
     if (m_receiveSocket < 0 || buffer == nullptr)
     {
         return false;
+    }
+    if (waitMilliseconds != 0)
+    {
+        // A signal cuts the wait short; the caller polls again with the time it has left.
+        pollfd readable = {m_receiveSocket, POLLIN, 0};
+        poll(&readable, 1, static_cast<int>(std::min<uint32_t>(waitMilliseconds, INT32_MAX)));
     }
     uint32_t count = 0;
     // A flood of foreign datagrams cannot hold the caller: a bounded number is dropped per call.

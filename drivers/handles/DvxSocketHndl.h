@@ -43,8 +43,9 @@ public:
     // count, and on a socket error (both sockets are then closed, the count is 0).
     bool SendFrame(const uint8_t* data, uint32_t length, uint32_t* sent);
     // The next waiting datagram of the subnet, or a count of 0 when none waits; false without a
-    // receive socket, and for a datagram longer than the size (EMSGSIZE, count 0).
-    bool ReceiveFrame(uint8_t* buffer, uint32_t size, uint32_t* received);
+    // receive socket, and for a datagram longer than the size (EMSGSIZE, count 0). When nothing
+    // waits yet, it waits up to waitMilliseconds for a datagram to arrive (blocked on the socket).
+    bool ReceiveFrame(uint8_t* buffer, uint32_t size, uint32_t* received, uint32_t waitMilliseconds = 0);
 
     uint32_t GetAdapterAddress() const { return m_address; }
     uint32_t GetSubnetMask() const { return m_mask; }

@@ -230,13 +230,15 @@ SEtherCatMailboxHeader Mailbox(uint16_t length)
     return mailbox;
 }
 
-// Answers with the mailbox length set to the given one.
+// Answers with a CoE mailbox of the given length (a read goes out empty, a write comes back as
+// it went).
 CEtherCatScriptedSocket::Responder AnswerWithLength(uint16_t length)
 {
     return [length](const Bytes& sent) {
         Bytes answer = CEtherCatScriptedSocket::Processed(sent);
         answer[10] = static_cast<uint8_t>(length & 0xFF);
         answer[11] = static_cast<uint8_t>(length >> 8);
+        answer[15] = 0x13;
         return std::optional<Bytes>(answer);
     };
 }

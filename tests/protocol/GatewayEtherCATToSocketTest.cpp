@@ -303,10 +303,10 @@ TEST_F(GatewayEtherCATToSocketTest, AFailedSendIsRetriedEvery20MillisecondsUntil
     EXPECT_EQ(m_socket.m_refusedWrites, 2);
 }
 
-// Answers a read-mailbox poll with the given mailbox length and data bytes 0, 1, 2, ...
-CEtherCatScriptedSocket::Responder MailboxAnswer(uint16_t answeredLength)
+// Answers a read-mailbox poll with a mailbox of the type and length given and data bytes 0, 1, 2, ...
+CEtherCatScriptedSocket::Responder MailboxAnswer(uint16_t answeredLength, uint8_t type = 3)
 {
-    return [answeredLength](const Bytes& sent) {
+    return [answeredLength, type](const Bytes& sent) {
         Bytes answer = CEtherCatScriptedSocket::Processed(sent);
         for (size_t position = 16; position + 2 < answer.size(); ++position)
         {
@@ -314,6 +314,7 @@ CEtherCatScriptedSocket::Responder MailboxAnswer(uint16_t answeredLength)
         }
         answer[10] = static_cast<uint8_t>(answeredLength & 0xFF);
         answer[11] = static_cast<uint8_t>(answeredLength >> 8);
+        answer[15] = static_cast<uint8_t>(0x10 | type);
         return std::optional<Bytes>(answer);
     };
 }
@@ -335,8 +336,12 @@ TEST_F(GatewayEtherCATToSocketTest, AnsweredMailboxLengthsAreKeptWithinTheReques
     const SCase cases[] = {
         {EtherCat::kSdoUploadNormalResponse, 10, 3, CommandStatus::Successful, 0, 15, 0, 0},
         {EtherCat::kSdoUploadNormalResponse, 10, 100, CommandStatus::Successful, 0, 15, 0, 0},
-        {EtherCat::kSdoUploadNormalResponse, 10, 1452, CommandStatus::Successful, 0, 15, 0, 0},
-        {EtherCat::kSdoUploadNormalResponse, 10, 1453, CommandStatus::Failed, ErrorCode::kBufferTooSmall, 15, 0, 0},
+        // The read mailbox is 0x400 bytes: 0x3FA of them behind its header.
+        {EtherCat::kSdoUploadNormalResponse, 10, 0x3FA, CommandStatus::Successful, 0, 15, 0, 0},
+        {EtherCat::kSdoUploadNormalResponse, 10, 0x3FB, CommandStatus::Failed, ErrorCode::kEtherCatFrameNotReceived, 15,
+         0, 0},
+        {EtherCat::kSdoUploadNormalResponse, 10, 1453, CommandStatus::Failed, ErrorCode::kEtherCatFrameNotReceived, 15,
+         0, 0},
         {EtherCat::kSdoUploadNormalResponse, 10, 2, CommandStatus::Failed, ErrorCode::kBufferTooSmall, 15, 0, 0},
         {EtherCat::kSdoUploadNormalResponse, 20, 14, CommandStatus::Successful, 0, 15, 4, 10},
         {EtherCat::kSdoUploadNormalResponse, 20, 8, CommandStatus::Successful, 0, 15, 0, 0},
@@ -350,7 +355,7 @@ TEST_F(GatewayEtherCATToSocketTest, AnsweredMailboxLengthsAreKeptWithinTheReques
     };
     for (const SCase& test : cases)
     {
-        m_socket.m_responder = MailboxAnswer(test.answered);
+        m_socket.m_responder = MailboxAnswer(test.answered, test.commandId == EtherCat::kFoeDataRequest ? 4 : 3);
         auto command = MakeMailbox(test.commandId, 0x400, test.requested);
         m_gateway.Lock(command.get());
         EXPECT_EQ(Run(*command), test.status) << test.requested << " " << test.answered;

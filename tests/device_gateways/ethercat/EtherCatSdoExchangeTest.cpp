@@ -26,6 +26,26 @@ public:
             command->GetParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
             command->SetReturnParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
         }
+        if (command->GetCommandId() == EtherCat::kFprd)
+        {
+            uint16_t ado = 0;
+            command->GetParameterData(3, &ado, sizeof(ado));
+            if (ado == 0x080D)
+            {
+                ++m_statusReads;
+                if (m_statusUnanswered)
+                {
+                    command->SetResult(0, nullptr);
+                    return false;
+                }
+                Put<uint8_t>(*command, 6, m_fullMailboxes > 0 ? 0x0C : 0x04);
+            }
+            else if (ado == SEtherCatMailboxConfiguration{}.readStart)
+            {
+                ++m_mailboxReads;
+                m_fullMailboxes -= m_fullMailboxes > 0 && !m_stuck ? 1 : 0;
+            }
+        }
         if (command->GetCommandId() == EtherCat::kSdoUploadExpeditedResponse)
         {
             ++m_polls;
@@ -54,6 +74,13 @@ public:
     uint8_t m_command = 0x80;
     uint16_t m_index = 0x2000;
     uint32_t m_polls = 0;
+    // The read mailbox: how many answers wait in it, whether reading it takes none away, whether
+    // its status goes unanswered.
+    int m_fullMailboxes = 0;
+    bool m_stuck = false;
+    bool m_statusUnanswered = false;
+    int m_statusReads = 0;
+    int m_mailboxReads = 0;
 };
 
 class EtherCatSdoExchangeTest : public ::testing::Test
@@ -80,7 +107,7 @@ protected:
 
     CDvxManualClock m_clock{1000};
     CScriptedEtherCatManager m_manager{&m_clock};
-    CEtherCatSdoExchange m_exchange{SEtherCatSdoTraits{EEtherCatGatewayClass::Kora4, "Test", 10, true}};
+    CEtherCatSdoExchange m_exchange{SEtherCatSdoTraits{EEtherCatGatewayClass::Kora4, "Test", 10}};
 };
 }
 
@@ -145,4 +172,39 @@ TEST_F(EtherCatSdoExchangeTest, MailboxHeadersCountOneToSevenPerStation)
     ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 1452, 10, 128, 0x7008));
     EXPECT_EQ(header.length, 122);
     EXPECT_EQ(header.typeCount >> 4, 1);
+}
+
+TEST_F(EtherCatSdoExchangeTest, TheReadMailboxIsReadWhileItsStatusSaysFull)
+{
+    const struct
+    {
+        const char* what;
+        int full;
+        bool stuck;
+        bool unanswered;
+        bool emptied;
+        int statusReads;
+        int mailboxReads;
+    } cases[] = {
+        {"already empty", 0, false, false, true, 1, 0},
+        {"one answer left", 1, false, false, true, 2, 1},
+        {"a second answer behind it", 2, false, false, true, 3, 2},
+        {"a mailbox that never empties", 1, true, false, false, 5, 4},
+        {"a status that goes unanswered", 0, false, true, false, 1, 0},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.what);
+        m_manager.m_fullMailboxes = item.full;
+        m_manager.m_stuck = item.stuck;
+        m_manager.m_statusUnanswered = item.unanswered;
+        m_manager.m_statusReads = 0;
+        m_manager.m_mailboxReads = 0;
+        CErrorInfo errorInfo;
+        EXPECT_EQ(m_exchange.EmptyReadMailbox(SEtherCatTarget{&m_manager, 1, 0}, SEtherCatMailboxConfiguration{},
+                                              0x1001, 100, &errorInfo),
+                  item.emptied);
+        EXPECT_EQ(m_manager.m_statusReads, item.statusReads);
+        EXPECT_EQ(m_manager.m_mailboxReads, item.mailboxReads);
+    }
 }

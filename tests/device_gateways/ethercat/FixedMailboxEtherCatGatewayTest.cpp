@@ -282,28 +282,39 @@ TEST_F(FixedMailboxEtherCatGateway, ExpeditedTransfersWriteAndExpectTheirCommand
     {
         SCOPED_TRACE(family->name);
         Use(*family);
-        // A 2-byte read waits for 0x4B and takes two bytes of the answer.
+        // A 2-byte read takes the bytes the answer announces, up to the two asked for.
         auto read = Object(0x10, 0x2200, 2);
         Set(*read, 2, uint32_t{2});
-        ASSERT_TRUE(Run(*read));
-        EXPECT_EQ(LastOf(EtherCat::kSdoUploadExpeditedRequest).Get<uint8_t>(11), 0x40);
-        EXPECT_EQ(LastOf(EtherCat::kSdoUploadExpeditedResponse).Get<uint8_t>(11), 0x4B);
-        EXPECT_EQ(ReturnedBytes(*read, 1), (Bytes{0xBA, 0xBA}));
-        // A device that answers with four bytes never matches: the time-out's code.
-        m_layer.m_standing = std::make_unique<SAnswer>(SAnswer{10, 0x43, 0x2200, 2, 0x11223344, {}});
-        ASSERT_FALSE(Run(*read));
-        EXPECT_EQ(CodeOf(*read), ErrorCode::kTimeout);
-        EXPECT_GE(m_layer.SentOf(EtherCat::kSdoUploadExpeditedResponse).size(), 6u);
+        const struct
+        {
+            uint8_t command;
+            Bytes taken;
+        } answers[] = {{0x4B, {0x44, 0x33}}, {0x43, {0x44, 0x33}}, {0x42, {0x44, 0x33}}, {0x4F, {0x44}}};
+        for (const auto& answer : answers)
+        {
+            m_layer.m_standing = std::make_unique<SAnswer>(SAnswer{10, answer.command, 0x2200, 2, 0x11223344, {}});
+            ASSERT_TRUE(Run(*read)) << std::hex << int{answer.command};
+            EXPECT_EQ(LastOf(EtherCat::kSdoUploadExpeditedRequest).Get<uint8_t>(11), 0x40);
+            EXPECT_EQ(ReturnedBytes(*read, 1), answer.taken) << std::hex << int{answer.command};
+        }
+        // An answer of another service or object is none: the time-out's code.
+        for (const SAnswer& other : {SAnswer{10, 0x41, 0x2200, 2, 4, {}}, SAnswer{10, 0x4B, 0x2200, 3, 0x1122, {}}})
+        {
+            m_layer.m_standing = std::make_unique<SAnswer>(other);
+            ASSERT_FALSE(Run(*read));
+            EXPECT_EQ(CodeOf(*read), ErrorCode::kTimeout);
+            EXPECT_TRUE(ReturnedBytes(*read, 1).empty());
+        }
         m_layer.m_standing.reset();
 
-        // Three bytes go as 0x27, the bytes and one filler byte.
+        // Three bytes go as 0x27, the bytes and one zero byte.
         auto write = Object(0x11, 0x2200, 3);
         SetBytes(*write, 2, {0x01, 0x02, 0x03});
         Set(*write, 3, uint32_t{3});
         ASSERT_TRUE(Run(*write)) << std::hex << CodeOf(*write);
         const auto sent = LastOf(EtherCat::kSdoDownloadExpeditedRequest);
         EXPECT_EQ(sent.Get<uint8_t>(11), 0x27);
-        EXPECT_EQ(sent.Get<uint32_t>(14), 0xBA030201u);
+        EXPECT_EQ(sent.Get<uint32_t>(14), 0x00030201u);
         EXPECT_EQ(LastOf(EtherCat::kSdoDownloadExpeditedResponse).Get<uint8_t>(11), 0x60);
         EXPECT_FALSE(Holds());
     }
@@ -399,7 +410,7 @@ TEST_F(FixedMailboxEtherCatGateway, SegmentedWritesSendWhatTheMailboxHoldsAndKee
         sent = LastOf(EtherCat::kSdoDownloadSegmentRequest);
         EXPECT_EQ(sent.Get<uint8_t>(11), 0x19);
         EXPECT_EQ(sent.Get<uint16_t>(6), 10);
-        EXPECT_EQ(Bytes(sent.inputs[12].begin(), sent.inputs[12].begin() + 7), (Bytes{7, 8, 9, 0xBA, 0xBA, 0xBA, 0xBA}));
+        EXPECT_EQ(Bytes(sent.inputs[12].begin(), sent.inputs[12].begin() + 7), (Bytes{7, 8, 9, 0, 0, 0, 0}));
         EXPECT_EQ(LastOf(EtherCat::kSdoDownloadSegmentResponse).Get<uint8_t>(11), 0x30);
         EXPECT_FALSE(Holds());
         // A segment without an initiate is not carried out.
@@ -493,8 +504,7 @@ TEST(FixedMailboxEtherCatCounters, EachGatewayClassCountsItsOwnMailboxesPerStati
     {
         CEtherCatSdoExchange exchange(SEtherCatSdoTraits{.gatewayClass = gatewayClass,
                                                          .checkLevelName = "Test",
-                                                         .minimumMailboxLength = 0,
-                                                         .acceptEarlyLastSegment = false});
+                                                         .minimumMailboxLength = 0});
         std::vector<int> counters;
         SEtherCatMailboxHeader header;
         for (int i = 0; i < 8; ++i)

@@ -241,8 +241,11 @@ TEST_F(Kora3OverEtherCatDcs, ObjectsGoWholeThroughTheDefaultMailboxes)
     ASSERT_EQ(WriteObject(0x2201, 0, {7, 8, 9}), 0u);
     ASSERT_EQ(ReadObject(0x2201, 0, 3, &data), 0u);
     EXPECT_EQ(data, (Bytes{7, 8, 9}));
-    // A 4-byte object read as 2 bytes is answered with 0x43, which never matches.
-    EXPECT_EQ(ReadObject(0x1018, 1, 2, nullptr, 200), ErrorCode::kTimeout);
+    // A 4-byte object read as 2 bytes gives its first two bytes.
+    Bytes whole;
+    ASSERT_EQ(ReadObject(0x1018, 1, 4, &whole), 0u);
+    ASSERT_EQ(ReadObject(0x1018, 1, 2, &data, 200), 0u);
+    EXPECT_EQ(data, Bytes(whole.begin(), whole.begin() + 2));
 
     // 3023 bytes: 1008 with the initiate, a segment of 2000 cut to 1015, the last 1000.
     ASSERT_NO_FATAL_FAILURE(WriteAndReadBack(TestPattern(3023, 3)));
@@ -268,7 +271,10 @@ TEST_F(Kora3OverEtherCatDcs, ObjectsGoWholeThroughTheDefaultMailboxes)
     for (const auto& row : m_rows)
     {
         EXPECT_TRUE(row[0] != "0x05" || (row[1] == "0x1000" && row[2] == "1024")) << row[1] << " " << row[2];
-        EXPECT_TRUE(row[0] != "0x04" || (row[1] == "0x1400" && row[2] == "1024")) << row[1] << " " << row[2];
+        // Mailbox reads, and the reads of the read mailbox's status before each request.
+        EXPECT_TRUE(row[0] != "0x04" || (row[1] == "0x1400" && row[2] == "1024") ||
+                    (row[1] == "0x080d" && row[2] == "1"))
+            << row[1] << " " << row[2];
         if (row[0] == "0x05" && row[4] == "0")
         {
             segments.push_back(row[3] + " n" + row[5] + " c" + row[6]);
@@ -284,13 +290,13 @@ TEST_F(Kora3OverEtherCatDcs, MailboxHeadersCountOneToSevenAndWrap)
     {
         ASSERT_EQ(ReadObject(0x1018, 1, 4), 0u) << i;
     }
-    if (!DecodeCapture({"ecat.cmd", "ecat.adp", "ecat_mailbox.counter"}, m_rows))
+    if (!DecodeCapture({"ecat.cmd", "ecat.adp", "ecat_mailbox.counter", "ecat.ado"}, m_rows))
     {
         GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
     }
-    // Station 0 (Kora3 has no station setting). The header built for each poll takes a counter
-    // too, so with one poll an exchange the requests go up by two, 1 to 7 and round again. The
-    // test may follow others of the process: the first counter is any.
+    // Station 0 (Kora3 has no station setting). Only requests take a counter, so the requests go
+    // up by one, 1 to 7 and round again, however many polls each needs. The test may follow
+    // others of the process: the first counter is any.
     std::vector<int> counters;
     size_t polls = 0;
     for (const auto& row : m_rows)
@@ -299,13 +305,13 @@ TEST_F(Kora3OverEtherCatDcs, MailboxHeadersCountOneToSevenAndWrap)
         {
             counters.push_back(std::stoi(row[2]));
         }
-        polls += row[0] == "0x04" && row[1] == "0x0000" ? 1 : 0;
+        polls += row[0] == "0x04" && row[1] == "0x0000" && row[3] == "0x1400" ? 1 : 0;
     }
     ASSERT_EQ(counters.size(), 8u);
-    EXPECT_EQ(polls, 8u);
+    EXPECT_GE(polls, 8u);
     for (size_t i = 1; i < counters.size(); ++i)
     {
-        EXPECT_EQ(counters[i], (counters[i - 1] + 1) % 7 + 1) << i;
+        EXPECT_EQ(counters[i], counters[i - 1] % 7 + 1) << i;
     }
 }
 
@@ -412,7 +418,12 @@ TEST_F(SorivOverEtherCatDcs, ObjectsGoWholeThroughTheDefaultMailboxes)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(WriteAndReadBack(TestPattern(2500, 9)));
-    EXPECT_EQ(ReadObject(0x1018, 1, 2, nullptr, 200), ErrorCode::kTimeout);
+    // A 4-byte object read as 2 bytes gives its first two bytes.
+    Bytes whole;
+    Bytes data;
+    ASSERT_EQ(ReadObject(0x1018, 1, 4, &whole), 0u);
+    ASSERT_EQ(ReadObject(0x1018, 1, 2, &data, 200), 0u);
+    EXPECT_EQ(data, Bytes(whole.begin(), whole.begin() + 2));
 }
 
 TEST_F(SorivOverEtherCatDcs, FilesTravelInPacketsOfTheDefaultMailboxes)

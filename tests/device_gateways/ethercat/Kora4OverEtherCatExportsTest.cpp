@@ -58,16 +58,16 @@ TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefault
     {
         GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
     }
-    // Requests by FPWR into the write mailbox at 0x1000, polls by FPRD from 0x1080, at the
-    // station address (0: no "StationId", the slave's address after start); with 16-byte
-    // mailboxes every request has mailbox length 10.
+    // Requests by FPWR into the write mailbox at 0x1000, polls by FPRD from 0x1080 (and of the
+    // read mailbox's status at 0x080D), at the station address (0: no "StationId", the slave's
+    // address after start); with 16-byte mailboxes every request has mailbox length 10.
     size_t lastSegmentsOfThree = 0;
     for (const auto& row : rows)
     {
         const bool request = row[0] == "0x05";
         ASSERT_TRUE(request || row[0] == "0x04") << row[0];
         EXPECT_EQ(row[1], "0x0000");
-        EXPECT_EQ(row[2], request ? "0x1000" : "0x1080");
+        EXPECT_TRUE(request ? row[2] == "0x1000" : row[2] == "0x1080" || row[2] == "0x080d") << row[2];
         if (request)
         {
             EXPECT_EQ(row[3], "10");
