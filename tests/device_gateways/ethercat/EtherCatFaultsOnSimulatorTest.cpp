@@ -274,6 +274,8 @@ TEST_F(EtherCatFaultsOnSimulator, DamagedCoeAnswersNeverGiveBytesTheDeviceDidNot
         {"echo@1", std::nullopt, kAnyCode},
         // The 4-byte value announced as 3 bytes: those 3, or the length's abort code.
         {"size@1", Bytes{0xFB, 0x00, 0x00}, 0x06070010},
+        // An expedited answer without the size indicated: the object's 4 bytes.
+        {"unsized@1", Bytes{0xFB, 0x00, 0x00, 0x00}, std::nullopt},
     };
     for (const auto& test : cases)
     {
