@@ -672,7 +672,7 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
             CDvxClock::Sleep(kSendRetryMilliseconds);
             continue;
         }
-        int misses = 0;
+        bool missed = false;
         bool success = false;
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
         do
@@ -681,12 +681,18 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
                 CheckDatagramHeaders())
             {
                 success = CheckWorkingCounters();
-                misses += success ? 0 : 1;
+                missed = !success;
             }
-        } while (!success && misses < 2 && millisecondsSince(answerStart) < timeout);
+        } while (!success && !missed && millisecondsSince(answerStart) < timeout);
         if (success)
         {
             return CopyReceivedDataFrame();
+        }
+        if (missed && millisecondsSince(start) < timeout)
+        {
+            // The frame came back unprocessed (a slave not ready yet, an empty mailbox): it is
+            // answered once, so it goes out again, a cycle later.
+            CDvxClock::Sleep(kMissPauseMilliseconds);
         }
     } while (millisecondsSince(start) < timeout);
     return timedOut();

@@ -34,6 +34,8 @@ public:
     static constexpr uint32_t kSdoBodySize = 1456;
     // A failed send is tried again after this many milliseconds.
     static constexpr uint32_t kSendRetryMilliseconds = 20;
+    // A frame that came back unprocessed goes out again after this many milliseconds.
+    static constexpr uint32_t kMissPauseMilliseconds = 1;
     // Datagram image: header, data from offset 10, working counter behind the data.
     static constexpr uint32_t kHeaderSize = 10;
     static constexpr uint32_t kImageOverhead = 12;

@@ -21,7 +21,9 @@ constexpr uint8_t kRequestService = 2;
 constexpr uint8_t kResponseService = 3;
 constexpr uint8_t kSpecifierMask = 0xE0;
 constexpr uint8_t kToggle = 0x10;
+constexpr uint8_t kLastSegment = 0x01;
 constexpr uint32_t kToggleNotAlternated = 0x05030000;
+constexpr uint32_t kLengthMismatch = 0x06070010;
 // SyncManager 1's status byte; bit 3 says its mailbox is full.
 constexpr uint16_t kReadMailboxStatus = 0x080D;
 constexpr uint8_t kMailboxFull = 0x08;
@@ -286,15 +288,53 @@ void CEtherCatSdoExchange::ExpectExpeditedUpload(SRequest& request)
     };
 }
 
-void CEtherCatSdoExchange::ExpectUploadSegment(SRequest& request)
+void CEtherCatSdoExchange::ExpectUploadSegment(SRequest& request, uint32_t remaining)
 {
     request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
         return ((expected.command ^ answer.command) & (kSpecifierMask | kToggle)) == 0;
     };
-    request.refuses = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-        const bool segment = (answer.command & kSpecifierMask) == (expected.command & kSpecifierMask);
-        return segment && ((expected.command ^ answer.command) & kToggle) != 0 ? kToggleNotAlternated : 0u;
+    request.refuses = [remaining](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+        if ((answer.command & kSpecifierMask) != (expected.command & kSpecifierMask))
+        {
+            return 0u;
+        }
+        if (((expected.command ^ answer.command) & kToggle) != 0)
+        {
+            return kToggleNotAlternated;
+        }
+        // The answer's data are sized by its mailbox length behind the command byte.
+        const uint32_t count = SegmentCount(static_cast<uint16_t>(answer.data.size() + 3), answer.command);
+        const bool last = (answer.command & kLastSegment) != 0;
+        const bool contradicts = remaining != kUnknownSize && (count > remaining || (last && count < remaining));
+        return contradicts ? kLengthMismatch : 0u;
     };
+}
+
+uint32_t CEtherCatSdoExchange::RemainingAfterInitiate(const SEtherCatSdoRecord& answer, uint32_t dataRead)
+{
+    constexpr uint8_t kSizeIndicated = 0x01;
+    if ((answer.command & kSizeIndicated) == 0)
+    {
+        return kUnknownSize;
+    }
+    return answer.value > dataRead ? answer.value - dataRead : 0;
+}
+
+void CEtherCatSdoExchange::TakeSegment(const SResult& result, std::vector<uint8_t>& data, uint32_t& remaining)
+{
+    const uint32_t count = std::min({SegmentCount(result.mailbox.length, result.answer.command),
+                                     static_cast<uint32_t>(result.answer.data.size()), kSegmentDataSize});
+    data.assign(result.answer.data.begin(), result.answer.data.begin() + count);
+    if (remaining != kUnknownSize)
+    {
+        remaining -= std::min(remaining, count);
+    }
+}
+
+uint32_t CEtherCatSdoExchange::SegmentCount(uint16_t mailboxLength, uint8_t command)
+{
+    constexpr uint16_t kShortSegment = 10;
+    return mailboxLength == kShortSegment ? 7 - ((command >> 1) & 7u) : mailboxLength > 3 ? mailboxLength - 3u : 0u;
 }
 
 uint32_t CEtherCatSdoExchange::ExpeditedCount(uint8_t command)

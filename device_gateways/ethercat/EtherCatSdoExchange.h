@@ -1,10 +1,11 @@
 // CEtherCatSdoExchange: the CoE SDO exchange of the EtherCAT device gateways, one engine for every
-// gateway class, told apart by a traits record. An exchange writes one SDO request into the
-// slave's write mailbox (FPWR), checks the echo the written datagram brings back, then reads the
-// read mailbox (FPRD) without pause until an answer passes the caller's check, the slave aborts
-// the transfer or the time-out ends. The mailbox header builder keeps, per gateway class and
-// station address, the mailbox counter (1 to 7) under one process-wide lock. The SDO telegrams
-// keep the locks below held ("KeepLock"); UnlockMailbox releases them.
+// gateway class, told apart by a traits record. An exchange empties the read mailbox when it
+// opens a transfer, writes one SDO request into the slave's write mailbox (FPWR), checks the echo
+// the written datagram brings back, then reads the read mailbox (FPRD) until an answer passes the
+// caller's check, the slave aborts, the answer breaks the transfer's rules or the time-out ends;
+// every telegram runs with the time left. The mailbox header builder keeps, per gateway class and
+// station address, the mailbox counter (1 to 7) under one process-wide lock; only requests take
+// one. The SDO telegrams keep the locks below held ("KeepLock"); UnlockMailbox releases them.
 #pragma once
 
 #include "core/error/ErrorInfo.h"
@@ -107,6 +108,10 @@ public:
         CErrorInfo errorInfo;
     };
 
+    // The data of a matched upload segment answer into data (at most one segment buffer), and
+    // what remains of the upload after them.
+    static void TakeSegment(const SResult& result, std::vector<uint8_t>& data, uint32_t& remaining);
+
     explicit CEtherCatSdoExchange(const SEtherCatSdoTraits& traits);
 
     // Sends the request and, when it has a response id, polls for the answer, all within
@@ -121,11 +126,20 @@ public:
     // The answer checks of an upload (the expected command byte and object set before): an
     // expedited answer of whatever size the slave announces; an upload segment of the request's
     // toggle, whose size and last bit are the slave's, while one of the other toggle is refused
-    // with 0x05030000.
+    // with 0x05030000, and one that contradicts the size the initiate announced (more bytes than
+    // remain, or the last before all came) with 0x06070010.
     static void ExpectExpeditedUpload(SRequest& request);
-    static void ExpectUploadSegment(SRequest& request);
+    static void ExpectUploadSegment(SRequest& request, uint32_t remaining);
     // The bytes an expedited upload answer carries: 4 less the unused ones it announces.
     static uint32_t ExpeditedCount(uint8_t command);
+    // The bytes an upload segment answer carries: in a mailbox of 10 bytes 7 less the unused ones
+    // it announces, in a longer one all behind its command byte.
+    static uint32_t SegmentCount(uint16_t mailboxLength, uint8_t command);
+    // The size of an upload that announced none.
+    static constexpr uint32_t kUnknownSize = UINT32_MAX;
+    // The bytes of an upload initiate's answer that remain for the segments (kUnknownSize
+    // when it announced no size, 0 when it carried more than it announced).
+    static uint32_t RemainingAfterInitiate(const SEtherCatSdoRecord& answer, uint32_t dataRead);
     // The abort of the object's transfer with the code, into the write mailbox (no answer).
     void AbortTransfer(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
                        uint16_t index, uint8_t subIndex, uint32_t abortCode,

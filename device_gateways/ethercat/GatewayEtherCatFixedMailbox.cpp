@@ -329,6 +329,7 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
     uint16_t station = 0;
     uint32_t abortCode = 0;
     uint32_t completeSize = 0;
+    uint32_t remaining = CEtherCatSdoExchange::kUnknownSize;
     std::vector<uint8_t> data;
     const auto exchange = [&](uint16_t address, uint32_t& code, CErrorInfo& errorInfo) {
         sent = true;
@@ -352,6 +353,7 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
                         result.answer.data.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
                                                          {dataRead, result.answer.data.size(),
                                                           CEtherCatSdoExchange::kNormalDataSize})));
+            remaining = CEtherCatSdoExchange::RemainingAfterInitiate(result.answer, static_cast<uint32_t>(data.size()));
         }
         return ok;
     };
@@ -376,6 +378,7 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
         {
             m_transferIndex = index;
             m_transferSubIndex = completeAccess ? 0 : subIndex;
+            m_transferRemaining = remaining;
         }
     });
 }
@@ -432,7 +435,7 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
         request.expected.command = static_cast<uint8_t>(toggle << 4 | unused << 1 | (fits ? 1 : 0));
         request.expected.data.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
         request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
-        CEtherCatSdoExchange::ExpectUploadSegment(request);
+        CEtherCatSdoExchange::ExpectUploadSegment(request, m_transferRemaining);
         // The segment must be the one expected whole: its size and whether it is the last.
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command;
@@ -448,12 +451,7 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
             return false;
         }
         more = (result.answer.command & 1) == 0;
-        const size_t count = result.mailbox.length == kFixedLength ? 7 - ((result.answer.command >> 1) & 7)
-                                                                   : result.mailbox.length - kSegmentHeader;
-        data.assign(result.answer.data.begin(),
-                    result.answer.data.begin() +
-                        static_cast<std::ptrdiff_t>(std::min(
-                            {count, result.answer.data.size(), size_t{CEtherCatSdoExchange::kSegmentDataSize}})));
+        CEtherCatSdoExchange::TakeSegment(result, data, m_transferRemaining);
         return true;
     };
     return RunObjectCommand(command, "SegmentRead", true, exchange, [&](bool ok) {

@@ -121,4 +121,6 @@ private:
     // The object of the segmented transfer that is open, which an abort of a segment names.
     uint16_t m_transferIndex = 0;
     uint8_t m_transferSubIndex = 0;
+    // The bytes of the open upload still to come, as its initiate announced them.
+    uint32_t m_transferRemaining = CEtherCatSdoExchange::kUnknownSize;
 };

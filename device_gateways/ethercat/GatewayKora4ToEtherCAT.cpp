@@ -314,6 +314,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
     uint16_t station = 0;
     uint32_t abortCode = 0;
     uint32_t completeSize = 0;
+    uint32_t remaining = CEtherCatSdoExchange::kUnknownSize;
     std::vector<uint8_t> data;
     const auto exchange = [&](uint16_t address, uint32_t& code, CErrorInfo& errorInfo) {
         sent = true;
@@ -337,6 +338,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
             data.assign(result.answer.data.begin(),
                         result.answer.data.begin() +
                             std::min<size_t>({dataRead, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize}));
+            remaining = CEtherCatSdoExchange::RemainingAfterInitiate(result.answer, static_cast<uint32_t>(data.size()));
         }
         return ok;
     };
@@ -361,6 +363,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         {
             m_transferIndex = index;
             m_transferSubIndex = subIndex;
+            m_transferRemaining = remaining;
         }
     });
 }
@@ -385,7 +388,7 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
         request.expected.data.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
         request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
         request.logChecks = true;
-        CEtherCatSdoExchange::ExpectUploadSegment(request);
+        CEtherCatSdoExchange::ExpectUploadSegment(request, m_transferRemaining);
         bool matched = false;
         const auto result = Exchange(target, command, station, request, matched, code, errorInfo);
         if (matched && result.mailbox.length < kFixedLength)
@@ -396,11 +399,7 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
         if (matched)
         {
             last = (result.answer.command & 1) != 0;
-            const size_t count = result.mailbox.length == kFixedLength ? 7 - ((result.answer.command >> 1) & 7)
-                                                                       : result.mailbox.length - kSegmentHeader;
-            data.assign(result.answer.data.begin(),
-                        result.answer.data.begin() +
-                            std::min({count, result.answer.data.size(), size_t{CEtherCatSdoExchange::kSegmentDataSize}}));
+            CEtherCatSdoExchange::TakeSegment(result, data, m_transferRemaining);
         }
         return matched;
     };

@@ -18,6 +18,9 @@ constexpr uint32_t kErrorExpeditedRefused = 0x10000023;
 constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
 constexpr uint32_t kAbortCode = 0xFFFFFFFF;
+// The CiA 301 SDO abort codes lie in 0x05000000 to 0x08FFFFFF.
+constexpr uint32_t kFirstSdoAbortCode = 0x05000000;
+constexpr uint32_t kLastSdoAbortCode = 0x09000000;
 constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kLastSegmentBit = 0x02;
 constexpr uint32_t kLssFrameSize = 8;
@@ -480,7 +483,8 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
         {
             if (bytesRead != nullptr)
             {
-                *bytesRead = length;
+                // A route that answers the object's own size gives fewer bytes than asked for.
+                *bytesRead = std::min(length, m_readObject->GetReturnParameterLength(1));
             }
             AssignErrorInfo(local, errorInfo);
             return 1;
@@ -564,6 +568,10 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
         if (!DcsSegmentedRead(dcsManager, dcsHandle, transactionHandle, toggle, &last, position, room, &segmentRead,
                               &local))
         {
+            // A segment that ended in an SDO abort code (the device's, or the route's own, which
+            // it sent the device) ended the transfer on both sides: no abort of 0xFFFFFFFF after it.
+            const uint32_t code = local.GetErrorCode();
+            aborted = code >= kFirstSdoAbortCode && code < kLastSdoAbortCode;
             result = 0;
             break;
         }

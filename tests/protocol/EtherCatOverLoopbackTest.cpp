@@ -370,15 +370,13 @@ TEST_F(EtherCatSlaveFaults, ShowAsTheGatewaySeesThem)
     EXPECT_EQ(ErrorCodeOf(*dropped), ErrorCode::kEtherCatFrameNotReceived);
     auto fine = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
     EXPECT_TRUE(Run(*fine));
+    // Frame 4 comes back unprocessed; the datagram goes out again (frame 5) and is taken.
     auto unprocessed = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
-    EXPECT_FALSE(Run(*unprocessed, 100));
-    EXPECT_EQ(ErrorCodeOf(*unprocessed), ErrorCode::kEtherCatFrameNotReceived);
+    EXPECT_TRUE(Run(*unprocessed, 100));
+    EXPECT_EQ(Returned<uint16_t>(*unprocessed, 7), 1u);
     auto late = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
-    Set<uint16_t>(*late, 4, 2);
-    EXPECT_TRUE(Run(*late)) << "frame 5";
-    auto later = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Run(*later, 2000));
+    EXPECT_TRUE(Run(*late, 2000)) << "frame 6";
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     // SDO request 1 announces another size: the 4-byte object as 3 bytes.
     const std::unique_ptr<EtherCat> sized = UploadExpedited(0x2200, 3);

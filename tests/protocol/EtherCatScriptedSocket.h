@@ -1,6 +1,7 @@
 // An interface manager that plays the socket interface for the EtherCAT gateway's tests: it keeps
 // every frame payload written, answers each read from a script (a function of the last payload
-// written, or nothing) and can fail a number of writes and advance a manual clock per read.
+// written, or nothing) or from a peer that answers each frame once, and can fail a number of
+// writes and advance a manual clock per read.
 #pragma once
 
 #include "interface/Command_I_Socket.h"
@@ -33,6 +34,10 @@ public:
             std::vector<uint8_t> data(command->GetParameterLength(1));
             command->GetParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
             m_written.push_back(data);
+            if (m_peer)
+            {
+                m_waiting = m_peer(data);
+            }
             command->SetReturnParameterData(0, &length, sizeof(length));
             command->SetResult(1, nullptr);
             return true;
@@ -43,7 +48,12 @@ public:
             m_clock->AdvanceMicroseconds(m_microsecondsPerRead);
         }
         std::optional<std::vector<uint8_t>> answer;
-        if (m_responder && !m_written.empty())
+        if (m_peer)
+        {
+            answer = std::move(m_waiting);
+            m_waiting.reset();
+        }
+        else if (m_responder && !m_written.empty())
         {
             answer = m_responder(m_written.back());
         }
@@ -85,6 +95,10 @@ public:
     }
 
     Responder m_responder = [](const std::vector<uint8_t>& sent) { return Processed(sent); };
+    // A peer on the wire instead: it answers each frame once as it is written (or never), and
+    // the next read takes that answer.
+    Responder m_peer;
+    std::optional<std::vector<uint8_t>> m_waiting;
     std::vector<std::vector<uint8_t>> m_written;
     int m_reads = 0;
     int m_failedWrites = 0;

@@ -237,9 +237,9 @@ TEST_F(GatewayEtherCATToSocketTest, AnswersAreJudgedByHeaderAndWorkingCounter)
     };
     const auto processed = [](const Bytes& sent) { return std::optional<Bytes>(CEtherCatScriptedSocket::Processed(sent, 0x42)); };
     const SCase cases[] = {
-        {"WKC 0 twice is two misses, then the frame goes out again",
+        {"WKC 0 is a miss: the frame goes out again, each time it comes back unprocessed",
          [&](int read, const Bytes& sent) { return read < 2 ? std::optional<Bytes>(sent) : processed(sent); }, 200,
-         CommandStatus::Successful, 0, 2, 3},
+         CommandStatus::Successful, 0, 3, 3},
         {"another ADP with equal CMD, IDX, ADO and length is taken",
          [&](int, const Bytes& sent) {
              Bytes answer = *processed(sent);

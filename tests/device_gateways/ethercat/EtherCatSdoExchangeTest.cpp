@@ -46,6 +46,13 @@ public:
                 m_fullMailboxes -= m_fullMailboxes > 0 && !m_stuck ? 1 : 0;
             }
         }
+        if (command->GetCommandId() == EtherCat::kSdoUploadExpeditedRequest ||
+            command->GetCommandId() == EtherCat::kSdoUploadExpeditedResponse)
+        {
+            uint8_t typeCount = 0;
+            command->GetParameterData(9, &typeCount, sizeof(typeCount));
+            m_counters.push_back(typeCount >> 4);
+        }
         if (command->GetCommandId() == EtherCat::kSdoUploadExpeditedResponse)
         {
             ++m_polls;
@@ -81,6 +88,8 @@ public:
     bool m_statusUnanswered = false;
     int m_statusReads = 0;
     int m_mailboxReads = 0;
+    // The mailbox counter of each request and poll, in order.
+    std::vector<int> m_counters;
 };
 
 class EtherCatSdoExchangeTest : public ::testing::Test
@@ -207,4 +216,23 @@ TEST_F(EtherCatSdoExchangeTest, TheReadMailboxIsReadWhileItsStatusSaysFull)
         EXPECT_EQ(m_manager.m_statusReads, item.statusReads);
         EXPECT_EQ(m_manager.m_mailboxReads, item.mailboxReads);
     }
+}
+
+TEST_F(EtherCatSdoExchangeTest, PollsCarryTheirRequestsMailboxCounter)
+{
+    // Answers that never match: every exchange polls until its time-out, each poll a second.
+    m_manager.m_command = 0x4F;
+    for (int i = 0; i < 3; ++i)
+    {
+        Read(2000);
+    }
+    // Each exchange: the request, then its two polls (at 0 and 1 s; the second ends at 2 s).
+    std::vector<int> expected;
+    const int first = m_manager.m_counters.empty() ? 0 : m_manager.m_counters[0];
+    for (int i = 0; i < 3; ++i)
+    {
+        const int counter = (first - 1 + i) % 7 + 1;
+        expected.insert(expected.end(), {counter, counter, counter});
+    }
+    EXPECT_EQ(m_manager.m_counters, expected);
 }

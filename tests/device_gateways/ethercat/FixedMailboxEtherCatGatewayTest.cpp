@@ -8,6 +8,7 @@
 #include "device_gateways/ethercat/GatewayKora3ToEtherCAT.h"
 #include "device_gateways/ethercat/GatewaySorivToEtherCAT.h"
 #include "protocol/ProtocolStackManager.h"
+#include "tests/device_gateways/ethercat/EtherCatObjectReader.h"
 
 #include <gtest/gtest.h>
 
@@ -158,20 +159,10 @@ struct SFamily
     std::unique_ptr<CCommandRoot> (*makeCommand)(uint32_t id);
 };
 
-template <class TGateway>
-std::unique_ptr<CGateway> MakeGateway()
-{
-    return std::make_unique<TGateway>();
-}
-
-template <class TCommand>
-std::unique_ptr<CCommandRoot> MakeCommand(uint32_t id)
-{
-    return std::make_unique<TCommand>(id);
-}
-
-const SFamily kKora3 = {"Kora3", 0x50000, MakeGateway<CGatewayKora3ToEtherCAT>, MakeCommand<CCommand_DCS_Kora3>};
-const SFamily kSoriv = {"Soriv", 0x60000, MakeGateway<CGatewaySorivToEtherCAT>, MakeCommand<CCommand_DCS_Soriv>};
+const SFamily kKora3 = {"Kora3", 0x50000, MakeEtherCatGateway<CGatewayKora3ToEtherCAT>,
+                        MakeEtherCatCommand<CCommand_DCS_Kora3>};
+const SFamily kSoriv = {"Soriv", 0x60000, MakeEtherCatGateway<CGatewaySorivToEtherCAT>,
+                        MakeEtherCatCommand<CCommand_DCS_Soriv>};
 const SFamily* const kFamilies[] = {&kKora3, &kSoriv};
 
 Bytes Pattern(size_t size)

@@ -342,3 +342,43 @@ TEST_F(Kora4OverEtherCatDcsConcurrency, AnOpenTransferKeepsTheLocksFromAnotherOw
     ASSERT_EQ(afterAbort.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(afterAbort.get());
 }
+
+// Frames 2 to 7 find no way back, whichever telegram of the reads they carry: a request that the
+// slave took, a poll that emptied the read mailbox.
+class Kora4OverEtherCatLostFrames : public Kora4OverEtherCatDcs
+{
+protected:
+    std::vector<std::string> ExtraArguments() const override
+    {
+        std::vector<std::string> faults;
+        for (int frame = 2; frame <= 7; ++frame)
+        {
+            faults.push_back("--fault:drop@" + std::to_string(frame));
+        }
+        return faults;
+    }
+};
+
+TEST_F(Kora4OverEtherCatLostFrames, AfterALostPollTheNextReadWorksWithoutAReopen)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    int failed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 12; ++i)
+    {
+        std::vector<uint8_t> data;
+        uint32_t code = 0;
+        if (!ReadObject(0x1018, 1, 4, &data, &code, 100))
+        {
+            ++failed;
+            EXPECT_EQ(i, failed - 1) << "a read failed after one that worked, code " << std::hex << code;
+            continue;
+        }
+        EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0})) << i;
+    }
+    EXPECT_GE(failed, 1);
+    EXPECT_LE(failed, 6);
+    // The failed reads end with their time-outs, the others at once: no read waits on an answer
+    // left behind.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}

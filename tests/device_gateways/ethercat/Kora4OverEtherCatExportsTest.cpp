@@ -16,21 +16,30 @@ protected:
         KMX2_CloseAllDevices(nullptr);
         CKora4EtherCatSimulator::TearDown();
     }
+
+    // The Kora4 opened on the loopback adapter, with answers waited for longer than the port's
+    // 100 ms: a sanitizer build on a loaded machine may not run the simulator for that long.
+    void Open()
+    {
+        char deviceName[] = "KORA4";
+        char stack[] = "EtherCAT-CoE";
+        char interfaceName[] = "lo";
+        char port[] = "ETH0";
+        m_device = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &m_code);
+        ASSERT_NE(m_device, nullptr) << std::hex << m_code;
+        ASSERT_TRUE(KMX2_SetProtocolStackSettings(m_device, 0, 1000, &m_code)) << std::hex << m_code;
+    }
+
+    HANDLE m_device = nullptr;
+    DWORD m_code = 0;
 };
 }
 
 TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefaultMailboxes)
 {
-    char deviceName[] = "KORA4";
-    char stack[] = "EtherCAT-CoE";
-    char interfaceName[] = "lo";
-    char port[] = "ETH0";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    HANDLE handle = m_device;
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
-    ASSERT_NE(handle, nullptr) << std::hex << code;
-    // Longer than the port's 100 ms: a sanitizer build on a loaded machine may not run the
-    // simulator for that long.
-    ASSERT_TRUE(KMX2_SetProtocolStackSettings(handle, 0, 1000, &code)) << std::hex << code;
     for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 10u, 14u, 15u, 59u, 255u, 256u, 999u, 1000u})
     {
         SCOPED_TRACE(size);
@@ -76,4 +85,47 @@ TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefault
         }
     }
     EXPECT_EQ(lastSegmentsOfThree, 3u);
+}
+
+TEST_F(Kora4OverEtherCatExports, ACountOtherThanTheObjectsSizeGivesTheBytesReceived)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    HANDLE handle = m_device;
+    DWORD code = 0;
+    const std::vector<BYTE> domain = TestPattern(1000, 7);
+    DWORD written = 0;
+    ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, const_cast<BYTE*>(domain.data()), 1000, &written, &code))
+        << std::hex << code;
+    BYTE controlword[] = {0x06, 0x00};
+    ASSERT_TRUE(KMX2_SetObject(handle, 0x6040, 0, controlword, 2, &written, &code)) << std::hex << code;
+    const std::string name = "Kora4 Simulator";
+    const struct
+    {
+        WORD index;
+        DWORD count;
+        std::vector<BYTE> object;
+    } cases[] = {
+        // The controlword of 2 bytes into 4.
+        {0x6040, 4, {0x06, 0x00}},
+        // The 15-byte name into 16 and into 64.
+        {0x1008, 16, std::vector<BYTE>(name.begin(), name.end())},
+        {0x1008, 64, std::vector<BYTE>(name.begin(), name.end())},
+        {kDomainIndex, 1200, domain},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(std::to_string(item.index) + " into " + std::to_string(item.count));
+        std::vector<BYTE> buffer(item.count, 0xEE);
+        DWORD read = 0;
+        ASSERT_TRUE(KMX2_GetObject(handle, item.index, 0, buffer.data(), item.count, &read, &code)) << std::hex << code;
+        EXPECT_EQ(read, item.object.size());
+        EXPECT_TRUE(std::equal(item.object.begin(), item.object.end(), buffer.begin()));
+        if (item.count <= 4)
+        {
+            // The expedited answer's bytes the object does not fill are zero.
+            EXPECT_EQ(std::vector<BYTE>(buffer.begin() + item.object.size(), buffer.end()),
+                      std::vector<BYTE>(item.count - item.object.size(), 0));
+        }
+    }
+    EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
 }

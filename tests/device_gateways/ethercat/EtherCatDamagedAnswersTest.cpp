@@ -1,0 +1,311 @@
+// The object reads of the Kora4, Kora3 and Soriv EtherCAT gateways through the whole mailbox
+// path (SDO engine, mailbox telegrams, datagram gateway, scripted socket) against an honest
+// slave whose answers are damaged one way per row: what the caller gets, that nothing the slave
+// did not send is taken, and that the next read works without a reopen. Beside them the
+// segmented reads with a wrong toggle or a last segment that fills the read mailbox, and the
+// CPU time of a read that waits out its time-out on a silent slave.
+#include "core/error/ErrorCodes.h"
+#include "core/platform/DvxClock.h"
+#include "core/settings/SettingsKey.h"
+#include "core/settings/TemporarySettingsRoot.h"
+#include "drivers/handles/NetworkAdapters.h"
+#include "tests/device_gateways/ethercat/EtherCatObjectReader.h"
+#include "tests/support/LoopbackUdpLock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kVendorId = {0xFB, 0x00, 0x00, 0x00};
+const Bytes kStatusword = {0x37, 0x02};
+
+Bytes Pattern(size_t size)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+    {
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    return bytes;
+}
+
+class EtherCatDamagedAnswers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CDvxClock::Replace(&m_clock);
+        m_reader.Manager().m_socket.m_clock = &m_clock;
+    }
+    void TearDown() override { CDvxClock::Replace(nullptr); }
+
+    void Use(const SEtherCatFamily& family)
+    {
+        m_reader.Use(family);
+        auto& objects = m_reader.Slave().m_objects;
+        objects[{0x1018, 1}] = kVendorId;
+        objects[{0x6041, 0}] = kStatusword;
+        objects[{0x2201, 0}] = Pattern(1100);
+        objects[{0x1008, 0}] = Pattern(15);
+        objects[{0x2202, 0}] = Pattern(1000);
+        // The initiate of a fixed mailbox carries 1008 bytes, the last segment fills it.
+        objects[{0x2203, 0}] = Pattern(2023);
+    }
+
+    SEtherCatReadOutcome ReadObject(uint16_t index, uint8_t subIndex, uint32_t length)
+    {
+        return m_reader.ReadObject(index, subIndex, length);
+    }
+    SEtherCatReadOutcome ReadSegmented(uint16_t index, uint32_t length) { return m_reader.ReadSegmented(index, length); }
+    bool Released() { return m_reader.Released(); }
+
+    CDvxManualClock m_clock{1000};
+    CEtherCatObjectReader m_reader;
+};
+
+// Damages of the first answer to enter the read mailbox.
+void SetLength(Bytes& mailbox, uint16_t length)
+{
+    mailbox[0] = static_cast<uint8_t>(length);
+    mailbox[1] = static_cast<uint8_t>(length >> 8);
+}
+}
+
+TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
+{
+    using Slave = CEtherCatScriptedSlave;
+    const struct
+    {
+        const char* damage;
+        std::function<void(Slave& slave, const SEtherCatFamily& family)> apply;
+        bool ok;
+        uint32_t code;
+        Bytes data;
+    } rows[] = {
+        {"none", [](Slave&, const SEtherCatFamily&) {}, true, 0, kVendorId},
+        {"echo: every datagram counted, none served", [](Slave& slave, const SEtherCatFamily&) { slave.m_unserved = -1; },
+         false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"wrong mailbox type",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[5] = answer == 1 ? 0x15 : mailbox[5]; };
+         },
+         false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"mailbox length shorter than the SDO part",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { SetLength(mailbox, answer == 1 ? 9 : 10); };
+         },
+         false, ErrorCode::kTimeout, {}},
+        {"mailbox length 203 beyond the mailbox",
+         [](Slave& slave, const SEtherCatFamily& family) {
+             slave.m_damageAnswer = [&family](Bytes& mailbox, int answer) {
+                 SetLength(mailbox, answer == 1 ? static_cast<uint16_t>(family.read.size + 187) : 10);
+             };
+         },
+         false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"short delivery: one byte more announced than the mailbox holds",
+         [](Slave& slave, const SEtherCatFamily& family) {
+             slave.m_damageAnswer = [&family](Bytes& mailbox, int answer) {
+                 SetLength(mailbox, answer == 1 ? static_cast<uint16_t>(family.read.size - 5) : 10);
+             };
+         },
+         false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"stale answer of another object left in the read mailbox",
+         [](Slave& slave, const SEtherCatFamily&) { slave.LeaveAnswer({0x4B, 0x41, 0x60, 0, 0x37, 0x02, 0, 0}); }, true, 0,
+         kVendorId},
+        {"wrong index",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[9] ^= answer == 1 ? 1 : 0; };
+         },
+         false, ErrorCode::kTimeout, {}},
+        {"wrong sub-index",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[11] ^= answer == 1 ? 2 : 0; };
+         },
+         false, ErrorCode::kTimeout, {}},
+        {"wrong CoE service: a request",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[7] = answer == 1 ? 0x20 : mailbox[7]; };
+         },
+         false, ErrorCode::kTimeout, {}},
+        {"wrong SDO service: a download answer",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[8] = answer == 1 ? 0x60 : mailbox[8]; };
+         },
+         false, ErrorCode::kTimeout, {}},
+        {"empty poll twice, then the answer", [](Slave& slave, const SEtherCatFamily&) { slave.m_refusedReads = 2; }, true, 0,
+         kVendorId},
+        {"lost poll: the frame that read the answer never comes back",
+         [](Slave& slave, const SEtherCatFamily&) {
+             // Frame 1 reads the status, 2 writes the request, 3 reads the answer.
+             slave.m_lostFrames[3] = true;
+         },
+         false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"lost request echo: the answer waits in the read mailbox",
+         [](Slave& slave, const SEtherCatFamily&) { slave.m_lostFrames[2] = true; }, false,
+         ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"size announced short: 3 of the 4 bytes",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[8] = answer == 1 ? 0x47 : mailbox[8]; };
+         },
+         true, 0, {0xFB, 0x00, 0x00}},
+        {"abort of the object",
+         [](Slave& slave, const SEtherCatFamily&) {
+             slave.m_damageAnswer = [](Bytes& mailbox, int answer) {
+                 if (answer == 1)
+                 {
+                     mailbox[7] = 0x20;
+                     mailbox[8] = 0x80;
+                     mailbox[12] = 0x00;
+                     mailbox[13] = 0x00;
+                     mailbox[14] = 0x02;
+                     mailbox[15] = 0x06;
+                 }
+             };
+         },
+         false, 0x06020000, {}},
+    };
+    for (const SEtherCatFamily* family : kEtherCatFamilies)
+    {
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(family->name) + ": " + row.damage);
+            Use(*family);
+            row.apply(m_reader.Slave(), *family);
+            const SEtherCatReadOutcome outcome = ReadObject(0x1018, 1, 4);
+            EXPECT_EQ(outcome.ok, row.ok);
+            EXPECT_EQ(outcome.code, row.code) << std::hex << outcome.code;
+            EXPECT_EQ(outcome.data, row.data);
+            EXPECT_TRUE(Released());
+            // Undamaged, the slave answers the next read at once.
+            m_reader.Slave().m_unserved = 0;
+            m_reader.Slave().m_damageAnswer = nullptr;
+            m_reader.Slave().m_lostFrames.clear();
+            const SEtherCatReadOutcome next = ReadObject(0x6041, 0, 4);
+            EXPECT_TRUE(next.ok) << std::hex << next.code;
+            EXPECT_EQ(next.data, kStatusword);
+        }
+    }
+}
+
+TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAbortAtOnce)
+{
+    const struct
+    {
+        const char* damage;
+        std::function<void(Bytes& mailbox, int answer)> apply;
+        uint32_t code;
+    } rows[] = {
+        // The first segment's answer carries the other toggle.
+        {"wrong toggle", [](Bytes& mailbox, int answer) { mailbox[8] ^= answer == 2 ? 0x10 : 0; }, 0x05030000},
+        // The initiate announces one byte more than the object has: the last segment comes short.
+        {"size announced one byte more", [](Bytes& mailbox, int answer) { mailbox[12] += answer == 1 ? 1 : 0; },
+         0x06070010},
+    };
+    for (const SEtherCatFamily* family : kEtherCatFamilies)
+    {
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(family->name) + ": " + row.damage);
+            Use(*family);
+            uint64_t start = m_clock.NowMicroseconds();
+            ASSERT_TRUE(ReadSegmented(0x2201, 1100).ok);
+            const uint64_t undamaged = m_clock.NowMicroseconds() - start;
+            // The answers counted from this read's first.
+            const int before = m_reader.Slave().m_answers;
+            m_reader.Slave().m_damageAnswer = [&row, before](Bytes& mailbox, int answer) {
+                row.apply(mailbox, answer - before);
+            };
+            start = m_clock.NowMicroseconds();
+            const SEtherCatReadOutcome outcome = ReadSegmented(0x2201, 1100);
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.code, row.code) << std::hex << outcome.code;
+            // At once: not after the 200 ms of a time-out.
+            EXPECT_LT(m_clock.NowMicroseconds() - start, undamaged + 50000);
+            ASSERT_EQ(m_reader.Slave().m_aborts.size(), 1u);
+            const Bytes abort = {0x80,
+                                 0x01,
+                                 0x22,
+                                 0x00,
+                                 static_cast<uint8_t>(row.code),
+                                 static_cast<uint8_t>(row.code >> 8),
+                                 static_cast<uint8_t>(row.code >> 16),
+                                 static_cast<uint8_t>(row.code >> 24)};
+            EXPECT_EQ(m_reader.Slave().m_aborts[0], abort);
+            EXPECT_TRUE(Released());
+        }
+    }
+}
+
+TEST_F(EtherCatDamagedAnswers, SegmentedReadsTakeTheObjectAsTheSlaveSendsIt)
+{
+    const struct
+    {
+        uint16_t index;
+        uint32_t length;
+        size_t size;
+    } cases[] = {
+        // Objects shorter than the caller's count: the count is what came.
+        {0x1008, 16, 15},
+        {0x1008, 64, 15},
+        {0x2202, 1200, 1000},
+        {0x2202, 1000, 1000},
+        // A last segment that fills the read mailbox to its end.
+        {0x2203, 2023, 2023},
+    };
+    for (const SEtherCatFamily* family : kEtherCatFamilies)
+    {
+        for (const auto& item : cases)
+        {
+            SCOPED_TRACE(std::string(family->name) + " " + std::to_string(item.index) + " into " +
+                         std::to_string(item.length));
+            Use(*family);
+            const SEtherCatReadOutcome outcome = ReadSegmented(item.index, item.length);
+            EXPECT_TRUE(outcome.ok) << std::hex << outcome.code;
+            EXPECT_EQ(outcome.data, Pattern(item.size));
+            EXPECT_TRUE(Released());
+            EXPECT_FALSE(m_reader.Slave().IsReadMailboxFull());
+        }
+    }
+}
+
+TEST(EtherCatSilentSlave, AReadThatWaitsOutItsTimeOutWaitsOnTheSocket)
+{
+    CLoopbackUdpLock lock;
+    ASSERT_TRUE(lock.IsLocked());
+    CTemporarySettingsRoot settings;
+    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
+    ASSERT_TRUE(key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
+    CProtocolStackManager manager(0x5171);
+    ASSERT_TRUE(manager.AddProtocolStackInterface("EtherCAT-CoE", "Socket", nullptr));
+    CErrorInfo error;
+    const uint32_t handle = manager.OpenProtocolStackHandle("EtherCAT-CoE", "lo", "ETH0", &error);
+    ASSERT_NE(handle, 0u) << std::hex << error.GetErrorCode();
+    CGatewayKora4ToEtherCAT gateway;
+    CCommand_DCS_Kora4 read(0x70010);
+    const uint16_t index = 0x1018;
+    const uint8_t subIndex = 1;
+    const uint32_t length = 4;
+    read.SetParameterData(0, &index, sizeof(index));
+    read.SetParameterData(1, &subIndex, sizeof(subIndex));
+    read.SetParameterData(2, &length, sizeof(length));
+    read.SetTimeout(2000);
+    read.SetGateway(&gateway);
+    const std::clock_t cpuStart = std::clock();
+    const auto start = std::chrono::steady_clock::now();
+    read.Execute(&manager, handle, 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const double cpuMilliseconds = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    read.SetGateway(nullptr);
+    manager.CloseAllProtocolStackHandles(nullptr);
+    EXPECT_NE(read.GetStatus(), CommandStatus::Successful);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2600));
+    // Under 5 % of one core for the two seconds.
+    EXPECT_LT(cpuMilliseconds, 100.0);
+}
