@@ -676,7 +676,8 @@ bool CGatewayEtherCatFixedMailbox::ChangeEsmState(CCommandRoot& command, const S
         m_stateMachine->BuildTransitionPath(status, requested, path);
         // Without a path, or when the slave does not show the state afterwards (without its
         // error indication), the change failed.
-        ok = !path.empty() && m_executor.RunPath(*m_stateMachine, path, target, errorInfo) &&
+        const CErrorProducer* producer = m_errorHandling ? m_errorHandling->GetProducer() : nullptr;
+        ok = !path.empty() && m_executor.RunPath(*m_stateMachine, path, target, producer, errorInfo) &&
              m_executor.ReadAlStatus(target, position, status, errorInfo) && (status & 0x1F) == requested;
         if (!ok && errorInfo.GetErrorCode() == 0)
         {

@@ -154,7 +154,8 @@ bool CGatewayKora4ToEtherCAT::ChangeEsmState(CCommandRoot& command, const SEther
         {
             std::vector<uint16_t> path;
             m_stateMachine->BuildTransitionPath(status, requested, path);
-            ok = m_executor.RunPath(*m_stateMachine, path, target, errorInfo);
+            ok = m_executor.RunPath(*m_stateMachine, path, target,
+                                    m_errorHandling ? m_errorHandling->GetProducer() : nullptr, errorInfo);
             // The slave must show the state, without its error indication.
             if (ok &&
                 (!m_executor.ReadAlStatus(target, position, status, errorInfo) || (status & kStateBits) != requested))
