@@ -1,8 +1,9 @@
 // The simulator's EtherCAT transport: UDP on port 34980 of a network adapter. It binds the
 // adapter's directed broadcast address (where the host's frames go), answers each datagram to its
 // sender's address on port 34980 and can keep what it received in a pcap file. With a slave, the
-// slave processes each frame (faults by frame number: a dropped or late answer, a frame that no
-// slave processes); without one, the working counter of every datagram is incremented.
+// slave processes each frame (faults by frame number: an answer lost after the slave acted, a late
+// answer, a frame that no slave processes); without one, the working counter of every datagram is
+// incremented.
 #pragma once
 
 #include "core/text/StdStr.h"

@@ -133,6 +133,14 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         case ESimFaultKind::OtherSize:
         case ESimFaultKind::FoeBusy:
         case ESimFaultKind::FoeError:
+        case ESimFaultKind::SdoAbort:
+        case ESimFaultKind::OtherIndex:
+        case ESimFaultKind::OtherSubIndex:
+        case ESimFaultKind::OtherMailboxType:
+        case ESimFaultKind::OtherMailboxLength:
+        case ESimFaultKind::HeldAnswer:
+        case ESimFaultKind::EchoedRequest:
+        case ESimFaultKind::UnsizedExpedited:
             // Faults of the EtherCAT slave; a serial line has none of them.
             break;
         }

@@ -18,6 +18,9 @@ constexpr uint32_t kErrorExpeditedRefused = 0x10000023;
 constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
 constexpr uint32_t kAbortCode = 0xFFFFFFFF;
+// The CiA 301 SDO abort codes lie in 0x05000000 to 0x08FFFFFF.
+constexpr uint32_t kFirstSdoAbortCode = 0x05000000;
+constexpr uint32_t kLastSdoAbortCode = 0x09000000;
 constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kLastSegmentBit = 0x02;
 constexpr uint32_t kLssFrameSize = 8;
@@ -565,6 +568,10 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
         if (!DcsSegmentedRead(dcsManager, dcsHandle, transactionHandle, toggle, &last, position, room, &segmentRead,
                               &local))
         {
+            // A segment that ended in an SDO abort code (the device's, or the route's own, which
+            // it sent the device) ended the transfer on both sides: no abort of 0xFFFFFFFF after it.
+            const uint32_t code = local.GetErrorCode();
+            aborted = code >= kFirstSdoAbortCode && code < kLastSdoAbortCode;
             result = 0;
             break;
         }

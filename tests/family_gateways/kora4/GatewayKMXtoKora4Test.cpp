@@ -577,3 +577,34 @@ TEST_F(GatewayKMXtoKora4SimulatorTest, DeviceRefusalsPassThroughUnchanged)
     EXPECT_FALSE(m_gateway.WriteObjectUInt32(GetManager(), GetHandle(), 0, 0x1000, 0, 1, &errorInfo));
     EXPECT_EQ(errorInfo.GetErrorCode(), 0x06010002u);
 }
+
+TEST_F(GatewayKMXtoKora4Test, ASegmentThatEndedInAnSdoAbortCodeIsNotAbortedAgain)
+{
+    const struct
+    {
+        uint32_t code;
+        size_t aborts;
+    } cases[] = {{0x05030000, 0}, {0x06070010, 0}, {0x08000000, 0}, {0x1000000B, 1}, {0x35000003, 1}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.code);
+        m_dcs.ClearCalls();
+        m_dcs.SetObject(0x2300, 0, Pattern(10));
+        m_dcs.m_intercept = [&test](CCommandRoot& command) {
+            if (command.GetCommandId() != kSegmentedRead)
+            {
+                return false;
+            }
+            CErrorInfo errorInfo;
+            errorInfo.SetError(test.code);
+            command.SetResult(0, &errorInfo);
+            return true;
+        };
+        std::vector<uint8_t> buffer(10);
+        uint32_t bytesRead = 0;
+        EXPECT_FALSE(Read(0x2300, 0, buffer, &bytesRead));
+        EXPECT_EQ(m_error.GetErrorCode(), test.code);
+        EXPECT_EQ(m_dcs.CallsOf(kAbort).size(), test.aborts);
+    }
+    m_dcs.m_intercept = nullptr;
+}
