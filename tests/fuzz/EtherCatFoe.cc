@@ -10,6 +10,7 @@
 #include "core/platform/DvxClock.h"
 #include "tests/device_gateways/ethercat/EtherCatFileRunner.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +19,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-// The input, a byte at a time; 0 (no damage) once it is used up.
-class CDamages
-{
-public:
-    CDamages(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-
-    uint8_t Next() { return m_position < m_size ? m_data[m_position++] : 0; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
-};
 
 Bytes Pattern(size_t size, uint8_t seed)
 {
@@ -85,7 +72,7 @@ void DamageAnswer(Bytes& mailbox, uint8_t damage, uint8_t value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CDamages damages(data, size);
+    CFuzzInput damages(data, size);
     CDvxManualClock clock(1000);
     CDvxClock::Replace(&clock);
     {

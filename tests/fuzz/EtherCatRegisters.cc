@@ -12,6 +12,7 @@
 #include "tests/device_gateways/ethercat/EtherCatEscSlave.h"
 #include "tests/device_gateways/ethercat/EtherCatObjectReader.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,20 +24,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kVendorId = 0x000000FB;
 constexpr uint32_t kProductCode = 0x04020001;
 constexpr uint32_t kRevision = 0x01700000;
-
-// The input, a byte at a time; 0 (no damage) once it is used up.
-class CDamages
-{
-public:
-    CDamages(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-
-    uint8_t Next() { return m_position < m_size ? m_data[m_position++] : 0; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
-};
 
 // Makes the first datagram of the frame one that answers nothing asked, by a part a master can judge.
 void DamageFrame(Bytes& frame, uint8_t damage, uint8_t value)
@@ -91,7 +78,7 @@ void Set(CCommandRoot& command, int index, T value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CDamages damages(data, size);
+    CFuzzInput damages(data, size);
     CDvxManualClock clock(1000);
     CDvxClock::Replace(&clock);
     {

@@ -10,6 +10,8 @@
 // back, and frames can be lost on their way back.
 #pragma once
 
+#include "tests/device_gateways/ethercat/EtherCatScriptedPeer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -17,11 +19,9 @@
 #include <optional>
 #include <vector>
 
-class CEtherCatEscSlave
+class CEtherCatEscSlave : public CEtherCatScriptedPeer
 {
 public:
-    using Bytes = std::vector<uint8_t>;
-
     static constexpr uint16_t kAlControl = 0x0120;
     static constexpr uint16_t kAlStatus = 0x0130;
 
@@ -38,46 +38,14 @@ public:
         m_memory[kAlStatus] = 1;
     }
 
-    // The frame (its datagrams) as it comes back from the slave; nothing when it is lost.
-    std::optional<Bytes> Process(Bytes frame)
-    {
-        ++m_frames;
-        size_t position = 0;
-        for (bool more = true; more && position + 12 <= frame.size();)
-        {
-            const uint16_t lengthWord = Word(frame, position + 6);
-            const size_t n = lengthWord & 0x7FF;
-            if (position + 12 + n > frame.size())
-            {
-                break;
-            }
-            Datagram(frame, position, n);
-            more = (lengthWord & 0x8000) != 0;
-            position += 12 + n;
-        }
-        if (m_lostFrames.count(m_frames) != 0)
-        {
-            return std::nullopt;
-        }
-        if (m_damageFrame)
-        {
-            m_damageFrame(frame);
-        }
-        return frame;
-    }
-
     uint16_t AlStatus() const { return Word(m_memory, kAlStatus); }
     // The states AL status has shown.
     std::vector<uint16_t> m_states{1};
     std::vector<uint8_t> m_memory;
-    std::function<void(Bytes& frame)> m_damageFrame;
-    std::map<int, bool> m_lostFrames;
-    int m_frames = 0;
 
 private:
-    static uint16_t Word(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
 
-    void Datagram(Bytes& frame, size_t position, size_t n)
+    void Datagram(Bytes& frame, size_t position, size_t n) override
     {
         const uint8_t command = frame[position];
         const uint16_t adp = Word(frame, position + 2);

@@ -9,6 +9,8 @@
 // as it goes back.
 #pragma once
 
+#include "tests/device_gateways/ethercat/EtherCatScriptedPeer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -18,11 +20,9 @@
 #include <tuple>
 #include <vector>
 
-class CEtherCatFoeSlave
+class CEtherCatFoeSlave : public CEtherCatScriptedPeer
 {
 public:
-    using Bytes = std::vector<uint8_t>;
-
     static constexpr uint16_t kReadMailboxStatus = 0x080D;
     static constexpr uint8_t kData = 3;
     static constexpr uint8_t kAck = 4;
@@ -36,42 +36,6 @@ public:
     {
     }
 
-    // The frame (its datagrams) as it comes back from the slave; nothing when it is lost.
-    std::optional<Bytes> Process(Bytes frame)
-    {
-        ++m_frames;
-        size_t position = 0;
-        for (bool more = true; more && position + 12 <= frame.size();)
-        {
-            const uint16_t lengthWord = Word(frame, position + 6);
-            const size_t n = lengthWord & 0x7FF;
-            if (position + 12 + n > frame.size())
-            {
-                break;
-            }
-            if (m_unserved)
-            {
-                // Counted, but not served: the data go back as they came.
-                ++frame[position + 10 + n];
-            }
-            else
-            {
-                Datagram(frame, position, n);
-            }
-            more = (lengthWord & 0x8000) != 0;
-            position += 12 + n;
-        }
-        if (m_lostFrames.count(m_frames) != 0)
-        {
-            return std::nullopt;
-        }
-        if (m_damageFrame)
-        {
-            m_damageFrame(frame);
-        }
-        return frame;
-    }
-
     // Puts an FoE packet into the read mailbox, as if an earlier transfer had left it.
     void LeavePacket(uint8_t opcode, uint32_t field, const Bytes& bytes) { Answer(opcode, field, bytes); }
 
@@ -79,27 +43,20 @@ public:
     // Changes an answer (the whole read mailbox, header first) as it enters the read mailbox;
     // its number counts the answers from 1.
     std::function<void(Bytes& mailbox, int answer)> m_damageAnswer;
-    std::function<void(Bytes& frame)> m_damageFrame;
-    // The frames (counted from 1) whose way back is lost after the slave took them.
-    std::map<int, bool> m_lostFrames;
     // How many reads of the full read mailbox are refused before one is served.
     int m_refusedReads = 0;
-    // Every datagram comes back counted but unserved.
-    bool m_unserved = false;
     // How many BUSY packets come before a DATA packet the slave sends, or in place of the ACK of
     // a DATA packet it does not take.
     int m_busyAnswers = 0;
-    int m_frames = 0;
     int m_answers = 0;
 
 private:
-    static uint16_t Word(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
     static uint32_t Long(const Bytes& bytes, size_t at)
     {
         return Word(bytes, at) | static_cast<uint32_t>(Word(bytes, at + 2)) << 16;
     }
 
-    void Datagram(Bytes& frame, size_t position, size_t n)
+    void Datagram(Bytes& frame, size_t position, size_t n) override
     {
         const uint8_t command = frame[position];
         const uint16_t ado = Word(frame, position + 4);
