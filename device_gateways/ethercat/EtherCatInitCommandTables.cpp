@@ -35,7 +35,8 @@ enum class EValue
     Fmmu0,
     Fmmu1,
     // Reads compared with an identity value, its first byte as the mask; a vendor id or product
-    // code that the slave does not hold stops the transition.
+    // code that the slave does not hold stops the transition (an identity value of 0 names
+    // nothing to hold).
     CheckVendorId,
     CheckProductCode,
     CheckRevisionNo,
@@ -151,7 +152,7 @@ void PutLittleEndian(std::array<uint8_t, N>& bytes, uint64_t value)
 void SetIdentityCheck(Init& command, uint32_t value, uint32_t mismatchError)
 {
     command.validate = 1;
-    command.mismatchError = mismatchError;
+    command.mismatchError = value != 0 ? mismatchError : 0;
     PutLittleEndian(command.expectedValue, value);
     command.validateMask[0] = static_cast<uint8_t>(value & 0xFF);
 }

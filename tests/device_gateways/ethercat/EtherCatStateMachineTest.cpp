@@ -225,6 +225,16 @@ TEST(EtherCatStateMachine, AWrongVendorIdOrProductCodeFailsTheirChecks)
     }
     // Vendor id and product code stop the transition; a revision that differs does not.
     EXPECT_EQ(checks, (std::vector<uint32_t>{ErrorCode::kBadParameter, ErrorCode::kBadParameter, 0}));
+    // An identity of 0 (which a Soriv or Kora3 slave's Init ESM takes) names nothing to check.
+    SEtherCatEsmInputs unnamed = Inputs();
+    unnamed.vendorId = 0;
+    unnamed.productCode = 0;
+    machine.BuildInitCommands(unnamed);
+    machine.SelectInitCommands(selected, kIP);
+    for (const EtherCatInitCommand& command : selected)
+    {
+        EXPECT_EQ(command.mismatchError, 0u);
+    }
     // No state check fails on its own: the AL status read after the path decides.
     for (const EtherCatInitCommand& command : machine.GetInitCommands())
     {
