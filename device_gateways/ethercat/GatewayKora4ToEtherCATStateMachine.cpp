@@ -228,10 +228,11 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     }
     command.SetResult(ok ? 1 : 0, &errorInfo);
     Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    Return<uint16_t>(command, 1, answered);
+    // A failed access hands back no length and no bytes: what the buffer holds then went out.
+    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
     if (!write)
     {
-        command.SetReturnParameterData(2, buffer.data(), length);
+        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
     }
     Unlock(&command);
     return ok;

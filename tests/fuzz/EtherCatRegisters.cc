@@ -3,7 +3,7 @@
 // damages: frames lost on their way back or back without the slave's count, and answers whose
 // datagram header (command, index, register, length) or frame length is not the request's. The
 // damages are those a master can see; beside no crash, a register read that succeeds holds the
-// slave's bytes, the state read is the one AL status shows, a change of state that succeeds left
+// slave's bytes (one that fails none), the state read is the one AL status shows, a change of state that succeeds left
 // the slave in that state, and with an identity the slave's SII does not hold (vendor id or
 // product code) the slave is never brought to PREOP or above.
 #include "core/platform/DvxClock.h"
@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CGatewayKora4ToEtherCAT gateway;
         const uint16_t position = 0;
         gateway.GetParameterSet()->AddEntry("PositionAddr", &position, sizeof(position));
+        gateway.SetParameterValue("PositionAddr", &position, sizeof(position));
         const auto run = [&](uint32_t id, const std::function<void(CCommandRoot&)>& inputs) {
             SRun result{false, std::make_unique<CCommand_DCS_Kora4>(id)};
             inputs(*result.command);
@@ -140,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FuzzCheck(!read.ok || got == Bytes(slave.m_memory.begin() + address,
                                                    slave.m_memory.begin() + address + length),
                           "a register read that succeeds holds the slave's bytes");
+                FuzzCheck(read.ok || got.empty(), "a register read that fails hands back no bytes");
             }
             else if (choice % 3 == 1)
             {
