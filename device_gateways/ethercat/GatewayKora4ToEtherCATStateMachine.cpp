@@ -122,7 +122,8 @@ bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCat
     const bool ok = m_executor.ReadAlStatus(target, position, status, errorInfo);
     LogText("End Command: GetEsmState");
     command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint16_t>(command, 0, status);
+    // A failed read shows no state: its bytes would be those that went out.
+    Return<uint16_t>(command, 0, ok ? status : uint16_t{0});
     Return<uint32_t>(command, 1, ok ? 0 : errorInfo.GetErrorCode());
     Unlock(&command);
     return ok;

@@ -149,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 uint16_t state = 0;
                 get.command->GetReturnParameterData(0, &state, sizeof(state));
                 FuzzCheck(!get.ok || state == slave.AlStatus(), "the state read is the one AL status shows");
+                FuzzCheck(get.ok || state == 0, "a state read that fails shows no state");
             }
             else
             {
