@@ -56,7 +56,8 @@ void DamageFrame(Bytes& frame, uint8_t damage, uint8_t value)
         frame[6] = static_cast<uint8_t>(frame[6] + 1 + value % 200);
         break;
     case 7:
-        frame.resize(frame.size() - std::min<size_t>(frame.size(), 1 + value % 16));
+        frame.erase(frame.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(frame.size(), 1 + value % 16)),
+                    frame.end());
         break;
     default:
         break;
