@@ -81,7 +81,7 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator --can-node:<node id>,<configuration file>... [--can-hub:<port>] [--pcap:<file>]\n"
            "                     [--reset-time:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
-           "               wkc0, toggle, size, abort:<code>, index, subindex, type:<type>, length:<bytes>,\n"
+           "               wkc0, silent, toggle, size, abort:<code>, index, subindex, type:<type>, length:<bytes>,\n"
            "               hold:<polls>, echo, unsized, foe-busy:<value>, foe-error:<code> (EtherCAT)\n";
 }
 

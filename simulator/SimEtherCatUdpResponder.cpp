@@ -132,8 +132,13 @@ bool CSimEtherCatUdpResponder::AnswerWithSlave(std::vector<uint8_t>& frame)
             CDvxClock::Sleep(*fault.m_argument);
         }
         process = process && fault.m_kind != ESimFaultKind::NoWorkingCounter;
+        m_silent = m_silent || fault.m_kind == ESimFaultKind::SilentFromFrame;
         // A dropped frame is lost on its way back: the slave has acted on it.
         answer = answer && fault.m_kind != ESimFaultKind::DropAnswer;
+    }
+    if (m_silent)
+    {
+        return false;
     }
     // The frame header: the length of the datagrams (11 bits) and type 1, EtherCAT commands.
     constexpr uint16_t kTypeCommands = 0x1000;

@@ -30,6 +30,7 @@ constexpr CKindEntry kKinds[] =
     {"cut", ESimFaultKind::CutLine, EArgument::Optional},
     {"device-error", ESimFaultKind::RaiseDeviceError, EArgument::Required},
     {"wkc0", ESimFaultKind::NoWorkingCounter, EArgument::None},
+    {"silent", ESimFaultKind::SilentFromFrame, EArgument::None},
     {"toggle", ESimFaultKind::WrongToggle, EArgument::None},
     {"size", ESimFaultKind::OtherSize, EArgument::None},
     {"foe-busy", ESimFaultKind::FoeBusy, EArgument::Required},
@@ -81,7 +82,7 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     if (entry == nullptr || at == std::string::npos)
     {
         error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
-                        "device-error, wkc0, toggle, size, foe-busy, foe-error, abort, index, subindex, type, length, "
+                        "device-error, wkc0, silent, toggle, size, foe-busy, foe-error, abort, index, subindex, type, length, "
                         "hold, echo and unsized: " + printable);
         return false;
     }

@@ -19,9 +19,11 @@ enum class ESimFaultKind
     ErrorAnswer,
     CutLine,
     RaiseDeviceError,
-    // EtherCAT: a frame that no slave processes (every working counter stays), an SDO segment
-    // answer with the wrong toggle bit, an SDO upload that announces another size.
+    // EtherCAT: a frame that no slave processes (every working counter stays), a slave that has
+    // gone from that frame on (no frame processed or answered), an SDO segment answer with the
+    // wrong toggle bit, an SDO upload that announces another size.
     NoWorkingCounter,
+    SilentFromFrame,
     WrongToggle,
     OtherSize,
     // EtherCAT FoE: a request answered with BUSY (the argument's low 16 bits Done, its high ones
@@ -59,7 +61,7 @@ public:
 
     // Adds the fault that a "--fault:" option describes: "<kind>@<request>[:<argument>]" with the
     // kinds drop, crc, late (milliseconds), error (code), cut (bytes, optional) and device-error
-    // (code), and for EtherCAT wkc0 (the request is the frame), toggle, size, abort (code), index,
+    // (code), and for EtherCAT wkc0 and silent (the request is the frame), toggle, size, abort (code), index,
     // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
     // request is the SDO request), foe-busy (Done and Entire) and foe-error (code) (the request is
     // the FoE request). False and the reason for a malformed text.

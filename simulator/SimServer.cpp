@@ -129,6 +129,7 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
             m_device.RaiseDeviceError(*fault.m_argument);
             break;
         case ESimFaultKind::NoWorkingCounter:
+        case ESimFaultKind::SilentFromFrame:
         case ESimFaultKind::WrongToggle:
         case ESimFaultKind::OtherSize:
         case ESimFaultKind::FoeBusy:

@@ -311,7 +311,7 @@ TEST(SimFaultPlanEtherCat, MailboxFaultsTakeWhatAMailboxHeaderHolds)
     } cases[] = {
         {"type@1:15", true}, {"type@1:16", false},      {"length@2:65535", true}, {"length@2:65536", false},
         {"abort@3:0", true}, {"abort@3", false},         {"hold@1:4294967295", true}, {"echo@1:1", false},
-        {"index@4", true},   {"unsized@1", true},
+        {"index@4", true},   {"unsized@1", true},        {"silent@2", true},       {"silent@2:1", false},
     };
     for (const auto& test : cases)
     {

@@ -1,6 +1,7 @@
 // The Kora4 device commands on "EtherCAT-CoE" against the simulator's slave when frames and answers
 // go wrong: an answer lost after the slave acted (drop) or a frame no slave processed (wkc0) at each
-// frame of an expedited and a segmented read; damaged CoE answers; a slave that stays silent. A failed call ends within its time-out, the next call works without a reopen and
+// frame of an expedited read, a segmented read and an FoE read; damaged CoE answers; a slave that
+// stays silent. A failed call ends within its time-out, the next call works without a reopen and
 // never yields the answer of the call before.
 #include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora4.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kReadObject = 0x70010;
 constexpr uint32_t kWriteObject = 0x70013;
 constexpr uint32_t kInitiateSegmentedRead = 0x70011;
 constexpr uint32_t kSegmentedRead = 0x70012;
+constexpr uint32_t kReadFile = 0x70070;
+constexpr uint32_t kWriteFile = 0x70071;
 
 // The time-out of the calls that meet a fault, and what a loaded sanitizer build may add to it;
 // a call that waited two time-outs overruns it.
@@ -62,11 +65,12 @@ struct SOutcome
 class EtherCatFaultsOnSimulator : public CKora4EtherCatSimulator
 {
 protected:
-    // Two domain objects of 20 and 17 bytes, each more than an expedited transfer holds.
+    // Two domain objects of 20 and 17 bytes, each more than an expedited transfer holds; a file
+    // "a" of 10 bytes (three FoE packets through 16-byte mailboxes).
     std::string ExtraModelLines() const override
     {
         return "Object 0x2203 0 Domain ro hex:" + Hex(TestPattern(20, 1)) + "\nObject 0x2204 0 Domain ro hex:" +
-               Hex(TestPattern(17, 0x80)) + "\n";
+               Hex(TestPattern(17, 0x80)) + "\nFile a 10\n";
     }
 
     // Opens the device with the time-out of the faulted calls on its port.
@@ -149,6 +153,32 @@ public:
         return outcome;
     }
 
+    static void SetFileName(CCommand_DCS_Kora4& command, const std::string& name)
+    {
+        SetInput(command, 0, uint32_t{0});
+        command.SetParameterData(1, name.c_str(), static_cast<uint32_t>(name.size() + 1));
+    }
+
+    SOutcome ReadFile(const std::string& name)
+    {
+        SOutcome outcome;
+        CCommand_DCS_Kora4 command(kReadFile);
+        SetFileName(command, name);
+        outcome.ok = Run(command, outcome);
+        outcome.data = ReturnBytesOf(command, 1);
+        return outcome;
+    }
+
+    SOutcome WriteFile(const std::string& name, const Bytes& data)
+    {
+        SOutcome outcome;
+        CCommand_DCS_Kora4 command(kWriteFile);
+        SetFileName(command, name);
+        command.SetParameterData(2, data.data(), static_cast<uint32_t>(data.size()));
+        outcome.ok = Run(command, outcome);
+        return outcome;
+    }
+
     // The time-out of the calls.
     uint32_t m_timeout = kTimeout;
 };
@@ -165,6 +195,8 @@ struct SScenario
     Bytes nextGives;
 };
 
+const Bytes kSecondFile = TestPattern(6, 0x55);
+
 const SScenario kScenarios[] = {
     {"ExpeditedRead", [](EtherCatFaultsOnSimulator&) {},
      [](EtherCatFaultsOnSimulator& test) { return test.ReadObject(0x1018, 1); }, {0xFB, 0x00, 0x00, 0x00},
@@ -172,6 +204,10 @@ const SScenario kScenarios[] = {
     {"SegmentedRead", [](EtherCatFaultsOnSimulator&) {},
      [](EtherCatFaultsOnSimulator& test) { return test.ReadSegmented(kFirstDomain); }, TestPattern(20, 1),
      [](EtherCatFaultsOnSimulator& test) { return test.ReadSegmented(kSecondDomain); }, TestPattern(17, 0x80)},
+    // The file "b" after a lost poll during a read of "a" never yields "a".
+    {"FileRead", [](EtherCatFaultsOnSimulator& test) { ASSERT_TRUE(test.WriteFile("b", kSecondFile).ok); },
+     [](EtherCatFaultsOnSimulator& test) { return test.ReadFile("a"); }, TestPattern(10, 0),
+     [](EtherCatFaultsOnSimulator& test) { return test.ReadFile("b"); }, kSecondFile},
 };
 
 struct SFrameFault
@@ -276,6 +312,8 @@ TEST_F(EtherCatFaultsOnSimulator, DamagedCoeAnswersNeverGiveBytesTheDeviceDidNot
         {"size@1", Bytes{0xFB, 0x00, 0x00}, 0x06070010},
         // An expedited answer without the size indicated: the object's 4 bytes.
         {"unsized@1", Bytes{0xFB, 0x00, 0x00, 0x00}, std::nullopt},
+        // Two empty polls, then the answer.
+        {"hold@1:2", Bytes{0xFB, 0x00, 0x00, 0x00}, std::nullopt},
     };
     for (const auto& test : cases)
     {
@@ -303,9 +341,12 @@ TEST_F(EtherCatFaultsOnSimulator, DamagedCoeAnswersNeverGiveBytesTheDeviceDidNot
 
 TEST_F(EtherCatFaultsOnSimulator, ACallThatWaitsOutItsTimeOutOnASilentSlaveCostsLittleCpu)
 {
-    // The slave takes the first SDO request and never answers it: every poll finds the mailbox empty.
-    ASSERT_NO_FATAL_FAILURE(RestartSimulator({"--fault:hold@1:4294967295"}));
     ASSERT_NO_FATAL_FAILURE(Open());
+    const size_t before = CountCapturedFrames();
+    // The slave is gone from the call's first frame on: no frame comes back.
+    ASSERT_NO_FATAL_FAILURE(RestartSimulator({"--fault:silent@" + std::to_string(before + 1)}));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(CountCapturedFrames(), before);
     m_timeout = 2000;
     const auto cpuSeconds = [] {
         timespec now = {};
