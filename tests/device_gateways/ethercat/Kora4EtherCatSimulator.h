@@ -47,10 +47,18 @@ protected:
     // datagram; false when tshark cannot run (the caller skips).
     bool DecodeCapture(const std::vector<std::string>& fields, std::vector<std::vector<std::string>>& rows);
 
+    // Closes the device and starts the simulator afresh (a new capture) with these further options
+    // in place of ExtraArguments().
+    void RestartSimulator(const std::vector<std::string>& extraArguments);
+    // The frames that the simulator has received so far (the records of its capture).
+    size_t CountCapturedFrames() const;
+
     CDeviceCommandSetManager* GetManager() const { return m_manager.get(); }
     uint32_t GetHandle() const { return m_handle; }
 
 private:
+    void StartSimulator(const std::vector<std::string>& extraArguments);
+
     CLoopbackUdpLock m_lock;
     CTemporarySettingsRoot m_settings;
     CSimulatorProcess m_simulator;
