@@ -51,11 +51,13 @@ struct SArgument
     uint8_t size = 0;
 };
 
-// A return that holds device bytes: the answer's bytes from the offset on, as many as returned.
+// A return that holds device bytes: the answer's bytes from the offset on, as many as returned;
+// and the return that counts them (-1 for none).
 struct SPeerField
 {
     int returnIndex;
     size_t offset;
+    int countIndex = -1;
 };
 
 // One command of a family by the low word of its id: where the step's two argument bytes go, the
@@ -84,8 +86,8 @@ struct SFamily
 // The Kora4 command set (Kora4, Dekt, Brel, Prax2, Torv, Vinto).
 const std::vector<SShape> kKora4Shapes = {
     {0x10, {}, {}, -1, {{1, 4}}},
-    {0x11, {}, {}, -1, {{1, 4}, {3, 9}}},
-    {0x12, {0, 1}, {1, 4}, -1, {{3, 6}}},
+    {0x11, {}, {}, -1, {{1, 4}, {3, 9, 2}}},
+    {0x12, {0, 1}, {1, 4}, -1, {{3, 6, 2}}},
     {0x13, {3, 4}, {}, 2},
     {0x14, {2, 4}},
     {0x15, {0, 1}, {}, 1},
@@ -119,8 +121,8 @@ const std::vector<SShape> kKoraShapes = {
 // more-segments word and the word count, then the data.
 const std::vector<SShape> kKoraV1Shapes = [] {
     std::vector<SShape> shapes = kKoraShapes;
-    shapes.push_back({0x0A, {3, 2}, {}, -1, {{3, 6}}, 0, 2});
-    shapes.push_back({0x0B, {1, 2}, {}, -1, {{3, 6}}, 0, 2});
+    shapes.push_back({0x0A, {3, 2}, {}, -1, {{3, 6, 2}}, 0, 2});
+    shapes.push_back({0x0B, {1, 2}, {}, -1, {{3, 6, 2}}, 0, 2});
     shapes.push_back({0x0C, {3, 2}, {6, 4}, 5, {}, 0, 2});
     shapes.push_back({0x0D, {1, 2}, {3, 4}, 2, {}, 0, 2});
     return shapes;
@@ -131,7 +133,7 @@ const std::vector<SShape> kKora3Shapes = {
     {0x11, {3, 4}, {}, 2},
     {0x12},
     {0x13, {2, 4}},
-    {0x14, {0, 1}, {1, 4}, -1, {{3, 5}}},
+    {0x14, {0, 1}, {1, 4}, -1, {{3, 5, 2}}},
     {0x15, {1, 1}, {2, 4}, 3},
     {0x16},
 };
@@ -139,9 +141,9 @@ const std::vector<SShape> kKora3Shapes = {
 const std::vector<SShape> kSorivShapes = {
     {0x10, {3, 4}, {}, -1, {{1, 4}}},
     {0x11, {3, 4}, {}, 2},
-    {0x12, {3, 4}, {}, -1, {{1, 4}, {3, 9}}},
+    {0x12, {3, 4}, {}, -1, {{1, 4}, {3, 9, 2}}},
     {0x13, {2, 4}},
-    {0x14, {0, 1}, {}, -1, {{3, 6}}},
+    {0x14, {0, 1}, {}, -1, {{3, 6, 2}}},
     {0x15, {1, 1}, {2, 4}, 3},
     {0x16},
 };
@@ -151,7 +153,7 @@ const std::vector<SShape> kPraxShapes = {
     {0x11, {4, 4}, {}, 3},
     {0x12, {}, {}, -1, {{1, 4}}},
     {0x13, {3, 4}},
-    {0x14, {0, 1}, {1, 1}, -1, {{3, 6}}},
+    {0x14, {0, 1}, {1, 1}, -1, {{3, 6, 1}}},
     {0x15, {0, 1}, {1, 1}, 2},
     {0x16},
 };
@@ -162,7 +164,7 @@ const std::vector<SShape> kLumo2Shapes = {
     {0x11, {}, {}, 4},
     {0x12, {}, {}, -1, {{1, 4}}},
     {0x13, {4, 4}},
-    {0x14, {0, 1}, {}, -1, {{3, 6}}},
+    {0x14, {0, 1}, {}, -1, {{3, 6, 1}}},
     {0x15, {0, 1}, {1, 1}, 2},
     {0x16},
     {0x20, {2, 2}, {}, 3},
@@ -217,6 +219,8 @@ constexpr size_t kMaxSteps = 12;
 constexpr uint8_t kStackFails = 0x01;
 constexpr uint8_t kStackSaysWhy = 0x02;
 constexpr uint32_t kStackError = 0x34000002;
+// A segment whose toggle bit was not echoed: the gateway still hands up what the answer held.
+constexpr uint32_t kToggleError = 0x05030000;
 // What a write sends; none of it may come back as data.
 const Bytes kWriteData = {0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8};
 
@@ -295,6 +299,9 @@ void CheckStep(const SFamily& family, const SShape& shape, CGateway& gateway, CS
                   (codeHeld && returnedCode == ReadLittleEndian(payload, shape.codeOffset, shape.codeSize)),
               "a device code returned is the answer's");
 
+    // A failure hands up data only beside the device's own refusal or a toggle it did not echo.
+    const bool dataBesideFailure =
+        (codeHeld && ReadLittleEndian(payload, shape.codeOffset, shape.codeSize) != 0) || errorCode == kToggleError;
     for (const SPeerField& field : shape.fields)
     {
         const Bytes returned = ReturnBytes(*command, field.returnIndex);
@@ -306,7 +313,12 @@ void CheckStep(const SFamily& family, const SShape& shape, CGateway& gateway, CS
         }
         else
         {
-            FuzzCheck(deviceBytes || AllZero(returned), "a failure returns no other bytes");
+            FuzzCheck(AllZero(returned) || (dataBesideFailure && deviceBytes), "a failure returns no other bytes");
+        }
+        if (field.countIndex >= 0)
+        {
+            const Bytes count = ReturnBytes(*command, field.countIndex);
+            FuzzCheck(ReadLittleEndian(count, 0, count.size()) == returned.size(), "a count counts the bytes returned");
         }
     }
 }
