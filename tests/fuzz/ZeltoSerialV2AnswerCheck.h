@@ -1,6 +1,7 @@
 // Shared by the fuzz targets of the ZeltoSerialV2 gateways: the checks of an answer taken as
 // success, against the bytes the line carried: its Len counts the data words, its CRC is right,
-// and the frame (start, OpCode, Len, data and CRC, stuffed) occurs on the line.
+// and the frame (start, OpCode, Len, data and CRC, stuffed) occurs on the line; and of a failure,
+// which returns no answer (zeros).
 #pragma once
 
 #include "protocol/Command_PS_ZeltoSerialV2.h"
@@ -64,5 +65,15 @@ inline void CheckAnswer(const CCommand_PS_ZeltoSerialV2& command, const FuzzByte
     FuzzCheck(answerCrc == FrameCrc(answerOpCode, answerLen, answerData), "an accepted frame has its CRC");
     FuzzCheck(ContainsRun(line, Stuffed(answerOpCode, answerLen, answerData, answerCrc)),
               "an accepted frame is on the line");
+}
+
+// The checks of the returns after a failure: nothing of an answer.
+inline void CheckNoAnswer(const CCommand_PS_ZeltoSerialV2& command)
+{
+    const FuzzBytes answerData = GetReturnBytes(command, kData);
+    FuzzCheck(GetReturnValue<uint8_t>(command, kOpCode) == 0 && GetReturnValue<uint8_t>(command, kLen) == 0 &&
+                  GetReturnValue<uint16_t>(command, kCrc) == 0 &&
+                  std::all_of(answerData.begin(), answerData.end(), [](uint8_t byte) { return byte == 0; }),
+              "a failure returns no answer");
 }
 }

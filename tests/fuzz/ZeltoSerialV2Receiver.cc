@@ -1,6 +1,7 @@
 // Fuzz target: the ZeltoSerialV2 answer receiver, through its gateway on a scripted line. Every
 // call ends within its bound; an answer taken as success is a well-formed frame on the line: its
-// start, OpCode, Len, data and CRC, stuffed, occur in the input and the CRC is right.
+// start, OpCode, Len, data and CRC, stuffed, occur in the input and the CRC is right; a failure
+// returns no answer.
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
 #include "tests/fuzz/ZeltoSerialV2AnswerCheck.h"
 
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ExecuteOnLine(line, gateway, command, manager))
     {
         ZeltoSerialV2AnswerCheck::CheckAnswer(command, line);
+    }
+    else
+    {
+        ZeltoSerialV2AnswerCheck::CheckNoAnswer(command);
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 // IPC), whether every write fails and whether the device plays the line once as its answer or
 // over and over; the second caps every read (0 for no cap); the rest is the line. Every call ends
 // within its bound (on the bridge, that of all its attempts); an answer taken as success is a
-// well-formed frame that the device sent.
+// well-formed frame that the device sent, and a failure returns no answer.
 #include "protocol/GatewayZeltoSerialV2ToIPC.h"
 #include "protocol/GatewayZeltoSerialV2ToUSB.h"
 #include "tests/fuzz/ZeltoSerialV2AnswerCheck.h"
@@ -34,6 +34,7 @@ void Exchange(uint8_t route, uint8_t cap, const FuzzBytes& line)
     if (!ExecuteOnLine(line, gateway, command, manager, repeated ? ELinePlay::Repeated : ELinePlay::AnswerOnce,
                        bridge ? kBridgeCallBound : kFuzzCallBound))
     {
+        ZeltoSerialV2AnswerCheck::CheckNoAnswer(command);
         return;
     }
     FuzzCheck(repeated || !manager.m_failWrites, "no answer comes to writes that all failed");
