@@ -301,8 +301,8 @@ TEST_F(EtherCatFaultsOnSimulator, DamagedCoeAnswersNeverGiveBytesTheDeviceDidNot
         std::optional<uint32_t> code;
     } cases[] = {
         {"abort@1:0x06020000", std::nullopt, 0x06020000},
-        // The device's own code, though it is 0.
-        {"abort@1:0", std::nullopt, 0},
+        // An abort without a code fails with the library's code for it.
+        {"abort@1:0", std::nullopt, 0x32000004},
         {"index@1", std::nullopt, kAnyCode},
         {"subindex@1", std::nullopt, kAnyCode},
         {"type@1:4", std::nullopt, kAnyCode},
