@@ -1,0 +1,101 @@
+#include "family_gateways/ObjectAccessRoad.h"
+
+#include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
+#include "core/error/ErrorInfo.h"
+#include "core/gateway/Gateway.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+// The input's value in its own width (at most 4 bytes); 0 when absent.
+uint32_t Input(const CCommandRoot& command, int index)
+{
+    uint32_t value = 0;
+    command.GetParameterData(index, &value, std::min<uint32_t>(command.GetParameterLength(index), sizeof(value)));
+    return value;
+}
+
+// A zero-filled buffer of the size; false when the memory cannot be had.
+bool Allocate(std::vector<uint8_t>& buffer, uint32_t size)
+{
+    try
+    {
+        buffer.assign(size, 0);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+}
+
+int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command, const Read& read)
+{
+    const auto index = static_cast<uint16_t>(Input(command, 0));
+    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
+    const uint32_t length = Input(command, 2);
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> buffer;
+    uint32_t bytesRead = 0;
+    int ok = 0;
+    // A count of 4 GiB for a 4-byte object allocates no more than the first step.
+    uint32_t capacity = std::min(length, kFirstReadCapacity);
+    for (;;)
+    {
+        if (!Allocate(buffer, capacity))
+        {
+            gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
+            bytesRead = 0;
+            ok = 0;
+            break;
+        }
+        errorInfo = CErrorInfo();
+        bytesRead = 0;
+        ok = read(index, subIndex, buffer, &bytesRead, &errorInfo);
+        if (!ok || bytesRead < capacity || capacity == length)
+        {
+            break;
+        }
+        // Full: the object may hold more; it is read again into a larger buffer.
+        capacity = capacity > length / kReadGrowth ? length : capacity * kReadGrowth;
+    }
+    // Never more bytes counted than the buffer holds.
+    bytesRead = std::min(bytesRead, static_cast<uint32_t>(buffer.size()));
+    command.SetResult(ok, &errorInfo);
+    // The buffer read into: zeros beyond what arrived; the export fills the rest of a larger count
+    // with zeros.
+    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    command.SetReturnParameterData(1, &bytesRead, sizeof(bytesRead));
+    return ok;
+}
+
+int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command, const Write& write)
+{
+    const auto index = static_cast<uint16_t>(Input(command, 0));
+    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
+    const uint32_t length = Input(command, 3);
+    CErrorInfo errorInfo;
+    std::vector<uint8_t> data;
+    uint32_t bytesWritten = 0;
+    int ok = 0;
+    if (length == 0 || length > kMaxWriteLength)
+    {
+        gateway.SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else if (!Allocate(data, length))
+    {
+        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
+    }
+    else
+    {
+        command.GetParameterData(2, data.data(), std::min(length, command.GetParameterLength(2)));
+        ok = write(index, subIndex, data.data(), length, &bytesWritten, &errorInfo);
+    }
+    command.SetResult(ok, &errorInfo);
+    command.SetReturnParameterData(0, &bytesWritten, sizeof(bytesWritten));
+    return ok;
+}
