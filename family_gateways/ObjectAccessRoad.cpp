@@ -18,6 +18,20 @@ uint32_t Input(const CCommandRoot& command, int index)
     return value;
 }
 
+// The object a GetObject or SetObject names (inputs 0 and 1), and the host's count at its input.
+struct SObjectRequest
+{
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint32_t count = 0;
+};
+
+SObjectRequest RequestOf(const CCommandRoot& command, int countInput)
+{
+    return {static_cast<uint16_t>(Input(command, 0)), static_cast<uint8_t>(Input(command, 1)),
+            Input(command, countInput)};
+}
+
 // A zero-filled buffer of the size; false when the memory cannot be had.
 bool Allocate(std::vector<uint8_t>& buffer, uint32_t size)
 {
@@ -35,15 +49,13 @@ bool Allocate(std::vector<uint8_t>& buffer, uint32_t size)
 
 int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command, const Read& read)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const uint32_t length = Input(command, 2);
+    const SObjectRequest request = RequestOf(command, 2);
     CErrorInfo errorInfo;
     std::vector<uint8_t> buffer;
     uint32_t bytesRead = 0;
     int ok = 0;
     // A count of 4 GiB for a 4-byte object allocates no more than the first step.
-    uint32_t capacity = std::min(length, kFirstReadCapacity);
+    uint32_t capacity = std::min(request.count, kFirstReadCapacity);
     for (;;)
     {
         if (!Allocate(buffer, capacity))
@@ -55,13 +67,13 @@ int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command,
         }
         errorInfo = CErrorInfo();
         bytesRead = 0;
-        ok = read(index, subIndex, buffer, &bytesRead, &errorInfo);
-        if (!ok || bytesRead < capacity || capacity == length)
+        ok = read(request.index, request.subIndex, buffer, &bytesRead, &errorInfo);
+        if (!ok || bytesRead < capacity || capacity == request.count)
         {
             break;
         }
         // Full: the object may hold more; it is read again into a larger buffer.
-        capacity = capacity > length / kReadGrowth ? length : capacity * kReadGrowth;
+        capacity = capacity > request.count / kReadGrowth ? request.count : capacity * kReadGrowth;
     }
     // Never more bytes counted than the buffer holds.
     bytesRead = std::min(bytesRead, static_cast<uint32_t>(buffer.size()));
@@ -75,13 +87,12 @@ int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command,
 
 int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command, const Write& write)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const uint32_t length = Input(command, 3);
+    const SObjectRequest request = RequestOf(command, 3);
+    const uint32_t length = request.count;
     CErrorInfo errorInfo;
-    std::vector<uint8_t> data;
     uint32_t bytesWritten = 0;
     int ok = 0;
+    std::vector<uint8_t> data;
     if (length == 0 || length > kMaxWriteLength)
     {
         gateway.SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
@@ -93,7 +104,7 @@ int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command,
     else
     {
         command.GetParameterData(2, data.data(), std::min(length, command.GetParameterLength(2)));
-        ok = write(index, subIndex, data.data(), length, &bytesWritten, &errorInfo);
+        ok = write(request.index, request.subIndex, data.data(), length, &bytesWritten, &errorInfo);
     }
     command.SetResult(ok, &errorInfo);
     command.SetReturnParameterData(0, &bytesWritten, sizeof(bytesWritten));

@@ -30,6 +30,18 @@ public:
     // GetObject (index, subindex, count -> data, bytes read). The count is only an upper bound: the
     // buffer starts at the first capacity and grows only while the device fills it.
     static int GetObject(const CGateway& gateway, CCommandRoot& command, const Read& read);
+    // The Read of a family base whose ReadObject takes the device's address first (the DCS route,
+    // a node), then index, subindex, buffer, length, out count and error info.
+    template <class TGateway, class... TAddress>
+    static Read ReadObjectOf(TGateway& gateway, TAddress... address)
+    {
+        return [&gateway, address...](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer,
+                                      uint32_t* bytesRead, CErrorInfo* errorInfo) {
+            return gateway.ReadObject(address..., index, subIndex, buffer.data(), static_cast<uint32_t>(buffer.size()),
+                                      bytesRead, errorInfo);
+        };
+    }
+
     // SetObject (index, subindex, data, count -> bytes written). A count of 0 or above the longest
     // write fails with 0x1000000C before any copy; a shorter data parameter leaves zeros.
     static int SetObject(const CGateway& gateway, CCommandRoot& command, const Write& write);

@@ -251,13 +251,8 @@ int CGatewayKMXtoKoraFamily::DeactivateFunction(CCommandRoot& command, const SKo
 
 int CGatewayKMXtoKoraFamily::GetObject(CCommandRoot& command, const SKora2Call& call)
 {
-    return CObjectAccessRoad::GetObject(
-        *this, command,
-        [&](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
-            CErrorInfo* errorInfo) {
-            return ReadObject(call.route, call.nodeId, index, subIndex, buffer.data(),
-                              static_cast<uint32_t>(buffer.size()), bytesRead, errorInfo);
-        });
+    return CObjectAccessRoad::GetObject(*this, command,
+                                        CObjectAccessRoad::ReadObjectOf(*this, call.route, call.nodeId));
 }
 
 int CGatewayKMXtoKoraFamily::Store(CCommandRoot& command, const SKora2Call& call)

@@ -202,12 +202,7 @@ int CKora4DriveHandlers::GetObject(CCommandRoot* command, CDeviceCommandSetManag
         return 0;
     }
     return CObjectAccessRoad::GetObject(
-        m_gateway, *command,
-        [&](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
-            CErrorInfo* errorInfo) {
-            return m_gateway.ReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer.data(),
-                                        static_cast<uint32_t>(buffer.size()), bytesRead, errorInfo);
-        });
+        m_gateway, *command, CObjectAccessRoad::ReadObjectOf(m_gateway, dcsManager, dcsHandle, transactionHandle));
 }
 
 int CKora4DriveHandlers::SetObject(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

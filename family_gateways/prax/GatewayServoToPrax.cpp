@@ -155,13 +155,7 @@ int ReadSerialNumberLow(G& gateway, CCommandRoot& command, const SDcsRoute& rout
 
 int GetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo&)
 {
-    return CObjectAccessRoad::GetObject(
-        gateway, command,
-        [&](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
-            CErrorInfo* errorInfo) {
-            return gateway.ReadObject(route, nodeId, index, subIndex, buffer.data(),
-                                      static_cast<uint32_t>(buffer.size()), bytesRead, errorInfo);
-        });
+    return CObjectAccessRoad::GetObject(gateway, command, CObjectAccessRoad::ReadObjectOf(gateway, route, nodeId));
 }
 
 int SetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo&)

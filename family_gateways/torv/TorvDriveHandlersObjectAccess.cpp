@@ -35,13 +35,7 @@ int RestoreAndReset(G& gateway, CCommandRoot& command, const SDcsRoute& route, b
 
 int CTorvDriveHandlers::GetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    return CObjectAccessRoad::GetObject(
-        gateway, command,
-        [&](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
-            CErrorInfo* errorInfo) {
-            return gateway.ReadObject(route, index, subIndex, buffer.data(), static_cast<uint32_t>(buffer.size()),
-                                      bytesRead, errorInfo);
-        });
+    return CObjectAccessRoad::GetObject(gateway, command, CObjectAccessRoad::ReadObjectOf(gateway, route));
 }
 
 int CTorvDriveHandlers::SetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route)
