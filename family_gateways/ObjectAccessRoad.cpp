@@ -110,3 +110,79 @@ int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command,
     command.SetReturnParameterData(0, &bytesWritten, sizeof(bytesWritten));
     return ok;
 }
+
+int CObjectAccessRoad::WriteAnySize(const CGateway& gateway, const SAnySizeWrite& steps, const void* data,
+                                    uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo)
+{
+    constexpr uint32_t kExpeditedSize = 4;
+    constexpr uint8_t kToggleBit = 0x01;
+    if (bytesWritten != nullptr)
+    {
+        *bytesWritten = 0;
+    }
+    if (!steps.ready || (data == nullptr && length != 0))
+    {
+        gateway.SetGatewayError(ErrorCode::kInternal, errorInfo);
+        return 0;
+    }
+    const auto* position = static_cast<const uint8_t*>(data);
+    if (length <= kExpeditedSize)
+    {
+        const int result = steps.expedited(position, length, errorInfo);
+        if (result != 0 && bytesWritten != nullptr)
+        {
+            *bytesWritten = length;
+        }
+        return result;
+    }
+    if (gateway.GetMode() != 0)
+    {
+        gateway.SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
+        return 0;
+    }
+    if (!steps.initiate(length, errorInfo))
+    {
+        return 0;
+    }
+    uint32_t segment = std::min(length, steps.maxSegment);
+    bool last = length <= segment;
+    uint8_t toggle = 0;
+    uint32_t written = 0;
+    uint32_t remaining = length;
+    int result = 1;
+    while (written < length)
+    {
+        if (gateway.GetMode() != 0 && steps.abortForUser())
+        {
+            gateway.SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
+            result = 0;
+            break;
+        }
+        uint32_t accepted = 0;
+        if (!steps.segment(toggle, last, position, segment, &accepted, errorInfo))
+        {
+            result = 0;
+            break;
+        }
+        // Nothing accepted would repeat the segment for ever; more than offered would skip bytes
+        // never sent.
+        if (accepted == 0 || accepted > segment)
+        {
+            steps.abortBadCount();
+            gateway.SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+            result = 0;
+            break;
+        }
+        written += accepted;
+        position += accepted;
+        remaining -= accepted;
+        toggle ^= kToggleBit;
+        segment = std::min({remaining, accepted, steps.maxSegment});
+        last = remaining <= segment;
+    }
+    if (bytesWritten != nullptr)
+    {
+        *bytesWritten = written;
+    }
+    return result;
+}

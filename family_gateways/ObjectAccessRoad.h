@@ -21,6 +21,24 @@ public:
     using Write = std::function<int(uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length,
                                     uint32_t* bytesWritten, CErrorInfo* errorInfo)>;
 
+    // A family's steps of a write of any length: the expedited write of up to 4 bytes, and for more
+    // the initiate step (complete length), one segment (toggle bit, last-segment flag, data, length
+    // -> bytes the device took), the end of the transfer for a user abort between segments (true:
+    // stop the transfer) and its end after a count the device answered wrongly.
+    struct SAnySizeWrite
+    {
+        // A DCS manager to run the steps on.
+        bool ready = false;
+        uint32_t maxSegment = 0;
+        std::function<int(const uint8_t* data, uint32_t length, CErrorInfo* errorInfo)> expedited;
+        std::function<int(uint32_t length, CErrorInfo* errorInfo)> initiate;
+        std::function<int(uint8_t toggle, bool last, const uint8_t* data, uint32_t length, uint32_t* accepted,
+                          CErrorInfo* errorInfo)>
+            segment;
+        std::function<bool()> abortForUser;
+        std::function<void()> abortBadCount;
+    };
+
     // The first read buffer, and the factor it grows by while the device fills it.
     static constexpr uint32_t kFirstReadCapacity = 64 * 1024;
     static constexpr uint32_t kReadGrowth = 8;
@@ -41,6 +59,14 @@ public:
                                       bytesRead, errorInfo);
         };
     }
+
+    // Writes `length` bytes through the steps: expedited up to 4 bytes, in segments beyond, none
+    // longer than the largest segment nor than what the device took of the one before. A device
+    // that takes nothing or more than offered ends the transfer with 0x51000001; a gateway mode
+    // other than 0 refuses to start (0x1000000D) and stops between segments once the transfer is
+    // ended. The count out is what the device took.
+    static int WriteAnySize(const CGateway& gateway, const SAnySizeWrite& steps, const void* data, uint32_t length,
+                            uint32_t* bytesWritten, CErrorInfo* errorInfo);
 
     // SetObject (index, subindex, data, count -> bytes written). A count of 0 or above the longest
     // write fails with 0x1000000C before any copy; a shorter data parameter leaves zeros.

@@ -6,6 +6,7 @@
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
@@ -677,77 +678,23 @@ int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager,
                                            const void* data, uint32_t length, uint32_t* bytesWritten,
                                            CErrorInfo* errorInfo)
 {
-    if (dcsManager == nullptr || (data == nullptr && length != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = 0;
-    }
-    if (length <= kExpeditedSize)
-    {
-        const int result = WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, data, length,
-                                       errorInfo);
-        if (result != 0 && bytesWritten != nullptr)
-        {
-            *bytesWritten = length;
-        }
-        return result;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
-    if (!DcsInitiateSegmentedWrite(dcsManager, dcsHandle, transactionHandle, index, subIndex, length, errorInfo))
-    {
-        return 0;
-    }
-    const uint8_t* position = static_cast<const uint8_t*>(data);
-    uint32_t segment = std::min(length, kMaxWriteSegment);
-    bool last = length <= segment;
-    uint8_t toggle = 0;
-    uint32_t count = 0;
-    uint32_t remaining = length;
-    int result = 1;
-    while (count < length)
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-            result = 0;
-            break;
-        }
-        uint32_t written = 0;
-        if (!DcsSegmentedWrite(dcsManager, dcsHandle, transactionHandle, toggle, last, position, segment, &written,
-                               errorInfo))
-        {
-            result = 0;
-            break;
-        }
-        // Nothing accepted would repeat the segment for ever; more than offered would skip
-        // bytes that were never sent.
-        if (written == 0 || written > segment)
-        {
-            DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
-            result = 0;
-            break;
-        }
-        count += written;
-        position += written;
-        remaining -= written;
-        toggle ^= kToggleBit;
-        segment = std::min({remaining, written, kMaxWriteSegment});
-        last = remaining <= segment;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = count;
-    }
-    return result;
+    const CObjectAccessRoad::SAnySizeWrite steps{
+        dcsManager != nullptr,
+        kMaxWriteSegment,
+        [&](const uint8_t* bytes, uint32_t size, CErrorInfo* error) {
+            return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, bytes, size, error);
+        },
+        [&](uint32_t size, CErrorInfo* error) {
+            return DcsInitiateSegmentedWrite(dcsManager, dcsHandle, transactionHandle, index, subIndex, size, error);
+        },
+        [&](uint8_t toggle, bool last, const uint8_t* bytes, uint32_t size, uint32_t* accepted, CErrorInfo* error) {
+            return DcsSegmentedWrite(dcsManager, dcsHandle, transactionHandle, toggle, last, bytes, size, accepted,
+                                     error);
+        },
+        [&] { return DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex) != 0; },
+        [&] { DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex); },
+    };
+    return CObjectAccessRoad::WriteAnySize(*this, steps, data, length, bytesWritten, errorInfo);
 }
 
 int CGatewayKMXtoKora4::ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

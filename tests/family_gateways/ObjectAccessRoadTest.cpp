@@ -339,4 +339,157 @@ TEST(ObjectAccessRoad, AFailedReadEndsTheGrowthAndKeepsTheDevicesError)
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(TorvTest::ErrorCodeOf(*command), ErrorCode::kBadDataSizeReceived);
 }
+
+// A device behind the steps of a write of any length: the journal of what it was sent, and how
+// many bytes it takes of each segment (none listed: all offered).
+struct SWritingDevice
+{
+    struct SSegment
+    {
+        uint8_t toggle = 0;
+        bool last = false;
+        uint32_t size = 0;
+    };
+    std::vector<uint32_t> expedited;
+    std::vector<uint32_t> initiated;
+    std::vector<SSegment> segments;
+    std::vector<uint32_t> takes;
+    int userAborts = 0;
+    int badCountAborts = 0;
+    bool userAbortAnswered = true;
+    // The gateway's mode is set once this many segments have gone (-1: never).
+    int abortAfter = -1;
+    CGateway* gateway = nullptr;
+
+    CObjectAccessRoad::SAnySizeWrite Steps()
+    {
+        return {
+            true,
+            255,
+            [this](const uint8_t*, uint32_t length, CErrorInfo*) {
+                expedited.push_back(length);
+                return 1;
+            },
+            [this](uint32_t length, CErrorInfo*) {
+                initiated.push_back(length);
+                return 1;
+            },
+            [this](uint8_t toggle, bool last, const uint8_t*, uint32_t length, uint32_t* accepted, CErrorInfo*) {
+                segments.push_back({toggle, last, length});
+                const size_t position = segments.size() - 1;
+                *accepted = position < takes.size() ? takes[position] : length;
+                if (static_cast<int>(segments.size()) == abortAfter)
+                {
+                    gateway->SetMode(1);
+                }
+                return 1;
+            },
+            [this] {
+                ++userAborts;
+                return userAbortAnswered;
+            },
+            [this] { ++badCountAborts; },
+        };
+    }
+};
+
+TEST(ObjectAccessRoad, AWriteOfAnyLengthGoesInSegmentsNoLongerThanTheDeviceTook)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t length;
+        std::vector<uint32_t> takes;
+        // Each segment as toggle bit, last-segment flag and size.
+        std::vector<SWritingDevice::SSegment> segments;
+        int ok;
+        uint32_t written;
+        uint32_t code;
+        int badCountAborts;
+    };
+    const SCase cases[] = {
+        {"four bytes expedited", 4, {}, {}, 1, 4, 0, 0},
+        {"600 bytes", 600, {}, {{0, false, 255}, {1, false, 255}, {0, true, 90}}, 1, 600, 0, 0},
+        {"a device that takes less", 300, {100}, {{0, false, 255}, {1, false, 100}, {0, true, 100}}, 1, 300, 0, 0},
+        {"a device that takes nothing", 300, {0}, {{0, false, 255}}, 0, 0, ErrorCode::kBadDataSizeReceived, 1},
+        {"a device that takes more than offered", 10, {11}, {{0, true, 10}}, 0, 0, ErrorCode::kBadDataSizeReceived,
+         1},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        CGateway gateway;
+        SWritingDevice device;
+        device.takes = entry.takes;
+        const std::vector<uint8_t> data(entry.length, 7);
+        uint32_t written = 99;
+        CErrorInfo errorInfo;
+        EXPECT_EQ(CObjectAccessRoad::WriteAnySize(gateway, device.Steps(), data.data(), entry.length, &written,
+                                                  &errorInfo),
+                  entry.ok);
+        EXPECT_EQ(written, entry.written);
+        EXPECT_EQ(errorInfo.GetErrorCode(), entry.code);
+        EXPECT_EQ(device.expedited, entry.length <= 4 ? std::vector<uint32_t>{entry.length} : std::vector<uint32_t>{});
+        EXPECT_EQ(device.initiated, entry.length > 4 ? std::vector<uint32_t>{entry.length} : std::vector<uint32_t>{});
+        ASSERT_EQ(device.segments.size(), entry.segments.size());
+        for (size_t position = 0; position < entry.segments.size(); ++position)
+        {
+            SCOPED_TRACE(position);
+            EXPECT_EQ(device.segments[position].toggle, entry.segments[position].toggle);
+            EXPECT_EQ(device.segments[position].last, entry.segments[position].last);
+            EXPECT_EQ(device.segments[position].size, entry.segments[position].size);
+        }
+        EXPECT_EQ(device.badCountAborts, entry.badCountAborts);
+    }
+}
+
+TEST(ObjectAccessRoad, AUserAbortStopsAWriteOnceTheTransferIsEnded)
+{
+    // Set before the start: nothing reaches the device.
+    {
+        CGateway gateway;
+        gateway.SetMode(1);
+        SWritingDevice device;
+        const std::vector<uint8_t> data(600, 7);
+        CErrorInfo errorInfo;
+        EXPECT_EQ(CObjectAccessRoad::WriteAnySize(gateway, device.Steps(), data.data(), 600, nullptr, &errorInfo), 0);
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kCommandAbortedByUser);
+        EXPECT_TRUE(device.initiated.empty());
+    }
+    // Set after the first segment: an answered abort stops the transfer there, an unanswered one
+    // lets the segments go on.
+    for (const bool answered : {true, false})
+    {
+        SCOPED_TRACE(answered);
+        CGateway gateway;
+        SWritingDevice device;
+        device.gateway = &gateway;
+        device.abortAfter = 1;
+        device.userAbortAnswered = answered;
+        const std::vector<uint8_t> data(600, 7);
+        uint32_t written = 0;
+        CErrorInfo errorInfo;
+        EXPECT_EQ(CObjectAccessRoad::WriteAnySize(gateway, device.Steps(), data.data(), 600, &written, &errorInfo),
+                  answered ? 0 : 1);
+        EXPECT_EQ(written, answered ? 255u : 600u);
+        EXPECT_EQ(device.segments.size(), answered ? 1u : 3u);
+        EXPECT_EQ(errorInfo.GetErrorCode(), answered ? ErrorCode::kCommandAbortedByUser : 0u);
+    }
+}
+
+TEST(ObjectAccessRoad, AWriteWithoutADeviceOrDataFailsBeforeAnyStep)
+{
+    CGateway gateway;
+    SWritingDevice device;
+    CObjectAccessRoad::SAnySizeWrite steps = device.Steps();
+    const uint8_t byte = 1;
+    for (const bool ready : {false, true})
+    {
+        steps.ready = ready;
+        CErrorInfo errorInfo;
+        EXPECT_EQ(CObjectAccessRoad::WriteAnySize(gateway, steps, ready ? nullptr : &byte, 1, nullptr, &errorInfo), 0);
+        EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kInternal);
+    }
+    EXPECT_TRUE(device.expedited.empty());
+}
 }
