@@ -10,6 +10,17 @@
 
 namespace
 {
+constexpr uint32_t kExpeditedSize = 4;
+constexpr uint8_t kToggleBit = 0x01;
+
+void Assign(const CErrorInfo& source, CErrorInfo* target)
+{
+    if (target != nullptr)
+    {
+        target->Assign(source);
+    }
+}
+
 // The input's value in its own width (at most 4 bytes); 0 when absent.
 uint32_t Input(const CCommandRoot& command, int index)
 {
@@ -114,8 +125,6 @@ int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command,
 int CObjectAccessRoad::WriteAnySize(const CGateway& gateway, const SAnySizeWrite& steps, const void* data,
                                     uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo)
 {
-    constexpr uint32_t kExpeditedSize = 4;
-    constexpr uint8_t kToggleBit = 0x01;
     if (bytesWritten != nullptr)
     {
         *bytesWritten = 0;
@@ -184,5 +193,138 @@ int CObjectAccessRoad::WriteAnySize(const CGateway& gateway, const SAnySizeWrite
     {
         *bytesWritten = written;
     }
+    return result;
+}
+
+int CObjectAccessRoad::ReadAnySize(const CGateway& gateway, const SAnySizeRead& steps, void* buffer, uint32_t length,
+                                   uint32_t* bytesRead, CErrorInfo* errorInfo)
+{
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = 0;
+    }
+    CErrorInfo local;
+    if (!steps.ready || (buffer == nullptr && length != 0))
+    {
+        gateway.SetGatewayError(ErrorCode::kInternal, &local);
+        Assign(local, errorInfo);
+        return 0;
+    }
+    if (length <= kExpeditedSize)
+    {
+        if (steps.expedited(static_cast<uint8_t*>(buffer), length, &local))
+        {
+            // The bytes the device sent, the rest of the buffer zero.
+            if (bytesRead != nullptr)
+            {
+                *bytesRead = std::min(length, steps.expeditedCarried());
+            }
+            Assign(local, errorInfo);
+            return 1;
+        }
+        if (!steps.segmentedInstead(local.GetErrorCode()))
+        {
+            Assign(local, errorInfo);
+            return 0;
+        }
+    }
+    if (gateway.GetMode() != 0)
+    {
+        gateway.SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
+        Assign(local, errorInfo);
+        return 0;
+    }
+    return ReadSegmented(gateway, steps, buffer, length, bytesRead, errorInfo);
+}
+
+int CObjectAccessRoad::ReadSegmented(const CGateway& gateway, const SAnySizeRead& steps, void* buffer,
+                                     uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)
+{
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = 0;
+    }
+    CErrorInfo local;
+    if (!steps.ready || (buffer == nullptr && length != 0))
+    {
+        gateway.SetGatewayError(ErrorCode::kInternal, &local);
+        Assign(local, errorInfo);
+        return 0;
+    }
+    auto* position = static_cast<uint8_t*>(buffer);
+    uint32_t first = 0;
+    uint32_t completeSize = 0;
+    if (!steps.initiate(position, length, &first, &completeSize, &local))
+    {
+        Assign(local, errorInfo);
+        return 0;
+    }
+    // A count that the data do not carry would count bytes never received.
+    if (first > steps.initiateCarried())
+    {
+        steps.abort();
+        gateway.SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
+        Assign(local, errorInfo);
+        return 0;
+    }
+    if (first > length)
+    {
+        steps.abort();
+        if (bytesRead != nullptr)
+        {
+            *bytesRead = length;
+        }
+        Assign(local, errorInfo);
+        return 1;
+    }
+    position += first;
+    uint32_t total = first;
+    uint32_t room = length - first;
+    uint8_t toggle = 0;
+    bool last = false;
+    bool aborted = false;
+    int result = 1;
+    while (!last && room != 0 && (completeSize == 0 || total < completeSize))
+    {
+        if (gateway.GetMode() != 0 && steps.abort())
+        {
+            gateway.SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
+            aborted = true;
+            result = 0;
+            break;
+        }
+        uint32_t count = 0;
+        if (!steps.segment(toggle, &last, position, room, &count, &local))
+        {
+            aborted = steps.segmentFailureEnded(local.GetErrorCode());
+            result = 0;
+            break;
+        }
+        // An empty segment that is not the last would repeat for ever; a count beyond the data
+        // carried would count bytes never received.
+        if ((count == 0 && !last) || count > steps.segmentCarried())
+        {
+            gateway.SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
+            result = 0;
+            break;
+        }
+        const uint32_t taken = std::min(count, room);
+        total += taken;
+        room -= taken;
+        position += taken;
+        toggle ^= kToggleBit;
+    }
+    // A transfer left open (a full buffer, a failure, a bad count) would keep the device and the
+    // layers below busy for this caller; it is ended here.
+    const bool ended = last || (completeSize != 0 && total >= completeSize);
+    if (!ended && !aborted)
+    {
+        steps.abort();
+    }
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = total;
+    }
+    Assign(local, errorInfo);
     return result;
 }

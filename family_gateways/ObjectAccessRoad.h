@@ -39,6 +39,31 @@ public:
         std::function<void()> abortBadCount;
     };
 
+    // A family's steps of a read of any length whose segmented form starts with data: the
+    // expedited read of up to 4 bytes, whether the code of a refused expedited read asks for the
+    // segmented form, the initiate step (buffer, room -> first count, complete size or 0), one
+    // segment (toggle bit, buffer, room -> last-segment flag, count), the bytes the last answer of
+    // each really carried, the abort of the transfer (true when answered) and whether the code of a
+    // failed segment already ended the transfer on both sides.
+    struct SAnySizeRead
+    {
+        // A DCS manager to run the steps on.
+        bool ready = false;
+        std::function<int(uint8_t* buffer, uint32_t length, CErrorInfo* errorInfo)> expedited;
+        std::function<uint32_t()> expeditedCarried;
+        std::function<bool(uint32_t code)> segmentedInstead;
+        std::function<int(uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
+                          CErrorInfo* errorInfo)>
+            initiate;
+        std::function<uint32_t()> initiateCarried;
+        std::function<int(uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count,
+                          CErrorInfo* errorInfo)>
+            segment;
+        std::function<uint32_t()> segmentCarried;
+        std::function<bool()> abort;
+        std::function<bool(uint32_t code)> segmentFailureEnded;
+    };
+
     // The first read buffer, and the factor it grows by while the device fills it.
     static constexpr uint32_t kFirstReadCapacity = 64 * 1024;
     static constexpr uint32_t kReadGrowth = 8;
@@ -59,6 +84,17 @@ public:
                                       bytesRead, errorInfo);
         };
     }
+
+    // Reads into `length` bytes of the buffer through the steps: expedited up to 4 bytes (the count
+    // is the bytes the answer carried, the rest of the buffer zero), segmented beyond or when the
+    // device asks for it; a gateway mode other than 0 refuses the segmented form (0x1000000D).
+    static int ReadAnySize(const CGateway& gateway, const SAnySizeRead& steps, void* buffer, uint32_t length,
+                           uint32_t* bytesRead, CErrorInfo* errorInfo);
+    // The segmented read alone. It stops at the last segment, at the complete size or with a full
+    // buffer; a count beyond the data an answer carried fails with 0x51000001, first data beyond the
+    // buffer are cut; a transfer the device did not end is aborted.
+    static int ReadSegmented(const CGateway& gateway, const SAnySizeRead& steps, void* buffer, uint32_t length,
+                             uint32_t* bytesRead, CErrorInfo* errorInfo);
 
     // Writes `length` bytes through the steps: expedited up to 4 bytes, in segments beyond, none
     // longer than the largest segment nor than what the device took of the one before. A device

@@ -17,7 +17,6 @@ namespace
 // The device layer's answer to an expedited read of an object that comes only segmented.
 constexpr uint32_t kErrorSegmentedOnly = 0x10000023;
 
-constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
 constexpr uint32_t kAbortCode = 0xFFFFFFFF;
 constexpr uint8_t kToggleBit = 0x01;
@@ -240,123 +239,33 @@ int CGatewayKMXtoTorvFamily::DcsSendNmtService(const SDcsRoute& route, uint16_t 
 int CGatewayKMXtoTorvFamily::ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
                                         uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = 0;
-    }
-    CErrorInfo local;
-    if (route.dcsManager == nullptr || (buffer == nullptr && size != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    if (size <= kExpeditedSize)
-    {
-        if (DcsReadObject(route, index, subIndex, buffer, size, &local))
-        {
-            // The bytes the device sent, the rest of the buffer zero.
-            if (bytesRead != nullptr)
-            {
-                *bytesRead = std::min(size, m_readObject->GetReturnParameterLength(1));
-            }
-            AssignErrorInfo(local, errorInfo);
-            return 1;
-        }
-        if (!IsSegmentedOnlyAnswer(local.GetErrorCode()))
-        {
-            AssignErrorInfo(local, errorInfo);
-            return 0;
-        }
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    return ReadObjectSegmented(route, index, subIndex, buffer, size, bytesRead, errorInfo);
+    return CObjectAccessRoad::ReadAnySize(*this, ReadSteps(route, index, subIndex), buffer, size, bytesRead,
+                                          errorInfo);
 }
 
-int CGatewayKMXtoTorvFamily::ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
-                                                 void* buffer, uint32_t size, uint32_t* bytesRead,
-                                                 CErrorInfo* errorInfo)
+CObjectAccessRoad::SAnySizeRead CGatewayKMXtoTorvFamily::ReadSteps(const SDcsRoute& route, uint16_t index,
+                                                                   uint8_t subIndex)
 {
-    CErrorInfo local;
-    uint32_t first = 0;
-    uint32_t completeSize = 0;
-    if (!DcsInitiateSegmentedRead(route, index, subIndex, buffer, size, &first, &completeSize, &local))
-    {
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    // A count beyond the data carried would count bytes never received.
-    if (first > m_initiateSegmentedRead->GetReturnParameterLength(3))
-    {
-        DcsAbortTransfer(route, index, subIndex);
-        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    if (first > size)
-    {
-        DcsAbortTransfer(route, index, subIndex);
-        if (bytesRead != nullptr)
-        {
-            *bytesRead = size;
-        }
-        AssignErrorInfo(local, errorInfo);
-        return 1;
-    }
-    uint8_t* position = static_cast<uint8_t*>(buffer) + first;
-    uint32_t total = first;
-    uint32_t room = size - first;
-    uint8_t toggle = 0;
-    bool last = false;
-    bool aborted = false;
-    int result = 1;
-    while (!last && room != 0 && (completeSize == 0 || total < completeSize))
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(route, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
-            aborted = true;
-            result = 0;
-            break;
-        }
-        uint32_t count = 0;
-        if (!DcsSegmentedRead(route, toggle, &last, position, room, &count, &local))
-        {
-            result = 0;
-            break;
-        }
-        // An empty segment that is not the last would repeat for ever; a count beyond the data
-        // carried would count bytes never received.
-        if ((count == 0 && !last) || count > m_segmentedRead->GetReturnParameterLength(3))
-        {
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
-            result = 0;
-            break;
-        }
-        const uint32_t taken = std::min(count, room);
-        total += taken;
-        room -= taken;
-        position += taken;
-        toggle ^= kToggleBit;
-    }
-    // A transfer left open (a full buffer, a failure, a bad count) would keep the device and the
-    // layers below busy for this caller.
-    const bool ended = last || (completeSize != 0 && total >= completeSize);
-    if (!ended && !aborted)
-    {
-        DcsAbortTransfer(route, index, subIndex);
-    }
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = total;
-    }
-    AssignErrorInfo(local, errorInfo);
-    return result;
+    return {
+        route.dcsManager != nullptr,
+        [this, route, index, subIndex](uint8_t* buffer, uint32_t length, CErrorInfo* error) {
+            return DcsReadObject(route, index, subIndex, buffer, length, error);
+        },
+        [this] { return m_readObject->GetReturnParameterLength(1); },
+        [this](uint32_t code) { return IsSegmentedOnlyAnswer(code); },
+        [this, route, index, subIndex](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
+                                       CErrorInfo* error) {
+            return DcsInitiateSegmentedRead(route, index, subIndex, buffer, room, first, completeSize, error);
+        },
+        [this] { return m_initiateSegmentedRead->GetReturnParameterLength(3); },
+        [this, route](uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count, CErrorInfo* error) {
+            return DcsSegmentedRead(route, toggle, last, buffer, room, count, error);
+        },
+        [this] { return m_segmentedRead->GetReturnParameterLength(3); },
+        [this, route, index, subIndex] { return DcsAbortTransfer(route, index, subIndex) != 0; },
+        // A failed segment leaves the transfer to the abort that follows.
+        [](uint32_t) { return false; },
+    };
 }
 
 int CGatewayKMXtoTorvFamily::WriteObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
