@@ -242,7 +242,8 @@ int CObjectAccessRoad::ReadAnySize(const CGateway& gateway, const SAnySizeRead& 
         Assign(local, errorInfo);
         return 0;
     }
-    return ReadSegmented(gateway, steps, buffer, length, bytesRead, errorInfo);
+    return steps.segmented ? steps.segmented(static_cast<uint8_t*>(buffer), length, bytesRead, errorInfo)
+                           : ReadSegmented(gateway, steps, buffer, length, bytesRead, errorInfo);
 }
 
 int CObjectAccessRoad::ReadSegmented(const CGateway& gateway, const SAnySizeRead& steps, void* buffer,
