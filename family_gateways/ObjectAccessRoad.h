@@ -1,6 +1,7 @@
-// The host's object access (the KMX commands GetObject and SetObject) as every family's handlers run
-// it: the command's inputs and returns and the bounds on the buffers, around the family's own read or
-// write of the object.
+// The object access of every family: the host's GetObject and SetObject as the handlers run them
+// (the command's inputs and returns, the bounds on the buffers) around the family's own read or
+// write, and the reads and writes of any length that the family bases run through their own DCS
+// commands, given as steps.
 #pragma once
 
 #include <cstdint>
