@@ -267,7 +267,8 @@ protected:
     // commands.
     virtual bool ResolveAddress(CCommandRoot& command, const STarget& target, EUse use, SAddress& address,
                                 CErrorInfo& errorInfo);
-    // The lock at the start of an initiate: the base takes it with CGateway::Lock.
+    // The lock at the start of every command but a segment and an abort: the base takes it with
+    // CGateway::Lock.
     virtual bool LockTransfer(CCommandRoot& command);
     // The end of a transfer (its last segment, a failure, an abort, an initiate that opened
     // none): the base releases the owner's lock.
