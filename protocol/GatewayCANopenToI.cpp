@@ -464,6 +464,12 @@ bool CGatewayCANopenToI::MayTakeLock(uint32_t owner)
 {
     const std::lock_guard<std::mutex> guard(m_indicationMutex);
     m_indication.hold.ExpireIfDue(m_lock.get());
+    if (m_indication.hold.GetOwner() == owner && !m_indication.hold.HasExpired())
+    {
+        // The owner goes on in time: its hold no longer runs out, least of all under the command
+        // it runs now.
+        m_indication.hold.Follow();
+    }
     return !m_indication.hold.KeepsOut(owner);
 }
 
@@ -498,22 +504,17 @@ bool CGatewayCANopenToI::LockCommand(CCommandRoot& command, const SLink& link)
     return true;
 }
 
-bool CGatewayCANopenToI::FollowIndication(uint32_t owner, CErrorInfo& errorInfo)
+bool CGatewayCANopenToI::IndicationStands(uint32_t owner, CErrorInfo& errorInfo)
 {
     const std::lock_guard<std::mutex> guard(m_indicationMutex);
-    if (m_indication.hold.GetOwner() != owner)
+    if (m_indication.hold.GetOwner() != owner || !m_indication.hold.HasExpired())
     {
         return true;
     }
-    if (m_indication.hold.HasExpired())
-    {
-        // The route is gone: the transfer would reach the server's own objects.
-        m_indication = SIndication();
-        SetError(ErrorCode::kTimeout, &errorInfo);
-        return false;
-    }
-    m_indication.hold.Follow();
-    return true;
+    // The route is gone: the transfer would reach the server's own objects.
+    m_indication = SIndication();
+    SetError(ErrorCode::kTimeout, &errorInfo);
+    return false;
 }
 
 bool CGatewayCANopenToI::BeginInitiate(CCommandRoot& command, const SLink& link)
@@ -524,7 +525,7 @@ bool CGatewayCANopenToI::BeginInitiate(CCommandRoot& command, const SLink& link)
         return false;
     }
     CErrorInfo errorInfo;
-    if (FollowIndication(LockOwnerOf(command), errorInfo))
+    if (IndicationStands(LockOwnerOf(command), errorInfo))
     {
         return true;
     }

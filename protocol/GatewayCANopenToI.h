@@ -127,11 +127,11 @@ private:
     // then clears the route of an indication that ran out.
     bool LockCommand(CCommandRoot& command, const SLink& link);
     // Whether the owner may take the lock now: no indication of another owner is pending. Ends an
-    // indication whose time is up first.
+    // indication whose time is up first; the owner's own indication no longer runs out.
     bool MayTakeLock(uint32_t owner);
-    // An initiate of the owner goes on the route of its indication; false (0x1000000B in the error
-    // info, the indication over) when that indication ran out.
-    bool FollowIndication(uint32_t owner, CErrorInfo& errorInfo);
+    // Whether an initiate of the owner may go on: false (0x1000000B in the error info, the
+    // indication over) when the owner's indication ran out, so that its route is gone.
+    bool IndicationStands(uint32_t owner, CErrorInfo& errorInfo);
     // The start of an initiate: the lock, and the owner's indication followed. False when the
     // command ends here.
     bool BeginInitiate(CCommandRoot& command, const SLink& link);

@@ -63,6 +63,12 @@ bool CGatewayCANopenToLumo2::IsIndicationPendingForOther(uint32_t owner)
 {
     const std::lock_guard<std::mutex> guard(m_indicationMutex);
     m_indication.hold.ExpireIfDue(m_lock.get());
+    if (m_indication.hold.GetOwner() == owner && !m_indication.hold.HasExpired())
+    {
+        // The owner goes on in time: its hold no longer runs out, least of all under the command
+        // it runs now.
+        m_indication.hold.Follow();
+    }
     return m_indication.hold.KeepsOut(owner);
 }
 
@@ -162,10 +168,6 @@ bool CGatewayCANopenToLumo2::ResolveAddress(CCommandRoot& command, const STarget
             }
             address.network = m_indication.network;
             address.node = m_indication.node;
-            if (use == EUse::Initiate)
-            {
-                m_indication.hold.Follow();
-            }
             return true;
         }
     }

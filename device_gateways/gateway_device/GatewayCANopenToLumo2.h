@@ -32,7 +32,7 @@ protected:
     // owner is pending, then takes the lock; it waits no longer than the command's time-out, and
     // then fails with 0x1000000B.
     bool LockTransfer(CCommandRoot& command) override;
-    // Ends the owner's indication too.
+    // Ends the owner's indication too, also at the end of a command that is no transfer.
     void ReleaseTransfer(CCommandRoot& command) override;
 
 private:
@@ -46,7 +46,8 @@ private:
     };
 
     bool NetworkIndication(CCommandRoot& command);
-    // Whether another owner's indication is pending; ends one whose time is up first.
+    // Whether another owner's indication is pending; ends one whose time is up first. The owner's
+    // own indication no longer runs out: the owner goes on.
     bool IsIndicationPendingForOther(uint32_t owner);
     // The network of the setting "RemoteNetworkId".
     static bool GetRemoteNetworkId(CCommandRoot& command, const STarget& target, uint16_t& network,

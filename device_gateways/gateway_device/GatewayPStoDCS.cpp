@@ -1102,7 +1102,7 @@ bool CGatewayPStoDCS::SendNmtServiceCommand(CCommandRoot& command, const STarget
                        Input<uint8_t>(command, 0), errorInfo);
     }
     Finish(command, ok, errorInfo);
-    Unlock(&command);
+    ReleaseTransfer(command);
     return ok;
 }
 
@@ -1155,7 +1155,7 @@ bool CGatewayPStoDCS::SendFrame(CCommandRoot& command, const STarget& target, ER
     }
     ok = ok && deviceCommand != nullptr;
     Finish(command, ok, errorInfo);
-    Unlock(&command);
+    ReleaseTransfer(command);
     return ok;
 }
 
@@ -1196,7 +1196,7 @@ bool CGatewayPStoDCS::ReadFrame(CCommandRoot& command, const STarget& target, ER
     }
     command.SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
     Finish(command, ok, errorInfo);
-    Unlock(&command);
+    ReleaseTransfer(command);
     return ok;
 }
 

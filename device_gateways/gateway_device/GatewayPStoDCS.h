@@ -271,7 +271,7 @@ protected:
     // CGateway::Lock.
     virtual bool LockTransfer(CCommandRoot& command);
     // The end of a transfer (its last segment, a failure, an abort, an initiate that opened
-    // none): the base releases the owner's lock.
+    // none) and of every other command that took the lock: the base releases the owner's lock.
     virtual void ReleaseTransfer(CCommandRoot& command);
 
     // A new gateway of the class with this gateway's layer numbers and settings; the transfer
