@@ -201,6 +201,11 @@ bool CGatewayCANopenToI::InitErrorHandling()
 
 int CGatewayCANopenToI::SetLayerParameterStack(CCommandRoot* command)
 {
+    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(LockOwnerOf(*command)))
+    {
+        return false;
+    }
     CLayerParameterStack stack;
     if (!CInterfaceCommandPair::MakeInterfaceStack(command, stack))
     {

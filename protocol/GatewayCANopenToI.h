@@ -47,7 +47,9 @@ public:
     // The leaves stamp their producer; this gateway keeps the stamp without one.
     bool InitErrorHandling() override;
     // The transmit and receive commands run under the command's lock owner and its layer sets
-    // (without the protocol layer's own).
+    // (without the protocol layer's own). Only for an owner that holds the lock, under the
+    // indication mutex: an indication that runs out hands the commands to another owner while its
+    // own owner may still be at the end of a command.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // Whether the answer frame is the server's answer to the request frame: the server command

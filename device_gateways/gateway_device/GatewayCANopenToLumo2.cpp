@@ -46,6 +46,16 @@ std::unique_ptr<CGateway> CGatewayCANopenToLumo2::Clone() const
     return CloneAs<CGatewayCANopenToLumo2>();
 }
 
+int CGatewayCANopenToLumo2::SetLayerParameterStack(CCommandRoot* command)
+{
+    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(LockOwnerOf(*command)))
+    {
+        return 0;
+    }
+    return CGatewayPStoDCS::SetLayerParameterStack(command);
+}
+
 bool CGatewayCANopenToLumo2::ServeOwnCommand(CCommandRoot& command, const STarget& target)
 {
     switch (command.GetCommandId())

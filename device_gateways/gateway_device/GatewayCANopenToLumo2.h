@@ -23,6 +23,10 @@ public:
     CGatewayCANopenToLumo2();
 
     std::unique_ptr<CGateway> Clone() const override;
+    // Only for an owner that holds the lock, under the indication mutex: an indication that runs
+    // out hands the commands to another owner while its own owner may still be at the end of a
+    // command.
+    int SetLayerParameterStack(CCommandRoot* command) override;
 
 protected:
     bool ServeOwnCommand(CCommandRoot& command, const STarget& target) override;
