@@ -1,0 +1,437 @@
+// Every route that KMX2_OpenDevice opens, end to end on the device simulator, one table over
+// (device, protocol stack, interface): the family's model on a pseudo-terminal ("RS232"), behind a
+// device of the stand-in USB bridge ("USB"), as node 5 on the simulated CAN bus through the IXXAT
+// stand-in ("CANopen") or as the EtherCAT slave on the loopback adapter ("EtherCAT-CoE"). On each
+// route, with one simulator: the open, a 4-byte read, a segmented read of bytes the model holds, a
+// write of each size read back, and a change of the node id. The same on "KORA2 P" over "CANopen",
+// which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2".
+#include "api/Tarvex.h"
+
+#include "core/command/Command_KMX_CanOpen.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
+#include "core/settings/SettingsKey.h"
+#include "drivers/handles/NetworkAdapters.h"
+#include "kmx/VirtualCommandSet_Manager.h"
+#include "simulator/launcher/SimulatorProcess.h"
+#include "support/StandinFtdiDevices.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/usb/SysfsFixture.h"
+#include "tests/support/LoopbackUdpLock.h"
+#include "tests/support/SimulatedCanBus.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr WORD kValueIndex = 0x5E02;
+constexpr DWORD kModelValue = 0x1A2B3C4D;
+constexpr WORD kDomainIndex = 0x5E01;
+constexpr DWORD kDomainSize = 300;
+constexpr DWORD kCanNode = 5;
+// Longer than the EtherCAT port's 100 ms: a sanitizer build on a loaded machine may not run the
+// simulator for that long.
+constexpr DWORD kEtherCatTimeout = 1000;
+
+enum class ETransport
+{
+    Pty,
+    Usb,
+    CanNode,
+    EtherCat,
+};
+
+// What a node id other than the device's own does to the next read.
+enum class EOtherNode
+{
+    // The device answers requests for any node id (it has none of its own, or the stack carries
+    // none).
+    Answered,
+    // The node id is taken and the read fails with the code given.
+    Unanswered,
+    // KMX2_SetNodeId refuses it.
+    Refused,
+};
+
+struct SRoute
+{
+    const char* device;
+    const char* stack;
+    const char* interfaceName;
+    const char* model;
+    ETransport transport;
+    EOtherNode otherNode;
+    // The code of a read at the other node id (Unanswered only).
+    DWORD otherNodeCode;
+};
+
+constexpr const char* kSerialV2 = "ZELTO SERIAL V2";
+constexpr const char* kCanOpen = "CANopen";
+constexpr const char* kEtherCat = "EtherCAT-CoE";
+// No node answers on a serial device's CAN side, and no SDO answer comes on the bus.
+constexpr DWORD kNoNode = 0x05040000;
+constexpr DWORD kNoFrame = ErrorCode::kCanReceiveFrame;
+
+const SRoute kRoutes[] = {
+    {"KORA3", kSerialV2, "RS232", "kora3.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"KORA3", kSerialV2, "USB", "kora3.sim", ETransport::Usb, EOtherNode::Answered, 0},
+    {"KORA3", kEtherCat, "lo", "kora3.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
+    {"KORA4", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
+    {"KORA4", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"KORA4", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
+    {"QUEL", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
+    {"QUEL", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"QUEL", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
+    {"TORV", kSerialV2, "RS232", "torv.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"TORV", kCanOpen, "IXXAT_USB-to-CAN V2 0", "torv.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"VINTO", kSerialV2, "RS232", "vinto.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"VINTO", kCanOpen, "IXXAT_USB-to-CAN V2 0", "vinto.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"BREL", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"BREL", kCanOpen, "IXXAT_USB-to-CAN V2 0", "brel.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"PRAX2", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"PRAX2", kCanOpen, "IXXAT_USB-to-CAN V2 0", "brel.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"DEKT", kSerialV2, "RS232", "dekt.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"SORIV", kSerialV2, "RS232", "soriv.sim", ETransport::Pty, EOtherNode::Refused, 0},
+    {"SORIV", kEtherCat, "lo", "soriv.sim", ETransport::EtherCat, EOtherNode::Refused, 0},
+};
+
+std::vector<BYTE> Pattern(DWORD size, DWORD seed)
+{
+    std::vector<BYTE> bytes(size);
+    for (DWORD i = 0; i < size; ++i)
+    {
+        bytes[i] = static_cast<BYTE>(i * 7 + seed + (i >> 8));
+    }
+    return bytes;
+}
+
+// The family's model with the test's objects: a 4-byte value and a domain of the model's bytes.
+std::string ModelText(const char* model)
+{
+    std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + model);
+    std::stringstream text;
+    text << file.rdbuf() << "\nObject 0x" << std::hex << kValueIndex << " 0 UInt32 rw 0x" << kModelValue << "\n"
+         << "Object 0x" << kDomainIndex << " 0 Domain rw hex:";
+    for (const BYTE byte : Pattern(kDomainSize, 1))
+    {
+        text << std::setw(2) << std::setfill('0') << static_cast<unsigned>(byte);
+    }
+    text << "\n";
+    return text.str();
+}
+
+class RoutesOnSimulator : public ::testing::TestWithParam<SRoute>
+{
+protected:
+    void SetUp() override
+    {
+        const SRoute& route = GetParam();
+        const std::string model = m_simulator.WriteFile(route.model, ModelText(route.model));
+        std::string printed;
+        std::string port;
+        switch (route.transport)
+        {
+        case ETransport::Pty:
+            ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
+            ASSERT_TRUE(m_simulator.ReadLine(port, 5000)) << m_simulator.GetErrorOutput();
+            ASSERT_TRUE(CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true)
+                            ->WriteValue("\\Device\\RouteSimulator", CSettingsKey::kTypeString, port + '\0'));
+            break;
+        case ETransport::Usb:
+        {
+            m_tree = std::make_unique<CSysfsFixture>();
+            m_tree->AddBus(1, 4);
+            m_tree->AddDevice("1-3", 1, 2, "0403", "6001", "FT12AB34");
+            m_tree->AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+            const std::string socketPath = m_simulator.GetRuntimeFolder() + "/usb.sock";
+            ASSERT_TRUE(m_simulator.Start({"--usb:" + socketPath, "-cf:" + model}));
+            ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+            m_ftdi = std::make_unique<CStandinFtdiDevices>();
+            m_ftdi->AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
+            port = "USB0";
+            break;
+        }
+        case ETransport::CanNode:
+            m_bus = std::make_unique<CSimulatedCanBus>();
+            ASSERT_TRUE(m_bus->Start());
+            m_bus->WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
+            ASSERT_TRUE(m_simulator.Start({"--can-hub:" + std::to_string(m_bus->GetPort()),
+                                           "--can-node:" + std::to_string(kCanNode) + "," + model}));
+            ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+            port = "CAN0";
+            break;
+        case ETransport::EtherCat:
+            m_lock = std::make_unique<CLoopbackUdpLock>();
+            ASSERT_TRUE(m_lock->IsLocked());
+            ASSERT_TRUE(CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true)
+                            ->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
+            ASSERT_TRUE(m_simulator.Start({"--ethercat-udp:127.255.255.255", "-cf:" + model}));
+            ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+            port = "ETH0";
+            break;
+        }
+        std::string device = route.device;
+        std::string stack = route.stack;
+        std::string interfaceName = route.interfaceName;
+        DWORD code = 0;
+        m_handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
+        ASSERT_NE(m_handle, nullptr) << std::hex << code;
+        if (route.transport == ETransport::EtherCat)
+        {
+            ASSERT_TRUE(KMX2_SetProtocolStackSettings(m_handle, 0, kEtherCatTimeout, &code)) << std::hex << code;
+        }
+        if (route.transport == ETransport::CanNode)
+        {
+            ASSERT_TRUE(KMX2_SetNodeId(m_handle, kCanNode, &code)) << std::hex << code;
+            // The hub relays to a new client from its next round on: a bounded number of tries.
+            DWORD value = 0;
+            DWORD read = 0;
+            for (int attempt = 0; attempt < 10 && !KMX2_GetObject(m_handle, kValueIndex, 0, &value, 4, &read, &code);
+                 ++attempt)
+            {
+            }
+        }
+    }
+
+    void TearDown() override
+    {
+        KMX2_CloseAllDevices(nullptr);
+        int exitCode = 0;
+        m_simulator.Stop(SIGTERM, 5000, exitCode);
+    }
+
+    // The value object as read; the code of a failure.
+    bool ReadValue(DWORD& value, DWORD& code)
+    {
+        DWORD read = 0;
+        value = 0;
+        const bool ok = KMX2_GetObject(m_handle, kValueIndex, 0, &value, 4, &read, &code) != 0;
+        EXPECT_TRUE(!ok || read == 4) << read;
+        return ok;
+    }
+
+    std::vector<BYTE> ReadDomain()
+    {
+        std::vector<BYTE> bytes(kDomainSize, 0xEE);
+        DWORD read = 0;
+        DWORD code = 0;
+        EXPECT_TRUE(KMX2_GetObject(m_handle, kDomainIndex, 0, bytes.data(), kDomainSize, &read, &code))
+            << std::hex << code;
+        EXPECT_EQ(read, kDomainSize);
+        return bytes;
+    }
+
+    CTemporarySettingsRoot m_root;
+    std::unique_ptr<CLoopbackUdpLock> m_lock;
+    std::unique_ptr<CSysfsFixture> m_tree;
+    std::unique_ptr<CStandinFtdiDevices> m_ftdi;
+    std::unique_ptr<CSimulatedCanBus> m_bus;
+    CSimulatorProcess m_simulator;
+    HANDLE m_handle = nullptr;
+};
+
+std::string RouteName(const ::testing::TestParamInfo<SRoute>& info)
+{
+    std::string name = std::string(info.param.device) + "_" + info.param.stack + "_" + info.param.interfaceName;
+    for (char& c : name)
+    {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+}
+
+TEST_P(RoutesOnSimulator, ReadsWritesAndTheNodeId)
+{
+    const SRoute& route = GetParam();
+    DWORD code = 0xABCD;
+    DWORD value = 0;
+    {
+        SCOPED_TRACE("4-byte read");
+        ASSERT_TRUE(ReadValue(value, code)) << std::hex << code;
+        EXPECT_EQ(value, kModelValue);
+        EXPECT_EQ(code, 0u);
+    }
+    {
+        SCOPED_TRACE("segmented read");
+        EXPECT_EQ(ReadDomain(), Pattern(kDomainSize, 1));
+    }
+    {
+        SCOPED_TRACE("writes");
+        const DWORD written = 0x55AA7788;
+        DWORD count = 0;
+        ASSERT_TRUE(KMX2_SetObject(m_handle, kValueIndex, 0, const_cast<DWORD*>(&written), 4, &count, &code))
+            << std::hex << code;
+        EXPECT_EQ(count, 4u);
+        ASSERT_TRUE(ReadValue(value, code)) << std::hex << code;
+        EXPECT_EQ(value, written);
+        std::vector<BYTE> domain = Pattern(kDomainSize, 9);
+        ASSERT_TRUE(KMX2_SetObject(m_handle, kDomainIndex, 0, domain.data(), kDomainSize, &count, &code))
+            << std::hex << code;
+        EXPECT_EQ(count, kDomainSize);
+        EXPECT_EQ(ReadDomain(), domain);
+    }
+    {
+        SCOPED_TRACE("node id");
+        const DWORD own = route.transport == ETransport::CanNode ? kCanNode : 1;
+        const DWORD other = own + 2;
+        const bool taken = KMX2_SetNodeId(m_handle, other, &code) != 0;
+        ASSERT_EQ(taken, route.otherNode != EOtherNode::Refused) << std::hex << code;
+        const bool answered = ReadValue(value, code);
+        EXPECT_EQ(answered, route.otherNode != EOtherNode::Unanswered) << std::hex << code;
+        if (!answered)
+        {
+            EXPECT_EQ(code, route.otherNodeCode);
+        }
+        if (taken)
+        {
+            ASSERT_TRUE(KMX2_SetNodeId(m_handle, own, &code)) << std::hex << code;
+        }
+        ASSERT_TRUE(ReadValue(value, code)) << std::hex << code;
+        EXPECT_EQ(value, 0x55AA7788u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RoutesOnSimulator, ::testing::ValuesIn(kRoutes), RouteName);
+
+namespace
+{
+// The Lumo2 controller's own objects (the lines appended to its model go to its last node).
+constexpr uint16_t kLumo2Value = 0x2200;
+constexpr uint8_t kLumo2ValueSub = 3;
+constexpr uint16_t kLumo2Domain = 0x2201;
+
+class Lumo2OverCanOpen : public ::testing::Test
+{
+protected:
+    static constexpr uint8_t kNodeId = 6;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.Start());
+        m_bus.WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
+        const std::string model = std::string(PRAXSIMULATOR_MODELS_DIR) + "/lumo2.sim";
+        ASSERT_TRUE(m_simulator.Start({"--can-hub:" + std::to_string(m_bus.GetPort()),
+                                       "--can-node:" + std::to_string(kNodeId) + "," + model}));
+        std::string printed;
+        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x5254);
+        CErrorInfo errorInfo;
+        ASSERT_TRUE(m_manager->AddDeviceInterface("PLC 2", "KORA2 P", "CANopen", "IXXAT", &errorInfo))
+            << std::hex << errorInfo.GetErrorCode();
+        m_handle = m_manager->OpenDevice("PLC 2", "KORA2 P", "CANopen", "IXXAT_USB-to-CAN V2 0", "CAN0", &errorInfo);
+        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_NO_FATAL_FAILURE(SetNodeId(kNodeId));
+        // The hub relays to a new client from its next round on: a bounded number of tries.
+        for (int attempt = 0; attempt < 10 && Read(kLumo2Value, kLumo2ValueSub, 4)->GetStatus() != CommandStatus::Successful;
+             ++attempt)
+        {
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_manager)
+        {
+            m_manager->CloseAllDevices(nullptr);
+            m_manager.reset();
+        }
+        int exitCode = 0;
+        m_simulator.Stop(SIGTERM, 5000, exitCode);
+    }
+
+    void SetNodeId(uint8_t nodeId)
+    {
+        ASSERT_TRUE(m_manager->SetLayerParameter(Layer::Device, m_handle, "NodeId", &nodeId, 1, nullptr));
+    }
+
+    std::unique_ptr<CCommandRoot> Run(std::unique_ptr<CCommandRoot> command)
+    {
+        m_manager->ExecuteCommand(command.get(), m_handle, 0);
+        return command;
+    }
+
+    std::unique_ptr<CCommandRoot> Read(uint16_t index, uint8_t subIndex, uint32_t size)
+    {
+        auto command = std::make_unique<CCommand_KMX_CanOpen>(KmxCommandId::CanOpen::kGetObject);
+        command->SetParameterData(0, &index, sizeof(index));
+        command->SetParameterData(1, &subIndex, sizeof(subIndex));
+        command->SetParameterData(2, &size, sizeof(size));
+        return Run(std::move(command));
+    }
+
+    std::unique_ptr<CCommandRoot> Write(uint16_t index, uint8_t subIndex, const std::vector<BYTE>& data)
+    {
+        auto command = std::make_unique<CCommand_KMX_CanOpen>(KmxCommandId::CanOpen::kSetObject);
+        const auto size = static_cast<uint32_t>(data.size());
+        command->SetParameterData(0, &index, sizeof(index));
+        command->SetParameterData(1, &subIndex, sizeof(subIndex));
+        command->SetParameterData(2, data.data(), size);
+        command->SetParameterData(3, &size, sizeof(size));
+        return Run(std::move(command));
+    }
+
+    static std::vector<BYTE> Bytes(const CCommandRoot& command)
+    {
+        std::vector<BYTE> bytes(command.GetReturnParameterLength(0));
+        if (!bytes.empty())
+        {
+            command.GetReturnParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+        return bytes;
+    }
+
+    static uint32_t Code(const CCommandRoot& command)
+    {
+        uint32_t code = 0;
+        command.GetErrorCode(&code);
+        return code;
+    }
+
+    CTemporarySettingsRoot m_root;
+    CSimulatedCanBus m_bus;
+    CSimulatorProcess m_simulator;
+    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
+    uint32_t m_handle = 0;
+};
+}
+
+TEST_F(Lumo2OverCanOpen, ReadsWritesAndTheNodeId)
+{
+    const std::vector<BYTE> value = {0x4D, 0x3C, 0x2B, 0x1A};
+    auto write = Write(kLumo2Value, kLumo2ValueSub, value);
+    ASSERT_EQ(write->GetStatus(), CommandStatus::Successful) << std::hex << Code(*write);
+    auto read = Read(kLumo2Value, kLumo2ValueSub, 4);
+    ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
+    EXPECT_EQ(Bytes(*read), value);
+    // The device name, segmented.
+    read = Read(0x1008, 0, 15);
+    ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
+    const std::string name = "Lumo2 Simulator";
+    EXPECT_EQ(Bytes(*read), std::vector<BYTE>(name.begin(), name.end()));
+    const std::vector<BYTE> domain = Pattern(kDomainSize, 5);
+    write = Write(kLumo2Domain, 0, domain);
+    ASSERT_EQ(write->GetStatus(), CommandStatus::Successful) << std::hex << Code(*write);
+    read = Read(kLumo2Domain, 0, kDomainSize);
+    ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
+    EXPECT_EQ(Bytes(*read), domain);
+
+    // No node answers at another node id; the device's own reaches it again.
+    ASSERT_NO_FATAL_FAILURE(SetNodeId(kNodeId + 2));
+    read = Read(kLumo2Value, kLumo2ValueSub, 4);
+    EXPECT_EQ(read->GetStatus(), CommandStatus::Failed);
+    EXPECT_EQ(Code(*read), kNoFrame);
+    ASSERT_NO_FATAL_FAILURE(SetNodeId(kNodeId));
+    read = Read(kLumo2Value, kLumo2ValueSub, 4);
+    ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
+    EXPECT_EQ(Bytes(*read), value);
+}
