@@ -4,14 +4,17 @@
 // stand-in ("CANopen") or as the EtherCAT slave on the loopback adapter ("EtherCAT-CoE"). On each
 // route, with one simulator: the open, a 4-byte read, a segmented read of bytes the model holds, a
 // write of each size read back, and a change of the node id. The same on "KORA2 P" over "CANopen",
-// which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2".
+// which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2"; through the KMX manager
+// also the Soriv's reset and reboot wait over "EtherCAT-CoE" and the Dekt's data recorder.
 #include "api/Tarvex.h"
 
 #include "core/command/Command_KMX_CanOpen.h"
+#include "core/command/Command_KMX_ErrorHandling.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/NetworkAdapters.h"
+#include "kmx/Command_KMX_DataRecorder.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "support/StandinFtdiDevices.h"
@@ -22,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -39,8 +45,8 @@ constexpr WORD kDomainIndex = 0x5E01;
 constexpr DWORD kDomainSize = 300;
 constexpr DWORD kCanNode = 5;
 // Longer than the EtherCAT port's 100 ms: a sanitizer build on a loaded machine may not run the
-// simulator for that long.
-constexpr DWORD kEtherCatTimeout = 1000;
+// simulator for that long, and no test here is about time-outs.
+constexpr DWORD kEtherCatTimeout = 5000;
 
 enum class ETransport
 {
@@ -310,34 +316,10 @@ constexpr uint16_t kLumo2Value = 0x2200;
 constexpr uint8_t kLumo2ValueSub = 3;
 constexpr uint16_t kLumo2Domain = 0x2201;
 
-class Lumo2OverCanOpen : public ::testing::Test
+// A handle of the KMX manager on a simulator, and its object commands.
+class CKmxRouteOnSimulator : public ::testing::Test
 {
 protected:
-    static constexpr uint8_t kNodeId = 6;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_bus.Start());
-        m_bus.WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
-        const std::string model = std::string(PRAXSIMULATOR_MODELS_DIR) + "/lumo2.sim";
-        ASSERT_TRUE(m_simulator.Start({"--can-hub:" + std::to_string(m_bus.GetPort()),
-                                       "--can-node:" + std::to_string(kNodeId) + "," + model}));
-        std::string printed;
-        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x5254);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface("PLC 2", "KORA2 P", "CANopen", "IXXAT", &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice("PLC 2", "KORA2 P", "CANopen", "IXXAT_USB-to-CAN V2 0", "CAN0", &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-        ASSERT_NO_FATAL_FAILURE(SetNodeId(kNodeId));
-        // The hub relays to a new client from its next round on: a bounded number of tries.
-        for (int attempt = 0; attempt < 10 && Read(kLumo2Value, kLumo2ValueSub, 4)->GetStatus() != CommandStatus::Successful;
-             ++attempt)
-        {
-        }
-    }
-
     void TearDown() override
     {
         if (m_manager)
@@ -349,9 +331,20 @@ protected:
         m_simulator.Stop(SIGTERM, 5000, exitCode);
     }
 
-    void SetNodeId(uint8_t nodeId)
+    void Open(const char* kind, const char* device, const char* stack, const char* library, const char* interfaceName,
+              const char* port)
     {
-        ASSERT_TRUE(m_manager->SetLayerParameter(Layer::Device, m_handle, "NodeId", &nodeId, 1, nullptr));
+        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x5254);
+        CErrorInfo errorInfo;
+        ASSERT_TRUE(m_manager->AddDeviceInterface(kind, device, stack, library, &errorInfo))
+            << std::hex << errorInfo.GetErrorCode();
+        m_handle = m_manager->OpenDevice(kind, device, stack, interfaceName, port, &errorInfo);
+        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
+    }
+
+    template <class T> void SetDeviceSetting(const char* name, T value)
+    {
+        ASSERT_TRUE(m_manager->SetLayerParameter(Layer::Device, m_handle, name, &value, sizeof(value), nullptr)) << name;
     }
 
     std::unique_ptr<CCommandRoot> Run(std::unique_ptr<CCommandRoot> command)
@@ -398,10 +391,35 @@ protected:
     }
 
     CTemporarySettingsRoot m_root;
-    CSimulatedCanBus m_bus;
     CSimulatorProcess m_simulator;
     std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
     uint32_t m_handle = 0;
+};
+
+class Lumo2OverCanOpen : public CKmxRouteOnSimulator
+{
+protected:
+    static constexpr uint8_t kNodeId = 6;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.Start());
+        m_bus.WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
+        const std::string model = std::string(PRAXSIMULATOR_MODELS_DIR) + "/lumo2.sim";
+        ASSERT_TRUE(m_simulator.Start({"--can-hub:" + std::to_string(m_bus.GetPort()),
+                                       "--can-node:" + std::to_string(kNodeId) + "," + model}));
+        std::string printed;
+        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(Open("PLC 2", "KORA2 P", "CANopen", "IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"));
+        ASSERT_NO_FATAL_FAILURE(SetDeviceSetting("NodeId", kNodeId));
+        // The hub relays to a new client from its next round on: a bounded number of tries.
+        for (int attempt = 0;
+             attempt < 10 && Read(kLumo2Value, kLumo2ValueSub, 4)->GetStatus() != CommandStatus::Successful; ++attempt)
+        {
+        }
+    }
+
+    CSimulatedCanBus m_bus;
 };
 }
 
@@ -426,12 +444,160 @@ TEST_F(Lumo2OverCanOpen, ReadsWritesAndTheNodeId)
     EXPECT_EQ(Bytes(*read), domain);
 
     // No node answers at another node id; the device's own reaches it again.
-    ASSERT_NO_FATAL_FAILURE(SetNodeId(kNodeId + 2));
+    ASSERT_NO_FATAL_FAILURE(SetDeviceSetting("NodeId", static_cast<uint8_t>(kNodeId + 2)));
     read = Read(kLumo2Value, kLumo2ValueSub, 4);
     EXPECT_EQ(read->GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(Code(*read), kNoFrame);
-    ASSERT_NO_FATAL_FAILURE(SetNodeId(kNodeId));
+    ASSERT_NO_FATAL_FAILURE(SetDeviceSetting("NodeId", kNodeId));
     read = Read(kLumo2Value, kLumo2ValueSub, 4);
     ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
     EXPECT_EQ(Bytes(*read), value);
+}
+
+namespace
+{
+// The Soriv's EtherCAT slave through the KMX manager's "DRIVE 3", its registers at position 0.
+class SorivResetOverEtherCat : public CKmxRouteOnSimulator
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_lock.IsLocked());
+        ASSERT_TRUE(CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true)
+                        ->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
+        const std::string model = m_simulator.WriteFile("soriv.sim", ModelText("soriv.sim"));
+        ASSERT_TRUE(m_simulator.Start({"--ethercat-udp:127.255.255.255", "-cf:" + model}));
+        std::string printed;
+        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(Open("DRIVE 3", "SORIV", "EtherCAT-CoE", "Socket", "lo", "ETH0"));
+        ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 0, kEtherCatTimeout, false, nullptr));
+        ASSERT_NO_FATAL_FAILURE(SetDeviceSetting("PositionAddr", uint16_t{0}));
+    }
+
+    // ResetDevice (with the wait for the reboot bounded by timeout) or WaitForReboot alone.
+    std::unique_ptr<CCommandRoot> Reset(bool wait, uint32_t timeout)
+    {
+        auto command = std::make_unique<CCommand_KMX_ErrorHandling>(KmxCommandId::ErrorHandling::kResetDevice);
+        const uint32_t waitFlag = wait ? 1 : 0;
+        command->SetParameterData(0, &waitFlag, sizeof(waitFlag));
+        command->SetParameterData(1, &timeout, sizeof(timeout));
+        return Run(std::move(command));
+    }
+
+    std::unique_ptr<CCommandRoot> WaitForReboot(uint32_t timeout)
+    {
+        auto command = std::make_unique<CCommand_KMX_ErrorHandling>(KmxCommandId::ErrorHandling::kWaitForReboot);
+        command->SetParameterData(0, &timeout, sizeof(timeout));
+        return Run(std::move(command));
+    }
+
+    uint32_t ReadValue()
+    {
+        auto read = Read(kValueIndex, 0, 4);
+        EXPECT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
+        const std::vector<BYTE> bytes = Bytes(*read);
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
+        return value;
+    }
+
+    CLoopbackUdpLock m_lock;
+};
+}
+
+TEST_F(SorivResetOverEtherCat, TheResetActsAndTheRebootWaitEndsOnceTheSlaveAnswers)
+{
+    auto write = Write(kValueIndex, 0, {0x88, 0x77, 0xAA, 0x55});
+    ASSERT_EQ(write->GetStatus(), CommandStatus::Successful) << std::hex << Code(*write);
+    ASSERT_EQ(ReadValue(), 0x55AA7788u);
+    // The reset brings back the model's value, which was never stored; the wait for the reboot
+    // ends with the slave's first answer, long before its bound.
+    const auto start = std::chrono::steady_clock::now();
+    auto reset = Reset(true, 20000);
+    EXPECT_EQ(reset->GetStatus(), CommandStatus::Successful) << std::hex << Code(*reset);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(ReadValue(), kModelValue);
+    auto wait = WaitForReboot(20000);
+    EXPECT_EQ(wait->GetStatus(), CommandStatus::Successful) << std::hex << Code(*wait);
+    // Without the wait, the reset acts as well.
+    ASSERT_EQ(Write(kValueIndex, 0, {1, 2, 3, 4})->GetStatus(), CommandStatus::Successful);
+    reset = Reset(false, 0);
+    EXPECT_EQ(reset->GetStatus(), CommandStatus::Successful) << std::hex << Code(*reset);
+    EXPECT_EQ(ReadValue(), kModelValue);
+}
+
+namespace
+{
+// The Dekt on "DRIVE 2" over "ZELTO SERIAL V2" / "RS232", its recorder holding three samples of a
+// 4-byte and a 2-byte channel.
+class DektRecorderOnSimulator : public CKmxRouteOnSimulator
+{
+protected:
+    static std::vector<BYTE> Memory() { return Pattern(18, 3); }
+
+    void SetUp() override
+    {
+        std::ostringstream lines;
+        lines << "Object 0x2705 1 UInt16 ro 3\nObject 0x2706 1 Domain ro hex:" << std::hex;
+        for (const BYTE byte : Memory())
+        {
+            lines << std::setw(2) << std::setfill('0') << static_cast<unsigned>(byte);
+        }
+        lines << " size=8000";
+        std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/dekt.sim");
+        std::stringstream text;
+        text << file.rdbuf() << "\n" << lines.str() << "\n";
+        const std::string model = m_simulator.WriteFile("dekt.sim", text.str());
+        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
+        std::string port;
+        ASSERT_TRUE(m_simulator.ReadLine(port, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(Open("DRIVE 2", "DEKT", "ZELTO SERIAL V2", "RS232", "RS232", port.c_str()));
+    }
+
+    template <class T> static T ReturnOf(const CCommandRoot& command, int index)
+    {
+        T value{};
+        command.GetReturnParameterData(index, &value, sizeof(value));
+        return value;
+    }
+};
+}
+
+TEST_F(DektRecorderOnSimulator, TheDataBufferHoldsTheRecordedSamplesOfTheActiveChannels)
+{
+    const struct
+    {
+        uint8_t channel;
+        uint16_t index;
+        uint8_t size;
+    } channels[] = {{1, 0x6064, 4}, {2, 0x6041, 2}};
+    for (const auto& channel : channels)
+    {
+        auto activate = std::make_unique<CCommand_KMX_DataRecorder>(KmxCommandId::DataRecorder::kActivateChannel);
+        const uint8_t subIndex = 0;
+        activate->SetParameterData(0, &channel.channel, 1);
+        activate->SetParameterData(1, &channel.index, 2);
+        activate->SetParameterData(2, &subIndex, 1);
+        activate->SetParameterData(3, &channel.size, 1);
+        const auto done = Run(std::move(activate));
+        ASSERT_EQ(done->GetStatus(), CommandStatus::Successful) << std::hex << Code(*done);
+    }
+    const auto readBuffer = [this](uint32_t size) {
+        auto command = std::make_unique<CCommand_KMX_DataRecorder>(KmxCommandId::DataRecorder::kReadDataBuffer);
+        command->SetParameterData(0, &size, sizeof(size));
+        return Run(std::move(command));
+    };
+    auto read = readBuffer(100);
+    ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << Code(*read);
+    const std::vector<BYTE> memory = Memory();
+    EXPECT_EQ(ReturnOf<uint32_t>(*read, 1), memory.size());
+    std::vector<BYTE> data = Bytes(*read);
+    data.resize(std::min(data.size(), memory.size()));
+    EXPECT_EQ(data, memory);
+    EXPECT_EQ(ReturnOf<uint16_t>(*read, 3), 256);
+    EXPECT_EQ(ReturnOf<uint16_t>(*read, 4), 3);
+    // A buffer one byte short of the samples.
+    read = readBuffer(17);
+    EXPECT_EQ(read->GetStatus(), CommandStatus::Failed);
+    EXPECT_EQ(Code(*read), ErrorCode::kBufferTooSmall);
 }
