@@ -1,6 +1,7 @@
 // Every route that KMX2_OpenDevice opens, end to end on the device simulator, one table over
 // (device, protocol stack, interface): the family's model on a pseudo-terminal ("RS232"), behind a
-// device of the stand-in USB bridge ("USB"), as node 5 on the simulated CAN bus through the IXXAT
+// device of the stand-in USB bridge ("USB"), behind the pipe of a simulator that the library starts
+// itself ("IPC"), as node 5 on the simulated CAN bus through the IXXAT
 // stand-in ("CANopen") or as the EtherCAT slave on the loopback adapter ("EtherCAT-CoE"). On each
 // route, with one simulator: the open, a 4-byte read, a segmented read of bytes the model holds, a
 // write of each size read back, and a change of the node id. The same on "KORA2 P" over "CANopen",
@@ -14,6 +15,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/NetworkAdapters.h"
+#include "drivers/ports/IpcInfoHandling.h"
 #include "kmx/Command_KMX_DataRecorder.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
@@ -22,6 +24,7 @@
 #include "tests/drivers/usb/SysfsFixture.h"
 #include "tests/support/LoopbackUdpLock.h"
 #include "tests/support/SimulatedCanBus.h"
+#include "tests/support/TemporaryRuntimeFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,7 @@ enum class ETransport
 {
     Pty,
     Usb,
+    Ipc,
     CanNode,
     EtherCat,
 };
@@ -89,24 +93,33 @@ constexpr DWORD kNoFrame = ErrorCode::kCanReceiveFrame;
 
 const SRoute kRoutes[] = {
     {"KORA3", kSerialV2, "RS232", "kora3.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"KORA3", kSerialV2, "IPC", "kora3.sim", ETransport::Ipc, EOtherNode::Answered, 0},
     {"KORA3", kSerialV2, "USB", "kora3.sim", ETransport::Usb, EOtherNode::Answered, 0},
     {"KORA3", kEtherCat, "lo", "kora3.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"KORA4", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
+    {"KORA4", kSerialV2, "IPC", "kora4.sim", ETransport::Ipc, EOtherNode::Unanswered, kNoNode},
     {"KORA4", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"KORA4", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"QUEL", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
+    {"QUEL", kSerialV2, "IPC", "kora4.sim", ETransport::Ipc, EOtherNode::Unanswered, kNoNode},
     {"QUEL", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"QUEL", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"TORV", kSerialV2, "RS232", "torv.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"TORV", kSerialV2, "IPC", "torv.sim", ETransport::Ipc, EOtherNode::Answered, 0},
     {"TORV", kCanOpen, "IXXAT_USB-to-CAN V2 0", "torv.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"VINTO", kSerialV2, "RS232", "vinto.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"VINTO", kSerialV2, "IPC", "vinto.sim", ETransport::Ipc, EOtherNode::Answered, 0},
     {"VINTO", kCanOpen, "IXXAT_USB-to-CAN V2 0", "vinto.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"BREL", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"BREL", kSerialV2, "IPC", "brel.sim", ETransport::Ipc, EOtherNode::Answered, 0},
     {"BREL", kCanOpen, "IXXAT_USB-to-CAN V2 0", "brel.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"PRAX2", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"PRAX2", kSerialV2, "IPC", "brel.sim", ETransport::Ipc, EOtherNode::Answered, 0},
     {"PRAX2", kCanOpen, "IXXAT_USB-to-CAN V2 0", "brel.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"DEKT", kSerialV2, "RS232", "dekt.sim", ETransport::Pty, EOtherNode::Answered, 0},
+    {"DEKT", kSerialV2, "IPC", "dekt.sim", ETransport::Ipc, EOtherNode::Answered, 0},
     {"SORIV", kSerialV2, "RS232", "soriv.sim", ETransport::Pty, EOtherNode::Refused, 0},
+    {"SORIV", kSerialV2, "IPC", "soriv.sim", ETransport::Ipc, EOtherNode::Refused, 0},
     {"SORIV", kEtherCat, "lo", "soriv.sim", ETransport::EtherCat, EOtherNode::Refused, 0},
 };
 
@@ -141,11 +154,26 @@ protected:
     void SetUp() override
     {
         const SRoute& route = GetParam();
-        const std::string model = m_simulator.WriteFile(route.model, ModelText(route.model));
+        // The library starts the simulator of an IPC route itself, from the configuration folder.
+        const std::string model =
+            route.transport == ETransport::Ipc ? std::string() : m_simulator.WriteFile(route.model, ModelText(route.model));
         std::string printed;
         std::string port;
         switch (route.transport)
         {
+        case ETransport::Ipc:
+        {
+            m_runtime = std::make_unique<CTemporaryRuntimeFolder>();
+            m_runtime->WriteFile(std::string("configurations/") + route.model, ModelText(route.model));
+            const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, CIpcInfoHandling::kSettingsKey, true);
+            ASSERT_NE(key, nullptr);
+            ASSERT_TRUE(key->WriteValue("ConfigurationFolder", CSettingsKey::kTypeString,
+                                        m_runtime->GetFolder() + "/configurations" + '\0'));
+            ASSERT_TRUE(key->WriteValue("SimulatorPath", CSettingsKey::kTypeString,
+                                        PRAXSIMULATOR_PATH + std::string(1, '\0')));
+            port = "IPC0";
+            break;
+        }
         case ETransport::Pty:
             ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
             ASSERT_TRUE(m_simulator.ReadLine(port, 5000)) << m_simulator.GetErrorOutput();
@@ -238,6 +266,7 @@ protected:
 
     CTemporarySettingsRoot m_root;
     std::unique_ptr<CLoopbackUdpLock> m_lock;
+    std::unique_ptr<CTemporaryRuntimeFolder> m_runtime;
     std::unique_ptr<CSysfsFixture> m_tree;
     std::unique_ptr<CStandinFtdiDevices> m_ftdi;
     std::unique_ptr<CSimulatedCanBus> m_bus;
