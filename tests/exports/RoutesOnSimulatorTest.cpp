@@ -6,11 +6,13 @@
 // route, with one simulator: the open, a 4-byte read, a segmented read of bytes the model holds, a
 // write of each size read back, and a change of the node id. The same on "KORA2 P" over "CANopen",
 // which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2"; through the KMX manager
-// also the Soriv's reset and reboot wait over "EtherCAT-CoE" and the Dekt's data recorder.
+// also the Kora3's identity from its slave information and the Soriv's reset and reboot wait over
+// "EtherCAT-CoE", and the Dekt's data recorder.
 #include "api/Tarvex.h"
 
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_ErrorHandling.h"
+#include "core/command/Command_KMX_Scanning.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
@@ -485,23 +487,31 @@ TEST_F(Lumo2OverCanOpen, ReadsWritesAndTheNodeId)
 
 namespace
 {
-// The Soriv's EtherCAT slave through the KMX manager's "DRIVE 3", its registers at position 0.
-class SorivResetOverEtherCat : public CKmxRouteOnSimulator
+// A family's EtherCAT slave through the KMX manager's "DRIVE 3", its registers at position 0.
+class CEtherCatKmxRoute : public CKmxRouteOnSimulator
 {
 protected:
-    void SetUp() override
+    void OpenOverEtherCat(const char* device, const char* modelFile, const std::string& extraLines = std::string())
     {
         ASSERT_TRUE(m_lock.IsLocked());
         ASSERT_TRUE(CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true)
                         ->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
-        const std::string model = m_simulator.WriteFile("soriv.sim", ModelText("soriv.sim"));
+        const std::string model = m_simulator.WriteFile(modelFile, ModelText(modelFile) + extraLines);
         ASSERT_TRUE(m_simulator.Start({"--ethercat-udp:127.255.255.255", "-cf:" + model}));
         std::string printed;
         ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
-        ASSERT_NO_FATAL_FAILURE(Open("DRIVE 3", "SORIV", "EtherCAT-CoE", "Socket", "lo", "ETH0"));
+        ASSERT_NO_FATAL_FAILURE(Open("DRIVE 3", device, "EtherCAT-CoE", "Socket", "lo", "ETH0"));
         ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 0, kEtherCatTimeout, false, nullptr));
         ASSERT_NO_FATAL_FAILURE(SetDeviceSetting("PositionAddr", uint16_t{0}));
     }
+
+    CLoopbackUdpLock m_lock;
+};
+
+class SorivResetOverEtherCat : public CEtherCatKmxRoute
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenOverEtherCat("SORIV", "soriv.sim")); }
 
     // ResetDevice (with the wait for the reboot bounded by timeout) or WaitForReboot alone.
     std::unique_ptr<CCommandRoot> Reset(bool wait, uint32_t timeout)
@@ -529,8 +539,6 @@ protected:
         std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
         return value;
     }
-
-    CLoopbackUdpLock m_lock;
 };
 }
 
@@ -629,4 +637,43 @@ TEST_F(DektRecorderOnSimulator, TheDataBufferHoldsTheRecordedSamplesOfTheActiveC
     read = readBuffer(17);
     EXPECT_EQ(read->GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(Code(*read), ErrorCode::kBufferTooSmall);
+}
+
+namespace
+{
+class Kora3IdentityOverEtherCat : public CEtherCatKmxRoute
+{
+protected:
+    // A vendor id of the slave's own, so that a value from anywhere else does not pass.
+    static constexpr uint32_t kVendorId = 0x0000A3B5;
+
+    void SetUp() override
+    {
+        std::ostringstream line;
+        line << "Object 0x1018 1 UInt32 ro 0x" << std::hex << kVendorId << "\n";
+        ASSERT_NO_FATAL_FAILURE(OpenOverEtherCat("KORA3", "kora3.sim", line.str()));
+    }
+
+    std::unique_ptr<CCommandRoot> Scan(uint32_t commandId) { return Run(std::make_unique<CCommand_KMX_Scanning>(commandId)); }
+};
+}
+
+// The identity commands read the slave information EEPROM through the ESC registers, which the
+// device's position address reaches.
+TEST_F(Kora3IdentityOverEtherCat, TheIdentityComesFromTheSlaveInformation)
+{
+    using namespace KmxCommandId;
+    auto vendor = Scan(Scanning::kReadVendorId);
+    ASSERT_EQ(vendor->GetStatus(), CommandStatus::Successful) << std::hex << Code(*vendor);
+    uint32_t value = 0;
+    vendor->GetReturnParameterData(0, &value, sizeof(value));
+    EXPECT_EQ(value, kVendorId);
+    auto product = Scan(Scanning::kReadProductCode);
+    ASSERT_EQ(product->GetStatus(), CommandStatus::Successful) << std::hex << Code(*product);
+    product->GetReturnParameterData(0, &value, sizeof(value));
+    EXPECT_EQ(value, 0x02000001u);
+    auto name = Scan(Scanning::kReadDeviceName);
+    ASSERT_EQ(name->GetStatus(), CommandStatus::Successful) << std::hex << Code(*name);
+    const std::vector<BYTE> bytes = Bytes(*name);
+    EXPECT_EQ(std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), BYTE{0})), "Kora3 Simulator");
 }
