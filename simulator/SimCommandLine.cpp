@@ -120,7 +120,8 @@ const char* CSimCommandLine::GetUsage()
            "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
            "                     [--can-hub:<port>] [--pcap:<file>] [--reset-time:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
-           "               wkc0, toggle, size (EtherCAT)\n";
+           "               wkc0, silent, toggle, size, abort:<code>, index, subindex, type:<type>, length:<bytes>,\n"
+           "               hold:<polls>, echo, unsized, foe-busy:<value>, foe-error:<code> (EtherCAT)\n";
 }
 
 bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)

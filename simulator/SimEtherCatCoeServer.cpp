@@ -43,16 +43,21 @@ CSimEtherCatCoeServer::CSimEtherCatCoeServer(CSimDevice& device, const CSimFault
 {
 }
 
-bool CSimEtherCatCoeServer::HasFault(ESimFaultKind kind) const
+std::optional<CSimFault> CSimEtherCatCoeServer::FindFault(ESimFaultKind kind) const
 {
     for (const CSimFault& fault : m_faults.GetFaults(m_requestNumber))
     {
         if (fault.m_kind == kind)
         {
-            return true;
+            return fault;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool CSimEtherCatCoeServer::HasFault(ESimFaultKind kind) const
+{
+    return FindFault(kind).has_value();
 }
 
 std::optional<std::vector<uint8_t>> CSimEtherCatCoeServer::Handle(const std::vector<uint8_t>& mailbox,
@@ -70,6 +75,14 @@ std::optional<std::vector<uint8_t>> CSimEtherCatCoeServer::Handle(const std::vec
         return std::nullopt;
     }
     ++m_requestNumber;
+    const std::optional<CSimFault> held = FindFault(ESimFaultKind::HeldAnswer);
+    m_heldPolls = held ? held->m_argument.value_or(0) : 0;
+    if (HasFault(ESimFaultKind::EchoedRequest))
+    {
+        // The request comes back as it was written, as from a path that reflects it; it does not act.
+        return std::vector<uint8_t>(mailbox.begin(), mailbox.begin() + static_cast<std::ptrdiff_t>(
+                                                                            std::min(mailbox.size(), readMailboxSize)));
+    }
     const uint8_t* sdo = mailbox.data() + 8;
     const size_t sdoSize = length - 2u;
     const uint8_t command = sdo[0];
@@ -78,6 +91,64 @@ std::optional<std::vector<uint8_t>> CSimEtherCatCoeServer::Handle(const std::vec
     const uint8_t subIndex = fixed(3);
     // The room in the read mailbox behind its header, the CoE header and the fixed SDO part.
     const size_t capacity = readMailboxSize - kMailboxHeaderSize - 2;
+    const uint8_t specifier = command >> 5;
+    if (specifier == 4)
+    {
+        // The master's abort ends the transfer; it is not answered.
+        m_state = EState::Idle;
+        return std::nullopt;
+    }
+    SAnswer answer;
+    const std::optional<CSimFault> abort = FindFault(ESimFaultKind::SdoAbort);
+    if (abort)
+    {
+        // The abort stands in for the answer and the request does not act; a segment's abort names
+        // the object of its transfer.
+        const bool segment = specifier == 0 || specifier == 3;
+        answer = Abort(segment ? m_index : index, segment ? m_subIndex : subIndex, abort->m_argument.value_or(0));
+    }
+    else
+    {
+        answer = Serve(sdo, sdoSize, length, index, subIndex, capacity);
+    }
+    // Initiate answers and aborts name the object (the segment answers carry data there).
+    const uint8_t answered = answer.sdo[0] >> 5;
+    if (answered >= 2 && answered <= 4)
+    {
+        if (HasFault(ESimFaultKind::OtherIndex))
+        {
+            const auto other = static_cast<uint16_t>(Word(answer.sdo.data() + 1) + 1);
+            answer.sdo[1] = static_cast<uint8_t>(other & 0xFF);
+            answer.sdo[2] = static_cast<uint8_t>(other >> 8);
+        }
+        if (HasFault(ESimFaultKind::OtherSubIndex))
+        {
+            ++answer.sdo[3];
+        }
+    }
+    m_counter = static_cast<uint8_t>(m_counter % 7 + 1);
+    std::vector<uint8_t> result(kMailboxHeaderSize + 2);
+    const std::optional<CSimFault> otherLength = FindFault(ESimFaultKind::OtherMailboxLength);
+    const auto answerLength =
+        static_cast<uint16_t>(otherLength ? otherLength->m_argument.value_or(0) : 2 + answer.sdo.size());
+    const std::optional<CSimFault> otherType = FindFault(ESimFaultKind::OtherMailboxType);
+    const uint8_t type = otherType ? static_cast<uint8_t>(otherType->m_argument.value_or(0)) : kTypeCoe;
+    result[0] = static_cast<uint8_t>(answerLength & 0xFF);
+    result[1] = static_cast<uint8_t>(answerLength >> 8);
+    result[2] = mailbox[2];
+    result[3] = mailbox[3];
+    result[4] = 0;
+    result[5] = static_cast<uint8_t>(type | m_counter << 4);
+    result[6] = static_cast<uint8_t>(answer.coeHeader & 0xFF);
+    result[7] = static_cast<uint8_t>(answer.coeHeader >> 8);
+    result.insert(result.end(), answer.sdo.begin(), answer.sdo.end());
+    return result;
+}
+
+CSimEtherCatCoeServer::SAnswer CSimEtherCatCoeServer::Serve(const uint8_t* sdo, size_t sdoSize, uint16_t length,
+                                                             uint16_t index, uint8_t subIndex, size_t capacity)
+{
+    const uint8_t command = sdo[0];
     SAnswer answer;
     switch (command >> 5)
     {
@@ -94,27 +165,11 @@ std::optional<std::vector<uint8_t>> CSimEtherCatCoeServer::Handle(const std::vec
     case 3:
         answer = UploadSegment(command, capacity - 1);
         break;
-    case 4:
-        // The master's abort ends the transfer; it is not answered.
-        m_state = EState::Idle;
-        return std::nullopt;
     default:
         answer = Abort(index, subIndex, kSimAbortCommandSpecifier);
         break;
     }
-    m_counter = static_cast<uint8_t>(m_counter % 7 + 1);
-    std::vector<uint8_t> result(kMailboxHeaderSize + 2);
-    const auto answerLength = static_cast<uint16_t>(2 + answer.sdo.size());
-    result[0] = static_cast<uint8_t>(answerLength & 0xFF);
-    result[1] = static_cast<uint8_t>(answerLength >> 8);
-    result[2] = mailbox[2];
-    result[3] = mailbox[3];
-    result[4] = 0;
-    result[5] = static_cast<uint8_t>(kTypeCoe | m_counter << 4);
-    result[6] = static_cast<uint8_t>(answer.coeHeader & 0xFF);
-    result[7] = static_cast<uint8_t>(answer.coeHeader >> 8);
-    result.insert(result.end(), answer.sdo.begin(), answer.sdo.end());
-    return result;
+    return answer;
 }
 
 CSimEtherCatCoeServer::SAnswer CSimEtherCatCoeServer::Abort(uint16_t index, uint8_t subIndex, uint32_t code)
@@ -210,8 +265,12 @@ CSimEtherCatCoeServer::SAnswer CSimEtherCatCoeServer::UploadInitiate(uint16_t in
     const bool otherSize = HasFault(ESimFaultKind::OtherSize);
     if (!value.empty() && value.size() <= 4)
     {
+        // Expedited, with the size in n, or without it (the bytes beyond the value are 0).
         size_t announced = otherSize ? (value.size() == 4 ? 3 : value.size() + 1) : value.size();
-        std::vector<uint8_t> answer = SdoRecord(static_cast<uint8_t>(0x43 | (4 - announced) << 2), index, subIndex, 0);
+        const auto expedited = static_cast<uint8_t>(HasFault(ESimFaultKind::UnsizedExpedited)
+                                                        ? 0x42
+                                                        : 0x43 | (4 - announced) << 2);
+        std::vector<uint8_t> answer = SdoRecord(expedited, index, subIndex, 0);
         std::copy(value.begin(), value.end(), answer.begin() + 4);
         return {answer, kCoeSdoResponse};
     }

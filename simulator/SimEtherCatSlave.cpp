@@ -186,6 +186,22 @@ void CSimEtherCatSlave::ProcessDatagrams(std::vector<uint8_t>& datagrams)
 
 bool CSimEtherCatSlave::Read(uint32_t address, uint8_t* data, uint32_t length, bool combine)
 {
+    // A poll (a read of the read mailbox or of its SyncManager's status) counts down an answer held
+    // back, which goes into the read mailbox after it: the poll itself still finds the mailbox empty.
+    const SRange readMailbox = Mailbox(1);
+    const bool polled = m_heldAnswer && (Overlaps(address, length, readMailbox.start, readMailbox.length) ||
+                                         Overlaps(address, length, kSyncManagers + kSyncManagerSize + 5, 1));
+    const bool taken = ReadMemory(address, data, length, combine);
+    if (polled && --m_heldPolls == 0)
+    {
+        PutIntoReadMailbox(*m_heldAnswer);
+        m_heldAnswer.reset();
+    }
+    return taken;
+}
+
+bool CSimEtherCatSlave::ReadMemory(uint32_t address, uint8_t* data, uint32_t length, bool combine)
+{
     if (address + length > kMemorySize)
     {
         return false;
@@ -362,7 +378,7 @@ bool CSimEtherCatSlave::LogicalAccess(uint32_t logical, uint8_t* data, uint32_t 
 
 void CSimEtherCatSlave::ServeWriteMailbox()
 {
-    if (!IsFull(0) || IsFull(1))
+    if (!IsFull(0) || IsFull(1) || m_heldAnswer)
     {
         return;
     }
@@ -379,7 +395,24 @@ void CSimEtherCatSlave::ServeWriteMailbox()
     {
         return;
     }
+    m_heldPolls = foe ? 0 : m_server.GetHeldPolls();
+    if (m_heldPolls != 0)
+    {
+        m_heldAnswer = std::move(*answer);
+        return;
+    }
+    PutIntoReadMailbox(*answer);
+}
+
+void CSimEtherCatSlave::PutIntoReadMailbox(const std::vector<uint8_t>& answer)
+{
+    const SRange readMailbox = Mailbox(1);
+    if (answer.size() > readMailbox.length)
+    {
+        // The master moved the read mailbox to a smaller one meanwhile.
+        return;
+    }
     std::fill_n(m_memory.begin() + readMailbox.start, readMailbox.length, 0);
-    std::copy(answer->begin(), answer->end(), m_memory.begin() + readMailbox.start);
+    std::copy(answer.begin(), answer.end(), m_memory.begin() + readMailbox.start);
     SetFull(1, true);
 }

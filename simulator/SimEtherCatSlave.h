@@ -5,7 +5,8 @@
 // (0x0600), each access counted in the working counter; SyncManager 0 (0x0800) as the write
 // mailbox, which refuses writes while full, and SyncManager 1 (0x0808) as the read mailbox, which
 // refuses reads while empty, both placed and sized by their registers. A full write mailbox goes
-// to the CoE or the FoE server by its type, whose answer fills the read mailbox once that is free. The slave's SII
+// to the CoE or the FoE server by its type, whose answer fills the read mailbox once that is free
+// (a CoE answer held back by a fault after as many polls as the fault says). The slave's SII
 // EEPROM (read through 0x0502 to 0x050B) holds its identity and mailboxes; the mailbox
 // SyncManagers start as its standard mailboxes. AL control (0x0120) requests a state of the
 // EtherCAT state machine; AL status (0x0130) shows it, and a refused request sets the error bit
@@ -18,6 +19,7 @@
 #include "simulator/SimEtherCatSii.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CSimEtherCatSlave
@@ -61,14 +63,17 @@ private:
 
     // Whether the access was taken (it then counts in the working counter).
     bool Read(uint32_t address, uint8_t* data, uint32_t length, bool combine);
+    bool ReadMemory(uint32_t address, uint8_t* data, uint32_t length, bool combine);
     bool Write(uint32_t address, const uint8_t* data, uint32_t length);
     // The logical access through the FMMUs of that direction (1 read, 2 write).
     bool LogicalAccess(uint32_t logical, uint8_t* data, uint32_t length, uint8_t direction);
     SRange Mailbox(int syncManager) const;
     bool IsFull(int syncManager) const;
     void SetFull(int syncManager, bool full);
-    // A full write mailbox goes to the CoE server when the read mailbox is free.
+    // A full write mailbox goes to the CoE server when the read mailbox is free (and no answer is
+    // held back); an answer that the CoE server holds back waits for its polls.
     void ServeWriteMailbox();
+    void PutIntoReadMailbox(const std::vector<uint8_t>& answer);
     // The master's writes to registers with a function: EEPROM commands and AL control.
     void AfterRegisterWrite(uint32_t address, uint32_t length);
     void RequestState(uint16_t control);
@@ -80,4 +85,6 @@ private:
     CSimEtherCatFoeServer m_files;
     CSimEtherCatSii m_sii;
     std::vector<uint8_t> m_memory;
+    std::optional<std::vector<uint8_t>> m_heldAnswer;
+    uint32_t m_heldPolls = 0;
 };

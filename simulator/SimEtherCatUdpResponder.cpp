@@ -124,29 +124,32 @@ bool CSimEtherCatUdpResponder::AnswerWithSlave(std::vector<uint8_t>& frame)
 {
     ++m_frameNumber;
     bool process = true;
+    bool answer = true;
     for (const CSimFault& fault : m_faults->GetFaults(m_frameNumber))
     {
-        if (fault.m_kind == ESimFaultKind::DropAnswer)
-        {
-            return false;
-        }
         if (fault.m_kind == ESimFaultKind::LateAnswer)
         {
             CDvxClock::Sleep(*fault.m_argument);
         }
         process = process && fault.m_kind != ESimFaultKind::NoWorkingCounter;
+        m_silent = m_silent || fault.m_kind == ESimFaultKind::SilentFromFrame;
+        // A dropped frame is lost on its way back: the slave has acted on it.
+        answer = answer && fault.m_kind != ESimFaultKind::DropAnswer;
+    }
+    if (m_silent)
+    {
+        return false;
     }
     // The frame header: the length of the datagrams (11 bits) and type 1, EtherCAT commands.
     constexpr uint16_t kTypeCommands = 0x1000;
     const uint16_t header = frame.size() >= kFrameHeaderSize ? static_cast<uint16_t>(frame[0] | frame[1] << 8) : 0;
-    if (!process || (header & 0xF000) != kTypeCommands || (header & kDatagramLengthMask) != frame.size() - kFrameHeaderSize)
+    if (process && (header & 0xF000) == kTypeCommands && (header & kDatagramLengthMask) == frame.size() - kFrameHeaderSize)
     {
-        return true;
+        std::vector<uint8_t> datagrams(frame.begin() + kFrameHeaderSize, frame.end());
+        m_slave->ProcessDatagrams(datagrams);
+        std::copy(datagrams.begin(), datagrams.end(), frame.begin() + kFrameHeaderSize);
     }
-    std::vector<uint8_t> datagrams(frame.begin() + kFrameHeaderSize, frame.end());
-    m_slave->ProcessDatagrams(datagrams);
-    std::copy(datagrams.begin(), datagrams.end(), frame.begin() + kFrameHeaderSize);
-    return true;
+    return answer;
 }
 
 void CSimEtherCatUdpResponder::IncrementWorkingCounters(std::vector<uint8_t>& frame)

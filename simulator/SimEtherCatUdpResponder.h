@@ -1,8 +1,9 @@
 // The simulator's EtherCAT transport: UDP on port 34980 of a network adapter. It binds the
 // adapter's directed broadcast address (where the host's frames go), answers each datagram to its
 // sender's address on port 34980 and can keep what it received in a pcap file. With a slave, the
-// slave processes each frame (faults by frame number: a dropped or late answer, a frame that no
-// slave processes); without one, the working counter of every datagram is incremented.
+// slave processes each frame (faults by frame number: an answer lost after the slave acted, a late
+// answer, a frame that no slave processes, a slave gone from a frame on); without one, the working
+// counter of every datagram is incremented.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -47,5 +48,7 @@ private:
     CSimEtherCatSlave* m_slave = nullptr;
     const CSimFaultPlan* m_faults = nullptr;
     uint32_t m_frameNumber = 0;
+    // The slave has gone: no frame is processed or answered any more.
+    bool m_silent = false;
     CSimPcapWriter m_capture;
 };

@@ -30,10 +30,19 @@ constexpr CKindEntry kKinds[] =
     {"cut", ESimFaultKind::CutLine, EArgument::Optional},
     {"device-error", ESimFaultKind::RaiseDeviceError, EArgument::Required},
     {"wkc0", ESimFaultKind::NoWorkingCounter, EArgument::None},
+    {"silent", ESimFaultKind::SilentFromFrame, EArgument::None},
     {"toggle", ESimFaultKind::WrongToggle, EArgument::None},
     {"size", ESimFaultKind::OtherSize, EArgument::None},
     {"foe-busy", ESimFaultKind::FoeBusy, EArgument::Required},
     {"foe-error", ESimFaultKind::FoeError, EArgument::Required},
+    {"abort", ESimFaultKind::SdoAbort, EArgument::Required},
+    {"index", ESimFaultKind::OtherIndex, EArgument::None},
+    {"subindex", ESimFaultKind::OtherSubIndex, EArgument::None},
+    {"type", ESimFaultKind::OtherMailboxType, EArgument::Required},
+    {"length", ESimFaultKind::OtherMailboxLength, EArgument::Required},
+    {"hold", ESimFaultKind::HeldAnswer, EArgument::Required},
+    {"echo", ESimFaultKind::EchoedRequest, EArgument::None},
+    {"unsized", ESimFaultKind::UnsizedExpedited, EArgument::None},
 };
 
 // A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.
@@ -73,7 +82,8 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     if (entry == nullptr || at == std::string::npos)
     {
         error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
-                        "device-error, wkc0, toggle, size, foe-busy and foe-error: " + printable);
+                        "device-error, wkc0, silent, toggle, size, foe-busy, foe-error, abort, index, subindex, type, length, "
+                        "hold, echo and unsized: " + printable);
         return false;
     }
     CSimFault fault;
@@ -102,6 +112,13 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     if (fault.m_kind == ESimFaultKind::LateAnswer && *fault.m_argument > kMaxDelayMilliseconds)
     {
         error.Format("a late answer comes at most %u ms late: %s", kMaxDelayMilliseconds, printable.c_str());
+        return false;
+    }
+    // A mailbox header holds the type in 4 bits and the length in 16.
+    if ((fault.m_kind == ESimFaultKind::OtherMailboxType && *fault.m_argument > 0x0F) ||
+        (fault.m_kind == ESimFaultKind::OtherMailboxLength && *fault.m_argument > 0xFFFF))
+    {
+        error = CStdStr("a mailbox type is at most 15 and a mailbox length at most 65535: " + printable);
         return false;
     }
     Add(fault);

@@ -19,15 +19,29 @@ enum class ESimFaultKind
     ErrorAnswer,
     CutLine,
     RaiseDeviceError,
-    // EtherCAT: a frame that no slave processes (every working counter stays), an SDO segment
-    // answer with the wrong toggle bit, an SDO upload that announces another size.
+    // EtherCAT: a frame that no slave processes (every working counter stays), a slave that has
+    // gone from that frame on (no frame processed or answered), an SDO segment answer with the
+    // wrong toggle bit, an SDO upload that announces another size.
     NoWorkingCounter,
+    SilentFromFrame,
     WrongToggle,
     OtherSize,
     // EtherCAT FoE: a request answered with BUSY (the argument's low 16 bits Done, its high ones
     // Entire), or with ERROR and the argument's code.
     FoeBusy,
-    FoeError
+    FoeError,
+    // EtherCAT CoE, by SDO request: an abort with the argument's code in place of the answer, an
+    // answer naming the next index or subindex, an answer in a mailbox of the argument's type or
+    // with the argument as its length, an answer held back for the argument's number of polls, the
+    // request's own mailbox sent back, and an expedited upload without the size indicated.
+    SdoAbort,
+    OtherIndex,
+    OtherSubIndex,
+    OtherMailboxType,
+    OtherMailboxLength,
+    HeldAnswer,
+    EchoedRequest,
+    UnsizedExpedited
 };
 
 struct CSimFault
@@ -35,7 +49,8 @@ struct CSimFault
     ESimFaultKind m_kind = ESimFaultKind::DropAnswer;
     uint32_t m_requestNumber = 0;
     // LateAnswer: the delay in milliseconds; ErrorAnswer and RaiseDeviceError: the code; CutLine:
-    // the bytes of the answer frame sent before the cut (none given: half of the frame).
+    // the bytes of the answer frame sent before the cut (none given: half of the frame); see the
+    // kinds for the EtherCAT ones.
     std::optional<uint32_t> m_argument;
 };
 
@@ -46,9 +61,10 @@ public:
 
     // Adds the fault that a "--fault:" option describes: "<kind>@<request>[:<argument>]" with the
     // kinds drop, crc, late (milliseconds), error (code), cut (bytes, optional) and device-error
-    // (code), and for EtherCAT wkc0, toggle and size (the request is the frame, or the SDO request
-    // for the last two), foe-busy (Done and Entire) and foe-error (code) (the request is the FoE
-    // request). False and the reason for a malformed text.
+    // (code), and for EtherCAT wkc0 and silent (the request is the frame), toggle, size, abort (code), index,
+    // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
+    // request is the SDO request), foe-busy (Done and Entire) and foe-error (code) (the request is
+    // the FoE request). False and the reason for a malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.

@@ -129,10 +129,19 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
             m_device.RaiseDeviceError(*fault.m_argument);
             break;
         case ESimFaultKind::NoWorkingCounter:
+        case ESimFaultKind::SilentFromFrame:
         case ESimFaultKind::WrongToggle:
         case ESimFaultKind::OtherSize:
         case ESimFaultKind::FoeBusy:
         case ESimFaultKind::FoeError:
+        case ESimFaultKind::SdoAbort:
+        case ESimFaultKind::OtherIndex:
+        case ESimFaultKind::OtherSubIndex:
+        case ESimFaultKind::OtherMailboxType:
+        case ESimFaultKind::OtherMailboxLength:
+        case ESimFaultKind::HeldAnswer:
+        case ESimFaultKind::EchoedRequest:
+        case ESimFaultKind::UnsizedExpedited:
             // Faults of the EtherCAT slave; a serial line has none of them.
             break;
         }

@@ -43,7 +43,7 @@ bool CEtherCatEsmExecutor::RunRegisterRequest(uint8_t etherCatCommand, const SEt
 }
 
 bool CEtherCatEsmExecutor::RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target,
-                                          CErrorInfo& errorInfo)
+                                          const CErrorProducer* producer, CErrorInfo& errorInfo)
 {
     using Init = EtherCatInitCommand;
     const uint8_t code = initCommand.etherCatCommand;
@@ -76,6 +76,12 @@ bool CEtherCatEsmExecutor::RunInitCommand(const EtherCatInitCommand& initCommand
             }
         }
     }
+    if (ok && read && initCommand.validate != 0 && initCommand.mismatchError != 0)
+    {
+        errorInfo = CErrorInfo();
+        errorInfo.SetErrorWithProducer(initCommand.mismatchError, producer);
+        return false;
+    }
     return ok;
 }
 
@@ -91,7 +97,8 @@ bool CEtherCatEsmExecutor::ReadAlStatus(const SEtherCatTarget& target, uint16_t 
 }
 
 bool CEtherCatEsmExecutor::RunPath(const CEtherCatStateMachine& stateMachine, const std::vector<uint16_t>& path,
-                                   const SEtherCatTarget& target, CErrorInfo& errorInfo)
+                                   const SEtherCatTarget& target, const CErrorProducer* producer,
+                                   CErrorInfo& errorInfo)
 {
     std::vector<EtherCatInitCommand> selected;
     for (const uint16_t transition : path)
@@ -99,7 +106,7 @@ bool CEtherCatEsmExecutor::RunPath(const CEtherCatStateMachine& stateMachine, co
         stateMachine.SelectInitCommands(selected, transition);
         for (const EtherCatInitCommand& initCommand : selected)
         {
-            if (!RunInitCommand(initCommand, target, errorInfo))
+            if (!RunInitCommand(initCommand, target, producer, errorInfo))
             {
                 return false;
             }

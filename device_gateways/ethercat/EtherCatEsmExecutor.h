@@ -21,13 +21,15 @@ public:
                             uint16_t escRegister, uint16_t length, uint8_t* buffer, uint16_t* answered,
                             CErrorInfo& errorInfo);
     // One init command; the error of its last register request. A read that succeeded but never
-    // validated does not fail: the AL status read after the path decides.
-    bool RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target, CErrorInfo& errorInfo);
+    // validated fails only with the command's mismatch error (with the producer given); else the
+    // AL status read after the path decides.
+    bool RunInitCommand(const EtherCatInitCommand& initCommand, const SEtherCatTarget& target,
+                        const CErrorProducer* producer, CErrorInfo& errorInfo);
     // AL status (0x0130) by position.
     bool ReadAlStatus(const SEtherCatTarget& target, uint16_t position, uint16_t& status, CErrorInfo& errorInfo);
     // Every init command of each transition of the path, in list order; false at the first that fails.
     bool RunPath(const CEtherCatStateMachine& stateMachine, const std::vector<uint16_t>& path,
-                 const SEtherCatTarget& target, CErrorInfo& errorInfo);
+                 const SEtherCatTarget& target, const CErrorProducer* producer, CErrorInfo& errorInfo);
 
 private:
     CEtherCatEscRegisterRequests& m_registers;

@@ -21,6 +21,8 @@ constexpr uint8_t kTypeBits = 0x0F;
 constexpr uint8_t kKeepLock = 1;
 constexpr uint8_t kFiller = 0xBA;
 constexpr int kDeviceLogLayerType = 1;
+// How long the read mailbox is watched after a time-out, for an answer that comes late.
+constexpr uint32_t kEmptyAfterTimeoutMs = 50;
 
 void LogLine(const char* prefix, const char* name, bool lineFeed)
 {
@@ -77,6 +79,7 @@ struct SPacket
 struct SReturned
 {
     bool ran = false;
+    SEtherCatMailboxHeader mailbox;
     // Address, priority bits and type as sent.
     bool sameHeader = false;
     uint8_t opcode = 0;
@@ -141,9 +144,21 @@ SReturned Run(CEtherCatMailboxCommands& commands, CEtherCatSdoExchange& exchange
     const uint16_t start = packet.fromSlave ? context.mailboxes.readStart : context.mailboxes.writeStart;
     const uint16_t size = packet.fromSlave ? context.mailboxes.readSize : context.mailboxes.writeSize;
     SEtherCatMailboxHeader header;
-    exchange.FillMailboxHeader(header, CEtherCatFoeTransfer::kMailboxTypeFoe,
-                               static_cast<uint16_t>(kFoeHeaderLength + packet.bytes.size()), packet.minimumLength, size,
-                               context.station);
+    if (packet.fromSlave)
+    {
+        // A read of the read mailbox carries placeholders that the slave's mailbox replaces: type
+        // and opcode 0, which no answer has, so that a datagram that comes back as it went is never
+        // taken for one; and it takes no mailbox counter, which counts the requests only.
+        const auto length = static_cast<uint16_t>(
+            std::max<size_t>(kFoeHeaderLength + packet.bytes.size(), packet.minimumLength));
+        header.length = std::min<uint16_t>(length, static_cast<uint16_t>(size - kFoeHeaderLength));
+    }
+    else
+    {
+        exchange.FillMailboxHeader(header, CEtherCatFoeTransfer::kMailboxTypeFoe,
+                                   static_cast<uint16_t>(kFoeHeaderLength + packet.bytes.size()), packet.minimumLength,
+                                   size, context.station);
+    }
     SEtherCatPduHeader pdu;
     pdu.cmd = packet.fromSlave ? kFprd : kFpwr;
     pdu.idx = CEtherCatEscRegisterRequests::NextDatagramIndex(exchange.GetTraits().gatewayClass);
@@ -187,11 +202,50 @@ SReturned Run(CEtherCatMailboxCommands& commands, CEtherCatSdoExchange& exchange
         break;
     }
     returned.opcode = static_cast<uint8_t>(foeHeader & 0xFF);
+    returned.mailbox = answered;
     returned.sameHeader = answered.address == header.address &&
                           (answered.priority & kPriorityBits) == (header.priority & kPriorityBits) &&
                           (answered.typeCount & kTypeBits) == (header.typeCount & kTypeBits);
     LogLine("End Command: ", packet.name, false);
     return returned;
+}
+
+// Whether the read mailbox held an FoE mailbox of the slave: type 4, address and priority 0, and a
+// length that covers the FoE header and stays within the read mailbox.
+bool IsFoeMailbox(const SReturned& returned, const CEtherCatFoeTransfer::SContext& context)
+{
+    const SEtherCatMailboxHeader& mailbox = returned.mailbox;
+    return returned.ran && (mailbox.typeCount & kTypeBits) == CEtherCatFoeTransfer::kMailboxTypeFoe &&
+           mailbox.address == 0 && (mailbox.priority & kPriorityBits) == 0 && mailbox.length >= kFoeHeaderLength &&
+           mailbox.length + kFoeHeaderLength <= context.mailboxes.readSize;
+}
+
+// Reads the read mailbox until it holds an answer that isAnswer takes, for at most the command's
+// time-out; whatever else it held is dropped. Without an answer the error is 0x1000000B when the
+// slave's mailbox came but never answered (or the transport raised no error), else the
+// transport's.
+bool Poll(CEtherCatSdoExchange& exchange, const CEtherCatFoeTransfer::SContext& context, const SPacket& packet,
+          const std::function<bool(const SReturned&)>& isAnswer, SReturned& returned, CErrorInfo& errorInfo)
+{
+    const uint64_t start = CDvxClock::NowMicroseconds();
+    const uint64_t limit = static_cast<uint64_t>(context.timeoutMs) * 1000;
+    bool came = false;
+    do
+    {
+        returned = Run(exchange.GetCommands(), exchange, context, packet);
+        if (returned.ran && isAnswer(returned))
+        {
+            return true;
+        }
+        came = came || returned.ran;
+    } while (CDvxClock::NowMicroseconds() - start < limit);
+    errorInfo.Assign(returned.errorInfo);
+    if (came || errorInfo.GetErrorCode() == 0)
+    {
+        errorInfo = CErrorInfo();
+        errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, context.producer);
+    }
+    return false;
 }
 }
 
@@ -259,24 +313,27 @@ bool CEtherCatFoeTransfer::SendWriteRequest(const SContext& context, uint32_t pa
 bool CEtherCatFoeTransfer::ReceiveAck(const SContext& context, uint32_t packetNumber, SAck& ack, uint8_t keepLock,
                                       CErrorInfo& errorInfo)
 {
-    SPacket packet{EtherCat::kFoeAckRequest, m_traits.receiveAckName, true, kAck, packetNumber, {},
-                   m_traits.minimumAckLength, keepLock};
-    const SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    const SPacket packet{EtherCat::kFoeAckRequest, m_traits.receiveAckName, true, 0, 0, {}, m_traits.minimumAckLength,
+                         keepLock};
+    const auto isAnswer = [&](const SReturned& returned) {
+        return IsFoeMailbox(returned, context) &&
+               (returned.opcode == kBusy || returned.opcode == kError ||
+                (returned.opcode == kAck && returned.field == packetNumber));
+    };
+    SReturned returned;
     ack = SAck();
-    if (returned.ran && returned.opcode == kBusy)
+    if (!Poll(m_exchange, context, packet, isAnswer, returned, errorInfo))
     {
-        ack.busy = true;
-        ack.progress = BusyProgress(returned.field);
-        ack.packetNumber = packetNumber;
-        return true;
+        return false;
     }
-    if (returned.ran && returned.sameHeader && returned.opcode == kAck)
+    if (returned.opcode == kError)
     {
-        ack.packetNumber = returned.field;
-        return true;
+        Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+        return false;
     }
-    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
-    return false;
+    ack.busy = returned.opcode == kBusy;
+    ack.progress = ack.busy ? BusyProgress(returned.field) : 0;
+    return true;
 }
 
 bool CEtherCatFoeTransfer::SendAck(const SContext& context, uint32_t packetNumber, CErrorInfo& errorInfo)
@@ -293,21 +350,30 @@ bool CEtherCatFoeTransfer::SendAck(const SContext& context, uint32_t packetNumbe
 }
 
 bool CEtherCatFoeTransfer::ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity,
-                                       uint32_t& receivedNumber, std::vector<uint8_t>& data, CErrorInfo& errorInfo)
+                                       std::vector<uint8_t>& data, CErrorInfo& errorInfo)
 {
-    SPacket packet{EtherCat::kFoeDataRequest, m_traits.receiveDataName, true, kData, packetNumber,
-                   std::vector<uint8_t>(capacity, kFiller), m_traits.minimumRequestLength, kKeepLock};
-    SReturned returned = Run(m_exchange.GetCommands(), m_exchange, context, packet);
+    const SPacket packet{EtherCat::kFoeDataRequest, m_traits.receiveDataName, true, 0, 0,
+                         std::vector<uint8_t>(capacity, kFiller), m_traits.minimumRequestLength, kKeepLock};
+    // DATA of the packet asked for, its bytes those its mailbox length counts.
+    const auto isAnswer = [&](const SReturned& returned) {
+        return IsFoeMailbox(returned, context) &&
+               (returned.opcode == kError ||
+                (returned.opcode == kData && returned.field == packetNumber &&
+                 returned.bytes.size() + kFoeHeaderLength == returned.mailbox.length));
+    };
+    SReturned returned;
     data.clear();
-    if (returned.ran && returned.sameHeader && returned.opcode == kData)
+    if (!Poll(m_exchange, context, packet, isAnswer, returned, errorInfo))
     {
-        receivedNumber = returned.field;
-        returned.bytes.resize(std::min<size_t>(returned.bytes.size(), capacity));
-        data = std::move(returned.bytes);
-        return true;
+        return false;
     }
-    Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
-    return false;
+    if (returned.opcode == kError)
+    {
+        Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
+        return false;
+    }
+    data = std::move(returned.bytes);
+    return true;
 }
 
 bool CEtherCatFoeTransfer::SendData(const SContext& context, uint32_t packetNumber, const uint8_t* data,
@@ -364,7 +430,8 @@ bool CEtherCatFoeTransfer::ProcessFileCommand(CCommandRoot& command, const SEthe
     {
         return false;
     }
-    SFileCommand file{command, gateway, SContext{target, mailboxes(), 0, nullptr}, CErrorInfo(), false};
+    SFileCommand file{command, gateway, SContext{target, mailboxes(), 0, nullptr, command.GetTimeout()}, CErrorInfo(),
+                      false};
     file.context.producer = file.Producer();
     CEtherCatEscRegisterRequests::GetStationId(gateway, &command, &file.context.station);
     bool ok = false;
@@ -381,14 +448,35 @@ bool CEtherCatFoeTransfer::ProcessFileCommand(CCommandRoot& command, const SEthe
     }
     else
     {
-        ok = (this->*found->step)(file);
+        // An answer left from an earlier command would be taken for this one's, or keep the slave
+        // from answering it: a command that opens a transfer starts with the read mailbox empty or
+        // not at all. A segment runs inside its transfer, which keeps the read mailbox to itself.
+        if (!found->segment && !m_exchange.EmptyReadMailbox(target, file.context.mailboxes, file.context.station,
+                                                            file.context.timeoutMs, &file.errorInfo))
+        {
+            if (file.errorInfo.GetErrorCode() == 0)
+            {
+                file.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, file.Producer());
+            }
+        }
+        else
+        {
+            ok = (this->*found->step)(file);
+        }
     }
     command.SetResult(ok ? 1 : 0, &file.errorInfo);
-    Return<uint32_t>(command, 0, file.errorInfo.GetErrorCode());
+    const uint32_t code = file.errorInfo.GetErrorCode();
+    Return<uint32_t>(command, 0, code);
     if (!ok || !file.keepOpen)
     {
         m_exchange.UnlockMailbox(target, unlockCommand);
         gateway.Unlock(&command);
+    }
+    if (code == ErrorCode::kTimeout || code == ErrorCode::kEtherCatFrameNotReceived)
+    {
+        // The answer may still come: it must not be left in the read mailbox for the next command.
+        m_exchange.EmptyReadMailbox(target, file.context.mailboxes, file.context.station,
+                                    std::min(file.context.timeoutMs, kEmptyAfterTimeoutMs), nullptr);
     }
     return ok;
 }
@@ -401,11 +489,11 @@ bool CEtherCatFoeTransfer::ReadFile(SFileCommand& file)
     for (uint32_t number = 1; ok; ++number)
     {
         std::vector<uint8_t> packet;
-        uint32_t received = 0;
-        ok = ReceiveData(file.context, number, packetSize, received, packet, file.errorInfo);
-        if (ok && received != number)
+        ok = ReceiveData(file.context, number, packetSize, packet, file.errorInfo);
+        if (ok && data.size() + packet.size() > m_traits.largestFile)
         {
-            file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
+            // A file larger than any this transfer carries.
+            file.errorInfo.SetErrorWithProducer(ErrorCode::kBadDataSizeReceived, file.Producer());
             ok = false;
         }
         if (!ok)
@@ -426,7 +514,7 @@ bool CEtherCatFoeTransfer::ReadFile(SFileCommand& file)
 bool CEtherCatFoeTransfer::WritePacket(SFileCommand& file, uint32_t packetNumber, const uint8_t* data,
                                        uint32_t length, uint32_t& written)
 {
-    const uint64_t limit = static_cast<uint64_t>(file.command.GetTimeout()) * 1000;
+    const uint64_t limit = static_cast<uint64_t>(file.context.timeoutMs) * 1000;
     std::optional<uint64_t> firstBusy;
     for (;;)
     {
@@ -437,7 +525,7 @@ bool CEtherCatFoeTransfer::WritePacket(SFileCommand& file, uint32_t packetNumber
         {
             return false;
         }
-        if (sent != packetNumber || ack.packetNumber != packetNumber)
+        if (sent != packetNumber)
         {
             file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
             return false;
@@ -461,6 +549,11 @@ bool CEtherCatFoeTransfer::WriteFile(SFileCommand& file)
 {
     const uint32_t packetSize = SentPacketSize(file.context.mailboxes);
     const std::vector<uint8_t> data = InputBytes(file.command, 2);
+    if (data.size() > m_traits.largestFile)
+    {
+        file.errorInfo.SetErrorWithProducer(ErrorCode::kBadParameter, file.Producer());
+        return false;
+    }
     SAck ack;
     if (!SendWriteRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command), kKeepLock,
                           file.errorInfo) ||
@@ -526,7 +619,7 @@ bool CEtherCatFoeTransfer::SegmentWriteFile(SFileCommand& file)
     SAck ack;
     bool ok = SendData(file.context, number, given.data(), length, kKeepLock, sent, written, file.errorInfo) &&
               ReceiveAck(file.context, number, ack, kKeepLock, file.errorInfo);
-    if (ok && (sent != number || ack.packetNumber != number))
+    if (ok && sent != number)
     {
         file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
         ok = false;
@@ -551,13 +644,7 @@ bool CEtherCatFoeTransfer::SegmentReadFile(SFileCommand& file)
     const uint32_t packetSize = ReceivedPacketSize(file.context.mailboxes);
     const auto number = Input<uint32_t>(file.command, 0);
     std::vector<uint8_t> data;
-    uint32_t received = 0;
-    bool ok = ReceiveData(file.context, number, packetSize, received, data, file.errorInfo);
-    if (ok && received != number)
-    {
-        file.errorInfo.SetErrorWithProducer(ErrorCode::kCommandFailed, file.Producer());
-        ok = false;
-    }
+    bool ok = ReceiveData(file.context, number, packetSize, data, file.errorInfo);
     const bool more = ok && data.size() == packetSize;
     ok = ok && SendAck(file.context, number, file.errorInfo);
     Return<uint32_t>(file.command, 1, ok && more ? 1 : 0);

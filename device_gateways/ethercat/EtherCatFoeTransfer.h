@@ -12,12 +12,18 @@
 //
 // A DATA packet the gateway sends holds min(write mailbox - 12, 1024) bytes, one it receives up to
 // read mailbox - 12; a file always ends with a packet shorter than that, an empty one when its
-// length is a multiple of it. Mailboxes of 12 bytes or less carry no packet and are refused, and
-// so is a file name that the write mailbox cannot carry whole.
+// length is a multiple of it, and holds at most 16 MiB either way. Mailboxes of 12 bytes or less
+// carry no packet and are refused, and so is a file name that the write mailbox cannot carry whole.
+//
+// What the slave sends is taken only when it answers the request: an FoE mailbox (type 4, a length
+// within the read mailbox) with the opcode and packet number expected, or BUSY or ERROR where they
+// may come. Anything else in the read mailbox is dropped and the mailbox read again, for at most
+// the command's time-out.
 #pragma once
 
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,6 +52,8 @@ struct SEtherCatFoeTraits
     // filler as file data.
     uint16_t minimumRequestLength;
     uint16_t minimumAckLength;
+    // The largest file a transfer carries either way.
+    size_t largestFile = 16u << 20;
 };
 
 class CEtherCatFoeTransfer
@@ -73,13 +81,13 @@ public:
         uint16_t station = 0;
         // The gateway's, for the errors the requests raise themselves.
         const CErrorProducer* producer = nullptr;
+        // How long a request waits for its answer, in milliseconds.
+        uint32_t timeoutMs = 0;
     };
 
-    // What an acknowledgement request received: the acknowledged packet number, or after BUSY
-    // the number asked for with the progress in per mille.
+    // What an acknowledgement request received: the ACK, or BUSY with the progress in per mille.
     struct SAck
     {
-        uint32_t packetNumber = 0;
         bool busy = false;
         uint32_t progress = 0;
     };
@@ -90,9 +98,10 @@ public:
     // Whether the id is one of the traits' file commands.
     bool Serves(uint32_t commandId) const;
     // Runs a file command on the gateway: its lock (which a segment's owner must hold already),
-    // the mailboxes (asked for under the lock), the station address, the requests, the result with
-    // "errorCode" and the other returns, and at the end of a transfer the unlock-mailbox command
-    // and the release of the lock. Whether the command succeeded; without the lock or for an id
+    // the mailboxes (asked for under the lock), the station address, the read mailbox emptied
+    // (but for a segment), the requests, the result with "errorCode" and the other returns, at
+    // the end of a transfer the unlock-mailbox command and the release of the lock, and after a
+    // time-out the read mailbox emptied again. Whether the command succeeded; without the lock or for an id
     // the traits do not name false, and the command stays unanswered.
     bool ProcessFileCommand(CCommandRoot& command, const SEtherCatTarget& target, CGateway& gateway,
                             const std::function<SEtherCatMailboxConfiguration()>& mailboxes,
@@ -110,13 +119,13 @@ public:
                          CErrorInfo& errorInfo);
     bool SendWriteRequest(const SContext& context, uint32_t password, const std::vector<uint8_t>& fileName,
                           uint8_t keepLock, CErrorInfo& errorInfo);
-    // An ACK, or BUSY (then the ack holds the packet number asked for); ERROR fails with its code.
+    // The ACK of the packet number, or BUSY (with its progress); ERROR fails with its code.
     bool ReceiveAck(const SContext& context, uint32_t packetNumber, SAck& ack, uint8_t keepLock,
                     CErrorInfo& errorInfo);
     bool SendAck(const SContext& context, uint32_t packetNumber, CErrorInfo& errorInfo);
-    // A DATA packet of at most capacity bytes: its number and its bytes; ERROR fails with its code.
-    bool ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity, uint32_t& receivedNumber,
-                     std::vector<uint8_t>& data, CErrorInfo& errorInfo);
+    // The DATA packet of the packet number, at most capacity bytes; ERROR fails with its code.
+    bool ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity, std::vector<uint8_t>& data,
+                     CErrorInfo& errorInfo);
     // A DATA packet of the bytes given (at most 1024): the number and the byte count it went with.
     bool SendData(const SContext& context, uint32_t packetNumber, const uint8_t* data, uint32_t length,
                   uint8_t keepLock, uint32_t& sentNumber, uint32_t& written, CErrorInfo& errorInfo);

@@ -1,7 +1,7 @@
 // EtherCatInitCommand: one register access of an EtherCAT state transition, tagged with the
 // transitions it belongs to. Writes carry their bytes in data; reads with validate set compare
 // what they read, its first byte masked with the first byte of the validate mask, with the
-// expected value.
+// expected value, and with a mismatch error fail with it when no read matched.
 #pragma once
 
 #include <array>
@@ -54,4 +54,6 @@ struct EtherCatInitCommand
     uint32_t validate = 0;
     std::array<uint8_t, 100> expectedValue{};
     std::array<uint8_t, 100> validateMask{};
+    // The error of a validated read that never matched; 0: such a read does not fail.
+    uint32_t mismatchError = 0;
 };

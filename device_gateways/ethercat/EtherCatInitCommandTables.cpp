@@ -1,5 +1,7 @@
 #include "device_gateways/ethercat/EtherCatInitCommandTables.h"
 
+#include "core/error/ErrorCodes.h"
+
 #include <cstring>
 
 namespace
@@ -32,7 +34,9 @@ enum class EValue
     SmInputs,
     Fmmu0,
     Fmmu1,
-    // Reads compared with an identity value, its first byte as the mask.
+    // Reads compared with an identity value, its first byte as the mask; a vendor id or product
+    // code that the slave does not hold stops the transition (an identity value of 0 names
+    // nothing to hold).
     CheckVendorId,
     CheckProductCode,
     CheckRevisionNo,
@@ -129,7 +133,8 @@ constexpr SRow kRows[] = {
     {kBoth, kIB, Init::kFprd, S, kAlStatus, 2, St, 3, 3, 3000},
     {kBoth, kPS, Init::kFpwr, S, kAlControl, 2, C, 0x0014, 3, 10000},
     {kBoth, kPS, Init::kFprd, S, kAlStatus, 2, St, 4, 3, 10000},
-    {kBoth, kOS, Init::kFprd, S, kAlStatus, 2, St, 8, 3, 200},
+    {kBoth, kOS, Init::kFpwr, S, kAlControl, 2, C, 0x0004, 3, 200},
+    {kBoth, kOS, Init::kFprd, S, kAlStatus, 2, St, 4, 3, 200},
     {kBoth, kSO, Init::kFpwr, S, kAlControl, 2, C, 0x0008, 3, 10000},
     {kBoth, kSO, Init::kFprd, S, kAlStatus, 2, St, 8, 3, 10000},
 };
@@ -144,9 +149,10 @@ void PutLittleEndian(std::array<uint8_t, N>& bytes, uint64_t value)
     }
 }
 
-void SetIdentityCheck(Init& command, uint32_t value)
+void SetIdentityCheck(Init& command, uint32_t value, uint32_t mismatchError)
 {
     command.validate = 1;
+    command.mismatchError = value != 0 ? mismatchError : 0;
     PutLittleEndian(command.expectedValue, value);
     command.validateMask[0] = static_cast<uint8_t>(value & 0xFF);
 }
@@ -203,13 +209,13 @@ void AppendEtherCatInitCommands(EEtherCatInitTable table, const SEtherCatEsmInpu
             std::memcpy(command.data.data(), inputs.fmmu1.data(), inputs.fmmu1.size());
             break;
         case EValue::CheckVendorId:
-            SetIdentityCheck(command, inputs.vendorId);
+            SetIdentityCheck(command, inputs.vendorId, ErrorCode::kBadParameter);
             break;
         case EValue::CheckProductCode:
-            SetIdentityCheck(command, inputs.productCode);
+            SetIdentityCheck(command, inputs.productCode, ErrorCode::kBadParameter);
             break;
         case EValue::CheckRevisionNo:
-            SetIdentityCheck(command, inputs.revisionNo);
+            SetIdentityCheck(command, inputs.revisionNo, 0);
             break;
         case EValue::CheckState:
             command.validate = 1;

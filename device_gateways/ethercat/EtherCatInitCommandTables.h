@@ -1,6 +1,6 @@
-// The init-command tables of the EtherCAT state machine: the generic table (47 rows), whose
+// The init-command tables of the EtherCAT state machine: the generic table (48 rows), whose
 // INIT-to-PREOP and INIT-to-BOOT transitions write the standard or the boot mailboxes, and the
-// shared-mailbox table (45 rows) of slaves whose boot mailboxes are their standard ones. Each row
+// shared-mailbox table (46 rows) of slaves whose boot mailboxes are their standard ones. Each row
 // is one register access; the inputs of "Init ESM" fill in the values the rows name.
 #pragma once
 

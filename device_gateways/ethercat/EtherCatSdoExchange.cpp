@@ -236,7 +236,9 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         {
             result.outcome = EOutcome::Aborted;
             result.abortCode = answer.value;
-            result.errorInfo.SetErrorWithProducer(answer.value, nullptr);
+            // An abort is a failure whatever its code: one without a code gets the library's own.
+            result.errorInfo.SetErrorWithProducer(answer.value != 0 ? answer.value : ErrorCode::kSdoAbortWithoutCode,
+                                                  nullptr);
             return result;
         }
         const bool headers = mailbox && answerHeader.length >= shortest &&

@@ -44,12 +44,12 @@ constexpr SRow kGeneric[] = {
     {{{kIP, kPS, kSO}, {kPS, kSO}, {kBI, kIP, kPS, kSO}, {kSO}, {}, {}}},
 };
 
-// A Kora3 slave in OP that is asked for OP (its error bit set) goes through INIT again rather
-// than ending with OP to SAFEOP, which would clear FMMU 0 and leave it in OP.
+// A Kora3 slave reaches SAFEOP and OP from any state through INIT, also when it is in the state
+// already (its error bit set); INIT, PREOP and BOOT it reaches as the generic rules lead.
 constexpr SRow kKora3[] = {
-    {{{}, {kPI}, {}, {}, {}, {}}},
-    {{{kIP}, {}, {}, {}, {}, {}}},
-    {{{kIB}, {}, {}, {}, {}, {}}},
+    {{{}, {kPI}, {kBI}, {kSI}, {kOI}, {}}},
+    {{{kIP}, {}, {kBI, kIP}, {kSP}, {kOP}, {}}},
+    {{{kIB}, {kPI, kIB}, {}, {kSI, kIB}, {kOI, kIB}, {}}},
     {{{kIP, kPS}, {kPS}, {kIP, kPS}, {kIP, kPS}, {kOS}, {kIP, kPS}}},
     {{{kIP, kPS, kSO}, {kPS, kSO}, {kIP, kPS, kSO}, {kSO}, {kIP, kPS, kSO}, {kIP, kPS, kSO}}},
 };

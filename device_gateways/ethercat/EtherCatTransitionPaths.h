@@ -1,6 +1,8 @@
 // The transitions that lead an EtherCAT slave from its present state (the low four bits of AL
-// status) to a requested one: the generic rules, and the Kora3 rules, which know fewer
-// transitions and reach SAFEOP and OP from any state through INIT.
+// status) to a requested one, each pair by the transitions the state machine allows (INIT to
+// PREOP or BOOT, PREOP to INIT or SAFEOP, SAFEOP to PREOP, INIT or OP, OP to SAFEOP, PREOP or
+// INIT, BOOT to INIT): the generic rules, and the Kora3 rules, which reach SAFEOP and OP from any
+// state through INIT.
 #pragma once
 
 #include <cstdint>

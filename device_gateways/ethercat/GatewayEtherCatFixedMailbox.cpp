@@ -591,10 +591,11 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
     }
     command.SetResult(ok ? 1 : 0, &errorInfo);
     Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    Return<uint16_t>(command, 1, answered);
+    // A failed access hands back no length and no bytes: what the buffer holds then went out.
+    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
     if (!write)
     {
-        command.SetReturnParameterData(2, buffer.data(), length);
+        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
     }
     Unlock(&command);
     return ok;
@@ -676,7 +677,8 @@ bool CGatewayEtherCatFixedMailbox::ChangeEsmState(CCommandRoot& command, const S
         m_stateMachine->BuildTransitionPath(status, requested, path);
         // Without a path, or when the slave does not show the state afterwards (without its
         // error indication), the change failed.
-        ok = !path.empty() && m_executor.RunPath(*m_stateMachine, path, target, errorInfo) &&
+        const CErrorProducer* producer = m_errorHandling ? m_errorHandling->GetProducer() : nullptr;
+        ok = !path.empty() && m_executor.RunPath(*m_stateMachine, path, target, producer, errorInfo) &&
              m_executor.ReadAlStatus(target, position, status, errorInfo) && (status & 0x1F) == requested;
         if (!ok && errorInfo.GetErrorCode() == 0)
         {

@@ -122,7 +122,8 @@ bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCat
     const bool ok = m_executor.ReadAlStatus(target, position, status, errorInfo);
     LogText("End Command: GetEsmState");
     command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint16_t>(command, 0, status);
+    // A failed read shows no state: its bytes would be those that went out.
+    Return<uint16_t>(command, 0, ok ? status : uint16_t{0});
     Return<uint32_t>(command, 1, ok ? 0 : errorInfo.GetErrorCode());
     Unlock(&command);
     return ok;
@@ -154,7 +155,8 @@ bool CGatewayKora4ToEtherCAT::ChangeEsmState(CCommandRoot& command, const SEther
         {
             std::vector<uint16_t> path;
             m_stateMachine->BuildTransitionPath(status, requested, path);
-            ok = m_executor.RunPath(*m_stateMachine, path, target, errorInfo);
+            ok = m_executor.RunPath(*m_stateMachine, path, target,
+                                    m_errorHandling ? m_errorHandling->GetProducer() : nullptr, errorInfo);
             // The slave must show the state, without its error indication.
             if (ok &&
                 (!m_executor.ReadAlStatus(target, position, status, errorInfo) || (status & kStateBits) != requested))
@@ -227,10 +229,11 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     }
     command.SetResult(ok ? 1 : 0, &errorInfo);
     Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    Return<uint16_t>(command, 1, answered);
+    // A failed access hands back no length and no bytes: what the buffer holds then went out.
+    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
     if (!write)
     {
-        command.SetReturnParameterData(2, buffer.data(), length);
+        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
     }
     Unlock(&command);
     return ok;

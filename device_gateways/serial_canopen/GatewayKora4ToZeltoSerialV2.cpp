@@ -180,7 +180,9 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
         // The first bytes must fill the answer and must not exceed the object size announced.
         if (!SegmentFillsAnswer(answer.size(), kInitiateReadHeader, length) || length > completeSize)
         {
+            // Not this request's answer: its size is not handed up either.
             SetGatewayError(kBadDataSize, errorInfo);
+            completeSize = 0;
             ok = false;
         }
         else

@@ -73,6 +73,16 @@ CSimulatorProcess::~CSimulatorProcess()
 
 bool CSimulatorProcess::Start(const std::vector<std::string>& arguments)
 {
+    // Started again after a stop: the pipes of the process before go, and what it printed.
+    for (int* fd : {&m_stdout, &m_stderr})
+    {
+        if (*fd >= 0)
+        {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+    m_stdoutBuffer.clear();
     int outPipe[2];
     int errPipe[2];
     if (m_runtimeFolder.empty() || pipe2(outPipe, O_CLOEXEC) != 0)

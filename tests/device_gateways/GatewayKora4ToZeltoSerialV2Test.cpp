@@ -246,6 +246,12 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, WrongAnswersAndRefusedRequestsFailWithAC
                                                   ? item.code
                                                   : 0u);
         }
+        // A refused answer hands up nothing of what it announced.
+        if (item.commandId == Gateway::kInitiateSegmentedRead)
+        {
+            EXPECT_EQ(ReturnU32(*command, 1), 0u);
+            EXPECT_EQ(ReturnU32(*command, 2), 0u);
+        }
     }
 }
 

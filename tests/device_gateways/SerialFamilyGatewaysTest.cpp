@@ -26,6 +26,7 @@
 #include "device_gateways/serial_canopen/GatewaySorivToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayTorvToZeltoSerialV2.h"
 #include "device_gateways/serial_canopen/GatewayVintoToZeltoSerialV2.h"
+#include "tests/device_gateways/GatewayFactories.h"
 #include "tests/device_gateways/ScriptedSerialLayer.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +39,6 @@
 
 namespace
 {
-using MakeGateway = std::unique_ptr<CGateway> (*)();
-using MakeCommand = std::unique_ptr<CCommandRoot> (*)(uint32_t);
-
-template <class TGateway> std::unique_ptr<CGateway> Gateway()
-{
-    return std::make_unique<TGateway>();
-}
-
-template <class TCommand> std::unique_ptr<CCommandRoot> Command(uint32_t id)
-{
-    return std::make_unique<TCommand>(id);
-}
-
 // A family's gateway and command class, and the protocol-stack commands that carry its requests:
 // the process command and the stack's command for requests of another kind (0 for none).
 struct SFamily

@@ -51,18 +51,34 @@ constexpr uint32_t kFuzzTimeout = 500;
 // under way, and the longest frame at the port's rate (the manual clock moves 1 ms per read).
 constexpr uint64_t kFuzzCallBound = kFuzzTimeout + 4 * CSerialTestLink::kPortTimeout + 2 * 1100;
 
-// Plays the line to the gateway, runs the command on it and checks that the call ends within its
-// bound; true when the command succeeded.
-template <class TCommand, class TGateway>
-bool ExecuteOnLine(const FuzzBytes& line, TGateway& gateway, TCommand& command, CScriptedInterfaceManager& manager)
+// How the device plays the line: once, as the answer to the first write, or over and over from
+// the start, whatever the host writes.
+enum class ELinePlay
 {
-    manager.Play({{0, line}}, {});
+    AnswerOnce,
+    Repeated,
+};
+
+// Plays the line to the gateway, runs the command on it and checks that the call ends within its
+// bound (by default that of one exchange); true when the command succeeded.
+template <class TCommand, class TGateway>
+bool ExecuteOnLine(const FuzzBytes& line, TGateway& gateway, TCommand& command, CScriptedInterfaceManager& manager,
+                   ELinePlay play = ELinePlay::AnswerOnce, uint64_t bound = kFuzzCallBound)
+{
+    if (play == ELinePlay::AnswerOnce)
+    {
+        manager.Play({{0, line}}, {});
+    }
+    else
+    {
+        manager.Play({}, line);
+    }
     const uint64_t start = manager.GetClock().NowMilliseconds();
     command.SetGateway(&gateway);
     command.SetTimeout(kFuzzTimeout);
     command.Execute(&manager, CScriptedInterfaceManager::kHandle, 0);
     command.SetGateway(nullptr);
-    FuzzCheck(manager.GetClock().NowMilliseconds() - start <= kFuzzCallBound, "a call ends within its bound");
+    FuzzCheck(manager.GetClock().NowMilliseconds() - start <= bound, "a call ends within its bound");
     uint32_t code = 0;
     command.GetErrorCode(&code);
     return code == 0;

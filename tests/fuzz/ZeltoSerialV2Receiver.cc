@@ -1,48 +1,9 @@
 // Fuzz target: the ZeltoSerialV2 answer receiver, through its gateway on a scripted line. Every
 // call ends within its bound; an answer taken as success is a well-formed frame on the line: its
-// start, OpCode, Len, data and CRC, stuffed, occur in the input and the CRC is right.
-#include "protocol/Command_PS_ZeltoSerialV2.h"
+// start, OpCode, Len, data and CRC, stuffed, occur in the input and the CRC is right; a failure
+// returns no answer.
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
-#include "tests/fuzz/SerialReceiverFuzz.h"
-
-namespace
-{
-constexpr int kOpCode = 0;
-constexpr int kLen = 1;
-constexpr int kData = 2;
-constexpr int kCrc = 3;
-
-// The frame as the line carries it: 0x90 0x02, then every 0x90 of the rest doubled.
-FuzzBytes Stuffed(uint8_t opCode, uint8_t len, const FuzzBytes& data, uint16_t crc)
-{
-    FuzzBytes rest = {opCode, len};
-    rest.insert(rest.end(), data.begin(), data.end());
-    rest.push_back(static_cast<uint8_t>(crc));
-    rest.push_back(static_cast<uint8_t>(crc >> 8));
-    FuzzBytes line = {0x90, 0x02};
-    for (const uint8_t byte : rest)
-    {
-        line.push_back(byte);
-        if (byte == 0x90)
-        {
-            line.push_back(byte);
-        }
-    }
-    return line;
-}
-
-// The frame's CRC: CRC-16/XMODEM over Len, OpCode and the data words high byte first.
-uint16_t FrameCrc(uint8_t opCode, uint8_t len, const FuzzBytes& data)
-{
-    FuzzBytes fed = {len, opCode};
-    for (size_t index = 0; index + 1 < data.size(); index += 2)
-    {
-        fed.push_back(data[index + 1]);
-        fed.push_back(data[index]);
-    }
-    return ReferenceXmodem(fed);
-}
-}
+#include "tests/fuzz/ZeltoSerialV2AnswerCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -54,21 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CScriptedInterfaceManager manager;
     CCutReadGateway<CGatewayZeltoSerialV2ToRS232> gateway(data[0]);
     CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
-    const uint8_t opCode = 0x20;
-    const FuzzBytes request = {0x01, 0x02};
-    command.SetParameterData(kOpCode, &opCode, 1);
-    command.SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
-    if (!ExecuteOnLine(line, gateway, command, manager))
+    ZeltoSerialV2AnswerCheck::SetRequest(command);
+    if (ExecuteOnLine(line, gateway, command, manager))
     {
-        return 0;
+        ZeltoSerialV2AnswerCheck::CheckAnswer(command, line);
     }
-    const uint8_t answerOpCode = GetReturnValue<uint8_t>(command, kOpCode);
-    const uint8_t answerLen = GetReturnValue<uint8_t>(command, kLen);
-    const FuzzBytes answerData = GetReturnBytes(command, kData);
-    const uint16_t answerCrc = GetReturnValue<uint16_t>(command, kCrc);
-    FuzzCheck(answerData.size() == 2u * answerLen, "the data is Len words");
-    FuzzCheck(answerCrc == FrameCrc(answerOpCode, answerLen, answerData), "an accepted frame has its CRC");
-    FuzzCheck(ContainsRun(line, Stuffed(answerOpCode, answerLen, answerData, answerCrc)),
-              "an accepted frame is on the line");
+    else
+    {
+        ZeltoSerialV2AnswerCheck::CheckNoAnswer(command);
+    }
     return 0;
 }

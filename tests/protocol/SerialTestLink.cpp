@@ -3,6 +3,8 @@
 #include "core/error/ErrorCodes.h"
 #include "core/settings/SettingsKey.h"
 #include "core/settings/TemporarySettingsRoot.h"
+#include "interface/Command_I_IPC.h"
+#include "interface/Command_I_USB.h"
 
 #include <algorithm>
 #include <atomic>
@@ -243,12 +245,24 @@ bool CScriptedInterfaceManager::ExecuteCommand(CCommandRoot* command, uint32_t h
     switch (command->GetCommandId())
     {
     case kWriteData:
+    case CCommand_I_USB::kWriteData:
+    case CCommand_I_IPC::kWriteData:
         return Write(*command);
     case kReadData:
+    case CCommand_I_USB::kReadData:
+    case CCommand_I_IPC::kReadData:
         return Read(*command);
     default:
         return false;
     }
+}
+
+bool CScriptedInterfaceManager::GetDeviceFilter(uint32_t handle, CStdStr* driverName, CStdStr* deviceFilter,
+                                                CErrorInfo*)
+{
+    *driverName = m_driverName;
+    *deviceFilter = CStdStr();
+    return handle == kHandle;
 }
 
 bool CScriptedInterfaceManager::ResetPort(uint32_t handle, CErrorInfo*)

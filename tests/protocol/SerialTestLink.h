@@ -48,8 +48,8 @@ enum class ELinkKind
 std::unique_ptr<CSerialTestLink> MakeSerialTestLink(ELinkKind kind);
 const char* GetLinkName(ELinkKind kind);
 
-// The scripted link's interface manager: it answers the RS232 write and read commands on handle
-// kHandle. A read delivers what the device has sent, up to the count asked; it succeeds when at
+// The scripted link's interface manager: it answers the write and read commands of RS232, USB and
+// IPC on handle kHandle, and names the port's driver. A read delivers what the device has sent, up to the count asked; it succeeds when at
 // least the "at least" count came (the whole count without one; 1 ms on the clock) and otherwise
 // fails with 0x21000002 after the port's time-out, delivering what came. Once the line has hung
 // up every read fails at once with 0x20000006. Resetting the port drops what was not read; the
@@ -67,6 +67,7 @@ public:
     bool GetPortSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
     bool SetPortSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
                          CErrorInfo* errorInfo) override;
+    bool GetDeviceFilter(uint32_t handle, CStdStr* driverName, CStdStr* deviceFilter, CErrorInfo* errorInfo) override;
 
     void Play(std::vector<SDeviceStep> steps, std::vector<uint8_t> noise);
     CDvxManualClock& GetClock() { return m_clock; }
@@ -78,6 +79,8 @@ public:
     bool m_hungUp = false;
     uint32_t m_baudrate = 115200;
     uint32_t m_portTimeout = CSerialTestLink::kPortTimeout;
+    // The driver name the port answers (empty: none).
+    CStdStr m_driverName;
     // What the host did: its writes, the counts it asked for, the resets, and the lock owner and
     // layer sets (count, layer of the first) the last interface command carried.
     std::vector<std::vector<uint8_t>> m_writes;

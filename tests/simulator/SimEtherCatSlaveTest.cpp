@@ -4,10 +4,16 @@
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimEtherCatSlave.h"
+#include "simulator/SimPcapWriter.h"
+#include "tests/support/Tshark.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -62,16 +68,27 @@ protected:
         return datagram;
     }
 
-    // The SDO bytes of the read mailbox at that address (empty when it refused).
-    Bytes ReadAnswer(uint16_t start = 0x1400)
+    // The whole read mailbox at that address (empty when it refused).
+    Bytes ReadMailbox(uint16_t start = 0x1400)
     {
         const Bytes read = Process(Datagram(4, 0x1001, start, Bytes(0x400, 0)));
         if (WorkingCounter(read) == 0)
         {
             return {};
         }
-        const size_t length = read[10] | read[11] << 8;
-        return Bytes(read.begin() + 18, read.begin() + 18 + static_cast<std::ptrdiff_t>(length - 2));
+        return Bytes(read.begin() + 10, read.end() - 2);
+    }
+
+    // The SDO bytes of the read mailbox at that address (empty when it refused).
+    Bytes ReadAnswer(uint16_t start = 0x1400)
+    {
+        const Bytes read = ReadMailbox(start);
+        if (read.empty())
+        {
+            return {};
+        }
+        const size_t length = read[0] | read[1] << 8;
+        return Bytes(read.begin() + 8, read.begin() + 8 + static_cast<std::ptrdiff_t>(length - 2));
     }
 
     uint16_t Write(const Bytes& sdo)
@@ -196,5 +213,169 @@ TEST_F(SimEtherCatSlaveTest, FaultsGiveTheWrongToggleAndAnotherSize)
     ASSERT_EQ(uploaded.size(), 17u);
     EXPECT_EQ(uploaded[0], 0x41);
     EXPECT_EQ(Bytes(uploaded.begin() + 8, uploaded.end()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(SimEtherCatSlaveTest, FaultsDamageTheAnswerOfTheirSdoRequest)
+{
+    struct SCase
+    {
+        ESimFaultKind kind;
+        uint32_t argument;
+        Bytes request;
+        // The mailbox answer: its type, its length and its first bytes behind the mailbox header.
+        uint8_t type;
+        uint16_t length;
+        Bytes answer;
+    };
+    const Bytes readVendor = {0x40, 0x18, 0x10, 0x01, 0, 0, 0, 0};
+    const SCase cases[] = {
+        {ESimFaultKind::SdoAbort, 0, readVendor, 3, 10, {0x00, 0x20, 0x80, 0x18, 0x10, 0x01, 0, 0, 0, 0}},
+        {ESimFaultKind::SdoAbort, 0x08000020, readVendor, 3, 10, {0x00, 0x20, 0x80, 0x18, 0x10, 0x01, 0x20, 0, 0, 0x08}},
+        {ESimFaultKind::OtherIndex, 0, readVendor, 3, 10, {0x00, 0x30, 0x43, 0x19, 0x10, 0x01, 0xFB, 0, 0, 0}},
+        {ESimFaultKind::OtherSubIndex, 0, readVendor, 3, 10, {0x00, 0x30, 0x43, 0x18, 0x10, 0x02, 0xFB, 0, 0, 0}},
+        // The abort of a missing object names the next one.
+        {ESimFaultKind::OtherIndex, 0, {0x40, 0xFF, 0x2F, 0, 0, 0, 0, 0}, 3, 10,
+         {0x00, 0x20, 0x80, 0x00, 0x30, 0x00, 0x00, 0x00, 0x02, 0x06}},
+        {ESimFaultKind::OtherMailboxType, 4, readVendor, 4, 10, {0x00, 0x30, 0x43, 0x18, 0x10, 0x01, 0xFB, 0, 0, 0}},
+        {ESimFaultKind::OtherMailboxLength, 203, readVendor, 3, 203, {0x00, 0x30, 0x43, 0x18, 0x10, 0x01, 0xFB}},
+        // A 2-byte value without the size indicated: command 0x42, the unused bytes 0.
+        {ESimFaultKind::UnsizedExpedited, 0, {0x40, 0x00, 0x22, 0x02, 0, 0, 0, 0}, 3, 10,
+         {0x00, 0x30, 0x42, 0x00, 0x22, 0x02, 0, 0, 0, 0}},
+    };
+    uint32_t request = 0;
+    for (const SCase& test : cases)
+    {
+        m_faults.Add({test.kind, ++request, test.argument});
+        ASSERT_EQ(Write(test.request), 1u);
+        const Bytes mailbox = ReadMailbox();
+        ASSERT_EQ(mailbox.size(), 0x400u) << request;
+        EXPECT_EQ(mailbox[0] | mailbox[1] << 8, test.length) << request;
+        EXPECT_EQ(mailbox[5] & 0x0F, test.type) << request;
+        EXPECT_EQ(Bytes(mailbox.begin() + 6, mailbox.begin() + 6 + static_cast<std::ptrdiff_t>(test.answer.size())),
+                  test.answer)
+            << request;
+    }
+    // Unfaulted requests answer as before.
+    ASSERT_EQ(Write(readVendor), 1u);
+    EXPECT_EQ(ReadAnswer(), (Bytes{0x43, 0x18, 0x10, 0x01, 0xFB, 0, 0, 0}));
+}
+
+TEST_F(SimEtherCatSlaveTest, AnAbortOrAnEchoStandsInForARequestThatDoesNotAct)
+{
+    m_faults.Add({ESimFaultKind::SdoAbort, 1, 0x06010002});
+    m_faults.Add({ESimFaultKind::EchoedRequest, 2, std::nullopt});
+    ASSERT_EQ(Write({0x2F, 0x00, 0x22, 0x01, 5, 0, 0, 0}), 1u);
+    const Bytes aborted = ReadAnswer();
+    EXPECT_EQ(aborted, (Bytes{0x80, 0x00, 0x22, 0x01, 0x02, 0x00, 0x01, 0x06}));
+    const Bytes echoed = {0x2F, 0x00, 0x22, 0x01, 7, 0, 0, 0};
+    ASSERT_EQ(Write(echoed), 1u);
+    EXPECT_EQ(ReadMailbox(), SdoMailbox(echoed));
+    ASSERT_EQ(Write({0x40, 0x00, 0x22, 0x01, 0, 0, 0, 0}), 1u);
+    EXPECT_EQ(ReadAnswer(), (Bytes{0x4F, 0x00, 0x22, 0x01, 0, 0, 0, 0}));
+    // A segment's abort names the object of its transfer.
+    m_faults.Add({ESimFaultKind::SdoAbort, 5, 0x05040000});
+    ASSERT_EQ(Write({0x21, 0x01, 0x22, 0, 20, 0, 0, 0}), 1u);
+    EXPECT_EQ(ReadAnswer()[0], 0x60);
+    ASSERT_EQ(Write({0x00, 1, 2, 3, 4, 5, 6, 7}), 1u);
+    EXPECT_EQ(ReadAnswer(), (Bytes{0x80, 0x01, 0x22, 0x00, 0x00, 0x00, 0x04, 0x05}));
+}
+
+TEST_F(SimEtherCatSlaveTest, AHeldAnswerComesAfterItsPolls)
+{
+    m_faults.Add({ESimFaultKind::HeldAnswer, 1, 3});
+    const Bytes readVendor = {0x40, 0x18, 0x10, 0x01, 0, 0, 0, 0};
+    const Bytes readType = {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0};
+    ASSERT_EQ(Write(readVendor), 1u);
+    // Reads of the read mailbox and of its SyncManager's status both poll; the mailbox shows empty.
+    EXPECT_TRUE(ReadMailbox().empty());
+    const Bytes status = Process(Datagram(4, 0x1001, 0x080D, {0}));
+    EXPECT_EQ(WorkingCounter(status), 1u);
+    EXPECT_EQ(status[10] & 0x08, 0);
+    // A request written meanwhile waits in the write mailbox behind the held answer.
+    ASSERT_EQ(Write(readType), 1u);
+    EXPECT_EQ(Write(readType), 0u);
+    EXPECT_TRUE(ReadMailbox().empty());
+    EXPECT_EQ(ReadAnswer(), (Bytes{0x43, 0x18, 0x10, 0x01, 0xFB, 0, 0, 0}));
+    const Bytes type = ReadAnswer();
+    ASSERT_GE(type.size(), 4u);
+    EXPECT_EQ(Bytes(type.begin() + 1, type.begin() + 4), (Bytes{0x00, 0x10, 0x00}));
+    EXPECT_TRUE(ReadMailbox().empty());
+}
+
+TEST(SimFaultPlanEtherCat, MailboxFaultsTakeWhatAMailboxHeaderHolds)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"type@1:15", true}, {"type@1:16", false},      {"length@2:65535", true}, {"length@2:65536", false},
+        {"abort@3:0", true}, {"abort@3", false},         {"hold@1:4294967295", true}, {"echo@1:1", false},
+        {"index@4", true},   {"unsized@1", true},        {"silent@2", true},       {"silent@2:1", false},
+    };
+    for (const auto& test : cases)
+    {
+        CSimFaultPlan plan;
+        CStdStr error;
+        EXPECT_EQ(plan.AddFromText(test.text, error), test.ok) << test.text << " " << error;
+    }
+}
+
+TEST_F(SimEtherCatSlaveTest, FaultedAnswersStayWellFormedFramesAsTsharkDecodesThem)
+{
+    if (!IsOnPath("tshark"))
+    {
+        GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
+    }
+    m_faults.Add({ESimFaultKind::SdoAbort, 1, 0});
+    m_faults.Add({ESimFaultKind::OtherIndex, 2, std::nullopt});
+    m_faults.Add({ESimFaultKind::OtherSubIndex, 3, std::nullopt});
+    m_faults.Add({ESimFaultKind::UnsizedExpedited, 4, std::nullopt});
+    m_faults.Add({ESimFaultKind::EchoedRequest, 5, std::nullopt});
+    m_faults.Add({ESimFaultKind::HeldAnswer, 6, 1});
+    const std::string folder = std::filesystem::temp_directory_path() / ("simethercat-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    CSimPcapWriter capture;
+    CStdStr error;
+    ASSERT_TRUE(capture.Open(CStdStr(folder + "/answers.pcap"), error)) << error;
+    // Each answer as the frame that brings it back: the FPRD of the read mailbox behind the header.
+    for (int request = 1; request <= 6; ++request)
+    {
+        ASSERT_EQ(Write({0x40, 0x00, 0x22, 0x02, 0, 0, 0, 0}), 1u) << request;
+        Bytes datagram = Process(Datagram(4, 0x1001, 0x1400, Bytes(0x400, 0)));
+        if (WorkingCounter(datagram) == 0)
+        {
+            // The held answer: the empty poll goes into the capture too, then the answer.
+            datagram = Process(Datagram(4, 0x1001, 0x1400, Bytes(0x400, 0)));
+        }
+        ASSERT_EQ(WorkingCounter(datagram), 1u) << request;
+        const auto length = static_cast<uint16_t>(datagram.size() | 0x1000);
+        Bytes frame = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
+        frame.insert(frame.end(), datagram.begin(), datagram.end());
+        ASSERT_TRUE(capture.WriteDatagram(inet_addr("127.255.255.255"), htons(34980), inet_addr("127.0.0.1"),
+                                          htons(34980), frame, 1000u * static_cast<uint64_t>(request)));
+    }
+    std::string text;
+    ASSERT_TRUE(RunTshark(folder + "/answers.pcap",
+                          {"ecatf.length", "ecat.cmd", "ecat.cnt", "ecat_mailbox.length", "ecat_mailbox.type",
+                           "ecat_mailbox.coe.sdoidx", "ecat_mailbox.coe.sdosub", "ecat_mailbox.coe.abortcode",
+                           "_ws.malformed", "_ws.expert.severity"},
+                          folder + "/tshark.txt", text));
+    std::filesystem::remove_all(folder);
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+    {
+        lines.push_back(line);
+    }
+    // Frame length 0x40C (a datagram of 1024 bytes), FPRD, working counter 1, a CoE mailbox of
+    // length 10, no malformed packet or error: the abort of code 0, the answers naming 0x2201
+    // and subindex 3, the unsized one, the echoed request and the answer held back for a poll.
+    const std::vector<std::string> expected = {
+        "0x040c\t0x04\t1\t10\t3\t\t\t0x00000000\t\t", "0x040c\t0x04\t1\t10\t3\t0x2201\t0x02\t\t\t",
+        "0x040c\t0x04\t1\t10\t3\t0x2200\t0x03\t\t\t", "0x040c\t0x04\t1\t10\t3\t0x2200\t0x02\t\t\t",
+        "0x040c\t0x04\t1\t10\t3\t0x2200\t0x02\t\t\t", "0x040c\t0x04\t1\t10\t3\t0x2200\t0x02\t\t\t",
+    };
+    EXPECT_EQ(lines, expected) << text;
 }
 }

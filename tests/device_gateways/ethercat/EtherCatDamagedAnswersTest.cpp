@@ -75,6 +75,24 @@ void SetLength(Bytes& mailbox, uint16_t length)
     mailbox[0] = static_cast<uint8_t>(length);
     mailbox[1] = static_cast<uint8_t>(length >> 8);
 }
+
+// The first answer turned into the slave's abort of the object with that code.
+std::function<void(CEtherCatScriptedSlave&, const SEtherCatFamily&)> AbortWith(uint32_t code)
+{
+    return [code](CEtherCatScriptedSlave& slave, const SEtherCatFamily&) {
+        slave.m_damageAnswer = [code](Bytes& mailbox, int answer) {
+            if (answer == 1)
+            {
+                mailbox[7] = 0x20;
+                mailbox[8] = 0x80;
+                for (int byte = 0; byte < 4; ++byte)
+                {
+                    mailbox[12 + byte] = static_cast<uint8_t>(code >> (8 * byte));
+                }
+            }
+        };
+    };
+}
 }
 
 TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
@@ -154,21 +172,8 @@ TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
              slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[8] = answer == 1 ? 0x47 : mailbox[8]; };
          },
          true, 0, {0xFB, 0x00, 0x00}},
-        {"abort of the object",
-         [](Slave& slave, const SEtherCatFamily&) {
-             slave.m_damageAnswer = [](Bytes& mailbox, int answer) {
-                 if (answer == 1)
-                 {
-                     mailbox[7] = 0x20;
-                     mailbox[8] = 0x80;
-                     mailbox[12] = 0x00;
-                     mailbox[13] = 0x00;
-                     mailbox[14] = 0x02;
-                     mailbox[15] = 0x06;
-                 }
-             };
-         },
-         false, 0x06020000, {}},
+        {"abort of the object", AbortWith(0x06020000), false, 0x06020000, {}},
+        {"abort with code 0", AbortWith(0), false, ErrorCode::kSdoAbortWithoutCode, {}},
     };
     for (const SEtherCatFamily* family : kEtherCatFamilies)
     {

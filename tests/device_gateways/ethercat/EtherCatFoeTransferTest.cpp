@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -59,6 +60,7 @@ struct SSent
     uint32_t field;
     uint16_t mailboxLength;
     uint16_t pduLength;
+    uint8_t typeCount;
 };
 
 // Writes come back as they went; each read takes the next scripted packet (or, without one, the
@@ -83,9 +85,18 @@ public:
             command->GetParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
             command->SetReturnParameterData(i, value.data(), static_cast<uint32_t>(value.size()));
         }
+        if (command->GetCommandId() == EtherCat::kFprd)
+        {
+            // The read mailbox's status: empty, as it went out.
+            ++m_statusReads;
+            const uint8_t empty = 0;
+            command->SetReturnParameterData(6, &empty, 1);
+            command->SetResult(1, &none);
+            return true;
+        }
         const auto cmd = Get<uint8_t>(*command, 0);
         m_sent.push_back({cmd, static_cast<uint8_t>(Get<uint16_t>(*command, 10) & 0xFF), Get<uint32_t>(*command, 11),
-                          Get<uint16_t>(*command, 6), Get<uint16_t>(*command, 4)});
+                          Get<uint16_t>(*command, 6), Get<uint16_t>(*command, 4), Get<uint8_t>(*command, 9)});
         if (cmd == 4)
         {
             m_clock->AdvanceMicroseconds(1000000);
@@ -133,6 +144,7 @@ public:
     std::optional<SSlavePacket> m_standing;
     std::vector<SSent> m_sent;
     int m_unlocks = 0;
+    int m_statusReads = 0;
 };
 
 SSlavePacket Ack(uint32_t number)
@@ -283,18 +295,19 @@ TEST_F(EtherCatFoeTransferTest, MailboxesWithoutRoomForAPacketAreRefused)
     }
 }
 
-TEST_F(EtherCatFoeTransferTest, BusyReportsProgressWhateverTheMailboxType)
+TEST_F(EtherCatFoeTransferTest, BusyOfAnFoeMailboxReportsProgress)
 {
     const struct
     {
         uint8_t typeCount;
         uint32_t field;
         uint32_t progress;
-    } cases[] = {{0x14, 37, 370}, {0x24, 0x000A0005, 500}, {0x33, 0x00030003, 1000}};
+    } cases[] = {{0x14, 37, 370}, {0x24, 0x000A0005, 500}, {0x34, 0x00030003, 1000}};
     for (const auto& item : cases)
     {
         SCOPED_TRACE(item.progress);
-        m_manager.m_answers = {Ack(0), {item.typeCount, 6, item.field, {}}};
+        // BUSY in a CoE mailbox is no answer: it is dropped and the mailbox read again.
+        m_manager.m_answers = {Ack(0), {0x13, 6, 0x00020001, {}}, {item.typeCount, 6, item.field, {}}};
         CCommand_DCS_Kora4 initiate(kInitiateSegmentedWriteFile);
         initiate.SetParameterData(1, "a.bin", 6);
         ASSERT_TRUE(Run(initiate));
@@ -342,6 +355,7 @@ TEST_F(EtherCatFoeTransferTest, ASlaveThatStaysBusyEndsTheWriteAtTheTimeOut)
 
 TEST_F(EtherCatFoeTransferTest, AnswersThatFailAWriteGiveACode)
 {
+    // What answers no request of the write is read past until the time-out, which then fails it.
     const struct
     {
         const char* what;
@@ -349,11 +363,11 @@ TEST_F(EtherCatFoeTransferTest, AnswersThatFailAWriteGiveACode)
         uint32_t code;
     } cases[] = {
         {"ERROR with its code", {0x14, 5, 0x8001, {}}, 0x8001},
-        {"ERROR in another mailbox type", {0x13, 5, 0x8003, {}}, 0x8003},
+        {"ERROR in another mailbox type", {0x13, 5, 0x8003, {}}, ErrorCode::kTimeout},
         {"ERROR without a code", {0x14, 5, 0, {}}, ErrorCode::kCommandFailed},
-        {"ACK of another packet", Ack(2), ErrorCode::kCommandFailed},
-        {"ACK in a CoE mailbox", {0x13, 4, 1, {}}, ErrorCode::kCommandFailed},
-        {"DATA", {0x14, 3, 1, {}}, ErrorCode::kCommandFailed},
+        {"ACK of another packet", Ack(2), ErrorCode::kTimeout},
+        {"ACK in a CoE mailbox", {0x13, 4, 1, {}}, ErrorCode::kTimeout},
+        {"DATA", {0x14, 3, 1, {}}, ErrorCode::kTimeout},
     };
     for (const auto& item : cases)
     {
@@ -372,4 +386,78 @@ TEST_F(EtherCatFoeTransferTest, AnswersThatFailAWriteGiveACode)
         FillWrite(command, 10);
     ASSERT_TRUE(Run(command));
     EXPECT_EQ(Code(command), ErrorCode::kEtherCatFrameNotReceived);
+}
+
+TEST_F(EtherCatFoeTransferTest, FilesStopAtTheLargestSizeATransferCarries)
+{
+    SEtherCatFoeTraits traits = kTraits;
+    traits.largestFile = 2524;
+    CEtherCatFoeTransfer files{m_exchange, traits};
+    const auto run = [&](CCommandRoot& command) {
+        command.SetTimeout(3000);
+        files.ProcessFileCommand(command, SEtherCatTarget{&m_manager, 1, 0}, m_gateway, [this] { return m_mailboxes; },
+                                 m_unlock);
+    };
+    const struct
+    {
+        size_t lastPacket;
+        bool ok;
+        size_t received;
+    } cases[] = {{500, true, 2524}, {501, false, 2024}};
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.lastPacket);
+        m_manager.m_answers = {{0x14, 3, 1, std::vector<uint8_t>(1012, 1)},
+                               {0x24, 3, 2, std::vector<uint8_t>(1012, 2)},
+                               {0x34, 3, 3, std::vector<uint8_t>(item.lastPacket, 3)}};
+        CCommand_DCS_Kora4 read(kReadFile);
+        read.SetParameterData(1, "a.bin", 6);
+        run(read);
+        EXPECT_EQ(read.GetStatus() == CommandStatus::Successful, item.ok);
+        EXPECT_EQ(Code(read), item.ok ? 0u : ErrorCode::kBadDataSizeReceived);
+        // What came within the bound is handed back.
+        EXPECT_EQ(read.GetReturnParameterLength(1), item.received);
+        EXPECT_TRUE(LockIsFree());
+    }
+    // A write of more is refused before anything goes out.
+    m_manager.m_sent.clear();
+    CCommand_DCS_Kora4 write(kWriteFile);
+    FillWrite(write, 2525);
+    run(write);
+    EXPECT_EQ(Code(write), ErrorCode::kBadParameter);
+    EXPECT_TRUE(std::none_of(m_manager.m_sent.begin(), m_manager.m_sent.end(),
+                             [](const SSent& sent) { return sent.cmd == 5; }));
+}
+
+TEST_F(EtherCatFoeTransferTest, RequestsTakeTheMailboxCountersAndPollsNone)
+{
+    m_manager.m_answers = {Ack(0), Ack(1), Ack(2), {0x14, 3, 1, std::vector<uint8_t>(1012, 1)}, {0x24, 3, 2, {7}}};
+    CCommand_DCS_Kora4 write(kWriteFile);
+    FillWrite(write, 1500);
+    ASSERT_TRUE(Run(write));
+    CCommand_DCS_Kora4 read(kReadFile);
+    read.SetParameterData(1, "a.bin", 6);
+    ASSERT_TRUE(Run(read));
+    ASSERT_EQ(read.GetStatus(), CommandStatus::Successful) << std::hex << Code(read);
+    // Write request, DATA 1 and 2, read request, ACK 1 and 2: one counter each, 1 to 7 in turn;
+    // the reads of the read mailbox carry none, nor anything an answer could be taken from.
+    std::vector<int> counters;
+    for (const SSent& sent : m_manager.m_sent)
+    {
+        if (sent.cmd == 5)
+        {
+            counters.push_back(sent.typeCount >> 4);
+            EXPECT_EQ(sent.typeCount & 0x0F, 4);
+        }
+        else
+        {
+            EXPECT_EQ(sent.typeCount, 0);
+            EXPECT_EQ(sent.opcode, 0);
+        }
+    }
+    ASSERT_EQ(counters.size(), 6u);
+    for (size_t i = 1; i < counters.size(); ++i)
+    {
+        EXPECT_EQ(counters[i], counters[i - 1] % 7 + 1) << i;
+    }
 }

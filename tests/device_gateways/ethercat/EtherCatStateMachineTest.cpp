@@ -1,11 +1,14 @@
 // The EtherCAT state machine as tables: the generic and the shared-mailbox init-command tables,
-// the selection of a transition's rows, the transition paths of the generic and the Kora3 rules,
-// and the boot mailboxes from the slave's bootstrap words.
+// the selection of a transition's rows, the identity checks that stop INIT to PREOP, the
+// transition paths of the generic and the Kora3 rules for every pair of states, and the boot
+// mailboxes from the slave's bootstrap words.
+#include "core/error/ErrorCodes.h"
 #include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 #include "device_gateways/ethercat/Kora4EtherCatStateMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -65,10 +68,10 @@ TEST(EtherCatStateMachine, TheTablesHoldTheirRowsAndTheValuesOfInitEsm)
     CKora4EtherCatStateMachine generic;
     ASSERT_TRUE(generic.BuildInitCommands(Inputs()));
     const auto& rows = generic.GetInitCommands();
-    ASSERT_EQ(rows.size(), 47u);
+    ASSERT_EQ(rows.size(), 48u);
     CSharedMailboxStateMachine shared;
     ASSERT_TRUE(shared.BuildInitCommands(Inputs()));
-    ASSERT_EQ(shared.GetInitCommands().size(), 45u);
+    ASSERT_EQ(shared.GetInitCommands().size(), 46u);
 
     // Row 1: APWR of 0x0011 to AL control by position, 3 attempts, 5000 ms.
     EXPECT_EQ(rows[0].transitionMask, kPI | kSI | kOI | kBI);
@@ -97,13 +100,13 @@ TEST(EtherCatStateMachine, TheTablesHoldTheirRowsAndTheValuesOfInitEsm)
     EXPECT_EQ(rows[35].expectedValue[0], 2);
     EXPECT_EQ(rows[35].validateMask[0], 0x0F);
     EXPECT_EQ(rows[37].attempts, 300);
-    EXPECT_EQ(rows[46].transitionMask, kSO);
+    EXPECT_EQ(rows[47].transitionMask, kSO);
 
     // A second build with other values leaves only the new rows.
     SEtherCatEsmInputs other = Inputs();
     other.stationAddress = 0x2002;
     ASSERT_TRUE(generic.BuildInitCommands(other));
-    ASSERT_EQ(generic.GetInitCommands().size(), 47u);
+    ASSERT_EQ(generic.GetInitCommands().size(), 48u);
     EXPECT_EQ(DataOf(generic.GetInitCommands()[13]), 0x2002u);
 }
 
@@ -175,11 +178,11 @@ TEST(EtherCatStateMachine, PathsLeadFromThePresentStateToTheRequestedOne)
         {EEtherCatPathRules::Generic, 6, 2, true, {}},
         {EEtherCatPathRules::Generic, 1, 5, false, {}},
         {EEtherCatPathRules::Generic, 1, 0, false, {}},
-        {EEtherCatPathRules::Kora3, 4, 1, true, {}},
+        {EEtherCatPathRules::Kora3, 4, 1, true, {kSI}},
         {EEtherCatPathRules::Kora3, 8, 8, true, {kIP, kPS, kSO}},
         {EEtherCatPathRules::Kora3, 3, 8, true, {kIP, kPS, kSO}},
         {EEtherCatPathRules::Kora3, 6, 4, true, {kIP, kPS}},
-        {EEtherCatPathRules::Kora3, 2, 3, true, {}},
+        {EEtherCatPathRules::Kora3, 2, 3, true, {kPI, kIB}},
         {EEtherCatPathRules::Kora3, 8, 4, true, {kOS}},
     };
     for (const auto& item : cases)
@@ -189,5 +192,96 @@ TEST(EtherCatStateMachine, PathsLeadFromThePresentStateToTheRequestedOne)
         std::vector<uint16_t> path = {0xFFFF};
         EXPECT_EQ(BuildEtherCatTransitionPath(item.rules, item.status, item.requested, path), item.result);
         EXPECT_EQ(path, item.path);
+    }
+}
+
+TEST(EtherCatStateMachine, OpToSafeOpRequestsSafeOpAndChecksForIt)
+{
+    CKora4EtherCatStateMachine machine;
+    machine.BuildInitCommands(Inputs());
+    std::vector<EtherCatInitCommand> selected;
+    machine.SelectInitCommands(selected, kOS);
+    EXPECT_EQ(Registers(selected), (std::vector<uint16_t>{0x0600, 0x0120, 0x0130}));
+    ASSERT_EQ(selected.size(), 3u);
+    EXPECT_EQ(selected[1].etherCatCommand, EtherCatInitCommand::kFpwr);
+    EXPECT_EQ(DataOf(selected[1]), 0x0004u);
+    EXPECT_EQ(selected[2].expectedValue[0], 4);
+    EXPECT_EQ(selected[2].validateMask[0], 0x0F);
+}
+
+TEST(EtherCatStateMachine, AWrongVendorIdOrProductCodeFailsTheirChecks)
+{
+    CKora4EtherCatStateMachine machine;
+    machine.BuildInitCommands(Inputs());
+    std::vector<EtherCatInitCommand> selected;
+    machine.SelectInitCommands(selected, kIP);
+    std::vector<uint32_t> checks;
+    for (const EtherCatInitCommand& command : selected)
+    {
+        if (command.escRegister == 0x0508)
+        {
+            checks.push_back(command.mismatchError);
+        }
+    }
+    // Vendor id and product code stop the transition; a revision that differs does not.
+    EXPECT_EQ(checks, (std::vector<uint32_t>{ErrorCode::kBadParameter, ErrorCode::kBadParameter, 0}));
+    // An identity of 0 (which a Soriv or Kora3 slave's Init ESM takes) names nothing to check.
+    SEtherCatEsmInputs unnamed = Inputs();
+    unnamed.vendorId = 0;
+    unnamed.productCode = 0;
+    machine.BuildInitCommands(unnamed);
+    machine.SelectInitCommands(selected, kIP);
+    for (const EtherCatInitCommand& command : selected)
+    {
+        EXPECT_EQ(command.mismatchError, 0u);
+    }
+    // No state check fails on its own: the AL status read after the path decides.
+    for (const EtherCatInitCommand& command : machine.GetInitCommands())
+    {
+        if (command.escRegister == 0x0130)
+        {
+            EXPECT_EQ(command.mismatchError, 0u);
+        }
+    }
+}
+
+// Each path is a walk the state machine allows: every transition starts where the one before
+// ended (IP and IB request INIT first, so they start anywhere) and the last ends in the requested
+// state.
+TEST(EtherCatStateMachine, EveryPairOfStatesHasAPathTheStateMachineAllows)
+{
+    const struct
+    {
+        uint16_t bit;
+        uint16_t from;
+        uint16_t to;
+    } transitions[] = {{kIP, 0, 2}, {kIB, 0, 3}, {kPS, 2, 4}, {kPI, 2, 1}, {kSP, 4, 2}, {kSO, 4, 8},
+                       {kSI, 4, 1}, {kOS, 8, 4}, {kOP, 8, 2}, {kOI, 8, 1}, {kBI, 3, 1}};
+    const uint16_t states[] = {1, 2, 3, 4, 8};
+    for (const auto rules : {EEtherCatPathRules::Generic, EEtherCatPathRules::Kora3})
+    {
+        for (const uint16_t present : states)
+        {
+            for (const uint16_t requested : states)
+            {
+                SCOPED_TRACE(::testing::Message() << (rules == EEtherCatPathRules::Generic ? "generic " : "Kora3 ")
+                                                  << present << " to " << requested);
+                std::vector<uint16_t> path;
+                ASSERT_TRUE(BuildEtherCatTransitionPath(rules, present, requested, path));
+                uint16_t state = present;
+                for (const uint16_t bit : path)
+                {
+                    const auto* found = std::find_if(std::begin(transitions), std::end(transitions),
+                                                     [bit](const auto& item) { return item.bit == bit; });
+                    ASSERT_NE(found, std::end(transitions));
+                    EXPECT_TRUE(found->from == 0 || found->from == state) << "transition " << bit;
+                    state = found->to;
+                }
+                EXPECT_EQ(state, requested);
+                // Only a slave in SAFEOP or OP that is asked for its own state goes the way again.
+                EXPECT_EQ(path.empty(), present == requested &&
+                                            (rules == EEtherCatPathRules::Generic || requested < 4));
+            }
+        }
     }
 }

@@ -35,7 +35,8 @@ struct SAnswer
 
 // Every command comes back as it went, so that an answer is by default the one expected; a
 // response takes the front answer of the script instead, or the standing answer when there is
-// one. Each response moves the manual clock on by 100 ms.
+// one. A read of an FoE acknowledgement gets the ACK of the last FoE request or packet written.
+// Each response moves the manual clock on by 100 ms.
 class CScriptedEtherCatLayer : public CProtocolStackManager
 {
 public:
@@ -74,6 +75,19 @@ public:
                               id == EtherCat::kSdoDownloadExpeditedResponse ||
                               id == EtherCat::kSdoUploadNormalResponse || id == EtherCat::kSdoDownloadNormalResponse ||
                               id == EtherCat::kSdoUploadSegmentResponse || id == EtherCat::kSdoDownloadSegmentResponse;
+        if (id == EtherCat::kFoeWriteRequest || (id == EtherCat::kFoeDataRequest && sent.Get<uint8_t>(0) == 5))
+        {
+            m_foeNumber = id == EtherCat::kFoeWriteRequest ? 0 : sent.Get<uint32_t>(11);
+        }
+        if (id == EtherCat::kFoeAckRequest && sent.Get<uint8_t>(0) == 4)
+        {
+            // The slave acknowledges the last request or packet written.
+            m_clock.Advance(100);
+            Put<uint16_t>(*command, 6, 6);
+            Put<uint8_t>(*command, 9, 0x14);
+            Put<uint16_t>(*command, 10, 4);
+            Put<uint32_t>(*command, 11, m_foeNumber);
+        }
         if (response)
         {
             m_clock.Advance(100);
@@ -148,6 +162,7 @@ private:
     }
 
     CDvxManualClock& m_clock;
+    uint32_t m_foeNumber = 0;
 };
 
 // The two families under test: their gateway and their commands.

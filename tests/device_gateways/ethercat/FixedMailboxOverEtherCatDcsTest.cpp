@@ -315,7 +315,7 @@ TEST_F(Kora3OverEtherCatDcs, MailboxHeadersCountOneToSevenAndWrap)
     }
 }
 
-TEST_F(Kora3OverEtherCatDcs, ChangesOfStateWithoutAPathOrTargetFail)
+TEST_F(Kora3OverEtherCatDcs, ChangesOfStateFollowTheirPathsAndOtherTargetsFail)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(ChangeState(2), ErrorCode::kFunctionNotSupported);
@@ -325,8 +325,8 @@ TEST_F(Kora3OverEtherCatDcs, ChangesOfStateWithoutAPathOrTargetFail)
     EXPECT_EQ(ChangeState(5), ErrorCode::kBadParameter);
     EXPECT_EQ(ChangeState(2), 0u);
     EXPECT_EQ(ChangeState(4), 0u);
-    // The Kora3 paths do not lead from SAFEOP to INIT: the slave stays in SAFEOP.
-    EXPECT_EQ(ChangeState(1), ErrorCode::kBadDeviceState);
+    // From SAFEOP to INIT and back.
+    EXPECT_EQ(ChangeState(1), 0u);
     EXPECT_EQ(ChangeState(4), 0u);
     // The adopted 0x80-byte mailboxes: a segment holds 119 bytes.
     const Bytes object = TestPattern(400, 6);

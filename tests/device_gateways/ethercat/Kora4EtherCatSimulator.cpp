@@ -5,6 +5,9 @@
 #include "tests/support/Tshark.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace
@@ -17,12 +20,16 @@ void CKora4EtherCatSimulator::SetUp()
     ASSERT_TRUE(m_lock.IsLocked());
     const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
     ASSERT_TRUE(key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0'));
+    StartSimulator(ExtraArguments());
+}
+
+void CKora4EtherCatSimulator::StartSimulator(const std::vector<std::string>& extraArguments)
+{
     const std::string model = m_simulator.WriteFile(
         "kora4.sim", ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + VendorIdLine() + ExtraModelLines()));
     m_capture = m_simulator.GetRuntimeFolder() + "/frames.pcap";
     std::vector<std::string> arguments = {"--ethercat-udp:127.255.255.255", "-cf:" + model, "--pcap:" + m_capture};
-    const std::vector<std::string> extra = ExtraArguments();
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     ASSERT_TRUE(m_simulator.Start(arguments));
     std::string bound;
     ASSERT_TRUE(m_simulator.ReadLine(bound, 5000)) << m_simulator.GetErrorOutput();
@@ -33,6 +40,33 @@ std::string CKora4EtherCatSimulator::VendorIdLine()
     std::ostringstream line;
     line << "Object 0x1018 1 UInt32 ro 0x" << std::hex << kVendorId << "\n";
     return line.str();
+}
+
+void CKora4EtherCatSimulator::RestartSimulator(const std::vector<std::string>& extraArguments)
+{
+    CKora4EtherCatSimulator::TearDown();
+    std::remove(m_capture.c_str());
+    StartSimulator(extraArguments);
+}
+
+size_t CKora4EtherCatSimulator::CountCapturedFrames() const
+{
+    // The pcap file: a 24-byte file header, then per frame a 16-byte record header (the length
+    // kept at 8, in the writer's byte order) and the bytes.
+    std::ifstream file(m_capture, std::ios::binary);
+    file.seekg(24);
+    size_t frames = 0;
+    for (uint8_t header[16]; file.read(reinterpret_cast<char*>(header), sizeof(header));)
+    {
+        uint32_t kept = 0;
+        std::memcpy(&kept, header + 8, sizeof(kept));
+        if (!file.seekg(kept, std::ios::cur))
+        {
+            break;
+        }
+        ++frames;
+    }
+    return frames;
 }
 
 void CKora4EtherCatSimulator::TearDown()

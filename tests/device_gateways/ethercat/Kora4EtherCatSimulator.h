@@ -21,11 +21,7 @@
 
 class CKora4EtherCatSimulator : public ::testing::Test
 {
-protected:
-    static constexpr const char* kStack = "EtherCAT-CoE";
-    static constexpr const char* kInterface = "lo";
-    static constexpr const char* kPort = "ETH0";
-    static constexpr uint16_t kDomainIndex = 0x2201;
+public:
     // The slave's vendor id (object 0x1018 sub 1, and so the SII's identity): not the one of the
     // models, so that a value taken from anywhere but the slave does not pass.
     static constexpr uint32_t kVendorId = 0x0000A3B5;
@@ -36,6 +32,12 @@ protected:
                                             kVendorId >> 24};
         return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
     }
+
+protected:
+    static constexpr const char* kStack = "EtherCAT-CoE";
+    static constexpr const char* kInterface = "lo";
+    static constexpr const char* kPort = "ETH0";
+    static constexpr uint16_t kDomainIndex = 0x2201;
 
     void SetUp() override;
     void TearDown() override;
@@ -61,11 +63,18 @@ protected:
     // datagram; false when tshark cannot run (the caller skips).
     bool DecodeCapture(const std::vector<std::string>& fields, std::vector<std::vector<std::string>>& rows);
 
+    // Closes the device and starts the simulator afresh (a new capture) with these further options
+    // in place of ExtraArguments().
+    void RestartSimulator(const std::vector<std::string>& extraArguments);
+    // The frames that the simulator has received so far (the records of its capture).
+    size_t CountCapturedFrames() const;
+
     CDeviceCommandSetManager* GetManager() const { return m_manager.get(); }
     uint32_t GetHandle() const { return m_handle; }
 
 private:
     static std::string VendorIdLine();
+    void StartSimulator(const std::vector<std::string>& extraArguments);
 
     CLoopbackUdpLock m_lock;
     CTemporarySettingsRoot m_settings;

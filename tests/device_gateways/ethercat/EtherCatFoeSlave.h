@@ -1,0 +1,234 @@
+// An honest EtherCAT slave with an FoE server, for the tests of the file transfers' answers: it
+// plays its part of every frame that the scripted socket carries. The write mailbox (SyncManager 0)
+// takes an FPWR of all of it while empty; the read mailbox (SyncManager 1) gives an FPRD of all of
+// it while full and is empty after it; SyncManager 1's status byte (0x080D) says whether it is
+// full. The FoE server answers a read request of a file it holds with DATA 1 and each ACK of a
+// full packet with the next one (a full packet fills the read mailbox), a write request with ACK 0
+// and DATA n with ACK n (the last packet again with its ACK only, any other number with ERROR
+// 0x8005), keeping the file at its first short packet; an unknown file is ERROR 0x8001. Hooks damage what it sends: each answer as it enters the read mailbox, and each frame
+// as it goes back.
+#pragma once
+
+#include "tests/device_gateways/ethercat/EtherCatScriptedPeer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class CEtherCatFoeSlave : public CEtherCatScriptedPeer
+{
+public:
+    static constexpr uint16_t kReadMailboxStatus = 0x080D;
+    static constexpr uint8_t kData = 3;
+    static constexpr uint8_t kAck = 4;
+    static constexpr uint8_t kError = 5;
+    static constexpr uint8_t kBusy = 6;
+    // Done 5 of Entire 10.
+    static constexpr uint32_t kBusyProgress = 0x000A0005;
+
+    CEtherCatFoeSlave(uint16_t writeStart, uint16_t writeSize, uint16_t readStart, uint16_t readSize)
+        : m_writeStart(writeStart), m_writeSize(writeSize), m_readStart(readStart), m_readSize(readSize)
+    {
+    }
+
+    // Puts an FoE packet into the read mailbox, as if an earlier transfer had left it.
+    void LeavePacket(uint8_t opcode, uint32_t field, const Bytes& bytes) { Answer(opcode, field, bytes); }
+
+    std::map<std::string, Bytes> m_files;
+    // Changes an answer (the whole read mailbox, header first) as it enters the read mailbox;
+    // its number counts the answers from 1.
+    std::function<void(Bytes& mailbox, int answer)> m_damageAnswer;
+    // How many reads of the full read mailbox are refused before one is served.
+    int m_refusedReads = 0;
+    // How many BUSY packets come before a DATA packet the slave sends, or in place of the ACK of
+    // a DATA packet it does not take.
+    int m_busyAnswers = 0;
+    int m_answers = 0;
+
+private:
+    static uint32_t Long(const Bytes& bytes, size_t at)
+    {
+        return Word(bytes, at) | static_cast<uint32_t>(Word(bytes, at + 2)) << 16;
+    }
+
+    void Datagram(Bytes& frame, size_t position, size_t n) override
+    {
+        const uint8_t command = frame[position];
+        const uint16_t ado = Word(frame, position + 4);
+        uint8_t* data = frame.data() + position + 10;
+        uint8_t& counter = frame[position + 10 + n];
+        if (command == 4 && ado == kReadMailboxStatus && n == 1)
+        {
+            data[0] = m_readFull ? 0x08 : 0;
+            ++counter;
+        }
+        else if (command == 4 && ado == m_readStart && n == m_readSize && m_readFull)
+        {
+            if (m_refusedReads > 0)
+            {
+                --m_refusedReads;
+                return;
+            }
+            std::copy(m_read.begin(), m_read.end(), data);
+            m_readFull = false;
+            ++counter;
+            Serve();
+        }
+        else if (command == 5 && ado == m_writeStart && n == m_writeSize && !m_writeFull)
+        {
+            m_write.assign(data, data + n);
+            m_writeFull = true;
+            ++counter;
+            Serve();
+        }
+    }
+
+    // The next answer: a pending BUSY first, then the one waiting; else the request in the write
+    // mailbox, once the read mailbox is free.
+    void Serve()
+    {
+        if (m_readFull)
+        {
+            return;
+        }
+        if (m_pending)
+        {
+            const auto [opcode, field, bytes] = *m_pending;
+            m_pending.reset();
+            return Answer(opcode, field, bytes);
+        }
+        if (!m_writeFull)
+        {
+            return;
+        }
+        m_writeFull = false;
+        const uint16_t length = Word(m_write, 0);
+        if ((m_write[5] & 0x0F) != 4 || length < 6 || length + 6u > m_write.size())
+        {
+            return;
+        }
+        const uint8_t opcode = m_write[6];
+        const uint32_t field = Long(m_write, 8);
+        const Bytes bytes(m_write.begin() + 12, m_write.begin() + 6 + length);
+        switch (opcode)
+        {
+        case 1:
+        {
+            const auto found = m_files.find(std::string(bytes.begin(), bytes.end()));
+            if (found == m_files.end())
+            {
+                return Answer(kError, 0x8001, {'N', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'});
+            }
+            m_reading = found->second;
+            m_sentNumber = 1;
+            return Reply(kData, 1, Packet(1));
+        }
+        case 4:
+            if (m_reading && field == m_sentNumber && !m_readingDone)
+            {
+                ++m_sentNumber;
+                return Reply(kData, m_sentNumber, Packet(m_sentNumber));
+            }
+            return;
+        case 2:
+            m_writing = std::string(bytes.begin(), bytes.end());
+            m_written.clear();
+            m_takenNumber = 0;
+            return Answer(kAck, 0, {});
+        case 3:
+            if (m_writing.empty() || (field != m_takenNumber && field != m_takenNumber + 1))
+            {
+                return Answer(kError, 0x8005, {});
+            }
+            if (field == m_takenNumber)
+            {
+                // The last packet again: it was taken already.
+                return Answer(kAck, field, {});
+            }
+            if (m_busyAnswers > 0)
+            {
+                // The packet is not taken: it must come again.
+                --m_busyAnswers;
+                return Answer(kBusy, kBusyProgress, {});
+            }
+            m_written.insert(m_written.end(), bytes.begin(), bytes.end());
+            m_takenNumber = field;
+            if (bytes.size() < static_cast<size_t>(m_writeSize - 12))
+            {
+                m_files[m_writing] = m_written;
+                m_writing.clear();
+            }
+            return Answer(kAck, field, {});
+        default:
+            return;
+        }
+    }
+
+    size_t PacketSize() const { return m_readSize - 12u; }
+
+    // DATA n of the file read; a short one is the file's last.
+    Bytes Packet(uint32_t number)
+    {
+        const size_t offset = std::min(m_reading->size(), (number - 1) * PacketSize());
+        const size_t count = std::min(PacketSize(), m_reading->size() - offset);
+        m_readingDone = count < PacketSize();
+        return Bytes(m_reading->begin() + static_cast<std::ptrdiff_t>(offset),
+                     m_reading->begin() + static_cast<std::ptrdiff_t>(offset + count));
+    }
+
+    // A DATA packet, after the BUSY packets still due.
+    void Reply(uint8_t opcode, uint32_t field, const Bytes& bytes)
+    {
+        if (m_busyAnswers > 0)
+        {
+            --m_busyAnswers;
+            m_pending = std::make_tuple(opcode, field, bytes);
+            return Answer(kBusy, kBusyProgress, {});
+        }
+        Answer(opcode, field, bytes);
+    }
+
+    void Answer(uint8_t opcode, uint32_t field, const Bytes& bytes)
+    {
+        m_counter = static_cast<uint8_t>(m_counter % 7 + 1);
+        m_read.assign(m_readSize, 0);
+        const auto length = static_cast<uint16_t>(6 + bytes.size());
+        m_read[0] = static_cast<uint8_t>(length);
+        m_read[1] = static_cast<uint8_t>(length >> 8);
+        m_read[5] = static_cast<uint8_t>(4 | m_counter << 4);
+        m_read[6] = opcode;
+        for (int i = 0; i < 4; ++i)
+        {
+            m_read[8 + i] = static_cast<uint8_t>(field >> (8 * i));
+        }
+        std::copy(bytes.begin(), bytes.end(), m_read.begin() + 12);
+        ++m_answers;
+        if (m_damageAnswer)
+        {
+            m_damageAnswer(m_read, m_answers);
+        }
+        m_readFull = true;
+    }
+
+    uint16_t m_writeStart;
+    uint16_t m_writeSize;
+    uint16_t m_readStart;
+    uint16_t m_readSize;
+    Bytes m_write;
+    Bytes m_read;
+    bool m_writeFull = false;
+    bool m_readFull = false;
+    uint8_t m_counter = 0;
+    std::optional<Bytes> m_reading;
+    bool m_readingDone = false;
+    uint32_t m_sentNumber = 0;
+    std::string m_writing;
+    uint32_t m_takenNumber = 0;
+    Bytes m_written;
+    std::optional<std::tuple<uint8_t, uint32_t, Bytes>> m_pending;
+};
