@@ -116,6 +116,8 @@ constexpr const char* kEtherCatFirstStacks[] = {kEtherCat, kSerialV2};
 constexpr const char* kSerialFirstStacks[] = {kSerialV2, kEtherCat};
 constexpr SDeviceGatewayDefinition kKora3Gateways[] = {
     {kSerialV2, MakeGateway<CGatewayKora3ToZeltoSerialV2>}, {kEtherCat, MakeGateway<CGatewayKora3ToEtherCAT>}};
+// The node id of the serial line, and the station and position addresses of the EtherCAT registers.
+constexpr SDeviceGatewaySetting kKora3Settings[] = {{"NodeId", 1, 1}, {"StationId", 2, 0}, {"PositionAddr", 2, 0}};
 constexpr SDeviceFamilyDefinition kKora3 = {
     .deviceName = "KORA3",
     .producerName = "Device_Kora3",
@@ -124,7 +126,7 @@ constexpr SDeviceFamilyDefinition kKora3 = {
     .initOrder = kSerialFirstStacks,
     .stopAtFirstFailure = false,
     .gateways = kKora3Gateways,
-    .gatewaySettings = kNodeIdOnly,
+    .gatewaySettings = kKora3Settings,
     .defaultSettings = kEtherCatRules,
 };
 

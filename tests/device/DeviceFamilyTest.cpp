@@ -182,7 +182,7 @@ TEST(DeviceFamily, EachFamilyDeclaresItsGatewaySettingsWithTheirSizesAndDefaults
     } cases[] = {
         {"KORA", "ZELTO_RS232", {node}},
         {"KORA2", "ZELTO SERIAL V2", {node, {"GatewayNodeId", {0}}}},
-        {"KORA3", "ZELTO SERIAL V2", {node}},
+        {"KORA3", "EtherCAT-CoE", {node, {"StationId", {0, 0}}, {"PositionAddr", {0, 0}}}},
         {"KORA4", "CANopen", {node, {"GatewayNodeId", {0}}, {"StationId", {0, 0}}, {"PositionAddr", {0, 0}}}},
         {"KORA P", "CANopen", {node, {"PortNumber", {1}}}},
         {"KORA2 P", "CANopen", {node, {"RemoteNetworkId", {0, 0}}, {"RemoteNodeId", {0}}}},

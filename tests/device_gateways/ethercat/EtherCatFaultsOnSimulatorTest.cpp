@@ -199,7 +199,8 @@ const Bytes kSecondFile = TestPattern(6, 0x55);
 
 const SScenario kScenarios[] = {
     {"ExpeditedRead", [](EtherCatFaultsOnSimulator&) {},
-     [](EtherCatFaultsOnSimulator& test) { return test.ReadObject(0x1018, 1); }, {0xFB, 0x00, 0x00, 0x00},
+     [](EtherCatFaultsOnSimulator& test) { return test.ReadObject(0x1018, 1); },
+     CKora4EtherCatSimulator::VendorIdBytes(),
      [](EtherCatFaultsOnSimulator& test) { return test.ReadObject(0x1000, 0); }, {0x92, 0x01, 0x02, 0x00}},
     {"SegmentedRead", [](EtherCatFaultsOnSimulator&) {},
      [](EtherCatFaultsOnSimulator& test) { return test.ReadSegmented(kFirstDomain); }, TestPattern(20, 1),
@@ -309,11 +310,11 @@ TEST_F(EtherCatFaultsOnSimulator, DamagedCoeAnswersNeverGiveBytesTheDeviceDidNot
         {"length@1:203", std::nullopt, kAnyCode},
         {"echo@1", std::nullopt, kAnyCode},
         // The 4-byte value announced as 3 bytes: those 3, or the length's abort code.
-        {"size@1", Bytes{0xFB, 0x00, 0x00}, 0x06070010},
+        {"size@1", VendorIdBytes(3), 0x06070010},
         // An expedited answer without the size indicated: the object's 4 bytes.
-        {"unsized@1", Bytes{0xFB, 0x00, 0x00, 0x00}, std::nullopt},
+        {"unsized@1", VendorIdBytes(), std::nullopt},
         // Two empty polls, then the answer.
-        {"hold@1:2", Bytes{0xFB, 0x00, 0x00, 0x00}, std::nullopt},
+        {"hold@1:2", VendorIdBytes(), std::nullopt},
     };
     for (const auto& test : cases)
     {

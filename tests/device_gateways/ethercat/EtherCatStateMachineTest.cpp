@@ -29,7 +29,7 @@ SEtherCatEsmInputs Inputs()
     SEtherCatEsmInputs inputs;
     inputs.positionAddress = 0xFFFF;
     inputs.stationAddress = 0x1001;
-    inputs.vendorId = 0x000000FB;
+    inputs.vendorId = 0x000000A5;
     inputs.productCode = 0x04020001;
     inputs.revisionNo = 0x01700000;
     inputs.smMBoxOut = 0x0001002600801000;
@@ -87,8 +87,8 @@ TEST(EtherCatStateMachine, TheTablesHoldTheirRowsAndTheValuesOfInitEsm)
     EXPECT_EQ(rows[7].length, 6);
     EXPECT_EQ(DataOf(rows[7]), 0x0000000000080100u);
     EXPECT_EQ(rows[8].validate, 1u);
-    EXPECT_EQ(rows[8].expectedValue[0], 0xFB);
-    EXPECT_EQ(rows[8].validateMask[0], 0xFB);
+    EXPECT_EQ(rows[8].expectedValue[0], 0xA5);
+    EXPECT_EQ(rows[8].validateMask[0], 0xA5);
     EXPECT_EQ(rows[8].validateMask[1], 0x00);
     EXPECT_EQ(rows[10].expectedValue[3], 0x04);
     // Row 14: the station address by position; row 17 "sm MBoxOut" by station address.

@@ -141,7 +141,7 @@ protected:
     uint32_t InitEsm(uint64_t mailboxOut = kSmallMailboxOut, uint64_t mailboxIn = kSmallMailboxIn)
     {
         auto command = Command(0x30);
-        SetInput(*command, 0, uint32_t{0x000000FB});
+        SetInput(*command, 0, kVendorId);
         SetInput(*command, 1, uint32_t{CommandBase() == 0x50000 ? 0x02000001u : 0x06000001u});
         SetInput(*command, 2, uint32_t{0x01000000});
         SetInput(*command, 3, mailboxOut);
@@ -294,7 +294,7 @@ TEST_F(Kora3OverEtherCatDcs, MailboxHeadersCountOneToSevenAndWrap)
     {
         GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
     }
-    // Station 0 (Kora3 has no station setting). Only requests take a counter, so the requests go
+    // Station 0 (no station address is set). Only requests take a counter, so the requests go
     // up by one, 1 to 7 and round again, however many polls each needs. The test may follow
     // others of the process: the first counter is any.
     std::vector<int> counters;
@@ -346,6 +346,39 @@ TEST_F(Kora3OverEtherCatDcs, ChangesOfStateFollowTheirPathsAndOtherTargetsFail)
     EXPECT_EQ(m_rows[2][0], "0x02");
 }
 
+TEST_F(Kora3OverEtherCatDcs, RegistersAreReachedByThePositionOrStationAddressSet)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto readRegister = [this](uint16_t escRegister, uint16_t length, Bytes* data = nullptr,
+                                     uint32_t timeout = 1000) {
+        auto command = Command(0x20);
+        SetInput(*command, 0, escRegister);
+        SetInput(*command, 1, length);
+        const bool ok = RunDcs(*command, timeout);
+        if (data != nullptr)
+        {
+            *data = ReturnBytesOf(*command, 2);
+        }
+        return ok ? 0u : ErrorCodeOf(*command);
+    };
+    // The device's position address 0 reaches the slave: AL status shows INIT, and a write of
+    // the EEPROM address is read back.
+    ASSERT_NO_FATAL_FAILURE(SetGatewaySetting("PositionAddr", 0));
+    Bytes data;
+    ASSERT_EQ(readRegister(0x0130, 2, &data), 0u);
+    EXPECT_EQ(data, (Bytes{0x01, 0x00}));
+    auto write = Command(0x21);
+    SetInput(*write, 0, uint16_t{0x0504});
+    SetInput(*write, 1, uint16_t{4});
+    SetBytes(*write, 2, Bytes{0x0A, 0, 0, 0});
+    ASSERT_TRUE(RunDcs(*write)) << std::hex << ErrorCodeOf(*write);
+    ASSERT_EQ(readRegister(0x0504, 4, &data), 0u);
+    EXPECT_EQ(data, (Bytes{0x0A, 0, 0, 0}));
+    // A station address comes before the position address: no slave has station 0x4004.
+    ASSERT_NO_FATAL_FAILURE(SetGatewaySetting("StationId", 0x4004));
+    EXPECT_NE(readRegister(0x0130, 2, nullptr, 100), 0u);
+}
+
 TEST_F(SorivOverEtherCatDcs, MailboxesStayUntilChangeEsmStateAdoptsThem)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -389,7 +422,7 @@ TEST_F(SorivOverEtherCatDcs, MailboxesStayUntilChangeEsmStateAdoptsThem)
     EXPECT_EQ(Abort(0x08000000), 0x08000000u);
     Bytes data;
     ASSERT_EQ(ReadObject(0x1018, 1, 4, &data), 0u);
-    EXPECT_EQ(data, (Bytes{0xFB, 0, 0, 0}));
+    EXPECT_EQ(data, VendorIdBytes());
 
     if (!DecodeCapture({"ecat.cmd", "ecat.ado", "ecat.subframe.length"}, m_rows))
     {

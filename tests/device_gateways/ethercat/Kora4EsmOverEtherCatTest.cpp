@@ -13,7 +13,6 @@ constexpr uint32_t kInitEsm = 0x70060;
 constexpr uint32_t kChangeEsmState = 0x70061;
 constexpr uint32_t kGetEsmState = 0x70062;
 
-constexpr uint32_t kVendorId = 0x000000FB;
 constexpr uint32_t kProductCode = 0x04020001;
 constexpr uint32_t kRevision = 0x01700000;
 // The slave's bootstrap mailboxes 0x1800 and 0x1900 of 256 bytes, as its SII words hold them.
@@ -87,8 +86,8 @@ TEST_F(Kora4EsmOverEtherCat, AnotherVendorIdOrProductCodeStopsTheStartInInit)
         uint32_t code;
         uint16_t state;
     } cases[] = {
-        {"another vendor id", 0x000000FC, kProductCode, kRevision, ErrorCode::kBadParameter, 1},
-        {"a vendor id with a bit more", 0x000001FB, kProductCode, kRevision, ErrorCode::kBadParameter, 1},
+        {"another vendor id", kVendorId ^ 0x02u, kProductCode, kRevision, ErrorCode::kBadParameter, 1},
+        {"a vendor id with a bit more", kVendorId | 0x0400u, kProductCode, kRevision, ErrorCode::kBadParameter, 1},
         {"another product code", kVendorId, 0x04020002, kRevision, ErrorCode::kBadParameter, 1},
         {"another revision", kVendorId, kProductCode, 0x01710000, 0, 2},
         {"the slave's identity", kVendorId, kProductCode, kRevision, 0, 2},

@@ -13,7 +13,6 @@
 namespace
 {
 constexpr int32_t kInstanceKey = 0x4543;
-constexpr uint32_t kAnswerTimeout = 1000;
 }
 
 void CKora4EtherCatSimulator::SetUp()
@@ -27,13 +26,20 @@ void CKora4EtherCatSimulator::SetUp()
 void CKora4EtherCatSimulator::StartSimulator(const std::vector<std::string>& extraArguments)
 {
     const std::string model = m_simulator.WriteFile(
-        "kora4.sim", ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + ExtraModelLines()));
+        "kora4.sim", ModelText("Object 0x2201 0 Domain rw hex: size=1000\n" + VendorIdLine() + ExtraModelLines()));
     m_capture = m_simulator.GetRuntimeFolder() + "/frames.pcap";
     std::vector<std::string> arguments = {"--ethercat-udp:127.255.255.255", "-cf:" + model, "--pcap:" + m_capture};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     ASSERT_TRUE(m_simulator.Start(arguments));
     std::string bound;
     ASSERT_TRUE(m_simulator.ReadLine(bound, 5000)) << m_simulator.GetErrorOutput();
+}
+
+std::string CKora4EtherCatSimulator::VendorIdLine()
+{
+    std::ostringstream line;
+    line << "Object 0x1018 1 UInt32 ro 0x" << std::hex << kVendorId << "\n";
+    return line.str();
 }
 
 void CKora4EtherCatSimulator::RestartSimulator(const std::vector<std::string>& extraArguments)
@@ -83,12 +89,10 @@ void CKora4EtherCatSimulator::OpenDevice(const char* deviceName)
         << std::hex << errorInfo.GetErrorCode();
     m_handle = m_manager->OpenDevice(deviceName, kStack, kInterface, kPort, &errorInfo);
     ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    // The port's 100 ms is short for a sanitizer build on a loaded machine, where the simulator
-    // may not run for that long; the tests wait for answers that come.
     uint32_t baudrate = 0;
     uint32_t timeout = 0;
     ASSERT_TRUE(m_manager->GetProtocolStackSettings(m_handle, &baudrate, &timeout, &errorInfo));
-    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, baudrate, kAnswerTimeout, false, &errorInfo))
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, baudrate, AnswerTimeout(), false, &errorInfo))
         << std::hex << errorInfo.GetErrorCode();
 }
 

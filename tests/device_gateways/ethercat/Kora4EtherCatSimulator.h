@@ -1,6 +1,6 @@
 // A test fixture for the Kora4 device on "EtherCAT-CoE": the simulator's Kora4 EtherCAT slave on
-// the loopback adapter (with a 1000-byte domain object 0x2201 and the extra model lines and options
-// a test gives), its capture, a device command set manager with the device opened on "lo" / "ETH0", and
+// the loopback adapter (with a 1000-byte domain object 0x2201, a vendor id of its own and the extra
+// model lines and options a test gives), its capture, a device command set manager with the device opened on "lo" / "ETH0", and
 // the capture's datagrams as tshark decodes them.
 #pragma once
 
@@ -21,6 +21,18 @@
 
 class CKora4EtherCatSimulator : public ::testing::Test
 {
+public:
+    // The slave's vendor id (object 0x1018 sub 1, and so the SII's identity): not the one of the
+    // models, so that a value taken from anywhere but the slave does not pass.
+    static constexpr uint32_t kVendorId = 0x0000A3B5;
+    // Its first bytes, as an object read gives them.
+    static std::vector<uint8_t> VendorIdBytes(size_t count = 4)
+    {
+        const std::vector<uint8_t> bytes = {kVendorId & 0xFF, (kVendorId >> 8) & 0xFF, (kVendorId >> 16) & 0xFF,
+                                            kVendorId >> 24};
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+
 protected:
     static constexpr const char* kStack = "EtherCAT-CoE";
     static constexpr const char* kInterface = "lo";
@@ -34,6 +46,10 @@ protected:
     virtual std::string ModelText(const std::string& lines) const { return GetKora4ModelText(lines); }
     // Further simulator options, such as faults.
     virtual std::vector<std::string> ExtraArguments() const { return {}; }
+    // The port's answer time-out: longer than the library's 100 ms, which is short for a sanitizer
+    // build on a loaded machine where the simulator may not run for that long; a test about
+    // time-outs keeps the library's own.
+    virtual uint32_t AnswerTimeout() const { return 1000; }
 
     // Opens the device ("KORA4" or "QUEL") through a device command set manager.
     void OpenDevice(const char* deviceName = "KORA4");
@@ -57,6 +73,7 @@ protected:
     uint32_t GetHandle() const { return m_handle; }
 
 private:
+    static std::string VendorIdLine();
     void StartSimulator(const std::vector<std::string>& extraArguments);
 
     CLoopbackUdpLock m_lock;

@@ -117,7 +117,7 @@ protected:
     void UseMailboxes(uint16_t size)
     {
         CCommand_DCS_Kora4 init(kInitEsm);
-        SetInput(init, 0, uint32_t{0x000000FB});
+        SetInput(init, 0, kVendorId);
         SetInput(init, 1, uint32_t{0x04020001});
         SetInput(init, 2, uint32_t{0x01700000});
         SetInput(init, 3, uint64_t{0x0001002600001000} | uint64_t{size} << 16);

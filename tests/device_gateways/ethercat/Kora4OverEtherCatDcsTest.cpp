@@ -90,7 +90,7 @@ protected:
     }
 
     // Init ESM with the model's identity (or the values given) and the mailboxes given; the code.
-    uint32_t InitEsm(uint32_t vendorId = 0x000000FB, uint64_t mailboxOut = kMailboxOut, uint32_t revision = 0x01700000)
+    uint32_t InitEsm(uint32_t vendorId = kVendorId, uint64_t mailboxOut = kMailboxOut, uint32_t revision = 0x01700000)
     {
         CCommand_DCS_Kora4 command(kInitEsm);
         SetInput(command, 0, vendorId);
@@ -144,7 +144,7 @@ TEST_F(Kora4OverEtherCatDcs, MailboxCountersRunOneToSevenPerStation)
     {
         std::vector<uint8_t> data;
         ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data)) << i;
-        EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+        EXPECT_EQ(data, VendorIdBytes());
     }
     if (!DecodeCapture({"ecat.cmd", "ecat.adp", "ecat.ado", "ecat_mailbox.counter"}, m_rows))
     {
@@ -240,7 +240,7 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
     uint32_t code = 0;
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(ReadObject(0x1018, 1, 2, &bytes, &code, 200)) << std::hex << code;
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFB, 0}));
+    EXPECT_EQ(bytes, VendorIdBytes(2));
     CCommand_DCS_Kora4 write(kWriteObject);
     SetInput(write, 0, uint16_t{0x6040});
     SetInput(write, 1, uint8_t{0});
@@ -266,16 +266,16 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
     ASSERT_NO_FATAL_FAILURE(UseStation(0x4004));
     // A zero identity value, and a mailbox that no datagram carries.
     EXPECT_EQ(InitEsm(0), ErrorCode::kBadParameter);
-    EXPECT_EQ(InitEsm(0x000000FB, 0x0001002607D01000), ErrorCode::kBadParameter);
+    EXPECT_EQ(InitEsm(kVendorId, 0x0001002607D01000), ErrorCode::kBadParameter);
     EXPECT_EQ(EsmState(), 0);
     // A write mailbox of 8 bytes holds no SDO: object access is refused without a datagram.
-    ASSERT_EQ(InitEsm(0x000000FB, 0x0001002600081000), 0u);
+    ASSERT_EQ(InitEsm(kVendorId, 0x0001002600081000), 0u);
     EXPECT_FALSE(ReadObject(0x1018, 1, 4, nullptr, &code));
     EXPECT_EQ(code, ErrorCode::kBadParameter);
     EXPECT_EQ(EsmState(), 1);
-    // The identity check passes on a superset of the vendor id's first byte (0xFB holds 0xF1);
+    // The identity check passes on a superset of the vendor id's first byte (0xB5 holds 0xB1);
     // a revision that never matches does not stop the change.
-    ASSERT_EQ(InitEsm(0x000000F1, kMailboxOut, 0x01700001), 0u);
+    ASSERT_EQ(InitEsm(kVendorId & ~0x04u, kMailboxOut, 0x01700001), 0u);
     ASSERT_EQ(ChangeState(2), 0u);
     EXPECT_EQ(EsmState(), 2);
     EXPECT_EQ(ChangeState(5), ErrorCode::kBadParameter);
@@ -285,7 +285,7 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
     EXPECT_EQ(ChangeState(3), ErrorCode::kBadDeviceState);
     EXPECT_EQ(EsmState(), 0x11);
     ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data));
-    EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+    EXPECT_EQ(data, VendorIdBytes());
     EXPECT_EQ(ChangeState(2), 0u);
     EXPECT_EQ(EsmState(), 2);
 
@@ -305,7 +305,7 @@ TEST_F(Kora4OverEtherCatDcs, AQuelOpensWithTheSameGateway)
     ASSERT_NO_FATAL_FAILURE(OpenDevice("QUEL"));
     std::vector<uint8_t> data;
     ASSERT_TRUE(ReadObject(0x1018, 1, 4, &data));
-    EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0}));
+    EXPECT_EQ(data, VendorIdBytes());
     ASSERT_TRUE(InitiateWrite(kDomainIndex, 9));
     EXPECT_EQ(WriteSegment(0x00, TestPattern(7, 4)), 7);
     EXPECT_EQ(WriteSegment(0x03, TestPattern(2, 5)), 2);
@@ -357,6 +357,8 @@ protected:
         }
         return faults;
     }
+    // The library's own answer time-out: each lost frame costs it.
+    uint32_t AnswerTimeout() const override { return 100; }
 };
 
 TEST_F(Kora4OverEtherCatLostFrames, AfterALostPollTheNextReadWorksWithoutAReopen)
@@ -374,7 +376,7 @@ TEST_F(Kora4OverEtherCatLostFrames, AfterALostPollTheNextReadWorksWithoutAReopen
             EXPECT_EQ(i, failed - 1) << "a read failed after one that worked, code " << std::hex << code;
             continue;
         }
-        EXPECT_EQ(data, (std::vector<uint8_t>{0xFB, 0, 0, 0})) << i;
+        EXPECT_EQ(data, VendorIdBytes()) << i;
     }
     EXPECT_GE(failed, 1);
     EXPECT_LE(failed, 6);

@@ -86,11 +86,11 @@ TEST_F(Kora4OverEtherCatDrive3, StatesRegistersAndLargerSegments)
     // The vendor id from SII word 0x08, by position.
     CCommand_KMX_EtherCat vendorId(Ids::kReadVendorId);
     ASSERT_EQ(Kmx(vendorId), 1) << std::hex << ErrorCodeOf(vendorId);
-    EXPECT_EQ(ReturnOf<uint32_t>(vendorId, 0), 0x000000FBu);
+    EXPECT_EQ(ReturnOf<uint32_t>(vendorId, 0), kVendorId);
 
     SetGatewaySetting("StationId", kStation);
     CCommand_KMX_EtherCat initEsm(Ids::kInitESM);
-    SetInput(initEsm, 0, uint32_t{0x000000FB});
+    SetInput(initEsm, 0, kVendorId);
     SetInput(initEsm, 1, uint32_t{0x04020001});
     SetInput(initEsm, 2, uint32_t{0x01700000});
     SetInput(initEsm, 3, kMailboxOut);

@@ -57,7 +57,7 @@ TEST_F(Kora4OverEtherCatExports, ObjectsOfOneTo1000BytesEachWayThroughTheDefault
     DWORD vendorId = 0;
     DWORD read = 0;
     ASSERT_TRUE(KMX2_GetObject(handle, 0x1018, 1, &vendorId, 4, &read, &code)) << std::hex << code;
-    EXPECT_EQ(vendorId, 0x000000FBu);
+    EXPECT_EQ(vendorId, kVendorId);
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
 
     std::vector<std::vector<std::string>> rows;

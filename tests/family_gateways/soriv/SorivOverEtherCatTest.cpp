@@ -24,7 +24,10 @@ namespace Ids = KmxCommandId;
 
 namespace
 {
-constexpr uint32_t kAnswerTimeout = 1000;
+// The wait for each answer. The SII reads of the identity and the device name take some fifty
+// datagrams, each answered by the simulator in a process of its own: on a loaded machine one of
+// them may wait longer than a second for the simulator to run, and the test is not about time-outs.
+constexpr uint32_t kAnswerTimeout = 5000;
 
 class SorivOverEtherCatTest : public ::testing::Test
 {
