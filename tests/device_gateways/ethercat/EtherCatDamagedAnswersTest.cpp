@@ -2,8 +2,9 @@
 // path (SDO engine, mailbox telegrams, datagram gateway, scripted socket) against an honest
 // slave whose answers are damaged one way per row: what the caller gets, that nothing the slave
 // did not send is taken, and that the next read works without a reopen. Beside them the
-// segmented reads with a wrong toggle or a last segment that fills the read mailbox, and the
-// CPU time of a read that waits out its time-out on a silent slave.
+// segmented reads with a wrong toggle or a last segment that fills the read mailbox, failed
+// segmented reads that end within one time-out with their abort, and the CPU time of a read that
+// waits out its time-out on a silent slave.
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "core/settings/SettingsKey.h"
