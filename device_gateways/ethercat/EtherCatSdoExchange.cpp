@@ -32,6 +32,9 @@ constexpr uint8_t kMailboxFull = 0x08;
 constexpr int kMaxMailboxReads = 4;
 // How long the read mailbox is watched after a time-out, for an answer that comes late.
 constexpr uint32_t kEmptyAfterTimeoutMs = 50;
+// How long an abort after a time-out may take: it only has to reach a slave that may be gone,
+// and the call it ends has spent its time already.
+constexpr uint32_t kAbortAfterTimeoutMs = 50;
 
 // The last mailbox counter per gateway class and station address.
 std::mutex& CounterLock()
@@ -178,9 +181,15 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
                                                              const SRequest& request, const CErrorProducer* producer)
 {
     SResult result;
+    // An abort that ends a transfer whose exchange ran out of time is bounded short; the read
+    // mailbox was emptied after that time-out, or could not be.
+    const bool abortAfterTimeout =
+        request.requestId == CCommand_PS_EtherCAT::kAbortSdoTransferRequest && TimedOutLast(station);
+    m_timedOutStation.reset();
     const uint64_t start = CDvxClock::NowMicroseconds();
-    const uint64_t limit = static_cast<uint64_t>(timeoutMs) * 1000;
-    if (IsOpeningRequest(request.requestId))
+    const uint64_t limit =
+        static_cast<uint64_t>(abortAfterTimeout ? std::min(timeoutMs, kAbortAfterTimeoutMs) : timeoutMs) * 1000;
+    if (IsOpeningRequest(request.requestId) && !abortAfterTimeout)
     {
         // An answer left from an earlier request would keep the slave from answering this one.
         EmptyReadMailbox(target, mailboxes, station, MillisecondsLeft(start, limit), nullptr);
@@ -200,6 +209,10 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
     if (!sent || !CEtherCatMailboxCommands::IsAnsweredMailbox(header, echoHeader, coeHeader, kRequestService) ||
         !EchoMatches(request.echo, request.record, echo))
     {
+        if (MillisecondsLeft(start, limit) == 0)
+        {
+            m_timedOutStation = station;
+        }
         return result;
     }
     if (request.responseId == 0)
@@ -216,10 +229,9 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
     // A segment's answer holds at least its command byte, any other the 8-byte SDO part.
     const uint16_t shortest = request.responseId == CCommand_PS_EtherCAT::kSdoUploadSegmentResponse ? 3 : 10;
     bool answered = false;
-    uint32_t left = 0;
     do
     {
-        left = MillisecondsLeft(start, limit);
+        const uint32_t left = MillisecondsLeft(start, limit);
         SEtherCatMailboxHeader answerHeader;
         SEtherCatSdoRecord answer;
         workingCounter = 0;
@@ -255,7 +267,8 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         {
             // The slave answered this request, but not by the rules: the transfer ends with
             // that code, on both sides.
-            AbortTransfer(target, mailboxes, station, request.index, request.subIndex, refusal, left);
+            AbortTransfer(target, mailboxes, station, request.index, request.subIndex, refusal,
+                          MillisecondsLeft(start, limit));
             result.outcome = EOutcome::Aborted;
             result.abortCode = refusal;
             result.errorInfo = CErrorInfo();
@@ -270,6 +283,7 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             return result;
         }
     } while (MillisecondsLeft(start, limit) > 0);
+    m_timedOutStation = station;
     // The answer may still come: it must not be left in the read mailbox for the next request.
     EmptyReadMailbox(target, mailboxes, station, std::min(timeoutMs, kEmptyAfterTimeoutMs), nullptr);
     // The slave answered, but never as asked: the time-out is this exchange's own failure.
@@ -357,7 +371,12 @@ void CEtherCatSdoExchange::AbortTransfer(const SEtherCatTarget& target, const SE
     m_commands.AbortSdoTransfer(target.manager, target.handle, target.transactionHandle, m_traits.gatewayClass,
                                 station, mailboxes.writeStart, mailboxes.writeSize,
                                 static_cast<uint8_t>(header.typeCount >> 4), index, subIndex, abortCode, nullptr,
-                                timeoutMs);
+                                TimedOutLast(station) ? std::min(timeoutMs, kAbortAfterTimeoutMs) : timeoutMs);
+}
+
+bool CEtherCatSdoExchange::TimedOutLast(uint16_t station) const
+{
+    return m_timedOutStation == station;
 }
 
 bool CEtherCatSdoExchange::UnlockMailbox(const SEtherCatTarget& target, CCommandRoot& unlockCommand)

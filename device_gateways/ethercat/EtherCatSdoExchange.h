@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CProtocolStackManager;
 
@@ -120,7 +121,10 @@ public:
     // request's mailbox type, CoE service and object. A time-out after answers that never
     // matched, or without an error of the transport, fails with 0x1000000B (with the producer
     // given); when no poll got through it keeps the transport's error; after it the read mailbox
-    // is emptied again. An abort carries the slave's code, a refused answer its own.
+    // is emptied again. An abort carries the slave's code, a refused answer its own. An abort
+    // request right after an exchange with the station that ran out of time (the slave fell
+    // silent, or never answered as asked) goes out within a short bound of its own, without
+    // emptying the read mailbox first, so that the failed call ends within about one time-out.
     SResult Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
                      uint16_t station, uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer);
     // The answer checks of an upload (the expected command byte and object set before): an
@@ -140,7 +144,8 @@ public:
     // The bytes of an upload initiate's answer that remain for the segments (kUnknownSize
     // when it announced no size, 0 when it carried more than it announced).
     static uint32_t RemainingAfterInitiate(const SEtherCatSdoRecord& answer, uint32_t dataRead);
-    // The abort of the object's transfer with the code, into the write mailbox (no answer).
+    // The abort of the object's transfer with the code, into the write mailbox (no answer); after
+    // an exchange with the station that ran out of time, within the same short bound.
     void AbortTransfer(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
                        uint16_t index, uint8_t subIndex, uint32_t abortCode,
                        uint32_t timeoutMs = CCommandRoot::kNoTimeout);
@@ -170,7 +175,12 @@ private:
     static bool IsAbort(const SEtherCatMailboxHeader& mailbox, uint16_t coeHeader, const SEtherCatSdoRecord& answer,
                         const SRequest& request);
 
+    // Whether the last exchange was with that station and ran out of time.
+    bool TimedOutLast(uint16_t station) const;
+
     SEtherCatSdoTraits m_traits;
+    // The station of the last exchange when it ran out of time.
+    std::optional<uint16_t> m_timedOutStation;
     CEtherCatMailboxCommands m_commands{true};
     // The mailbox status and the mailbox reads of EmptyReadMailbox.
     CEtherCatEscRegisterRequests m_registers;

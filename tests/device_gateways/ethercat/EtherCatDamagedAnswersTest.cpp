@@ -2,8 +2,9 @@
 // path (SDO engine, mailbox telegrams, datagram gateway, scripted socket) against an honest
 // slave whose answers are damaged one way per row: what the caller gets, that nothing the slave
 // did not send is taken, and that the next read works without a reopen. Beside them the
-// segmented reads with a wrong toggle or a last segment that fills the read mailbox, and the
-// CPU time of a read that waits out its time-out on a silent slave.
+// segmented reads with a wrong toggle or a last segment that fills the read mailbox, failed
+// segmented reads that end within one time-out with their abort, and the CPU time of a read that
+// waits out its time-out on a silent slave.
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "core/settings/SettingsKey.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -243,6 +245,133 @@ TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAb
                                  static_cast<uint8_t>(row.code >> 24)};
             EXPECT_EQ(m_reader.Slave().m_aborts[0], abort);
             EXPECT_TRUE(Released());
+        }
+    }
+}
+
+TEST_F(EtherCatDamagedAnswers, AFailedSegmentedReadEndsWithinOneTimeOutItsAbortIncluded)
+{
+    // From which frame on no frame comes back: the initiate's first, the first segment's
+    // request, or its first poll.
+    enum class ESilence
+    {
+        None,
+        FromInitiate,
+        FromSegmentRequest,
+        FromSegmentPoll,
+    };
+    constexpr uint32_t kLayerAbortCode = 0xFFFFFFFF;
+    const struct
+    {
+        const char* fault;
+        ESilence silence;
+        std::function<void(Bytes& mailbox, int answer)> damage;
+        uint32_t code;
+        // What the failed call may take beyond its one time-out (or, when it meets no time-out,
+        // beyond an undamaged read): the read mailbox watched after a time-out for a late
+        // answer, the abort's own short bound, and the clock steps of the scripted socket.
+        uint64_t marginMs;
+        // The code of the abort that goes out.
+        uint32_t abortCode;
+    } rows[] = {
+        // The gateway aborts the transfer its failed initiate opened.
+        {"silent from the initiate on", ESilence::FromInitiate, nullptr, ErrorCode::kEtherCatFrameNotReceived, 55, 0},
+        // The device layer aborts the transfer that the failed segment left open.
+        {"silent from the segment's request on", ESilence::FromSegmentRequest, nullptr,
+         ErrorCode::kEtherCatFrameNotReceived, 55, kLayerAbortCode},
+        {"silent from the segment's first poll on", ESilence::FromSegmentPoll, nullptr,
+         ErrorCode::kEtherCatFrameNotReceived, 105, kLayerAbortCode},
+        {"wrong toggle", ESilence::None, [](Bytes& mailbox, int answer) { mailbox[8] ^= answer == 2 ? 0x10 : 0; },
+         0x05030000, 50, 0x05030000},
+        {"size announced one byte more", ESilence::None,
+         [](Bytes& mailbox, int answer) { mailbox[12] += answer == 1 ? 1 : 0; }, 0x06070010, 50, 0x06070010},
+    };
+    for (const SEtherCatFamily* family : kEtherCatFamilies)
+    {
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(family->name) + ": " + row.fault);
+            Use(*family);
+            auto& socket = m_reader.Manager().m_socket;
+            const auto honest = socket.m_peer;
+            // Past the frames that still get through, no frame reaches the slave, none comes back.
+            int through = 0;
+            const auto silent = [&](const Bytes& frame) {
+                return through-- > 0 ? honest(frame) : std::optional<Bytes>();
+            };
+            uint64_t start = m_clock.NowMicroseconds();
+            ASSERT_TRUE(ReadSegmented(0x2201, 1100).ok);
+            const uint64_t undamaged = m_clock.NowMicroseconds() - start;
+            const int before = m_reader.Slave().m_answers;
+            if (row.damage)
+            {
+                m_reader.Slave().m_damageAnswer = [&row, before](Bytes& mailbox, int answer) {
+                    row.damage(mailbox, answer - before);
+                };
+            }
+            if (row.silence == ESilence::FromInitiate)
+            {
+                socket.m_peer = silent;
+            }
+            const size_t written = socket.m_written.size();
+            start = m_clock.NowMicroseconds();
+            // The time-out counts from the frame that the slave left unanswered.
+            uint64_t silentSince = start;
+            const SEtherCatReadOutcome outcome = m_reader.ReadSegmented(0x2201, 1100, [&] {
+                if (row.silence == ESilence::FromSegmentRequest || row.silence == ESilence::FromSegmentPoll)
+                {
+                    through = row.silence == ESilence::FromSegmentPoll ? 1 : 0;
+                    socket.m_peer = silent;
+                    silentSince = m_clock.NowMicroseconds();
+                }
+            });
+            // As the device layer does: a segment that failed without an SDO abort code leaves
+            // the transfer open on the slave, and the layer aborts it.
+            const bool sdoAbort = outcome.code >= 0x05000000 && outcome.code < 0x09000000;
+            if (outcome.initiated && !outcome.ok && !sdoAbort)
+            {
+                m_reader.AbortTransfer(0x2201, 0, kLayerAbortCode);
+            }
+            const uint64_t end = m_clock.NowMicroseconds();
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.code, row.code) << std::hex << outcome.code;
+            if (row.silence != ESilence::None)
+            {
+                const uint64_t timeout = m_reader.m_timeout * uint64_t{1000};
+                EXPECT_GE(end - silentSince, timeout);
+                EXPECT_LE(end - silentSince, timeout + row.marginMs * 1000);
+            }
+            else
+            {
+                EXPECT_LE(end - start, undamaged + row.marginMs * 1000);
+            }
+            // The abort went out (again while its echo does not come back), and no other: the
+            // SDO part of an FPWR behind its datagram, mailbox and CoE headers.
+            constexpr size_t kSdo = 18;
+            std::vector<Bytes> aborts;
+            for (size_t frame = written; frame < socket.m_written.size(); ++frame)
+            {
+                const Bytes& sent = socket.m_written[frame];
+                if (sent.size() >= kSdo + 8 && sent[0] == 5 && (sent[kSdo] & 0xE0) == 0x80)
+                {
+                    aborts.emplace_back(sent.begin() + kSdo, sent.begin() + kSdo + 8);
+                }
+            }
+            EXPECT_FALSE(aborts.empty());
+            for (const Bytes& abort : aborts)
+            {
+                EXPECT_EQ(abort, (Bytes{0x80, 0x01, 0x22, 0x00, static_cast<uint8_t>(row.abortCode),
+                                        static_cast<uint8_t>(row.abortCode >> 8),
+                                        static_cast<uint8_t>(row.abortCode >> 16),
+                                        static_cast<uint8_t>(row.abortCode >> 24)}));
+            }
+            EXPECT_TRUE(Released());
+            // The slave back, the next read gets the full time-out and works.
+            socket.m_peer = honest;
+            m_reader.Slave().m_damageAnswer = nullptr;
+            const SEtherCatReadOutcome next = ReadObject(0x6041, 0, 4);
+            EXPECT_TRUE(next.ok) << std::hex << next.code;
+            EXPECT_EQ(next.data, kStatusword);
         }
     }
 }

@@ -22,6 +22,7 @@ constexpr uint32_t kReadObject = 0x70010;
 constexpr uint32_t kWriteObject = 0x70013;
 constexpr uint32_t kInitiateSegmentedRead = 0x70011;
 constexpr uint32_t kSegmentedRead = 0x70012;
+constexpr uint32_t kAbortTransfer = 0x70016;
 constexpr uint32_t kReadFile = 0x70070;
 constexpr uint32_t kWriteFile = 0x70071;
 
@@ -364,4 +365,41 @@ TEST_F(EtherCatFaultsOnSimulator, ACallThatWaitsOutItsTimeOutOnASilentSlaveCosts
     EXPECT_LE(wall, 2000 + kLeeway);
     // Under 5 % of one core for the time waited.
     EXPECT_LT(cpu * 1000, 0.05 * static_cast<double>(wall)) << cpu << " s of CPU in " << wall << " ms";
+}
+
+TEST_F(EtherCatFaultsOnSimulator, ASegmentedReadOnASlaveFallenSilentEndsWithinItsOneTimeOutItsAbortIncluded)
+{
+    // The object read as the device layer makes it: initiate, segments and, after a segment
+    // that failed without an SDO abort, the abort of the transfer it left open.
+    const auto readDomain = [this](int64_t& wallMs) {
+        const auto start = std::chrono::steady_clock::now();
+        const SOutcome outcome = ReadSegmented(kFirstDomain);
+        const bool sdoAbort = outcome.code >= 0x05000000 && outcome.code < 0x09000000;
+        if (!outcome.ok && !sdoAbort)
+        {
+            CCommand_DCS_Kora4 abort(kAbortTransfer);
+            SetInput(abort, 0, kFirstDomain);
+            SetInput(abort, 1, uint8_t{0});
+            SetInput(abort, 2, uint32_t{0xFFFFFFFF});
+            RunDcs(abort, m_timeout);
+        }
+        wallMs = ElapsedMilliseconds(start);
+        return outcome;
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const size_t before = CountCapturedFrames();
+    int64_t wall = 0;
+    ASSERT_TRUE(readDomain(wall).ok);
+    const size_t frames = CountCapturedFrames() - before;
+    // Silent from a frame amid the segments on (the 20 bytes take three).
+    ASSERT_GT(frames, 6u);
+    ASSERT_NO_FATAL_FAILURE(RestartSimulator({"--fault:silent@" + std::to_string(before + frames / 2)}));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const SOutcome silent = readDomain(wall);
+    EXPECT_FALSE(silent.ok);
+    // The initiate came, a segment met the silence.
+    EXPECT_LT(silent.data.size(), 20u);
+    // The segment waits out its time-out; the abort after it adds no second one.
+    EXPECT_GE(wall, kTimeout - 10);
+    EXPECT_LE(wall, kTimeout + kLeeway);
 }

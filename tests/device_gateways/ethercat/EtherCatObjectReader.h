@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct SEtherCatFamily
     uint32_t readObject;
     uint32_t initiateRead;
     uint32_t segmentRead;
+    uint32_t abortTransfer;
     CEtherCatScriptedSlave::SMailbox write;
     CEtherCatScriptedSlave::SMailbox read;
 };
@@ -85,15 +87,15 @@ std::unique_ptr<CCommandRoot> MakeEtherCatCommand(uint32_t id)
 
 inline const SEtherCatFamily kEtherCatKora4 = {"Kora4",  MakeEtherCatGateway<CGatewayKora4ToEtherCAT>, MakeEtherCatCommand<CCommand_DCS_Kora4>,
                         0x70010,  0x70011,
-                        0x70012,  {0x1000, 16},
+                        0x70012,  0x70016,  {0x1000, 16},
                         {0x1080, 16}};
 inline const SEtherCatFamily kEtherCatKora3 = {"Kora3",  MakeEtherCatGateway<CGatewayKora3ToEtherCAT>, MakeEtherCatCommand<CCommand_DCS_Kora3>,
                         0x50010,  0x50012,
-                        0x50014,  {0x1000, 0x400},
+                        0x50014,  0x50016,  {0x1000, 0x400},
                         {0x1400, 0x400}};
 inline const SEtherCatFamily kEtherCatSoriv = {"Soriv",  MakeEtherCatGateway<CGatewaySorivToEtherCAT>, MakeEtherCatCommand<CCommand_DCS_Soriv>,
                         0x60010,  0x60012,
-                        0x60014,  {0x1000, 0x400},
+                        0x60014,  0x60016,  {0x1000, 0x400},
                         {0x1400, 0x400}};
 inline const SEtherCatFamily* const kEtherCatFamilies[] = {&kEtherCatKora4, &kEtherCatKora3, &kEtherCatSoriv};
 
@@ -103,6 +105,8 @@ struct SEtherCatReadOutcome
     bool ok = false;
     uint32_t code = 0;
     std::vector<uint8_t> data;
+    // Whether a segmented read got past its initiate.
+    bool initiated = false;
 };
 
 class CEtherCatObjectReader
@@ -155,7 +159,9 @@ public:
     }
 
     // An initiate and its segments until the last or a failure: the bytes of all of them.
-    SEtherCatReadOutcome ReadSegmented(uint16_t index, uint32_t length)
+    // afterInitiate runs between the initiate that succeeded and the first segment.
+    SEtherCatReadOutcome ReadSegmented(uint16_t index, uint32_t length,
+                                       const std::function<void()>& afterInitiate = nullptr)
     {
         auto initiate = m_family->makeCommand(m_family->initiateRead);
         Set(*initiate, 0, index);
@@ -164,6 +170,11 @@ public:
         SEtherCatReadOutcome outcome = Run(*initiate, 3);
         uint32_t completeSize = 0;
         initiate->GetReturnParameterData(1, &completeSize, sizeof(completeSize));
+        outcome.initiated = outcome.ok;
+        if (outcome.ok && afterInitiate)
+        {
+            afterInitiate();
+        }
         const bool kora4 = m_family == &kEtherCatKora4;
         for (uint8_t toggle = 0; outcome.ok && outcome.data.size() < std::min(length, completeSize); toggle ^= 1)
         {
@@ -191,6 +202,17 @@ public:
             }
         }
         return outcome;
+    }
+
+    // The abort of an object's transfer with the code, as the device layer sends it.
+    SEtherCatReadOutcome AbortTransfer(uint16_t index, uint8_t subIndex, uint32_t abortCode)
+    {
+        auto command = m_family->makeCommand(m_family->abortTransfer);
+        Set(*command, 0, index);
+        Set(*command, 1, subIndex);
+        Set(*command, 2, abortCode);
+        // An abort returns no data.
+        return Run(*command, 0);
     }
 
     // Whether the gateway holds no lock for the commands' owner.
