@@ -97,7 +97,7 @@ constexpr Row kRows[] = {
     {Parameter::kRestoreFactory, &H::RestoreFactory},
 };
 
-static_assert(H::IsStrictlyAscending(kRows),
+static_assert(H::Table::IsStrictlyAscending(kRows),
               "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 37, "the Kora3 Drive 2 table serves 37 ids");
 }
