@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,18 @@ struct TDriveTableRows
         row.direction = Direction::Write;
         return row;
     }
+    // The rows of the blocks in ascending id order (IsStrictlyAscending then tells that no id
+    // repeats).
+    template <size_t... TSizes>
+    static constexpr std::array<TRow, (TSizes + ...)> Join(const TRow (&... blocks)[TSizes])
+    {
+        std::array<TRow, (TSizes + ...)> rows{};
+        size_t at = 0;
+        ((std::copy(blocks, blocks + TSizes, rows.begin() + at), at += TSizes), ...);
+        std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.commandId < b.commandId; });
+        return rows;
+    }
+
     // Whether the ids of the table rise strictly (FindRow needs it).
     static constexpr bool IsStrictlyAscending(std::span<const TRow> rows)
     {
