@@ -7,11 +7,13 @@
 #include "family_gateways/DriveObjectLists.h"
 #include "family_gateways/DriveTableRows.h"
 
+#include <type_traits>
+
 template <class TRow>
 struct TDriveTableBlocks
 {
     using T = TDriveTableRows<TRow>;
-    using L = TDriveObjectLists<typename T::Object>;
+    using L = TDriveObjectLists<std::remove_const_t<typename decltype(TRow::objects)::element_type>>;
 
     // Regulator gains and feed-forward, limits, motor and position sensor.
     static constexpr TRow kConfiguration[] = {
