@@ -123,4 +123,20 @@ struct TDriveTableBlocks
         T::Writes(KmxCommandId::OperationMode::kEnableVelocityWindow, L::kVelocityWindow),
         T::Writes(KmxCommandId::OperationMode::kDisableVelocityWindow, L::kNoVelocityWindow),
     };
+
+    // Drive 2 without a handler: the position compare's reference position, the interpolated
+    // position buffer and trajectory, and the master-encoder and step/direction input.
+    static constexpr TRow kDrive2[] = {
+        T::Writes(KmxCommandId::InputsOutputs::kSetPositionCompareReferencePosition, L::kReferencePosition),
+        T::Writes(KmxCommandId::OperationMode::kSetIpmBufferParameter, L::kIpmBufferLimits),
+        T::Reads(KmxCommandId::OperationMode::kGetIpmBufferParameter, L::kIpmBufferParameter),
+        T::Writes(KmxCommandId::OperationMode::kClearIpmBuffer, L::kClearIpmBuffer),
+        T::Reads(KmxCommandId::OperationMode::kGetFreeIpmBufferSize, L::kFreeIpmBufferSize),
+        T::Writes(KmxCommandId::OperationMode::kStartIpmTrajectory, L::kStartIpmTrajectory),
+        T::Writes(KmxCommandId::OperationMode::kStopIpmTrajectory, L::kStopIpmTrajectory),
+        T::Writes(KmxCommandId::OperationMode::kSetMasterEncoderParameter, L::kScaledInput),
+        T::Reads(KmxCommandId::OperationMode::kGetMasterEncoderParameter, L::kScaledInput),
+        T::Writes(KmxCommandId::OperationMode::kSetStepDirectionParameter, L::kScaledInput),
+        T::Reads(KmxCommandId::OperationMode::kGetStepDirectionParameter, L::kScaledInput),
+    };
 };
