@@ -5,6 +5,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveHandlerRows.h"
 #include "family_gateways/DriveTableBlocks.h"
 
 #include <iterator>
@@ -62,76 +63,41 @@ constexpr Object kClearFault[] = {L::Constant(kControlword, 0, 2, 0x0080), L::Co
 
 using namespace KmxCommandId;
 
-// The ids of this family beside the shared blocks, one block per command set; the table joins
-// them with the blocks in ascending id order.
+// The ids of this family beside the shared handler rows and blocks, one block per command set;
+// the table joins them all in ascending id order.
 constexpr Row kOwnRows[] = {
-    // Set 0x1 CanOpen
-    {CanOpen::kGetObject, &H::GetObject},
-    {CanOpen::kSetObject, &H::SetObject},
-    {CanOpen::kRestore, &H::Restore},
-    {CanOpen::kStore, &H::Store},
-    {CanOpen::kRestoreFactory, &H::RestoreFactory},
-    // Set 0x2 Configuration
-    {Configuration::kSetIncEncoderParameter, &H::SetIncEncoderParameter},
-    {Configuration::kSetHallSensorParameter, &H::SetHallSensorParameter},
-    {Configuration::kSetSsiAbsEncoderParameter, &H::SetSsiAbsEncoderParameter},
-    {Configuration::kGetSsiAbsEncoderParameter, &H::GetSsiAbsEncoderParameter},
     // Set 0x4 Device
     T::Reads(Device::kGetVersion, kVersion),
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &H::ResetDevice},
-    {ErrorHandling::kWaitForReboot, &H::WaitForReboot},
     T::Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
-    {ErrorHandling::kGetDeviceErrorCode, &H::GetDeviceErrorCode},
-    {ErrorHandling::kGotoSafeState, &H::SetDisableState},
     // Set 0x7 Firmware
     {Firmware::kGetSerialNumber, &H::GetSerialNumber},
     // Set 0x8 InputsOutputs
-    {InputsOutputs::kDigitalInputConfiguration, &H::DigitalInputConfiguration},
-    {InputsOutputs::kDigitalOutputConfiguration, &H::DigitalOutputConfiguration},
-    {InputsOutputs::kGetAnalogInput, &H::GetAnalogInput},
     Writes(InputsOutputs::kSetAnalogOutput, kAnalogOutput, 1),
     Writes(InputsOutputs::kSetPositionMarkerParameter, L::kPositionMarkerParameter, 1),
-    {InputsOutputs::kActivatePositionMarker, &H::ActivatePositionMarker},
-    {InputsOutputs::kDeactivatePositionMarker, &H::DeactivatePositionMarker},
-    {InputsOutputs::kReadPositionMarkerCapturedPosition, &H::ReadPositionMarkerCapturedPosition},
     // Set 0xA OperationMode
-    {OperationMode::kActivateAnalogCurrentSetpoint, &H::ActivateAnalogCurrentSetpoint},
-    {OperationMode::kDeactivateAnalogCurrentSetpoint, &H::DeactivateAnalogSetpoint},
     Sets(OperationMode::kEnableAnalogCurrentSetpoint, kAnalogCurrentEnable),
     Clears(OperationMode::kDisableAnalogCurrentSetpoint, kAnalogCurrentEnable),
-    {OperationMode::kActivateAnalogVelocitySetpoint, &H::ActivateAnalogVelocitySetpoint},
-    {OperationMode::kDeactivateAnalogVelocitySetpoint, &H::DeactivateAnalogSetpoint},
     Sets(OperationMode::kEnableAnalogVelocitySetpoint, kAnalogVelocityEnable),
     Clears(OperationMode::kDisableAnalogVelocitySetpoint, kAnalogVelocityEnable),
-    {OperationMode::kActivateAnalogPositionSetpoint, &H::ActivateAnalogPositionSetpoint},
-    {OperationMode::kDeactivateAnalogPositionSetpoint, &H::DeactivateAnalogSetpoint},
     Sets(OperationMode::kEnableAnalogPositionSetpoint, kAnalogPositionEnable),
     Clears(OperationMode::kDisableAnalogPositionSetpoint, kAnalogPositionEnable),
     T::Reads(OperationMode::kGetHomingState, L::kHomingState),
-    {OperationMode::kMoveToPosition, &H::MoveToPosition},
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &H::ReadVendorId},
     {Scanning::kReadDeviceType, &H::ReadDeviceType},
-    {Scanning::kReadDeviceName, &H::ReadDeviceName},
     {Scanning::kReadProductCode, &H::ReadProductCode},
     {Scanning::kReadRevisionNumber, &H::ReadRevisionNumber},
     {Scanning::kReadSerialNumber, &H::ReadSerialNumber},
     {Scanning::kReadStationId, &H::ReadStationId},
     {Scanning::kWriteStationId, &H::WriteStationId},
     // Set 0xE StateMachine
-    {StateMachine::kGetFaultState, &H::GetFaultState},
     T::Writes(StateMachine::kClearFault, kClearFault),
-    {StateMachine::kGetDisableState, &H::GetDisableState},
-    {StateMachine::kSetDisableState, &H::SetDisableState},
-    {StateMachine::kGetEnableState, &H::GetEnableState},
-    {StateMachine::kSetEnableState, &H::SetEnableState},
-    {StateMachine::kGetQuickStopState, &H::GetQuickStopState},
-    {StateMachine::kSetQuickStopState, &H::SetQuickStopState},
 };
 
-constexpr auto kRows = T::Join(kOwnRows, B::kConfiguration, B::kDevice, B::kDigitalInputsOutputs, B::kPositionMarker,
-                               B::kMotion, B::kOperationMode, B::kSetPoints, B::kHoming, B::kProfiles, B::kWindows);
+constexpr auto kRows = T::Join(kOwnRows, TDriveHandlerRows<Row, H>::kRows, B::kConfiguration, B::kDevice,
+                               B::kDigitalInputsOutputs, B::kPositionMarker, B::kMotion, B::kOperationMode,
+                               B::kSetPoints, B::kHoming, B::kProfiles, B::kWindows);
 static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 123, "the Kora3 drive table serves 123 ids");
 }

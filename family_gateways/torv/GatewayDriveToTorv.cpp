@@ -4,6 +4,7 @@
 #include "core/command/KmxCommandIds.h"
 #include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveHandlerRows.h"
 #include "family_gateways/DriveTableBlocks.h"
 
 #include <iterator>
@@ -29,82 +30,48 @@ constexpr Object kSerialNumber[] = {{0x2004, 0, 8}};
 
 using namespace KmxCommandId;
 
-// The ids of this family beside the shared blocks, one block per command set; the table joins
-// them with the blocks in ascending id order.
+// The ids of this family beside the shared handler rows and blocks, one block per command set;
+// the table joins them all in ascending id order.
 constexpr Row kOwnRows[] = {
     // Set 0x1 CanOpen
-    {CanOpen::kGetObject, &H::GetObject},
-    {CanOpen::kSetObject, &H::SetObject},
-    {CanOpen::kRestore, &H::Restore},
-    {CanOpen::kStore, &H::Store},
-    {CanOpen::kRestoreFactory, &H::RestoreFactory},
     {CanOpen::kLoad, &H::Load},
     {CanOpen::kStoreAs, &H::StoreAs},
-    // Set 0x2 Configuration
-    {Configuration::kSetIncEncoderParameter, &H::SetIncEncoderParameter},
-    {Configuration::kSetHallSensorParameter, &H::SetHallSensorParameter},
-    {Configuration::kSetSsiAbsEncoderParameter, &H::SetSsiAbsEncoderParameter},
-    {Configuration::kGetSsiAbsEncoderParameter, &H::GetSsiAbsEncoderParameter},
     // Set 0x4 Device
     {Device::kGetVersion, &H::GetVersion},
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &H::ResetDevice},
-    {ErrorHandling::kWaitForReboot, &H::WaitForReboot},
     T::Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
-    {ErrorHandling::kGetDeviceErrorCode, &H::GetDeviceErrorCode},
-    {ErrorHandling::kGotoSafeState, &H::SetDisableState},
     // Set 0x7 Firmware
     T::Reads(Firmware::kGetSerialNumber, kSerialNumber),
     // Set 0x8 InputsOutputs
-    {InputsOutputs::kDigitalInputConfiguration, &H::DigitalInputConfiguration},
-    {InputsOutputs::kDigitalOutputConfiguration, &H::DigitalOutputConfiguration},
     {InputsOutputs::kAnalogInputConfiguration, &H::AnalogInputConfiguration},
-    {InputsOutputs::kGetAnalogInput, &H::GetAnalogInput},
     {InputsOutputs::kSetAnalogOutput, &H::SetAnalogOutput},
     {InputsOutputs::kSetPositionMarkerParameter, &H::SetPositionMarkerParameter},
-    {InputsOutputs::kActivatePositionMarker, &H::ActivatePositionMarker},
-    {InputsOutputs::kDeactivatePositionMarker, &H::DeactivatePositionMarker},
-    {InputsOutputs::kReadPositionMarkerCapturedPosition, &H::ReadPositionMarkerCapturedPosition},
     // Set 0x9 Motion
     T::Reads(Motion::kGetVelocityIsAveraged, L::kVelocityIsAveraged),
     // Set 0xA OperationMode
-    {OperationMode::kActivateAnalogCurrentSetpoint, &H::ActivateAnalogCurrentSetpoint},
-    {OperationMode::kDeactivateAnalogCurrentSetpoint, &H::DeactivateAnalogSetpoint},
     {OperationMode::kEnableAnalogCurrentSetpoint, &H::EnableAnalogCurrentSetpoint},
     {OperationMode::kDisableAnalogCurrentSetpoint, &H::DisableAnalogCurrentSetpoint},
-    {OperationMode::kActivateAnalogVelocitySetpoint, &H::ActivateAnalogVelocitySetpoint},
-    {OperationMode::kDeactivateAnalogVelocitySetpoint, &H::DeactivateAnalogSetpoint},
     {OperationMode::kEnableAnalogVelocitySetpoint, &H::EnableAnalogVelocitySetpoint},
     {OperationMode::kDisableAnalogVelocitySetpoint, &H::DisableAnalogVelocitySetpoint},
-    {OperationMode::kActivateAnalogPositionSetpoint, &H::ActivateAnalogPositionSetpoint},
-    {OperationMode::kDeactivateAnalogPositionSetpoint, &H::DeactivateAnalogSetpoint},
     {OperationMode::kEnableAnalogPositionSetpoint, &H::EnableAnalogPositionSetpoint},
     {OperationMode::kDisableAnalogPositionSetpoint, &H::DisableAnalogPositionSetpoint},
     {OperationMode::kGetHomingState, &H::GetHomingState},
-    {OperationMode::kMoveToPosition, &H::MoveToPosition},
     // Set 0xB Parameter
     {Parameter::kStore, &H::Store},
     {Parameter::kRestore, &H::Restore},
     // Set 0xD Scanning
     T::Reads(Scanning::kReadVendorId, L::kVendorId),
     T::Reads(Scanning::kReadDeviceType, L::kDeviceType),
-    {Scanning::kReadDeviceName, &H::ReadDeviceName},
     T::Reads(Scanning::kReadProductCode, L::kProductCode),
     T::Reads(Scanning::kReadRevisionNumber, L::kRevisionNumber),
     T::Reads(Scanning::kReadSerialNumber, L::kIdentitySerialNumber),
     // Set 0xE StateMachine
-    {StateMachine::kGetFaultState, &H::GetFaultState},
     {StateMachine::kClearFault, &H::ClearFault},
-    {StateMachine::kGetDisableState, &H::GetDisableState},
-    {StateMachine::kSetDisableState, &H::SetDisableState},
-    {StateMachine::kGetEnableState, &H::GetEnableState},
-    {StateMachine::kSetEnableState, &H::SetEnableState},
-    {StateMachine::kGetQuickStopState, &H::GetQuickStopState},
-    {StateMachine::kSetQuickStopState, &H::SetQuickStopState},
 };
 
-constexpr auto kRows = T::Join(kOwnRows, B::kConfiguration, B::kDevice, B::kDigitalInputsOutputs, B::kPositionMarker,
-                               B::kMotion, B::kOperationMode, B::kSetPoints, B::kHoming, B::kProfiles, B::kWindows);
+constexpr auto kRows = T::Join(kOwnRows, TDriveHandlerRows<Row, H>::kRows, B::kConfiguration, B::kDevice,
+                               B::kDigitalInputsOutputs, B::kPositionMarker, B::kMotion, B::kOperationMode,
+                               B::kSetPoints, B::kHoming, B::kProfiles, B::kWindows);
 static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 127, "the Torv drive table serves 127 ids");
 }
