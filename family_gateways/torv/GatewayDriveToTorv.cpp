@@ -123,15 +123,5 @@ int CGatewayDriveToTorv::ProcessCommand(CCommandRoot* command, CLayerManagerBase
 int CGatewayDriveToTorv::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
-    {
-        return 0;
-    }
-    int result = 0;
-    if (const Row* row = FindRow(command->GetCommandId()))
-    {
-        result = H::Run(*row, *this, *command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
-    }
-    Unlock(command);
-    return result;
+    return H::Dispatch(kRows, *this, command, SDcsRoute{dcsManager, dcsHandle, transactionHandle});
 }
