@@ -63,6 +63,8 @@ public:
     virtual bool ResetPort(CErrorInfo* errorInfo);
     // Either output may be absent.
     virtual bool GetDefaultPortSettings(uint32_t* baudrate, uint32_t* timeout);
+    // The current baud rate and time-out, each where its output is present; true.
+    bool GetCurrentPortSettings(uint32_t* baudrate, uint32_t* timeout) const;
     virtual bool GetDeviceFilter(CStdStr* driverName, CStdStr* deviceFilter);
     // The base: an entry of the port names equal byte for byte.
     virtual bool IsPortName(const CStdStr& name);
@@ -152,8 +154,6 @@ protected:
     bool RunReadCommand(CCommandRoot& command, uint32_t maxCount, ReadFunction read);
     // Sets the code with the gateway's stamp into the error info when one is given.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
-    // The current baud rate and time-out, each where its output is present; true.
-    bool GetCurrentPortSettings(uint32_t* baudrate, uint32_t* timeout) const;
     // Replaces the producer of the error handling by one of layer 1 with the name; concrete
     // gateways call it from their constructor and their InitErrorHandling.
     void StampProducer(const char* producerName);

@@ -92,6 +92,17 @@ bool CPortBase::OpenPort(const CStdStr& portName, CErrorInfo* errorInfo)
     {
         return false;
     }
+    // The port works with the time-out its interface was given (a family's default, or the
+    // setting a reopened handle had). A driver whose port keeps settings of its own, as a CAN
+    // adapter's channel does from its construction, would go on with those: it is told now.
+    uint32_t currentTimeout = 0;
+    uint32_t baudrate = 0;
+    uint32_t timeout = 0;
+    m_gateway->GetCurrentPortSettings(nullptr, &currentTimeout);
+    if (m_gateway->GetPortSettings(&baudrate, &timeout, nullptr) && timeout != currentTimeout)
+    {
+        m_gateway->SetPortSettings(baudrate, currentTimeout, false, nullptr);
+    }
     // A handle's copy carries the name from its registration on, and other threads read it
     // there: it is written only when it changes.
     if (m_portName != portName)

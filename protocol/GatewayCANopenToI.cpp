@@ -201,6 +201,11 @@ bool CGatewayCANopenToI::InitErrorHandling()
 
 int CGatewayCANopenToI::SetLayerParameterStack(CCommandRoot* command)
 {
+    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(LockOwnerOf(*command)))
+    {
+        return false;
+    }
     CLayerParameterStack stack;
     if (!CInterfaceCommandPair::MakeInterfaceStack(command, stack))
     {
@@ -449,14 +454,93 @@ void CGatewayCANopenToI::Finish(CCommandRoot& command, bool ok, const CErrorInfo
     command.SetResult(ok, &errorInfo);
     if (release)
     {
+        {
+            const std::lock_guard<std::mutex> guard(m_indicationMutex);
+            if (m_indication.hold.GetOwner() == LockOwnerOf(command))
+            {
+                m_indication = SIndication();
+            }
+        }
         Unlock(&command);
     }
 }
 
-bool CGatewayCANopenToI::InitiateSdoDownload(CCommandRoot& command, const SLink& link)
+bool CGatewayCANopenToI::MayTakeLock(uint32_t owner)
+{
+    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    m_indication.hold.ExpireIfDue(m_lock.get());
+    if (m_indication.hold.GetOwner() == owner && !m_indication.hold.HasExpired())
+    {
+        // The owner goes on in time: its hold no longer runs out, least of all under the command
+        // it runs now.
+        m_indication.hold.Follow();
+    }
+    return !m_indication.hold.KeepsOut(owner);
+}
+
+bool CGatewayCANopenToI::LockCommand(CCommandRoot& command, const SLink& link)
+{
+    const uint32_t owner = LockOwnerOf(command);
+    if (!LockWithin(&command, command.GetTimeout(), [this, owner] { return MayTakeLock(owner); }))
+    {
+        CErrorInfo errorInfo;
+        SetError(ErrorCode::kTimeout, &errorInfo);
+        command.SetResult(false, &errorInfo);
+        return false;
+    }
+    uint32_t staleRoute = 0;
+    {
+        const std::lock_guard<std::mutex> guard(m_indicationMutex);
+        if (m_indication.hold.HasExpired() && !m_indication.routeCleared)
+        {
+            m_indication.routeCleared = true;
+            staleRoute = m_indication.cobId;
+        }
+    }
+    if (staleRoute != 0)
+    {
+        // The server routes the next transfer on that COB-ID to the indication's target; the
+        // abort ends that before anything else reaches it.
+        BuildRequest(m_requestFrame, staleRoute, kAbortRequest);
+        WriteUInt32(m_requestFrame, 4, kSdoTimeoutAbortCode);
+        CErrorInfo ignored;
+        TransmitFrame(link, m_requestFrame, &ignored);
+    }
+    return true;
+}
+
+bool CGatewayCANopenToI::IndicationStands(uint32_t owner, CErrorInfo& errorInfo)
+{
+    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    if (m_indication.hold.GetOwner() != owner || !m_indication.hold.HasExpired())
+    {
+        return true;
+    }
+    // The route is gone: the transfer would reach the server's own objects.
+    m_indication = SIndication();
+    SetError(ErrorCode::kTimeout, &errorInfo);
+    return false;
+}
+
+bool CGatewayCANopenToI::BeginInitiate(CCommandRoot& command, const SLink& link)
 {
     // An owner whose network indication succeeded holds the lock already and passes at once.
-    if (!Lock(&command))
+    if (!LockCommand(command, link))
+    {
+        return false;
+    }
+    CErrorInfo errorInfo;
+    if (IndicationStands(LockOwnerOf(command), errorInfo))
+    {
+        return true;
+    }
+    Finish(command, false, errorInfo, true);
+    return false;
+}
+
+bool CGatewayCANopenToI::InitiateSdoDownload(CCommandRoot& command, const SLink& link)
+{
+    if (!BeginInitiate(command, link))
     {
         return false;
     }
@@ -533,7 +617,7 @@ bool CGatewayCANopenToI::DownloadSdoSegment(CCommandRoot& command, const SLink& 
 
 bool CGatewayCANopenToI::InitiateSdoUpload(CCommandRoot& command, const SLink& link)
 {
-    if (!Lock(&command))
+    if (!BeginInitiate(command, link))
     {
         return false;
     }
@@ -619,7 +703,7 @@ bool CGatewayCANopenToI::AbortSdoTransfer(CCommandRoot& command, const SLink& li
 
 bool CGatewayCANopenToI::NetworkIndication(CCommandRoot& command, const SLink& link)
 {
-    if (!Lock(&command))
+    if (!LockCommand(command, link))
     {
         return false;
     }
@@ -638,14 +722,22 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot& command, const SLink& l
     SetReturnValue<uint16_t>(command, 1, routed ? ReadUInt16(m_answerFrame, 1) : 0);
     SetReturnValue<uint8_t>(command, 2, routed ? m_answerFrame.data[3] : 0);
     SetReturnValue<uint32_t>(command, 3, abortCode);
-    // The owner keeps the lock for the transfer the indication routes.
+    if (routed)
+    {
+        // The owner keeps the lock for the transfer the indication routes, within the
+        // indication's time-out.
+        const std::lock_guard<std::mutex> guard(m_indicationMutex);
+        m_indication = SIndication();
+        m_indication.hold.Begin(LockOwnerOf(command), command.GetTimeout());
+        m_indication.cobId = m_requestFrame.cobId;
+    }
     Finish(command, ok, errorInfo, !routed);
     return ok;
 }
 
 bool CGatewayCANopenToI::SendNmtService(CCommandRoot& command, const SLink& link)
 {
-    if (!Lock(&command))
+    if (!LockCommand(command, link))
     {
         return false;
     }
@@ -659,7 +751,7 @@ bool CGatewayCANopenToI::SendNmtService(CCommandRoot& command, const SLink& link
 
 bool CGatewayCANopenToI::SendDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, int dataIndex)
 {
-    if (!Lock(&command))
+    if (!LockCommand(command, link))
     {
         return false;
     }
@@ -690,7 +782,7 @@ bool CGatewayCANopenToI::SendLssFrame(CCommandRoot& command, const SLink& link)
 
 bool CGatewayCANopenToI::RequestCanFrame(CCommandRoot& command, const SLink& link)
 {
-    if (!Lock(&command))
+    if (!LockCommand(command, link))
     {
         return false;
     }
@@ -709,7 +801,7 @@ bool CGatewayCANopenToI::RequestCanFrame(CCommandRoot& command, const SLink& lin
 
 bool CGatewayCANopenToI::ReadDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, uint32_t timeout)
 {
-    if (!Lock(&command))
+    if (!LockCommand(command, link))
     {
         return false;
     }

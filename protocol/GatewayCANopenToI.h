@@ -7,9 +7,13 @@
 // Locks: a successful initiate of a segmented transfer keeps the gateway lock for its owner until
 // the last segment, a failed or aborted segment, or an abort; a successful network indication
 // keeps it until that owner's next initiate ends (the owner is the command's lock owner, whichever
-// thread it runs on). Other owners wait in the meantime. The abort has a frame and a transmit
-// command of its own and does not wait for the lock, so the owner of a running transfer ends it
-// at once.
+// thread it runs on). Other owners wait in the meantime, each no longer than its command's
+// time-out (then it fails with 0x1000000B). An indication that no initiate follows within the
+// indication's own time-out ends: a waiting owner releases it, the next holder of the lock sends
+// the server an abort on the indication's COB-ID so that the route it holds open cannot take
+// another transfer, and the owner's late initiate fails with 0x1000000B, nothing sent. The abort
+// has a frame and a transmit command of its own and does not wait for the lock, so the owner of a
+// running transfer ends it at once.
 //
 // Data that a frame cannot carry whole is refused with 0x1000000C and nothing is sent: none at all,
 // or more than 4 bytes of an initiate download, 7 of a segment, 8 of a CAN or LSS frame.
@@ -21,6 +25,7 @@
 #pragma once
 
 #include "core/command/Command_I_CAN.h"
+#include "core/gateway/OwnerHold.h"
 #include "protocol/CANopenFrame.h"
 #include "protocol/GatewayPStoI.h"
 
@@ -42,7 +47,9 @@ public:
     // The leaves stamp their producer; this gateway keeps the stamp without one.
     bool InitErrorHandling() override;
     // The transmit and receive commands run under the command's lock owner and its layer sets
-    // (without the protocol layer's own).
+    // (without the protocol layer's own). Only for an owner that holds the lock, under the
+    // indication mutex: an indication that runs out hands the commands to another owner while its
+    // own owner may still be at the end of a command.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // Whether the answer frame is the server's answer to the request frame: the server command
@@ -115,8 +122,21 @@ private:
     bool SendDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, int dataIndex);
     // Reads one frame on the COB-ID under the lock: Read CAN Frame and Read LSS Frame.
     bool ReadDataFrame(CCommandRoot& command, const SLink& link, uint32_t cobId, uint32_t timeout);
-    // Sets the result and, when asked, releases the owner's hold of the lock.
+    // Sets the result and, when asked, releases the owner's hold of the lock and ends its network
+    // indication.
     void Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, bool release);
+    // Takes the lock for a command within its time-out (else the command fails with 0x1000000B),
+    // then clears the route of an indication that ran out.
+    bool LockCommand(CCommandRoot& command, const SLink& link);
+    // Whether the owner may take the lock now: no indication of another owner is pending. Ends an
+    // indication whose time is up first; the owner's own indication no longer runs out.
+    bool MayTakeLock(uint32_t owner);
+    // Whether an initiate of the owner may go on: false (0x1000000B in the error info, the
+    // indication over) when the owner's indication ran out, so that its route is gone.
+    bool IndicationStands(uint32_t owner, CErrorInfo& errorInfo);
+    // The start of an initiate: the lock, and the owner's indication followed. False when the
+    // command ends here.
+    bool BeginInitiate(CCommandRoot& command, const SLink& link);
 
     const char* m_producerName;
     // The exchange's objects, used under the gateway lock.
@@ -126,6 +146,17 @@ private:
     std::array<uint8_t, 3> m_transferMultiplexer{};
     CCommand_I_CAN m_transmitCommand;
     CCommand_I_CAN m_receiveCommand;
+    // The network indication that keeps the lock for its owner until an initiate follows: the
+    // hold, the COB-ID it went on, and whether the route it left in the server was aborted since
+    // it ran out. Under its own mutex.
+    struct SIndication
+    {
+        COwnerHold hold;
+        uint32_t cobId = 0;
+        bool routeCleared = false;
+    };
+    std::mutex m_indicationMutex;
+    SIndication m_indication;
     // The abort's own frame and transmit command, used under their own mutex.
     std::mutex m_abortMutex;
     CCANopenFrame m_abortFrame;

@@ -2,9 +2,16 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/platform/DvxClock.h"
+#include "core/platform/DvxCurrentIds.h"
+
+#include <algorithm>
 
 namespace
 {
+// How often a bounded wait for the lock looks again.
+constexpr uint32_t kLockLookMilliseconds = 1;
+
 uint32_t GetLockOwner(const CCommandRoot& command)
 {
     const CLayerParameterStack* stack = command.GetLayerParameterStack();
@@ -122,6 +129,36 @@ bool CGateway::Lock(CCommandRoot* command)
     }
     SetLayerParameterStack(command);
     return true;
+}
+
+bool CGateway::LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<bool()> mayTake)
+{
+    if (command == nullptr || !m_lock)
+    {
+        return false;
+    }
+    const uint32_t owner = GetLockOwner(*command);
+    const uint32_t start = CDvxClock::GetTickCount();
+    for (;;)
+    {
+        if (mayTake() && m_lock->TryLockForOwner(owner))
+        {
+            SetLayerParameterStack(command);
+            return true;
+        }
+        const uint32_t elapsed = CDvxClock::TicksSince(start);
+        if (elapsed >= timeout)
+        {
+            return false;
+        }
+        CDvxClock::Sleep(std::min(kLockLookMilliseconds, timeout - elapsed));
+    }
+}
+
+uint32_t CGateway::LockOwnerOf(const CCommandRoot& command)
+{
+    const uint32_t owner = GetLockOwner(command);
+    return owner != 0 ? owner : DvxGetCurrentThreadId();
 }
 
 bool CGateway::CheckLock(CCommandRoot* command)

@@ -7,6 +7,7 @@
 #include "core/command/ParameterSet.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
+#include "core/gateway/FunctionRef.h"
 #include "core/platform/DvxCriticalSectionEx.h"
 #include "core/text/StdStr.h"
 
@@ -49,11 +50,19 @@ public:
     // Takes the lock for the command's owner, waiting without limit (an owner that holds it
     // passes at once), then SetLayerParameterStack. False for a null command or without a lock.
     bool Lock(CCommandRoot* command);
+    // Takes the lock as Lock does, but waits at most the time-out (milliseconds of the clock),
+    // looking again every millisecond. mayTake runs before every look, and while it answers false
+    // the lock is not taken: a gateway ends there a hold of another owner whose time is up, and
+    // keeps out of one that runs. False when the time is up, for a null command or without a
+    // lock; the holders keep the lock.
+    bool LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<bool()> mayTake);
     // True, after SetLayerParameterStack, exactly when the command's owner holds the lock now;
     // never waits.
     bool CheckLock(CCommandRoot* command);
     // Releases the owner's hold however often it locked; false when the owner holds nothing.
     bool Unlock(CCommandRoot* command);
+    // The owner the lock is keyed by for the command: its lock owner id, else the calling thread.
+    static uint32_t LockOwnerOf(const CCommandRoot& command);
 
     // The settings: a setting is added before it is set, and found by name without regard to
     // case. Without settings every operation answers false.

@@ -1,17 +1,12 @@
 #include "device_gateways/gateway_device/GatewayCANopenToLumo2.h"
 
 #include "core/error/ErrorCodes.h"
-#include "core/platform/DvxClock.h"
-#include "core/platform/DvxCurrentIds.h"
 #include "device/Command_DCS_Lumo2.h"
 #include "protocol/Command_PS_CANopen.h"
 
 namespace
 {
 using G = CGatewayPStoDCS;
-
-// How often an owner that waits for another owner's indication looks again.
-constexpr uint32_t kIndicationPollMilliseconds = 1;
 
 constexpr G::STimeoutObject kTimeoutObjects[] = {
     {"CANopen", nullptr, 0x2007}, {"ZELTO SERIAL V2", "RS232", 0x2005}, {"ZELTO SERIAL V2", "USB", 0x2006}};
@@ -51,11 +46,14 @@ std::unique_ptr<CGateway> CGatewayCANopenToLumo2::Clone() const
     return CloneAs<CGatewayCANopenToLumo2>();
 }
 
-uint32_t CGatewayCANopenToLumo2::OwnerOf(const CCommandRoot& command)
+int CGatewayCANopenToLumo2::SetLayerParameterStack(CCommandRoot* command)
 {
-    const CLayerParameterStack* stack = command.GetLayerParameterStack();
-    const uint32_t owner = stack != nullptr ? stack->GetLockOwner() : 0;
-    return owner != 0 ? owner : DvxGetCurrentThreadId();
+    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(LockOwnerOf(*command)))
+    {
+        return 0;
+    }
+    return CGatewayPStoDCS::SetLayerParameterStack(command);
 }
 
 bool CGatewayCANopenToLumo2::ServeOwnCommand(CCommandRoot& command, const STarget& target)
@@ -71,42 +69,39 @@ bool CGatewayCANopenToLumo2::ServeOwnCommand(CCommandRoot& command, const STarge
     }
 }
 
-void CGatewayCANopenToLumo2::ExpireIndicationIfDue()
-{
-    if (m_indication.owner == 0 || m_indication.followed || m_indication.expired ||
-        CDvxClock::NowMilliseconds() < m_indication.deadline)
-    {
-        return;
-    }
-    m_indication.expired = true;
-    if (m_lock)
-    {
-        m_lock->UnlockForOwner(m_indication.owner);
-    }
-}
-
 bool CGatewayCANopenToLumo2::IsIndicationPendingForOther(uint32_t owner)
 {
     const std::lock_guard<std::mutex> guard(m_indicationMutex);
-    ExpireIndicationIfDue();
-    return m_indication.owner != 0 && m_indication.owner != owner && !m_indication.expired;
+    m_indication.hold.ExpireIfDue(m_lock.get());
+    if (m_indication.hold.GetOwner() == owner && !m_indication.hold.HasExpired())
+    {
+        // The owner goes on in time: its hold no longer runs out, least of all under the command
+        // it runs now.
+        m_indication.hold.Follow();
+    }
+    return m_indication.hold.KeepsOut(owner);
 }
 
 bool CGatewayCANopenToLumo2::LockTransfer(CCommandRoot& command)
 {
-    const uint32_t owner = OwnerOf(command);
-    while (IsIndicationPendingForOther(owner))
+    const uint32_t owner = LockOwnerOf(command);
+    // While the command waits, another owner's indication ends when its time is up; the wait
+    // itself ends with the command's time-out.
+    if (LockWithin(&command, command.GetTimeout(), [this, owner] { return !IsIndicationPendingForOther(owner); }))
     {
-        CDvxClock::Sleep(kIndicationPollMilliseconds);
+        return true;
     }
-    return CheckLock(&command) || Lock(&command);
+    CErrorInfo errorInfo;
+    SetGatewayError(ErrorCode::kTimeout, &errorInfo);
+    command.SetResult(0, &errorInfo);
+    return false;
 }
 
 void CGatewayCANopenToLumo2::ReleaseTransfer(CCommandRoot& command)
 {
     {
         const std::lock_guard<std::mutex> guard(m_indicationMutex);
-        if (m_indication.owner == OwnerOf(command))
+        if (m_indication.hold.GetOwner() == LockOwnerOf(command))
         {
             m_indication = SIndication();
         }
@@ -127,10 +122,9 @@ bool CGatewayCANopenToLumo2::NetworkIndication(CCommandRoot& command)
     {
         const std::lock_guard<std::mutex> guard(m_indicationMutex);
         m_indication = SIndication();
-        m_indication.owner = OwnerOf(command);
+        m_indication.hold.Begin(LockOwnerOf(command), command.GetTimeout());
         m_indication.network = network;
         m_indication.node = node;
-        m_indication.deadline = CDvxClock::NowMilliseconds() + command.GetTimeout();
     }
     const uint32_t serverToClient = Input<uint32_t>(command, 1);
     const uint32_t abortCode = 0;
@@ -173,10 +167,10 @@ bool CGatewayCANopenToLumo2::ResolveAddress(CCommandRoot& command, const STarget
     }
     {
         const std::lock_guard<std::mutex> guard(m_indicationMutex);
-        ExpireIndicationIfDue();
-        if (m_indication.owner == OwnerOf(command))
+        m_indication.hold.ExpireIfDue(m_lock.get());
+        if (m_indication.hold.GetOwner() == LockOwnerOf(command))
         {
-            if (m_indication.expired)
+            if (m_indication.hold.HasExpired())
             {
                 m_indication = SIndication();
                 errorInfo.SetError(ErrorCode::kTimeout);
@@ -184,7 +178,6 @@ bool CGatewayCANopenToLumo2::ResolveAddress(CCommandRoot& command, const STarget
             }
             address.network = m_indication.network;
             address.node = m_indication.node;
-            m_indication.followed = m_indication.followed || use == EUse::Initiate;
             return true;
         }
     }

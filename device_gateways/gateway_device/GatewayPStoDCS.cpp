@@ -1089,7 +1089,7 @@ bool CGatewayPStoDCS::DeviceAbort(const CCommandRoot& command, const STarget& ta
 // Send NMT Service: inputs commandSpecifier (0), nodeId (1).
 bool CGatewayPStoDCS::SendNmtServiceCommand(CCommandRoot& command, const STarget& target)
 {
-    if (!Lock(&command))
+    if (!LockTransfer(command))
     {
         return false;
     }
@@ -1102,7 +1102,7 @@ bool CGatewayPStoDCS::SendNmtServiceCommand(CCommandRoot& command, const STarget
                        Input<uint8_t>(command, 0), errorInfo);
     }
     Finish(command, ok, errorInfo);
-    Unlock(&command);
+    ReleaseTransfer(command);
     return ok;
 }
 
@@ -1127,7 +1127,7 @@ bool CGatewayPStoDCS::DeviceNmt(CCommandRoot* deviceCommand, const STarget& targ
 // Send CAN Frame: inputs cobId (0), length (1), data (2). Send LSS Frame: data (0).
 bool CGatewayPStoDCS::SendFrame(CCommandRoot& command, const STarget& target, ERole role)
 {
-    if (!Lock(&command))
+    if (!LockTransfer(command))
     {
         return false;
     }
@@ -1155,7 +1155,7 @@ bool CGatewayPStoDCS::SendFrame(CCommandRoot& command, const STarget& target, ER
     }
     ok = ok && deviceCommand != nullptr;
     Finish(command, ok, errorInfo);
-    Unlock(&command);
+    ReleaseTransfer(command);
     return ok;
 }
 
@@ -1163,7 +1163,7 @@ bool CGatewayPStoDCS::SendFrame(CCommandRoot& command, const STarget& target, ER
 // data (0).
 bool CGatewayPStoDCS::ReadFrame(CCommandRoot& command, const STarget& target, ERole role)
 {
-    if (!Lock(&command))
+    if (!LockTransfer(command))
     {
         return false;
     }
@@ -1196,7 +1196,7 @@ bool CGatewayPStoDCS::ReadFrame(CCommandRoot& command, const STarget& target, ER
     }
     command.SetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
     Finish(command, ok, errorInfo);
-    Unlock(&command);
+    ReleaseTransfer(command);
     return ok;
 }
 

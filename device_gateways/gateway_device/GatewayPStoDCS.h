@@ -267,10 +267,11 @@ protected:
     // commands.
     virtual bool ResolveAddress(CCommandRoot& command, const STarget& target, EUse use, SAddress& address,
                                 CErrorInfo& errorInfo);
-    // The lock at the start of an initiate: the base takes it with CGateway::Lock.
+    // The lock at the start of every command but a segment and an abort: the base takes it with
+    // CGateway::Lock.
     virtual bool LockTransfer(CCommandRoot& command);
     // The end of a transfer (its last segment, a failure, an abort, an initiate that opened
-    // none): the base releases the owner's lock.
+    // none) and of every other command that took the lock: the base releases the owner's lock.
     virtual void ReleaseTransfer(CCommandRoot& command);
 
     // A new gateway of the class with this gateway's layer numbers and settings; the transfer

@@ -2,8 +2,8 @@
 // bus, reached through the stand-in adapter of every vendor (IXXAT, Vector, Kvaser, NI-XNET and NI-CAN)
 // with KMX2_OpenDevice on "CANopen" and
 // KMX2_SetNodeId. Objects of 1 to 1000 bytes are written and read back (the longer ones, and the
-// ones whose expedited read is refused, by segmented SDO transfers), and a device abort comes back
-// as the device's code.
+// ones whose expedited read is refused, by segmented SDO transfers), a device abort comes back as
+// the device's code, and the handle starts with the family's default time-out.
 #include "api/Tarvex.h"
 
 #include "simulator/launcher/SimulatorProcess.h"
@@ -105,6 +105,18 @@ TEST_P(Kora4OverCanOpenExports, ObjectsOfOneTo1000BytesEachWay)
     EXPECT_FALSE(KMX2_GetObject(handle, 0x5FFF, 0, buffer, sizeof(buffer), &count, &code));
     EXPECT_EQ(code, 0x06020000u);
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+}
+
+// The handle starts with the family's default time-out of the interface, 500 ms, not with the one
+// the adapter's channel had before it was opened (the bit rate is the channel's).
+TEST_P(Kora4OverCanOpenExports, TheHandleStartsWithTheDefaultTimeout)
+{
+    HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    DWORD timeout = 0;
+    DWORD code = 0;
+    ASSERT_TRUE(KMX2_GetProtocolStackSettings(handle, nullptr, &timeout, &code)) << std::hex << code;
+    EXPECT_EQ(timeout, 500u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendors, Kora4OverCanOpenExports,

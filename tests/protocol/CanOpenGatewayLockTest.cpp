@@ -33,6 +33,8 @@ constexpr uint32_t kOwnerB = 0xB0002;
 // A wait that a blocked command must outlast, and the bound for one that should end.
 constexpr auto kStillBlocked = 200ms;
 constexpr auto kBound = 3s;
+// The time-out of a command that waits for another owner's lock: longer than it is kept blocked.
+constexpr uint32_t kWaitingTimeout = 2000;
 
 CCANopenFrame Frame(uint32_t cobId, const Bytes& data)
 {
@@ -111,6 +113,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_responder = std::move(responder);
+    }
+
+    std::vector<CCANopenFrame> Sent()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sent;
     }
 
     // The command bytes of the frames sent so far.
@@ -202,9 +210,10 @@ protected:
     }
 
     // Runs the command of the other owner on a thread of its own.
-    std::future<bool> RunElsewhere(CCommandRoot& command, uint32_t owner)
+    std::future<bool> RunElsewhere(CCommandRoot& command, uint32_t owner, uint32_t timeout = kWaitingTimeout)
     {
-        return std::async(std::launch::async, [this, &command, owner] { return Run(command, owner); });
+        return std::async(std::launch::async,
+                          [this, &command, owner, timeout] { return Run(command, owner, timeout); });
     }
 
     CInMemoryCanPort m_port;
@@ -270,7 +279,7 @@ TEST_F(CanOpenGatewayLockConcurrency, ASegmentOfAnOwnerWithoutTheLockFailsAtOnce
 TEST_F(CanOpenGatewayLockConcurrency, TheOwnerOfANetworkIndicationInitiatesAtOnceAndOthersWait)
 {
     Command indication = NetworkIndication(kNode, 2, 5);
-    ASSERT_TRUE(Run(*indication, kOwnerA));
+    ASSERT_TRUE(Run(*indication, kOwnerA, kWaitingTimeout));
     Command other = InitiateUpload(kNode, 0x1018, 1);
     std::future<bool> waiting = RunElsewhere(*other, kOwnerB);
     EXPECT_EQ(waiting.wait_for(kStillBlocked), std::future_status::timeout);
@@ -296,6 +305,64 @@ TEST_F(CanOpenGatewayLockConcurrency, TheOwnerOfANetworkIndicationInitiatesAtOnc
     Command free = InitiateUpload(kNode, 0x1018, 1);
     std::future<bool> notWaiting = RunElsewhere(*free, kOwnerB);
     ASSERT_EQ(notWaiting.wait_for(kBound), std::future_status::ready);
+}
+
+TEST_F(CanOpenGatewayLockConcurrency, AnOwnerWaitsForTheLockNoLongerThanItsTimeOut)
+{
+    Command initiate = InitiateDownload(kNode, 0x2001, 0, {8, 0, 0, 0}, false, true);
+    ASSERT_TRUE(Run(*initiate, kOwnerA));
+    Command other = InitiateUpload(kNode, 0x1018, 1);
+    std::future<bool> waiting = RunElsewhere(*other, kOwnerB, 100);
+    const bool ended = waiting.wait_for(kBound) == std::future_status::ready;
+    EXPECT_TRUE(ended);
+    // A's transfer goes on and ends, which also frees a command that waits without bound.
+    Command last = DownloadSegment(kNode, false, 0, true, {1});
+    EXPECT_TRUE(Run(*last, kOwnerA));
+    EXPECT_FALSE(waiting.get());
+    if (ended)
+    {
+        EXPECT_EQ(ErrorCodeOf(*other), ErrorCode::kTimeout);
+        EXPECT_EQ(m_port.SentCommandBytes(), (Bytes{0x21, 0x01}));
+    }
+}
+
+TEST_F(CanOpenGatewayLockConcurrency, AnIndicationThatNoInitiateFollowsEndsWithItsOwnTimeOut)
+{
+    Command indication = NetworkIndication(kNode, 2, 5);
+    ASSERT_TRUE(Run(*indication, kOwnerA, 100));
+    Command other = InitiateUpload(kNode, 0x1018, 1);
+    std::future<bool> waiting = RunElsewhere(*other, kOwnerB);
+    const bool ended = waiting.wait_for(kBound) == std::future_status::ready;
+    EXPECT_TRUE(ended);
+    if (!ended)
+    {
+        // Frees the waiting command where the indication keeps the lock for good.
+        Command routed = InitiateUpload(kNode, 0x1018, 2);
+        Run(*routed, kOwnerA);
+    }
+    EXPECT_TRUE(waiting.get());
+    if (!ended)
+    {
+        return;
+    }
+    // Before B's upload the server's route is aborted on the indication's COB-ID (SDO time-out).
+    const std::vector<CCANopenFrame> sent = m_port.Sent();
+    ASSERT_EQ(m_port.SentCommandBytes(), (Bytes{0xE0, 0x80, 0x40}));
+    EXPECT_EQ(sent[1].cobId, RequestCobId(kNode));
+    EXPECT_EQ((Bytes{sent[1].data.begin() + 4, sent[1].data.end()}), (Bytes{0x00, 0x00, 0x04, 0x05}));
+
+    // The owner's late initiate would reach the controller's own objects: it fails, nothing sent.
+    Command late = InitiateUpload(kNode, 0x1018, 2);
+    EXPECT_FALSE(Run(*late, kOwnerA));
+    EXPECT_EQ(ErrorCodeOf(*late), ErrorCode::kTimeout);
+    EXPECT_EQ(m_port.SentCommandBytes().size(), 3u);
+    // The indication is over: the owner's next initiate is an ordinary one, and B is not kept out.
+    Command next = InitiateUpload(kNode, 0x1018, 2);
+    EXPECT_TRUE(Run(*next, kOwnerA));
+    Command free = InitiateUpload(kNode, 0x1018, 1);
+    std::future<bool> notWaiting = RunElsewhere(*free, kOwnerB, 100);
+    ASSERT_EQ(notWaiting.wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(notWaiting.get());
 }
 
 TEST_F(CanOpenGatewayLockConcurrency, AnAbortGoesOutWhileAnotherOwnersExchangeRunsAndLeavesItWhole)

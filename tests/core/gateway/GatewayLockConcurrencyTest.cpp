@@ -1,4 +1,5 @@
 #include "core/gateway/Gateway.h"
+#include "core/platform/DvxClock.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,45 @@ TEST(GatewayLockConcurrency, OneUnlockAfterTwoLocksLetsTheOtherOwnerIn)
     ASSERT_EQ(other.wait_for(kLetInWithin), std::future_status::ready);
     EXPECT_TRUE(other.get());
     EXPECT_FALSE(gateway.CheckLock(&owner));
+}
+
+// The bounded wait on the manual clock, from a thread other than the holder's (the holder's own
+// thread passes the lock): it gives up at its time-out while another owner holds the lock, keeps
+// out while mayTake says no even of a free lock, and takes a free lock at the first look.
+TEST(GatewayLockConcurrency, LockWithinWaitsNoLongerThanItsTimeout)
+{
+    CDvxManualClock clock;
+    CDvxClock::Replace(&clock);
+    CSegmentGateway gateway;
+    CCommandRoot owner;
+    ASSERT_TRUE(gateway.Lock(&owner));
+    struct SResult
+    {
+        bool held;
+        uint64_t waited;
+    };
+    const auto lockWithin = [&](bool mayTake) {
+        return std::async(std::launch::async, [&gateway, &clock, mayTake] {
+                   CCommandRoot command;
+                   const uint64_t before = clock.NowMilliseconds();
+                   const bool held = gateway.LockWithin(&command, 200, [mayTake] { return mayTake; });
+                   const SResult result{held && gateway.CheckLock(&command), clock.NowMilliseconds() - before};
+                   gateway.Unlock(&command);
+                   return result;
+               })
+            .get();
+    };
+    const SResult whileHeld = lockWithin(true);
+    EXPECT_FALSE(whileHeld.held);
+    EXPECT_EQ(whileHeld.waited, 200u);
+    EXPECT_TRUE(gateway.CheckLock(&owner)) << "the holder keeps the lock";
+
+    ASSERT_TRUE(gateway.Unlock(&owner));
+    const SResult keptOut = lockWithin(false);
+    EXPECT_FALSE(keptOut.held);
+    EXPECT_EQ(keptOut.waited, 200u);
+    const SResult free = lockWithin(true);
+    EXPECT_TRUE(free.held);
+    EXPECT_EQ(free.waited, 0u);
+    CDvxClock::Replace(nullptr);
 }

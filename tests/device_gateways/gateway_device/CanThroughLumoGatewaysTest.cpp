@@ -237,7 +237,7 @@ TEST(CanThroughLumo2, SegmentedTransferRequiredOpensTheUploadAtOnce)
         uint32_t sizeBytes;
         uint32_t sizeIndicated;
     };
-    for (const SCase& c : {SCase{9, 1}, SCase{0, 0}, SCase{4, 0}})
+    for (const SCase& c : {SCase{9, 1}, SCase{5, 1}, SCase{0, 0}, SCase{4, 0}})
     {
         CGatewayCANopenToLumo2 gateway;
         CScriptedDeviceLayer layer;
