@@ -5,6 +5,7 @@
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace SerialGatewayFields;
 
@@ -377,6 +378,7 @@ bool CGatewayDCStoCANopen::FinishTransferStep(CCommandRoot& command, bool ok, co
 bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
                                       uint8_t subIndex, bool sizedData)
 {
+    m_held = false;
     CErrorInfo errorInfo;
     SUpload answer;
     const bool stepOk = PsInitiateSdoUpload(target, node, index, subIndex, answer, &errorInfo);
@@ -401,9 +403,7 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
             if (answer.sizeIndicated)
             {
                 // The owner goes on with the segments of this upload, or aborts it.
-                m_transferNode = node;
-                m_transferIndex = index;
-                m_transferSubIndex = subIndex;
+                BeginTransfer(node, index, subIndex);
                 m_readAnnounced = true;
                 m_readRemaining = ReadLe(answer.data.data(), kExpeditedSize);
                 errorCode = kSegmentedTransferRequired;
@@ -458,32 +458,29 @@ bool CGatewayDCStoCANopen::WriteObject(CCommandRoot& command, const STarget& tar
 bool CGatewayDCStoCANopen::InitiateSegmentedRead(CCommandRoot& command, const STarget& target, uint8_t node,
                                                  uint16_t index, uint8_t subIndex)
 {
-    m_transferNode = node;
-    m_transferIndex = index;
-    m_transferSubIndex = subIndex;
+    BeginTransfer(node, index, subIndex);
     CErrorInfo errorInfo;
     SUpload answer;
     const bool stepOk = PsInitiateSdoUpload(target, node, index, subIndex, answer, &errorInfo);
-    bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
-    // The commands that return the first data take an object of 4 bytes or fewer that the device
-    // sends whole with its answer, as a server may.
+    const bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
+    // A server may send an object of 4 bytes or fewer whole with its answer. The commands that
+    // return the first data take it at once; for the others it is kept, and the next segment read
+    // hands it on as the last segment.
     const bool takesFirstData = command.GetReturnParameterCount() > kFirstDataReturn;
-    if (ok && answer.expedited && !takesFirstData)
-    {
-        // The whole object came with the answer: there are no segments to read.
-        if (m_family.abortExpeditedInitiate)
-        {
-            PsAbortSdoTransfer(target, node, index, subIndex, 0, nullptr);
-        }
-        SetGatewayError(m_family.expeditedInitiateFailure, errorInfo);
-        ok = false;
-    }
     const bool whole = ok && answer.expedited;
     const uint32_t firstCount = whole ? std::min<uint32_t>(ExpeditedCount(answer), answer.carried) : 0;
+    if (whole && !takesFirstData)
+    {
+        m_held = true;
+        m_heldSegment = SSegment{};
+        m_heldSegment.nonValidNbOfBytes = static_cast<uint8_t>(kSegmentSize - firstCount);
+        m_heldSegment.noMoreSegments = true;
+        std::copy_n(answer.data.begin(), firstCount, m_heldSegment.data.begin());
+    }
     const uint32_t announced = whole ? firstCount : ReadLe(answer.data.data(), kExpeditedSize);
     m_readAnnounced = ok && !answer.expedited && answer.sizeIndicated;
     m_readRemaining = announced;
-    const bool result = FinishTransferStep(command, ok, errorInfo, answer.abortCode, whole);
+    const bool result = FinishTransferStep(command, ok, errorInfo, answer.abortCode, whole && takesFirstData);
     SetReturn(command, 1, announced);
     if (takesFirstData)
     {
@@ -496,9 +493,7 @@ bool CGatewayDCStoCANopen::InitiateSegmentedRead(CCommandRoot& command, const ST
 bool CGatewayDCStoCANopen::InitiateSegmentedWrite(CCommandRoot& command, const STarget& target, uint8_t node,
                                                   uint16_t index, uint8_t subIndex, uint32_t objectSize)
 {
-    m_transferNode = node;
-    m_transferIndex = index;
-    m_transferSubIndex = subIndex;
+    BeginTransfer(node, index, subIndex);
     CErrorInfo errorInfo;
     Expedited size{};
     for (size_t position = 0; position < size.size(); ++position)
@@ -512,9 +507,24 @@ bool CGatewayDCStoCANopen::InitiateSegmentedWrite(CCommandRoot& command, const S
     return FinishTransferStep(command, ok, errorInfo, abortCode, false);
 }
 
+void CGatewayDCStoCANopen::BeginTransfer(uint8_t node, uint16_t index, uint8_t subIndex)
+{
+    m_transferNode = node;
+    m_transferIndex = index;
+    m_transferSubIndex = subIndex;
+    m_held = false;
+}
+
 bool CGatewayDCStoCANopen::ReadSegment(const STarget& target, uint8_t node, bool toggle, SSegment& answer,
                                        uint32_t& errorCode, CErrorInfo& errorInfo)
 {
+    if (std::exchange(m_held, false) && node == m_transferNode)
+    {
+        answer = m_heldSegment;
+        answer.toggle = toggle;
+        errorCode = 0;
+        return true;
+    }
     const bool stepOk = PsUploadSdoSegment(target, node, toggle, answer, &errorInfo);
     bool ok = Outcome(stepOk, answer.abortCode, errorInfo);
     errorCode = answer.abortCode;
@@ -573,6 +583,7 @@ bool CGatewayDCStoCANopen::WriteSegment(const STarget& target, uint8_t node, boo
 bool CGatewayDCStoCANopen::AbortTransfer(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
                                          uint8_t subIndex)
 {
+    m_held = false;
     CErrorInfo errorInfo;
     if (PsAbortSdoTransfer(target, node, index, subIndex, kGeneralError, &errorInfo))
     {

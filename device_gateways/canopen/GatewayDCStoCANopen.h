@@ -22,7 +22,9 @@
 // segment that runs past the size the upload announced (0x06070010, failing
 // with 0x51000001). A read hands on only the bytes the device's answer carried;
 // a device that answers the start of a segmented read expedited has sent the
-// whole object, which the commands that return first data take.
+// whole object, which the commands that return first data take; the others
+// answer with its size and keep it for the next segment read, which hands it on
+// as the last segment without a frame to the device.
 #pragma once
 
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
@@ -80,10 +82,6 @@ public:
         ELargeObject largeObject;
         // The failure of ReadObject for a large object (AbortGeneral, AbortZero).
         uint32_t largeObjectFailure;
-        // The failure of InitiateSegmentedRead answered expedited, and whether an
-        // abort with code 0 goes to the device first.
-        uint32_t expeditedInitiateFailure;
-        bool abortExpeditedInitiate;
         // A toggle that is not echoed: the abort code sent, the failure (gateway's
         // producer) and the errorCode returned.
         uint32_t toggleAbortCode;
@@ -217,7 +215,9 @@ protected:
     bool InitiateSegmentedWrite(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
                                 uint8_t subIndex, uint32_t objectSize);
     // One segment of the open transfer of the node, with the toggle check; the
-    // result and the returns are left to the caller.
+    // result and the returns are left to the caller. An object kept from an
+    // expedited answer to the initiate comes as the last segment, echoing the
+    // toggle asked for, and nothing is sent.
     bool ReadSegment(const STarget& target, uint8_t node, bool toggle, SSegment& answer, uint32_t& errorCode,
                      CErrorInfo& errorInfo);
     // data: at most 7 bytes (the caller refuses or splits more).
@@ -259,6 +259,9 @@ protected:
     uint32_t m_readRemaining = 0;
 
 private:
+    // The node and object of the transfer that a command begins; an object kept
+    // for a segment read is dropped.
+    void BeginTransfer(uint8_t node, uint16_t index, uint8_t subIndex);
     bool TranslateKora(CCommandRoot& command, const STarget& target, uint32_t low);
     bool TranslateSecond(CCommandRoot& command, const STarget& target, uint32_t low);
     bool KoraSegmentRead(CCommandRoot& command, const STarget& target);
@@ -270,4 +273,9 @@ private:
 
     const SFamily& m_family;
     std::vector<CCommand_PS_CANopen*> m_commands;
+    // The object of 4 bytes or fewer that the device sent whole in answer to an
+    // initiated read whose command has no place for it, as the segment that hands
+    // it on.
+    bool m_held = false;
+    SSegment m_heldSegment;
 };

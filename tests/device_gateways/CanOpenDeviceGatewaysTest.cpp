@@ -505,19 +505,28 @@ TEST_F(CanOpenDeviceGatewayTest, SegmentedReadReturnsCountAndLastBit)
 }
 
 // A device may answer an object of 4 bytes or fewer expedited whatever the client asked: the
-// commands that hand out first data take it as the whole object; the others, which have no room
-// for it, fail.
+// commands that hand out first data take it as the whole object; the others answer with its size
+// (where they return one) and the next segment read, asked with the toggle set, gives it as the
+// last segment with that toggle, without a step to the device.
 TEST_F(CanOpenDeviceGatewayTest, InitiateSegmentedReadOfAFourByteObject)
 {
     const struct
     {
         EFamily family;
-        uint32_t code;
-        size_t aborts;
+        // The segment read's toggle request (input 0 or 1), the return of the size of the
+        // initiate, and the returns of the segment: count (-1: in the control byte), control, data.
+        int toggleInput;
+        uint8_t toggleRequest;
+        int sizeReturn;
+        int countReturn;
+        int controlReturn;
+        uint8_t control;
+        int dataReturn;
     } cases[] = {
-        {EFamily::Kora, ErrorCode::kInternal, 0}, {EFamily::Kora4, 0, 0},
-        {EFamily::Brel, 0, 0},                    {EFamily::Torv, 0, 0},
-        {EFamily::Lumo, ErrorCode::kInternal, 1}, {EFamily::Lumo2, ErrorCode::kInternal, 1},
+        {EFamily::Kora4, 0, 0, 1, 0, 0, 0, 0},      {EFamily::Brel, 0, 0, 1, 0, 0, 0, 0},
+        {EFamily::Torv, 0, 0, 1, 0, 0, 0, 0},       {EFamily::Kora, 1, 0x40, -1, -1, 1, 0x43, 2},
+        {EFamily::Kora2, 1, 0x40, -1, -1, 1, 0x43, 2}, {EFamily::Lumo, -1, 0, 1, -1, 1, 0x83, 2},
+        {EFamily::Lumo2, 0, 0x01, 1, 1, 2, 0x03, 3},
     };
     for (const auto& item : cases)
     {
@@ -526,20 +535,36 @@ TEST_F(CanOpenDeviceGatewayTest, InitiateSegmentedReadOfAFourByteObject)
         m_layer.m_sent.clear();
         m_layer.m_answers = {Expedited({4, 3, 2, 1}, 1, true)};
         auto initiate = Object(EObject::InitiateRead);
-        EXPECT_EQ(Run(*initiate), item.code == 0);
-        EXPECT_EQ(CodeOf(*initiate), item.code);
-        if (item.code != 0)
+        EXPECT_TRUE(Run(*initiate));
+        EXPECT_EQ(CodeOf(*initiate), 0u);
+        EXPECT_EQ(SentCount(C::kAbortSdoTransfer), 0u);
+        if (item.sizeReturn >= 0)
         {
-            EXPECT_NE(ProducerOf(*initiate), "none");
+            EXPECT_EQ(Return<uint32_t>(*initiate, item.sizeReturn), 3u);
         }
-        else
+        if (IsSecondNumbering(item.family))
         {
-            EXPECT_EQ(Return<uint32_t>(*initiate, 1), 3u);
             EXPECT_EQ(Return<uint32_t>(*initiate, 2), 3u);
             EXPECT_EQ(ReturnBytes(*initiate, 3), (CanBytes{4, 3, 2}));
+            EXPECT_FALSE(Holds(*initiate));
+            continue;
         }
-        EXPECT_EQ(SentCount(C::kAbortSdoTransfer), item.aborts);
-        EXPECT_FALSE(Holds(*initiate));
+        EXPECT_TRUE(Holds(*initiate));
+        const size_t sent = m_layer.m_sent.size();
+        auto segment = Object(EObject::SegmentRead);
+        if (item.toggleInput >= 0)
+        {
+            Set<uint8_t>(*segment, item.toggleInput, item.toggleRequest);
+        }
+        ASSERT_TRUE(Run(*segment)) << std::hex << CodeOf(*segment);
+        EXPECT_EQ(m_layer.m_sent.size(), sent);
+        EXPECT_EQ(Return<uint8_t>(*segment, item.controlReturn), item.control);
+        if (item.countReturn >= 0)
+        {
+            EXPECT_EQ(Return<uint8_t>(*segment, item.countReturn), 3u);
+        }
+        EXPECT_EQ(ReturnBytes(*segment, item.dataReturn), (CanBytes{4, 3, 2}));
+        EXPECT_FALSE(Holds(*segment));
     }
 }
 

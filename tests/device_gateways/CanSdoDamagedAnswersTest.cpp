@@ -2,19 +2,29 @@
 // played once at the CANopen gateway (its protocol-stack commands) and once at the Kora4 device
 // gateway above it (its device commands), both over a CAN port in memory. A row names the damage,
 // the code and bytes each caller gets, and the abort that goes to the node afterwards; whatever
-// succeeds holds only bytes the server sent.
+// succeeds holds only bytes the server sent. A second table plays the answers to the start of a
+// large read on the families whose initiate has no place for first data.
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
+#include "device/Command_DCS_Kora2.h"
 #include "device/Command_DCS_Kora4.h"
+#include "device/Command_DCS_Lumo.h"
+#include "device/Command_DCS_Lumo2.h"
+#include "device_gateways/canopen/GatewayKora2ToCANopen.h"
 #include "device_gateways/canopen/GatewayKora4ToCANopen.h"
+#include "device_gateways/canopen/GatewayKoraToCANopen.h"
+#include "device_gateways/canopen/GatewayLumo2ToCANopen.h"
+#include "device_gateways/canopen/GatewayLumoToCANopen.h"
 #include "tests/protocol/CanOpenCommands.h"
 #include "tests/support/CanSdoPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -200,10 +210,12 @@ protected:
         return m_stack->ExecuteCommand(&command, CCanSdoPeerStack::kHandle, 0);
     }
 
-    bool RunDcs(CCommandRoot& command)
+    bool RunDcs(CCommandRoot& command) { return RunOn(command, m_gateway); }
+
+    bool RunOn(CCommandRoot& command, CGateway& gateway)
     {
         command.GetLayerParameterStack()->SetLockOwner(kOwner);
-        command.SetGateway(&m_gateway);
+        command.SetGateway(&gateway);
         return command.Execute(m_stack.get(), CCanSdoPeerStack::kHandle, 0) != 0;
     }
 
@@ -431,6 +443,152 @@ TEST_F(CanSdoDamagedAnswers, WritesOfOneToFourBytesStateTheirSize)
         EXPECT_EQ(request.data[0], commandBytes[count - 1]);
         EXPECT_TRUE(std::equal(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(count),
                                request.data.begin() + 4));
+    }
+}
+
+// The answers to the start of a read into a buffer larger than 4 bytes, on the command sets whose
+// InitiateSegmentedRead has no place for first data. An object sent expedited is taken: the
+// initiate answers its size (where the command returns one) and the next segment read gives its
+// bytes as the last segment without a frame on the bus; an abort or a time-out fails as before.
+struct SOlderFamily
+{
+    const char* name;
+    std::function<std::unique_ptr<CGateway>()> makeGateway;
+    std::function<std::unique_ptr<CCommandRoot>(uint32_t id)> makeCommand;
+    uint32_t familyCode;
+    // The initiate's inputs for the object, and the return of the object's size (-1: none).
+    std::function<void(CCommandRoot&)> address;
+    int sizeReturn;
+    // The segment read's inputs for the first segment; the returns of its count (-1: in the control
+    // byte), control byte and data, and the control byte of a last segment of that count.
+    std::function<void(CCommandRoot&)> firstSegment;
+    int countReturn;
+    int controlReturn;
+    int dataReturn;
+    std::function<uint8_t(uint8_t count)> lastControl;
+};
+
+template <class TCommand> std::function<std::unique_ptr<CCommandRoot>(uint32_t)> MakeOf()
+{
+    return [](uint32_t id) { return std::make_unique<TCommand>(id); };
+}
+
+template <class TGateway> std::function<std::unique_ptr<CGateway>()> GatewayOf()
+{
+    return [] { return std::make_unique<TGateway>(); };
+}
+
+void KoraAddress(CCommandRoot& command)
+{
+    Set<uint16_t>(command, 0, 0x2003);
+    Set<uint8_t>(command, 1, 0);
+    Set<uint8_t>(command, 2, kNode);
+}
+
+void KoraFirstSegment(CCommandRoot& command)
+{
+    Set<uint16_t>(command, 0, kNode);
+    Set<uint8_t>(command, 1, 0);
+}
+
+const SOlderFamily kOlderFamilies[] = {
+    {"Kora", GatewayOf<CGatewayKoraToCANopen>(), MakeOf<CCommand_DCS_Kora>(), 0x00000, KoraAddress, -1,
+     KoraFirstSegment, -1, 1, 2, [](uint8_t count) { return count; }},
+    {"Kora2", GatewayOf<CGatewayKora2ToCANopen>(), MakeOf<CCommand_DCS_Kora2>(), 0x20000, KoraAddress, -1,
+     KoraFirstSegment, -1, 1, 2, [](uint8_t count) { return count; }},
+    {"Lumo", GatewayOf<CGatewayLumoToCANopen>(), MakeOf<CCommand_DCS_Lumo>(), 0x10000,
+     [](CCommandRoot& command) {
+         Set<uint16_t>(command, 1, 0x2003);
+         Set<uint8_t>(command, 2, 0);
+         Set<uint8_t>(command, 3, kNode);
+     },
+     1, [](CCommandRoot&) {}, -1, 1, 2, [](uint8_t count) { return static_cast<uint8_t>(count | 0x80); }},
+    {"Lumo2", GatewayOf<CGatewayLumo2ToCANopen>(), MakeOf<CCommand_DCS_Lumo2>(), 0x30000,
+     [](CCommandRoot& command) {
+         Set<uint16_t>(command, 2, 0x2003);
+         Set<uint8_t>(command, 3, 0);
+     },
+     1, [](CCommandRoot& command) { Set<uint8_t>(command, 0, 0); }, 1, 2, 3, [](uint8_t) { return uint8_t{0x02}; }},
+};
+
+struct SExpeditedRow
+{
+    const char* answer;
+    Frames frames;
+    // The initiate's error (0: success) and the abort sent after it; the object the segment read
+    // gives.
+    uint32_t code;
+    uint32_t abortSent;
+    Bytes object;
+};
+
+const SExpeditedRow kExpeditedRows[] = {
+    {"4 bytes stated", Answer({0x43, 0x03, 0x20, 0x00, 0x77, 0x66, 0x55, 0x44}), kNone, kNone,
+     {0x77, 0x66, 0x55, 0x44}},
+    {"3 bytes stated", Answer({0x47, 0x03, 0x20, 0x00, 0x77, 0x66, 0x55, 0x44}), kNone, kNone, {0x77, 0x66, 0x55}},
+    {"2 bytes stated", Answer({0x4B, 0x03, 0x20, 0x00, 0x77, 0x66, 0x55, 0x44}), kNone, kNone, {0x77, 0x66}},
+    {"1 byte stated", Answer({0x4F, 0x03, 0x20, 0x00, 0x77, 0x66, 0x55, 0x44}), kNone, kNone, {0x77}},
+    {"size not stated", Answer({0x42, 0x03, 0x20, 0x00, 0x77, 0x66, 0x55, 0x44}), kNone, kNone,
+     {0x77, 0x66, 0x55, 0x44}},
+    {"a shorter frame that holds the bytes stated", Answer({0x4B, 0x03, 0x20, 0x00, 0x77, 0x66}), kNone, kNone,
+     {0x77, 0x66}},
+    {"short DLC for the bytes stated", Answer({0x4B, 0x03, 0x20, 0x00, 0x77}), ErrorCode::kSdoResponseNotReceived,
+     kTimedOut, {}},
+    {"abort with a code", Answer({0x80, 0x03, 0x20, 0x00, 0x00, 0x00, 0x02, 0x06}), kNoObject, kNone, {}},
+    {"abort with code 0", Answer({0x80, 0x03, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00}),
+     ErrorCode::kSdoAbortWithoutCode, kNone, {}},
+    {"time-out", {}, ErrorCode::kCanReceiveFrame, kTimedOut, {}},
+};
+
+TEST_F(CanSdoDamagedAnswers, ExpeditedAnswerToALargeReadOnTheOlderCommandSets)
+{
+    for (const SOlderFamily& family : kOlderFamilies)
+    {
+        for (const SExpeditedRow& row : kExpeditedRows)
+        {
+            SCOPED_TRACE(std::string(family.name) + ": " + row.answer);
+            Fresh();
+            m_stack->m_port.m_script.push_back(row.frames);
+            const std::unique_ptr<CGateway> gateway = family.makeGateway();
+            constexpr uint8_t kNodeId = kNode;
+            ASSERT_TRUE(gateway->GetParameterSet()->AddEntry("NodeId", &kNodeId, 1));
+            ASSERT_TRUE(gateway->SetParameterValue("NodeId", &kNodeId, 1));
+            const auto initiate = family.makeCommand(family.familyCode | 0x12);
+            family.address(*initiate);
+            const bool ok = RunOn(*initiate, *gateway);
+            EXPECT_EQ(ok, row.code == kNone);
+            EXPECT_EQ(ErrorCodeOf(*initiate), row.code) << std::hex << ErrorCodeOf(*initiate);
+            EXPECT_EQ(AbortSentAfter(1, EStep::SegmentedUpload), row.abortSent);
+            if (!ok)
+            {
+                EXPECT_FALSE(gateway->CheckLock(initiate.get()));
+                continue;
+            }
+            const auto count = static_cast<uint8_t>(row.object.size());
+            if (family.sizeReturn >= 0)
+            {
+                EXPECT_EQ(Returned<uint32_t>(*initiate, family.sizeReturn), count);
+            }
+            EXPECT_TRUE(gateway->CheckLock(initiate.get())) << "the read is open for its segment";
+            const size_t sent = m_stack->m_port.m_sent.size();
+            const auto segment = family.makeCommand(family.familyCode | 0x14);
+            family.firstSegment(*segment);
+            ASSERT_TRUE(RunOn(*segment, *gateway)) << std::hex << ErrorCodeOf(*segment);
+            EXPECT_EQ(m_stack->m_port.m_sent.size(), sent) << "a frame went to the node";
+            EXPECT_EQ(Returned<uint8_t>(*segment, family.controlReturn), family.lastControl(count));
+            if (family.countReturn >= 0)
+            {
+                EXPECT_EQ(Returned<uint8_t>(*segment, family.countReturn), count);
+            }
+            EXPECT_EQ(ReturnedBytes(*segment, family.dataReturn), row.object);
+            ExpectFromServer(ReturnedBytes(*segment, family.dataReturn));
+            EXPECT_FALSE(gateway->CheckLock(segment.get())) << "the read ended with its only segment";
+            // The object was handed on once: a further segment read starts no transfer.
+            const auto again = family.makeCommand(family.familyCode | 0x14);
+            family.firstSegment(*again);
+            EXPECT_FALSE(RunOn(*again, *gateway));
+            EXPECT_EQ(m_stack->m_port.m_sent.size(), sent);
+        }
     }
 }
 }

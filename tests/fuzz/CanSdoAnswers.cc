@@ -3,7 +3,8 @@
 // indication), on a CAN port in memory. An honest SDO server of one object answers every request;
 // the input picks the reader, the object and, answer by answer, a damage. Every call ends (a
 // manual clock runs the time-outs at once); a command that succeeds returns as data only a run of
-// bytes of one frame the server sent.
+// bytes of one frame the server sent, and a segment read counts the bytes it returns (also when it
+// hands on an object the server sent whole in answer to the initiate).
 #include "core/platform/DvxClock.h"
 #include "device/Command_DCS_Kora.h"
 #include "device/Command_DCS_Kora4.h"
@@ -303,7 +304,8 @@ template <class TCommand>
 void RunDeviceRead(CRoute& route, CGateway& gateway, uint32_t family, bool secondNumbering,
                    const std::function<void(CCommandRoot&)>& address, int readData, int segmentData,
                    const std::function<void(CCommandRoot&, bool toggle)>& segmentInputs,
-                   const std::function<bool(const CCommandRoot&)>& isLast)
+                   const std::function<bool(const CCommandRoot&)>& isLast,
+                   const std::function<uint32_t(const CCommandRoot&)>& countOf)
 {
     TCommand read(family | 0x10);
     address(read);
@@ -319,7 +321,13 @@ void RunDeviceRead(CRoute& route, CGateway& gateway, uint32_t family, bool secon
     {
         TCommand segment(family | (secondNumbering ? 0x12 : 0x14));
         segmentInputs(segment, toggle);
-        if (!route.Run(segment, &gateway, segmentData) || isLast(segment))
+        if (!route.Run(segment, &gateway, segmentData))
+        {
+            return;
+        }
+        FuzzCheck(countOf(segment) == segment.GetReturnParameterLength(segmentData),
+                  "a segment read counts other bytes than it returns");
+        if (isLast(segment))
         {
             return;
         }
@@ -358,7 +366,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     Set<uint8_t>(command, 0, toggle ? 1 : 0);
                     Set<uint32_t>(command, 1, 7);
                 },
-                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 1) & 0x02) != 0; });
+                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 1) & 0x02) != 0; },
+                [](const CCommandRoot& command) { return Returned<uint32_t>(command, 2); });
             break;
         }
         case 2: {
@@ -375,7 +384,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     Set<uint16_t>(command, 0, kNode);
                     Set<uint8_t>(command, 1, toggle ? 0x40 : 0);
                 },
-                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 1) & 0x80) == 0; });
+                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 1) & 0x80) == 0; },
+                [](const CCommandRoot& command) { return Returned<uint8_t>(command, 1) & 0x3Fu; });
             break;
         }
         case 3: {
@@ -389,7 +399,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     Set<uint8_t>(command, 3, kNode);
                 },
                 1, 2, [](CCommandRoot&, bool) {},
-                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 1) & 0x80) != 0; });
+                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 1) & 0x80) != 0; },
+                [](const CCommandRoot& command) { return Returned<uint8_t>(command, 1) & 0x7Fu; });
             break;
         }
         default: {
@@ -406,7 +417,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 },
                 1, 3,
                 [](CCommandRoot& command, bool toggle) { Set<uint8_t>(command, 0, toggle ? 1 : 0); },
-                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 2) & 0x02) != 0; });
+                [](const CCommandRoot& command) { return (Returned<uint8_t>(command, 2) & 0x02) != 0; },
+                [](const CCommandRoot& command) { return uint32_t{Returned<uint8_t>(command, 1)}; });
             break;
         }
         }
