@@ -67,6 +67,8 @@ public:
     static constexpr uint32_t kSegmentDataSize = 1449;
     // The most data one datagram carries, and so the largest mailbox.
     static constexpr uint16_t kLargestMailbox = 1456;
+    // The abort code of a transfer that ended because its answer did not come in time.
+    static constexpr uint32_t kSdoTimedOut = 0x05040000;
 
     // One SDO request and what answers it.
     struct SRequest

@@ -351,7 +351,9 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         {
             if (sent)
             {
-                m_exchange.AbortTransfer(target, m_mailboxes, station, index, subIndex, abortCode);
+                // The slave's own code, or the time-out's when it never answered.
+                m_exchange.AbortTransfer(target, m_mailboxes, station, index, subIndex,
+                                         abortCode != 0 ? abortCode : CEtherCatSdoExchange::kSdoTimedOut);
             }
             Unlock(&command);
         }

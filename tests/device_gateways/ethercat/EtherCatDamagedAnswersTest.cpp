@@ -275,7 +275,8 @@ TEST_F(EtherCatDamagedAnswers, AFailedSegmentedReadEndsWithinOneTimeOutItsAbortI
         uint32_t abortCode;
     } rows[] = {
         // The gateway aborts the transfer its failed initiate opened.
-        {"silent from the initiate on", ESilence::FromInitiate, nullptr, ErrorCode::kEtherCatFrameNotReceived, 55, 0},
+        {"silent from the initiate on", ESilence::FromInitiate, nullptr, ErrorCode::kEtherCatFrameNotReceived, 55,
+         CEtherCatSdoExchange::kSdoTimedOut},
         // The device layer aborts the transfer that the failed segment left open.
         {"silent from the segment's request on", ESilence::FromSegmentRequest, nullptr,
          ErrorCode::kEtherCatFrameNotReceived, 55, kLayerAbortCode},
