@@ -11,7 +11,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E53;
-constexpr uint32_t kNoObject = 0x06020000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint16_t kSiiControl = 0x0502;
 constexpr uint16_t kSiiData = 0x0508;
@@ -30,24 +29,8 @@ bool HasStationId(const CCommandRoot& command)
 }
 }
 
-CScriptedKora3Dcs::CScriptedKora3Dcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedKora3Dcs::CScriptedKora3Dcs() : CScriptedDcs(kInstanceKey)
 {
-}
-
-void CScriptedKora3Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
-{
-    m_objects[Key(index, subIndex)].value = std::move(value);
-}
-
-CScriptedKora3Dcs::SObject& CScriptedKora3Dcs::Object(uint16_t index, uint8_t subIndex)
-{
-    return m_objects[Key(index, subIndex)];
-}
-
-uint32_t CScriptedKora3Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
-{
-    const auto found = m_objects.find(Key(index, subIndex));
-    return found != m_objects.end() ? LittleEndian(found->second.value) : 0;
 }
 
 std::vector<CScriptedKora3Dcs::SCall> CScriptedKora3Dcs::CallsOf(uint32_t commandId) const
@@ -79,51 +62,13 @@ std::vector<uint32_t> CScriptedKora3Dcs::Reads() const
     return reads;
 }
 
-bool CScriptedKora3Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedKora3Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedKora3Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout,
-                                                 CErrorInfo* errorInfo)
-{
-    if (!m_settingsReadable)
-    {
-        if (errorInfo != nullptr)
-        {
-            errorInfo->SetError(0x10000003);
-        }
-        return false;
-    }
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedKora3Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
-}
-
 bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
 {
     if (command == nullptr || handle != kHandle)
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
+    AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
     call.hasStationId = HasStationId(*command);
@@ -216,46 +161,22 @@ bool CScriptedKora3Dcs::Dispatch(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora3Dcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
+    if (const uint32_t refusal = ReadRefusal(call.index, call.subIndex); refusal != 0)
     {
-        return Answer(command, false, kNoObject);
+        return Answer(command, false, refusal);
     }
-    if (found->second.readError != 0)
-    {
-        return Answer(command, false, found->second.readError);
-    }
-    const size_t size = std::min<size_t>(found->second.value.size(), call.size);
-    ReturnBytes(command, 1, found->second.value.data(), size);
+    const std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
+    ReturnBytes(command, 1, value.data(), std::min<size_t>(value.size(), call.size));
     return Answer(command, true, 0);
-}
-
-void CScriptedKora3Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
-{
-    m_objects[Key(index, subIndex)].value = value;
-    uint16_t statusword = 0;
-    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
-        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
-    {
-        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
-    }
 }
 
 bool CScriptedKora3Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    const SObject& object = found->second;
     std::vector<uint8_t> data = call.data;
     data.resize(call.size);
-    if (object.writeError != 0 &&
-        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
-                                                   LittleEndian(data)) != object.refusedValues.end()))
+    if (const uint32_t refusal = WriteRefusal(call.index, call.subIndex, data); refusal != 0)
     {
-        return Answer(command, false, object.writeError);
+        return Answer(command, false, refusal);
     }
     Store(call.index, call.subIndex, data);
     Return(command, 1, call.size);

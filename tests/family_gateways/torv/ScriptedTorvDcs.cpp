@@ -12,7 +12,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E58;
-constexpr uint32_t kNoObject = 0x06020000;
 constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kLengthMismatch = 0x06070010;
@@ -26,27 +25,8 @@ uint32_t TorvPlace(uint32_t commandId)
 
 }
 
-CScriptedTorvDcs::CScriptedTorvDcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedTorvDcs::CScriptedTorvDcs() : CScriptedDcs(kInstanceKey)
 {
-}
-
-void CScriptedTorvDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_objects[Key(index, subIndex)].value = std::move(value);
-}
-
-CScriptedTorvDcs::SObject& CScriptedTorvDcs::Object(uint16_t index, uint8_t subIndex)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_objects[Key(index, subIndex)];
-}
-
-uint32_t CScriptedTorvDcs::ValueOf(uint16_t index, uint8_t subIndex) const
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const auto found = m_objects.find(Key(index, subIndex));
-    return found != m_objects.end() ? LittleEndian(found->second.value) : 0;
 }
 
 std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::Calls() const
@@ -88,44 +68,13 @@ void CScriptedTorvDcs::ClearCalls()
     m_calls.clear();
 }
 
-bool CScriptedTorvDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedTorvDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedTorvDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedTorvDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
-}
-
 bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
 {
     if (command == nullptr || handle != kHandle)
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
+    AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
     call.thread = std::this_thread::get_id();
@@ -215,33 +164,18 @@ bool CScriptedTorvDcs::Dispatch(CCommandRoot& command, const SCall& call)
     }
 }
 
-bool CScriptedTorvDcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
-
 bool CScriptedTorvDcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
+    if (const uint32_t refusal = ReadRefusal(call.index, call.subIndex); refusal != 0)
     {
-        return Answer(command, false, kNoObject);
+        return Answer(command, false, refusal);
     }
-    if (found->second.readError != 0)
-    {
-        return Answer(command, false, found->second.readError);
-    }
-    if (found->second.value.size() > 4)
+    const std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
+    if (value.size() > 4)
     {
         return Answer(command, false, kSegmentedOnly);
     }
-    ReturnBytes(command, 1, found->second.value.data(), found->second.value.size());
+    ReturnBytes(command, 1, value.data(), value.size());
     return Answer(command, true, 0);
 }
 
@@ -294,32 +228,13 @@ bool CScriptedTorvDcs::SegmentedRead(CCommandRoot& command, const SCall& call)
     return Answer(command, true, 0);
 }
 
-void CScriptedTorvDcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
-{
-    m_objects[Key(index, subIndex)].value = value;
-    uint16_t statusword = 0;
-    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
-        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
-    {
-        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
-    }
-}
-
 bool CScriptedTorvDcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    const SObject& object = found->second;
     std::vector<uint8_t> data = call.data;
     data.resize(call.size);
-    if (object.writeError != 0 &&
-        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
-                                                   LittleEndian(data)) != object.refusedValues.end()))
+    if (const uint32_t refusal = WriteRefusal(call.index, call.subIndex, data); refusal != 0)
     {
-        return Answer(command, false, object.writeError);
+        return Answer(command, false, refusal);
     }
     Store(call.index, call.subIndex, data);
     return Answer(command, true, 0);

@@ -1,0 +1,127 @@
+#include "tests/family_gateways/ScriptedDcs.h"
+
+#include "tests/family_gateways/ScriptedDcsCommandData.h"
+
+#include <algorithm>
+
+using namespace ScriptedDcs;
+
+namespace
+{
+constexpr uint32_t kSettingsUnreadable = 0x10000003;
+constexpr uint16_t kControlword = 0x6040;
+constexpr uint16_t kStatusword = 0x6041;
+}
+
+CScriptedDcs::CScriptedDcs(int32_t instanceKey) : CDeviceCommandSetManager(instanceKey)
+{
+}
+
+bool CScriptedDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_stackName;
+    return true;
+}
+
+bool CScriptedDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
+{
+    *name = m_interfaceName;
+    return true;
+}
+
+bool CScriptedDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_settingsReadable)
+    {
+        if (errorInfo != nullptr)
+        {
+            errorInfo->SetError(kSettingsUnreadable);
+        }
+        return false;
+    }
+    *baudrate = m_baudrate;
+    *timeout = m_timeout;
+    return true;
+}
+
+bool CScriptedDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_baudrate = baudrate;
+    m_timeout = timeout;
+    return true;
+}
+
+void CScriptedDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_objects[Key(index, subIndex)].value = std::move(value);
+}
+
+CScriptedDcs::SObject& CScriptedDcs::Object(uint16_t index, uint8_t subIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_objects[Key(index, subIndex)];
+}
+
+bool CScriptedDcs::HasObject(uint16_t index, uint8_t subIndex) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_objects.count(Key(index, subIndex)) != 0;
+}
+
+uint32_t CScriptedDcs::ValueOf(uint16_t index, uint8_t subIndex) const
+{
+    return LittleEndian(BytesOf(index, subIndex));
+}
+
+std::vector<uint8_t> CScriptedDcs::BytesOf(uint16_t index, uint8_t subIndex) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_objects.find(Key(index, subIndex));
+    return found != m_objects.end() ? found->second.value : std::vector<uint8_t>{};
+}
+
+void CScriptedDcs::AdvanceClock()
+{
+    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
+    {
+        m_clock->Advance(m_millisecondsPerCommand);
+    }
+}
+
+uint32_t CScriptedDcs::ReadRefusal(uint16_t index, uint8_t subIndex) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_objects.find(Key(index, subIndex));
+    return found == m_objects.end() ? kNoObject : found->second.readError;
+}
+
+uint32_t CScriptedDcs::WriteRefusal(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_objects.find(Key(index, subIndex));
+    if (found == m_objects.end())
+    {
+        return kNoObject;
+    }
+    const SObject& object = found->second;
+    const bool refused = object.refusedValues.empty() || std::find(object.refusedValues.begin(),
+                                                                   object.refusedValues.end(),
+                                                                   LittleEndian(data)) != object.refusedValues.end();
+    return refused ? object.writeError : 0;
+}
+
+void CScriptedDcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_objects[Key(index, subIndex)].value = value;
+    uint16_t statusword = 0;
+    if (index == kControlword && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
+        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
+    {
+        m_objects[Key(kStatusword, 0)].value = {static_cast<uint8_t>(statusword),
+                                                static_cast<uint8_t>(statusword >> 8)};
+    }
+}

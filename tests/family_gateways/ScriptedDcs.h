@@ -1,0 +1,85 @@
+// What the scripted device command set layers of the family tests share: an object dictionary in
+// memory with scripted refusals, a statusword that follows the controlword, the handle's protocol
+// stack names and settings, and a manual clock that moves on every command. Each family's layer
+// derives from it with its own handle and command ids and answers its commands from the dictionary.
+#pragma once
+
+#include "core/platform/DvxClock.h"
+#include "device/DeviceCommandSetManager.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CScriptedDcs : public CDeviceCommandSetManager
+{
+public:
+    // The code a family layer answers for an object its dictionary does not hold.
+    static constexpr uint32_t kNoObject = 0x06020000;
+
+    struct SObject
+    {
+        std::vector<uint8_t> value;
+        // The code an expedited read answers (0: none).
+        uint32_t readError = 0;
+        uint32_t writeError = 0;
+        // Values a write refuses with writeError (none listed: every value when writeError is set).
+        std::vector<uint32_t> refusedValues;
+        // Errors of one way to the object only: the segment commands, or the serial object ones.
+        uint32_t segmentWayError = 0;
+        uint32_t objectWayError = 0;
+    };
+
+    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
+    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
+    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
+                                  CErrorInfo* errorInfo) override;
+    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
+                                  CErrorInfo* errorInfo) override;
+
+    void SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
+    template <class TValue>
+    void SetValue(uint16_t index, uint8_t subIndex, TValue value)
+    {
+        std::vector<uint8_t> bytes(sizeof(TValue));
+        for (size_t position = 0; position < sizeof(TValue); ++position)
+        {
+            bytes[position] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * position));
+        }
+        SetObject(index, subIndex, bytes);
+    }
+    SObject& Object(uint16_t index, uint8_t subIndex);
+    bool HasObject(uint16_t index, uint8_t subIndex) const;
+    // The object's first bytes little-endian (0 when there is none), and all its bytes.
+    uint32_t ValueOf(uint16_t index, uint8_t subIndex) const;
+    std::vector<uint8_t> BytesOf(uint16_t index, uint8_t subIndex) const;
+
+    // After a controlword write, the statusword the device then shows (false: unchanged).
+    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
+    // The manual clock moves this far on every command (0: not at all).
+    CDvxManualClock* m_clock = nullptr;
+    uint32_t m_millisecondsPerCommand = 0;
+    CStdStr m_stackName = "ZELTO SERIAL V2";
+    CStdStr m_interfaceName = "RS232";
+    uint32_t m_baudrate = 115200;
+    uint32_t m_timeout = 500;
+    // False: reading the settings fails with 0x10000003.
+    bool m_settingsReadable = true;
+
+protected:
+    explicit CScriptedDcs(int32_t instanceKey);
+
+    // Moves the manual clock by one command's time.
+    void AdvanceClock();
+    // The code an expedited read of the object fails with (0: it is read).
+    uint32_t ReadRefusal(uint16_t index, uint8_t subIndex) const;
+    // The code a write of the data to the object fails with (0: it is written).
+    uint32_t WriteRefusal(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data) const;
+    // Keeps the value; a controlword lets the statusword follow it.
+    void Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
+
+    mutable std::recursive_mutex m_mutex;
+    std::map<uint32_t, SObject> m_objects;
+};
