@@ -49,7 +49,7 @@ bool CScriptedDektDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     const bool ok = CScriptedKora4Dcs::ExecuteCommand(command, handle, transactionHandle);
     if (ok && m_followControlwords && command->GetCommandId() == kWriteObject && !Calls().empty())
     {
-        const SCall& call = Calls().back();
+        const SCall call = Calls().back();
         if (call.subIndex == 0 && call.data.size() >= 2 && (call.index - kControlword) % kAxisStride == 0 &&
             call.index >= kControlword && (call.index - kControlword) / kAxisStride < m_axes)
         {

@@ -25,47 +25,14 @@ uint32_t FamilyId(uint32_t commandId)
 }
 }
 
-CScriptedKora2Dcs::CScriptedKora2Dcs() : CScriptedDcs(kInstanceKey)
+CScriptedKora2Dcs::CScriptedKora2Dcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::Calls() const
+bool CScriptedKora2Dcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_calls;
-}
-
-std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::CallsOf(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    for (const SCall& call : Calls())
-    {
-        if (call.commandId == commandId)
-        {
-            calls.push_back(call);
-        }
-    }
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora2Dcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : Calls())
-    {
-        const uint32_t id = FamilyId(call.commandId);
-        if (id == kWriteObject || id == kWriteODObject)
-        {
-            writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
-        }
-    }
-    return writes;
-}
-
-void CScriptedKora2Dcs::ClearCalls()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_calls.clear();
+    const uint32_t id = FamilyId(commandId);
+    return id == kWriteObject || id == kWriteODObject;
 }
 
 bool CScriptedKora2Dcs::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
@@ -183,7 +150,7 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
-    m_calls.push_back(call);
+    Record(call);
     return Dispatch(*command, call);
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "tests/family_gateways/ScriptedDcs.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <cstdint>
 #include <deque>
@@ -15,9 +15,27 @@
 #include <mutex>
 #include <vector>
 
-class CScriptedKora2Dcs : public CScriptedDcs
+// One command as it ran: the object it names, its node, control byte and data (for NMT the
+// node identifier in nodeId and the command specifier in value).
+struct SKora2DcsCall
+{
+    uint32_t commandId = 0;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint16_t nodeId = 0;
+    uint8_t controlByte = 0;
+    uint32_t size = 0;
+    uint32_t value = 0;
+    std::vector<uint8_t> data;
+    // The protocol-stack time-out in force when it ran.
+    uint32_t stackTimeout = 0;
+};
+
+class CScriptedKora2Dcs : public CScriptedDcsWithJournal<SKora2DcsCall>
 {
 public:
+    using SCall = SKora2DcsCall;
+
     static constexpr uint32_t kHandle = 0x30002;
     static constexpr uint32_t kSendNmtService = 0x2000E;
     static constexpr uint32_t kReadObject = 0x20010;
@@ -36,22 +54,6 @@ public:
     static constexpr uint32_t kWriteODObjectNextSegment = 0x0000D;
     static constexpr uint32_t kNoAnswer = 0x05040000;
 
-    // One command as it ran: the object it names, its node, control byte and data (for NMT the
-    // node identifier in nodeId and the command specifier in value).
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint16_t nodeId = 0;
-        uint8_t controlByte = 0;
-        uint32_t size = 0;
-        uint32_t value = 0;
-        std::vector<uint8_t> data;
-        // The protocol-stack time-out in force when it ran.
-        uint32_t stackTimeout = 0;
-    };
-
     // What a segmented read answers in place of the object's bytes.
     struct SSegmentAnswer
     {
@@ -68,12 +70,6 @@ public:
     bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
 
-    std::vector<SCall> Calls() const;
-    std::vector<SCall> CallsOf(uint32_t commandId) const;
-    // The expedited writes (and first serial object writes) in order: (index << 8 | subindex,
-    // value little-endian).
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
-    void ClearCalls();
 
     // Runs for every command before it is answered, outside the layer's own lock, so that a test
     // can hold a command there while another thread uses the layer.
@@ -91,6 +87,7 @@ public:
     std::map<CStdStr, uint8_t> m_layerSettings = {{"NodeId", 5}};
 
 private:
+    bool IsObjectWrite(uint32_t commandId) const override;
     bool Dispatch(CCommandRoot& command, const SCall& call);
     bool ReadObject(CCommandRoot& command, const SCall& call);
     bool WriteObject(CCommandRoot& command, const SCall& call);
@@ -101,7 +98,6 @@ private:
     // The error of the way for the object (0 when the way serves it).
     uint32_t WayError(const SCall& call, bool objectWay) const;
 
-    std::vector<SCall> m_calls;
     uint32_t m_transferKey = 0;
     uint32_t m_transferPosition = 0;
     uint32_t m_transferSize = 0;

@@ -29,27 +29,18 @@ bool HasStationId(const CCommandRoot& command)
 }
 }
 
-CScriptedKora3Dcs::CScriptedKora3Dcs() : CScriptedDcs(kInstanceKey)
+CScriptedKora3Dcs::CScriptedKora3Dcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-std::vector<CScriptedKora3Dcs::SCall> CScriptedKora3Dcs::CallsOf(uint32_t commandId) const
+bool CScriptedKora3Dcs::SameCommand(uint32_t recorded, uint32_t asked) const
 {
-    std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls), [commandId](const SCall& call) {
-        return (call.commandId & 0xFFFF) == (commandId & 0xFFFF);
-    });
-    return calls;
+    return (recorded & 0xFFFF) == (asked & 0xFFFF);
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora3Dcs::Writes() const
+bool CScriptedKora3Dcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : CallsOf(kWriteObject))
-    {
-        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
-    }
-    return writes;
+    return FamilyCommand(commandId) == kWriteObject;
 }
 
 std::vector<uint32_t> CScriptedKora3Dcs::Reads() const
@@ -126,7 +117,7 @@ bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     default:
         break;
     }
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command, call))
     {
         return command->GetStatus() == CommandStatus::Successful;

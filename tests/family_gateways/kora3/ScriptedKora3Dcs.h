@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "tests/family_gateways/ScriptedDcs.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,9 +14,29 @@
 #include <map>
 #include <vector>
 
-class CScriptedKora3Dcs : public CScriptedDcs
+// One command as it ran: index and subindex (or register address), the sizes and data the
+// host sent, and whether its device settings held "StationId".
+struct SKora3DcsCall
+{
+    uint32_t commandId = 0;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint32_t size = 0;
+    uint32_t completeSize = 0;
+    bool toggle = false;
+    bool moreSegments = false;
+    bool completeAccess = false;
+    std::vector<uint8_t> data;
+    uint32_t stackTimeout = 0;
+    bool hasStationId = false;
+    uint64_t atMilliseconds = 0;
+};
+
+class CScriptedKora3Dcs : public CScriptedDcsWithJournal<SKora3DcsCall>
 {
 public:
+    using SCall = SKora3DcsCall;
+
     static constexpr uint32_t kHandle = 0x30005;
     static constexpr uint32_t kReadObject = 0x50010;
     static constexpr uint32_t kWriteObject = 0x50011;
@@ -30,24 +50,6 @@ public:
     static constexpr uint32_t kInitEsm = 0x50030;
     static constexpr uint32_t kChangeEsmState = 0x50031;
 
-    // One command as it ran: index and subindex (or register address), the sizes and data the
-    // host sent, and whether its device settings held "StationId".
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint32_t size = 0;
-        uint32_t completeSize = 0;
-        bool toggle = false;
-        bool moreSegments = false;
-        bool completeAccess = false;
-        std::vector<uint8_t> data;
-        uint32_t stackTimeout = 0;
-        bool hasStationId = false;
-        uint64_t atMilliseconds = 0;
-    };
-
     // What a segment read answers in place of the object's bytes.
     struct SSegmentAnswer
     {
@@ -60,14 +62,8 @@ public:
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
 
-    std::vector<SCall> Calls() const { return m_calls; }
-    // The calls of the command, in either family.
-    std::vector<SCall> CallsOf(uint32_t commandId) const;
-    // The expedited writes in order: (index << 8 | subindex, value little-endian).
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
     // The expedited reads in order: index << 8 | subindex.
     std::vector<uint32_t> Reads() const;
-    void ClearCalls() { m_calls.clear(); }
 
     // Runs first for every command; answering true means it answered the command.
     std::function<bool(CCommandRoot& command, const SCall& call)> m_intercept;
@@ -90,6 +86,8 @@ public:
     std::vector<uint16_t> m_sii;
 
 private:
+    bool SameCommand(uint32_t recorded, uint32_t asked) const override;
+    bool IsObjectWrite(uint32_t commandId) const override;
     bool Dispatch(CCommandRoot& command, const SCall& call);
     bool ReadObject(CCommandRoot& command, const SCall& call);
     bool WriteObject(CCommandRoot& command, const SCall& call);
@@ -100,7 +98,6 @@ private:
     bool ReadRegister(CCommandRoot& command, const SCall& call);
     bool WriteRegister(CCommandRoot& command, const SCall& call);
 
-    std::vector<SCall> m_calls;
     uint32_t m_transferKey = 0;
     uint32_t m_transferPosition = 0;
     uint32_t m_transferSize = 0;

@@ -6,7 +6,6 @@
 #include "core/command/CommandRoot.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 #include "tests/family_gateways/FamilyTestSupport.h"
-#include "tests/family_gateways/ScriptedDcsCommandData.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
@@ -20,7 +19,6 @@
 namespace Kora4HandlerTest
 {
 constexpr uint32_t kDcsReadObject = 0x70010;
-constexpr uint32_t kDcsWriteObject = 0x70013;
 
 // Codes the handler tests expect.
 constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
@@ -46,12 +44,6 @@ inline uint64_t ReturnInItsWidth(const CCommandRoot& command, int index)
     uint64_t value = 0;
     command.GetReturnParameterData(index, &value, command.GetReturnParameterLength(index));
     return value;
-}
-
-// The value of a write as the DCS layer received it, little-endian.
-inline uint32_t WrittenValue(const CScriptedKora4Dcs::SCall& call)
-{
-    return ScriptedDcs::LittleEndian(call.data);
 }
 
 }
@@ -99,14 +91,5 @@ protected:
     }
 
     // The objects written, in order (index << 8 | subindex) with their values.
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> writes;
-        for (const CScriptedKora4Dcs::SCall& call : m_dcs.CallsOf(Kora4HandlerTest::kDcsWriteObject))
-        {
-            writes.emplace_back(Kora4HandlerTest::Key(call.index, call.subIndex),
-                                Kora4HandlerTest::WrittenValue(call));
-        }
-        return writes;
-    }
+    std::vector<std::pair<uint32_t, uint32_t>> Writes() const { return m_dcs.Writes(); }
 };

@@ -16,26 +16,25 @@ constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kTooShort = 0x06070013;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
+constexpr uint32_t kDcsWriteObject = 0x70013;
 
 }
 
-CScriptedKora4Dcs::CScriptedKora4Dcs() : CScriptedDcs(kInstanceKey)
+CScriptedKora4Dcs::CScriptedKora4Dcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-std::vector<CScriptedKora4Dcs::SCall> CScriptedKora4Dcs::CallsOf(uint32_t commandId) const
+bool CScriptedKora4Dcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
-                 [commandId](const SCall& call) { return call.commandId == commandId; });
-    return calls;
+    return commandId == kDcsWriteObject;
 }
 
 std::vector<CScriptedKora4Dcs::SCall> CScriptedKora4Dcs::WritesTo(uint16_t index, uint8_t subIndex) const
 {
+    const std::vector<SCall> all = Calls();
     std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls), [index, subIndex](const SCall& call) {
-        return call.commandId == 0x70013 && call.index == index && call.subIndex == subIndex;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(calls), [this, index, subIndex](const SCall& call) {
+        return IsObjectWrite(call.commandId) && call.index == index && call.subIndex == subIndex;
     });
     return calls;
 }
@@ -133,7 +132,7 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     default:
         break;
     }
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command))
     {
         return command->GetStatus() == CommandStatus::Successful;

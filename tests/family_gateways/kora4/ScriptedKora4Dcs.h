@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "tests/family_gateways/ScriptedDcs.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,25 +14,27 @@
 #include <map>
 #include <vector>
 
-class CScriptedKora4Dcs : public CScriptedDcs
+// One command as it was run, with the inputs the tests look at.
+struct SKora4DcsCall
+{
+    uint32_t commandId = 0;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint8_t controlByte = 0;
+    uint32_t size = 0;
+    std::vector<uint8_t> data;
+    // The protocol-stack time-out in force when the command ran.
+    uint32_t stackTimeout = 0;
+    // The node the command addresses: the layer-3 "NodeId" it carries, else the handle's.
+    uint8_t nodeId = 0;
+};
+
+class CScriptedKora4Dcs : public CScriptedDcsWithJournal<SKora4DcsCall>
 {
 public:
-    static constexpr uint32_t kHandle = 0x30001;
+    using SCall = SKora4DcsCall;
 
-    // One command as it was run, with the inputs the tests look at.
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t controlByte = 0;
-        uint32_t size = 0;
-        std::vector<uint8_t> data;
-        // The protocol-stack time-out in force when the command ran.
-        uint32_t stackTimeout = 0;
-        // The node the command addresses: the layer-3 "NodeId" it carries, else the handle's.
-        uint8_t nodeId = 0;
-    };
+    static constexpr uint32_t kHandle = 0x30001;
 
     // What a segmented read answers instead of the object's own bytes: the count it claims,
     // the bytes it carries and its last-segment flag.
@@ -52,11 +54,8 @@ public:
     bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
 
-    // The calls of one command id, or writes to one object, in order.
-    std::vector<SCall> CallsOf(uint32_t commandId) const;
+    // The writes to one object, in order.
     std::vector<SCall> WritesTo(uint16_t index, uint8_t subIndex) const;
-    const std::vector<SCall>& Calls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
 
     // Scripted faults and behaviour.
     // Runs first for every command; answering true means the command was answered (its result
@@ -81,6 +80,7 @@ public:
     int m_siiBusyReads = 0;
 
 private:
+    bool IsObjectWrite(uint32_t commandId) const override;
     bool ReadObject(CCommandRoot& command);
     bool InitiateSegmentedRead(CCommandRoot& command);
     bool SegmentedRead(CCommandRoot& command);
@@ -91,7 +91,6 @@ private:
     bool WriteRegister(CCommandRoot& command);
     bool ReadLssFrame(CCommandRoot& command);
 
-    std::vector<SCall> m_calls;
     // The open segmented transfer.
     uint16_t m_transferIndex = 0;
     uint8_t m_transferSubIndex = 0;

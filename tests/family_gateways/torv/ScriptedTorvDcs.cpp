@@ -25,47 +25,13 @@ uint32_t TorvPlace(uint32_t commandId)
 
 }
 
-CScriptedTorvDcs::CScriptedTorvDcs() : CScriptedDcs(kInstanceKey)
+CScriptedTorvDcs::CScriptedTorvDcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::Calls() const
+bool CScriptedTorvDcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_calls;
-}
-
-std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::CallsOf(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    for (const SCall& call : Calls())
-    {
-        if (call.commandId == commandId)
-        {
-            calls.push_back(call);
-        }
-    }
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedTorvDcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : Calls())
-    {
-        if (TorvPlace(call.commandId) != kWriteObject)
-        {
-            continue;
-        }
-        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
-    }
-    return writes;
-}
-
-void CScriptedTorvDcs::ClearCalls()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_calls.clear();
+    return TorvPlace(commandId) == kWriteObject;
 }
 
 bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
@@ -123,7 +89,7 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command))
     {
         return command->GetStatus() == CommandStatus::Successful;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "tests/family_gateways/ScriptedDcs.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <cstdint>
 #include <deque>
@@ -17,9 +17,26 @@
 #include <thread>
 #include <vector>
 
-class CScriptedTorvDcs : public CScriptedDcs
+// One command as it ran.
+struct STorvDcsCall
+{
+    uint32_t commandId = 0;
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint8_t controlByte = 0;
+    uint32_t size = 0;
+    std::vector<uint8_t> data;
+    // The protocol-stack time-out in force when it ran, and the lock owner it carried.
+    uint32_t stackTimeout = 0;
+    uint32_t lockOwner = 0;
+    std::thread::id thread;
+};
+
+class CScriptedTorvDcs : public CScriptedDcsWithJournal<STorvDcsCall>
 {
 public:
+    using SCall = STorvDcsCall;
+
     static constexpr uint32_t kHandle = 0x30001;
     static constexpr uint32_t kReadObject = 0x80010;
     static constexpr uint32_t kInitiateSegmentedRead = 0x80011;
@@ -29,21 +46,6 @@ public:
     static constexpr uint32_t kSegmentedWrite = 0x80015;
     static constexpr uint32_t kAbortTransfer = 0x80016;
     static constexpr uint32_t kSendNmtService = 0x80020;
-
-    // One command as it ran.
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t controlByte = 0;
-        uint32_t size = 0;
-        std::vector<uint8_t> data;
-        // The protocol-stack time-out in force when it ran, and the lock owner it carried.
-        uint32_t stackTimeout = 0;
-        uint32_t lockOwner = 0;
-        std::thread::id thread;
-    };
 
     // What a segmented read answers in place of the object's bytes.
     struct SSegmentAnswer
@@ -56,11 +58,6 @@ public:
     CScriptedTorvDcs();
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    std::vector<SCall> Calls() const;
-    std::vector<SCall> CallsOf(uint32_t commandId) const;
-    // The expedited writes in order: (index << 8 | subindex, value little-endian).
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
-    void ClearCalls();
 
     // Runs first for every command; answering true means it answered the command.
     std::function<bool(CCommandRoot& command)> m_intercept;
@@ -72,6 +69,7 @@ public:
     uint32_t m_readSegmentSize = 7;
 
 private:
+    bool IsObjectWrite(uint32_t commandId) const override;
     bool Dispatch(CCommandRoot& command, const SCall& call);
     bool ReadObject(CCommandRoot& command, const SCall& call);
     bool InitiateSegmentedRead(CCommandRoot& command, const SCall& call);
@@ -79,7 +77,6 @@ private:
     bool WriteObject(CCommandRoot& command, const SCall& call);
     bool SegmentedWrite(CCommandRoot& command, const SCall& call);
 
-    std::vector<SCall> m_calls;
     uint32_t m_transferKey = 0;
     uint32_t m_transferPosition = 0;
     uint32_t m_transferSize = 0;
