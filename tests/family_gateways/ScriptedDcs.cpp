@@ -125,3 +125,29 @@ void CScriptedDcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uin
                                                 static_cast<uint8_t>(statusword >> 8)};
     }
 }
+
+bool CScriptedDcs::AnswerExpeditedRead(CCommandRoot& command, uint16_t index, uint8_t subIndex, size_t maxSize,
+                                       uint32_t tooLongError) const
+{
+    if (const uint32_t refusal = ReadRefusal(index, subIndex); refusal != 0)
+    {
+        return Answer(command, false, refusal);
+    }
+    const std::vector<uint8_t> value = BytesOf(index, subIndex);
+    if (value.size() > maxSize && tooLongError != 0)
+    {
+        return Answer(command, false, tooLongError);
+    }
+    ReturnBytes(command, 1, value.data(), std::min(value.size(), maxSize));
+    return Answer(command, true, 0);
+}
+
+uint32_t CScriptedDcs::TakeExpeditedWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
+{
+    const uint32_t refusal = WriteRefusal(index, subIndex, data);
+    if (refusal == 0)
+    {
+        Store(index, subIndex, data);
+    }
+    return refusal;
+}

@@ -4,6 +4,7 @@
 // derives from it with its own handle and command ids and answers its commands from the dictionary.
 #pragma once
 
+#include "core/command/CommandRoot.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
 
@@ -79,6 +80,12 @@ protected:
     uint32_t WriteRefusal(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data) const;
     // Keeps the value; a controlword lets the statusword follow it.
     void Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
+    // Answers an expedited read with the object's bytes in return 1, or with its refusal. An
+    // object longer than maxSize is cut to it, or refused with tooLongError where that is set.
+    bool AnswerExpeditedRead(CCommandRoot& command, uint16_t index, uint8_t subIndex, size_t maxSize,
+                             uint32_t tooLongError = 0) const;
+    // Keeps the data of an expedited write when the object takes it; answers the refusal (0: kept).
+    uint32_t TakeExpeditedWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data);
 
     mutable std::recursive_mutex m_mutex;
     std::map<uint32_t, SObject> m_objects;

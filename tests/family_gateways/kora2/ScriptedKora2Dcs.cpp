@@ -220,13 +220,7 @@ bool CScriptedKora2Dcs::Dispatch(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora2Dcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    if (const uint32_t refusal = ReadRefusal(call.index, call.subIndex); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    const std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
-    ReturnBytes(command, 1, value.data(), std::min<size_t>(value.size(), 4));
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, call.index, call.subIndex, 4);
 }
 
 bool CScriptedKora2Dcs::SegmentedRead(CCommandRoot& command, const SCall& call)
@@ -255,12 +249,8 @@ bool CScriptedKora2Dcs::SegmentedRead(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora2Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
-    if (const uint32_t refusal = WriteRefusal(call.index, call.subIndex, call.data); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    Store(call.index, call.subIndex, call.data);
-    return Answer(command, true, 0);
+    const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, call.data);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedKora2Dcs::SegmentedWrite(CCommandRoot& command, const SCall& call)

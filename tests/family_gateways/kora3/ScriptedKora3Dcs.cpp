@@ -152,26 +152,19 @@ bool CScriptedKora3Dcs::Dispatch(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora3Dcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    if (const uint32_t refusal = ReadRefusal(call.index, call.subIndex); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    const std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
-    ReturnBytes(command, 1, value.data(), std::min<size_t>(value.size(), call.size));
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, call.index, call.subIndex, call.size);
 }
 
 bool CScriptedKora3Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
     std::vector<uint8_t> data = call.data;
     data.resize(call.size);
-    if (const uint32_t refusal = WriteRefusal(call.index, call.subIndex, data); refusal != 0)
+    const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, data);
+    if (refusal == 0)
     {
-        return Answer(command, false, refusal);
+        Return(command, 1, call.size);
     }
-    Store(call.index, call.subIndex, data);
-    Return(command, 1, call.size);
-    return Answer(command, true, 0);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedKora3Dcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)

@@ -168,19 +168,7 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
 
 bool CScriptedKora4Dcs::ReadObject(CCommandRoot& command)
 {
-    const auto index = Input<uint16_t>(command, 0);
-    const auto subIndex = Input<uint8_t>(command, 1);
-    if (const uint32_t refusal = ReadRefusal(index, subIndex); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    const std::vector<uint8_t> value = BytesOf(index, subIndex);
-    if (value.size() > 4)
-    {
-        return Answer(command, false, kExpeditedRefused);
-    }
-    ReturnBytes(command, 1, value.data(), value.size());
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, Input<uint16_t>(command, 0), Input<uint8_t>(command, 1), 4, kExpeditedRefused);
 }
 
 bool CScriptedKora4Dcs::InitiateSegmentedRead(CCommandRoot& command)
@@ -244,12 +232,8 @@ bool CScriptedKora4Dcs::WriteObject(CCommandRoot& command)
     const auto subIndex = Input<uint8_t>(command, 1);
     std::vector<uint8_t> data = InputBytes(command, 2);
     data.resize(Input<uint32_t>(command, 3));
-    if (const uint32_t refusal = WriteRefusal(index, subIndex, data); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    Store(index, subIndex, data);
-    return Answer(command, true, 0);
+    const uint32_t refusal = TakeExpeditedWrite(index, subIndex, data);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedKora4Dcs::InitiateSegmentedWrite(CCommandRoot& command)

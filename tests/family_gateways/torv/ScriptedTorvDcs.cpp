@@ -132,17 +132,7 @@ bool CScriptedTorvDcs::Dispatch(CCommandRoot& command, const SCall& call)
 
 bool CScriptedTorvDcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    if (const uint32_t refusal = ReadRefusal(call.index, call.subIndex); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    const std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
-    if (value.size() > 4)
-    {
-        return Answer(command, false, kSegmentedOnly);
-    }
-    ReturnBytes(command, 1, value.data(), value.size());
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, call.index, call.subIndex, 4, kSegmentedOnly);
 }
 
 bool CScriptedTorvDcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)
@@ -198,12 +188,8 @@ bool CScriptedTorvDcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
     std::vector<uint8_t> data = call.data;
     data.resize(call.size);
-    if (const uint32_t refusal = WriteRefusal(call.index, call.subIndex, data); refusal != 0)
-    {
-        return Answer(command, false, refusal);
-    }
-    Store(call.index, call.subIndex, data);
-    return Answer(command, true, 0);
+    const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, data);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedTorvDcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
