@@ -6,13 +6,12 @@
 
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/kora/ControllerGainsKora.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
-#include <algorithm>
 #include <array>
-#include <new>
 #include <vector>
 
 namespace
@@ -53,32 +52,19 @@ bool IsMissingObject(const CErrorInfo& errorInfo)
 
 int CGatewayDriveToKora::SetObject(CCommandRoot& command, const SKora2Call& call)
 {
-    const auto index = static_cast<uint16_t>(H::Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(H::Input(command, 1));
-    const auto size = static_cast<uint32_t>(H::Input(command, 3));
-    CErrorInfo errorInfo;
-    uint32_t bytesWritten = 0;
-    int ok = 0;
-    try
-    {
-        std::vector<uint8_t> buffer(size, 0);
-        if (size != 0)
-        {
-            command.GetParameterData(2, buffer.data(), std::min(size, command.GetParameterLength(2)));
-        }
-        ok = WriteObject(call.route, call.nodeId, index, subIndex, buffer.data(), size, &bytesWritten, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    // A write the device took only in part has not set the object.
-    if (ok && bytesWritten != size)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        ok = 0;
-    }
-    return Finish(command, ok, errorInfo, {bytesWritten});
+    return CObjectAccessRoad::SetObject(
+        *this, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            const int ok = WriteObject(call.route, call.nodeId, index, subIndex, data, length, bytesWritten, errorInfo);
+            // A write the device took only in part has not set the object.
+            if (ok && *bytesWritten != length)
+            {
+                SetGatewayError(ErrorCode::kInternal, errorInfo);
+                return 0;
+            }
+            return ok;
+        });
 }
 
 int CGatewayDriveToKora::Restore(CCommandRoot& command, const SKora2Call& call)

@@ -5,12 +5,12 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/LayerParameterStack.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <vector>
 
 namespace
@@ -45,24 +45,12 @@ std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index, uint32_t
 
 int CGatewayDriveToKora2::SetObject(CCommandRoot& command, const SKora2Call& call)
 {
-    const auto index = static_cast<uint16_t>(H::Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(H::Input(command, 1));
-    const auto size = static_cast<uint32_t>(H::Input(command, 3));
-    CErrorInfo errorInfo;
-    uint32_t bytesWritten = 0;
-    int ok = 0;
-    try
-    {
-        const std::vector<uint8_t> buffer = InputBytes(command, 2, size);
-        ok = WriteObject(call.route, call.nodeId, index, subIndex, buffer.data(), size, &bytesWritten, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    H::SetReturn(command, 0, bytesWritten);
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        *this, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            return WriteObject(call.route, call.nodeId, index, subIndex, data, length, bytesWritten, errorInfo);
+        });
 }
 
 int CGatewayDriveToKora2::RestoreParameters(CCommandRoot& command, const SKora2Call& call, uint8_t subIndex,

@@ -5,6 +5,7 @@
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 
@@ -358,75 +359,23 @@ int CGatewayKMXtoKoraFamily::WriteObject(const SDcsRoute& route, uint8_t nodeId,
                                          const void* data, uint32_t length, uint32_t* bytesWritten,
                                          CErrorInfo* errorInfo)
 {
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = 0;
-    }
-    if (route.dcsManager == nullptr || (data == nullptr && length != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (length <= kExpeditedSize)
-    {
-        const int result = DcsWriteObject(route, nodeId, index, subIndex, data, length, errorInfo);
-        if (result != 0 && bytesWritten != nullptr)
-        {
-            *bytesWritten = length;
-        }
-        return result;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
-    if (!DcsInitiateSegmentedWrite(route, nodeId, index, subIndex, length, errorInfo))
-    {
-        return 0;
-    }
-    const auto* position = static_cast<const uint8_t*>(data);
-    uint32_t segment = std::min(length, kMaxSegment);
-    bool more = segment < length;
-    uint8_t toggle = 0;
-    uint32_t written = 0;
-    uint32_t remaining = length;
-    int result = 1;
-    while (written < length)
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(route, nodeId, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-            result = 0;
-            break;
-        }
-        uint32_t taken = 0;
-        if (!DcsSegmentedWrite(route, nodeId, toggle, more, position, segment, &taken, errorInfo))
-        {
-            result = 0;
-            break;
-        }
-        // Nothing taken would repeat the segment for ever; more than offered would skip bytes
-        // never sent.
-        if (taken == 0 || taken > segment)
-        {
-            DcsAbortTransfer(route, nodeId, index, subIndex);
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
-            result = 0;
-            break;
-        }
-        written += taken;
-        position += taken;
-        remaining -= taken;
-        toggle ^= 1U;
-        segment = std::min({remaining, taken, kMaxSegment});
-        more = remaining > segment;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = written;
-    }
-    return result;
+    const CObjectAccessRoad::SAnySizeWrite steps{
+        route.dcsManager != nullptr,
+        kMaxSegment,
+        [&](const uint8_t* bytes, uint32_t size, CErrorInfo* error) {
+            return DcsWriteObject(route, nodeId, index, subIndex, bytes, size, error);
+        },
+        [&](uint32_t size, CErrorInfo* error) {
+            return DcsInitiateSegmentedWrite(route, nodeId, index, subIndex, size, error);
+        },
+        // The device is told whether more segments follow.
+        [&](uint8_t toggle, bool last, const uint8_t* bytes, uint32_t size, uint32_t* accepted, CErrorInfo* error) {
+            return DcsSegmentedWrite(route, nodeId, toggle, !last, bytes, size, accepted, error);
+        },
+        [&] { return DcsAbortTransfer(route, nodeId, index, subIndex) != 0; },
+        [&] { DcsAbortTransfer(route, nodeId, index, subIndex); },
+    };
+    return CObjectAccessRoad::WriteAnySize(*this, steps, data, length, bytesWritten, errorInfo);
 }
 
 int CGatewayKMXtoKoraFamily::WriteObjectUInt16(const SDcsRoute& route, uint8_t nodeId, uint16_t index,

@@ -3,6 +3,7 @@
 
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include <algorithm>
@@ -250,26 +251,8 @@ int CGatewayKMXtoKoraFamily::DeactivateFunction(CCommandRoot& command, const SKo
 
 int CGatewayKMXtoKoraFamily::GetObject(CCommandRoot& command, const SKora2Call& call)
 {
-    const auto index = static_cast<uint16_t>(H::Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(H::Input(command, 1));
-    const auto size = static_cast<uint32_t>(H::Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    int ok = 0;
-    try
-    {
-        buffer.assign(size, 0);
-        ok = ReadObject(call.route, call.nodeId, index, subIndex, buffer.data(), size, &bytesRead, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    H::SetReturn(command, 1, bytesRead);
-    return ok;
+    return CObjectAccessRoad::GetObject(*this, command,
+                                        CObjectAccessRoad::ReadObjectOf(*this, call.route, call.nodeId));
 }
 
 int CGatewayKMXtoKoraFamily::Store(CCommandRoot& command, const SKora2Call& call)

@@ -4,10 +4,9 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace
@@ -129,50 +128,17 @@ int ReadDeviceNameObject(G& gateway, const SDcsRoute& route, CStdStr* name, CErr
 
 int CKora3DriveHandlers::GetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto size = static_cast<uint32_t>(Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    int ok = 0;
-    try
-    {
-        buffer.assign(size, 0);
-        ok = gateway.ReadObject(route, index, subIndex, buffer.data(), size, &bytesRead, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    SetReturn(command, 1, bytesRead);
-    return ok;
+    return CObjectAccessRoad::GetObject(gateway, command, CObjectAccessRoad::ReadObjectOf(gateway, route));
 }
 
 int CKora3DriveHandlers::SetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto size = static_cast<uint32_t>(Input(command, 3));
-    CErrorInfo errorInfo;
-    uint32_t bytesWritten = 0;
-    int ok = 0;
-    try
-    {
-        // A shorter data parameter leaves zeros, a longer one is cut.
-        std::vector<uint8_t> buffer(size, 0);
-        command.GetParameterData(2, buffer.data(), std::min(size, command.GetParameterLength(2)));
-        ok = gateway.WriteObjectAnySize(route, index, subIndex, buffer.data(), size, &bytesWritten, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, bytesWritten);
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        gateway, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            return gateway.WriteObjectAnySize(route, index, subIndex, data, length, bytesWritten, errorInfo);
+        });
 }
 
 int CKora3DriveHandlers::Store(G& gateway, CCommandRoot& command, const SDcsRoute& route)

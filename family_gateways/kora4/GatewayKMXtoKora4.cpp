@@ -6,6 +6,7 @@
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
@@ -530,42 +531,8 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
                                    uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* buffer,
                                    uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    CErrorInfo local;
-    if (dcsManager == nullptr || (buffer == nullptr && length != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = 0;
-    }
-    if (length <= kExpeditedSize)
-    {
-        if (DcsReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, &local))
-        {
-            // The bytes the device sent, the rest of the buffer zero.
-            if (bytesRead != nullptr)
-            {
-                *bytesRead = std::min(length, m_readObject->GetReturnParameterLength(1));
-            }
-            AssignErrorInfo(local, errorInfo);
-            return 1;
-        }
-        if (local.GetErrorCode() != kErrorExpeditedRefused)
-        {
-            AssignErrorInfo(local, errorInfo);
-            return 0;
-        }
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    return ReadObjectSegmented(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, bytesRead,
-                               errorInfo);
+    return CObjectAccessRoad::ReadAnySize(*this, ReadSteps(dcsManager, dcsHandle, transactionHandle, index, subIndex),
+                                          buffer, length, bytesRead, errorInfo);
 }
 
 int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -573,103 +540,37 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
                                             void* buffer, uint32_t length, uint32_t* bytesRead,
                                             CErrorInfo* errorInfo)
 {
-    CErrorInfo local;
-    uint32_t count = 0;
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = 0;
-    }
-    if (buffer == nullptr && length != 0)
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    uint32_t dataRead = 0;
-    uint32_t completeSize = 0;
-    if (!DcsInitiateSegmentedRead(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length,
-                                  &dataRead, &completeSize, &local))
-    {
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    // A count that the data do not carry would count bytes never received.
-    if (dataRead > m_initiateSegmentedRead->GetReturnParameterLength(3))
-    {
-        DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    if (dataRead > length)
-    {
-        DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-        if (bytesRead != nullptr)
-        {
-            *bytesRead = length;
-        }
-        AssignErrorInfo(local, errorInfo);
-        return 1;
-    }
-    uint8_t* position = static_cast<uint8_t*>(buffer) + dataRead;
-    count = dataRead;
-    uint32_t room = length - dataRead;
-    uint8_t toggle = 0;
-    bool last = false;
-    bool aborted = false;
-    bool badCount = false;
-    int result = 1;
-    while (!last && room != 0 && (completeSize == 0 || count < completeSize))
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
-            aborted = true;
-            result = 0;
-            break;
-        }
-        uint32_t segmentRead = 0;
-        if (!DcsSegmentedRead(dcsManager, dcsHandle, transactionHandle, toggle, &last, position, room, &segmentRead,
-                              &local))
-        {
-            // A segment that ended in an SDO abort code (the device's, or the route's own, which
-            // it sent the device) ended the transfer on both sides: no abort of 0xFFFFFFFF after it.
-            const uint32_t code = local.GetErrorCode();
-            aborted = code >= kFirstSdoAbortCode && code < kLastSdoAbortCode;
-            result = 0;
-            break;
-        }
-        // An empty segment that is not the last, or a count beyond the data carried, would
-        // keep the loop going or count bytes never received.
-        const uint32_t carried = m_segmentedRead->GetReturnParameterLength(3);
-        if ((segmentRead == 0 && !last) || segmentRead > carried)
-        {
-            badCount = true;
-            result = 0;
-            break;
-        }
-        const uint32_t taken = std::min(segmentRead, room);
-        count += taken;
-        room -= taken;
-        position += taken;
-        toggle ^= kToggleBit;
-    }
-    // A transfer left open (a full buffer, a failure, a bad count) would keep the device and
-    // the handle busy for this caller; it is ended here.
-    const bool ended = last || (completeSize != 0 && count >= completeSize);
-    if (!ended && !aborted)
-    {
-        DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-    }
-    if (badCount)
-    {
-        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
-    }
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = count;
-    }
-    AssignErrorInfo(local, errorInfo);
-    return result;
+    return CObjectAccessRoad::ReadSegmented(*this,
+                                            ReadSteps(dcsManager, dcsHandle, transactionHandle, index, subIndex),
+                                            buffer, length, bytesRead, errorInfo);
+}
+
+CObjectAccessRoad::SAnySizeRead CGatewayKMXtoKora4::ReadSteps(CDeviceCommandSetManager* dcsManager,
+                                                              uint32_t dcsHandle, uintptr_t transactionHandle,
+                                                              uint16_t index, uint8_t subIndex)
+{
+    return {
+        dcsManager != nullptr,
+        [=, this](uint8_t* buffer, uint32_t length, CErrorInfo* error) {
+            return DcsReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, error);
+        },
+        [this] { return m_readObject->GetReturnParameterLength(1); },
+        [](uint32_t code) { return code == kErrorExpeditedRefused; },
+        [=, this](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize, CErrorInfo* error) {
+            return DcsInitiateSegmentedRead(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, room,
+                                            first, completeSize, error);
+        },
+        [this] { return m_initiateSegmentedRead->GetReturnParameterLength(3); },
+        [=, this](uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count, CErrorInfo* error) {
+            return DcsSegmentedRead(dcsManager, dcsHandle, transactionHandle, toggle, last, buffer, room, count,
+                                    error);
+        },
+        [this] { return m_segmentedRead->GetReturnParameterLength(3); },
+        [=, this] { return DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex) != 0; },
+        // A segment that ended in an SDO abort code (the device's, or the route's own, which it sent
+        // the device) ended the transfer on both sides: no abort of 0xFFFFFFFF after it.
+        [](uint32_t code) { return code >= kFirstSdoAbortCode && code < kLastSdoAbortCode; },
+    };
 }
 
 int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -677,77 +578,23 @@ int CGatewayKMXtoKora4::WriteObjectAnySize(CDeviceCommandSetManager* dcsManager,
                                            const void* data, uint32_t length, uint32_t* bytesWritten,
                                            CErrorInfo* errorInfo)
 {
-    if (dcsManager == nullptr || (data == nullptr && length != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = 0;
-    }
-    if (length <= kExpeditedSize)
-    {
-        const int result = WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, data, length,
-                                       errorInfo);
-        if (result != 0 && bytesWritten != nullptr)
-        {
-            *bytesWritten = length;
-        }
-        return result;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
-    if (!DcsInitiateSegmentedWrite(dcsManager, dcsHandle, transactionHandle, index, subIndex, length, errorInfo))
-    {
-        return 0;
-    }
-    const uint8_t* position = static_cast<const uint8_t*>(data);
-    uint32_t segment = std::min(length, kMaxWriteSegment);
-    bool last = length <= segment;
-    uint8_t toggle = 0;
-    uint32_t count = 0;
-    uint32_t remaining = length;
-    int result = 1;
-    while (count < length)
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-            result = 0;
-            break;
-        }
-        uint32_t written = 0;
-        if (!DcsSegmentedWrite(dcsManager, dcsHandle, transactionHandle, toggle, last, position, segment, &written,
-                               errorInfo))
-        {
-            result = 0;
-            break;
-        }
-        // Nothing accepted would repeat the segment for ever; more than offered would skip
-        // bytes that were never sent.
-        if (written == 0 || written > segment)
-        {
-            DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex);
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
-            result = 0;
-            break;
-        }
-        count += written;
-        position += written;
-        remaining -= written;
-        toggle ^= kToggleBit;
-        segment = std::min({remaining, written, kMaxWriteSegment});
-        last = remaining <= segment;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = count;
-    }
-    return result;
+    const CObjectAccessRoad::SAnySizeWrite steps{
+        dcsManager != nullptr,
+        kMaxWriteSegment,
+        [&](const uint8_t* bytes, uint32_t size, CErrorInfo* error) {
+            return WriteObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, bytes, size, error);
+        },
+        [&](uint32_t size, CErrorInfo* error) {
+            return DcsInitiateSegmentedWrite(dcsManager, dcsHandle, transactionHandle, index, subIndex, size, error);
+        },
+        [&](uint8_t toggle, bool last, const uint8_t* bytes, uint32_t size, uint32_t* accepted, CErrorInfo* error) {
+            return DcsSegmentedWrite(dcsManager, dcsHandle, transactionHandle, toggle, last, bytes, size, accepted,
+                                     error);
+        },
+        [&] { return DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex) != 0; },
+        [&] { DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex); },
+    };
+    return CObjectAccessRoad::WriteAnySize(*this, steps, data, length, bytesWritten, errorInfo);
 }
 
 int CGatewayKMXtoKora4::ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

@@ -11,6 +11,7 @@
 #include "core/text/StdStr.h"
 #include "device/Command_DCS_Kora4.h"
 #include "family_gateways/HandedDownStack.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
@@ -294,6 +295,9 @@ private:
     // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack. The
     // next SetLayerParameterStack then copies into every command again.
     int StripStationId(CLayerParameterStack* savedStack);
+    // The steps of a read of any length of the object through the pre-built commands.
+    CObjectAccessRoad::SAnySizeRead ReadSteps(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                              uintptr_t transactionHandle, uint16_t index, uint8_t subIndex);
     // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
     int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);

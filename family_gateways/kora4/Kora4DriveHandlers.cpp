@@ -6,6 +6,7 @@
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 #include "family_gateways/kora4/Kora4Objects.h"
 
@@ -26,9 +27,6 @@ using Kora4Object::kCanBitRate;
 using Kora4Object::kErrorHistoryKind;
 
 constexpr uint32_t kLssFrameSize = 8;
-// The first buffer of an object read, and the factor it grows by while the device fills it.
-constexpr uint32_t kFirstReadCapacity = 64 * 1024;
-constexpr uint32_t kReadGrowth = 8;
 constexpr uint8_t kHistoryIsDiagnosis = 2;
 constexpr uint32_t kDiagnosisMessageSize = 16;
 constexpr uint8_t kLastSubIndex = 0xFF;
@@ -203,40 +201,8 @@ int CKora4DriveHandlers::GetObject(CCommandRoot* command, CDeviceCommandSetManag
     {
         return 0;
     }
-    CErrorInfo errorInfo;
-    const auto index = InputValue<uint16_t>(*command, 0);
-    const auto subIndex = InputValue<uint8_t>(*command, 1);
-    const uint32_t length = InputValue<uint32_t>(*command, 2);
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    int ok = 0;
-    // The host's count is only an upper bound: the buffer starts small and grows only while the
-    // device fills it, so a count of 4 GiB for a 4-byte object allocates no more than a step.
-    uint32_t capacity = std::min(length, kFirstReadCapacity);
-    for (;;)
-    {
-        if (!AllocateBuffer(buffer, capacity))
-        {
-            m_gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-            ok = 0;
-            break;
-        }
-        errorInfo = CErrorInfo();
-        ok = m_gateway.ReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer.data(), capacity,
-                                  &bytesRead, &errorInfo);
-        if (!ok || bytesRead < capacity || capacity == length)
-        {
-            break;
-        }
-        // Full: the object may hold more; it is read again into a larger buffer.
-        capacity = capacity > length / kReadGrowth ? length : capacity * kReadGrowth;
-    }
-    command->SetResult(ok, &errorInfo);
-    // The buffer read into: as many bytes as asked for when that fits the first step, zeros beyond
-    // what arrived; the export fills the rest of a larger count with zeros.
-    command->SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    command->SetReturnParameterData(1, &bytesRead, sizeof(bytesRead));
-    return ok;
+    return CObjectAccessRoad::GetObject(
+        m_gateway, *command, CObjectAccessRoad::ReadObjectOf(m_gateway, dcsManager, dcsHandle, transactionHandle));
 }
 
 int CKora4DriveHandlers::SetObject(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -246,22 +212,13 @@ int CKora4DriveHandlers::SetObject(CCommandRoot* command, CDeviceCommandSetManag
     {
         return 0;
     }
-    CErrorInfo errorInfo;
-    const auto index = InputValue<uint16_t>(*command, 0);
-    const auto subIndex = InputValue<uint8_t>(*command, 1);
-    const uint32_t length = InputValue<uint32_t>(*command, 3);
-    std::vector<uint8_t> data;
-    uint32_t bytesWritten = 0;
-    int ok = 0;
-    if (AllocateBuffer(data, length))
-    {
-        command->GetParameterData(2, data.data(), length);
-        ok = m_gateway.WriteObjectAnySize(dcsManager, dcsHandle, transactionHandle, index, subIndex, data.data(),
-                                          length, &bytesWritten, &errorInfo);
-    }
-    command->SetResult(ok, &errorInfo);
-    command->SetReturnParameterData(0, &bytesWritten, sizeof(bytesWritten));
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        m_gateway, *command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            return m_gateway.WriteObjectAnySize(dcsManager, dcsHandle, transactionHandle, index, subIndex, data,
+                                                length, bytesWritten, errorInfo);
+        });
 }
 
 int CKora4DriveHandlers::TransferCanFrame(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -8,11 +8,11 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/lumo/LumoCommandData.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace
@@ -139,54 +139,29 @@ int CGatewayKMXtoLumo::RunRow(const SRow& row, CCommandRoot& command, const SDcs
 
 int CGatewayKMXtoLumo::GetObject(CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto length = static_cast<uint32_t>(Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t count = 0;
-    uint8_t port = 0;
-    uint8_t node = 0;
-    int ok = 0;
-    if (ResolveAddress(command, route, &port, &node, &errorInfo))
-    {
-        if (!MakeBuffer(buffer, length))
-        {
-            SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        }
-        else
-        {
-            ok = ReadObject(route, port, node, index, subIndex, buffer.data(), length, &count, &errorInfo);
-        }
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturnBytes(command, 0, buffer);
-    SetReturn(command, 1, count);
-    return ok;
+    return CObjectAccessRoad::GetObject(
+        *this, command,
+        [&](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
+            CErrorInfo* errorInfo) {
+            uint8_t port = 0;
+            uint8_t node = 0;
+            return ResolveAddress(command, route, &port, &node, errorInfo) &&
+                   ReadObject(route, port, node, index, subIndex, buffer.data(), static_cast<uint32_t>(buffer.size()),
+                              bytesRead, errorInfo);
+        });
 }
 
 int CGatewayKMXtoLumo::SetObject(CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto length = static_cast<uint32_t>(Input(command, 3));
-    CErrorInfo errorInfo;
-    uint32_t count = 0;
-    uint8_t port = 0;
-    uint8_t node = 0;
-    int ok = 0;
-    std::vector<uint8_t> data;
-    if (MakeBuffer(data, length))
-    {
-        command.GetParameterData(2, data.data(), std::min(length, command.GetParameterLength(2)));
-        if (ResolveAddress(command, route, &port, &node, &errorInfo))
-        {
-            ok = WriteObject(route, port, node, index, subIndex, data.data(), length, &count, &errorInfo);
-        }
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, count);
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        *this, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            uint8_t port = 0;
+            uint8_t node = 0;
+            return ResolveAddress(command, route, &port, &node, errorInfo) &&
+                   WriteObject(route, port, node, index, subIndex, data, length, bytesWritten, errorInfo);
+        });
 }
 
 int CGatewayKMXtoLumo::Store(CCommandRoot& command, const SDcsRoute& route)

@@ -5,6 +5,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/lumo/LumoObjects.h"
 #include "family_gateways/lumo/LumoCommandData.h"
 
@@ -228,49 +229,26 @@ int CGatewayPlcToLumo2::RunRow(const SRow& row, CCommandRoot& command, const SDc
 
 int CGatewayPlcToLumo2::GetObject(CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto length = static_cast<uint32_t>(Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t read = 0;
-    SLumo2Node node;
-    int ok = GetNodeAddress(command, route, &node, &errorInfo) ? 1 : 0;
-    if (ok && !MakeBuffer(buffer, length))
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-        ok = 0;
-    }
-    ok = ok && ReadObject(route, node, index, subIndex, buffer, &read, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    SetReturnBytes(command, 0, buffer);
-    SetReturn(command, 1, read);
-    return ok;
+    return CObjectAccessRoad::GetObject(
+        *this, command,
+        [&](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
+            CErrorInfo* errorInfo) {
+            SLumo2Node node;
+            return GetNodeAddress(command, route, &node, errorInfo) &&
+                   ReadObject(route, node, index, subIndex, buffer, bytesRead, errorInfo);
+        });
 }
 
 int CGatewayPlcToLumo2::SetObject(CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto length = static_cast<uint32_t>(Input(command, 3));
-    CErrorInfo errorInfo;
-    uint32_t written = 0;
-    std::vector<uint8_t> data;
-    SLumo2Node node;
-    int ok = MakeBuffer(data, length) ? 1 : 0;
-    if (!ok)
-    {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    else
-    {
-        command.GetParameterData(2, data.data(), std::min(length, command.GetParameterLength(2)));
-        ok = GetNodeAddress(command, route, &node, &errorInfo) &&
-             WriteObject(route, node, index, subIndex, data.data(), length, &written, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, written);
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        *this, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            SLumo2Node node;
+            return GetNodeAddress(command, route, &node, errorInfo) &&
+                   WriteObject(route, node, index, subIndex, data, length, bytesWritten, errorInfo);
+        });
 }
 
 int CGatewayPlcToLumo2::Store(CCommandRoot& command, const SDcsRoute& route)

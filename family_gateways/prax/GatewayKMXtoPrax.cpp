@@ -6,6 +6,7 @@
 #include "core/platform/DvxClock.h"
 #include "device/Command_DCS_Prax.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
@@ -258,76 +259,26 @@ int CGatewayKMXtoPrax::ReadObject(const SDcsRoute& route, uint8_t nodeId, uint16
 int CGatewayKMXtoPrax::WriteObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
                                    const void* data, uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo)
 {
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = 0;
-    }
-    if (route.dcsManager == nullptr || (data == nullptr && length != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (length <= kExpeditedSize)
-    {
-        const int ok = DcsWriteObject(route, nodeId, index, subIndex, data, length, errorInfo);
-        if (ok && bytesWritten != nullptr)
-        {
-            *bytesWritten = length;
-        }
-        return ok;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
-    if (!DcsInitiateSegmentedWrite(route, nodeId, index, subIndex, length, errorInfo))
-    {
-        return 0;
-    }
-    const auto* position = static_cast<const uint8_t*>(data);
-    uint32_t segment = std::min(length, kMaxWriteSegment);
-    bool last = length <= segment;
-    uint8_t toggle = 0;
-    uint32_t written = 0;
-    uint32_t remaining = length;
-    int result = 1;
-    while (written < length)
-    {
-        if (GetMode() != 0)
-        {
+    const CObjectAccessRoad::SAnySizeWrite steps{
+        route.dcsManager != nullptr,
+        kMaxWriteSegment,
+        [&](const uint8_t* bytes, uint32_t size, CErrorInfo* error) {
+            return DcsWriteObject(route, nodeId, index, subIndex, bytes, size, error);
+        },
+        [&](uint32_t size, CErrorInfo* error) {
+            return DcsInitiateSegmentedWrite(route, nodeId, index, subIndex, size, error);
+        },
+        [&](uint8_t toggle, bool last, const uint8_t* bytes, uint32_t size, uint32_t* accepted, CErrorInfo* error) {
+            return DcsSegmentedWrite(route, toggle, last, bytes, size, accepted, error);
+        },
+        // A user abort ends the transfer whether the abort request is answered or not.
+        [&] {
             DcsAbortTransfer(route, nodeId, index, subIndex, kUserAbortCode);
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-            result = 0;
-            break;
-        }
-        uint32_t accepted = 0;
-        if (!DcsSegmentedWrite(route, toggle, last, position, segment, &accepted, errorInfo))
-        {
-            result = 0;
-            break;
-        }
-        // Nothing accepted would repeat the segment for ever; more than offered would skip bytes
-        // never sent.
-        if (accepted == 0 || accepted > segment)
-        {
-            DcsAbortTransfer(route, nodeId, index, subIndex, ErrorCode::kSdoGeneralError);
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
-            result = 0;
-            break;
-        }
-        written += accepted;
-        position += accepted;
-        remaining -= accepted;
-        toggle ^= kToggleBit;
-        segment = std::min({remaining, accepted, kMaxWriteSegment});
-        last = remaining <= segment;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = written;
-    }
-    return result;
+            return true;
+        },
+        [&] { DcsAbortTransfer(route, nodeId, index, subIndex, ErrorCode::kSdoGeneralError); },
+    };
+    return CObjectAccessRoad::WriteAnySize(*this, steps, data, length, bytesWritten, errorInfo);
 }
 
 int CGatewayKMXtoPrax::ReadWord(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,

@@ -4,13 +4,13 @@
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "interface/UsbDeviceIdList.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <vector>
 
 namespace
@@ -39,13 +39,6 @@ constexpr uint8_t kApplicationVersion = 4;
 using G = CGatewayServoToPrax;
 using Handler = int (*)(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId,
                         CErrorInfo& errorInfo);
-
-uint64_t Input(const CCommandRoot& command, int index)
-{
-    uint64_t value = 0;
-    command.GetParameterData(index, &value, std::min<uint32_t>(command.GetParameterLength(index), sizeof(value)));
-    return value;
-}
 
 void SetReturn(CCommandRoot& command, int index, uint64_t value)
 {
@@ -160,50 +153,19 @@ int ReadSerialNumberLow(G& gateway, CCommandRoot& command, const SDcsRoute& rout
     return ok;
 }
 
-int GetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo& errorInfo)
+int GetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo&)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto size = static_cast<uint32_t>(Input(command, 2));
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    int ok = 0;
-    try
-    {
-        buffer.assign(size, 0);
-        ok = gateway.ReadObject(route, nodeId, index, subIndex, buffer.data(), size, &bytesRead, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    SetReturn(command, 1, bytesRead);
-    return ok;
+    return CObjectAccessRoad::GetObject(gateway, command, CObjectAccessRoad::ReadObjectOf(gateway, route, nodeId));
 }
 
-int SetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo& errorInfo)
+int SetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo&)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto size = static_cast<uint32_t>(Input(command, 3));
-    uint32_t bytesWritten = 0;
-    int ok = 0;
-    try
-    {
-        // A shorter data parameter leaves zeros.
-        std::vector<uint8_t> buffer(size, 0);
-        command.GetParameterData(2, buffer.data(), std::min(size, command.GetParameterLength(2)));
-        ok = gateway.WriteObject(route, nodeId, index, subIndex, buffer.data(), size, &bytesWritten, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, bytesWritten);
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        gateway, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            return gateway.WriteObject(route, nodeId, index, subIndex, data, length, bytesWritten, errorInfo);
+        });
 }
 
 int Store(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint8_t nodeId, CErrorInfo& errorInfo)

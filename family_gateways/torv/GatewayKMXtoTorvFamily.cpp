@@ -5,6 +5,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace
 // The device layer's answer to an expedited read of an object that comes only segmented.
 constexpr uint32_t kErrorSegmentedOnly = 0x10000023;
 
-constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
 constexpr uint32_t kAbortCode = 0xFFFFFFFF;
 constexpr uint8_t kToggleBit = 0x01;
@@ -239,198 +239,53 @@ int CGatewayKMXtoTorvFamily::DcsSendNmtService(const SDcsRoute& route, uint16_t 
 int CGatewayKMXtoTorvFamily::ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
                                         uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = 0;
-    }
-    CErrorInfo local;
-    if (route.dcsManager == nullptr || (buffer == nullptr && size != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    if (size <= kExpeditedSize)
-    {
-        if (DcsReadObject(route, index, subIndex, buffer, size, &local))
-        {
-            // The bytes the device sent, the rest of the buffer zero.
-            if (bytesRead != nullptr)
-            {
-                *bytesRead = std::min(size, m_readObject->GetReturnParameterLength(1));
-            }
-            AssignErrorInfo(local, errorInfo);
-            return 1;
-        }
-        if (!IsSegmentedOnlyAnswer(local.GetErrorCode()))
-        {
-            AssignErrorInfo(local, errorInfo);
-            return 0;
-        }
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    return ReadObjectSegmented(route, index, subIndex, buffer, size, bytesRead, errorInfo);
+    return CObjectAccessRoad::ReadAnySize(*this, ReadSteps(route, index, subIndex), buffer, size, bytesRead,
+                                          errorInfo);
 }
 
-int CGatewayKMXtoTorvFamily::ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
-                                                 void* buffer, uint32_t size, uint32_t* bytesRead,
-                                                 CErrorInfo* errorInfo)
+CObjectAccessRoad::SAnySizeRead CGatewayKMXtoTorvFamily::ReadSteps(const SDcsRoute& route, uint16_t index,
+                                                                   uint8_t subIndex)
 {
-    CErrorInfo local;
-    uint32_t first = 0;
-    uint32_t completeSize = 0;
-    if (!DcsInitiateSegmentedRead(route, index, subIndex, buffer, size, &first, &completeSize, &local))
-    {
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    // A count beyond the data carried would count bytes never received.
-    if (first > m_initiateSegmentedRead->GetReturnParameterLength(3))
-    {
-        DcsAbortTransfer(route, index, subIndex);
-        SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
-        AssignErrorInfo(local, errorInfo);
-        return 0;
-    }
-    if (first > size)
-    {
-        DcsAbortTransfer(route, index, subIndex);
-        if (bytesRead != nullptr)
-        {
-            *bytesRead = size;
-        }
-        AssignErrorInfo(local, errorInfo);
-        return 1;
-    }
-    uint8_t* position = static_cast<uint8_t*>(buffer) + first;
-    uint32_t total = first;
-    uint32_t room = size - first;
-    uint8_t toggle = 0;
-    bool last = false;
-    bool aborted = false;
-    int result = 1;
-    while (!last && room != 0 && (completeSize == 0 || total < completeSize))
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(route, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, &local);
-            aborted = true;
-            result = 0;
-            break;
-        }
-        uint32_t count = 0;
-        if (!DcsSegmentedRead(route, toggle, &last, position, room, &count, &local))
-        {
-            result = 0;
-            break;
-        }
-        // An empty segment that is not the last would repeat for ever; a count beyond the data
-        // carried would count bytes never received.
-        if ((count == 0 && !last) || count > m_segmentedRead->GetReturnParameterLength(3))
-        {
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, &local);
-            result = 0;
-            break;
-        }
-        const uint32_t taken = std::min(count, room);
-        total += taken;
-        room -= taken;
-        position += taken;
-        toggle ^= kToggleBit;
-    }
-    // A transfer left open (a full buffer, a failure, a bad count) would keep the device and the
-    // layers below busy for this caller.
-    const bool ended = last || (completeSize != 0 && total >= completeSize);
-    if (!ended && !aborted)
-    {
-        DcsAbortTransfer(route, index, subIndex);
-    }
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = total;
-    }
-    AssignErrorInfo(local, errorInfo);
-    return result;
+    return {
+        route.dcsManager != nullptr,
+        [this, route, index, subIndex](uint8_t* buffer, uint32_t length, CErrorInfo* error) {
+            return DcsReadObject(route, index, subIndex, buffer, length, error);
+        },
+        [this] { return m_readObject->GetReturnParameterLength(1); },
+        [this](uint32_t code) { return IsSegmentedOnlyAnswer(code); },
+        [this, route, index, subIndex](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
+                                       CErrorInfo* error) {
+            return DcsInitiateSegmentedRead(route, index, subIndex, buffer, room, first, completeSize, error);
+        },
+        [this] { return m_initiateSegmentedRead->GetReturnParameterLength(3); },
+        [this, route](uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count, CErrorInfo* error) {
+            return DcsSegmentedRead(route, toggle, last, buffer, room, count, error);
+        },
+        [this] { return m_segmentedRead->GetReturnParameterLength(3); },
+        [this, route, index, subIndex] { return DcsAbortTransfer(route, index, subIndex) != 0; },
+        // A failed segment leaves the transfer to the abort that follows.
+        [](uint32_t) { return false; },
+    };
 }
 
 int CGatewayKMXtoTorvFamily::WriteObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
                                          const void* data, uint32_t length, uint32_t* bytesWritten,
                                          CErrorInfo* errorInfo)
 {
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = 0;
-    }
-    if (route.dcsManager == nullptr || (data == nullptr && length != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (length <= kExpeditedSize)
-    {
-        const int result = DcsWriteObject(route, index, subIndex, data, length, errorInfo);
-        if (result != 0 && bytesWritten != nullptr)
-        {
-            *bytesWritten = length;
-        }
-        return result;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
-    if (!DcsInitiateSegmentedWrite(route, index, subIndex, length, errorInfo))
-    {
-        return 0;
-    }
-    const uint8_t* position = static_cast<const uint8_t*>(data);
-    uint32_t segment = std::min(length, kMaxWriteSegment);
-    bool last = length <= segment;
-    uint8_t toggle = 0;
-    uint32_t written = 0;
-    uint32_t remaining = length;
-    int result = 1;
-    while (written < length)
-    {
-        if (GetMode() != 0 && DcsAbortTransfer(route, index, subIndex))
-        {
-            SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-            result = 0;
-            break;
-        }
-        uint32_t accepted = 0;
-        if (!DcsSegmentedWrite(route, toggle, last, position, segment, &accepted, errorInfo))
-        {
-            result = 0;
-            break;
-        }
-        // Nothing accepted would repeat the segment for ever; more than offered would skip bytes
-        // never sent.
-        if (accepted == 0 || accepted > segment)
-        {
-            DcsAbortTransfer(route, index, subIndex);
-            SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
-            result = 0;
-            break;
-        }
-        written += accepted;
-        position += accepted;
-        remaining -= accepted;
-        toggle ^= kToggleBit;
-        segment = std::min({remaining, accepted, kMaxWriteSegment});
-        last = remaining <= segment;
-    }
-    if (bytesWritten != nullptr)
-    {
-        *bytesWritten = written;
-    }
-    return result;
+    const CObjectAccessRoad::SAnySizeWrite steps{
+        route.dcsManager != nullptr,
+        kMaxWriteSegment,
+        [&](const uint8_t* bytes, uint32_t size, CErrorInfo* error) {
+            return DcsWriteObject(route, index, subIndex, bytes, size, error);
+        },
+        [&](uint32_t size, CErrorInfo* error) { return DcsInitiateSegmentedWrite(route, index, subIndex, size, error); },
+        [&](uint8_t toggle, bool last, const uint8_t* bytes, uint32_t size, uint32_t* accepted, CErrorInfo* error) {
+            return DcsSegmentedWrite(route, toggle, last, bytes, size, accepted, error);
+        },
+        [&] { return DcsAbortTransfer(route, index, subIndex) != 0; },
+        [&] { DcsAbortTransfer(route, index, subIndex); },
+    };
+    return CObjectAccessRoad::WriteAnySize(*this, steps, data, length, bytesWritten, errorInfo);
 }
 
 int CGatewayKMXtoTorvFamily::WriteValue(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size,

@@ -10,6 +10,7 @@
 #include "device/Command_DCS.h"
 #include "family_gateways/DcsRoute.h"
 #include "family_gateways/HandedDownStack.h"
+#include "family_gateways/ObjectAccessRoad.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
@@ -158,8 +159,8 @@ protected:
     static bool IsLostToRestart(uint32_t code);
 
 private:
-    int ReadObjectSegmented(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t size,
-                            uint32_t* bytesRead, CErrorInfo* errorInfo);
+    // The steps of a read of any length of the object through the pre-built commands.
+    CObjectAccessRoad::SAnySizeRead ReadSteps(const SDcsRoute& route, uint16_t index, uint8_t subIndex);
     void CreateObjectDictionaryCommands();
     void DeleteCanFrameCommands();
 

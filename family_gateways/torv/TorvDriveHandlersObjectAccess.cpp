@@ -2,12 +2,11 @@
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/error/ErrorCodes.h"
 #include "core/od/CiA402Objects.h"
+#include "family_gateways/ObjectAccessRoad.h"
 
 #include <array>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace
@@ -36,50 +35,17 @@ int RestoreAndReset(G& gateway, CCommandRoot& command, const SDcsRoute& route, b
 
 int CTorvDriveHandlers::GetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto size = static_cast<uint32_t>(Input(command, 2));
-    CErrorInfo errorInfo;
-    std::vector<uint8_t> buffer;
-    uint32_t bytesRead = 0;
-    int ok = 0;
-    try
-    {
-        buffer.assign(size, 0);
-        ok = gateway.ReadObject(route, index, subIndex, buffer.data(), size, &bytesRead, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    SetReturn(command, 1, bytesRead);
-    return ok;
+    return CObjectAccessRoad::GetObject(gateway, command, CObjectAccessRoad::ReadObjectOf(gateway, route));
 }
 
 int CTorvDriveHandlers::SetObject(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    const auto index = static_cast<uint16_t>(Input(command, 0));
-    const auto subIndex = static_cast<uint8_t>(Input(command, 1));
-    const auto size = static_cast<uint32_t>(Input(command, 3));
-    CErrorInfo errorInfo;
-    uint32_t bytesWritten = 0;
-    int ok = 0;
-    try
-    {
-        // A shorter data parameter leaves zeros.
-        std::vector<uint8_t> buffer(size, 0);
-        command.GetParameterData(2, buffer.data(), std::min(size, command.GetParameterLength(2)));
-        ok = gateway.WriteObject(route, index, subIndex, buffer.data(), size, &bytesWritten, &errorInfo);
-    }
-    catch (const std::bad_alloc&)
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    SetReturn(command, 0, bytesWritten);
-    return ok;
+    return CObjectAccessRoad::SetObject(
+        gateway, command,
+        [&](uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length, uint32_t* bytesWritten,
+            CErrorInfo* errorInfo) {
+            return gateway.WriteObject(route, index, subIndex, data, length, bytesWritten, errorInfo);
+        });
 }
 
 int CTorvDriveHandlers::Restore(G& gateway, CCommandRoot& command, const SDcsRoute& route)

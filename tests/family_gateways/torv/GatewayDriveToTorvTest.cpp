@@ -78,7 +78,13 @@ TEST_F(GatewayDriveToTorvTest, EveryIdReachesItsHandler)
         SCOPED_TRACE(::testing::Message() << std::hex << entry.id);
         expectedIds.insert(entry.id);
         m_dcs.ClearCalls();
-        const auto command = Run(entry.id);
+        const auto command = MakeKmxCommand(entry.id);
+        // A write of one byte: one of none is refused before it reaches the device.
+        if (entry.id == KmxCommandId::CanOpen::kSetObject)
+        {
+            SetInput<uint32_t>(*command, 3, 1);
+        }
+        RunCommand(*command);
         EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
         EXPECT_NE(ErrorCodeOf(*command), kErrorFunctionNotSupported);
         const auto calls = m_dcs.Calls();
