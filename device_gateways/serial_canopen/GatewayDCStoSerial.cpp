@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 #include <algorithm>
 
@@ -18,13 +19,7 @@ constexpr uint16_t kResetCommunication = 0x82;
 constexpr uint8_t kSingle = 0;
 constexpr uint8_t kKeepLock = 1;
 
-// Opcodes of the Kora command set.
-constexpr uint8_t kOpReadObject = 0x10;
-constexpr uint8_t kOpWriteObject = 0x11;
-constexpr uint8_t kOpInitiateSegmentedRead = 0x12;
-constexpr uint8_t kOpInitiateSegmentedWrite = 0x13;
-constexpr uint8_t kOpSegmentRead = 0x14;
-constexpr uint8_t kOpSegmentWrite = 0x15;
+using namespace SerialOpCode::Classic;
 
 constexpr size_t kControlByteSegmentMaximum = 63;
 constexpr size_t kLengthByteSegmentMaximum = 255;

@@ -1,16 +1,13 @@
 #include "device_gateways/serial_canopen/GatewayKora2ToZeltoSerialV2.h"
 
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 using namespace SerialGatewayFields;
 
 namespace
 {
-constexpr uint8_t kOpSendNMTService = 0x0E;
-constexpr uint8_t kOpSendCANFrame = 0x20;
-constexpr uint8_t kOpSendLSSFrame = 0x30;
-constexpr uint8_t kOpRequestCANFrame = 0x21;
-constexpr uint8_t kOpReadLSSFrame = 0x31;
+using namespace SerialOpCode::Classic;
 }
 
 CGatewayKora2ToZeltoSerialV2::CGatewayKora2ToZeltoSerialV2()

@@ -1,17 +1,13 @@
 #include "device_gateways/serial_canopen/GatewayKora3ToZeltoSerialV2.h"
 
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 using namespace SerialGatewayFields;
 
 namespace
 {
-constexpr uint8_t kOpReadObject = 0x10;
-constexpr uint8_t kOpWriteObject = 0x11;
-constexpr uint8_t kOpInitiateSegmentedRead = 0x12;
-constexpr uint8_t kOpInitiateSegmentedWrite = 0x13;
-constexpr uint8_t kOpSegmentRead = 0x14;
-constexpr uint8_t kOpSegmentWrite = 0x15;
+using namespace SerialOpCode::Classic;
 
 using Field = CGatewayDCStoSerial;
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 using namespace SerialGatewayFields;
 
@@ -30,18 +31,9 @@ constexpr uint32_t kLowReadCANFrame = 0x32;
 constexpr uint32_t kLowSendLSSFrame = 0x40;
 constexpr uint32_t kLowReadLSSFrame = 0x41;
 
-// Opcodes of the device's serial V2 command set.
-constexpr uint8_t kOpReadObject = 0x60;
-constexpr uint8_t kOpSegmentedRead = 0x62;
-constexpr uint8_t kOpWriteObject = 0x68;
-constexpr uint8_t kOpInitiateSegmentedWrite = 0x69;
-constexpr uint8_t kOpSegmentedWrite = 0x6A;
-constexpr uint8_t kOpSendNMTService = 0x70;
-constexpr uint8_t kOpSendCANFrame = 0x71;
-constexpr uint8_t kOpRequestCANFrame = 0x72;
-constexpr uint8_t kOpSendLSSFrame = 0x7A;
-constexpr uint8_t kOpReadLSSFrame = 0x7B;
-constexpr uint8_t kOpInitiateSegmentedRead = 0x81;
+using namespace SerialOpCode::Drive;
+// This family opens a segmented read with 0x81 where the rest of its set uses 0x61.
+constexpr uint8_t kOpOpenSegmentedRead = 0x81;
 
 constexpr uint8_t kKeepLock = 1;
 
@@ -167,7 +159,7 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     uint32_t code = 0;
     uint32_t completeSize = 0;
     uint32_t dataRead = 0;
-    bool ok = Request(target, kOpInitiateSegmentedRead, request, kKeepLock, answer, errorInfo);
+    bool ok = Request(target, kOpOpenSegmentedRead, request, kKeepLock, answer, errorInfo);
     if (ok && answer.size() < kInitiateReadMinimum)
     {
         SetGatewayError(kBadDataSize, errorInfo);
@@ -248,7 +240,7 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
     uint32_t dataRead = 0;
     uint32_t segmentLength = 0;
     bool last = false;
-    bool ok = Request(target, kOpSegmentedRead, request, kKeepLock, answer, errorInfo);
+    bool ok = Request(target, kOpSegmentRead, request, kKeepLock, answer, errorInfo);
     if (ok && (answer.size() < kSegmentReadHeader || answer.size() > kSegmentReadMaximum))
     {
         SetGatewayError(kBadDataSize, errorInfo);
@@ -344,7 +336,7 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedWrite(CCommandRoot& command, const S
         std::vector<uint8_t> request{static_cast<uint8_t>(data.size()), controlByte};
         request.insert(request.end(), data.begin(), data.end());
         std::vector<uint8_t> answer;
-        ok = Request(target, kOpSegmentedWrite, request, kKeepLock, answer, errorInfo);
+        ok = Request(target, kOpSegmentWrite, request, kKeepLock, answer, errorInfo);
         const bool sizeHolds = answer.size() == kSegmentWriteFullAnswer ||
                                (answer.size() == kCodeSize && !m_family.segmentedWriteFullAnswerOnly);
         if (ok && !sizeHolds)

@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 #include <algorithm>
 
@@ -32,11 +33,7 @@ constexpr uint32_t kLowReadCANFrame = 0x22;
 constexpr uint32_t kLowSendLSSFrame = 0x30;
 constexpr uint32_t kLowReadLSSFrame = 0x31;
 
-constexpr uint8_t kOpSendNMTService = 0x0E;
-constexpr uint8_t kOpSendCANFrame = 0x20;
-constexpr uint8_t kOpRequestCANFrame = 0x21;
-constexpr uint8_t kOpSendLSSFrame = 0x30;
-constexpr uint8_t kOpReadLSSFrame = 0x31;
+using namespace SerialOpCode::Classic;
 
 constexpr uint8_t kKeep = 1;
 constexpr uint16_t kNoCommandSpecifier = 0;

@@ -1,24 +1,13 @@
 #include "device_gateways/serial_canopen/GatewayLumo2ToZeltoSerialV2.h"
 
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 using namespace SerialGatewayFields;
 
 namespace
 {
-constexpr uint8_t kOpReadObject = 0x40;
-constexpr uint8_t kOpInitiateSegmentedRead = 0x41;
-constexpr uint8_t kOpSegmentRead = 0x42;
-constexpr uint8_t kOpWriteObject = 0x48;
-constexpr uint8_t kOpInitiateSegmentedWrite = 0x49;
-constexpr uint8_t kOpSegmentWrite = 0x4A;
-constexpr uint8_t kOpSendNMTService = 0x4B;
-constexpr uint8_t kOpSendCANFrame = 0x50;
-constexpr uint8_t kOpRequestCANFrame = 0x51;
-constexpr uint8_t kOpSendLSSFrame = 0x54;
-constexpr uint8_t kOpReadLSSFrame = 0x55;
-constexpr uint8_t kOpHistGetRange = 0x80;
-constexpr uint8_t kOpHistGetRangeResult = 0x81;
+using namespace SerialOpCode::Lumo2;
 
 constexpr uint8_t kSingle = 0;
 constexpr uint8_t kKeepLock = 1;

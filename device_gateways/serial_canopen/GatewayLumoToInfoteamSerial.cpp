@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 #include <algorithm>
 
@@ -23,18 +24,7 @@ constexpr int kTypedAnswerData = 3;
 constexpr int kChunkData = 4;
 constexpr int kChunkAnswerData = 2;
 
-constexpr uint8_t kOpSendNMTService = 0x0E;
-constexpr uint8_t kOpReadObject = 0x10;
-constexpr uint8_t kOpWriteObject = 0x11;
-constexpr uint8_t kOpInitiateSegmentedRead = 0x12;
-constexpr uint8_t kOpInitiateSegmentedWrite = 0x13;
-constexpr uint8_t kOpSegmentRead = 0x14;
-constexpr uint8_t kOpSegmentWrite = 0x15;
-constexpr uint8_t kOpSendCANFrame = 0x20;
-constexpr uint8_t kOpRequestCANFrame = 0x21;
-constexpr uint8_t kOpReadCANFrame = 0x22;
-constexpr uint8_t kOpSendLSSFrame = 0x30;
-constexpr uint8_t kOpReadLSSFrame = 0x31;
+using namespace SerialOpCode::Classic;
 
 constexpr uint8_t kSingle = 0;
 constexpr uint8_t kKeepLock = 1;

@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
+#include "device_gateways/serial_canopen/SerialOpCodes.h"
 
 #include <algorithm>
 
@@ -9,12 +10,7 @@ using namespace SerialGatewayFields;
 
 namespace
 {
-constexpr uint8_t kOpReadObject = 0x60;
-constexpr uint8_t kOpInitiateSegmentedRead = 0x61;
-constexpr uint8_t kOpSegmentRead = 0x62;
-constexpr uint8_t kOpWriteObject = 0x68;
-constexpr uint8_t kOpInitiateSegmentedWrite = 0x69;
-constexpr uint8_t kOpSegmentWrite = 0x6A;
+using namespace SerialOpCode::Drive;
 
 constexpr uint8_t kKeepLock = 1;
 // Bit 1 of the write request's flags: more segments follow.

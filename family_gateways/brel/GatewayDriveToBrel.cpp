@@ -18,6 +18,8 @@ using H = CTorvDriveHandlers;
 using B = CBrelDriveHandlers;
 using Row = H::SRow;
 using Object = H::SObject;
+using T = H::Table;
+using L = H::Lists;
 using CiA402Object::kControlword;
 
 // The objects of the commands the table answers without a handler of their own.
@@ -26,19 +28,10 @@ constexpr Object kDigitalEncoder1Method[] = {{0x3010, 2, 2, 9}};
 constexpr Object kDigitalEncoder2Method[] = {{0x3020, 2, 2, 9}};
 constexpr Object kHallSensorMethod[] = {{0x301A, 1, 2, 4}};
 constexpr Object kIncrementalAbsoluteMethod[] = {{0x3019, 2, 2, 9}};
-constexpr Object kDeviceType[] = {{0x1000, 0, 4}};
 constexpr Object kNbOfDeviceErrors[] = {{0x1003, 0, 1}};
-constexpr Object kVelocityIsAveraged[] = {{0x30D3, 1, 4}};
 constexpr Object kCurrentIsAveraged[] = {{0x30D1, 1, 4}};
-constexpr Object kOperationModeDisplay[] = {{0x6061, 0, 1}};
-constexpr Object kTargetVelocity[] = {{0x60FF, 0, 4}};
-constexpr Object kHalt[] = {H::Constant(kControlword, 0, 2, 0x010F)};
-constexpr Object kVendorId[] = {{0x1018, 1, 4}};
-constexpr Object kProductCode[] = {{0x1018, 2, 4}};
-constexpr Object kRevisionNumber[] = {{0x1018, 3, 4}};
-constexpr Object kSerialNumber[] = {{0x1018, 4, 4}};
 constexpr Object kNodeId[] = {{0x2000, 0, 1}};
-constexpr Object kStartBitCleared[] = {H::Constant(kControlword, 0, 2, 0x000F)};
+constexpr Object kStartBitCleared[] = {L::Constant(kControlword, 0, 2, 0x000F)};
 constexpr Object kObject3002Sub1[] = {{0x3002, 1, 4}};
 constexpr Object kObject3002Sub2[] = {{0x3002, 2, 2}};
 
@@ -67,47 +60,47 @@ constexpr Row kRows[] = {
     {CanOpen::kReadCANFrame, &B::ReadCANFrame},
     {CanOpen::kSendNMTService, &B::SendNMTService},
     // Set 0x2 Configuration
-    H::Reads(Configuration::kGetNominalCurrentValue, kNominalCurrent),
+    T::Reads(Configuration::kGetNominalCurrentValue, kNominalCurrent),
     {Configuration::kGetSensorType, &B::GetSensorType},
     {Configuration::kGetMainSensorResolution, &B::GetMainSensorResolution},
-    H::Reads(Configuration::kGetDigitalEncoder1MeasureMethod, kDigitalEncoder1Method),
+    T::Reads(Configuration::kGetDigitalEncoder1MeasureMethod, kDigitalEncoder1Method),
     {Configuration::kGetSsiAbsoluteEncoderMeasureMethod, &B::GetFixedMeasureMethod},
-    H::Reads(Configuration::kGetDigitalEncoder2MeasureMethod, kDigitalEncoder2Method),
-    H::Reads(Configuration::kGetHallSensorMeasureMethod, kHallSensorMethod),
-    H::Reads(Configuration::kGetIncrementalAbsoluteEncoderMeasureMethod, kIncrementalAbsoluteMethod),
+    T::Reads(Configuration::kGetDigitalEncoder2MeasureMethod, kDigitalEncoder2Method),
+    T::Reads(Configuration::kGetHallSensorMeasureMethod, kHallSensorMethod),
+    T::Reads(Configuration::kGetIncrementalAbsoluteEncoderMeasureMethod, kIncrementalAbsoluteMethod),
     {Configuration::kGetBissAbsoluteEncoderMeasureMethod, &B::GetFixedMeasureMethod},
     // Set 0x4 Device
     {Device::kGetVersion, &H::GetVersion},
-    H::Reads(Device::kGetDeviceType, kDeviceType),
+    T::Reads(Device::kGetDeviceType, L::kDeviceType),
     // Set 0x5 ErrorHandling
     {ErrorHandling::kResetDevice, &B::ResetDevice},
     {ErrorHandling::kClearDeviceErrors, &B::ClearFault},
-    H::Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
+    T::Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
     {ErrorHandling::kGetDeviceErrorCode, &H::GetDeviceErrorCode},
     {ErrorHandling::kGotoSafeState, &H::SetDisableState},
     // Set 0x9 Motion
-    H::Reads(Motion::kGetVelocityIsAveraged, kVelocityIsAveraged),
-    H::Reads(Motion::kGetCurrentIsAveragedEx, kCurrentIsAveraged),
+    T::Reads(Motion::kGetVelocityIsAveraged, L::kVelocityIsAveraged),
+    T::Reads(Motion::kGetCurrentIsAveragedEx, kCurrentIsAveraged),
     // Set 0xA OperationMode
     {OperationMode::kSetOperationMode, &B::SetOperationMode},
-    H::Reads(OperationMode::kGetOperationMode, kOperationModeDisplay),
+    T::Reads(OperationMode::kGetOperationMode, L::kOperationModeDisplay),
     {OperationMode::kSetCurrentMustWithNominalCurrent, &B::SetCurrentMust},
     {OperationMode::kSetCurrentOffsetValue, &B::SetCurrentOffsetValue},
-    H::Reads(OperationMode::kGetTargetVelocity, kTargetVelocity),
-    H::Writes(OperationMode::kHaltVelocityMovement, kHalt),
+    T::Reads(OperationMode::kGetTargetVelocity, L::kTargetVelocity),
+    T::Writes(OperationMode::kHaltVelocityMovement, L::kHalt),
     {OperationMode::kMoveWithVelocity, &B::MoveWithVelocity},
     // Set 0xB Parameter
     {Parameter::kStore, &H::Store},
     {Parameter::kRestore, &B::Restore},
     // Set 0xD Scanning
-    H::Reads(Scanning::kReadVendorId, kVendorId),
-    H::Reads(Scanning::kReadDeviceType, kDeviceType),
+    T::Reads(Scanning::kReadVendorId, L::kVendorId),
+    T::Reads(Scanning::kReadDeviceType, L::kDeviceType),
     {Scanning::kReadDeviceName, &H::ReadDeviceName},
-    H::Reads(Scanning::kReadProductCode, kProductCode),
-    H::Reads(Scanning::kReadRevisionNumber, kRevisionNumber),
-    H::Reads(Scanning::kReadSerialNumber, kSerialNumber),
-    H::Reads(Scanning::kReadNodeId, kNodeId),
-    H::Writes(Scanning::kWriteNodeId, kNodeId),
+    T::Reads(Scanning::kReadProductCode, L::kProductCode),
+    T::Reads(Scanning::kReadRevisionNumber, L::kRevisionNumber),
+    T::Reads(Scanning::kReadSerialNumber, L::kIdentitySerialNumber),
+    T::Reads(Scanning::kReadNodeId, kNodeId),
+    T::Writes(Scanning::kWriteNodeId, kNodeId),
     {Scanning::kReadTransferRate, &B::ReadTransferRate},
     {Scanning::kWriteTransferRate, &B::WriteTransferRate},
     {Scanning::kStore, &H::Store},
@@ -131,16 +124,16 @@ constexpr Row kRows[] = {
     // Set 0x10, the Brel-only commands
     {kGetAxisConfigurationCode, &B::GetAxisConfigurationCode},
     {kSetStartBit, &B::SetStartBit},
-    H::Writes(kClearStartBit, kStartBitCleared),
+    T::Writes(kClearStartBit, kStartBitCleared),
     {kGetStatusBit12, &B::GetStatusBit12},
-    H::Reads(kGetObject3002Sub1, kObject3002Sub1),
-    H::Reads(kGetObject3002Sub2, kObject3002Sub2),
+    T::Reads(kGetObject3002Sub1, kObject3002Sub1),
+    T::Reads(kGetObject3002Sub2, kObject3002Sub2),
     {kSetStartBitAgain, &B::SetStartBit},
-    H::Writes(kClearStartBitAgain, kStartBitCleared),
+    T::Writes(kClearStartBitAgain, kStartBitCleared),
     {kGetStatusBit12Again, &B::GetStatusBit12},
 };
 
-static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 71, "the Brel drive table serves 71 ids");
 }
 
@@ -166,7 +159,7 @@ std::span<const CTorvDriveHandlers::SRow> CGatewayDriveToBrel::Rows()
 
 const CTorvDriveHandlers::SRow* CGatewayDriveToBrel::FindRow(uint32_t commandId)
 {
-    return H::FindRow(kRows, commandId);
+    return T::FindRow(kRows, commandId);
 }
 
 int CGatewayDriveToBrel::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,

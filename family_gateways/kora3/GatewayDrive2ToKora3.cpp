@@ -16,41 +16,26 @@ constexpr const char* kProducerName = "GatewayDrive2ToKora3";
 using H = CKora3DriveHandlers;
 using Row = H::SRow;
 using Object = H::SObject;
+using T = H::Table;
+using L = H::Lists;
 using CiA402Object::kControlword;
-
-constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
-{
-    return {index, subIndex, size, -1, true, value};
-}
-constexpr Object Bit(uint16_t index, uint8_t subIndex, int8_t bit)
-{
-    return {index, subIndex, 2, bit};
-}
-constexpr Row Reads(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, H::EDirection::Read, objects};
-}
-constexpr Row Writes(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, H::EDirection::Write, objects};
-}
 
 constexpr Object kVelocityUnits[] = {{0x608C, 0, 1}, {0x608B, 0, 1}};
 constexpr Object kRecorderParameter[] = {{0x2012, 0, 2}, {0x2013, 0, 2}};
-constexpr Object kStartRecorder[] = {Constant(0x2010, 0, 2, 1)};
-constexpr Object kStopRecorder[] = {Constant(0x2010, 0, 2, 0xFFFE)};
-constexpr Object kForceTrigger[] = {Constant(0x2010, 0, 2, 2)};
-constexpr Object kRecorderRunning[] = {Bit(0x2017, 0, 0)};
-constexpr Object kRecorderTriggered[] = {Bit(0x2017, 0, 1)};
+constexpr Object kStartRecorder[] = {L::Constant(0x2010, 0, 2, 1)};
+constexpr Object kStopRecorder[] = {L::Constant(0x2010, 0, 2, 0xFFFE)};
+constexpr Object kForceTrigger[] = {L::Constant(0x2010, 0, 2, 2)};
+constexpr Object kRecorderRunning[] = {L::Bit(0x2017, 0, 0)};
+constexpr Object kRecorderTriggered[] = {L::Bit(0x2017, 0, 1)};
 constexpr Object kChannelVectorSize[] = {{0x2018, 0, 2}};
-constexpr Object kCompareEnable[] = {Bit(0x207A, 1, 0)};
+constexpr Object kCompareEnable[] = {L::Bit(0x207A, 1, 0)};
 constexpr Object kReferencePosition[] = {{0x207A, 2, 4}};
 constexpr Object kIpmBufferLimits[] = {{0x20C4, 2, 2}, {0x20C4, 3, 2}};
 constexpr Object kIpmBufferParameter[] = {{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}};
-constexpr Object kClearIpmBuffer[] = {Constant(0x60C4, 6, 1, 0), Constant(0x60C4, 6, 1, 1)};
+constexpr Object kClearIpmBuffer[] = {L::Constant(0x60C4, 6, 1, 0), L::Constant(0x60C4, 6, 1, 1)};
 constexpr Object kFreeIpmBufferSize[] = {{0x60C4, 2, 4}};
-constexpr Object kStartIpmTrajectory[] = {Constant(kControlword, 0, 2, 0x000F), Constant(kControlword, 0, 2, 0x001F)};
-constexpr Object kStopIpmTrajectory[] = {Constant(kControlword, 0, 2, 0x010F)};
+constexpr Object kStartIpmTrajectory[] = {L::Constant(kControlword, 0, 2, 0x000F), L::Constant(kControlword, 0, 2, 0x001F)};
+constexpr Object kStopIpmTrajectory[] = {L::Constant(kControlword, 0, 2, 0x010F)};
 // The one input configuration that the master-encoder and the step/direction commands share:
 // scaling numerator and denominator, polarity, and the maximal profile velocity and acceleration.
 constexpr Object kScaledInput[] = {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, {0x607F, 0, 4}, {0x60C5, 0, 4}};
@@ -58,20 +43,20 @@ constexpr Object kScaledInput[] = {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1
 using namespace KmxCommandId;
 
 constexpr Row kRows[] = {
-    Writes(Configuration::kSetVelocityUnits, kVelocityUnits),
-    Reads(Configuration::kGetVelocityUnits, kVelocityUnits),
-    Writes(DataRecorder::kSetRecorderParameter, kRecorderParameter),
-    Reads(DataRecorder::kGetRecorderParameter, kRecorderParameter),
+    T::Writes(Configuration::kSetVelocityUnits, kVelocityUnits),
+    T::Reads(Configuration::kGetVelocityUnits, kVelocityUnits),
+    T::Writes(DataRecorder::kSetRecorderParameter, kRecorderParameter),
+    T::Reads(DataRecorder::kGetRecorderParameter, kRecorderParameter),
     {DataRecorder::kEnableTrigger, &H::EnableTrigger},
     {DataRecorder::kDisableAllTrigger, &H::DisableAllTrigger},
     {DataRecorder::kActivateChannel, &H::ActivateChannel},
     {DataRecorder::kDeactivateAllChannels, &H::DeactivateAllChannels},
-    Writes(DataRecorder::kStartRecorder, kStartRecorder),
-    Writes(DataRecorder::kStopRecorder, kStopRecorder),
-    Writes(DataRecorder::kForceTrigger, kForceTrigger),
-    Reads(DataRecorder::kIsRecorderRunning, kRecorderRunning),
-    Reads(DataRecorder::kIsRecorderTriggered, kRecorderTriggered),
-    Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize),
+    T::Writes(DataRecorder::kStartRecorder, kStartRecorder),
+    T::Writes(DataRecorder::kStopRecorder, kStopRecorder),
+    T::Writes(DataRecorder::kForceTrigger, kForceTrigger),
+    T::Reads(DataRecorder::kIsRecorderRunning, kRecorderRunning),
+    T::Reads(DataRecorder::kIsRecorderTriggered, kRecorderTriggered),
+    T::Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize),
     {DataRecorder::kReadDataBuffer, &H::ReadDataBuffer},
     {InputsOutputs::kSetPositionCompareParameter, &H::SetPositionCompareParameter},
     {InputsOutputs::kGetPositionCompareParameter, &H::GetPositionCompareParameter},
@@ -79,25 +64,25 @@ constexpr Row kRows[] = {
     {InputsOutputs::kDeactivatePositionCompare, &H::DeactivatePositionCompare},
     {InputsOutputs::kEnablePositionCompare, nullptr, H::EDirection::SetBits, kCompareEnable},
     {InputsOutputs::kDisablePositionCompare, nullptr, H::EDirection::ClearBits, kCompareEnable},
-    Writes(InputsOutputs::kSetPositionCompareReferencePosition, kReferencePosition),
-    Writes(OperationMode::kSetIpmBufferParameter, kIpmBufferLimits),
-    Reads(OperationMode::kGetIpmBufferParameter, kIpmBufferParameter),
-    Writes(OperationMode::kClearIpmBuffer, kClearIpmBuffer),
-    Reads(OperationMode::kGetFreeIpmBufferSize, kFreeIpmBufferSize),
+    T::Writes(InputsOutputs::kSetPositionCompareReferencePosition, kReferencePosition),
+    T::Writes(OperationMode::kSetIpmBufferParameter, kIpmBufferLimits),
+    T::Reads(OperationMode::kGetIpmBufferParameter, kIpmBufferParameter),
+    T::Writes(OperationMode::kClearIpmBuffer, kClearIpmBuffer),
+    T::Reads(OperationMode::kGetFreeIpmBufferSize, kFreeIpmBufferSize),
     {OperationMode::kAddPvtValueToIpmBuffer, &H::AddPvtValueToIpmBuffer},
-    Writes(OperationMode::kStartIpmTrajectory, kStartIpmTrajectory),
-    Writes(OperationMode::kStopIpmTrajectory, kStopIpmTrajectory),
+    T::Writes(OperationMode::kStartIpmTrajectory, kStartIpmTrajectory),
+    T::Writes(OperationMode::kStopIpmTrajectory, kStopIpmTrajectory),
     {OperationMode::kGetIpmStatus, &H::GetIpmStatus},
-    Writes(OperationMode::kSetMasterEncoderParameter, kScaledInput),
-    Reads(OperationMode::kGetMasterEncoderParameter, kScaledInput),
-    Writes(OperationMode::kSetStepDirectionParameter, kScaledInput),
-    Reads(OperationMode::kGetStepDirectionParameter, kScaledInput),
+    T::Writes(OperationMode::kSetMasterEncoderParameter, kScaledInput),
+    T::Reads(OperationMode::kGetMasterEncoderParameter, kScaledInput),
+    T::Writes(OperationMode::kSetStepDirectionParameter, kScaledInput),
+    T::Reads(OperationMode::kGetStepDirectionParameter, kScaledInput),
     {Parameter::kStore, &H::Store},
     {Parameter::kRestore, &H::Restore},
     {Parameter::kRestoreFactory, &H::RestoreFactory},
 };
 
-static_assert(H::IsStrictlyAscending(kRows),
+static_assert(H::Table::IsStrictlyAscending(kRows),
               "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 37, "the Kora3 Drive 2 table serves 37 ids");
 }

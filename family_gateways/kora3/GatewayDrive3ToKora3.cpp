@@ -28,7 +28,7 @@ constexpr H::SRow kRows[] = {
     {kReadApplicationNumber, &H::ReadApplicationNumber},
     {kReadApplicationVersion, &H::ReadApplicationVersion},
 };
-static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(H::Table::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 10, "the Kora3 Drive 3 table serves 10 ids");
 }
 

@@ -5,13 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-const CKora3DriveHandlers::SRow* CKora3DriveHandlers::FindRow(std::span<const SRow> rows, uint32_t commandId)
-{
-    const auto row = std::lower_bound(rows.begin(), rows.end(), commandId,
-                                      [](const SRow& entry, uint32_t id) { return entry.commandId < id; });
-    return row != rows.end() && row->commandId == commandId ? &*row : nullptr;
-}
-
 int CKora3DriveHandlers::Run(const SRow& row, G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
     return row.handler != nullptr ? row.handler(gateway, command, route) : Transfer(row, gateway, command, route);

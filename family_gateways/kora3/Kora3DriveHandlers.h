@@ -4,6 +4,8 @@
 // of their table row.
 #pragma once
 
+#include "family_gateways/DriveObjectLists.h"
+#include "family_gateways/DriveTableRows.h"
 #include "family_gateways/kora3/GatewayKMXtoKora3.h"
 
 #include <cstddef>
@@ -55,20 +57,9 @@ public:
         uint8_t firstInput = 0;
     };
 
-    // Whether the ids of the table rise strictly (FindRow needs it).
-    static constexpr bool IsStrictlyAscending(std::span<const SRow> rows)
-    {
-        for (size_t position = 1; position < rows.size(); ++position)
-        {
-            if (rows[position - 1].commandId >= rows[position].commandId)
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-    // The row of the id in a table in ascending order; null for none.
-    static const SRow* FindRow(std::span<const SRow> rows, uint32_t commandId);
+    // The row makers and the lookup of the drive tables, and the object lists they share.
+    using Table = TDriveTableRows<SRow>;
+    using Lists = TDriveObjectLists<SObject>;
     // Runs the row's handler or its transfer.
     static int Run(const SRow& row, G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int Transfer(const SRow& row, G& gateway, CCommandRoot& command, const SDcsRoute& route);

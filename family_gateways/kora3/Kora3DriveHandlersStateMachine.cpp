@@ -2,74 +2,36 @@
 #include "family_gateways/kora3/Kora3DriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/od/CiA402Objects.h"
+#include "family_gateways/DriveStateMachine.h"
 
 namespace
 {
 using H = CKora3DriveHandlers;
 using G = CGatewayKMXtoKora3;
-using CiA402Object::kControlword;
+using SM = TDriveStateMachine<G, H>;
 
-constexpr uint16_t kControlwordQuickStop = 0x0002;
-constexpr uint16_t kControlwordShutdown = 0x0006;
-constexpr uint16_t kControlwordEnableOperation = 0x000F;
 constexpr uint16_t kDeviceErrorList = 0x2F04;
 
-// Reads the state and answers whether it passes the test, as a Bool return.
-template <class TTest>
-int AnswerState(G& gateway, CCommandRoot& command, const SDcsRoute& route, TTest test)
-{
-    CErrorInfo errorInfo;
-    uint8_t state = 0;
-    const int ok = gateway.ReadDeviceState(route, &state, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    H::SetReturn(command, 0, ok && test(state) ? 1 : 0);
-    return ok;
-}
-
-int EnableFrom(G& gateway, const SDcsRoute& route, uint8_t state, CErrorInfo* errorInfo)
-{
-    switch (state)
-    {
-    case G::kStateOperationEnabled:
-        return 1;
-    case G::kStateSwitchOnDisabled:
-        if (!gateway.WriteObjectUInt16(route, kControlword, 0, kControlwordShutdown, errorInfo) ||
-            !gateway.WaitForDeviceState(route, G::kStateReadyToSwitchOn, errorInfo))
-        {
-            return 0;
-        }
-        [[fallthrough]];
-    case G::kStateQuickStopActive:
-    case G::kStateReadyToSwitchOn:
-    case G::kStateSwitchedOn:
-        return gateway.WriteObjectUInt16(route, kControlword, 0, kControlwordEnableOperation, errorInfo) &&
-               gateway.WaitForDeviceState(route, G::kStateOperationEnabled, errorInfo);
-    default:
-        return 0;
-    }
-}
 }
 
 int CKora3DriveHandlers::GetFaultState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    return AnswerState(gateway, command, route, [](uint8_t state) { return (state & 0x4F) == G::kStateFault; });
+    return SM::GetFaultState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::GetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    return AnswerState(gateway, command, route,
-                       [](uint8_t state) { return (state & 0x4F) == G::kStateSwitchOnDisabled; });
+    return SM::GetDisableState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::GetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    return AnswerState(gateway, command, route, [](uint8_t state) { return state == G::kStateOperationEnabled; });
+    return SM::GetEnableState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::GetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    return AnswerState(gateway, command, route, [](uint8_t state) { return state == G::kStateQuickStopActive; });
+    return SM::GetQuickStopState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::SetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
@@ -82,24 +44,12 @@ int CKora3DriveHandlers::SetDisableState(G& gateway, CCommandRoot& command, cons
 
 int CKora3DriveHandlers::SetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    uint8_t state = 0;
-    const int ok = gateway.ReadDeviceState(route, &state, &errorInfo) && EnableFrom(gateway, route, state, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return SM::SetEnableState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::SetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    uint8_t state = 0;
-    int ok = gateway.ReadDeviceState(route, &state, &errorInfo);
-    if (ok && (state & G::kStateOperationEnabled) == G::kStateOperationEnabled)
-    {
-        ok = gateway.WriteObjectUInt16(route, kControlword, 0, kControlwordQuickStop, &errorInfo);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return SM::SetQuickStopState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::ResetDevice(G& gateway, CCommandRoot& command, const SDcsRoute& route)

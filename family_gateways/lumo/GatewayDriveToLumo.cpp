@@ -1,6 +1,7 @@
 #include "family_gateways/lumo/GatewayDriveToLumo.h"
 
 #include "core/command/KmxCommandIds.h"
+#include "family_gateways/DriveObjectLists.h"
 #include "family_gateways/lumo/LumoObjects.h"
 
 #include <iterator>
@@ -12,47 +13,18 @@ constexpr const char* kProducerName = "GatewayDriveToLumo";
 
 using namespace LumoObjects;
 using G = CGatewayKMXtoLumo;
-using CiA402Object::kControlword;
-using CiA402Object::kStatusword;
+using L = TDriveObjectLists<Object>;
 
 // The code a drive answers for a home position object it does not have.
 constexpr uint32_t kNoHomePosition = 0x0F00FFF5;
 
-// Configuration: regulator gains, motor and encoder.
-constexpr Object kPositionGain[] = {{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}};
-constexpr Object kVelocityGain[] = {{0x60F9, 1, 2}, {0x60F9, 2, 2}};
-constexpr Object kCurrentGain[] = {{0x60F6, 1, 2}, {0x60F6, 2, 2}};
-constexpr Object kMotor[] = {{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}};
-constexpr Object kEncoder[] = {{0x2210, 1, 2}, {0x2210, 2, 2}};
-// Inputs and outputs.
-constexpr Object kDigitalInputs[] = {{0x2071, 1, 2}};
-constexpr Object kDigitalOutputs[] = {{0x2078, 1, 2}};
-// Motion: target reached (statusword bit 10) and the actual values.
-constexpr Object kMovementState[] = {{kStatusword, 0, 2, 10}};
-constexpr Object kCurrentIs[] = {{0x6078, 0, 2}};
-constexpr Object kPositionIs[] = {{0x6064, 0, 4}};
-constexpr Object kVelocityIs[] = {{0x606C, 0, 4}};
-// Operation modes, set-points, homing, profiles and halts. The homing parameters end with the
-// current threshold, whose read may fail, and the home position, which a drive may not have.
-constexpr Object kOperationMode[] = {{0x6060, 0, 1}};
-constexpr Object kOperationModeDisplay[] = {{0x6061, 0, 1}};
-constexpr Object kCurrentMust[] = {{0x2030, 0, 2}};
-constexpr Object kVelocityMust[] = {{0x206B, 0, 4}};
-constexpr Object kPositionMust[] = {{0x2062, 0, 4}};
-constexpr Object kFindHome[] = {{0x6098, 0, 1}, Constant(kControlword, 0, 2, 0x000F),
-                                Constant(kControlword, 0, 2, 0x001F)};
+// The homing parameters of this family end with the current threshold, whose read may fail, and
+// the home position, which a drive may not have.
 constexpr Object kHomingParameterReads[] = {
     {0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4}, {0x2080, 0, 2, -1, false, 0, true},
     {0x2081, 0, 4, -1, false, 0, false, kNoHomePosition}};
 constexpr Object kHomingParameterWrites[] = {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4}, {0x607C, 0, 4},
                                              {0x2080, 0, 2}, {0x2081, 0, 4, -1, false, 0, false, kNoHomePosition}};
-constexpr Object kStopHoming[] = {Constant(kControlword, 0, 2, 0x001F), Constant(kControlword, 0, 2, 0x000F)};
-constexpr Object kPositionProfile[] = {{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}};
-constexpr Object kTargetPosition[] = {{0x607A, 0, 4}};
-constexpr Object kHalt[] = {Constant(kControlword, 0, 2, 0x010F)};
-constexpr Object kTargetVelocity[] = {{0x60FF, 0, 4}};
-constexpr Object kVelocityProfile[] = {{0x6083, 0, 4}, {0x6084, 0, 4}};
-constexpr Object kMoveWithVelocity[] = {{0x60FF, 0, 4}, Constant(kControlword, 0, 2, 0x000F)};
 
 using namespace KmxCommandId;
 
@@ -69,16 +41,16 @@ constexpr Row kRows[] = {
     {CanOpen::kSendLSSFrame, &G::SendLSSFrame},
     {CanOpen::kReadLSSFrame, &G::ReadLssFrame},
     // Set 0x2 Configuration
-    Writes(Configuration::kSetPositionRegulatorGain, kPositionGain),
-    Reads(Configuration::kGetPositionRegulatorGain, kPositionGain),
-    Writes(Configuration::kSetVelocityRegulatorGain, kVelocityGain),
-    Reads(Configuration::kGetVelocityRegulatorGain, kVelocityGain),
-    Writes(Configuration::kSetCurrentRegulatorGain, kCurrentGain),
-    Reads(Configuration::kGetCurrentRegulatorGain, kCurrentGain),
-    Writes(Configuration::kSetMotorParameter, kMotor),
-    Reads(Configuration::kGetMotorParameter, kMotor),
-    Writes(Configuration::kSetEncoderParameter, kEncoder),
-    Reads(Configuration::kGetEncoderParameter, kEncoder),
+    Writes(Configuration::kSetPositionRegulatorGain, L::kPositionGain),
+    Reads(Configuration::kGetPositionRegulatorGain, L::kPositionGain),
+    Writes(Configuration::kSetVelocityRegulatorGain, L::kVelocityGain),
+    Reads(Configuration::kGetVelocityRegulatorGain, L::kVelocityGain),
+    Writes(Configuration::kSetCurrentRegulatorGain, L::kCurrentGain),
+    Reads(Configuration::kGetCurrentRegulatorGain, L::kCurrentGain),
+    Writes(Configuration::kSetMotorParameter, L::kMotor),
+    Reads(Configuration::kGetMotorParameter, L::kMotor),
+    Writes(Configuration::kSetEncoderParameter, L::kEncoder),
+    Reads(Configuration::kGetEncoderParameter, L::kEncoder),
     // Set 0x4 Device
     Reads(Device::kGetVersion, kVersion),
     Reads(Device::kGetDeviceType, kDeviceType),
@@ -92,38 +64,38 @@ constexpr Row kRows[] = {
     // Set 0x8 InputsOutputs
     {InputsOutputs::kDigitalInputConfiguration, &G::DigitalInputConfiguration},
     {InputsOutputs::kDigitalOutputConfiguration, &G::DigitalOutputConfiguration},
-    Reads(InputsOutputs::kGetAllDigitalInputs, kDigitalInputs),
-    Reads(InputsOutputs::kGetAllDigitalOutputs, kDigitalOutputs),
+    Reads(InputsOutputs::kGetAllDigitalInputs, L::kDigitalInputs),
+    Reads(InputsOutputs::kGetAllDigitalOutputs, L::kDigitalOutputs),
     {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput},
-    Writes(InputsOutputs::kSetAllDigitalOutputs, kDigitalOutputs),
+    Writes(InputsOutputs::kSetAllDigitalOutputs, L::kDigitalOutputs),
     // Set 0x9 Motion
-    Reads(Motion::kGetMovementState, kMovementState),
-    Reads(Motion::kGetCurrentIs, kCurrentIs),
-    Reads(Motion::kGetPositionIs, kPositionIs),
-    Reads(Motion::kGetVelocityIs, kVelocityIs),
+    Reads(Motion::kGetMovementState, L::kMovementState),
+    Reads(Motion::kGetCurrentIs, L::kCurrentIs),
+    Reads(Motion::kGetPositionIs, L::kPositionIs),
+    Reads(Motion::kGetVelocityIs, L::kVelocityIs),
     // Set 0xA OperationMode
-    Writes(OperationMode::kSetOperationMode, kOperationMode),
-    Reads(OperationMode::kGetOperationMode, kOperationModeDisplay),
-    Reads(OperationMode::kGetCurrentMust, kCurrentMust),
-    Writes(OperationMode::kSetCurrentMust, kCurrentMust),
-    Reads(OperationMode::kGetVelocityMust, kVelocityMust),
-    Writes(OperationMode::kSetVelocityMust, kVelocityMust),
-    Reads(OperationMode::kGetPositionMust, kPositionMust),
-    Writes(OperationMode::kSetPositionMust, kPositionMust),
-    Writes(OperationMode::kFindHome, kFindHome),
+    Writes(OperationMode::kSetOperationMode, L::kOperationMode),
+    Reads(OperationMode::kGetOperationMode, L::kOperationModeDisplay),
+    Reads(OperationMode::kGetCurrentMust, L::kCurrentMust),
+    Writes(OperationMode::kSetCurrentMust, L::kCurrentMust),
+    Reads(OperationMode::kGetVelocityMust, L::kVelocityMust),
+    Writes(OperationMode::kSetVelocityMust, L::kVelocityMust),
+    Reads(OperationMode::kGetPositionMust, L::kPositionMust),
+    Writes(OperationMode::kSetPositionMust, L::kPositionMust),
+    Writes(OperationMode::kFindHome, L::kFindHome),
     Reads(OperationMode::kGetHomingParameter, kHomingParameterReads),
     Writes(OperationMode::kSetHomingParameter, kHomingParameterWrites),
-    Writes(OperationMode::kStopHoming, kStopHoming),
-    Reads(OperationMode::kGetPositionProfile, kPositionProfile),
-    Reads(OperationMode::kGetTargetPosition, kTargetPosition),
-    Writes(OperationMode::kHaltPositionMovement, kHalt),
+    Writes(OperationMode::kStopHoming, L::kStopHoming),
+    Reads(OperationMode::kGetPositionProfile, L::kPositionProfile),
+    Reads(OperationMode::kGetTargetPosition, L::kTargetPosition),
+    Writes(OperationMode::kHaltPositionMovement, L::kHalt),
     {OperationMode::kMoveToPosition, &G::MoveToPosition},
-    Writes(OperationMode::kSetPositionProfile, kPositionProfile),
-    Reads(OperationMode::kGetTargetVelocity, kTargetVelocity),
-    Reads(OperationMode::kGetVelocityProfile, kVelocityProfile),
-    Writes(OperationMode::kHaltVelocityMovement, kHalt),
-    Writes(OperationMode::kMoveWithVelocity, kMoveWithVelocity),
-    Writes(OperationMode::kSetVelocityProfile, kVelocityProfile),
+    Writes(OperationMode::kSetPositionProfile, L::kPositionProfile),
+    Reads(OperationMode::kGetTargetVelocity, L::kTargetVelocity),
+    Reads(OperationMode::kGetVelocityProfile, L::kVelocityProfile),
+    Writes(OperationMode::kHaltVelocityMovement, L::kHalt),
+    Writes(OperationMode::kMoveWithVelocity, L::kMoveWithVelocity),
+    Writes(OperationMode::kSetVelocityProfile, L::kVelocityProfile),
     // Set 0xB Parameter
     {Parameter::kStore, &G::Store},
     {Parameter::kRestore, &G::Restore},

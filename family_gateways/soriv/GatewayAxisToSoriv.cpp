@@ -42,7 +42,7 @@ constexpr H::SRow kRows[] = {
     {Parameter::kRestoreFactory,
      [](G& g, CCommandRoot& c, const SDcsRoute& r) { return S::StoreAtAxis(g, c, r, false); }},
 };
-static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(H::Table::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 7, "the Soriv Axis table serves 7 ids");
 }
 

@@ -49,7 +49,7 @@ constexpr H::SRow kRows[] = {
     {Parameter::kRestoreAll,
      [](G& g, CCommandRoot& c, const SDcsRoute& r) { return S::StoreAt(g, c, r, false, kAllSelector); }},
 };
-static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(H::Table::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 9, "the Soriv Controller table serves 9 ids");
 }
 

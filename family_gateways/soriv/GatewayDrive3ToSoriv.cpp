@@ -39,7 +39,7 @@ constexpr H::SRow kRows[] = {
     {OperationMode::kGetTorqueIs, &S::GetTorqueIs},
     {OperationMode::kDoTuning, &S::DoCurrentPulse},
 };
-static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(H::Table::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 16, "the Soriv Drive 3 table serves 16 ids");
 }
 

@@ -7,7 +7,6 @@
 #include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
-#include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/soriv/SorivDriveHandlers.h"
 
@@ -28,52 +27,16 @@ using H = CKora3DriveHandlers;
 using S = CSorivDriveHandlers;
 using Row = H::SRow;
 using Object = H::SObject;
-using H::EDirection::Read;
-using H::EDirection::Write;
-using CiA402Object::kControlword;
-using CiA402Object::kStatusword;
+using T = H::Table;
+using L = H::Lists;
 
-constexpr Row Reads(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, Read, objects};
-}
-constexpr Row Writes(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, Write, objects};
-}
-constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
-{
-    return {index, subIndex, size, -1, true, value};
-}
-constexpr Object Bit(uint16_t index, uint8_t subIndex, int8_t bit)
-{
-    return {index, subIndex, 2, bit};
-}
-
-// The objects of the rows without a handler, on the command's axis (the set-points 0x2030,
-// 0x2062 and 0x206B lie outside the mapped ranges and are the same for every axis).
-constexpr Object kMovementState[] = {Bit(kStatusword, 0, 10)};
-constexpr Object kCurrentIs[] = {{0x6078, 0, 2}};
-constexpr Object kPositionIs[] = {{0x6064, 0, 4}};
-constexpr Object kVelocityIs[] = {{0x606C, 0, 4}};
-constexpr Object kOperationMode[] = {{0x6060, 0, 1}};
-constexpr Object kCurrentMust[] = {{0x2030, 0, 2}};
-constexpr Object kVelocityMust[] = {{0x206B, 0, 4}};
-constexpr Object kPositionMust[] = {{0x2062, 0, 4}};
-// Acceleration, the speeds of the switch and the zero search, home offset, current threshold and
-// home position.
+// The objects of the rows without a handler are on the command's axis (the set-points 0x2030,
+// 0x2062 and 0x206B lie outside the mapped ranges and are the same for every axis). The homing
+// parameters of this family: acceleration, the speeds of the switch and the zero search, home
+// offset, current threshold and home position.
 constexpr Object kHomingParameter[] = {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4},
                                        {0x30B1, 0, 4}, {0x30B2, 0, 2}, {0x30B0, 0, 4}};
-// Halt bit and enable operation.
-constexpr Object kHalt[] = {Constant(kControlword, 0, 2, 0x010F)};
 constexpr Object kHomePosition[] = {{0x30B0, 0, 4}};
-// Homing attained is bit 12; homing error stays false.
-constexpr Object kHomingState[] = {Bit(kStatusword, 0, 12)};
-constexpr Object kPositionProfile[] = {{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}};
-constexpr Object kTargetPosition[] = {{0x607A, 0, 4}};
-constexpr Object kTargetVelocity[] = {{0x60FF, 0, 4}};
-constexpr Object kVelocityProfile[] = {{0x6083, 0, 4}, {0x6084, 0, 4}};
-constexpr Object kMoveWithVelocity[] = {{0x60FF, 0, 4}, Constant(kControlword, 0, 2, 0x000F)};
 
 using namespace KmxCommandId;
 
@@ -95,34 +58,34 @@ constexpr Row kRows[] = {
     {ErrorHandling::kGotoSafeState, &S::GotoSafeState},
     {Firmware::kGetSerialNumber, &S::GetSerialNumber},
     {Firmware::kProgramHardwareInfos, &S::ProgramHardwareInfos},
-    Reads(Motion::kGetMovementState, kMovementState),
-    Reads(Motion::kGetCurrentIs, kCurrentIs),
-    Reads(Motion::kGetPositionIs, kPositionIs),
-    Reads(Motion::kGetVelocityIs, kVelocityIs),
-    Writes(OperationMode::kSetOperationMode, kOperationMode),
-    Reads(OperationMode::kGetOperationMode, kOperationMode),
-    Reads(OperationMode::kGetCurrentMust, kCurrentMust),
-    Writes(OperationMode::kSetCurrentMust, kCurrentMust),
-    Reads(OperationMode::kGetVelocityMust, kVelocityMust),
-    Writes(OperationMode::kSetVelocityMust, kVelocityMust),
-    Reads(OperationMode::kGetPositionMust, kPositionMust),
-    Writes(OperationMode::kSetPositionMust, kPositionMust),
+    T::Reads(Motion::kGetMovementState, L::kMovementState),
+    T::Reads(Motion::kGetCurrentIs, L::kCurrentIs),
+    T::Reads(Motion::kGetPositionIs, L::kPositionIs),
+    T::Reads(Motion::kGetVelocityIs, L::kVelocityIs),
+    T::Writes(OperationMode::kSetOperationMode, L::kOperationMode),
+    T::Reads(OperationMode::kGetOperationMode, L::kOperationMode),
+    T::Reads(OperationMode::kGetCurrentMust, L::kCurrentMust),
+    T::Writes(OperationMode::kSetCurrentMust, L::kCurrentMust),
+    T::Reads(OperationMode::kGetVelocityMust, L::kVelocityMust),
+    T::Writes(OperationMode::kSetVelocityMust, L::kVelocityMust),
+    T::Reads(OperationMode::kGetPositionMust, L::kPositionMust),
+    T::Writes(OperationMode::kSetPositionMust, L::kPositionMust),
     {OperationMode::kFindHome, &S::FindHome},
-    Reads(OperationMode::kGetHomingParameter, kHomingParameter),
-    Writes(OperationMode::kSetHomingParameter, kHomingParameter),
-    Writes(OperationMode::kStopHoming, kHalt),
-    Writes(OperationMode::kDefinePosition, kHomePosition),
-    Reads(OperationMode::kGetHomingState, kHomingState),
-    Reads(OperationMode::kGetPositionProfile, kPositionProfile),
-    Reads(OperationMode::kGetTargetPosition, kTargetPosition),
-    Writes(OperationMode::kHaltPositionMovement, kHalt),
+    T::Reads(OperationMode::kGetHomingParameter, kHomingParameter),
+    T::Writes(OperationMode::kSetHomingParameter, kHomingParameter),
+    T::Writes(OperationMode::kStopHoming, L::kHalt),
+    T::Writes(OperationMode::kDefinePosition, kHomePosition),
+    T::Reads(OperationMode::kGetHomingState, L::kHomingState),
+    T::Reads(OperationMode::kGetPositionProfile, L::kPositionProfile),
+    T::Reads(OperationMode::kGetTargetPosition, L::kTargetPosition),
+    T::Writes(OperationMode::kHaltPositionMovement, L::kHalt),
     {OperationMode::kMoveToPosition, &S::MoveToPosition},
-    Writes(OperationMode::kSetPositionProfile, kPositionProfile),
-    Reads(OperationMode::kGetTargetVelocity, kTargetVelocity),
-    Reads(OperationMode::kGetVelocityProfile, kVelocityProfile),
-    Writes(OperationMode::kHaltVelocityMovement, kHalt),
-    Writes(OperationMode::kMoveWithVelocity, kMoveWithVelocity),
-    Writes(OperationMode::kSetVelocityProfile, kVelocityProfile),
+    T::Writes(OperationMode::kSetPositionProfile, L::kPositionProfile),
+    T::Reads(OperationMode::kGetTargetVelocity, L::kTargetVelocity),
+    T::Reads(OperationMode::kGetVelocityProfile, L::kVelocityProfile),
+    T::Writes(OperationMode::kHaltVelocityMovement, L::kHalt),
+    T::Writes(OperationMode::kMoveWithVelocity, L::kMoveWithVelocity),
+    T::Writes(OperationMode::kSetVelocityProfile, L::kVelocityProfile),
     {Parameter::kStore, &S::Store},
     {Parameter::kRestore, &S::Restore},
     {Parameter::kRestoreFactory, &S::Restore},
@@ -145,7 +108,7 @@ constexpr Row kRows[] = {
     {StateMachine::kGetQuickStopState, &S::GetQuickStopState},
     {StateMachine::kSetQuickStopState, &S::SetQuickStopState},
 };
-static_assert(H::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+static_assert(H::Table::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 65, "the Soriv drive table serves 65 ids");
 
 void WriteDispatchLine(const CCommandRoot& command, const CGatewayDriveToSoriv::SDispatchLog& log, int isOut)
@@ -226,7 +189,7 @@ int CGatewayDriveToSoriv::DispatchRows(std::span<const CKora3DriveHandlers::SRow
         WriteDispatchLine(*command, *log, 0);
     }
     int result = 0;
-    if (const CKora3DriveHandlers::SRow* row = CKora3DriveHandlers::FindRow(rows, command->GetCommandId()))
+    if (const CKora3DriveHandlers::SRow* row = CKora3DriveHandlers::Table::FindRow(rows, command->GetCommandId()))
     {
         const SDcsRoute route{dcsManager, dcsHandle, transactionHandle};
         result = row->handler != nullptr ? row->handler(*this, *command, route)

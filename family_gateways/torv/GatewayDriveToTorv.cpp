@@ -3,10 +3,8 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/layer/LayerManagerBase.h"
-#include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace
@@ -17,92 +15,15 @@ constexpr const char* kProducerName = "GatewayDriveToTorv";
 using H = CTorvDriveHandlers;
 using Row = H::SRow;
 using Object = H::SObject;
-using H::EDirection::Read;
-using H::EDirection::Write;
-using CiA402Object::kControlword;
-using CiA402Object::kStatusword;
-
-constexpr Row Reads(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, Read, objects};
-}
-constexpr Row Writes(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, Write, objects};
-}
-constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
-{
-    return {index, subIndex, size, -1, true, value};
-}
+using T = H::Table;
+using L = H::Lists;
 
 // The objects of the commands the table answers without a handler of their own; a list serves
 // every command that moves the same objects, in either direction.
 
-// Configuration: regulator gains and feed-forward, limits, motor and position sensor.
-constexpr Object kPositionGain[] = {{0x60FB, 1, 2}, {0x60FB, 2, 2}, {0x60FB, 3, 2}};
-constexpr Object kPositionFeedForward[] = {{0x60FB, 4, 2}, {0x60FB, 5, 2}};
-constexpr Object kVelocityGain[] = {{0x60F9, 1, 2}, {0x60F9, 2, 2}};
-constexpr Object kVelocityFeedForward[] = {{0x60F9, 4, 2}, {0x60F9, 5, 2}};
-constexpr Object kCurrentGain[] = {{0x60F6, 1, 2}, {0x60F6, 2, 2}};
-constexpr Object kMaxFollowingError[] = {{0x6065, 0, 4}};
-constexpr Object kMaxProfileVelocity[] = {{0x607F, 0, 4}};
-constexpr Object kMaxAcceleration[] = {{0x60C5, 0, 4}};
-constexpr Object kMotor[] = {{0x6402, 0, 2}, {0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 3, 1}, {0x6410, 5, 2}};
-constexpr Object kMotorType[] = {{0x6402, 0, 2}};
-constexpr Object kDcMotor[] = {{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}};
-constexpr Object kEcMotor[] = {{0x6410, 1, 2}, {0x6410, 2, 2}, {0x6410, 5, 2}, {0x6410, 3, 1}};
-constexpr Object kEncoder[] = {{0x2210, 1, 2}, {0x2210, 2, 2}};
-constexpr Object kSensorType[] = {{0x2210, 2, 2}};
-constexpr Object kIncEncoder[] = {{0x2210, 1, 4}, {0x2210, 4, 2, 0}};
-constexpr Object kHallSensor[] = {{0x2210, 4, 2, 1}};
-// Device, errors and identity.
-constexpr Object kDeviceType[] = {{0x1000, 0, 4}};
-constexpr Object kClearDeviceErrors[] = {Constant(kControlword, 0, 2, 0x0080)};
+// The error count and the serial number of the firmware of this family.
 constexpr Object kNbOfDeviceErrors[] = {{0x1003, 0, 1}};
-constexpr Object kBaseSectorVersion[] = {{0x2003, 5, 2}};
 constexpr Object kSerialNumber[] = {{0x2004, 0, 8}};
-constexpr Object kVendorId[] = {{0x1018, 1, 4}};
-constexpr Object kProductCode[] = {{0x1018, 2, 4}};
-constexpr Object kRevisionNumber[] = {{0x1018, 3, 4}};
-constexpr Object kIdentitySerialNumber[] = {{0x1018, 4, 4}};
-// Inputs, outputs and the position marker.
-constexpr Object kDigitalInputs[] = {{0x2071, 1, 2}};
-constexpr Object kDigitalOutputs[] = {{0x2078, 1, 2}};
-constexpr Object kPositionMarkerParameter[] = {{0x2074, 2, 1}, {0x2074, 3, 1}};
-constexpr Object kPositionMarkerCounter[] = {{0x2074, 4, 2}};
-constexpr Object kResetPositionMarkerCounter[] = {Constant(0x2074, 4, 2, 0)};
-// Motion: target reached (statusword bit 10), current, position and velocities.
-constexpr Object kMovementState[] = {{kStatusword, 0, 2, 10}};
-constexpr Object kCurrentIs[] = {{0x6078, 0, 2}};
-constexpr Object kPositionIs[] = {{0x6064, 0, 4}};
-constexpr Object kVelocityIs[] = {{0x606C, 0, 4}};
-constexpr Object kVelocityIsAveraged[] = {{0x30D3, 1, 4}};
-// Operation modes: mode, set-points, homing, profiles, windows (0xFFFFFFFF switches one off) and
-// halts. The homing parameters are the acceleration, the speeds of the switch and the zero search,
-// the home offset, the current threshold (whose read may fail) and the home position.
-constexpr Object kOperationMode[] = {{0x6060, 0, 1}};
-constexpr Object kOperationModeDisplay[] = {{0x6061, 0, 1}};
-constexpr Object kCurrentMust[] = {{0x2030, 0, 2}};
-constexpr Object kVelocityMust[] = {{0x206B, 0, 4}};
-constexpr Object kPositionMust[] = {{0x2062, 0, 4}};
-constexpr Object kFindHome[] = {{0x6098, 0, 1}, Constant(kControlword, 0, 2, 0x000F),
-                                Constant(kControlword, 0, 2, 0x001F)};
-constexpr Object kHomingParameterReads[] = {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4},
-                                            {0x607C, 0, 4}, {0x2080, 0, 2, -1, false, 0, true}, {0x2081, 0, 4}};
-constexpr Object kHomingParameterWrites[] = {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x6099, 2, 4},
-                                             {0x607C, 0, 4}, {0x2080, 0, 2}, {0x2081, 0, 4}};
-constexpr Object kStopHoming[] = {Constant(kControlword, 0, 2, 0x001F), Constant(kControlword, 0, 2, 0x000F)};
-constexpr Object kHomePosition[] = {{0x2081, 0, 4}};
-constexpr Object kPositionProfile[] = {{0x6081, 0, 4}, {0x6083, 0, 4}, {0x6084, 0, 4}};
-constexpr Object kTargetPosition[] = {{0x607A, 0, 4}};
-constexpr Object kHalt[] = {Constant(kControlword, 0, 2, 0x010F)};
-constexpr Object kPositionWindow[] = {{0x6067, 0, 4}, {0x6068, 0, 2}};
-constexpr Object kNoPositionWindow[] = {Constant(0x6067, 0, 4, 0xFFFFFFFF), Constant(0x6068, 0, 2, 0)};
-constexpr Object kTargetVelocity[] = {{0x60FF, 0, 4}};
-constexpr Object kVelocityProfile[] = {{0x6083, 0, 4}, {0x6084, 0, 4}};
-constexpr Object kMoveWithVelocity[] = {{0x60FF, 0, 4}, Constant(kControlword, 0, 2, 0x000F)};
-constexpr Object kVelocityWindow[] = {{0x606D, 0, 4}, {0x606E, 0, 2}};
-constexpr Object kNoVelocityWindow[] = {Constant(0x606D, 0, 4, 0xFFFFFFFF), Constant(0x606E, 0, 2, 0)};
 
 using namespace KmxCommandId;
 
@@ -117,126 +38,126 @@ constexpr Row kRows[] = {
     {CanOpen::kLoad, &H::Load},
     {CanOpen::kStoreAs, &H::StoreAs},
     // Set 0x2 Configuration
-    Writes(Configuration::kSetPositionRegulatorGain, kPositionGain),
-    Reads(Configuration::kGetPositionRegulatorGain, kPositionGain),
-    Writes(Configuration::kSetPositionRegulatorFeedForward, kPositionFeedForward),
-    Reads(Configuration::kGetPositionRegulatorFeedForward, kPositionFeedForward),
-    Writes(Configuration::kSetVelocityRegulatorGain, kVelocityGain),
-    Reads(Configuration::kGetVelocityRegulatorGain, kVelocityGain),
-    Writes(Configuration::kSetVelocityRegulatorFeedForward, kVelocityFeedForward),
-    Reads(Configuration::kGetVelocityRegulatorFeedForward, kVelocityFeedForward),
-    Writes(Configuration::kSetCurrentRegulatorGain, kCurrentGain),
-    Reads(Configuration::kGetCurrentRegulatorGain, kCurrentGain),
-    Writes(Configuration::kSetMaxFollowingError, kMaxFollowingError),
-    Reads(Configuration::kGetMaxFollowingError, kMaxFollowingError),
-    Writes(Configuration::kSetMaxProfileVelocity, kMaxProfileVelocity),
-    Reads(Configuration::kGetMaxProfileVelocity, kMaxProfileVelocity),
-    Writes(Configuration::kSetMaxAcceleration, kMaxAcceleration),
-    Reads(Configuration::kGetMaxAcceleration, kMaxAcceleration),
-    Writes(Configuration::kSetMotorParameter, kMotor),
-    Reads(Configuration::kGetMotorParameter, kMotor),
-    Writes(Configuration::kSetMotorType, kMotorType),
-    Reads(Configuration::kGetMotorType, kMotorType),
-    Writes(Configuration::kSetDcMotorParameter, kDcMotor),
-    Reads(Configuration::kGetDcMotorParameter, kDcMotor),
-    Writes(Configuration::kSetEcMotorParameter, kEcMotor),
-    Reads(Configuration::kGetEcMotorParameter, kEcMotor),
-    Writes(Configuration::kSetEncoderParameter, kEncoder),
-    Reads(Configuration::kGetEncoderParameter, kEncoder),
-    Writes(Configuration::kSetSensorType, kSensorType),
-    Reads(Configuration::kGetSensorType, kSensorType),
+    T::Writes(Configuration::kSetPositionRegulatorGain, L::kPositionGain),
+    T::Reads(Configuration::kGetPositionRegulatorGain, L::kPositionGain),
+    T::Writes(Configuration::kSetPositionRegulatorFeedForward, L::kPositionFeedForward),
+    T::Reads(Configuration::kGetPositionRegulatorFeedForward, L::kPositionFeedForward),
+    T::Writes(Configuration::kSetVelocityRegulatorGain, L::kVelocityGain),
+    T::Reads(Configuration::kGetVelocityRegulatorGain, L::kVelocityGain),
+    T::Writes(Configuration::kSetVelocityRegulatorFeedForward, L::kVelocityFeedForward),
+    T::Reads(Configuration::kGetVelocityRegulatorFeedForward, L::kVelocityFeedForward),
+    T::Writes(Configuration::kSetCurrentRegulatorGain, L::kCurrentGain),
+    T::Reads(Configuration::kGetCurrentRegulatorGain, L::kCurrentGain),
+    T::Writes(Configuration::kSetMaxFollowingError, L::kMaxFollowingError),
+    T::Reads(Configuration::kGetMaxFollowingError, L::kMaxFollowingError),
+    T::Writes(Configuration::kSetMaxProfileVelocity, L::kMaxProfileVelocity),
+    T::Reads(Configuration::kGetMaxProfileVelocity, L::kMaxProfileVelocity),
+    T::Writes(Configuration::kSetMaxAcceleration, L::kMaxAcceleration),
+    T::Reads(Configuration::kGetMaxAcceleration, L::kMaxAcceleration),
+    T::Writes(Configuration::kSetMotorParameter, L::kMotor),
+    T::Reads(Configuration::kGetMotorParameter, L::kMotor),
+    T::Writes(Configuration::kSetMotorType, L::kMotorType),
+    T::Reads(Configuration::kGetMotorType, L::kMotorType),
+    T::Writes(Configuration::kSetDcMotorParameter, L::kDcMotor),
+    T::Reads(Configuration::kGetDcMotorParameter, L::kDcMotor),
+    T::Writes(Configuration::kSetEcMotorParameter, L::kEcMotor),
+    T::Reads(Configuration::kGetEcMotorParameter, L::kEcMotor),
+    T::Writes(Configuration::kSetEncoderParameter, L::kEncoder),
+    T::Reads(Configuration::kGetEncoderParameter, L::kEncoder),
+    T::Writes(Configuration::kSetSensorType, L::kSensorType),
+    T::Reads(Configuration::kGetSensorType, L::kSensorType),
     {Configuration::kSetIncEncoderParameter, &H::SetIncEncoderParameter},
-    Reads(Configuration::kGetIncEncoderParameter, kIncEncoder),
+    T::Reads(Configuration::kGetIncEncoderParameter, L::kIncEncoder),
     {Configuration::kSetHallSensorParameter, &H::SetHallSensorParameter},
-    Reads(Configuration::kGetHallSensorParameter, kHallSensor),
+    T::Reads(Configuration::kGetHallSensorParameter, L::kHallSensor),
     {Configuration::kSetSsiAbsEncoderParameter, &H::SetSsiAbsEncoderParameter},
     {Configuration::kGetSsiAbsEncoderParameter, &H::GetSsiAbsEncoderParameter},
     // Set 0x4 Device
     {Device::kGetVersion, &H::GetVersion},
-    Reads(Device::kGetDeviceType, kDeviceType),
+    T::Reads(Device::kGetDeviceType, L::kDeviceType),
     // Set 0x5 ErrorHandling
     {ErrorHandling::kResetDevice, &H::ResetDevice},
     {ErrorHandling::kWaitForReboot, &H::WaitForReboot},
-    Writes(ErrorHandling::kClearDeviceErrors, kClearDeviceErrors),
-    Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
+    T::Writes(ErrorHandling::kClearDeviceErrors, L::kFaultReset),
+    T::Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
     {ErrorHandling::kGetDeviceErrorCode, &H::GetDeviceErrorCode},
     {ErrorHandling::kGotoSafeState, &H::SetDisableState},
     // Set 0x7 Firmware
-    Reads(Firmware::kGetBaseSectorVersion, kBaseSectorVersion),
-    Reads(Firmware::kGetSerialNumber, kSerialNumber),
+    T::Reads(Firmware::kGetBaseSectorVersion, L::kBaseSectorVersion),
+    T::Reads(Firmware::kGetSerialNumber, kSerialNumber),
     // Set 0x8 InputsOutputs
     {InputsOutputs::kDigitalInputConfiguration, &H::DigitalInputConfiguration},
     {InputsOutputs::kDigitalOutputConfiguration, &H::DigitalOutputConfiguration},
     {InputsOutputs::kAnalogInputConfiguration, &H::AnalogInputConfiguration},
-    Reads(InputsOutputs::kGetAllDigitalInputs, kDigitalInputs),
-    Reads(InputsOutputs::kGetAllDigitalOutputs, kDigitalOutputs),
+    T::Reads(InputsOutputs::kGetAllDigitalInputs, L::kDigitalInputs),
+    T::Reads(InputsOutputs::kGetAllDigitalOutputs, L::kDigitalOutputs),
     {InputsOutputs::kGetAnalogInput, &H::GetAnalogInput},
-    Writes(InputsOutputs::kSetAllDigitalOutputs, kDigitalOutputs),
+    T::Writes(InputsOutputs::kSetAllDigitalOutputs, L::kDigitalOutputs),
     {InputsOutputs::kSetAnalogOutput, &H::SetAnalogOutput},
     {InputsOutputs::kSetPositionMarkerParameter, &H::SetPositionMarkerParameter},
-    Reads(InputsOutputs::kGetPositionMarkerParameter, kPositionMarkerParameter),
+    T::Reads(InputsOutputs::kGetPositionMarkerParameter, L::kPositionMarkerParameter),
     {InputsOutputs::kActivatePositionMarker, &H::ActivatePositionMarker},
     {InputsOutputs::kDeactivatePositionMarker, &H::DeactivatePositionMarker},
-    Reads(InputsOutputs::kReadPositionMarkerCounter, kPositionMarkerCounter),
+    T::Reads(InputsOutputs::kReadPositionMarkerCounter, L::kPositionMarkerCounter),
     {InputsOutputs::kReadPositionMarkerCapturedPosition, &H::ReadPositionMarkerCapturedPosition},
-    Writes(InputsOutputs::kResetPositionMarkerCounter, kResetPositionMarkerCounter),
+    T::Writes(InputsOutputs::kResetPositionMarkerCounter, L::kResetPositionMarkerCounter),
     // Set 0x9 Motion
-    Reads(Motion::kGetMovementState, kMovementState),
-    Reads(Motion::kGetCurrentIs, kCurrentIs),
-    Reads(Motion::kGetPositionIs, kPositionIs),
-    Reads(Motion::kGetVelocityIs, kVelocityIs),
-    Reads(Motion::kGetVelocityIsAveraged, kVelocityIsAveraged),
+    T::Reads(Motion::kGetMovementState, L::kMovementState),
+    T::Reads(Motion::kGetCurrentIs, L::kCurrentIs),
+    T::Reads(Motion::kGetPositionIs, L::kPositionIs),
+    T::Reads(Motion::kGetVelocityIs, L::kVelocityIs),
+    T::Reads(Motion::kGetVelocityIsAveraged, L::kVelocityIsAveraged),
     // Set 0xA OperationMode
-    Writes(OperationMode::kSetOperationMode, kOperationMode),
-    Reads(OperationMode::kGetOperationMode, kOperationModeDisplay),
-    Reads(OperationMode::kGetCurrentMust, kCurrentMust),
-    Writes(OperationMode::kSetCurrentMust, kCurrentMust),
+    T::Writes(OperationMode::kSetOperationMode, L::kOperationMode),
+    T::Reads(OperationMode::kGetOperationMode, L::kOperationModeDisplay),
+    T::Reads(OperationMode::kGetCurrentMust, L::kCurrentMust),
+    T::Writes(OperationMode::kSetCurrentMust, L::kCurrentMust),
     {OperationMode::kActivateAnalogCurrentSetpoint, &H::ActivateAnalogCurrentSetpoint},
     {OperationMode::kDeactivateAnalogCurrentSetpoint, &H::DeactivateAnalogSetpoint},
     {OperationMode::kEnableAnalogCurrentSetpoint, &H::EnableAnalogCurrentSetpoint},
     {OperationMode::kDisableAnalogCurrentSetpoint, &H::DisableAnalogCurrentSetpoint},
-    Reads(OperationMode::kGetVelocityMust, kVelocityMust),
-    Writes(OperationMode::kSetVelocityMust, kVelocityMust),
+    T::Reads(OperationMode::kGetVelocityMust, L::kVelocityMust),
+    T::Writes(OperationMode::kSetVelocityMust, L::kVelocityMust),
     {OperationMode::kActivateAnalogVelocitySetpoint, &H::ActivateAnalogVelocitySetpoint},
     {OperationMode::kDeactivateAnalogVelocitySetpoint, &H::DeactivateAnalogSetpoint},
     {OperationMode::kEnableAnalogVelocitySetpoint, &H::EnableAnalogVelocitySetpoint},
     {OperationMode::kDisableAnalogVelocitySetpoint, &H::DisableAnalogVelocitySetpoint},
-    Reads(OperationMode::kGetPositionMust, kPositionMust),
-    Writes(OperationMode::kSetPositionMust, kPositionMust),
+    T::Reads(OperationMode::kGetPositionMust, L::kPositionMust),
+    T::Writes(OperationMode::kSetPositionMust, L::kPositionMust),
     {OperationMode::kActivateAnalogPositionSetpoint, &H::ActivateAnalogPositionSetpoint},
     {OperationMode::kDeactivateAnalogPositionSetpoint, &H::DeactivateAnalogSetpoint},
     {OperationMode::kEnableAnalogPositionSetpoint, &H::EnableAnalogPositionSetpoint},
     {OperationMode::kDisableAnalogPositionSetpoint, &H::DisableAnalogPositionSetpoint},
-    Writes(OperationMode::kFindHome, kFindHome),
-    Reads(OperationMode::kGetHomingParameter, kHomingParameterReads),
-    Writes(OperationMode::kSetHomingParameter, kHomingParameterWrites),
-    Writes(OperationMode::kStopHoming, kStopHoming),
-    Writes(OperationMode::kDefinePosition, kHomePosition),
+    T::Writes(OperationMode::kFindHome, L::kFindHome),
+    T::Reads(OperationMode::kGetHomingParameter, L::kHomingParameterReads),
+    T::Writes(OperationMode::kSetHomingParameter, L::kHomingParameterWrites),
+    T::Writes(OperationMode::kStopHoming, L::kStopHoming),
+    T::Writes(OperationMode::kDefinePosition, L::kHomePosition),
     {OperationMode::kGetHomingState, &H::GetHomingState},
-    Reads(OperationMode::kGetPositionProfile, kPositionProfile),
-    Reads(OperationMode::kGetTargetPosition, kTargetPosition),
-    Writes(OperationMode::kHaltPositionMovement, kHalt),
+    T::Reads(OperationMode::kGetPositionProfile, L::kPositionProfile),
+    T::Reads(OperationMode::kGetTargetPosition, L::kTargetPosition),
+    T::Writes(OperationMode::kHaltPositionMovement, L::kHalt),
     {OperationMode::kMoveToPosition, &H::MoveToPosition},
-    Writes(OperationMode::kSetPositionProfile, kPositionProfile),
-    Writes(OperationMode::kEnablePositionWindow, kPositionWindow),
-    Writes(OperationMode::kDisablePositionWindow, kNoPositionWindow),
-    Reads(OperationMode::kGetTargetVelocity, kTargetVelocity),
-    Reads(OperationMode::kGetVelocityProfile, kVelocityProfile),
-    Writes(OperationMode::kHaltVelocityMovement, kHalt),
-    Writes(OperationMode::kMoveWithVelocity, kMoveWithVelocity),
-    Writes(OperationMode::kSetVelocityProfile, kVelocityProfile),
-    Writes(OperationMode::kEnableVelocityWindow, kVelocityWindow),
-    Writes(OperationMode::kDisableVelocityWindow, kNoVelocityWindow),
+    T::Writes(OperationMode::kSetPositionProfile, L::kPositionProfile),
+    T::Writes(OperationMode::kEnablePositionWindow, L::kPositionWindow),
+    T::Writes(OperationMode::kDisablePositionWindow, L::kNoPositionWindow),
+    T::Reads(OperationMode::kGetTargetVelocity, L::kTargetVelocity),
+    T::Reads(OperationMode::kGetVelocityProfile, L::kVelocityProfile),
+    T::Writes(OperationMode::kHaltVelocityMovement, L::kHalt),
+    T::Writes(OperationMode::kMoveWithVelocity, L::kMoveWithVelocity),
+    T::Writes(OperationMode::kSetVelocityProfile, L::kVelocityProfile),
+    T::Writes(OperationMode::kEnableVelocityWindow, L::kVelocityWindow),
+    T::Writes(OperationMode::kDisableVelocityWindow, L::kNoVelocityWindow),
     // Set 0xB Parameter
     {Parameter::kStore, &H::Store},
     {Parameter::kRestore, &H::Restore},
     // Set 0xD Scanning
-    Reads(Scanning::kReadVendorId, kVendorId),
-    Reads(Scanning::kReadDeviceType, kDeviceType),
+    T::Reads(Scanning::kReadVendorId, L::kVendorId),
+    T::Reads(Scanning::kReadDeviceType, L::kDeviceType),
     {Scanning::kReadDeviceName, &H::ReadDeviceName},
-    Reads(Scanning::kReadProductCode, kProductCode),
-    Reads(Scanning::kReadRevisionNumber, kRevisionNumber),
-    Reads(Scanning::kReadSerialNumber, kIdentitySerialNumber),
+    T::Reads(Scanning::kReadProductCode, L::kProductCode),
+    T::Reads(Scanning::kReadRevisionNumber, L::kRevisionNumber),
+    T::Reads(Scanning::kReadSerialNumber, L::kIdentitySerialNumber),
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &H::GetFaultState},
     {StateMachine::kClearFault, &H::ClearFault},
@@ -248,19 +169,7 @@ constexpr Row kRows[] = {
     {StateMachine::kSetQuickStopState, &H::SetQuickStopState},
 };
 
-constexpr bool IsStrictlyAscending(const Row* begin, const Row* end)
-{
-    for (const Row* row = begin; row != end && row + 1 != end; ++row)
-    {
-        if (row->commandId >= (row + 1)->commandId)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(IsStrictlyAscending(std::begin(kRows), std::end(kRows)),
-              "the table must be in ascending id order without repeats");
+static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 127, "the Torv drive table serves 127 ids");
 }
 
@@ -286,10 +195,7 @@ std::span<const CTorvDriveHandlers::SRow> CGatewayDriveToTorv::Rows()
 
 const CTorvDriveHandlers::SRow* CGatewayDriveToTorv::FindRow(uint32_t commandId)
 {
-    const Row* end = std::end(kRows);
-    const Row* row = std::lower_bound(std::begin(kRows), end, commandId,
-                                      [](const Row& entry, uint32_t id) { return entry.commandId < id; });
-    return row != end && row->commandId == commandId ? row : nullptr;
+    return T::FindRow(kRows, commandId);
 }
 
 int CGatewayDriveToTorv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,

@@ -5,13 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-const CTorvDriveHandlers::SRow* CTorvDriveHandlers::FindRow(std::span<const SRow> rows, uint32_t commandId)
-{
-    const auto row = std::lower_bound(rows.begin(), rows.end(), commandId,
-                                      [](const SRow& entry, uint32_t id) { return entry.commandId < id; });
-    return row != rows.end() && row->commandId == commandId ? &*row : nullptr;
-}
-
 int CTorvDriveHandlers::Dispatch(std::span<const SRow> rows, CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command,
                                  const SDcsRoute& route)
 {
@@ -20,7 +13,7 @@ int CTorvDriveHandlers::Dispatch(std::span<const SRow> rows, CGatewayKMXtoTorvFa
         return 0;
     }
     int result = 0;
-    if (const SRow* row = FindRow(rows, command->GetCommandId()))
+    if (const SRow* row = Table::FindRow(rows, command->GetCommandId()))
     {
         result = Run(*row, gateway, *command, route);
     }

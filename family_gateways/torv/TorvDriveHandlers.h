@@ -4,6 +4,8 @@
 // the objects of their table row.
 #pragma once
 
+#include "family_gateways/DriveObjectLists.h"
+#include "family_gateways/DriveTableRows.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 
 #include <cstdint>
@@ -48,32 +50,9 @@ public:
         std::span<const SObject> objects{};
     };
 
-    // Rows of a table: the objects a command reads or writes, a constant written.
-    static constexpr SRow Reads(uint32_t commandId, std::span<const SObject> objects)
-    {
-        return {commandId, nullptr, EDirection::Read, objects};
-    }
-    static constexpr SRow Writes(uint32_t commandId, std::span<const SObject> objects)
-    {
-        return {commandId, nullptr, EDirection::Write, objects};
-    }
-    static constexpr SObject Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
-    {
-        return {index, subIndex, size, -1, true, value};
-    }
-    static constexpr bool IsStrictlyAscending(std::span<const SRow> rows)
-    {
-        for (size_t position = 1; position < rows.size(); ++position)
-        {
-            if (rows[position - 1].commandId >= rows[position].commandId)
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-    // The row of the id in a table in ascending id order; null for none.
-    static const SRow* FindRow(std::span<const SRow> rows, uint32_t commandId);
+    // The row makers and the lookup of the drive tables, and the object lists they share.
+    using Table = TDriveTableRows<SRow>;
+    using Lists = TDriveObjectLists<SObject>;
     // Takes the gateway lock for the command's owner, runs the row of its id and releases the
     // lock; an id without a row answers 0 and leaves the command Idle.
     static int Dispatch(std::span<const SRow> rows, CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command,

@@ -72,6 +72,52 @@ TEST_F(TorvDriveHandlersTest, StatesWithoutASequenceWriteNothing)
     }
 }
 
+// Each state read answers from one statusword read: fault and switch-on disabled whatever the
+// bits outside their mask, operation enabled and quick stop active as the whole state; a failed
+// read answers false and fails.
+TEST_F(TorvDriveHandlersTest, StateReadsAnswerFromTheStatusword)
+{
+    struct SCase
+    {
+        uint16_t statusword;
+        uint32_t fault;
+        uint32_t disabled;
+        uint32_t enabled;
+        uint32_t quickStop;
+    };
+    const SCase cases[] = {
+        {0x0008, 1, 0, 0, 0}, {0x0038, 1, 0, 0, 0}, {0x0040, 0, 1, 0, 0}, {0x0070, 0, 1, 0, 0},
+        {0x0021, 0, 0, 0, 0}, {0x0027, 0, 0, 1, 0}, {0x0637, 0, 0, 1, 0}, {0x0007, 0, 0, 0, 1},
+        {0x000F, 0, 0, 0, 0}, {0x0000, 0, 0, 0, 0},
+    };
+    const uint32_t ids[] = {StateMachine::kGetFaultState, StateMachine::kGetDisableState,
+                            StateMachine::kGetEnableState, StateMachine::kGetQuickStopState};
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << entry.statusword);
+        m_dcs.SetValue<uint16_t>(0x6041, 0, entry.statusword);
+        const uint32_t expected[] = {entry.fault, entry.disabled, entry.enabled, entry.quickStop};
+        for (size_t position = 0; position < std::size(ids); ++position)
+        {
+            m_dcs.ClearCalls();
+            const auto command = Run(ids[position]);
+            EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+            EXPECT_EQ(Return<uint32_t>(*command, 0), expected[position]) << std::hex << ids[position];
+            EXPECT_EQ(m_dcs.Calls().size(), 1u);
+            EXPECT_TRUE(m_dcs.Writes().empty());
+        }
+    }
+    m_dcs.SetValue<uint16_t>(0x6041, 0, 0x0008);
+    m_dcs.Object(0x6041, 0).readError = 0x06020000;
+    for (const uint32_t id : ids)
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << id);
+        const auto command = Run(id);
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
+        EXPECT_EQ(Return<uint32_t>(*command, 0), 0u);
+    }
+}
+
 TEST_F(TorvDriveHandlersTest, FaultIsClearedAndQuickStopWrittenFromOperationEnabled)
 {
     m_dcs.SetValue<uint16_t>(0x6041, 0, 0x0008);
