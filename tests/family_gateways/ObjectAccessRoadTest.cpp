@@ -95,13 +95,9 @@ public:
         {
             return m_dcs.BytesOf(m_address, kNode, kIndex, subIndex);
         }
-        else if constexpr (requires { m_dcs.ObjectValue(kIndex, subIndex); })
-        {
-            return m_dcs.ObjectValue(kIndex, subIndex);
-        }
         else
         {
-            return m_dcs.Object(kIndex, subIndex).value;
+            return m_dcs.BytesOf(kIndex, subIndex);
         }
     }
     size_t CallCount() override { return m_dcs.Calls().size(); }
