@@ -1,6 +1,7 @@
-// A test fixture for a family device reached through the KMX manager: one handle of a device kind
-// ("DRIVE 2", "AXIS", ...) and device name, opened on a protocol stack and interface, KMX commands
-// run on it by id, and object access of any size. The route is the test's parameter.
+// A test fixture for a family device reached through the KMX manager: the device simulator, one
+// handle of a device kind ("DRIVE 2", "AXIS", ...) and device name opened on a protocol stack and
+// interface, KMX commands run on it by id, and object access of any size. The route is the test's
+// parameter.
 #pragma once
 
 #include "core/command/KmxCommandIds.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,7 +38,8 @@ class CKmxRouteTest : public ::testing::TestWithParam<SKmxRoute>
 protected:
     using Bytes = std::vector<uint8_t>;
 
-    // Every device closed on the manual clock, so that no close waits in real time.
+    // Every device closed on the manual clock, so that no close waits in real time, then the
+    // simulator stopped.
     void TearDown() override
     {
         if (m_manager)
@@ -46,6 +49,18 @@ protected:
             EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
             m_manager.reset();
         }
+        int exitCode = 0;
+        m_simulator.Stop(SIGTERM, 5000, exitCode);
+    }
+
+    // The simulator runs the model on a pseudo-terminal listed in the machine's port map, and the
+    // route's device is opened there over "ZELTO SERIAL V2" / "RS232".
+    void StartOnSerialPort(const std::string& modelText)
+    {
+        const std::string model = m_simulator.WriteFile("device.sim", modelText);
+        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
+        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(Open("ZELTO SERIAL V2", "RS232", "RS232", m_port));
     }
 
     // The interface is added by its kind ("RS232", "IXXAT") and opened by its name.
@@ -65,7 +80,7 @@ protected:
     {
         std::unique_ptr<CCommandRoot> command = MakeKmxCommand(commandId);
         int index = 0;
-        (SetKmxInput(*command, index++, inputs), ...);
+        (FamilyTest::SetInput(*command, index++, inputs), ...);
         m_manager->ExecuteCommand(command.get(), m_handle, 0);
         return command;
     }
@@ -99,6 +114,8 @@ protected:
     }
 
     CTemporarySettingsRoot m_root;
+    CSimulatorProcess m_simulator;
+    std::string m_port;
     std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
     uint32_t m_handle = 0;
 };

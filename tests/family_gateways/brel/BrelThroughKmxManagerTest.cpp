@@ -48,23 +48,7 @@ protected:
 class BrelThroughKmxManagerTest : public CBrelKmxRoute
 {
 protected:
-    void SetUp() override
-    {
-        const std::string model = m_simulator.WriteFile("brel.sim", SimulatorModelText("brel.sim"));
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        std::string port;
-        ASSERT_TRUE(m_simulator.ReadLine(port, 5000)) << m_simulator.GetErrorOutput();
-        ASSERT_NO_FATAL_FAILURE(Open("ZELTO SERIAL V2", "RS232", "RS232", port));
-    }
-
-    void TearDown() override
-    {
-        CBrelKmxRoute::TearDown();
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    CSimulatorProcess m_simulator;
+    void SetUp() override { StartOnSerialPort(SimulatorModelText("brel.sim")); }
 };
 
 // Two simulated Brel nodes on the CAN bus behind the stand-in IXXAT adapter: node 5 of the model
@@ -106,13 +90,6 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        CBrelKmxRoute::TearDown();
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
     void SelectNode(uint8_t nodeId)
     {
         CErrorInfo errorInfo;
@@ -140,7 +117,6 @@ protected:
     }
 
     CSimulatedCanBus m_bus;
-    CSimulatorProcess m_simulator;
 };
 
 }

@@ -27,24 +27,10 @@ class VintoAndTorvThroughKmxManagerTest : public CKmxRouteTest
 protected:
     void SetUp() override
     {
-        const std::string model = m_simulator.WriteFile(
-            "drive.sim", SimulatorModelText(std::string(GetParam().device) == "TORV" ? "torv.sim" : "vinto.sim"));
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        ASSERT_NO_FATAL_FAILURE(Open("ZELTO SERIAL V2", "RS232", "RS232", m_port));
-    }
-
-    void TearDown() override
-    {
-        CKmxRouteTest::TearDown();
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
+        StartOnSerialPort(SimulatorModelText(std::string(GetParam().device) == "TORV" ? "torv.sim" : "vinto.sim"));
     }
 
     bool IsVinto() const { return std::string(GetParam().device) == "VINTO"; }
-
-    CSimulatorProcess m_simulator;
-    std::string m_port;
 };
 
 }
