@@ -2,8 +2,6 @@
 
 #include "core/settings/SettingsKey.h"
 
-#include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <unistd.h>
 
@@ -12,26 +10,18 @@ namespace
 constexpr const char* kStack = "ZELTO SERIAL V2";
 constexpr const char* kInterface = "RS232";
 constexpr int32_t kInstanceKey = 0x4B35;
-
-std::string LowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
-    return text;
-}
 }
 
 void CSimulatorFixture::SetUp()
 {
-    const std::string model = LowerCase(ModelName());
+    const std::string model = ModelFileOf(ModelName());
     m_registryRoot = std::filesystem::temp_directory_path() /
-                     (model + "-gateway-registry-" + std::to_string(::getpid()) + "-" +
+                     (ModelName() + "-gateway-registry-" + std::to_string(::getpid()) + "-" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_registryRoot);
     m_registryVariable = std::make_unique<CScopedEnvironmentVariable>("ZELTO_REGISTRY_ROOT", m_registryRoot.string());
 
-    const std::string modelFile =
-        m_simulator.WriteFile(model + ".sim", SimulatorModelText(model + ".sim") + "\n" + ExtraModelLines());
+    const std::string modelFile = m_simulator.WriteFile(model, SimulatorModelText(model) + "\n" + ExtraModelLines());
     std::vector<std::string> arguments = {"--pty", "-cf:" + modelFile};
     for (const std::string& argument : ExtraSimulatorArguments())
     {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +54,16 @@ inline std::string SimulatorModelText(const std::string& file)
     std::stringstream text;
     text << stream.rdbuf();
     return text.str();
+}
+
+// The file of a family's model in the models folder: "Kora4" runs kora4.sim.
+inline std::string ModelFileOf(std::string modelName)
+{
+    for (char& letter : modelName)
+    {
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    return modelName + ".sim";
 }
 
 // The end of a test that drives the simulator through a KMX manager: every device closed (on the
