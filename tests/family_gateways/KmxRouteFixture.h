@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,18 +39,7 @@ protected:
 
     // Every device closed on the manual clock, so that no close waits in real time, then the
     // simulator stopped.
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            CManualClockScope clock;
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            m_manager.reset();
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
+    void TearDown() override { CloseManagerAndStopSimulator(m_manager, m_simulator); }
 
     // The simulator runs the model on a pseudo-terminal listed in the machine's port map, and the
     // route's device is opened there over "ZELTO SERIAL V2" / "RS232".

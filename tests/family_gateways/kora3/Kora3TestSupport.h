@@ -10,13 +10,7 @@
 
 namespace Kora3Test
 {
-using FamilyTest::CommandIds;
-using FamilyTest::ErrorCodeOf;
-using FamilyTest::Key;
-using FamilyTest::MakeKmxCommand;
-using FamilyTest::Return;
-using FamilyTest::ReturnBytes;
-using FamilyTest::SetInput;
+using namespace FamilyTest;
 
 // A CiA 402 device as the statusword shows it: shutdown to Ready, switch on and enable to
 // Operation Enabled, disable voltage to Switch On Disabled, quick stop to Quick Stop Active.

@@ -27,11 +27,7 @@ constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 constexpr uint32_t kErrorSubIndex = 0x06090011;
 
-using FamilyTest::ErrorCodeOf;
-using FamilyTest::Key;
-using FamilyTest::MakeKmxCommand;
-using FamilyTest::Return;
-using FamilyTest::SetInput;
+using namespace FamilyTest;
 
 // An input or a return in the width of its parameter (the low bytes of the value).
 inline void SetInputInItsWidth(CCommandRoot& command, int index, uint64_t value)

@@ -14,13 +14,7 @@ namespace TorvTest
 constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
 constexpr uint32_t kErrorBadDataSize = 0x51000001;
 
-using FamilyTest::CommandIds;
-using FamilyTest::ErrorCodeOf;
-using FamilyTest::Key;
-using FamilyTest::MakeKmxCommand;
-using FamilyTest::Return;
-using FamilyTest::ReturnBytes;
-using FamilyTest::SetInput;
+using namespace FamilyTest;
 }
 
 // The scripted DCS layer and a Torv drive gateway.
