@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace FamilyTest
@@ -120,6 +121,14 @@ inline std::vector<uint8_t> ReturnBytes(const CCommandRoot& command, int index)
     {
         command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
+    return bytes;
+}
+
+// Bytes 1, 2, 3, ... of the size: data whose every byte tells where it stands.
+inline std::vector<uint8_t> Counting(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "core/error/ErrorCodes.h"
 #include "family_gateways/prax/GatewayServoToPrax.h"
 #include "kmx/Command_KMX_Parameter.h"
+#include "tests/family_gateways/FamilyTestSupport.h"
 #include "tests/family_gateways/prax/ScriptedPraxDcs.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,7 @@ TValue Return(const CCommandRoot& command, int index)
     return value;
 }
 
-std::vector<uint8_t> Counting(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
-    return bytes;
-}
+using FamilyTest::Counting;
 
 class GatewayServoToPraxTest : public ::testing::Test
 {

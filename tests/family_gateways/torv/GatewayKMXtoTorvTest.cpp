@@ -23,13 +23,6 @@ using KmxCommandId::ErrorHandling::kResetDevice;
 using KmxCommandId::StateMachine::kSetEnableState;
 using D = CScriptedTorvDcs;
 
-std::vector<uint8_t> Counting(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
-    return bytes;
-}
-
 class GatewayKMXtoTorvTest : public CTorvScriptedTest
 {
 protected:
