@@ -29,6 +29,25 @@ uint32_t Input(const CCommandRoot& command, int index)
     return value;
 }
 
+// Clears the count out; false, with 0x10000001 in the error info, without a DCS manager or without
+// the buffer of a length above 0.
+bool Begin(const CGateway& gateway, bool ready, const void* buffer, uint32_t length, uint32_t* count,
+           CErrorInfo* errorInfo)
+{
+    if (count != nullptr)
+    {
+        *count = 0;
+    }
+    if (ready && (buffer != nullptr || length == 0))
+    {
+        return true;
+    }
+    CErrorInfo local;
+    gateway.SetGatewayError(ErrorCode::kInternal, &local);
+    Assign(local, errorInfo);
+    return false;
+}
+
 // The object a GetObject or SetObject names (inputs 0 and 1), and the host's count at its input.
 struct SObjectRequest
 {
@@ -125,13 +144,8 @@ int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command,
 int CObjectAccessRoad::WriteAnySize(const CGateway& gateway, const SAnySizeWrite& steps, const void* data,
                                     uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo)
 {
-    if (bytesWritten != nullptr)
+    if (!Begin(gateway, steps.ready, data, length, bytesWritten, errorInfo))
     {
-        *bytesWritten = 0;
-    }
-    if (!steps.ready || (data == nullptr && length != 0))
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
     const auto* position = static_cast<const uint8_t*>(data);
@@ -199,17 +213,11 @@ int CObjectAccessRoad::WriteAnySize(const CGateway& gateway, const SAnySizeWrite
 int CObjectAccessRoad::ReadAnySize(const CGateway& gateway, const SAnySizeRead& steps, void* buffer, uint32_t length,
                                    uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    if (bytesRead != nullptr)
+    if (!Begin(gateway, steps.ready, buffer, length, bytesRead, errorInfo))
     {
-        *bytesRead = 0;
-    }
-    CErrorInfo local;
-    if (!steps.ready || (buffer == nullptr && length != 0))
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &local);
-        Assign(local, errorInfo);
         return 0;
     }
+    CErrorInfo local;
     if (length <= kExpeditedSize)
     {
         if (steps.expedited(static_cast<uint8_t*>(buffer), length, &local))
@@ -234,23 +242,18 @@ int CObjectAccessRoad::ReadAnySize(const CGateway& gateway, const SAnySizeRead& 
         Assign(local, errorInfo);
         return 0;
     }
-    return ReadSegmented(gateway, steps, buffer, length, bytesRead, errorInfo);
+    return steps.segmented ? steps.segmented(static_cast<uint8_t*>(buffer), length, bytesRead, errorInfo)
+                           : ReadSegmented(gateway, steps, buffer, length, bytesRead, errorInfo);
 }
 
 int CObjectAccessRoad::ReadSegmented(const CGateway& gateway, const SAnySizeRead& steps, void* buffer,
                                      uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    if (bytesRead != nullptr)
+    if (!Begin(gateway, steps.ready, buffer, length, bytesRead, errorInfo))
     {
-        *bytesRead = 0;
-    }
-    CErrorInfo local;
-    if (!steps.ready || (buffer == nullptr && length != 0))
-    {
-        gateway.SetGatewayError(ErrorCode::kInternal, &local);
-        Assign(local, errorInfo);
         return 0;
     }
+    CErrorInfo local;
     auto* position = static_cast<uint8_t*>(buffer);
     uint32_t first = 0;
     uint32_t completeSize = 0;

@@ -1,6 +1,7 @@
-// The host's object access (the KMX commands GetObject and SetObject) as every family's handlers run
-// it: the command's inputs and returns and the bounds on the buffers, around the family's own read or
-// write of the object.
+// The object access of every family: the host's GetObject and SetObject as the handlers run them
+// (the command's inputs and returns, the bounds on the buffers) around the family's own read or
+// write, and the reads and writes of any length that the family bases run through their own DCS
+// commands, given as steps.
 #pragma once
 
 #include <cstdint>
@@ -39,12 +40,13 @@ public:
         std::function<void()> abortBadCount;
     };
 
-    // A family's steps of a read of any length whose segmented form starts with data: the
-    // expedited read of up to 4 bytes, whether the code of a refused expedited read asks for the
-    // segmented form, the initiate step (buffer, room -> first count, complete size or 0), one
-    // segment (toggle bit, buffer, room -> last-segment flag, count), the bytes the last answer of
-    // each really carried, the abort of the transfer (true when answered) and whether the code of a
-    // failed segment already ended the transfer on both sides.
+    // A family's steps of a read of any length: the expedited read of up to 4 bytes, the count it
+    // reports of the answer, whether the code of a refused expedited read asks for the segmented
+    // form, and the segmented form: the family's own, or the one that starts with data, in steps:
+    // the initiate step (buffer, room -> first count, complete size or 0), one segment (toggle bit,
+    // buffer, room -> last-segment flag, count), the bytes the last answer of each really carried,
+    // the abort of the transfer (true when answered) and whether the code of a failed segment
+    // already ended the transfer on both sides.
     struct SAnySizeRead
     {
         // A DCS manager to run the steps on.
@@ -52,6 +54,7 @@ public:
         std::function<int(uint8_t* buffer, uint32_t length, CErrorInfo* errorInfo)> expedited;
         std::function<uint32_t()> expeditedCarried;
         std::function<bool(uint32_t code)> segmentedInstead;
+        std::function<int(uint8_t* buffer, uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)> segmented;
         std::function<int(uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
                           CErrorInfo* errorInfo)>
             initiate;

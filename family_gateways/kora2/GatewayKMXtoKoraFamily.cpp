@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kAbortCode = 0xFFFFFFFF;
 constexpr uint8_t kLengthMask = 0x3F;
 constexpr uint8_t kToggleShift = 6;
@@ -278,31 +277,17 @@ int CGatewayKMXtoKoraFamily::DcsReadLSSFrame(const SDcsRoute& route, uint16_t ti
 int CGatewayKMXtoKoraFamily::ReadObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
                                         void* buffer, uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = 0;
-    }
-    if (route.dcsManager == nullptr || (buffer == nullptr && size != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (size <= kExpeditedSize)
-    {
-        const int result = DcsReadObject(route, nodeId, index, subIndex, buffer, size, errorInfo);
-        // The bytes the device sent, the rest of the buffer zero.
-        if (result != 0 && bytesRead != nullptr)
-        {
-            *bytesRead = std::min(size, m_readObject->GetReturnParameterLength(1));
-        }
-        return result;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
-    return ReadObjectSegmented(route, nodeId, index, subIndex, buffer, size, bytesRead, errorInfo);
+    CObjectAccessRoad::SAnySizeRead steps;
+    steps.ready = route.dcsManager != nullptr;
+    steps.expedited = [&](uint8_t* bytes, uint32_t length, CErrorInfo* error) {
+        return DcsReadObject(route, nodeId, index, subIndex, bytes, length, error);
+    };
+    steps.expeditedCarried = [this] { return m_readObject->GetReturnParameterLength(1); };
+    steps.segmentedInstead = [](uint32_t) { return false; };
+    steps.segmented = [&](uint8_t* bytes, uint32_t length, uint32_t* count, CErrorInfo* error) {
+        return ReadObjectSegmented(route, nodeId, index, subIndex, bytes, length, count, error);
+    };
+    return CObjectAccessRoad::ReadAnySize(*this, steps, buffer, size, bytesRead, errorInfo);
 }
 
 int CGatewayKMXtoKoraFamily::ReadObjectSegmented(const SDcsRoute& route, uint8_t nodeId, uint16_t index,

@@ -556,6 +556,7 @@ CObjectAccessRoad::SAnySizeRead CGatewayKMXtoKora4::ReadSteps(CDeviceCommandSetM
         },
         [this] { return m_readObject->GetReturnParameterLength(1); },
         [](uint32_t code) { return code == kErrorExpeditedRefused; },
+        nullptr,
         [=, this](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize, CErrorInfo* error) {
             return DcsInitiateSegmentedRead(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, room,
                                             first, completeSize, error);

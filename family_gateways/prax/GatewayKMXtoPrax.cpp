@@ -22,7 +22,6 @@ constexpr uint32_t kSegmentRead = 0x40014;
 constexpr uint32_t kSegmentWrite = 0x40015;
 constexpr uint32_t kAbortSegmentedTransfer = 0x40016;
 
-constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 59;
 constexpr uint32_t kUserAbortCode = 0xFFFFFFFF;
 constexpr uint8_t kToggleBit = 0x01;
@@ -178,29 +177,23 @@ int CGatewayKMXtoPrax::DcsAbortTransfer(const SDcsRoute& route, uint8_t nodeId, 
 int CGatewayKMXtoPrax::ReadObject(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
                                   void* buffer, uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    if (bytesRead != nullptr)
-    {
-        *bytesRead = 0;
-    }
-    if (route.dcsManager == nullptr || (buffer == nullptr && size != 0))
-    {
-        SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    if (size <= kExpeditedSize)
-    {
-        const int ok = DcsReadObject(route, nodeId, index, subIndex, buffer, size, errorInfo);
-        if (ok && bytesRead != nullptr)
-        {
-            *bytesRead = size;
-        }
-        return ok;
-    }
-    if (GetMode() != 0)
-    {
-        SetGatewayError(ErrorCode::kCommandAbortedByUser, errorInfo);
-        return 0;
-    }
+    CObjectAccessRoad::SAnySizeRead steps;
+    steps.ready = route.dcsManager != nullptr;
+    steps.expedited = [&](uint8_t* bytes, uint32_t length, CErrorInfo* error) {
+        return DcsReadObject(route, nodeId, index, subIndex, bytes, length, error);
+    };
+    // The expedited read delivers the size asked.
+    steps.expeditedCarried = [size] { return size; };
+    steps.segmentedInstead = [](uint32_t) { return false; };
+    steps.segmented = [&](uint8_t* bytes, uint32_t length, uint32_t* count, CErrorInfo* error) {
+        return ReadObjectSegmented(route, nodeId, index, subIndex, bytes, length, count, error);
+    };
+    return CObjectAccessRoad::ReadAnySize(*this, steps, buffer, size, bytesRead, errorInfo);
+}
+
+int CGatewayKMXtoPrax::ReadObjectSegmented(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
+                                           uint8_t* buffer, uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo)
+{
     uint32_t objectLength = 0;
     if (!DcsInitiateSegmentedRead(route, nodeId, index, subIndex, &objectLength, errorInfo))
     {
@@ -212,7 +205,7 @@ int CGatewayKMXtoPrax::ReadObject(const SDcsRoute& route, uint8_t nodeId, uint16
         SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
         return 0;
     }
-    auto* position = static_cast<uint8_t*>(buffer);
+    uint8_t* position = buffer;
     uint32_t total = 0;
     uint32_t remaining = objectLength;
     uint8_t toggle = 0;

@@ -96,6 +96,9 @@ public:
     int WaitForReboot(const SDcsRoute& route, uint8_t nodeId, CErrorInfo* errorInfo);
 
 private:
+    // The segmented read of ReadObject: the object's length first, refused when above the size.
+    int ReadObjectSegmented(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex,
+                            uint8_t* buffer, uint32_t size, uint32_t* bytesRead, CErrorInfo* errorInfo);
     void CreateObjectDictionaryCommands();
 
     // In the order SetLayerParameterStack visits them.

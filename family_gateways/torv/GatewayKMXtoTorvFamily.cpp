@@ -253,6 +253,7 @@ CObjectAccessRoad::SAnySizeRead CGatewayKMXtoTorvFamily::ReadSteps(const SDcsRou
         },
         [this] { return m_readObject->GetReturnParameterLength(1); },
         [this](uint32_t code) { return IsSegmentedOnlyAnswer(code); },
+        nullptr,
         [this, route, index, subIndex](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
                                        CErrorInfo* error) {
             return DcsInitiateSegmentedRead(route, index, subIndex, buffer, room, first, completeSize, error);
