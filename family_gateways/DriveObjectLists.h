@@ -113,4 +113,20 @@ struct TDriveObjectLists
                                                     Constant(CiA402Object::kControlword, 0, 2, 0x000F)};
     static constexpr TObject kVelocityWindow[] = {{0x606D, 0, 4}, {0x606E, 0, 2}};
     static constexpr TObject kNoVelocityWindow[] = {Constant(0x606D, 0, 4, 0xFFFFFFFF), Constant(0x606E, 0, 2, 0)};
+
+    // Drive 2: the position compare's reference position, the interpolated position buffer (its
+    // underflow and overflow limits, the buffer configuration, the clearing, the free size) and
+    // the trajectory started and stopped by the controlword.
+    static constexpr TObject kReferencePosition[] = {{0x207A, 2, 4}};
+    static constexpr TObject kIpmBufferLimits[] = {{0x20C4, 2, 2}, {0x20C4, 3, 2}};
+    static constexpr TObject kIpmBufferParameter[] = {{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}};
+    static constexpr TObject kClearIpmBuffer[] = {Constant(0x60C4, 6, 1, 0), Constant(0x60C4, 6, 1, 1)};
+    static constexpr TObject kFreeIpmBufferSize[] = {{0x60C4, 2, 4}};
+    static constexpr TObject kStartIpmTrajectory[] = {Constant(CiA402Object::kControlword, 0, 2, 0x000F),
+                                                      Constant(CiA402Object::kControlword, 0, 2, 0x001F)};
+    static constexpr TObject kStopIpmTrajectory[] = {Constant(CiA402Object::kControlword, 0, 2, 0x010F)};
+    // The one input configuration that the master-encoder and the step/direction commands share:
+    // scaling numerator and denominator, polarity, and the maximal profile velocity and acceleration.
+    static constexpr TObject kScaledInput[] = {
+        {0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, {0x607F, 0, 4}, {0x60C5, 0, 4}};
 };

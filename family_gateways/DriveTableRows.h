@@ -1,9 +1,10 @@
-// TDriveTableRows: the makers of a drive command table's rows and the lookup of an id in a table,
-// for the families whose table row (TRow) begins with commandId, handler, direction and objects,
-// and whose direction has Read and Write. A table lists its rows in ascending id order.
+// TDriveTableRows: the makers of a drive command table's rows, the joining of blocks of rows and
+// the lookup of an id, for a family's table row (TRow) with a commandId; the row makers also need
+// its direction and objects. A table holds its rows in ascending id order.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,24 +13,37 @@
 template <class TRow>
 struct TDriveTableRows
 {
-    using Object = std::remove_const_t<typename decltype(TRow::objects)::element_type>;
-    using Direction = decltype(TRow::direction);
-
     // A row that reads the objects into returns 0, 1, ... or writes them from inputs 0, 1, ...
-    static constexpr TRow Reads(uint32_t commandId, std::span<const Object> objects)
+    // (for a row with objects and a direction of Read and Write).
+    template <class TR = TRow>
+    static constexpr TRow Reads(uint32_t commandId, decltype(TR::objects) objects)
     {
         TRow row{};
         row.commandId = commandId;
-        row.direction = Direction::Read;
+        row.direction = decltype(row.direction)::Read;
         row.objects = objects;
         return row;
     }
-    static constexpr TRow Writes(uint32_t commandId, std::span<const Object> objects)
+    template <class TR = TRow>
+    static constexpr TRow Writes(uint32_t commandId, decltype(TR::objects) objects)
     {
         TRow row = Reads(commandId, objects);
-        row.direction = Direction::Write;
+        row.direction = decltype(row.direction)::Write;
         return row;
     }
+
+    // The rows of the blocks in ascending id order (IsStrictlyAscending then tells that no id
+    // repeats).
+    template <size_t... TSizes>
+    static constexpr std::array<TRow, (TSizes + ...)> Join(const TRow (&... blocks)[TSizes])
+    {
+        std::array<TRow, (TSizes + ...)> rows{};
+        size_t at = 0;
+        ((std::copy(blocks, blocks + TSizes, rows.begin() + at), at += TSizes), ...);
+        std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.commandId < b.commandId; });
+        return rows;
+    }
+
     // Whether the ids of the table rise strictly (FindRow needs it).
     static constexpr bool IsStrictlyAscending(std::span<const TRow> rows)
     {

@@ -6,6 +6,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveTableRows.h"
 
 #include <algorithm>
 #include <iterator>
@@ -256,26 +257,9 @@ constexpr Row kDispatchTable[] = {
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
 
-constexpr bool IsStrictlyAscending()
-{
-    for (size_t row = 1; row < std::size(kDispatchTable); ++row)
-    {
-        if (kDispatchTable[row - 1].commandId >= kDispatchTable[row].commandId)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(IsStrictlyAscending(), "the dispatch table must be in ascending id order without repeats");
-
-const Row* FindDispatchRow(uint32_t commandId)
-{
-    const Row* end = std::end(kDispatchTable);
-    const Row* row = std::lower_bound(std::begin(kDispatchTable), end, commandId,
-                                      [](const Row& entry, uint32_t id) { return entry.commandId < id; });
-    return row != end && row->commandId == commandId ? row : nullptr;
-}
+using Table = TDriveTableRows<Row>;
+static_assert(Table::IsStrictlyAscending(kDispatchTable),
+              "the dispatch table must be in ascending id order without repeats");
 
 uint16_t ObjectIndex(const Object& object, uint8_t axis)
 {
@@ -341,7 +325,7 @@ int CGatewayDriveToDekt::DispatchCommand(CCommandRoot* command, CDeviceCommandSe
     {
         result = (m_sharedHandlers.*shared)(command, dcsManager, dcsHandle, transactionHandle);
     }
-    else if (const Row* row = FindDispatchRow(command->GetCommandId()))
+    else if (const Row* row = Table::FindRow(kDispatchTable, command->GetCommandId()))
     {
         result = row->handler != nullptr
                      ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)

@@ -4,6 +4,7 @@
 #include "core/command/KmxCommandIds.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveTableBlocks.h"
 #include "kmx/gateways/GatewayChainLevel.h"
 
 #include <iterator>
@@ -18,7 +19,7 @@ using Row = H::SRow;
 using Object = H::SObject;
 using T = H::Table;
 using L = H::Lists;
-using CiA402Object::kControlword;
+using B = TDriveTableBlocks<Row>;
 
 constexpr Object kVelocityUnits[] = {{0x608C, 0, 1}, {0x608B, 0, 1}};
 constexpr Object kRecorderParameter[] = {{0x2012, 0, 2}, {0x2013, 0, 2}};
@@ -29,20 +30,12 @@ constexpr Object kRecorderRunning[] = {L::Bit(0x2017, 0, 0)};
 constexpr Object kRecorderTriggered[] = {L::Bit(0x2017, 0, 1)};
 constexpr Object kChannelVectorSize[] = {{0x2018, 0, 2}};
 constexpr Object kCompareEnable[] = {L::Bit(0x207A, 1, 0)};
-constexpr Object kReferencePosition[] = {{0x207A, 2, 4}};
-constexpr Object kIpmBufferLimits[] = {{0x20C4, 2, 2}, {0x20C4, 3, 2}};
-constexpr Object kIpmBufferParameter[] = {{0x20C4, 2, 2}, {0x20C4, 3, 2}, {0x60C4, 1, 4}};
-constexpr Object kClearIpmBuffer[] = {L::Constant(0x60C4, 6, 1, 0), L::Constant(0x60C4, 6, 1, 1)};
-constexpr Object kFreeIpmBufferSize[] = {{0x60C4, 2, 4}};
-constexpr Object kStartIpmTrajectory[] = {L::Constant(kControlword, 0, 2, 0x000F), L::Constant(kControlword, 0, 2, 0x001F)};
-constexpr Object kStopIpmTrajectory[] = {L::Constant(kControlword, 0, 2, 0x010F)};
-// The one input configuration that the master-encoder and the step/direction commands share:
-// scaling numerator and denominator, polarity, and the maximal profile velocity and acceleration.
-constexpr Object kScaledInput[] = {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, {0x607F, 0, 4}, {0x60C5, 0, 4}};
 
 using namespace KmxCommandId;
 
-constexpr Row kRows[] = {
+// The ids of this table beside the shared Drive 2 block; the table joins them in ascending id
+// order.
+constexpr Row kOwnRows[] = {
     T::Writes(Configuration::kSetVelocityUnits, kVelocityUnits),
     T::Reads(Configuration::kGetVelocityUnits, kVelocityUnits),
     T::Writes(DataRecorder::kSetRecorderParameter, kRecorderParameter),
@@ -64,26 +57,15 @@ constexpr Row kRows[] = {
     {InputsOutputs::kDeactivatePositionCompare, &H::DeactivatePositionCompare},
     {InputsOutputs::kEnablePositionCompare, nullptr, H::EDirection::SetBits, kCompareEnable},
     {InputsOutputs::kDisablePositionCompare, nullptr, H::EDirection::ClearBits, kCompareEnable},
-    T::Writes(InputsOutputs::kSetPositionCompareReferencePosition, kReferencePosition),
-    T::Writes(OperationMode::kSetIpmBufferParameter, kIpmBufferLimits),
-    T::Reads(OperationMode::kGetIpmBufferParameter, kIpmBufferParameter),
-    T::Writes(OperationMode::kClearIpmBuffer, kClearIpmBuffer),
-    T::Reads(OperationMode::kGetFreeIpmBufferSize, kFreeIpmBufferSize),
     {OperationMode::kAddPvtValueToIpmBuffer, &H::AddPvtValueToIpmBuffer},
-    T::Writes(OperationMode::kStartIpmTrajectory, kStartIpmTrajectory),
-    T::Writes(OperationMode::kStopIpmTrajectory, kStopIpmTrajectory),
     {OperationMode::kGetIpmStatus, &H::GetIpmStatus},
-    T::Writes(OperationMode::kSetMasterEncoderParameter, kScaledInput),
-    T::Reads(OperationMode::kGetMasterEncoderParameter, kScaledInput),
-    T::Writes(OperationMode::kSetStepDirectionParameter, kScaledInput),
-    T::Reads(OperationMode::kGetStepDirectionParameter, kScaledInput),
     {Parameter::kStore, &H::Store},
     {Parameter::kRestore, &H::Restore},
     {Parameter::kRestoreFactory, &H::RestoreFactory},
 };
 
-static_assert(H::Table::IsStrictlyAscending(kRows),
-              "the table must be in ascending id order without repeats");
+constexpr auto kRows = T::Join(kOwnRows, B::kDrive2);
+static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 37, "the Kora3 Drive 2 table serves 37 ids");
 }
 

@@ -7,6 +7,7 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveTableRows.h"
 #include "family_gateways/kora4/Kora4Objects.h"
 
 #include <algorithm>
@@ -259,27 +260,9 @@ constexpr Row kDispatchTable[] = {
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
 
-constexpr bool IsStrictlyAscending(const Row* begin, const Row* end)
-{
-    for (const Row* row = begin; row != end && row + 1 != end; ++row)
-    {
-        if (row->commandId >= (row + 1)->commandId)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(IsStrictlyAscending(std::begin(kDispatchTable), std::end(kDispatchTable)),
+using Table = TDriveTableRows<Row>;
+static_assert(Table::IsStrictlyAscending(kDispatchTable),
               "the dispatch table must be in ascending id order without repeats");
-
-const Row* FindDispatchRow(uint32_t commandId)
-{
-    const Row* end = std::end(kDispatchTable);
-    const Row* row = std::lower_bound(std::begin(kDispatchTable), end, commandId,
-                                      [](const Row& entry, uint32_t id) { return entry.commandId < id; });
-    return row != end && row->commandId == commandId ? row : nullptr;
-}
 
 }
 
@@ -332,7 +315,7 @@ int CGatewayDriveToKora4::DispatchCommand(CCommandRoot* command, CDeviceCommandS
     {
         result = (m_sharedHandlers.*shared)(command, dcsManager, dcsHandle, transactionHandle);
     }
-    else if (const Row* row = FindDispatchRow(command->GetCommandId()))
+    else if (const Row* row = Table::FindRow(kDispatchTable, command->GetCommandId()))
     {
         result = row->handler != nullptr
                      ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)

@@ -6,6 +6,7 @@
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveTableRows.h"
 #include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 #include "family_gateways/kora4/Kora4Objects.h"
@@ -108,18 +109,9 @@ constexpr SSharedRow kSharedTable[] = {
     {Gateway::kSetGatewaySetting, &G::SetGatewaySetting},
 };
 
-constexpr bool IsStrictlyAscending()
-{
-    for (size_t row = 1; row < std::size(kSharedTable); ++row)
-    {
-        if (kSharedTable[row - 1].commandId >= kSharedTable[row].commandId)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(IsStrictlyAscending(), "the shared table must be in ascending id order without repeats");
+using Table = TDriveTableRows<SSharedRow>;
+static_assert(Table::IsStrictlyAscending(kSharedTable),
+              "the shared table must be in ascending id order without repeats");
 
 // Input `index` in the width of TValue; an absent parameter reads as zero.
 template <class TValue>
@@ -178,10 +170,8 @@ CKora4DriveHandlers::~CKora4DriveHandlers() = default;
 
 CKora4DriveHandlers::Handler CKora4DriveHandlers::Find(uint32_t commandId)
 {
-    const auto* end = std::end(kSharedTable);
-    const auto* row = std::lower_bound(std::begin(kSharedTable), end, commandId,
-                                       [](const SSharedRow& entry, uint32_t id) { return entry.commandId < id; });
-    return row != end && row->commandId == commandId ? row->handler : nullptr;
+    const SSharedRow* row = Table::FindRow(kSharedTable, commandId);
+    return row != nullptr ? row->handler : nullptr;
 }
 
 bool CKora4DriveHandlers::RequireManager(const CDeviceCommandSetManager* dcsManager, CErrorInfo* errorInfo) const

@@ -1,7 +1,7 @@
 #include "family_gateways/lumo/GatewayDriveToLumo.h"
 
 #include "core/command/KmxCommandIds.h"
-#include "family_gateways/DriveObjectLists.h"
+#include "family_gateways/DriveTableBlocks.h"
 #include "family_gateways/lumo/LumoObjects.h"
 
 #include <iterator>
@@ -14,6 +14,8 @@ constexpr const char* kProducerName = "GatewayDriveToLumo";
 using namespace LumoObjects;
 using G = CGatewayKMXtoLumo;
 using L = TDriveObjectLists<Object>;
+using T = TDriveTableRows<Row>;
+using B = TDriveTableBlocks<Row>;
 
 // The code a drive answers for a home position object it does not have.
 constexpr uint32_t kNoHomePosition = 0x0F00FFF5;
@@ -28,7 +30,9 @@ constexpr Object kHomingParameterWrites[] = {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x
 
 using namespace KmxCommandId;
 
-constexpr Row kRows[] = {
+// The ids of this family beside the shared blocks, one block per command set; the table joins
+// them with the blocks in ascending id order.
+constexpr Row kOwnRows[] = {
     // Set 0x1 CanOpen
     {CanOpen::kGetObject, &G::GetObject},
     {CanOpen::kSetObject, &G::SetObject},
@@ -64,38 +68,13 @@ constexpr Row kRows[] = {
     // Set 0x8 InputsOutputs
     {InputsOutputs::kDigitalInputConfiguration, &G::DigitalInputConfiguration},
     {InputsOutputs::kDigitalOutputConfiguration, &G::DigitalOutputConfiguration},
-    Reads(InputsOutputs::kGetAllDigitalInputs, L::kDigitalInputs),
-    Reads(InputsOutputs::kGetAllDigitalOutputs, L::kDigitalOutputs),
     {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput},
-    Writes(InputsOutputs::kSetAllDigitalOutputs, L::kDigitalOutputs),
-    // Set 0x9 Motion
-    Reads(Motion::kGetMovementState, L::kMovementState),
-    Reads(Motion::kGetCurrentIs, L::kCurrentIs),
-    Reads(Motion::kGetPositionIs, L::kPositionIs),
-    Reads(Motion::kGetVelocityIs, L::kVelocityIs),
     // Set 0xA OperationMode
-    Writes(OperationMode::kSetOperationMode, L::kOperationMode),
-    Reads(OperationMode::kGetOperationMode, L::kOperationModeDisplay),
-    Reads(OperationMode::kGetCurrentMust, L::kCurrentMust),
-    Writes(OperationMode::kSetCurrentMust, L::kCurrentMust),
-    Reads(OperationMode::kGetVelocityMust, L::kVelocityMust),
-    Writes(OperationMode::kSetVelocityMust, L::kVelocityMust),
-    Reads(OperationMode::kGetPositionMust, L::kPositionMust),
-    Writes(OperationMode::kSetPositionMust, L::kPositionMust),
     Writes(OperationMode::kFindHome, L::kFindHome),
     Reads(OperationMode::kGetHomingParameter, kHomingParameterReads),
     Writes(OperationMode::kSetHomingParameter, kHomingParameterWrites),
     Writes(OperationMode::kStopHoming, L::kStopHoming),
-    Reads(OperationMode::kGetPositionProfile, L::kPositionProfile),
-    Reads(OperationMode::kGetTargetPosition, L::kTargetPosition),
-    Writes(OperationMode::kHaltPositionMovement, L::kHalt),
     {OperationMode::kMoveToPosition, &G::MoveToPosition},
-    Writes(OperationMode::kSetPositionProfile, L::kPositionProfile),
-    Reads(OperationMode::kGetTargetVelocity, L::kTargetVelocity),
-    Reads(OperationMode::kGetVelocityProfile, L::kVelocityProfile),
-    Writes(OperationMode::kHaltVelocityMovement, L::kHalt),
-    Writes(OperationMode::kMoveWithVelocity, L::kMoveWithVelocity),
-    Writes(OperationMode::kSetVelocityProfile, L::kVelocityProfile),
     // Set 0xB Parameter
     {Parameter::kStore, &G::Store},
     {Parameter::kRestore, &G::Restore},
@@ -109,7 +88,10 @@ constexpr Row kRows[] = {
     {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
-static_assert(IsStrictlyAscending<Row>(kRows), "the table must be in ascending id order without repeats");
+
+constexpr auto kRows =
+    T::Join(kOwnRows, B::kDigitalInputsOutputs, B::kMotion, B::kOperationMode, B::kSetPoints, B::kProfiles);
+static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 70, "the Lumo drive table serves 70 ids");
 }
 

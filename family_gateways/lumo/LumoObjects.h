@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/od/CiA402Objects.h"
+#include "family_gateways/DriveTableRows.h"
 #include "family_gateways/lumo/GatewayKMXtoLumo.h"
 
 #include <cstdint>
@@ -29,14 +30,7 @@ constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32
 template <class TRow = Row>
 constexpr bool IsStrictlyAscending(std::span<const TRow> rows)
 {
-    for (size_t position = 1; position < rows.size(); ++position)
-    {
-        if (rows[position - 1].commandId >= rows[position].commandId)
-        {
-            return false;
-        }
-    }
-    return true;
+    return TDriveTableRows<TRow>::IsStrictlyAscending(rows);
 }
 
 // The versions come as hardware, software, application number and application version.

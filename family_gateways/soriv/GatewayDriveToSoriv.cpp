@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "core/log/LogMessageLevel.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveTableBlocks.h"
 #include "family_gateways/soriv/SorivDriveHandlers.h"
 
 #include <iterator>
@@ -29,6 +30,7 @@ using Row = H::SRow;
 using Object = H::SObject;
 using T = H::Table;
 using L = H::Lists;
+using B = TDriveTableBlocks<Row>;
 
 // The objects of the rows without a handler are on the command's axis (the set-points 0x2030,
 // 0x2062 and 0x206B lie outside the mapped ranges and are the same for every axis). The homing
@@ -40,8 +42,10 @@ constexpr Object kHomePosition[] = {{0x30B0, 0, 4}};
 
 using namespace KmxCommandId;
 
-// The restore ids all restore the whole device (selector 1), the store ids store it.
-constexpr Row kRows[] = {
+// The ids of this family beside the shared blocks; the table joins them with the blocks in
+// ascending id order. The restore ids all restore the whole device (selector 1), the store ids
+// store it.
+constexpr Row kOwnRows[] = {
     {CanOpen::kGetObject, &H::GetObject},
     {CanOpen::kSetObject, &H::SetObject},
     {CanOpen::kRestore, &S::Restore},
@@ -58,34 +62,15 @@ constexpr Row kRows[] = {
     {ErrorHandling::kGotoSafeState, &S::GotoSafeState},
     {Firmware::kGetSerialNumber, &S::GetSerialNumber},
     {Firmware::kProgramHardwareInfos, &S::ProgramHardwareInfos},
-    T::Reads(Motion::kGetMovementState, L::kMovementState),
-    T::Reads(Motion::kGetCurrentIs, L::kCurrentIs),
-    T::Reads(Motion::kGetPositionIs, L::kPositionIs),
-    T::Reads(Motion::kGetVelocityIs, L::kVelocityIs),
     T::Writes(OperationMode::kSetOperationMode, L::kOperationMode),
     T::Reads(OperationMode::kGetOperationMode, L::kOperationMode),
-    T::Reads(OperationMode::kGetCurrentMust, L::kCurrentMust),
-    T::Writes(OperationMode::kSetCurrentMust, L::kCurrentMust),
-    T::Reads(OperationMode::kGetVelocityMust, L::kVelocityMust),
-    T::Writes(OperationMode::kSetVelocityMust, L::kVelocityMust),
-    T::Reads(OperationMode::kGetPositionMust, L::kPositionMust),
-    T::Writes(OperationMode::kSetPositionMust, L::kPositionMust),
     {OperationMode::kFindHome, &S::FindHome},
     T::Reads(OperationMode::kGetHomingParameter, kHomingParameter),
     T::Writes(OperationMode::kSetHomingParameter, kHomingParameter),
     T::Writes(OperationMode::kStopHoming, L::kHalt),
     T::Writes(OperationMode::kDefinePosition, kHomePosition),
     T::Reads(OperationMode::kGetHomingState, L::kHomingState),
-    T::Reads(OperationMode::kGetPositionProfile, L::kPositionProfile),
-    T::Reads(OperationMode::kGetTargetPosition, L::kTargetPosition),
-    T::Writes(OperationMode::kHaltPositionMovement, L::kHalt),
     {OperationMode::kMoveToPosition, &S::MoveToPosition},
-    T::Writes(OperationMode::kSetPositionProfile, L::kPositionProfile),
-    T::Reads(OperationMode::kGetTargetVelocity, L::kTargetVelocity),
-    T::Reads(OperationMode::kGetVelocityProfile, L::kVelocityProfile),
-    T::Writes(OperationMode::kHaltVelocityMovement, L::kHalt),
-    T::Writes(OperationMode::kMoveWithVelocity, L::kMoveWithVelocity),
-    T::Writes(OperationMode::kSetVelocityProfile, L::kVelocityProfile),
     {Parameter::kStore, &S::Store},
     {Parameter::kRestore, &S::Restore},
     {Parameter::kRestoreFactory, &S::Restore},
@@ -108,7 +93,9 @@ constexpr Row kRows[] = {
     {StateMachine::kGetQuickStopState, &S::GetQuickStopState},
     {StateMachine::kSetQuickStopState, &S::SetQuickStopState},
 };
-static_assert(H::Table::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
+
+constexpr auto kRows = T::Join(kOwnRows, B::kMotion, B::kSetPoints, B::kProfiles);
+static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 65, "the Soriv drive table serves 65 ids");
 
 void WriteDispatchLine(const CCommandRoot& command, const CGatewayDriveToSoriv::SDispatchLog& log, int isOut)

@@ -3,7 +3,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
-#include "core/od/CiA402Objects.h"
+#include "family_gateways/DriveTableBlocks.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,8 +13,8 @@ namespace
 using G = CGatewayKMXtoTorvFamily;
 using H = CTorvDriveHandlers;
 using Row = H::SRow;
-using Object = H::SObject;
-using CiA402Object::kControlword;
+using T = H::Table;
+using B = TDriveTableBlocks<Row>;
 
 constexpr uint16_t kPositionCompare = 0x207A;
 constexpr uint8_t kCompareConfiguration = 1;
@@ -30,53 +30,22 @@ constexpr uint16_t kIpmRecord = 0x20C1;
 constexpr uint32_t kIpmRecordSize = 8;
 constexpr uint16_t kIpmStatus = 0x20C4;
 
-constexpr Object Constant(uint16_t index, uint8_t subIndex, uint8_t size, uint32_t value)
-{
-    return {index, subIndex, size, -1, true, value};
-}
-constexpr Row Reads(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, H::EDirection::Read, objects};
-}
-constexpr Row Writes(uint32_t commandId, std::span<const Object> objects)
-{
-    return {commandId, nullptr, H::EDirection::Write, objects};
-}
-
-constexpr Object kReferencePosition[] = {{kPositionCompare, 2, 4}};
-constexpr Object kIpmBufferLimits[] = {{kIpmStatus, 2, 2}, {kIpmStatus, 3, 2}};
-constexpr Object kIpmBufferParameter[] = {{kIpmStatus, 2, 2}, {kIpmStatus, 3, 2}, {0x60C4, 1, 4}};
-constexpr Object kClearIpmBuffer[] = {Constant(0x60C4, 6, 1, 0), Constant(0x60C4, 6, 1, 1)};
-constexpr Object kFreeIpmBufferSize[] = {{0x60C4, 2, 4}};
-constexpr Object kStartIpmTrajectory[] = {Constant(kControlword, 0, 2, 0x000F), Constant(kControlword, 0, 2, 0x001F)};
-constexpr Object kStopIpmTrajectory[] = {Constant(kControlword, 0, 2, 0x010F)};
-// The one input configuration that the master-encoder and the step/direction commands share:
-// scaling numerator and denominator, polarity, and the maximal profile velocity and acceleration.
-constexpr Object kScaledInput[] = {{0x2300, 2, 2}, {0x2300, 3, 2}, {0x2300, 4, 1}, {0x607F, 0, 4}, {0x60C5, 0, 4}};
-
 using namespace KmxCommandId;
 
-constexpr Row kRows[] = {
+// The ids of this table beside the shared Drive 2 block; the table joins them in ascending id
+// order.
+constexpr Row kOwnRows[] = {
     {InputsOutputs::kSetPositionCompareParameter, &CTorvDrive2Handlers::SetPositionCompareParameter},
     {InputsOutputs::kGetPositionCompareParameter, &CTorvDrive2Handlers::GetPositionCompareParameter},
     {InputsOutputs::kActivatePositionCompare, &CTorvDrive2Handlers::ActivatePositionCompare},
     {InputsOutputs::kDeactivatePositionCompare, &CTorvDrive2Handlers::DeactivatePositionCompare},
     {InputsOutputs::kEnablePositionCompare, &CTorvDrive2Handlers::EnablePositionCompare},
     {InputsOutputs::kDisablePositionCompare, &CTorvDrive2Handlers::DisablePositionCompare},
-    Writes(InputsOutputs::kSetPositionCompareReferencePosition, kReferencePosition),
-    Writes(OperationMode::kSetIpmBufferParameter, kIpmBufferLimits),
-    Reads(OperationMode::kGetIpmBufferParameter, kIpmBufferParameter),
-    Writes(OperationMode::kClearIpmBuffer, kClearIpmBuffer),
-    Reads(OperationMode::kGetFreeIpmBufferSize, kFreeIpmBufferSize),
     {OperationMode::kAddPvtValueToIpmBuffer, &CTorvDrive2Handlers::AddPvtValueToIpmBuffer},
-    Writes(OperationMode::kStartIpmTrajectory, kStartIpmTrajectory),
-    Writes(OperationMode::kStopIpmTrajectory, kStopIpmTrajectory),
     {OperationMode::kGetIpmStatus, &CTorvDrive2Handlers::GetIpmStatus},
-    Writes(OperationMode::kSetMasterEncoderParameter, kScaledInput),
-    Reads(OperationMode::kGetMasterEncoderParameter, kScaledInput),
-    Writes(OperationMode::kSetStepDirectionParameter, kScaledInput),
-    Reads(OperationMode::kGetStepDirectionParameter, kScaledInput),
 };
+constexpr auto kRows = T::Join(kOwnRows, B::kDrive2);
+static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 19, "the Drive 2 table serves 19 ids");
 
 int SetCompareEnabled(G& gateway, CCommandRoot& command, const SDcsRoute& route, bool enabled)
@@ -96,9 +65,7 @@ std::span<const CTorvDriveHandlers::SRow> CTorvDrive2Handlers::Rows()
 
 const CTorvDriveHandlers::SRow* CTorvDrive2Handlers::FindRow(uint32_t commandId)
 {
-    const auto row = std::find_if(std::begin(kRows), std::end(kRows),
-                                  [commandId](const Row& entry) { return entry.commandId == commandId; });
-    return row != std::end(kRows) ? row : nullptr;
+    return T::FindRow(kRows, commandId);
 }
 
 int CTorvDrive2Handlers::Dispatch(G& gateway, CCommandRoot* command, const SDcsRoute& route)

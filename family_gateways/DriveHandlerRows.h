@@ -1,0 +1,50 @@
+// TDriveHandlerRows: the rows that the drive tables of the Kora3 and Torv families give to a
+// handler of their own family under the same name (THandlers, whose handlers fit TRow's handler):
+// object access and parameters, the position sensor words, reset and errors, the configuration of
+// inputs and outputs and the position marker, the analog set-points, the move to a position, the
+// device name and the state machine. A table joins them with its other rows.
+#pragma once
+
+#include "core/command/KmxCommandIds.h"
+
+template <class TRow, class THandlers>
+struct TDriveHandlerRows
+{
+    static constexpr TRow kRows[] = {
+        {KmxCommandId::CanOpen::kGetObject, &THandlers::GetObject},
+        {KmxCommandId::CanOpen::kSetObject, &THandlers::SetObject},
+        {KmxCommandId::CanOpen::kRestore, &THandlers::Restore},
+        {KmxCommandId::CanOpen::kStore, &THandlers::Store},
+        {KmxCommandId::CanOpen::kRestoreFactory, &THandlers::RestoreFactory},
+        {KmxCommandId::Configuration::kSetIncEncoderParameter, &THandlers::SetIncEncoderParameter},
+        {KmxCommandId::Configuration::kSetHallSensorParameter, &THandlers::SetHallSensorParameter},
+        {KmxCommandId::Configuration::kSetSsiAbsEncoderParameter, &THandlers::SetSsiAbsEncoderParameter},
+        {KmxCommandId::Configuration::kGetSsiAbsEncoderParameter, &THandlers::GetSsiAbsEncoderParameter},
+        {KmxCommandId::ErrorHandling::kResetDevice, &THandlers::ResetDevice},
+        {KmxCommandId::ErrorHandling::kWaitForReboot, &THandlers::WaitForReboot},
+        {KmxCommandId::ErrorHandling::kGetDeviceErrorCode, &THandlers::GetDeviceErrorCode},
+        {KmxCommandId::ErrorHandling::kGotoSafeState, &THandlers::SetDisableState},
+        {KmxCommandId::InputsOutputs::kDigitalInputConfiguration, &THandlers::DigitalInputConfiguration},
+        {KmxCommandId::InputsOutputs::kDigitalOutputConfiguration, &THandlers::DigitalOutputConfiguration},
+        {KmxCommandId::InputsOutputs::kGetAnalogInput, &THandlers::GetAnalogInput},
+        {KmxCommandId::InputsOutputs::kActivatePositionMarker, &THandlers::ActivatePositionMarker},
+        {KmxCommandId::InputsOutputs::kDeactivatePositionMarker, &THandlers::DeactivatePositionMarker},
+        {KmxCommandId::InputsOutputs::kReadPositionMarkerCapturedPosition,
+         &THandlers::ReadPositionMarkerCapturedPosition},
+        {KmxCommandId::OperationMode::kActivateAnalogCurrentSetpoint, &THandlers::ActivateAnalogCurrentSetpoint},
+        {KmxCommandId::OperationMode::kDeactivateAnalogCurrentSetpoint, &THandlers::DeactivateAnalogSetpoint},
+        {KmxCommandId::OperationMode::kActivateAnalogVelocitySetpoint, &THandlers::ActivateAnalogVelocitySetpoint},
+        {KmxCommandId::OperationMode::kDeactivateAnalogVelocitySetpoint, &THandlers::DeactivateAnalogSetpoint},
+        {KmxCommandId::OperationMode::kActivateAnalogPositionSetpoint, &THandlers::ActivateAnalogPositionSetpoint},
+        {KmxCommandId::OperationMode::kDeactivateAnalogPositionSetpoint, &THandlers::DeactivateAnalogSetpoint},
+        {KmxCommandId::OperationMode::kMoveToPosition, &THandlers::MoveToPosition},
+        {KmxCommandId::Scanning::kReadDeviceName, &THandlers::ReadDeviceName},
+        {KmxCommandId::StateMachine::kGetFaultState, &THandlers::GetFaultState},
+        {KmxCommandId::StateMachine::kGetDisableState, &THandlers::GetDisableState},
+        {KmxCommandId::StateMachine::kSetDisableState, &THandlers::SetDisableState},
+        {KmxCommandId::StateMachine::kGetEnableState, &THandlers::GetEnableState},
+        {KmxCommandId::StateMachine::kSetEnableState, &THandlers::SetEnableState},
+        {KmxCommandId::StateMachine::kGetQuickStopState, &THandlers::GetQuickStopState},
+        {KmxCommandId::StateMachine::kSetQuickStopState, &THandlers::SetQuickStopState},
+    };
+};
