@@ -8,49 +8,8 @@ using namespace ScriptedDcs;
 
 namespace
 {
-constexpr uint32_t kSettingsUnreadable = 0x10000003;
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kStatusword = 0x6041;
-}
-
-CScriptedDcs::CScriptedDcs(int32_t instanceKey) : CDeviceCommandSetManager(instanceKey)
-{
-}
-
-bool CScriptedDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!m_settingsReadable)
-    {
-        if (errorInfo != nullptr)
-        {
-            errorInfo->SetError(kSettingsUnreadable);
-        }
-        return false;
-    }
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
 }
 
 void CScriptedDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
@@ -81,14 +40,6 @@ std::vector<uint8_t> CScriptedDcs::BytesOf(uint16_t index, uint8_t subIndex) con
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const auto found = m_objects.find(Key(index, subIndex));
     return found != m_objects.end() ? found->second.value : std::vector<uint8_t>{};
-}
-
-void CScriptedDcs::AdvanceClock()
-{
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
 }
 
 uint32_t CScriptedDcs::ReadRefusal(uint16_t index, uint8_t subIndex) const

@@ -1,20 +1,17 @@
-// What the scripted device command set layers of the family tests share: an object dictionary in
-// memory with scripted refusals, a statusword that follows the controlword, the handle's protocol
-// stack names and settings, and a manual clock that moves on every command. Each family's layer
-// derives from it with its own handle and command ids and answers its commands from the dictionary.
+// The scripted device command set layer of the family tests whose device keeps one object
+// dictionary: objects by index and subindex in memory with scripted refusals, and the expedited
+// reads and writes answered from them. Each family's layer derives from it with its own handle
+// and command ids and answers its commands from the dictionary.
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "core/platform/DvxClock.h"
-#include "device/DeviceCommandSetManager.h"
+#include "tests/family_gateways/ScriptedDcsHandle.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <vector>
 
-class CScriptedDcs : public CDeviceCommandSetManager
+class CScriptedDcs : public CScriptedDcsHandle
 {
 public:
     // The code a family layer answers for an object its dictionary does not hold.
@@ -33,13 +30,6 @@ public:
         uint32_t objectWayError = 0;
     };
 
-    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                  CErrorInfo* errorInfo) override;
-    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                  CErrorInfo* errorInfo) override;
-
     void SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
     template <class TValue>
     void SetValue(uint16_t index, uint8_t subIndex, TValue value)
@@ -57,23 +47,9 @@ public:
     uint32_t ValueOf(uint16_t index, uint8_t subIndex) const;
     std::vector<uint8_t> BytesOf(uint16_t index, uint8_t subIndex) const;
 
-    // After a controlword write, the statusword the device then shows (false: unchanged).
-    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
-    // The manual clock moves this far on every command (0: not at all).
-    CDvxManualClock* m_clock = nullptr;
-    uint32_t m_millisecondsPerCommand = 0;
-    CStdStr m_stackName = "ZELTO SERIAL V2";
-    CStdStr m_interfaceName = "RS232";
-    uint32_t m_baudrate = 115200;
-    uint32_t m_timeout = 500;
-    // False: reading the settings fails with 0x10000003.
-    bool m_settingsReadable = true;
-
 protected:
-    explicit CScriptedDcs(int32_t instanceKey);
+    using CScriptedDcsHandle::CScriptedDcsHandle;
 
-    // Moves the manual clock by one command's time.
-    void AdvanceClock();
     // The code an expedited read of the object fails with (0: it is read).
     uint32_t ReadRefusal(uint16_t index, uint8_t subIndex) const;
     // The code a write of the data to the object fails with (0: it is written).
@@ -87,6 +63,5 @@ protected:
     // Keeps the data of an expedited write when the object takes it; answers the refusal (0: kept).
     uint32_t TakeExpeditedWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data);
 
-    mutable std::recursive_mutex m_mutex;
     std::map<uint32_t, SObject> m_objects;
 };

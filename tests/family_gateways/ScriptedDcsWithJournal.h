@@ -1,5 +1,5 @@
-// A scripted DCS layer that keeps a journal of the commands it ran, one record of the family's
-// call type a command: the calls of one command, the expedited object writes with their values,
+// A scripted DCS layer (of one dictionary unless the family keeps its objects itself) that keeps a
+// journal of the commands it ran, one record of the family's call type a command: the calls of one command, the expedited object writes with their values,
 // and a fresh start. The family says which ids are the same command and which write an object.
 #pragma once
 
@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-template <class TCall>
-class CScriptedDcsWithJournal : public CScriptedDcs
+template <class TCall, class TBase = CScriptedDcs>
+class CScriptedDcsWithJournal : public TBase
 {
 public:
     std::vector<TCall> Calls() const
     {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        std::lock_guard<std::recursive_mutex> guard(this->m_mutex);
         return m_calls;
     }
     std::vector<TCall> CallsOf(uint32_t commandId) const
@@ -47,12 +47,12 @@ public:
     }
     void ClearCalls()
     {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        std::lock_guard<std::recursive_mutex> guard(this->m_mutex);
         m_calls.clear();
     }
 
 protected:
-    using CScriptedDcs::CScriptedDcs;
+    using TBase::TBase;
 
     // Whether a recorded id is the command asked for (the same id unless the family says otherwise).
     virtual bool SameCommand(uint32_t recorded, uint32_t asked) const { return recorded == asked; }
@@ -61,7 +61,7 @@ protected:
 
     void Record(const TCall& call)
     {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        std::lock_guard<std::recursive_mutex> guard(this->m_mutex);
         m_calls.push_back(call);
     }
 

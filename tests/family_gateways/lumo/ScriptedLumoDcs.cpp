@@ -22,7 +22,7 @@ uint32_t Input(const CCommandRoot& command, int index)
 
 }
 
-CScriptedLumoDcs::CScriptedLumoDcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedLumoDcs::CScriptedLumoDcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
@@ -53,67 +53,14 @@ uint32_t CScriptedLumoDcs::ValueOf(uint16_t address, uint16_t node, uint16_t ind
     return LittleEndian(BytesOf(address, node, index, subIndex));
 }
 
-std::vector<CScriptedLumoDcs::SCall> CScriptedLumoDcs::Calls() const
+bool CScriptedLumoDcs::SameCommand(uint32_t recorded, uint32_t asked) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_calls;
+    return (recorded & 0xFFFF) == (asked & 0xFFFF);
 }
 
-std::vector<CScriptedLumoDcs::SCall> CScriptedLumoDcs::CallsOf(uint16_t command) const
+bool CScriptedLumoDcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::vector<SCall> calls;
-    for (const SCall& call : Calls())
-    {
-        if ((call.commandId & 0xFFFF) == command)
-        {
-            calls.push_back(call);
-        }
-    }
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedLumoDcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : CallsOf(kWriteObject))
-    {
-        writes.emplace_back((static_cast<uint32_t>(call.index) << 8) | call.subIndex, LittleEndian(call.data));
-    }
-    return writes;
-}
-
-void CScriptedLumoDcs::ClearCalls()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_calls.clear();
-}
-
-bool CScriptedLumoDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedLumoDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedLumoDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedLumoDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
+    return (commandId & 0xFFFF) == kWriteObject;
 }
 
 bool CScriptedLumoDcs::GetLayerParameter(int layer, uint32_t, const CStdStr& name, void* buffer, uint32_t size,
@@ -133,7 +80,7 @@ bool CScriptedLumoDcs::GetLayerParameter(int layer, uint32_t, const CStdStr& nam
     return true;
 }
 
-CScriptedLumoDcs::SCall CScriptedLumoDcs::Record(const CCommandRoot& command) const
+CScriptedLumoDcs::SCall CScriptedLumoDcs::Decode(const CCommandRoot& command) const
 {
     SCall call;
     call.commandId = command.GetCommandId();
@@ -212,14 +159,11 @@ bool CScriptedLumoDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
-    SCall call = Record(*command);
+    AdvanceClock();
+    SCall call = Decode(*command);
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command, call))
     {
         return command->GetStatus() == CommandStatus::Successful;
@@ -291,17 +235,6 @@ bool CScriptedLumoDcs::Dispatch(CCommandRoot& command, const SCall& call)
     default:
         return Answer(command, true, 0);
     }
-}
-
-bool CScriptedLumoDcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
 }
 
 bool CScriptedLumoDcs::ReadObject(CCommandRoot& command, const SCall& call, bool lumo2)
