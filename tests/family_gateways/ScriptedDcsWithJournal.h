@@ -1,6 +1,7 @@
 // A scripted DCS layer (of one dictionary unless the family keeps its objects itself) that keeps a
-// journal of the commands it ran, one record of the family's call type a command: the calls of one command, the expedited object writes with their values,
-// and a fresh start. The family says which ids are the same command and which write an object.
+// journal of the commands it ran, one record a command: the calls of one command, the expedited
+// object writes with their values, and a fresh start. The family says which ids are the same
+// command and which write an object, and fills in the record's fields its commands carry.
 #pragma once
 
 #include "tests/family_gateways/ScriptedDcs.h"
@@ -8,22 +9,50 @@
 
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
-template <class TCall, class TBase = CScriptedDcs>
+// One command as it ran: the fields its inputs carry (the rest stay 0) and what the layer saw.
+struct SScriptedDcsCall
+{
+    uint32_t commandId = 0;
+    // The port (Lumo) or network (Lumo2) and the node the command addresses.
+    uint16_t address = 0;
+    uint16_t nodeId = 0;
+    // The object (or register address) and the sizes, control byte, value and data sent.
+    uint16_t index = 0;
+    uint8_t subIndex = 0;
+    uint8_t controlByte = 0;
+    uint32_t size = 0;
+    uint32_t completeSize = 0;
+    uint32_t value = 0;
+    bool toggle = false;
+    bool moreSegments = false;
+    bool completeAccess = false;
+    std::vector<uint8_t> data;
+    // The protocol-stack time-out in force, the lock owner and "StationId" the command carried,
+    // the clock's time and the thread it ran on.
+    uint32_t stackTimeout = 0;
+    uint32_t lockOwner = 0;
+    bool hasStationId = false;
+    uint64_t atMilliseconds = 0;
+    std::thread::id thread;
+};
+
+template <class TBase = CScriptedDcs>
 class CScriptedDcsWithJournal : public TBase
 {
 public:
-    std::vector<TCall> Calls() const
+    std::vector<SScriptedDcsCall> Calls() const
     {
         std::lock_guard<std::recursive_mutex> guard(this->m_mutex);
         return m_calls;
     }
-    std::vector<TCall> CallsOf(uint32_t commandId) const
+    std::vector<SScriptedDcsCall> CallsOf(uint32_t commandId) const
     {
-        std::vector<TCall> calls;
-        for (const TCall& call : Calls())
+        std::vector<SScriptedDcsCall> calls;
+        for (const SScriptedDcsCall& call : Calls())
         {
             if (SameCommand(call.commandId, commandId))
             {
@@ -36,7 +65,7 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> Writes() const
     {
         std::vector<std::pair<uint32_t, uint32_t>> writes;
-        for (const TCall& call : Calls())
+        for (const SScriptedDcsCall& call : Calls())
         {
             if (IsObjectWrite(call.commandId))
             {
@@ -59,12 +88,12 @@ protected:
     // Whether the id writes an object whole, so that Writes() lists it.
     virtual bool IsObjectWrite(uint32_t commandId) const = 0;
 
-    void Record(const TCall& call)
+    void Record(const SScriptedDcsCall& call)
     {
         std::lock_guard<std::recursive_mutex> guard(this->m_mutex);
         m_calls.push_back(call);
     }
 
 private:
-    std::vector<TCall> m_calls;
+    std::vector<SScriptedDcsCall> m_calls;
 };

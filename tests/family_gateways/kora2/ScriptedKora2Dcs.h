@@ -15,26 +15,10 @@
 #include <mutex>
 #include <vector>
 
-// One command as it ran: the object it names, its node, control byte and data (for NMT the
-// node identifier in nodeId and the command specifier in value).
-struct SKora2DcsCall
-{
-    uint32_t commandId = 0;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint16_t nodeId = 0;
-    uint8_t controlByte = 0;
-    uint32_t size = 0;
-    uint32_t value = 0;
-    std::vector<uint8_t> data;
-    // The protocol-stack time-out in force when it ran.
-    uint32_t stackTimeout = 0;
-};
-
-class CScriptedKora2Dcs : public CScriptedDcsWithJournal<SKora2DcsCall>
+class CScriptedKora2Dcs : public CScriptedDcsWithJournal<>
 {
 public:
-    using SCall = SKora2DcsCall;
+    using SCall = SScriptedDcsCall;
 
     static constexpr uint32_t kHandle = 0x30002;
     static constexpr uint32_t kSendNmtService = 0x2000E;

@@ -14,28 +14,10 @@
 #include <map>
 #include <vector>
 
-// One command as it ran: index and subindex (or register address), the sizes and data the
-// host sent, and whether its device settings held "StationId".
-struct SKora3DcsCall
-{
-    uint32_t commandId = 0;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint32_t size = 0;
-    uint32_t completeSize = 0;
-    bool toggle = false;
-    bool moreSegments = false;
-    bool completeAccess = false;
-    std::vector<uint8_t> data;
-    uint32_t stackTimeout = 0;
-    bool hasStationId = false;
-    uint64_t atMilliseconds = 0;
-};
-
-class CScriptedKora3Dcs : public CScriptedDcsWithJournal<SKora3DcsCall>
+class CScriptedKora3Dcs : public CScriptedDcsWithJournal<>
 {
 public:
-    using SCall = SKora3DcsCall;
+    using SCall = SScriptedDcsCall;
 
     static constexpr uint32_t kHandle = 0x30005;
     static constexpr uint32_t kReadObject = 0x50010;

@@ -14,25 +14,10 @@
 #include <map>
 #include <vector>
 
-// One command as it was run, with the inputs the tests look at.
-struct SKora4DcsCall
-{
-    uint32_t commandId = 0;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint8_t controlByte = 0;
-    uint32_t size = 0;
-    std::vector<uint8_t> data;
-    // The protocol-stack time-out in force when the command ran.
-    uint32_t stackTimeout = 0;
-    // The node the command addresses: the layer-3 "NodeId" it carries, else the handle's.
-    uint8_t nodeId = 0;
-};
-
-class CScriptedKora4Dcs : public CScriptedDcsWithJournal<SKora4DcsCall>
+class CScriptedKora4Dcs : public CScriptedDcsWithJournal<>
 {
 public:
-    using SCall = SKora4DcsCall;
+    using SCall = SScriptedDcsCall;
 
     static constexpr uint32_t kHandle = 0x30001;
 

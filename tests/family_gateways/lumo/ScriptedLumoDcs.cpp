@@ -95,7 +95,7 @@ CScriptedLumoDcs::SCall CScriptedLumoDcs::Decode(const CCommandRoot& command) co
     case kWriteObject:
     case kInitiateSegmentedWrite:
         call.address = static_cast<uint16_t>(Input(command, 0));
-        call.node = static_cast<uint16_t>(Input(command, nodeAt));
+        call.nodeId = static_cast<uint16_t>(Input(command, nodeAt));
         call.index = static_cast<uint16_t>(Input(command, indexAt));
         call.subIndex = static_cast<uint8_t>(Input(command, indexAt + 1));
         call.value = Input(command, 4);
@@ -105,14 +105,14 @@ CScriptedLumoDcs::SCall CScriptedLumoDcs::Decode(const CCommandRoot& command) co
         if (lumo2)
         {
             call.address = static_cast<uint16_t>(Input(command, 0));
-            call.node = static_cast<uint16_t>(Input(command, 1));
+            call.nodeId = static_cast<uint16_t>(Input(command, 1));
             call.index = static_cast<uint16_t>(Input(command, 2));
             call.subIndex = static_cast<uint8_t>(Input(command, 3));
             call.value = Input(command, 4);
         }
         else
         {
-            call.node = static_cast<uint16_t>(Input(command, 0));
+            call.nodeId = static_cast<uint16_t>(Input(command, 0));
             call.index = static_cast<uint16_t>(Input(command, 1));
             call.subIndex = static_cast<uint8_t>(Input(command, 2));
             call.value = Input(command, 3);
@@ -130,7 +130,7 @@ CScriptedLumoDcs::SCall CScriptedLumoDcs::Decode(const CCommandRoot& command) co
         break;
     case kSendNmtService:
         call.address = static_cast<uint16_t>(Input(command, 0));
-        call.node = static_cast<uint16_t>(Input(command, 1));
+        call.nodeId = static_cast<uint16_t>(Input(command, 1));
         call.value = Input(command, 2);
         break;
     case kSendCanFrame:
@@ -178,7 +178,7 @@ bool CScriptedLumoDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
 bool CScriptedLumoDcs::Dispatch(CCommandRoot& command, const SCall& call)
 {
     const bool lumo2 = (call.commandId >> 16) == 3;
-    const Key key{call.address, call.node, call.index, call.subIndex};
+    const Key key{call.address, call.nodeId, call.index, call.subIndex};
     switch (call.commandId & 0xFFFF)
     {
     case kReadObject:
@@ -239,7 +239,7 @@ bool CScriptedLumoDcs::Dispatch(CCommandRoot& command, const SCall& call)
 
 bool CScriptedLumoDcs::ReadObject(CCommandRoot& command, const SCall& call, bool lumo2)
 {
-    const auto found = m_objects.find(Key{call.address, call.node, call.index, call.subIndex});
+    const auto found = m_objects.find(Key{call.address, call.nodeId, call.index, call.subIndex});
     if (found == m_objects.end())
     {
         return Answer(command, false, kNoObject);

@@ -17,24 +17,10 @@
 #include <tuple>
 #include <vector>
 
-// One command as it ran. address is the port (Lumo) or the network id (Lumo2).
-struct SLumoDcsCall
-{
-    uint32_t commandId = 0;
-    uint16_t address = 0;
-    uint16_t node = 0;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint8_t controlByte = 0;
-    uint32_t value = 0;
-    std::vector<uint8_t> data;
-    uint32_t stackTimeout = 0;
-};
-
-class CScriptedLumoDcs : public CScriptedDcsWithJournal<SLumoDcsCall, CScriptedDcsHandle>
+class CScriptedLumoDcs : public CScriptedDcsWithJournal<CScriptedDcsHandle>
 {
 public:
-    using SCall = SLumoDcsCall;
+    using SCall = SScriptedDcsCall;
 
     static constexpr uint32_t kHandle = 0x30001;
     // The code an expedited read of an object of more than 4 bytes answers; its data are the

@@ -9,22 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-struct SPraxDcsCall
-{
-    uint32_t commandId = 0;
-    uint8_t nodeId = 0;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint8_t controlByte = 0;
-    uint32_t value = 0;
-    std::vector<uint8_t> data;
-    uint32_t stackTimeout = 0;
-};
-
-class CScriptedPraxDcs : public CScriptedDcsWithJournal<SPraxDcsCall>
+class CScriptedPraxDcs : public CScriptedDcsWithJournal<>
 {
 public:
-    using SCall = SPraxDcsCall;
+    using SCall = SScriptedDcsCall;
 
     static constexpr uint32_t kHandle = 0x40001;
     static constexpr uint32_t kReadObject = 0x40010;

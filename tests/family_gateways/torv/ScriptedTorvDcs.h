@@ -17,25 +17,10 @@
 #include <thread>
 #include <vector>
 
-// One command as it ran.
-struct STorvDcsCall
-{
-    uint32_t commandId = 0;
-    uint16_t index = 0;
-    uint8_t subIndex = 0;
-    uint8_t controlByte = 0;
-    uint32_t size = 0;
-    std::vector<uint8_t> data;
-    // The protocol-stack time-out in force when it ran, and the lock owner it carried.
-    uint32_t stackTimeout = 0;
-    uint32_t lockOwner = 0;
-    std::thread::id thread;
-};
-
-class CScriptedTorvDcs : public CScriptedDcsWithJournal<STorvDcsCall>
+class CScriptedTorvDcs : public CScriptedDcsWithJournal<>
 {
 public:
-    using SCall = STorvDcsCall;
+    using SCall = SScriptedDcsCall;
 
     static constexpr uint32_t kHandle = 0x30001;
     static constexpr uint32_t kReadObject = 0x80010;
