@@ -1,4 +1,5 @@
-// TDriveStateMachine: the CiA 402 state machine handlers that the Kora3 and Torv drive tables share,
+// TDriveStateMachine: the CiA 402 device control handlers (state machine and the profile position
+// move) that the Kora3 and Torv drive tables share,
 // on a family gateway (TGateway) that reads the device state, waits for one and writes the
 // controlword, and with the return setter of the family's handlers (THandlers::SetReturn).
 #pragma once
@@ -56,7 +57,8 @@ struct TDriveStateMachine
     {
         CErrorInfo errorInfo;
         uint8_t state = 0;
-        const int ok = gateway.ReadDeviceState(route, &state, &errorInfo) && EnableFrom(gateway, route, state, &errorInfo);
+        const int ok =
+            gateway.ReadDeviceState(route, &state, &errorInfo) && EnableFrom(gateway, route, state, &errorInfo);
         command.SetResult(ok, &errorInfo);
         return ok;
     }
@@ -74,12 +76,33 @@ struct TDriveStateMachine
         return ok;
     }
 
+    // The profile position move: the target (input 0), enable operation, then the new set-point
+    // with "change immediately" (input 2 set) and "relative" (input 1, absolute, clear).
+    static int MoveToPosition(TGateway& gateway, CCommandRoot& command, const SDcsRoute& route)
+    {
+        CErrorInfo errorInfo;
+        const auto start = static_cast<uint16_t>(kNewSetpoint | (THandlers::Input(command, 2) != 0 ? kImmediately : 0) |
+                                                 (THandlers::Input(command, 1) != 0 ? 0 : kRelative));
+        const int ok = gateway.WriteObjectUInt32(route, CiA402Object::kTargetPosition, 0,
+                                                 static_cast<uint32_t>(THandlers::Input(command, 0)), &errorInfo) &&
+                       WriteControlword(gateway, route, CiA402Controlword::kEnableOperation, &errorInfo) &&
+                       WriteControlword(gateway, route, start, &errorInfo);
+        command.SetResult(ok, &errorInfo);
+        return ok;
+    }
+
     static int WriteControlword(TGateway& gateway, const SDcsRoute& route, uint16_t value, CErrorInfo* errorInfo)
     {
         return gateway.WriteObjectUInt16(route, CiA402Object::kControlword, 0, value, errorInfo);
     }
 
 private:
+    // The controlword of a profile position start: enable operation with the new set-point bit, and
+    // the bits of a change at once and of a relative target.
+    static constexpr uint16_t kNewSetpoint = 0x001F;
+    static constexpr uint16_t kImmediately = 0x0020;
+    static constexpr uint16_t kRelative = 0x0040;
+
     static int EnableFrom(TGateway& gateway, const SDcsRoute& route, uint8_t state, CErrorInfo* errorInfo)
     {
         switch (state)

@@ -8,7 +8,6 @@
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/DriveTableRows.h"
 
-#include <algorithm>
 #include <iterator>
 #include <vector>
 

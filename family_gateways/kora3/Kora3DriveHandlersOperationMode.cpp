@@ -4,14 +4,13 @@
 #include "family_gateways/kora3/Kora3DriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
-#include "core/od/CiA402Objects.h"
+#include "family_gateways/DriveStateMachine.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 namespace
 {
 using G = CGatewayKMXtoKora3;
 using H = CKora3DriveHandlers;
-using CiA402Object::kControlword;
 
 constexpr uint16_t kAnalogInputFunction = 0x207B;
 constexpr uint16_t kCurrentSetpoint = 0x2301;
@@ -23,12 +22,6 @@ constexpr uint8_t kScalingExponent = 3;
 constexpr uint32_t kCurrentFunction = 0;
 constexpr uint32_t kVelocityFunction = 1;
 constexpr uint32_t kPositionFunction = 2;
-constexpr uint16_t kTargetPosition = 0x607A;
-
-constexpr uint16_t kControlwordEnableOperation = 0x000F;
-constexpr uint16_t kControlwordNewSetpoint = 0x001F;
-constexpr uint16_t kControlwordImmediately = 0x0020;
-constexpr uint16_t kControlwordRelative = 0x0040;
 
 // Analog input (input 0) to the set-point function, then the scaling (input 1) as exponent and
 // numerator and the offset (input 2, offsetSize bytes) of the set-point object.
@@ -80,16 +73,5 @@ int CKora3DriveHandlers::DeactivateAnalogSetpoint(G& gateway, CCommandRoot& comm
 
 int CKora3DriveHandlers::MoveToPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    const bool absolute = Input(command, 1) != 0;
-    const bool immediately = Input(command, 2) != 0;
-    const auto controlword = static_cast<uint16_t>(kControlwordNewSetpoint |
-                                                   (immediately ? kControlwordImmediately : 0) |
-                                                   (absolute ? 0 : kControlwordRelative));
-    const int ok =
-        gateway.WriteValue(route, kTargetPosition, 0, 4, static_cast<uint32_t>(Input(command, 0)), &errorInfo) &&
-        gateway.WriteObjectUInt16(route, kControlword, 0, kControlwordEnableOperation, &errorInfo) &&
-        gateway.WriteObjectUInt16(route, kControlword, 0, controlword, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return TDriveStateMachine<G, CKora3DriveHandlers>::MoveToPosition(gateway, command, route);
 }

@@ -10,7 +10,6 @@
 #include "family_gateways/DriveTableRows.h"
 #include "family_gateways/kora4/Kora4Objects.h"
 
-#include <algorithm>
 #include <iterator>
 #include <new>
 #include <vector>

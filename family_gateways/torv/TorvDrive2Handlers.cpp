@@ -5,7 +5,6 @@
 #include "core/error/ErrorCodes.h"
 #include "family_gateways/DriveTableBlocks.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace

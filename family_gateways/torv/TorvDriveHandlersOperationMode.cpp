@@ -4,6 +4,7 @@
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
+#include "family_gateways/DriveStateMachine.h"
 #include "core/log/Log.h"
 #include "core/od/CiA402Objects.h"
 #include "core/text/DvxDataConversion.h"
@@ -24,11 +25,6 @@ constexpr uint16_t kCurrentFunction = 0;
 constexpr uint16_t kVelocityFunction = 1;
 constexpr uint16_t kPositionFunction = 2;
 constexpr int kHomingAttainedBit = 12;
-
-constexpr uint16_t kControlwordEnableOperation = 0x000F;
-constexpr uint16_t kControlwordNewSetpoint = 0x001F;
-constexpr uint16_t kControlwordImmediately = 0x0020;
-constexpr uint16_t kControlwordRelative = 0x0040;
 
 using G = CGatewayKMXtoTorvFamily;
 using H = CTorvDriveHandlers;
@@ -160,21 +156,5 @@ int CTorvDriveHandlers::GetHomingState(G& gateway, CCommandRoot& command, const 
 
 int CTorvDriveHandlers::MoveToPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    uint16_t start = kControlwordNewSetpoint;
-    if (Input(command, 1) == 0)
-    {
-        start |= kControlwordRelative;
-    }
-    if (Input(command, 2) != 0)
-    {
-        start |= kControlwordImmediately;
-    }
-    const int ok = gateway.WriteObjectUInt32(route, CiA402Object::kTargetPosition, 0,
-                                             static_cast<uint32_t>(Input(command, 0)), &errorInfo) &&
-                   gateway.WriteObjectUInt16(route, CiA402Object::kControlword, 0, kControlwordEnableOperation,
-                                             &errorInfo) &&
-                   gateway.WriteObjectUInt16(route, CiA402Object::kControlword, 0, start, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return TDriveStateMachine<G, CTorvDriveHandlers>::MoveToPosition(gateway, command, route);
 }
