@@ -47,12 +47,7 @@ constexpr uint32_t kFirstCapacity = 64 * 1024;
 constexpr uint32_t kLongestWrite = 16 * 1024 * 1024;
 constexpr uint16_t kIndex = 0x2100;
 
-std::vector<uint8_t> Counting(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
-    return bytes;
-}
+using FamilyTest::Counting;
 
 // One family's gateway on its scripted DCS layer, as the table test drives it.
 class IFamilyRig
@@ -95,13 +90,9 @@ public:
         {
             return m_dcs.BytesOf(m_address, kNode, kIndex, subIndex);
         }
-        else if constexpr (requires { m_dcs.ObjectValue(kIndex, subIndex); })
-        {
-            return m_dcs.ObjectValue(kIndex, subIndex);
-        }
         else
         {
-            return m_dcs.Object(kIndex, subIndex).value;
+            return m_dcs.BytesOf(kIndex, subIndex);
         }
     }
     size_t CallCount() override { return m_dcs.Calls().size(); }

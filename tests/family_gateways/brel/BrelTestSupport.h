@@ -68,33 +68,9 @@ inline bool FollowControlword(uint16_t controlword, uint16_t& statusword)
 
 // The scripted DCS layer, a Prax2 Drive 2 gateway (a Brel gateway in all but its class) and a
 // manual clock that moves 1 ms per device command.
-class CBrelScriptedTest : public ::testing::Test
+class CBrelScriptedTest : public CScriptedGatewayClockTest<CScriptedTorvDcs, CGatewayDrive2ToPrax2>
 {
 protected:
-    void SetUp() override
-    {
-        CDvxClock::Replace(&m_clock);
-        m_dcs.m_clock = &m_clock;
-        m_dcs.m_millisecondsPerCommand = 1;
-    }
-    void TearDown() override { CDvxClock::Replace(nullptr); }
-
-    int RunCommand(CCommandRoot& command)
-    {
-        command.SetGateway(&m_gateway);
-        const int result = command.Execute(&m_dcs, CScriptedTorvDcs::kHandle, 0);
-        command.SetGateway(nullptr);
-        return result;
-    }
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        auto command = TorvTest::MakeKmxCommand(commandId);
-        int index = 0;
-        (TorvTest::SetInput(*command, index++, inputs), ...);
-        RunCommand(*command);
-        return command;
-    }
     // The objects of the CiA 402 stopping parameters, the error register and program control.
     void AddDriveObjects(uint16_t statusword)
     {
@@ -110,8 +86,4 @@ protected:
         m_dcs.SetValue<uint8_t>(0x1F51, 1, 0);
         m_dcs.m_controlwordEffect = BrelTest::FollowControlword;
     }
-
-    CDvxManualClock m_clock{1000};
-    CScriptedTorvDcs m_dcs;
-    CGatewayDrive2ToPrax2 m_gateway;
 };

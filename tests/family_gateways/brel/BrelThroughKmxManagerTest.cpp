@@ -7,18 +7,14 @@
 #include "core/error/ErrorCodes.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
-#include "tests/family_gateways/torv/VintoAndTorvTestCommands.h"
+#include "tests/family_gateways/KmxRouteFixture.h"
 #include "tests/support/SimulatedCanBus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,84 +23,10 @@ namespace
 using namespace KmxCommandId;
 using Bytes = std::vector<uint8_t>;
 
-struct SRoute
-{
-    const char* kind;
-    const char* device;
-};
-
-std::string ModelText()
-{
-    std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/brel.sim");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A KMX manager with one Brel or Prax2 handle, and the commands run on it.
-class CBrelKmxRoute : public ::testing::TestWithParam<SRoute>
+class CBrelKmxRoute : public CKmxRouteTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            CManualClockScope clock;
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            m_manager.reset();
-        }
-    }
-
-    // The interface is added by its kind ("RS232", "IXXAT") and opened by its name.
-    void Open(const char* stack, const char* interfaceKind, const char* interfaceName, const std::string& port)
-    {
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B37);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().kind, GetParam().device, stack, interfaceKind, &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice(GetParam().kind, GetParam().device, stack, interfaceName, port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
-
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        std::unique_ptr<CCommandRoot> command = MakeKmxCommand(commandId);
-        int index = 0;
-        (SetKmxInput(*command, index++, inputs), ...);
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        return command;
-    }
-
-    static bool Succeeded(const CCommandRoot& command) { return command.GetStatus() == CommandStatus::Successful; }
-
-    Bytes GetObject(uint16_t index, uint8_t subIndex, uint32_t size, uint32_t* read)
-    {
-        const auto command = Run(CanOpen::kGetObject, index, subIndex, size);
-        EXPECT_TRUE(Succeeded(*command)) << std::hex << index << " " << KmxErrorCode(*command);
-        Bytes data(command->GetReturnParameterLength(0));
-        if (!data.empty())
-        {
-            command->GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-        }
-        *read = KmxReturn<uint32_t>(*command, 1);
-        return data;
-    }
-
-    bool SetObject(uint16_t index, uint8_t subIndex, const Bytes& data)
-    {
-        std::unique_ptr<CCommandRoot> command = MakeKmxCommand(CanOpen::kSetObject);
-        const uint32_t size = static_cast<uint32_t>(data.size());
-        command->SetParameterData(0, &index, sizeof(index));
-        command->SetParameterData(1, &subIndex, sizeof(subIndex));
-        command->SetParameterData(2, data.data(), size);
-        command->SetParameterData(3, &size, sizeof(size));
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        EXPECT_EQ(KmxReturn<uint32_t>(*command, 0), Succeeded(*command) ? size : 0u);
-        return Succeeded(*command);
-    }
-
     // Objects of 1 to 1000 bytes written and read back whole.
     void WriteAndReadBack(std::initializer_list<uint32_t> sizes)
     {
@@ -121,32 +43,12 @@ protected:
             EXPECT_EQ(read, size);
         }
     }
-
-    CTemporarySettingsRoot m_root;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
 };
 
 class BrelThroughKmxManagerTest : public CBrelKmxRoute
 {
 protected:
-    void SetUp() override
-    {
-        const std::string model = m_simulator.WriteFile("brel.sim", ModelText());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        std::string port;
-        ASSERT_TRUE(m_simulator.ReadLine(port, 5000)) << m_simulator.GetErrorOutput();
-        ASSERT_NO_FATAL_FAILURE(Open("ZELTO SERIAL V2", "RS232", "RS232", port));
-    }
-
-    void TearDown() override
-    {
-        CBrelKmxRoute::TearDown();
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    CSimulatorProcess m_simulator;
+    void SetUp() override { StartOnSerialPort(SimulatorModelText("brel.sim")); }
 };
 
 // Two simulated Brel nodes on the CAN bus behind the stand-in IXXAT adapter: node 5 of the model
@@ -163,9 +65,9 @@ protected:
     {
         ASSERT_TRUE(m_bus.Start());
         m_bus.WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
-        const std::string newer = m_simulator.WriteFile("newer.sim", ModelText());
+        const std::string newer = m_simulator.WriteFile("newer.sim", SimulatorModelText("brel.sim"));
         const std::string older = m_simulator.WriteFile(
-            "older.sim", ModelText() + "Object 0x2001 0 UInt16 rw 0 range=0..6\nObject 0x1018 4 UInt32 ro 0x4322\n");
+            "older.sim", SimulatorModelText("brel.sim") + "Object 0x2001 0 UInt16 rw 0 range=0..6\nObject 0x1018 4 UInt32 ro 0x4322\n");
         ASSERT_TRUE(m_simulator.Start({"--can-hub:" + std::to_string(m_bus.GetPort()),
                                        "--can-node:" + std::to_string(kNewerNode) + "," + newer,
                                        "--can-node:" + std::to_string(kOlderNode) + "," + older}));
@@ -186,13 +88,6 @@ protected:
              ++attempt)
         {
         }
-    }
-
-    void TearDown() override
-    {
-        CBrelKmxRoute::TearDown();
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
     }
 
     void SelectNode(uint8_t nodeId)
@@ -222,15 +117,8 @@ protected:
     }
 
     CSimulatedCanBus m_bus;
-    CSimulatorProcess m_simulator;
 };
 
-std::string RouteName(const ::testing::TestParamInfo<SRoute>& info)
-{
-    std::string name = std::string(info.param.kind) + "_" + info.param.device;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-}
 }
 
 TEST_P(BrelThroughKmxManagerTest, ObjectsOfOneTo1000BytesTravelWhole)
@@ -276,11 +164,11 @@ TEST_P(BrelThroughKmxManagerTest, StateMachineAndSetPointsReachTheDrive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, BrelThroughKmxManagerTest,
-                         ::testing::Values(SRoute{"DRIVE 2", "PRAX2"}, SRoute{"DRIVE 2", "BREL"},
-                                           SRoute{"DRIVE 3", "PRAX2"}, SRoute{"DRIVE 3", "BREL"},
-                                           SRoute{"CONTROLLER", "PRAX2"}, SRoute{"CONTROLLER", "BREL"},
-                                           SRoute{"AXIS", "PRAX2"}, SRoute{"AXIS", "BREL"}),
-                         RouteName);
+                         ::testing::Values(SKmxRoute{"DRIVE 2", "PRAX2"}, SKmxRoute{"DRIVE 2", "BREL"},
+                                           SKmxRoute{"DRIVE 3", "PRAX2"}, SKmxRoute{"DRIVE 3", "BREL"},
+                                           SKmxRoute{"CONTROLLER", "PRAX2"}, SKmxRoute{"CONTROLLER", "BREL"},
+                                           SKmxRoute{"AXIS", "PRAX2"}, SKmxRoute{"AXIS", "BREL"}),
+                         KmxRouteName);
 
 TEST_P(BrelOverCanOpenTest, ObjectsOfOneTo1000BytesTravelAsSdoTransfers)
 {
@@ -359,4 +247,4 @@ TEST_P(BrelOverCanOpenTest, StartIdentifySelectsTheNodeByLssAndStopIdentifyWakes
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, BrelOverCanOpenTest,
-                         ::testing::Values(SRoute{"DRIVE 2", "BREL"}, SRoute{"DRIVE 3", "PRAX2"}), RouteName);
+                         ::testing::Values(SKmxRoute{"DRIVE 2", "BREL"}, SKmxRoute{"DRIVE 3", "PRAX2"}), KmxRouteName);

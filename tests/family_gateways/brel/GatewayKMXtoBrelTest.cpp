@@ -14,13 +14,6 @@ using namespace BrelTest;
 using namespace KmxCommandId;
 using D = CScriptedTorvDcs;
 
-std::vector<uint8_t> Counting(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
-    return bytes;
-}
-
 class GatewayKMXtoBrelTest : public CBrelScriptedTest
 {
 protected:

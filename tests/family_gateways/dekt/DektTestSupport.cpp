@@ -49,7 +49,7 @@ bool CScriptedDektDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     const bool ok = CScriptedKora4Dcs::ExecuteCommand(command, handle, transactionHandle);
     if (ok && m_followControlwords && command->GetCommandId() == kWriteObject && !Calls().empty())
     {
-        const SCall& call = Calls().back();
+        const SCall call = Calls().back();
         if (call.subIndex == 0 && call.data.size() >= 2 && (call.index - kControlword) % kAxisStride == 0 &&
             call.index >= kControlword && (call.index - kControlword) / kAxisStride < m_axes)
         {
@@ -131,39 +131,6 @@ bool CScriptedDektDcs::SetLayerParameter(int, uint32_t, const CStdStr&, const vo
 {
     ++m_settingWrites;
     return true;
-}
-
-std::unique_ptr<CCommandRoot> MakeDektKmxCommand(uint32_t commandId)
-{
-    switch (commandId >> 16)
-    {
-    case 0x1:
-        return std::make_unique<CCommand_KMX_CanOpen>(commandId);
-    case 0x2:
-        return std::make_unique<CCommand_KMX_Configuration>(commandId);
-    case 0x3:
-        return std::make_unique<CCommand_KMX_DataRecorder>(commandId);
-    case 0x4:
-        return std::make_unique<CCommand_KMX_Device>(commandId);
-    case 0x5:
-        return std::make_unique<CCommand_KMX_ErrorHandling>(commandId);
-    case 0x7:
-        return std::make_unique<CCommand_KMX_Firmware>(commandId);
-    case 0x8:
-        return std::make_unique<CCommand_KMX_InputsOutputs>(commandId);
-    case 0x9:
-        return std::make_unique<CCommand_KMX_Motion>(commandId);
-    case 0xA:
-        return std::make_unique<CCommand_KMX_OperationMode>(commandId);
-    case 0xB:
-        return std::make_unique<CCommand_KMX_Parameter>(commandId);
-    case 0xD:
-        return std::make_unique<CCommand_KMX_Scanning>(commandId);
-    case 0xF:
-        return std::make_unique<CCommand_KMX_Gateway>(commandId);
-    default:
-        return std::make_unique<CCommand_KMX_StateMachine>(commandId);
-    }
 }
 
 void SetCommandAxis(CCommandRoot& command, uint8_t axis)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
+#include "tests/family_gateways/FamilyTestSupport.h"
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
 #include <cstdint>
@@ -46,8 +47,9 @@ private:
     uint8_t m_axes;
 };
 
+using FamilyTest::ErrorCodeOf;
 // The KMX command of the id's set (the high 16 bits of the id).
-std::unique_ptr<CCommandRoot> MakeDektKmxCommand(uint32_t commandId);
+inline constexpr auto& MakeDektKmxCommand = FamilyTest::MakeKmxCommand;
 // Gives the command a layer-4 "AxisId" of one byte.
 void SetCommandAxis(CCommandRoot& command, uint8_t axis);
 
@@ -60,14 +62,5 @@ void SetInputValue(CCommandRoot& command, int index, TValue value)
 template <class TValue>
 TValue ReturnValue(const CCommandRoot& command, int index)
 {
-    TValue value{};
-    command.GetReturnParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-inline uint32_t ErrorCodeOf(const CCommandRoot& command)
-{
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    return code;
+    return FamilyTest::Return<TValue>(command, index);
 }

@@ -25,108 +25,14 @@ uint32_t FamilyId(uint32_t commandId)
 }
 }
 
-CScriptedKora2Dcs::CScriptedKora2Dcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedKora2Dcs::CScriptedKora2Dcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-void CScriptedKora2Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+bool CScriptedKora2Dcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_objects[Key(index, subIndex)].value = std::move(value);
-}
-
-CScriptedKora2Dcs::SObject& CScriptedKora2Dcs::Object(uint16_t index, uint8_t subIndex)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_objects[Key(index, subIndex)];
-}
-
-uint32_t CScriptedKora2Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
-{
-    return LittleEndian(BytesOf(index, subIndex));
-}
-
-std::vector<uint8_t> CScriptedKora2Dcs::BytesOf(uint16_t index, uint8_t subIndex) const
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const auto found = m_objects.find(Key(index, subIndex));
-    return found != m_objects.end() ? found->second.value : std::vector<uint8_t>{};
-}
-
-std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::Calls() const
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_calls;
-}
-
-std::vector<CScriptedKora2Dcs::SCall> CScriptedKora2Dcs::CallsOf(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    for (const SCall& call : Calls())
-    {
-        if (call.commandId == commandId)
-        {
-            calls.push_back(call);
-        }
-    }
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora2Dcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : Calls())
-    {
-        const uint32_t id = FamilyId(call.commandId);
-        if (id == kWriteObject || id == kWriteODObject)
-        {
-            writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
-        }
-    }
-    return writes;
-}
-
-void CScriptedKora2Dcs::ClearCalls()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_calls.clear();
-}
-
-bool CScriptedKora2Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedKora2Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedKora2Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout,
-                                                 CErrorInfo* errorInfo)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!m_settingsReadable)
-    {
-        if (errorInfo != nullptr)
-        {
-            errorInfo->SetError(0x10000003);
-        }
-        return false;
-    }
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedKora2Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
+    const uint32_t id = FamilyId(commandId);
+    return id == kWriteObject || id == kWriteODObject;
 }
 
 bool CScriptedKora2Dcs::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
@@ -164,10 +70,7 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
+    AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
     switch (FamilyId(call.commandId))
@@ -247,7 +150,7 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
-    m_calls.push_back(call);
+    Record(call);
     return Dispatch(*command, call);
 }
 
@@ -275,12 +178,11 @@ bool CScriptedKora2Dcs::Dispatch(CCommandRoot& command, const SCall& call)
         return WriteObject(command, call);
     case kInitiateSegmentedRead:
     {
-        const auto found = m_objects.find(Key(call.index, call.subIndex));
-        if (found == m_objects.end() || found->second.readError != 0)
+        if (const uint32_t refusal = ReadRefusal(call.index, call.subIndex); refusal != 0)
         {
-            return Answer(command, false, found == m_objects.end() ? kNoObject : found->second.readError);
+            return Answer(command, false, refusal);
         }
-        m_transferData = found->second.value;
+        m_transferData = BytesOf(call.index, call.subIndex);
         m_transferSize = static_cast<uint32_t>(m_transferData.size());
         m_transferPosition = 0;
         m_transferOpen = true;
@@ -316,30 +218,9 @@ bool CScriptedKora2Dcs::Dispatch(CCommandRoot& command, const SCall& call)
     }
 }
 
-bool CScriptedKora2Dcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
-
 bool CScriptedKora2Dcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    if (found->second.readError != 0)
-    {
-        return Answer(command, false, found->second.readError);
-    }
-    ReturnBytes(command, 1, found->second.value.data(), std::min<size_t>(found->second.value.size(), 4));
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, call.index, call.subIndex, 4);
 }
 
 bool CScriptedKora2Dcs::SegmentedRead(CCommandRoot& command, const SCall& call)
@@ -366,33 +247,10 @@ bool CScriptedKora2Dcs::SegmentedRead(CCommandRoot& command, const SCall& call)
     return Answer(command, true, 0);
 }
 
-void CScriptedKora2Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
-{
-    m_objects[Key(index, subIndex)].value = value;
-    uint16_t statusword = 0;
-    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
-        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
-    {
-        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
-    }
-}
-
 bool CScriptedKora2Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    const SObject& object = found->second;
-    if (object.writeError != 0 &&
-        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
-                                                   LittleEndian(call.data)) != object.refusedValues.end()))
-    {
-        return Answer(command, false, object.writeError);
-    }
-    Store(call.index, call.subIndex, call.data);
-    return Answer(command, true, 0);
+    const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, call.data);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedKora2Dcs::SegmentedWrite(CCommandRoot& command, const SCall& call)

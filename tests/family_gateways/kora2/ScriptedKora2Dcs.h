@@ -6,8 +6,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "core/platform/DvxClock.h"
-#include "device/DeviceCommandSetManager.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,9 +15,11 @@
 #include <mutex>
 #include <vector>
 
-class CScriptedKora2Dcs : public CDeviceCommandSetManager
+class CScriptedKora2Dcs : public CScriptedDcsWithJournal<>
 {
 public:
+    using SCall = SScriptedDcsCall;
+
     static constexpr uint32_t kHandle = 0x30002;
     static constexpr uint32_t kSendNmtService = 0x2000E;
     static constexpr uint32_t kReadObject = 0x20010;
@@ -35,36 +36,7 @@ public:
     static constexpr uint32_t kReadODObjectNextSegment = 0x0000B;
     static constexpr uint32_t kWriteODObject = 0x0000C;
     static constexpr uint32_t kWriteODObjectNextSegment = 0x0000D;
-    static constexpr uint32_t kNoObject = 0x06020000;
     static constexpr uint32_t kNoAnswer = 0x05040000;
-
-    struct SObject
-    {
-        std::vector<uint8_t> value;
-        uint32_t readError = 0;
-        uint32_t writeError = 0;
-        // Values a write refuses with writeError (none listed: every value when writeError is set).
-        std::vector<uint32_t> refusedValues;
-        // Errors of one way to the object only: the segment commands, or the serial object ones.
-        uint32_t segmentWayError = 0;
-        uint32_t objectWayError = 0;
-    };
-
-    // One command as it ran: the object it names, its node, control byte and data (for NMT the
-    // node identifier in nodeId and the command specifier in value).
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint16_t nodeId = 0;
-        uint8_t controlByte = 0;
-        uint32_t size = 0;
-        uint32_t value = 0;
-        std::vector<uint8_t> data;
-        // The protocol-stack time-out in force when it ran.
-        uint32_t stackTimeout = 0;
-    };
 
     // What a segmented read answers in place of the object's bytes.
     struct SSegmentAnswer
@@ -76,45 +48,16 @@ public:
     CScriptedKora2Dcs();
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                  CErrorInfo* errorInfo) override;
-    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                  CErrorInfo* errorInfo) override;
     // The handle's layer-3 settings: one-byte values by name ("NodeId" 5 to begin with).
     bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
                            CErrorInfo* errorInfo) override;
     bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
 
-    void SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
-    template <class TValue>
-    void SetValue(uint16_t index, uint8_t subIndex, TValue value)
-    {
-        std::vector<uint8_t> bytes(sizeof(TValue));
-        for (size_t position = 0; position < sizeof(TValue); ++position)
-        {
-            bytes[position] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * position));
-        }
-        SetObject(index, subIndex, bytes);
-    }
-    SObject& Object(uint16_t index, uint8_t subIndex);
-    uint32_t ValueOf(uint16_t index, uint8_t subIndex) const;
-    std::vector<uint8_t> BytesOf(uint16_t index, uint8_t subIndex) const;
-
-    std::vector<SCall> Calls() const;
-    std::vector<SCall> CallsOf(uint32_t commandId) const;
-    // The expedited writes (and first serial object writes) in order: (index << 8 | subindex,
-    // value little-endian).
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
-    void ClearCalls();
 
     // Runs for every command before it is answered, outside the layer's own lock, so that a test
     // can hold a command there while another thread uses the layer.
     std::function<void(const SCall& call)> m_beforeAnswer;
-    // After a controlword write, the statusword the device then shows (false: unchanged).
-    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
     std::deque<SSegmentAnswer> m_segmentAnswers;
     // Bytes the next segmented writes take, one per segment (none left: all offered).
     std::deque<uint32_t> m_segmentAcceptCounts;
@@ -125,19 +68,11 @@ public:
     std::deque<uint32_t> m_objectCounts;
     // Frames ReadLSSFrame answers in turn (none left: no answer).
     std::deque<std::vector<uint8_t>> m_lssAnswers;
-    // The manual clock moves this far on every command (0: not at all).
-    CDvxManualClock* m_clock = nullptr;
-    uint32_t m_millisecondsPerCommand = 0;
-    CStdStr m_stackName = "ZELTO SERIAL V2";
-    CStdStr m_interfaceName = "RS232";
-    uint32_t m_baudrate = 115200;
-    uint32_t m_timeout = 500;
-    bool m_settingsReadable = true;
     std::map<CStdStr, uint8_t> m_layerSettings = {{"NodeId", 5}};
 
 private:
+    bool IsObjectWrite(uint32_t commandId) const override;
     bool Dispatch(CCommandRoot& command, const SCall& call);
-    bool Answer(CCommandRoot& command, bool ok, uint32_t code);
     bool ReadObject(CCommandRoot& command, const SCall& call);
     bool WriteObject(CCommandRoot& command, const SCall& call);
     bool SegmentedRead(CCommandRoot& command, const SCall& call);
@@ -146,11 +81,7 @@ private:
     bool WriteODObject(CCommandRoot& command, const SCall& call, bool first);
     // The error of the way for the object (0 when the way serves it).
     uint32_t WayError(const SCall& call, bool objectWay) const;
-    void Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
 
-    mutable std::recursive_mutex m_mutex;
-    std::map<uint32_t, SObject> m_objects;
-    std::vector<SCall> m_calls;
     uint32_t m_transferKey = 0;
     uint32_t m_transferPosition = 0;
     uint32_t m_transferSize = 0;

@@ -3,54 +3,21 @@
 // asked, and a device refusal passed up with its code.
 #include "api/Tarvex.h"
 
-#include "core/settings/SettingsKey.h"
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-class Kora3ExportsTest : public ::testing::Test
+class Kora3ExportsTest : public CExportsOnSimulatorTest
 {
 protected:
-    void SetUp() override
-    {
-        std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora3.sim");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string model = m_simulator.WriteFile("kora3.sim", text.str());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\Kora3Simulator", CSettingsKey::kTypeString, m_port + '\0'));
-        std::string device = "KORA3";
-        std::string stack = "ZELTO SERIAL V2";
-        std::string interfaceName = "RS232";
-        DWORD code = 0;
-        m_handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), m_port.data(), &code);
-        ASSERT_NE(m_handle, nullptr) << std::hex << code;
-    }
-
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    HANDLE m_handle = nullptr;
+    std::string ModelName() const override { return "Kora3"; }
+    std::string DeviceName() const override { return "KORA3"; }
 };
 }
 

@@ -3,95 +3,25 @@
 // device error list and the maker's store and reset commands.
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
-#include "core/settings/SettingsKey.h"
 #include "family_gateways/kora3/GatewayDrive3ToKora3.h"
-#include "simulator/launcher/SimulatorProcess.h"
+#include "tests/family_gateways/SimulatorFixture.h"
 #include "tests/family_gateways/kora3/Kora3TestSupport.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
 using namespace Kora3Test;
 using namespace KmxCommandId;
 
-class Kora3OnSimulatorTest : public ::testing::Test
+class Kora3OnSimulatorTest : public CGatewayOnSimulatorTest<CGatewayDrive3ToKora3, CSimulatorFixture>
 {
 protected:
-    void SetUp() override
-    {
-        m_registryRoot = std::filesystem::temp_directory_path() /
-                         ("kora3-gateway-registry-" + std::to_string(::getpid()) + "-" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_registryRoot);
-        m_registryVariable =
-            std::make_unique<CScopedEnvironmentVariable>("ZELTO_REGISTRY_ROOT", m_registryRoot.string());
-        std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora3.sim");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string model = m_simulator.WriteFile("kora3.sim", text.str());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\Kora3Simulator", CSettingsKey::kTypeString, m_port + '\0'));
-        m_manager = std::make_unique<CDeviceCommandSetManager>(0x7E5A);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface("KORA3", "ZELTO SERIAL V2", "RS232", &errorInfo));
-        m_handle = m_manager->OpenDevice("KORA3", "ZELTO SERIAL V2", "RS232", m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
+    std::string ModelName() const override { return "Kora3"; }
+    std::string DeviceName() const override { return "KORA3"; }
 
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
-            static CDvxManualClock clock;
-            CDvxClock::Replace(&clock);
-            CErrorInfo errorInfo;
-            m_manager->CloseAllDevices(&errorInfo);
-            m_manager.reset();
-            CDvxClock::Replace(nullptr);
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-        m_registryVariable.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_registryRoot, ignored);
-    }
-
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        auto command = MakeKmxCommand(commandId);
-        int index = 0;
-        (SetInput(*command, index++, inputs), ...);
-        command->SetGateway(&m_gateway);
-        command->Execute(m_manager.get(), m_handle, 0);
-        command->SetGateway(nullptr);
-        return command;
-    }
-    std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        auto command = MakeKmxCommand(CanOpen::kSetObject);
-        SetInput(*command, 0, index);
-        SetInput(*command, 1, subIndex);
-        EXPECT_TRUE(command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size())));
-        SetInput(*command, 3, static_cast<uint32_t>(data.size()));
-        command->SetGateway(&m_gateway);
-        command->Execute(m_manager.get(), m_handle, 0);
-        command->SetGateway(nullptr);
-        return command;
-    }
     // Polls the position until it is the target, for at most 5 s.
     bool ReachesPosition(int32_t target)
     {
@@ -105,14 +35,6 @@ protected:
         }
         return false;
     }
-
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::filesystem::path m_registryRoot;
-    std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
-    std::unique_ptr<CDeviceCommandSetManager> m_manager;
-    uint32_t m_handle = 0;
-    CGatewayDrive3ToKora3 m_gateway;
 };
 
 TEST_F(Kora3OnSimulatorTest, ObjectsOfEverySizeGoThereAndBack)

@@ -5,18 +5,13 @@
 #include "core/error/ErrorCodes.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/KmxRouteFixture.h"
 #include "tests/family_gateways/kora3/Kora3TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include <csignal>
-#include <fstream>
 #include <memory>
 #include <numeric>
-#include <sstream>
 #include <string>
 
 namespace
@@ -24,56 +19,10 @@ namespace
 using namespace Kora3Test;
 using namespace KmxCommandId;
 
-class Kora3ThroughKmxManagerTest : public ::testing::TestWithParam<const char*>
+class Kora3ThroughKmxManagerTest : public CKmxRouteTest
 {
 protected:
-    void SetUp() override
-    {
-        std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora3.sim");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string model = m_simulator.WriteFile("kora3.sim", text.str());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B37);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam(), "KORA3", "ZELTO SERIAL V2", "RS232", &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice(GetParam(), "KORA3", "ZELTO SERIAL V2", "RS232", m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
-
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
-            CDvxManualClock clock;
-            CDvxClock::Replace(&clock);
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            m_manager.reset();
-            CDvxClock::Replace(nullptr);
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        std::unique_ptr<CCommandRoot> command = MakeKmxCommand(commandId);
-        int index = 0;
-        (SetInput(*command, index++, inputs), ...);
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        return command;
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
+    void SetUp() override { StartOnSerialPort(SimulatorModelText("kora3.sim")); }
 };
 
 TEST_P(Kora3ThroughKmxManagerTest, ObjectsIdentityStatesAndTheUnservedIds)
@@ -104,10 +53,8 @@ TEST_P(Kora3ThroughKmxManagerTest, ObjectsIdentityStatesAndTheUnservedIds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Kora3ThroughKmxManagerTest, ::testing::Values("DRIVE 3", "CONTROLLER", "AXIS"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, Kora3ThroughKmxManagerTest,
+                         ::testing::Values(SKmxRoute{"DRIVE 3", "KORA3"}, SKmxRoute{"CONTROLLER", "KORA3"},
+                                           SKmxRoute{"AXIS", "KORA3"}),
+                         KmxRouteName);
 }

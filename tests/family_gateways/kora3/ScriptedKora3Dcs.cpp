@@ -11,7 +11,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E53;
-constexpr uint32_t kNoObject = 0x06020000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint16_t kSiiControl = 0x0502;
 constexpr uint16_t kSiiData = 0x0508;
@@ -30,43 +29,18 @@ bool HasStationId(const CCommandRoot& command)
 }
 }
 
-CScriptedKora3Dcs::CScriptedKora3Dcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedKora3Dcs::CScriptedKora3Dcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-void CScriptedKora3Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+bool CScriptedKora3Dcs::SameCommand(uint32_t recorded, uint32_t asked) const
 {
-    m_objects[Key(index, subIndex)].value = std::move(value);
+    return (recorded & 0xFFFF) == (asked & 0xFFFF);
 }
 
-CScriptedKora3Dcs::SObject& CScriptedKora3Dcs::Object(uint16_t index, uint8_t subIndex)
+bool CScriptedKora3Dcs::IsObjectWrite(uint32_t commandId) const
 {
-    return m_objects[Key(index, subIndex)];
-}
-
-uint32_t CScriptedKora3Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
-{
-    const auto found = m_objects.find(Key(index, subIndex));
-    return found != m_objects.end() ? LittleEndian(found->second.value) : 0;
-}
-
-std::vector<CScriptedKora3Dcs::SCall> CScriptedKora3Dcs::CallsOf(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls), [commandId](const SCall& call) {
-        return (call.commandId & 0xFFFF) == (commandId & 0xFFFF);
-    });
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedKora3Dcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : CallsOf(kWriteObject))
-    {
-        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
-    }
-    return writes;
+    return FamilyCommand(commandId) == kWriteObject;
 }
 
 std::vector<uint32_t> CScriptedKora3Dcs::Reads() const
@@ -79,51 +53,13 @@ std::vector<uint32_t> CScriptedKora3Dcs::Reads() const
     return reads;
 }
 
-bool CScriptedKora3Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedKora3Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedKora3Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout,
-                                                 CErrorInfo* errorInfo)
-{
-    if (!m_settingsReadable)
-    {
-        if (errorInfo != nullptr)
-        {
-            errorInfo->SetError(0x10000003);
-        }
-        return false;
-    }
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedKora3Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
-}
-
 bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
 {
     if (command == nullptr || handle != kHandle)
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
+    AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
     call.hasStationId = HasStationId(*command);
@@ -181,7 +117,7 @@ bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     default:
         break;
     }
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command, call))
     {
         return command->GetStatus() == CommandStatus::Successful;
@@ -216,50 +152,19 @@ bool CScriptedKora3Dcs::Dispatch(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora3Dcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    if (found->second.readError != 0)
-    {
-        return Answer(command, false, found->second.readError);
-    }
-    const size_t size = std::min<size_t>(found->second.value.size(), call.size);
-    ReturnBytes(command, 1, found->second.value.data(), size);
-    return Answer(command, true, 0);
-}
-
-void CScriptedKora3Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
-{
-    m_objects[Key(index, subIndex)].value = value;
-    uint16_t statusword = 0;
-    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
-        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
-    {
-        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
-    }
+    return AnswerExpeditedRead(command, call.index, call.subIndex, call.size);
 }
 
 bool CScriptedKora3Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    const SObject& object = found->second;
     std::vector<uint8_t> data = call.data;
     data.resize(call.size);
-    if (object.writeError != 0 &&
-        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
-                                                   LittleEndian(data)) != object.refusedValues.end()))
+    const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, data);
+    if (refusal == 0)
     {
-        return Answer(command, false, object.writeError);
+        Return(command, 1, call.size);
     }
-    Store(call.index, call.subIndex, data);
-    Return(command, 1, call.size);
-    return Answer(command, true, 0);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedKora3Dcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)

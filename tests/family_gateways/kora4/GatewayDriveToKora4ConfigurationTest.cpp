@@ -128,7 +128,7 @@ TEST_F(GatewayDriveToKora4ConfigurationTest, AnUnknownMotorTypeIsRefusedBeforeAn
     SetInput<uint16_t>(*command, 0, 2);
     EXPECT_EQ(RunCommand(*command), 0);
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCode(*command), kErrorBadParameter);
+    EXPECT_EQ(ErrorCodeOf(*command), kErrorBadParameter);
     EXPECT_EQ(ReadDeviceValue<uint16_t>(0x6402, 0), 10);
     EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 0x00000001u);
 }
@@ -149,14 +149,14 @@ TEST_F(GatewayDriveToKora4ConfigurationTest, VelocityUnitsAreRevolutionsPerMinut
     auto other = MakeKmxCommand(0x20041);
     SetInput<uint8_t>(*other, 0, 0xA5);
     EXPECT_EQ(RunCommand(*other), 0);
-    EXPECT_EQ(ErrorCode(*other), kErrorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*other), kErrorConfigurationNotSupported);
     EXPECT_EQ(ReadDeviceValue<uint32_t>(0x60A9, 0), 0xFDB44700u);
 
     // A unit that is not per minute cannot be told.
     ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x60A9, 0, 0x00B44800));
     auto unknown = MakeKmxCommand(0x20042);
     EXPECT_EQ(RunCommand(*unknown), 0);
-    EXPECT_EQ(ErrorCode(*unknown), kErrorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*unknown), kErrorConfigurationNotSupported);
     EXPECT_EQ(Return<uint8_t>(*unknown, 0), 0);
     EXPECT_EQ(Return<uint8_t>(*unknown, 1), 0);
 }
@@ -188,7 +188,7 @@ TEST_F(GatewayDriveToKora4ConfigurationTest, ControllerGainsUseTheWidthOfTheirOb
     SetInput<uint16_t>(*refused, 0, 1);
     SetInput<uint16_t>(*refused, 1, 3);
     EXPECT_EQ(RunCommand(*refused), 0);
-    EXPECT_EQ(ErrorCode(*refused), kErrorControllerGainNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*refused), kErrorControllerGainNotSupported);
     EXPECT_EQ(Return<uint64_t>(*refused, 0), 0u);
 }
 
@@ -202,7 +202,7 @@ TEST_F(GatewayDriveToKora4ConfigurationScriptedTest, AMotorTypeTheDriveRefusesFa
     SetInput<uint16_t>(*command, 0, 11);
     EXPECT_EQ(RunCommand(*command), 0);
     EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCode(*command), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*command), kErrorValueRange);
     ASSERT_EQ(m_dcs.Calls().size(), 1u);
     EXPECT_EQ(m_dcs.Calls()[0].index, 0x6402);
 }
@@ -218,7 +218,7 @@ TEST_F(GatewayDriveToKora4ConfigurationScriptedTest, AFailedWriteEndsTheMotorDat
     SetInput<uint16_t>(*command, 0, 1000);
     SetInput<uint16_t>(*command, 1, 2000);
     EXPECT_EQ(RunCommand(*command), 0);
-    EXPECT_EQ(ErrorCode(*command), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*command), kErrorValueRange);
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{Key(0x3001, 1), 1000}, {Key(0x3001, 2), 2000}};
     EXPECT_EQ(Writes(), expected);
 }

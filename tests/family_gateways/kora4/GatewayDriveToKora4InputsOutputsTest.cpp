@@ -70,7 +70,7 @@ TEST_F(GatewayDriveToKora4InputsOutputsTest, DigitalInputConfigurationSetsPolari
 
     auto unknown = DigitalInput(3, 3, 1, 0, 0);
     EXPECT_EQ(RunCommand(*unknown), 0);
-    EXPECT_EQ(ErrorCode(*unknown), kErrorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*unknown), kErrorConfigurationNotSupported);
     EXPECT_EQ(ReadDeviceValue<uint8_t>(0x3142, 3), 255);
 }
 
@@ -105,7 +105,7 @@ TEST_F(GatewayDriveToKora4InputsOutputsTest, DigitalOutputConfigurationSetsPolar
 
     auto unknown = DigitalOutput(4, 1, 0, 0);
     EXPECT_EQ(RunCommand(*unknown), 0);
-    EXPECT_EQ(ErrorCode(*unknown), kErrorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*unknown), kErrorConfigurationNotSupported);
 }
 
 TEST_F(GatewayDriveToKora4InputsOutputsTest, AnalogConfigurations)
@@ -128,7 +128,7 @@ TEST_F(GatewayDriveToKora4InputsOutputsTest, AnalogConfigurations)
     SetInput<uint16_t>(*unknown, 0, 2);
     SetInput<uint16_t>(*unknown, 1, 2);
     EXPECT_EQ(RunCommand(*unknown), 0);
-    EXPECT_EQ(ErrorCode(*unknown), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*unknown), kErrorValueRange);
     ASSERT_NE(unknown->GetResultErrorInfo(), nullptr);
     EXPECT_EQ(unknown->GetResultErrorInfo()->GetProducer(), nullptr);
 
@@ -190,12 +190,12 @@ TEST_F(GatewayDriveToKora4InputsOutputsTest, AnalogInputValues)
     ASSERT_TRUE(ForceDeviceValue(0x3160, 2, 3000));
     auto state = MakeKmxCommand(0x80009);
     SetInput<uint16_t>(*state, 0, 14);
-    EXPECT_EQ(RunCommand(*state), 1) << std::hex << ErrorCode(*state);
+    EXPECT_EQ(RunCommand(*state), 1) << std::hex << ErrorCodeOf(*state);
     EXPECT_EQ(Return<int32_t>(*state, 0), 3000);
     auto unknown = MakeKmxCommand(0x80009);
     SetInput<uint16_t>(*unknown, 0, 7);
     EXPECT_EQ(RunCommand(*unknown), 0);
-    EXPECT_EQ(ErrorCode(*unknown), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*unknown), kErrorValueRange);
 }
 
 TEST_F(GatewayDriveToKora4InputsOutputsScriptedTest, RefusedConfigurationsTouchNothing)
@@ -203,20 +203,20 @@ TEST_F(GatewayDriveToKora4InputsOutputsScriptedTest, RefusedConfigurationsTouchN
     // A mask other than 1, and input or output numbers that no subindex can name.
     auto mask = DigitalInput(3, 9, 0, 1, 0);
     EXPECT_EQ(RunCommand(*mask), 0);
-    EXPECT_EQ(ErrorCode(*mask), kErrorDigitalInputMaskNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*mask), kErrorDigitalInputMaskNotSupported);
 
     auto input = DigitalInput(259, 9, 1, 1, 0);
     EXPECT_EQ(RunCommand(*input), 0);
-    EXPECT_EQ(ErrorCode(*input), kErrorSubIndex);
+    EXPECT_EQ(ErrorCodeOf(*input), kErrorSubIndex);
 
     auto output = DigitalOutput(257, 0, 1, 0);
     EXPECT_EQ(RunCommand(*output), 0);
-    EXPECT_EQ(ErrorCode(*output), kErrorSubIndex);
+    EXPECT_EQ(ErrorCodeOf(*output), kErrorSubIndex);
 
     auto analog = MakeKmxCommand(0x80007);
     SetInput<uint16_t>(*analog, 0, 0x0101);
     EXPECT_EQ(RunCommand(*analog), 0);
-    EXPECT_EQ(ErrorCode(*analog), kErrorSubIndex);
+    EXPECT_EQ(ErrorCodeOf(*analog), kErrorSubIndex);
 
     EXPECT_TRUE(m_dcs.Calls().empty());
 }
@@ -231,5 +231,5 @@ TEST_F(GatewayDriveToKora4InputsOutputsScriptedTest, EveryIdReachesItsHandler)
     // before any access.
     auto digitalInput = MakeKmxCommand(0x80001);
     RunCommand(*digitalInput);
-    EXPECT_EQ(ErrorCode(*digitalInput), kErrorDigitalInputMaskNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*digitalInput), kErrorDigitalInputMaskNotSupported);
 }

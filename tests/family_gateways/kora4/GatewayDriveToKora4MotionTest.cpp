@@ -284,7 +284,7 @@ TEST_F(GatewayDriveToKora4MotionTest, ACurrentTheTargetTorqueCannotHoldIsRefused
         auto set = MakeKmxCommand(entry.id);
         SetInputInItsWidth(*set, 0, static_cast<uint32_t>(entry.current));
         EXPECT_EQ(RunCommand(*set), 0);
-        EXPECT_EQ(ErrorCode(*set), kErrorValueRange);
+        EXPECT_EQ(ErrorCodeOf(*set), kErrorValueRange);
         EXPECT_EQ(ReadDeviceValue<int16_t>(0x6071, 0), 100);
     }
 
@@ -293,7 +293,7 @@ TEST_F(GatewayDriveToKora4MotionTest, ACurrentTheTargetTorqueCannotHoldIsRefused
     ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3001, 1, 40000));
     auto get = MakeKmxCommand(0xA0011);
     EXPECT_EQ(RunCommand(*get), 0);
-    EXPECT_EQ(ErrorCode(*get), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*get), kErrorValueRange);
     EXPECT_EQ(Return<int16_t>(*get, 0), 0);
     auto getEx = MakeKmxCommand(0xA0018);
     EXPECT_EQ(RunCommand(*getEx), 1);
@@ -308,7 +308,7 @@ TEST_F(GatewayDriveToKora4MotionTest, AnalogSetPointsSelectTheInputsFunction)
     // 100 mA per volt: 1 A at 10 V.
     SetInput<float>(*current, 1, 100.0F);
     SetInput<int16_t>(*current, 2, 0);
-    EXPECT_EQ(RunCommand(*current), 1) << std::hex << ErrorCode(*current);
+    EXPECT_EQ(RunCommand(*current), 1) << std::hex << ErrorCodeOf(*current);
     EXPECT_EQ(ReadDeviceValue<uint8_t>(0x3161, 1), 8);
     EXPECT_EQ(ReadDeviceValue<int32_t>(0x3170, 3), 10000);
     EXPECT_EQ(ReadDeviceValue<int32_t>(0x3170, 4), 1000);
@@ -317,7 +317,7 @@ TEST_F(GatewayDriveToKora4MotionTest, AnalogSetPointsSelectTheInputsFunction)
     SetInput<uint16_t>(*velocity, 0, 2);
     SetInput<float>(*velocity, 1, 500.0F);
     SetInput<int32_t>(*velocity, 2, 0);
-    EXPECT_EQ(RunCommand(*velocity), 1) << std::hex << ErrorCode(*velocity);
+    EXPECT_EQ(RunCommand(*velocity), 1) << std::hex << ErrorCodeOf(*velocity);
     EXPECT_EQ(ReadDeviceValue<uint8_t>(0x3161, 2), 9);
 }
 
@@ -388,7 +388,7 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, MoveToPositionStopsAtTheFirstFaile
     m_dcs.Object(0x607A, 0).writeError = kErrorValueRange;
     auto move = Move(1000, true, false);
     EXPECT_EQ(RunCommand(*move), 0);
-    EXPECT_EQ(ErrorCode(*move), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*move), kErrorValueRange);
     EXPECT_EQ(m_dcs.Calls().size(), 1u);
 }
 
@@ -410,7 +410,7 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, MoveWithVelocityStartsOnlyWithTheN
     auto refused = MakeKmxCommand(kMoveWithVelocity);
     SetInput<int32_t>(*refused, 0, 900000);
     EXPECT_EQ(RunCommand(*refused), 0);
-    EXPECT_EQ(ErrorCode(*refused), kErrorValueRange);
+    EXPECT_EQ(ErrorCodeOf(*refused), kErrorValueRange);
     EXPECT_EQ(Writes().size(), 1u);
 }
 
@@ -428,14 +428,14 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, HomingParametersWithoutACurrentThr
     }
     auto get = MakeKmxCommand(0xA0082);
     EXPECT_EQ(RunCommand(*get), 1);
-    EXPECT_EQ(ErrorCode(*get), 0u);
+    EXPECT_EQ(ErrorCodeOf(*get), 0u);
     EXPECT_EQ(Return<uint16_t>(*get, 4), 0);
     EXPECT_EQ(Return<int32_t>(*get, 5), 42);
 
     auto set = MakeKmxCommand(0xA0083);
     SetInput<int32_t>(*set, 5, 99);
     EXPECT_EQ(RunCommand(*set), 1);
-    EXPECT_EQ(ErrorCode(*set), 0u);
+    EXPECT_EQ(ErrorCodeOf(*set), 0u);
     EXPECT_EQ(m_dcs.ValueOf(0x30B0, 0), 99u);
 
     // Another refusal of the threshold ends the command.
@@ -443,7 +443,7 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, HomingParametersWithoutACurrentThr
     m_dcs.Object(0x30B2, 0).readError = kErrorSubIndex;
     auto refused = MakeKmxCommand(0xA0082);
     EXPECT_EQ(RunCommand(*refused), 0);
-    EXPECT_EQ(ErrorCode(*refused), kErrorSubIndex);
+    EXPECT_EQ(ErrorCodeOf(*refused), kErrorSubIndex);
     EXPECT_EQ(Return<int32_t>(*refused, 5), 0);
 }
 
@@ -465,7 +465,7 @@ TEST_F(GatewayDriveToKora4MotionScriptedTest, AnAnalogInputBeyondTheSubindexRang
     auto command = MakeKmxCommand(0xA0014);
     SetInput<uint16_t>(*command, 0, 257);
     EXPECT_EQ(RunCommand(*command), 0);
-    EXPECT_EQ(ErrorCode(*command), kErrorSubIndex);
+    EXPECT_EQ(ErrorCodeOf(*command), kErrorSubIndex);
     EXPECT_TRUE(m_dcs.Calls().empty());
 }
 

@@ -182,7 +182,7 @@ TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, AnUnknownSensorTypeTouches
     auto command = MakeKmxCommand(kSetSensorType);
     SetInput<uint16_t>(*command, 0, 12);
     EXPECT_EQ(RunCommand(*command), 0);
-    EXPECT_EQ(ErrorCode(*command), kErrorSensorConfigurationNotSupported);
+    EXPECT_EQ(ErrorCodeOf(*command), kErrorSensorConfigurationNotSupported);
     EXPECT_TRUE(m_dcs.Calls().empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, ResolutionsWithoutTheirObj
     auto main = MakeKmxCommand(0x20071);
     EXPECT_EQ(RunCommand(*main), 1);
     EXPECT_EQ(main->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(ErrorCode(*main), kErrorObjectDoesNotExist);
+    EXPECT_EQ(ErrorCodeOf(*main), kErrorObjectDoesNotExist);
     EXPECT_EQ(Return<uint32_t>(*main, 0), 1024u);
 
     // A device that refuses 0x3000 sub 2 has no auxiliary resolution, and no error code either.
@@ -205,7 +205,7 @@ TEST_F(GatewayDriveToKora4PositionSensorScriptedTest, ResolutionsWithoutTheirObj
     auto auxiliary = MakeKmxCommand(0x20076);
     EXPECT_EQ(RunCommand(*auxiliary), 0);
     EXPECT_EQ(auxiliary->GetStatus(), CommandStatus::Failed);
-    EXPECT_EQ(ErrorCode(*auxiliary), 0u);
+    EXPECT_EQ(ErrorCodeOf(*auxiliary), 0u);
     EXPECT_EQ(Return<uint32_t>(*auxiliary, 0), 0u);
 }
 

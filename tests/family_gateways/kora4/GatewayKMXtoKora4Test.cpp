@@ -4,6 +4,7 @@
 #include "family_gateways/kora4/GatewayKMXtoKora4.h"
 
 #include "core/command/CommandRoot.h"
+#include "tests/family_gateways/LayerSettingsSteps.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
@@ -420,49 +421,22 @@ TEST_F(GatewayKMXtoKora4Test, TheCommandsLayerSettingsReachThePreBuiltCommandsWi
 // before: every change (a value, the lock owner, a set more or less) must still reach them.
 TEST_F(GatewayKMXtoKora4Test, EachChangeOfTheLayerSettingsReachesThePreBuiltCommands)
 {
-    struct SStep
-    {
-        uint32_t owner;
-        std::vector<uint8_t> deviceNodeIds;
-    };
-    const SStep steps[] = {
-        {4711, {7}}, {4711, {7}}, {4711, {8}}, {99, {8}}, {99, {8, 3}}, {99, {}}, {0, {}}, {4711, {7}},
-    };
-    uint32_t owner = 0;
-    std::vector<uint8_t> seen;
+    LayerSettingsSteps::SReceived received;
     m_dcs.m_intercept = [&](CCommandRoot& dcsCommand) {
-        const CLayerParameterStack* received = dcsCommand.GetLayerParameterStack();
-        owner = received->GetLockOwner();
-        seen.clear();
-        for (size_t position = 0; position < received->GetSetCount(); ++position)
-        {
-            uint8_t nodeId = 0;
-            received->GetSet(position)->GetValue("NodeId", &nodeId, 1);
-            seen.push_back(nodeId);
-        }
+        received.Take(dcsCommand);
         return false;
     };
     m_dcs.SetObject(0x2000, 0, {1});
     int step = 0;
-    for (const SStep& expected : steps)
+    for (const LayerSettingsSteps::SStep& expected : LayerSettingsSteps::Steps())
     {
-        CLayerParameterStack stack;
-        stack.SetLockOwner(expected.owner);
-        for (uint8_t nodeId : expected.deviceNodeIds)
-        {
-            auto set = std::make_unique<CLayerParameterSet>();
-            set->SetLayer(Layer::Device);
-            set->AddEntry("NodeId", &nodeId, 1);
-            set->SetValue("NodeId", &nodeId, 1);
-            stack.AddLayerParameterSet(std::move(set));
-        }
         CCommandRoot command;
-        command.SetLayerParameterStack(stack);
+        LayerSettingsSteps::GiveStack(command, expected);
         ASSERT_TRUE(m_gateway.SetLayerParameterStack(&command));
         uint8_t value = 0;
         ASSERT_TRUE(m_gateway.ReadObjectUInt8(&m_dcs, kHandle, 0, 0x2000, 0, &value, &m_error)) << "step " << step;
-        EXPECT_EQ(owner, expected.owner) << "step " << step;
-        EXPECT_EQ(seen, expected.deviceNodeIds) << "step " << step;
+        EXPECT_EQ(received.owner, expected.owner) << "step " << step;
+        EXPECT_EQ(received.nodeIds, expected.deviceNodeIds) << "step " << step;
         ++step;
     }
 }

@@ -5,16 +5,13 @@
 
 #include "core/command/CommandRoot.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
-#include "kmx/Command_KMX_Configuration.h"
-#include "kmx/Command_KMX_InputsOutputs.h"
-#include "kmx/Command_KMX_OperationMode.h"
+#include "tests/family_gateways/FamilyTestSupport.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
 #include "tests/family_gateways/kora4/ScriptedKora4Dcs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -22,7 +19,6 @@
 namespace Kora4HandlerTest
 {
 constexpr uint32_t kDcsReadObject = 0x70010;
-constexpr uint32_t kDcsWriteObject = 0x70013;
 
 // Codes the handler tests expect.
 constexpr uint32_t kErrorFunctionNotSupported = 0x10000010;
@@ -31,52 +27,7 @@ constexpr uint32_t kErrorConfigurationNotSupported = 0x51000009;
 constexpr uint32_t kErrorValueRange = 0x06090030;
 constexpr uint32_t kErrorSubIndex = 0x06090011;
 
-// An object as the scripted DCS layer's write list names it.
-constexpr uint32_t Key(uint16_t index, uint8_t subIndex)
-{
-    return (static_cast<uint32_t>(index) << 8) | subIndex;
-}
-
-// The KMX command of an id of the Configuration, InputsOutputs or OperationMode set.
-inline std::unique_ptr<CCommandRoot> MakeKmxCommand(uint32_t commandId)
-{
-    std::unique_ptr<CCommandRoot> command;
-    switch (commandId >> 16)
-    {
-    case 0x2:
-        command = std::make_unique<CCommand_KMX_Configuration>(commandId);
-        break;
-    case 0x8:
-        command = std::make_unique<CCommand_KMX_InputsOutputs>(commandId);
-        break;
-    default:
-        command = std::make_unique<CCommand_KMX_OperationMode>(commandId);
-        break;
-    }
-    EXPECT_EQ(command->GetCommandId(), commandId);
-    return command;
-}
-
-inline uint32_t ErrorCode(const CCommandRoot& command)
-{
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    return code;
-}
-
-template <class TValue>
-void SetInput(CCommandRoot& command, int index, TValue value)
-{
-    ASSERT_TRUE(command.SetParameterData(index, &value, sizeof(value))) << "input " << index;
-}
-
-template <class TValue>
-TValue Return(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetReturnParameterData(index, &value, sizeof(value));
-    return value;
-}
+using namespace FamilyTest;
 
 // An input or a return in the width of its parameter (the low bytes of the value).
 inline void SetInputInItsWidth(CCommandRoot& command, int index, uint64_t value)
@@ -88,14 +39,6 @@ inline uint64_t ReturnInItsWidth(const CCommandRoot& command, int index)
 {
     uint64_t value = 0;
     command.GetReturnParameterData(index, &value, command.GetReturnParameterLength(index));
-    return value;
-}
-
-// The value of a write as the DCS layer received it, little-endian.
-inline uint32_t WrittenValue(const CScriptedKora4Dcs::SCall& call)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, call.data.data(), call.data.size() < sizeof(value) ? call.data.size() : sizeof(value));
     return value;
 }
 
@@ -118,17 +61,9 @@ protected:
 };
 
 // The scripted DCS layer, which records every access, and a drive gateway.
-class CKora4HandlerScriptedTest : public ::testing::Test
+class CKora4HandlerScriptedTest : public CScriptedGatewayTest<CScriptedKora4Dcs, CGatewayDriveToKora4>
 {
 protected:
-    int RunCommand(CCommandRoot& command)
-    {
-        command.SetGateway(&m_gateway);
-        const int result = command.Execute(&m_dcs, CScriptedKora4Dcs::kHandle, 0);
-        command.SetGateway(nullptr);
-        return result;
-    }
-
     // Each id with the catalogue's initial inputs reaches its handler: the command is answered
     // (not left Idle, not refused as unsupported) and its first access is to that object.
     struct SFirstAccess
@@ -145,24 +80,12 @@ protected:
             auto command = Kora4HandlerTest::MakeKmxCommand(entry.id);
             RunCommand(*command);
             EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
-            EXPECT_NE(Kora4HandlerTest::ErrorCode(*command), Kora4HandlerTest::kErrorFunctionNotSupported);
+            EXPECT_NE(Kora4HandlerTest::ErrorCodeOf(*command), Kora4HandlerTest::kErrorFunctionNotSupported);
             ASSERT_FALSE(m_dcs.Calls().empty());
             EXPECT_EQ(m_dcs.Calls()[0].index, entry.firstIndex);
         }
     }
 
     // The objects written, in order (index << 8 | subindex) with their values.
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> writes;
-        for (const CScriptedKora4Dcs::SCall& call : m_dcs.CallsOf(Kora4HandlerTest::kDcsWriteObject))
-        {
-            writes.emplace_back(Kora4HandlerTest::Key(call.index, call.subIndex),
-                                Kora4HandlerTest::WrittenValue(call));
-        }
-        return writes;
-    }
-
-    CScriptedKora4Dcs m_dcs;
-    CGatewayDriveToKora4 m_gateway;
+    std::vector<std::pair<uint32_t, uint32_t>> Writes() const { return m_dcs.Writes(); }
 };

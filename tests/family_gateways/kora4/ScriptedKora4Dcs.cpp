@@ -12,90 +12,31 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E57;
-
-constexpr uint32_t kNoObject = 0x06020000;
 constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kTooShort = 0x06070013;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
+constexpr uint32_t kDcsWriteObject = 0x70013;
 
 }
 
-CScriptedKora4Dcs::CScriptedKora4Dcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedKora4Dcs::CScriptedKora4Dcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-void CScriptedKora4Dcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+bool CScriptedKora4Dcs::IsObjectWrite(uint32_t commandId) const
 {
-    m_objects[Key(index, subIndex)].value = std::move(value);
-}
-
-CScriptedKora4Dcs::SObject& CScriptedKora4Dcs::Object(uint16_t index, uint8_t subIndex)
-{
-    return m_objects[Key(index, subIndex)];
-}
-
-bool CScriptedKora4Dcs::HasObject(uint16_t index, uint8_t subIndex) const
-{
-    return m_objects.count(Key(index, subIndex)) != 0;
-}
-
-uint32_t CScriptedKora4Dcs::ValueOf(uint16_t index, uint8_t subIndex) const
-{
-    const auto found = m_objects.find(Key(index, subIndex));
-    uint32_t value = 0;
-    if (found != m_objects.end())
-    {
-        std::memcpy(&value, found->second.value.data(), std::min<size_t>(4, found->second.value.size()));
-    }
-    return value;
-}
-
-std::vector<CScriptedKora4Dcs::SCall> CScriptedKora4Dcs::CallsOf(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
-                 [commandId](const SCall& call) { return call.commandId == commandId; });
-    return calls;
+    return commandId == kDcsWriteObject;
 }
 
 std::vector<CScriptedKora4Dcs::SCall> CScriptedKora4Dcs::WritesTo(uint16_t index, uint8_t subIndex) const
 {
+    const std::vector<SCall> all = Calls();
     std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls), [index, subIndex](const SCall& call) {
-        return call.commandId == 0x70013 && call.index == index && call.subIndex == subIndex;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(calls), [this, index, subIndex](const SCall& call) {
+        return IsObjectWrite(call.commandId) && call.index == index && call.subIndex == subIndex;
     });
     return calls;
-}
-
-bool CScriptedKora4Dcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedKora4Dcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedKora4Dcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    if (!m_settingsReadable)
-    {
-        return false;
-    }
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedKora4Dcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
 }
 
 bool CScriptedKora4Dcs::GetLayerParameter(int layer, uint32_t, const CStdStr& name, void* buffer, uint32_t size,
@@ -191,7 +132,7 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     default:
         break;
     }
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command))
     {
         return command->GetStatus() == CommandStatus::Successful;
@@ -225,37 +166,9 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     }
 }
 
-bool CScriptedKora4Dcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
-
 bool CScriptedKora4Dcs::ReadObject(CCommandRoot& command)
 {
-    const auto index = Input<uint16_t>(command, 0);
-    const auto subIndex = Input<uint8_t>(command, 1);
-    const auto found = m_objects.find(Key(index, subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    const SObject& object = found->second;
-    if (object.readError != 0)
-    {
-        return Answer(command, false, object.readError);
-    }
-    if (object.value.size() > 4)
-    {
-        return Answer(command, false, kExpeditedRefused);
-    }
-    ReturnBytes(command, 1, object.value.data(), object.value.size());
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, Input<uint16_t>(command, 0), Input<uint8_t>(command, 1), 4, kExpeditedRefused);
 }
 
 bool CScriptedKora4Dcs::InitiateSegmentedRead(CCommandRoot& command)
@@ -313,34 +226,14 @@ bool CScriptedKora4Dcs::SegmentedRead(CCommandRoot& command)
     return Answer(command, true, 0);
 }
 
-void CScriptedKora4Dcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
-{
-    m_objects[Key(index, subIndex)].value = value;
-    uint16_t statusword = 0;
-    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
-        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
-    {
-        SetValue<uint16_t>(0x6041, 0, statusword);
-    }
-}
-
 bool CScriptedKora4Dcs::WriteObject(CCommandRoot& command)
 {
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
-    const auto found = m_objects.find(Key(index, subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    if (found->second.writeError != 0)
-    {
-        return Answer(command, false, found->second.writeError);
-    }
     std::vector<uint8_t> data = InputBytes(command, 2);
     data.resize(Input<uint32_t>(command, 3));
-    Store(index, subIndex, data);
-    return Answer(command, true, 0);
+    const uint32_t refusal = TakeExpeditedWrite(index, subIndex, data);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedKora4Dcs::InitiateSegmentedWrite(CCommandRoot& command)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "device/DeviceCommandSetManager.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,34 +14,12 @@
 #include <map>
 #include <vector>
 
-class CScriptedKora4Dcs : public CDeviceCommandSetManager
+class CScriptedKora4Dcs : public CScriptedDcsWithJournal<>
 {
 public:
+    using SCall = SScriptedDcsCall;
+
     static constexpr uint32_t kHandle = 0x30001;
-
-    struct SObject
-    {
-        std::vector<uint8_t> value;
-        // The code an expedited read answers with (0: none), such as 0x10000023 when the device
-        // answers with a segmented transfer.
-        uint32_t readError = 0;
-        uint32_t writeError = 0;
-    };
-
-    // One command as it was run, with the inputs the tests look at.
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t controlByte = 0;
-        uint32_t size = 0;
-        std::vector<uint8_t> data;
-        // The protocol-stack time-out in force when the command ran.
-        uint32_t stackTimeout = 0;
-        // The node the command addresses: the layer-3 "NodeId" it carries, else the handle's.
-        uint8_t nodeId = 0;
-    };
 
     // What a segmented read answers instead of the object's own bytes: the count it claims,
     // the bytes it carries and its last-segment flag.
@@ -55,46 +33,19 @@ public:
     CScriptedKora4Dcs();
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                  CErrorInfo* errorInfo) override;
-    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                  CErrorInfo* errorInfo) override;
     // The handle's layer-3 "NodeId" and "GatewayNodeId" (the latter unset while 0).
     bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
                            CErrorInfo* errorInfo) override;
     bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
                            CErrorInfo* errorInfo) override;
 
-    // The dictionary.
-    void SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
-    template <class TValue>
-    void SetValue(uint16_t index, uint8_t subIndex, TValue value)
-    {
-        std::vector<uint8_t> bytes(sizeof(TValue));
-        for (size_t position = 0; position < sizeof(TValue); ++position)
-        {
-            bytes[position] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * position));
-        }
-        SetObject(index, subIndex, bytes);
-    }
-    SObject& Object(uint16_t index, uint8_t subIndex);
-    bool HasObject(uint16_t index, uint8_t subIndex) const;
-    uint32_t ValueOf(uint16_t index, uint8_t subIndex) const;
-
-    // The calls of one command id, or writes to one object, in order.
-    std::vector<SCall> CallsOf(uint32_t commandId) const;
+    // The writes to one object, in order.
     std::vector<SCall> WritesTo(uint16_t index, uint8_t subIndex) const;
-    const std::vector<SCall>& Calls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
 
     // Scripted faults and behaviour.
     // Runs first for every command; answering true means the command was answered (its result
     // set) and the default behaviour is skipped.
     std::function<bool(CCommandRoot& command)> m_intercept;
-    // After a write of the controlword, the statusword the device then shows (none: unchanged).
-    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
     // Answers of the next segmented reads, one per segment, before the object's own.
     std::deque<SSegmentAnswer> m_segmentAnswers;
     // Bytes the next segmented writes accept, one per segment (none left: all offered).
@@ -105,12 +56,6 @@ public:
     // Pending LSS answers (m_endlessLss: they never stop).
     int m_pendingLssFrames = 0;
     bool m_endlessLss = false;
-    // Names and settings of the handle.
-    CStdStr m_stackName = "ZELTO SERIAL V2";
-    CStdStr m_interfaceName = "RS232";
-    uint32_t m_baudrate = 115200;
-    uint32_t m_timeout = 500;
-    bool m_settingsReadable = true;
     // Other threads may read and set these while a command runs.
     std::atomic<uint8_t> m_handleNodeId{1};
     std::atomic<uint8_t> m_gatewayNodeId{0};
@@ -120,7 +65,7 @@ public:
     int m_siiBusyReads = 0;
 
 private:
-    bool Answer(CCommandRoot& command, bool ok, uint32_t code);
+    bool IsObjectWrite(uint32_t commandId) const override;
     bool ReadObject(CCommandRoot& command);
     bool InitiateSegmentedRead(CCommandRoot& command);
     bool SegmentedRead(CCommandRoot& command);
@@ -130,10 +75,7 @@ private:
     bool ReadRegister(CCommandRoot& command);
     bool WriteRegister(CCommandRoot& command);
     bool ReadLssFrame(CCommandRoot& command);
-    void Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
 
-    std::map<uint32_t, SObject> m_objects;
-    std::vector<SCall> m_calls;
     // The open segmented transfer.
     uint16_t m_transferIndex = 0;
     uint8_t m_transferSubIndex = 0;

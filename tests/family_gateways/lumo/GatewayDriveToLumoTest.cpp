@@ -213,7 +213,7 @@ TEST_F(LumoDriveTest, EveryIdOfTheTableSendsItsObjectsToTheNodeBehindThePort)
             const uint16_t command16 = call.commandId & 0xFFFF;
             if (command16 == CScriptedLumoDcs::kReadObject || command16 == CScriptedLumoDcs::kWriteObject)
             {
-                EXPECT_EQ(call.node, kNode);
+                EXPECT_EQ(call.nodeId, kNode);
             }
         }
     }
@@ -494,7 +494,7 @@ TEST_F(LumoDriveTest, TheNetworkServicesNeedNoNodeId)
     EXPECT_EQ(Run(0x10014, uint16_t{5}, uint16_t{0x81})->GetStatus(), CommandStatus::Successful);
     const auto nmt = m_dcs.CallsOf(CScriptedLumoDcs::kSendNmtService);
     ASSERT_EQ(nmt.size(), 1U);
-    EXPECT_EQ(nmt[0].node, 5U);
+    EXPECT_EQ(nmt[0].nodeId, 5U);
     EXPECT_EQ(nmt[0].value, 0x81U);
     EXPECT_EQ(ErrorCodeOf(*Run(0x90004)), ErrorCode::kBadParameter);
 }

@@ -264,7 +264,7 @@ TEST_F(Lumo2PlcTest, ValuesThatDoNotFitTheirByteAreRefused)
     EXPECT_EQ(ErrorCodeOf(*nmt), 0x06090030U);
     EXPECT_TRUE(m_dcs.CallsOf(CScriptedLumoDcs::kSendNmtService).empty());
     EXPECT_EQ(Run(0x10014, uint16_t{0x05}, uint16_t{0x81})->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.CallsOf(CScriptedLumoDcs::kSendNmtService).at(0).node, 5U);
+    EXPECT_EQ(m_dcs.CallsOf(CScriptedLumoDcs::kSendNmtService).at(0).nodeId, 5U);
 
     EXPECT_EQ(ErrorCodeOf(*Run(0xD0012, uint32_t{0x1FF})), 0x06090030U);
     EXPECT_TRUE(m_dcs.CallsOf(CScriptedLumoDcs::kWriteObject).empty());

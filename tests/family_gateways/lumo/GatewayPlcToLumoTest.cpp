@@ -176,7 +176,7 @@ TEST_F(LumoPlcTest, ResetDeviceWithWaitSucceedsOnASilentDevice)
     EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
     const auto nmt = m_dcs.CallsOf(CScriptedLumoDcs::kSendNmtService);
     ASSERT_EQ(nmt.size(), 1U);
-    EXPECT_EQ(nmt[0].node, 2U);
+    EXPECT_EQ(nmt[0].nodeId, 2U);
     EXPECT_EQ(nmt[0].value, 0x81U);
     EXPECT_GE(elapsed, 8000U);
 }

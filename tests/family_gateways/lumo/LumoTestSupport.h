@@ -5,8 +5,6 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/LayerParameterStack.h"
-#include "kmx/Command_KMX_DataRecorder.h"
-#include "kmx/Command_KMX_Scada.h"
 #include "tests/family_gateways/lumo/ScriptedLumoDcs.h"
 #include "tests/family_gateways/torv/TorvTestSupport.h"
 
@@ -26,18 +24,7 @@ using TorvTest::Return;
 using TorvTest::ReturnBytes;
 using TorvTest::SetInput;
 
-inline std::unique_ptr<CCommandRoot> MakeKmxCommand(uint32_t commandId)
-{
-    switch (commandId >> 16)
-    {
-    case 0x3:
-        return std::make_unique<CCommand_KMX_DataRecorder>(commandId);
-    case 0xC:
-        return std::make_unique<CCommand_KMX_Scada>(commandId);
-    default:
-        return TorvTest::MakeKmxCommand(commandId);
-    }
-}
+using FamilyTest::MakeKmxCommand;
 
 // Layer-3 parameters by name, each with its own bytes.
 using SLayerParameters = std::map<CStdStr, std::vector<uint8_t>>;
@@ -157,29 +144,11 @@ inline std::vector<uint8_t> Word(uint16_t value)
 
 // The scripted DCS layer and one gateway of the class.
 template <class TGateway>
-class CLumoScriptedTest : public ::testing::Test
+class CLumoScriptedTest : public CScriptedGatewayTest<CScriptedLumoDcs, TGateway>
 {
 protected:
-    int RunCommand(CCommandRoot& command)
-    {
-        LumoTest::SetLayerParameters(command, m_layer);
-        command.SetGateway(&m_gateway);
-        const int result = command.Execute(&m_dcs, CScriptedLumoDcs::kHandle, 0);
-        command.SetGateway(nullptr);
-        return result;
-    }
-    // The command of the id with the given inputs set in order, after it ran.
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        auto command = LumoTest::MakeKmxCommand(commandId);
-        int index = 0;
-        (LumoTest::SetInput(*command, index++, inputs), ...);
-        RunCommand(*command);
-        return command;
-    }
+    // Every command carries the fixture's layer-3 parameters.
+    void PrepareCommand(CCommandRoot& command) override { LumoTest::SetLayerParameters(command, m_layer); }
 
-    CScriptedLumoDcs m_dcs;
-    TGateway m_gateway;
     LumoTest::SLayerParameters m_layer;
 };

@@ -22,7 +22,7 @@ uint32_t Input(const CCommandRoot& command, int index)
 
 }
 
-CScriptedLumoDcs::CScriptedLumoDcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedLumoDcs::CScriptedLumoDcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
@@ -53,67 +53,14 @@ uint32_t CScriptedLumoDcs::ValueOf(uint16_t address, uint16_t node, uint16_t ind
     return LittleEndian(BytesOf(address, node, index, subIndex));
 }
 
-std::vector<CScriptedLumoDcs::SCall> CScriptedLumoDcs::Calls() const
+bool CScriptedLumoDcs::SameCommand(uint32_t recorded, uint32_t asked) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_calls;
+    return (recorded & 0xFFFF) == (asked & 0xFFFF);
 }
 
-std::vector<CScriptedLumoDcs::SCall> CScriptedLumoDcs::CallsOf(uint16_t command) const
+bool CScriptedLumoDcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::vector<SCall> calls;
-    for (const SCall& call : Calls())
-    {
-        if ((call.commandId & 0xFFFF) == command)
-        {
-            calls.push_back(call);
-        }
-    }
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedLumoDcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : CallsOf(kWriteObject))
-    {
-        writes.emplace_back((static_cast<uint32_t>(call.index) << 8) | call.subIndex, LittleEndian(call.data));
-    }
-    return writes;
-}
-
-void CScriptedLumoDcs::ClearCalls()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_calls.clear();
-}
-
-bool CScriptedLumoDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedLumoDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedLumoDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedLumoDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
+    return (commandId & 0xFFFF) == kWriteObject;
 }
 
 bool CScriptedLumoDcs::GetLayerParameter(int layer, uint32_t, const CStdStr& name, void* buffer, uint32_t size,
@@ -133,7 +80,7 @@ bool CScriptedLumoDcs::GetLayerParameter(int layer, uint32_t, const CStdStr& nam
     return true;
 }
 
-CScriptedLumoDcs::SCall CScriptedLumoDcs::Record(const CCommandRoot& command) const
+CScriptedLumoDcs::SCall CScriptedLumoDcs::Decode(const CCommandRoot& command) const
 {
     SCall call;
     call.commandId = command.GetCommandId();
@@ -148,7 +95,7 @@ CScriptedLumoDcs::SCall CScriptedLumoDcs::Record(const CCommandRoot& command) co
     case kWriteObject:
     case kInitiateSegmentedWrite:
         call.address = static_cast<uint16_t>(Input(command, 0));
-        call.node = static_cast<uint16_t>(Input(command, nodeAt));
+        call.nodeId = static_cast<uint16_t>(Input(command, nodeAt));
         call.index = static_cast<uint16_t>(Input(command, indexAt));
         call.subIndex = static_cast<uint8_t>(Input(command, indexAt + 1));
         call.value = Input(command, 4);
@@ -158,14 +105,14 @@ CScriptedLumoDcs::SCall CScriptedLumoDcs::Record(const CCommandRoot& command) co
         if (lumo2)
         {
             call.address = static_cast<uint16_t>(Input(command, 0));
-            call.node = static_cast<uint16_t>(Input(command, 1));
+            call.nodeId = static_cast<uint16_t>(Input(command, 1));
             call.index = static_cast<uint16_t>(Input(command, 2));
             call.subIndex = static_cast<uint8_t>(Input(command, 3));
             call.value = Input(command, 4);
         }
         else
         {
-            call.node = static_cast<uint16_t>(Input(command, 0));
+            call.nodeId = static_cast<uint16_t>(Input(command, 0));
             call.index = static_cast<uint16_t>(Input(command, 1));
             call.subIndex = static_cast<uint8_t>(Input(command, 2));
             call.value = Input(command, 3);
@@ -183,7 +130,7 @@ CScriptedLumoDcs::SCall CScriptedLumoDcs::Record(const CCommandRoot& command) co
         break;
     case kSendNmtService:
         call.address = static_cast<uint16_t>(Input(command, 0));
-        call.node = static_cast<uint16_t>(Input(command, 1));
+        call.nodeId = static_cast<uint16_t>(Input(command, 1));
         call.value = Input(command, 2);
         break;
     case kSendCanFrame:
@@ -212,14 +159,11 @@ bool CScriptedLumoDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
-    SCall call = Record(*command);
+    AdvanceClock();
+    SCall call = Decode(*command);
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command, call))
     {
         return command->GetStatus() == CommandStatus::Successful;
@@ -234,7 +178,7 @@ bool CScriptedLumoDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
 bool CScriptedLumoDcs::Dispatch(CCommandRoot& command, const SCall& call)
 {
     const bool lumo2 = (call.commandId >> 16) == 3;
-    const Key key{call.address, call.node, call.index, call.subIndex};
+    const Key key{call.address, call.nodeId, call.index, call.subIndex};
     switch (call.commandId & 0xFFFF)
     {
     case kReadObject:
@@ -293,20 +237,9 @@ bool CScriptedLumoDcs::Dispatch(CCommandRoot& command, const SCall& call)
     }
 }
 
-bool CScriptedLumoDcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
-
 bool CScriptedLumoDcs::ReadObject(CCommandRoot& command, const SCall& call, bool lumo2)
 {
-    const auto found = m_objects.find(Key{call.address, call.node, call.index, call.subIndex});
+    const auto found = m_objects.find(Key{call.address, call.nodeId, call.index, call.subIndex});
     if (found == m_objects.end())
     {
         return Answer(command, false, kNoObject);

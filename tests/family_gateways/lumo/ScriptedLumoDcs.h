@@ -6,8 +6,8 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "core/platform/DvxClock.h"
-#include "device/DeviceCommandSetManager.h"
+#include "tests/family_gateways/ScriptedDcsHandle.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <cstdint>
 #include <deque>
@@ -17,9 +17,11 @@
 #include <tuple>
 #include <vector>
 
-class CScriptedLumoDcs : public CDeviceCommandSetManager
+class CScriptedLumoDcs : public CScriptedDcsWithJournal<CScriptedDcsHandle>
 {
 public:
+    using SCall = SScriptedDcsCall;
+
     static constexpr uint32_t kHandle = 0x30001;
     // The code an expedited read of an object of more than 4 bytes answers; its data are the
     // object's length, and on Lumo2 it opens the segmented upload.
@@ -51,20 +53,6 @@ public:
         uint32_t writeError = 0;
     };
 
-    // One command as it ran. address is the port (Lumo) or the network id (Lumo2).
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint16_t address = 0;
-        uint16_t node = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t controlByte = 0;
-        uint32_t value = 0;
-        std::vector<uint8_t> data;
-        uint32_t stackTimeout = 0;
-    };
-
     // What a segment read answers in place of the object's bytes.
     struct SSegmentAnswer
     {
@@ -76,12 +64,6 @@ public:
     CScriptedLumoDcs();
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                  CErrorInfo* errorInfo) override;
-    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                  CErrorInfo* errorInfo) override;
     // Layer 3 of the handle from m_handleParameters (exact size); 0x1000000C for another.
     bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
                            CErrorInfo* errorInfo) override;
@@ -101,45 +83,29 @@ public:
     std::vector<uint8_t> BytesOf(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex) const;
     uint32_t ValueOf(uint16_t address, uint16_t node, uint16_t index, uint8_t subIndex) const;
 
-    std::vector<SCall> Calls() const;
-    // The calls whose low 16 id bits are the command.
-    std::vector<SCall> CallsOf(uint16_t command) const;
-    // The expedited writes in order: (index << 8 | subindex, value little-endian).
-    std::vector<std::pair<uint32_t, uint32_t>> Writes() const;
-    void ClearCalls();
-
     // Runs first for every command; answering true means it answered the command.
     std::function<bool(CCommandRoot& command, const SCall& call)> m_intercept;
-    // After a controlword write, the statusword the device then shows (false: unchanged).
-    std::function<bool(uint16_t controlword, uint16_t& statusword)> m_controlwordEffect;
     std::deque<SSegmentAnswer> m_segmentAnswers;
     // Bytes the next Lumo2 segment writes accept, one per segment (none left: all offered).
     std::deque<uint32_t> m_segmentAcceptCounts;
     uint32_t m_readSegmentSize = 127;
     // Every command fails with this code (0: none).
     uint32_t m_silentCode = 0;
-    // The manual clock moves this far on every command (0: not at all).
-    CDvxManualClock* m_clock = nullptr;
-    uint32_t m_millisecondsPerCommand = 0;
-    CStdStr m_stackName = "ZELTO SERIAL V2";
-    CStdStr m_interfaceName = "RS232";
-    uint32_t m_baudrate = 115200;
-    uint32_t m_timeout = 500;
     std::map<CStdStr, std::vector<uint8_t>> m_handleParameters;
 
 private:
     using Key = std::tuple<uint16_t, uint16_t, uint16_t, uint8_t>;
-    SCall Record(const CCommandRoot& command) const;
+    // The calls whose low 16 id bits are the command; the writes are the expedited ones.
+    bool SameCommand(uint32_t recorded, uint32_t asked) const override;
+    bool IsObjectWrite(uint32_t commandId) const override;
+    SCall Decode(const CCommandRoot& command) const;
     bool Dispatch(CCommandRoot& command, const SCall& call);
-    bool Answer(CCommandRoot& command, bool ok, uint32_t code);
     bool ReadObject(CCommandRoot& command, const SCall& call, bool lumo2);
     bool SegmentRead(CCommandRoot& command, bool lumo2);
     bool SegmentWrite(CCommandRoot& command, const SCall& call, bool lumo2);
     void Store(const Key& key, const std::vector<uint8_t>& value);
 
-    mutable std::recursive_mutex m_mutex;
     std::map<Key, SObject> m_objects;
-    std::vector<SCall> m_calls;
     Key m_transferKey{};
     uint32_t m_transferPosition = 0;
     std::vector<uint8_t> m_transferData;

@@ -9,6 +9,7 @@
 #include "core/error/ErrorCodes.h"
 #include "family_gateways/prax/GatewayServoToPrax.h"
 #include "kmx/Command_KMX_Parameter.h"
+#include "tests/family_gateways/FamilyTestSupport.h"
 #include "tests/family_gateways/prax/ScriptedPraxDcs.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,7 @@ TValue Return(const CCommandRoot& command, int index)
     return value;
 }
 
-std::vector<uint8_t> Counting(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
-    return bytes;
-}
+using FamilyTest::Counting;
 
 class GatewayServoToPraxTest : public ::testing::Test
 {
@@ -64,8 +60,8 @@ protected:
     {
         CDvxClock::Replace(&m_clock);
         m_dcs.m_clock = &m_clock;
-        m_dcs.SetWord(0x2000, 0, 0);
-        m_dcs.SetWord(0x2001, 0, 0x0100);
+        m_dcs.SetValue<uint16_t>(0x2000, 0, 0);
+        m_dcs.SetValue<uint16_t>(0x2001, 0, 0x0100);
         m_dcs.SetObject(0x2005, 1, {0, 0, 0, 0});
         m_dcs.SetObject(0x2005, 2, {0, 0, 0, 0});
         m_dcs.SetObject(0x2005, 3, {0, 0, 0, 0});
@@ -120,33 +116,33 @@ protected:
 
 TEST_F(GatewayServoToPraxTest, StateQueriesReadTheirOwnBitAndEnableNeedsTheDisabledState)
 {
-    m_dcs.SetWord(0x2001, 0, 0x1200);
+    m_dcs.SetValue<uint16_t>(0x2001, 0, 0x1200);
     EXPECT_EQ(Return<uint32_t>(*Run(StateMachine::kGetEnableState), 0), 1u);
     EXPECT_EQ(Return<uint32_t>(*Run(StateMachine::kGetFaultState), 0), 1u);
     EXPECT_EQ(Return<uint32_t>(*Run(StateMachine::kGetDisableState), 0), 0u);
     const auto refused = Run(StateMachine::kSetEnableState);
     EXPECT_EQ(refused->GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(ErrorCodeOf(*refused), 0u);
-    EXPECT_TRUE(m_dcs.Calls(D::kWriteObject).empty());
+    EXPECT_TRUE(m_dcs.CallsOf(D::kWriteObject).empty());
 
-    m_dcs.SetWord(0x2001, 0, 0x0100);
+    m_dcs.SetValue<uint16_t>(0x2001, 0, 0x0100);
     EXPECT_EQ(Run(StateMachine::kSetEnableState)->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.ObjectValue(0x2000, 0), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(m_dcs.BytesOf(0x2000, 0), (std::vector<uint8_t>{1, 0}));
     // Enabled already: nothing written.
-    const size_t writes = m_dcs.Calls(D::kWriteObject).size();
+    const size_t writes = m_dcs.CallsOf(D::kWriteObject).size();
     EXPECT_EQ(Run(StateMachine::kSetEnableState)->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.Calls(D::kWriteObject).size(), writes);
+    EXPECT_EQ(m_dcs.CallsOf(D::kWriteObject).size(), writes);
     // Disable clears bit 0 and waits for the disabled state.
-    m_dcs.SetWord(0x2000, 0, 0x0011);
+    m_dcs.SetValue<uint16_t>(0x2000, 0, 0x0011);
     EXPECT_EQ(Run(StateMachine::kSetDisableState)->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.ObjectValue(0x2000, 0), (std::vector<uint8_t>{0x10, 0}));
+    EXPECT_EQ(m_dcs.BytesOf(0x2000, 0), (std::vector<uint8_t>{0x10, 0}));
     // In fault or disabled the disable writes nothing.
     for (const uint16_t status : {uint16_t{0x0100}, uint16_t{0x1000}})
     {
-        m_dcs.SetWord(0x2001, 0, status);
-        const size_t before = m_dcs.Calls(D::kWriteObject).size();
+        m_dcs.SetValue<uint16_t>(0x2001, 0, status);
+        const size_t before = m_dcs.CallsOf(D::kWriteObject).size();
         EXPECT_EQ(Run(ErrorHandling::kGotoSafeState)->GetStatus(), CommandStatus::Successful);
-        EXPECT_EQ(m_dcs.Calls(D::kWriteObject).size(), before);
+        EXPECT_EQ(m_dcs.CallsOf(D::kWriteObject).size(), before);
     }
 }
 
@@ -156,7 +152,7 @@ TEST_F(GatewayServoToPraxTest, ServoStateWaitGivesUpAfter2000Ms)
     for (const uint32_t id : {StateMachine::kSetEnableState, StateMachine::kSetDisableState})
     {
         SCOPED_TRACE(id);
-        m_dcs.SetWord(0x2001, 0, id == StateMachine::kSetEnableState ? 0x0100 : 0x0200);
+        m_dcs.SetValue<uint16_t>(0x2001, 0, id == StateMachine::kSetEnableState ? 0x0100 : 0x0200);
         const uint64_t start = m_clock.NowMilliseconds();
         const auto command = Run(id);
         EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kTimeout);
@@ -178,10 +174,10 @@ TEST_F(GatewayServoToPraxTest, RebootWaitPollsForUpTo8000Ms)
 
 TEST_F(GatewayServoToPraxTest, IdentityComesFromTheVersionWordsAndTheSerialNumber)
 {
-    m_dcs.SetWord(0x5002, 1, 0x0101);
-    m_dcs.SetWord(0x5002, 2, 0x0202);
-    m_dcs.SetWord(0x5002, 3, 0x0303);
-    m_dcs.SetWord(0x5002, 4, 0x0404);
+    m_dcs.SetValue<uint16_t>(0x5002, 1, 0x0101);
+    m_dcs.SetValue<uint16_t>(0x5002, 2, 0x0202);
+    m_dcs.SetValue<uint16_t>(0x5002, 3, 0x0303);
+    m_dcs.SetValue<uint16_t>(0x5002, 4, 0x0404);
     m_dcs.SetObject(0x5001, 0, {1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(Return<uint32_t>(*Run(Scanning::kReadProductCode), 0), 0x02020303u);
     EXPECT_EQ(Return<uint32_t>(*Run(Scanning::kReadRevisionNumber), 0), 0x01010404u);
@@ -220,13 +216,13 @@ TEST_F(GatewayServoToPraxTest, ObjectTransfersOfAnySize)
     m_dcs.SetObject(0x3000, 2, {});
     const auto write = SetObject(0x3000, 2, Counting(100));
     EXPECT_EQ(write->GetStatus(), CommandStatus::Successful);
-    const auto segments = m_dcs.Calls(D::kSegmentWrite);
+    const auto segments = m_dcs.CallsOf(D::kSegmentWrite);
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0].data.size(), 59u);
     EXPECT_EQ(segments[0].controlByte, 0x00);
     EXPECT_EQ(segments[1].data.size(), 41u);
     EXPECT_EQ(segments[1].controlByte, 0x03);
-    EXPECT_EQ(m_dcs.ObjectValue(0x3000, 2), Counting(100));
+    EXPECT_EQ(m_dcs.BytesOf(0x3000, 2), Counting(100));
 }
 
 TEST_F(GatewayServoToPraxTest, TransfersThatCannotEndAreAbortedWithAGeneralError)
@@ -242,24 +238,24 @@ TEST_F(GatewayServoToPraxTest, TransfersThatCannotEndAreAbortedWithAGeneralError
     {
         SCOPED_TRACE(entry.size);
         m_dcs.m_emptySegments = entry.emptySegments;
-        const size_t aborts = m_dcs.Calls(D::kAbort).size();
+        const size_t aborts = m_dcs.CallsOf(D::kAbort).size();
         const auto command = Run(Parameter::kGetObject, uint16_t{0x3000}, uint8_t{1}, entry.size);
         EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadDataSizeReceived);
-        const auto abortCalls = m_dcs.Calls(D::kAbort);
+        const auto abortCalls = m_dcs.CallsOf(D::kAbort);
         ASSERT_EQ(abortCalls.size(), aborts + 1);
         EXPECT_EQ(abortCalls.back().value, ErrorCode::kSdoGeneralError);
-        EXPECT_LE(m_dcs.Calls(D::kSegmentRead).size(), 1u);
+        EXPECT_LE(m_dcs.CallsOf(D::kSegmentRead).size(), 1u);
     }
     // A device that takes nothing of a segment.
     m_dcs.SetObject(0x3000, 2, {});
     m_dcs.m_acceptCounts = {0};
     EXPECT_EQ(ErrorCodeOf(*SetObject(0x3000, 2, Counting(30))), ErrorCode::kBadDataSizeReceived);
-    EXPECT_EQ(m_dcs.Calls(D::kSegmentWrite).size(), 1u);
+    EXPECT_EQ(m_dcs.CallsOf(D::kSegmentWrite).size(), 1u);
 }
 
 TEST_F(GatewayServoToPraxTest, ParameterWordsAreRefusedWhileEnabledAndRaiseTheTimeoutOtherwise)
 {
-    m_dcs.SetWord(0x2001, 0, 0x0200);
+    m_dcs.SetValue<uint16_t>(0x2001, 0, 0x0200);
     for (const uint32_t id : {Parameter::kRestore, Parameter::kRestoreFactory, Parameter::kStore})
     {
         SCOPED_TRACE(id);
@@ -270,9 +266,9 @@ TEST_F(GatewayServoToPraxTest, ParameterWordsAreRefusedWhileEnabledAndRaiseTheTi
         EXPECT_EQ(errorInfo.GetProducer(), nullptr);
         EXPECT_EQ(m_dcs.m_timeout, 500u);
     }
-    EXPECT_TRUE(m_dcs.Calls(D::kWriteObject).empty());
+    EXPECT_TRUE(m_dcs.CallsOf(D::kWriteObject).empty());
 
-    m_dcs.SetWord(0x2001, 0, 0x0100);
+    m_dcs.SetValue<uint16_t>(0x2001, 0, 0x0100);
     struct SCase
     {
         uint32_t commandId;
@@ -284,7 +280,7 @@ TEST_F(GatewayServoToPraxTest, ParameterWordsAreRefusedWhileEnabledAndRaiseTheTi
                                SCase{Parameter::kRestoreFactory, 3, {'l', 'o', 'a', 'd'}}})
     {
         EXPECT_EQ(Run(entry.commandId)->GetStatus(), CommandStatus::Successful);
-        const auto writes = m_dcs.Calls(D::kWriteObject);
+        const auto writes = m_dcs.CallsOf(D::kWriteObject);
         EXPECT_EQ(writes.back().index, 0x2005);
         EXPECT_EQ(writes.back().subIndex, entry.subIndex);
         EXPECT_EQ(writes.back().data, entry.word);
@@ -327,15 +323,15 @@ TEST_F(GatewayServoToPraxTest, StoppingStateAndStop)
     for (const auto& [status, stopping] :
          {std::pair<uint16_t, uint32_t>{0x0000, 1}, {0x0200, 0}, {0x0100, 1}, {0x1000, 1}, {0x1200, 0}})
     {
-        m_dcs.SetWord(0x2001, 0, status);
+        m_dcs.SetValue<uint16_t>(0x2001, 0, status);
         EXPECT_EQ(Return<uint32_t>(*Run(StateMachine::kGetStoppingState), 0), stopping) << status;
     }
-    m_dcs.SetWord(0x2001, 0, 0x0100);
+    m_dcs.SetValue<uint16_t>(0x2001, 0, 0x0100);
     EXPECT_EQ(Run(StateMachine::kSetStoppingState)->GetStatus(), CommandStatus::Successful);
-    EXPECT_TRUE(m_dcs.Calls(D::kWriteObject).empty());
-    m_dcs.SetWord(0x2001, 0, 0x0200);
+    EXPECT_TRUE(m_dcs.CallsOf(D::kWriteObject).empty());
+    m_dcs.SetValue<uint16_t>(0x2001, 0, 0x0200);
     EXPECT_EQ(Run(StateMachine::kSetStoppingState)->GetStatus(), CommandStatus::Successful);
-    EXPECT_EQ(m_dcs.ObjectValue(0x2000, 0), (std::vector<uint8_t>{4, 0}));
+    EXPECT_EQ(m_dcs.BytesOf(0x2000, 0), (std::vector<uint8_t>{4, 0}));
     EXPECT_EQ(CGatewayServoToPrax::CommandCount(), 26u);
 }
 }

@@ -3,67 +3,25 @@
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace ScriptedDcs;
 
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E59;
-constexpr uint32_t kNoObject = 0x06020000;
-
+constexpr uint16_t kControlWord = 0x2000;
+constexpr uint16_t kStatusWord = 0x2001;
 }
 
-CScriptedPraxDcs::CScriptedPraxDcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedPraxDcs::CScriptedPraxDcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
+    m_millisecondsPerCommand = 1;
 }
 
-void CScriptedPraxDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+bool CScriptedPraxDcs::IsObjectWrite(uint32_t commandId) const
 {
-    m_objects[Key(index, subIndex)] = std::move(value);
-}
-
-void CScriptedPraxDcs::SetWord(uint16_t index, uint8_t subIndex, uint16_t value)
-{
-    SetObject(index, subIndex, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-}
-
-std::vector<uint8_t> CScriptedPraxDcs::ObjectValue(uint16_t index, uint8_t subIndex) const
-{
-    const auto found = m_objects.find(Key(index, subIndex));
-    return found != m_objects.end() ? found->second : std::vector<uint8_t>{};
-}
-
-std::vector<CScriptedPraxDcs::SCall> CScriptedPraxDcs::Calls(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(calls),
-                 [&](const SCall& call) { return commandId == 0 || call.commandId == commandId; });
-    return calls;
-}
-
-bool CScriptedPraxDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedPraxDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
-}
-
-bool CScriptedPraxDcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return commandId == kWriteObject;
 }
 
 bool CScriptedPraxDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
@@ -72,10 +30,7 @@ bool CScriptedPraxDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     {
         return false;
     }
-    if (m_clock != nullptr)
-    {
-        m_clock->Advance(1);
-    }
+    AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
     call.stackTimeout = m_timeout;
@@ -105,34 +60,27 @@ bool CScriptedPraxDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     default:
         break;
     }
-    m_calls.push_back(call);
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
+    Record(call);
+    const bool known = HasObject(call.index, call.subIndex);
     switch (call.commandId)
     {
     case kReadObject:
-        if (found == m_objects.end())
-        {
-            return Answer(*command, false, kNoObject);
-        }
-        command->SetReturnParameterData(1, found->second.data(), static_cast<uint32_t>(found->second.size()));
-        return Answer(*command, true, 0);
+        return AnswerExpeditedRead(*command, call.index, call.subIndex, std::numeric_limits<size_t>::max());
     case kWriteObject:
-        if (found == m_objects.end())
+    {
+        const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, call.data);
+        if (refusal == 0 && call.index == kControlWord && m_statusFollowsControl && call.data.size() == 2)
         {
-            return Answer(*command, false, kNoObject);
+            SetValue<uint16_t>(kStatusWord, 0, (call.data[0] & 1) != 0 ? 0x0200 : 0x0100);
         }
-        found->second = call.data;
-        if (call.index == 0x2000 && m_statusFollowsControl && call.data.size() == 2)
-        {
-            SetWord(0x2001, 0, (call.data[0] & 1) != 0 ? 0x0200 : 0x0100);
-        }
-        return Answer(*command, true, 0);
+        return Answer(*command, refusal == 0, refusal);
+    }
     case kInitiateSegmentedRead:
-        if (found == m_objects.end())
+        if (!known)
         {
             return Answer(*command, false, kNoObject);
         }
-        m_transferData = found->second;
+        m_transferData = BytesOf(call.index, call.subIndex);
         m_transferPosition = 0;
         Return(*command, 1, static_cast<uint32_t>(m_transferData.size()));
         return Answer(*command, true, 0);
@@ -150,7 +98,7 @@ bool CScriptedPraxDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
         return Answer(*command, true, 0);
     }
     case kInitiateSegmentedWrite:
-        if (found == m_objects.end())
+        if (!known)
         {
             return Answer(*command, false, kNoObject);
         }
@@ -170,7 +118,7 @@ bool CScriptedPraxDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
                               call.data.begin() + std::min<size_t>(accepted, call.data.size()));
         if ((call.controlByte & 2) != 0)
         {
-            m_objects[m_transferKey] = m_transferData;
+            m_objects[m_transferKey].value = m_transferData;
         }
         Return(*command, 1, static_cast<uint8_t>(accepted));
         return Answer(*command, true, 0);

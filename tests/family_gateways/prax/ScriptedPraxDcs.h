@@ -1,19 +1,19 @@
 // A device command set layer for the Prax gateway tests: it answers the pre-built Prax DCS
 // commands from an object dictionary in memory, keeps a journal of what it ran, lets the status
-// word follow the control word (1 enables, 0 and 4 disable), and moves a manual clock per command.
+// word follow the control word (1 enables, 0 and 4 disable), and moves a manual clock 1 ms per command.
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "core/platform/DvxClock.h"
-#include "device/DeviceCommandSetManager.h"
+#include "tests/family_gateways/ScriptedDcsWithJournal.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
-class CScriptedPraxDcs : public CDeviceCommandSetManager
+class CScriptedPraxDcs : public CScriptedDcsWithJournal<>
 {
 public:
+    using SCall = SScriptedDcsCall;
+
     static constexpr uint32_t kHandle = 0x40001;
     static constexpr uint32_t kReadObject = 0x40010;
     static constexpr uint32_t kWriteObject = 0x40011;
@@ -23,31 +23,9 @@ public:
     static constexpr uint32_t kSegmentWrite = 0x40015;
     static constexpr uint32_t kAbort = 0x40016;
 
-    struct SCall
-    {
-        uint32_t commandId = 0;
-        uint8_t nodeId = 0;
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t controlByte = 0;
-        uint32_t value = 0;
-        std::vector<uint8_t> data;
-        uint32_t stackTimeout = 0;
-    };
-
     CScriptedPraxDcs();
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                  CErrorInfo* errorInfo) override;
-    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                  CErrorInfo* errorInfo) override;
-
-    void SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value);
-    void SetWord(uint16_t index, uint8_t subIndex, uint16_t value);
-    std::vector<uint8_t> ObjectValue(uint16_t index, uint8_t subIndex) const;
-    // The calls of one command id (all for 0).
-    std::vector<SCall> Calls(uint32_t commandId = 0) const;
 
     // The status word after a control word write follows it; with false the status stays.
     bool m_statusFollowsControl = true;
@@ -57,15 +35,10 @@ public:
     bool m_emptySegments = false;
     // Bytes the next segment writes accept (none left: all offered).
     std::vector<uint32_t> m_acceptCounts;
-    CDvxManualClock* m_clock = nullptr;
-    uint32_t m_timeout = 500;
-    uint32_t m_baudrate = 115200;
 
 private:
-    bool Answer(CCommandRoot& command, bool ok, uint32_t code);
+    bool IsObjectWrite(uint32_t commandId) const override;
 
-    std::map<uint32_t, std::vector<uint8_t>> m_objects;
-    std::vector<SCall> m_calls;
     uint32_t m_transferKey = 0;
     size_t m_transferPosition = 0;
     uint32_t m_transferLength = 0;

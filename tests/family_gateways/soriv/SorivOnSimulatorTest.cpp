@@ -6,19 +6,17 @@
 
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
-#include "core/settings/SettingsKey.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/ExportsSimulatorFixture.h"
 #include "tests/family_gateways/soriv/SorivTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,41 +28,14 @@ namespace
 {
 std::string SorivModel(CSimulatorProcess& simulator)
 {
-    std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/soriv.sim");
-    std::stringstream text;
-    text << file.rdbuf();
-    return simulator.WriteFile("soriv.sim", text.str());
+    return simulator.WriteFile("soriv.sim", SimulatorModelText("soriv.sim"));
 }
 
-class SorivExportsTest : public ::testing::Test
+class SorivExportsTest : public CExportsOnSimulatorTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + SorivModel(m_simulator)}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\SorivSimulator", CSettingsKey::kTypeString, m_port + '\0'));
-        std::string device = "SORIV";
-        std::string stack = "ZELTO SERIAL V2";
-        std::string interfaceName = "RS232";
-        DWORD code = 0;
-        m_handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), m_port.data(), &code);
-        ASSERT_NE(m_handle, nullptr) << std::hex << code;
-    }
-
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    HANDLE m_handle = nullptr;
+    std::string ModelName() const override { return "Soriv"; }
+    std::string DeviceName() const override { return "SORIV"; }
 };
 
 class SorivThroughKmxManagerTest : public ::testing::Test

@@ -4,6 +4,7 @@
 #include "core/command/KmxCommandIds.h"
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
+#include "tests/family_gateways/LayerSettingsSteps.h"
 #include "tests/family_gateways/torv/TorvTestSupport.h"
 
 #include <cstring>
@@ -21,13 +22,6 @@ using KmxCommandId::CanOpen::kStoreAs;
 using KmxCommandId::ErrorHandling::kResetDevice;
 using KmxCommandId::StateMachine::kSetEnableState;
 using D = CScriptedTorvDcs;
-
-std::vector<uint8_t> Counting(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    std::iota(bytes.begin(), bytes.end(), uint8_t{1});
-    return bytes;
-}
 
 class GatewayKMXtoTorvTest : public CTorvScriptedTest
 {
@@ -208,55 +202,24 @@ TEST_F(GatewayKMXtoTorvTest, DeviceErrorOfAReadPassesUnchanged)
 // less) must still reach the device layer, and the KMX command's own leading set never does.
 TEST_F(GatewayKMXtoTorvTest, EachChangeOfTheLayerSettingsReachesThePreBuiltCommands)
 {
-    struct SStep
-    {
-        uint32_t owner;
-        std::vector<uint8_t> deviceNodeIds;
-    };
-    const SStep steps[] = {
-        {4711, {7}}, {4711, {7}}, {4711, {8}}, {99, {8}}, {99, {8, 3}}, {99, {}}, {0, {}}, {4711, {7}},
-    };
-    uint32_t owner = 0;
-    std::vector<uint8_t> seen;
+    LayerSettingsSteps::SReceived received;
     m_dcs.m_intercept = [&](CCommandRoot& dcsCommand) {
-        const CLayerParameterStack* received = dcsCommand.GetLayerParameterStack();
-        owner = received->GetLockOwner();
-        seen.clear();
-        for (size_t position = 0; position < received->GetSetCount(); ++position)
-        {
-            uint8_t nodeId = 0;
-            received->GetSet(position)->GetValue("NodeId", &nodeId, 1);
-            seen.push_back(nodeId);
-        }
+        received.Take(dcsCommand);
         return false;
     };
     m_dcs.SetValue<uint16_t>(0x2200, 2, 0xBEEF);
-    const auto addSet = [](CLayerParameterStack& stack, int layer, uint8_t nodeId) {
-        auto set = std::make_unique<CLayerParameterSet>();
-        set->SetLayer(layer);
-        set->AddEntry("NodeId", &nodeId, 1);
-        set->SetValue("NodeId", &nodeId, 1);
-        stack.AddLayerParameterSet(std::move(set));
-    };
     int step = 0;
-    for (const SStep& expected : steps)
+    for (const LayerSettingsSteps::SStep& expected : LayerSettingsSteps::Steps())
     {
-        CLayerParameterStack stack;
-        stack.SetLockOwner(expected.owner);
-        addSet(stack, Layer::Application, 42);
-        for (uint8_t nodeId : expected.deviceNodeIds)
-        {
-            addSet(stack, Layer::Device, nodeId);
-        }
         auto command = MakeKmxCommand(kGetObject);
-        command->SetLayerParameterStack(stack);
+        LayerSettingsSteps::GiveStack(*command, expected, 42);
         SetInput<uint16_t>(*command, 0, 0x2200);
         SetInput<uint8_t>(*command, 1, 2);
         SetInput<uint32_t>(*command, 2, 2);
         RunCommand(*command);
         ASSERT_EQ(command->GetStatus(), CommandStatus::Successful) << "step " << step;
-        EXPECT_EQ(owner, expected.owner) << "step " << step;
-        EXPECT_EQ(seen, expected.deviceNodeIds) << "step " << step;
+        EXPECT_EQ(received.owner, expected.owner) << "step " << step;
+        EXPECT_EQ(received.nodeIds, expected.deviceNodeIds) << "step " << step;
         ++step;
     }
 }

@@ -12,7 +12,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E58;
-constexpr uint32_t kNoObject = 0x06020000;
 constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kLengthMismatch = 0x06070010;
@@ -26,94 +25,13 @@ uint32_t TorvPlace(uint32_t commandId)
 
 }
 
-CScriptedTorvDcs::CScriptedTorvDcs() : CDeviceCommandSetManager(kInstanceKey)
+CScriptedTorvDcs::CScriptedTorvDcs() : CScriptedDcsWithJournal(kInstanceKey)
 {
 }
 
-void CScriptedTorvDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
+bool CScriptedTorvDcs::IsObjectWrite(uint32_t commandId) const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_objects[Key(index, subIndex)].value = std::move(value);
-}
-
-CScriptedTorvDcs::SObject& CScriptedTorvDcs::Object(uint16_t index, uint8_t subIndex)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_objects[Key(index, subIndex)];
-}
-
-uint32_t CScriptedTorvDcs::ValueOf(uint16_t index, uint8_t subIndex) const
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const auto found = m_objects.find(Key(index, subIndex));
-    return found != m_objects.end() ? LittleEndian(found->second.value) : 0;
-}
-
-std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::Calls() const
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_calls;
-}
-
-std::vector<CScriptedTorvDcs::SCall> CScriptedTorvDcs::CallsOf(uint32_t commandId) const
-{
-    std::vector<SCall> calls;
-    for (const SCall& call : Calls())
-    {
-        if (call.commandId == commandId)
-        {
-            calls.push_back(call);
-        }
-    }
-    return calls;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> CScriptedTorvDcs::Writes() const
-{
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    for (const SCall& call : Calls())
-    {
-        if (TorvPlace(call.commandId) != kWriteObject)
-        {
-            continue;
-        }
-        writes.emplace_back(Key(call.index, call.subIndex), LittleEndian(call.data));
-    }
-    return writes;
-}
-
-void CScriptedTorvDcs::ClearCalls()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_calls.clear();
-}
-
-bool CScriptedTorvDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_stackName;
-    return true;
-}
-
-bool CScriptedTorvDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = m_interfaceName;
-    return true;
-}
-
-bool CScriptedTorvDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    *baudrate = m_baudrate;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CScriptedTorvDcs::SetProtocolStackSettings(uint32_t, uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_baudrate = baudrate;
-    m_timeout = timeout;
-    return true;
+    return TorvPlace(commandId) == kWriteObject;
 }
 
 bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t)
@@ -122,10 +40,7 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     {
         return false;
     }
-    if (m_clock != nullptr && m_millisecondsPerCommand != 0)
-    {
-        m_clock->Advance(m_millisecondsPerCommand);
-    }
+    AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
     call.thread = std::this_thread::get_id();
@@ -174,7 +89,7 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
-    m_calls.push_back(call);
+    Record(call);
     if (m_intercept && m_intercept(*command))
     {
         return command->GetStatus() == CommandStatus::Successful;
@@ -215,34 +130,9 @@ bool CScriptedTorvDcs::Dispatch(CCommandRoot& command, const SCall& call)
     }
 }
 
-bool CScriptedTorvDcs::Answer(CCommandRoot& command, bool ok, uint32_t code)
-{
-    CErrorInfo errorInfo;
-    if (!ok)
-    {
-        errorInfo.SetError(code);
-    }
-    command.SetResult(ok, &errorInfo);
-    return ok;
-}
-
 bool CScriptedTorvDcs::ReadObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    if (found->second.readError != 0)
-    {
-        return Answer(command, false, found->second.readError);
-    }
-    if (found->second.value.size() > 4)
-    {
-        return Answer(command, false, kSegmentedOnly);
-    }
-    ReturnBytes(command, 1, found->second.value.data(), found->second.value.size());
-    return Answer(command, true, 0);
+    return AnswerExpeditedRead(command, call.index, call.subIndex, 4, kSegmentedOnly);
 }
 
 bool CScriptedTorvDcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)
@@ -294,35 +184,12 @@ bool CScriptedTorvDcs::SegmentedRead(CCommandRoot& command, const SCall& call)
     return Answer(command, true, 0);
 }
 
-void CScriptedTorvDcs::Store(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
-{
-    m_objects[Key(index, subIndex)].value = value;
-    uint16_t statusword = 0;
-    if (index == 0x6040 && subIndex == 0 && m_controlwordEffect && value.size() >= 2 &&
-        m_controlwordEffect(static_cast<uint16_t>(value[0] | (value[1] << 8)), statusword))
-    {
-        m_objects[Key(0x6041, 0)].value = {static_cast<uint8_t>(statusword), static_cast<uint8_t>(statusword >> 8)};
-    }
-}
-
 bool CScriptedTorvDcs::WriteObject(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
-    {
-        return Answer(command, false, kNoObject);
-    }
-    const SObject& object = found->second;
     std::vector<uint8_t> data = call.data;
     data.resize(call.size);
-    if (object.writeError != 0 &&
-        (object.refusedValues.empty() || std::find(object.refusedValues.begin(), object.refusedValues.end(),
-                                                   LittleEndian(data)) != object.refusedValues.end()))
-    {
-        return Answer(command, false, object.writeError);
-    }
-    Store(call.index, call.subIndex, data);
-    return Answer(command, true, 0);
+    const uint32_t refusal = TakeExpeditedWrite(call.index, call.subIndex, data);
+    return Answer(command, refusal == 0, refusal);
 }
 
 bool CScriptedTorvDcs::SegmentedWrite(CCommandRoot& command, const SCall& call)

@@ -27,55 +27,27 @@ std::vector<uint8_t> SizeBytes(uint32_t size)
 
 }
 
-CVintoAndTorvScriptedDcs::CVintoAndTorvScriptedDcs() : CDeviceCommandSetManager(kInstanceKey)
+CVintoAndTorvScriptedDcs::CVintoAndTorvScriptedDcs() : CScriptedDcs(kInstanceKey)
 {
-}
-
-bool CVintoAndTorvScriptedDcs::GetProtocolStackName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = "ZELTO SERIAL V2";
-    return true;
-}
-
-bool CVintoAndTorvScriptedDcs::GetInterfaceName(uint32_t, CStdStr* name, CErrorInfo*)
-{
-    *name = "RS232";
-    return true;
-}
-
-bool CVintoAndTorvScriptedDcs::GetProtocolStackSettings(uint32_t, uint32_t* baudrate, uint32_t* timeout, CErrorInfo*)
-{
-    *baudrate = 115200;
-    *timeout = m_timeout;
-    return true;
-}
-
-bool CVintoAndTorvScriptedDcs::SetProtocolStackSettings(uint32_t, uint32_t, uint32_t timeout, bool, CErrorInfo*)
-{
-    m_timeout = timeout;
-    return true;
 }
 
 void CVintoAndTorvScriptedDcs::SetValue(uint16_t index, uint8_t subIndex, uint64_t value, uint32_t size)
 {
-    std::vector<uint8_t>& bytes = m_objects[Key(index, subIndex)];
-    bytes.assign(size, 0);
+    std::vector<uint8_t> bytes(size, 0);
     for (uint32_t position = 0; position < size && position < 8; ++position)
     {
         bytes[position] = static_cast<uint8_t>(value >> (8 * position));
     }
+    SetObject(index, subIndex, std::move(bytes));
 }
 
 uint64_t CVintoAndTorvScriptedDcs::ValueOf(uint16_t index, uint8_t subIndex) const
 {
-    const auto found = m_objects.find(Key(index, subIndex));
+    const std::vector<uint8_t> bytes = BytesOf(index, subIndex);
     uint64_t value = 0;
-    if (found != m_objects.end())
+    for (size_t position = std::min<size_t>(bytes.size(), 8); position > 0; --position)
     {
-        for (size_t position = std::min<size_t>(found->second.size(), 8); position > 0; --position)
-        {
-            value = (value << 8) | found->second[position - 1];
-        }
+        value = (value << 8) | bytes[position - 1];
     }
     return value;
 }
@@ -116,7 +88,7 @@ bool CVintoAndTorvScriptedDcs::Write(CCommandRoot& command, uint16_t index, uint
     const uint32_t code = m_refuseWrite ? m_refuseWrite(index, subIndex, value) : 0;
     if (code == 0)
     {
-        m_objects[Key(index, subIndex)] = data;
+        SetObject(index, subIndex, data);
     }
     return Answer(command, code);
 }
@@ -144,7 +116,7 @@ bool CVintoAndTorvScriptedDcs::ExecuteCommand(CCommandRoot* command, uint32_t ha
         {
             return Answer(*command, code);
         }
-        std::vector<uint8_t> value = m_objects[Key(call.index, call.subIndex)];
+        std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
         value.resize(size);
         command->SetReturnParameterData(1, value.empty() ? nullptr : value.data(), size);
         return Answer(*command, 0);
@@ -155,7 +127,7 @@ bool CVintoAndTorvScriptedDcs::ExecuteCommand(CCommandRoot* command, uint32_t ha
         call.subIndex = Input<uint8_t>(*command, 1);
         m_calls.push_back(call);
         // The whole object in the first answer; an object never set is 8 zero bytes.
-        std::vector<uint8_t> value = m_objects[Key(call.index, call.subIndex)];
+        std::vector<uint8_t> value = BytesOf(call.index, call.subIndex);
         if (value.empty())
         {
             value.assign(8, 0);

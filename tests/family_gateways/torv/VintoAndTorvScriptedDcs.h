@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "device/DeviceCommandSetManager.h"
+#include "tests/family_gateways/ScriptedDcs.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class CVintoAndTorvScriptedDcs : public CDeviceCommandSetManager
+class CVintoAndTorvScriptedDcs : public CScriptedDcs
 {
 public:
     static constexpr uint32_t kHandle = 0x30001;
@@ -35,14 +35,8 @@ public:
     CVintoAndTorvScriptedDcs();
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    bool GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo) override;
-    bool GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
-                                  CErrorInfo* errorInfo) override;
-    bool SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                  CErrorInfo* errorInfo) override;
 
-    // The dictionary: little-endian values.
+    // The dictionary: little-endian values of the given size.
     void SetValue(uint16_t index, uint8_t subIndex, uint64_t value, uint32_t size);
     uint64_t ValueOf(uint16_t index, uint8_t subIndex) const;
 
@@ -57,13 +51,11 @@ public:
     std::function<uint32_t(uint16_t index, uint8_t subIndex)> m_refuseRead;
     // An abort code for a write of this value to this object, or 0 to take it.
     std::function<uint32_t(uint16_t index, uint8_t subIndex, uint64_t value)> m_refuseWrite;
-    uint32_t m_timeout = 500;
 
 private:
     bool Answer(CCommandRoot& command, uint32_t code);
     bool Write(CCommandRoot& command, uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data);
 
-    std::map<uint32_t, std::vector<uint8_t>> m_objects;
     std::vector<SCall> m_calls;
     std::set<std::string> m_commandClasses;
     // The open segmented transfer.

@@ -6,17 +6,13 @@
 #include "core/error/ErrorCodes.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
-#include "tests/family_gateways/torv/VintoAndTorvTestCommands.h"
+#include "tests/family_gateways/KmxRouteFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,97 +22,17 @@ namespace
 using namespace KmxCommandId;
 using Bytes = std::vector<uint8_t>;
 
-struct SRoute
-{
-    const char* kind;
-    const char* device;
-};
-
-std::string ModelText(const char* device)
-{
-    std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + (std::string(device) == "TORV" ? "/torv.sim" : "/vinto.sim"));
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class VintoAndTorvThroughKmxManagerTest : public ::testing::TestWithParam<SRoute>
+class VintoAndTorvThroughKmxManagerTest : public CKmxRouteTest
 {
 protected:
     void SetUp() override
     {
-        const std::string model = m_simulator.WriteFile("drive.sim", ModelText(GetParam().device));
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B36);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().kind, GetParam().device, "ZELTO SERIAL V2", "RS232",
-                                                  &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice(GetParam().kind, GetParam().device, "ZELTO SERIAL V2", "RS232", m_port,
-                                         &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
-
-    void TearDown() override
-    {
-        CloseManagerAndStopSimulator(m_manager, m_simulator);
+        StartOnSerialPort(SimulatorModelText(std::string(GetParam().device) == "TORV" ? "torv.sim" : "vinto.sim"));
     }
 
     bool IsVinto() const { return std::string(GetParam().device) == "VINTO"; }
-
-    // Runs the id with the inputs on the KMX handle; answers the command.
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        std::unique_ptr<CCommandRoot> command = MakeKmxCommand(commandId);
-        int index = 0;
-        (SetKmxInput(*command, index++, inputs), ...);
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        return command;
-    }
-
-    static bool Succeeded(const CCommandRoot& command) { return command.GetStatus() == CommandStatus::Successful; }
-
-    Bytes GetObject(uint16_t index, uint8_t subIndex, uint32_t size, uint32_t* read)
-    {
-        const auto command = Run(CanOpen::kGetObject, index, subIndex, size);
-        EXPECT_TRUE(Succeeded(*command)) << std::hex << index << " " << KmxErrorCode(*command);
-        Bytes data(command->GetReturnParameterLength(0));
-        if (!data.empty())
-        {
-            command->GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-        }
-        *read = KmxReturn<uint32_t>(*command, 1);
-        return data;
-    }
-
-    bool SetObject(uint16_t index, uint8_t subIndex, const Bytes& data)
-    {
-        std::unique_ptr<CCommandRoot> command = MakeKmxCommand(CanOpen::kSetObject);
-        const uint32_t size = static_cast<uint32_t>(data.size());
-        command->SetParameterData(0, &index, sizeof(index));
-        command->SetParameterData(1, &subIndex, sizeof(subIndex));
-        command->SetParameterData(2, data.data(), size);
-        command->SetParameterData(3, &size, sizeof(size));
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        EXPECT_EQ(KmxReturn<uint32_t>(*command, 0), Succeeded(*command) ? size : 0u);
-        return Succeeded(*command);
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
 };
 
-std::string RouteName(const ::testing::TestParamInfo<SRoute>& info)
-{
-    std::string name = std::string(info.param.kind) + "_" + info.param.device;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-}
 }
 
 TEST_P(VintoAndTorvThroughKmxManagerTest, ObjectsOfAnySizeTravelWhole)
@@ -220,8 +136,8 @@ TEST_P(VintoAndTorvThroughKmxManagerTest, AveragedVelocityIsTorvsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, VintoAndTorvThroughKmxManagerTest,
-                         ::testing::Values(SRoute{"DRIVE 2", "TORV"}, SRoute{"DRIVE 2", "VINTO"},
-                                           SRoute{"DRIVE 3", "TORV"}, SRoute{"DRIVE 3", "VINTO"},
-                                           SRoute{"CONTROLLER", "TORV"}, SRoute{"CONTROLLER", "VINTO"},
-                                           SRoute{"AXIS", "TORV"}, SRoute{"AXIS", "VINTO"}),
-                         RouteName);
+                         ::testing::Values(SKmxRoute{"DRIVE 2", "TORV"}, SKmxRoute{"DRIVE 2", "VINTO"},
+                                           SKmxRoute{"DRIVE 3", "TORV"}, SKmxRoute{"DRIVE 3", "VINTO"},
+                                           SKmxRoute{"CONTROLLER", "TORV"}, SKmxRoute{"CONTROLLER", "VINTO"},
+                                           SKmxRoute{"AXIS", "TORV"}, SKmxRoute{"AXIS", "VINTO"}),
+                         KmxRouteName);

@@ -1,0 +1,170 @@
+// A test fixture for the family gateways on the device simulator: it starts the simulator with a
+// family's model from the models folder (plus the extra model lines a test gives) on a
+// pseudo-terminal, opens the device through a device command set manager on "ZELTO SERIAL V2" /
+// "RS232", and runs KMX commands on a gateway with that manager and DCS handle, as a virtual
+// device does. Each family's fixture names its model and device.
+#pragma once
+
+#include "core/command/CommandRoot.h"
+#include "core/command/KmxCommandIds.h"
+#include "core/gateway/Gateway.h"
+#include "core/platform/DvxClock.h"
+#include "device/DeviceCommandSetManager.h"
+#include "kmx/VirtualCommandSet_Manager.h"
+#include "simulator/launcher/SimulatorProcess.h"
+#include "tests/family_gateways/FamilyTestSupport.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Time stands still but for sleeps, so that waits take no real time while it is in place. The
+// manual clock is one for the whole test program and lives on after the scope, so that a worker
+// thread still inside one of its waits when the scope ends finishes that wait on a live clock.
+class CManualClockScope
+{
+public:
+    CManualClockScope() { CDvxClock::Replace(&Clock()); }
+    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
+    CManualClockScope(const CManualClockScope&) = delete;
+    CManualClockScope& operator=(const CManualClockScope&) = delete;
+    uint64_t Now() { return Clock().NowMilliseconds(); }
+
+private:
+    static CDvxManualClock& Clock()
+    {
+        static CDvxManualClock clock{1000};
+        return clock;
+    }
+};
+
+// The text of a model of the simulator's models folder ("brel.sim").
+inline std::string SimulatorModelText(const std::string& file)
+{
+    std::ifstream stream(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + file);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// The file of a family's model in the models folder: "Kora4" runs kora4.sim.
+inline std::string ModelFileOf(std::string modelName)
+{
+    for (char& letter : modelName)
+    {
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    return modelName + ".sim";
+}
+
+// The end of a test that drives the simulator through a KMX manager: every device closed (on the
+// manual clock, so that no close waits in real time) and the manager gone, then the simulator
+// stopped.
+inline void CloseManagerAndStopSimulator(std::unique_ptr<CVirtualCommandSet_Manager>& manager,
+                                         CSimulatorProcess& simulator)
+{
+    if (manager)
+    {
+        CManualClockScope clock;
+        CErrorInfo errorInfo;
+        EXPECT_TRUE(manager->CloseAllDevices(&errorInfo));
+        manager.reset();
+    }
+    int exitCode = 0;
+    simulator.Stop(SIGTERM, 5000, exitCode);
+}
+
+class CSimulatorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The family's model: "Kora4" runs kora4.sim of the models folder and lists the port as
+    // \Device\Kora4Simulator. The device name the DCS layer opens.
+    virtual std::string ModelName() const = 0;
+    virtual std::string DeviceName() const = 0;
+    // What a test adds to the start: model lines after the family's model and further simulator
+    // arguments (faults, for example).
+    virtual std::string ExtraModelLines() const { return std::string(); }
+    virtual std::vector<std::string> ExtraSimulatorArguments() const { return {}; }
+
+    // Attaches the gateway to the command, runs it with the manager and the DCS handle (transaction
+    // handle 0) and detaches the gateway again; answers Execute's result.
+    int Run(CGateway& gateway, CCommandRoot& command);
+    // Run with the standard output captured (the trace lines go there); answers what was written.
+    std::string RunCapturingOutput(CGateway& gateway, CCommandRoot& command, int* result = nullptr);
+    // The same without any lower layer: the support probe of a command description.
+    int Probe(CGateway& gateway, CCommandRoot& command);
+
+    // Parameters of a command by index.
+    template <class TValue>
+    static void SetInput(CCommandRoot& command, int index, TValue value)
+    {
+        FamilyTest::SetInput(command, index, value);
+    }
+    static void SetInputBytes(CCommandRoot& command, int index, const std::vector<uint8_t>& bytes);
+    template <class TValue>
+    static TValue Return(const CCommandRoot& command, int index)
+    {
+        return FamilyTest::Return<TValue>(command, index);
+    }
+    static std::vector<uint8_t> ReturnBytes(const CCommandRoot& command, int index)
+    {
+        return FamilyTest::ReturnBytes(command, index);
+    }
+    static uint32_t ErrorCodeOf(const CCommandRoot& command) { return FamilyTest::ErrorCodeOf(command); }
+
+    CDeviceCommandSetManager* GetManager() const { return m_manager.get(); }
+    uint32_t GetHandle() const { return m_handle; }
+    CSimulatorProcess& GetSimulator() { return m_simulator; }
+    const std::string& GetPort() const { return m_port; }
+
+private:
+    CSimulatorProcess m_simulator;
+    std::string m_port;
+    std::filesystem::path m_registryRoot;
+    std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
+    std::unique_ptr<CDeviceCommandSetManager> m_manager;
+    uint32_t m_handle = 0;
+};
+
+// The simulated device of the fixture and one gateway of the class, with commands run by id.
+template <class TGateway, class TFixture>
+class CGatewayOnSimulatorTest : public TFixture
+{
+protected:
+    using TFixture::Run;
+    // The command of the id with the given inputs set in order, after it ran on the gateway.
+    template <class... TInputs>
+    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
+    {
+        auto command = FamilyTest::MakeKmxCommand(commandId);
+        int index = 0;
+        (FamilyTest::SetInput(*command, index++, inputs), ...);
+        this->Run(m_gateway, *command);
+        return command;
+    }
+    // The gateway's object write of the bytes, after it ran.
+    std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
+    {
+        auto command = FamilyTest::MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
+        FamilyTest::SetInput(*command, 0, index);
+        FamilyTest::SetInput(*command, 1, subIndex);
+        EXPECT_TRUE(command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size())));
+        FamilyTest::SetInput(*command, 3, static_cast<uint32_t>(data.size()));
+        this->Run(m_gateway, *command);
+        return command;
+    }
+
+    TGateway m_gateway;
+};
