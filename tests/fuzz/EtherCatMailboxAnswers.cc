@@ -9,6 +9,7 @@
 #include "core/platform/DvxClock.h"
 #include "tests/device_gateways/ethercat/EtherCatObjectReader.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,20 +17,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-// The input, a byte at a time; 0 (no damage) once it is used up.
-class CDamages
-{
-public:
-    CDamages(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-
-    uint8_t Next() { return m_position < m_size ? m_data[m_position++] : 0; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
-};
 
 Bytes Pattern(size_t size, uint8_t seed)
 {
@@ -113,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    CDamages damages(data + 2, size - 2);
+    CFuzzInput damages(data + 2, size - 2);
     CDvxManualClock clock(1000);
     CDvxClock::Replace(&clock);
     {
@@ -122,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.m_timeout = 20;
         reader.Manager().m_socket.m_clock = &clock;
         reader.Use(family);
-        CEtherCatScriptedSlave& slave = reader.Slave();
+        CEtherCatCoeSlave& slave = reader.Slave();
         // Objects for an expedited read, and for a read with segments in either mailbox.
         const Bytes small = Pattern(1 + data[1] % 4, data[1]);
         const Bytes large = Pattern(family.read.size < 0x100 ? 40 : 1030, data[1]);

@@ -79,9 +79,9 @@ void SetLength(Bytes& mailbox, uint16_t length)
 }
 
 // The first answer turned into the slave's abort of the object with that code.
-std::function<void(CEtherCatScriptedSlave&, const SEtherCatFamily&)> AbortWith(uint32_t code)
+std::function<void(CEtherCatCoeSlave&, const SEtherCatFamily&)> AbortWith(uint32_t code)
 {
-    return [code](CEtherCatScriptedSlave& slave, const SEtherCatFamily&) {
+    return [code](CEtherCatCoeSlave& slave, const SEtherCatFamily&) {
         slave.m_damageAnswer = [code](Bytes& mailbox, int answer) {
             if (answer == 1)
             {
@@ -99,7 +99,7 @@ std::function<void(CEtherCatScriptedSlave&, const SEtherCatFamily&)> AbortWith(u
 
 TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
 {
-    using Slave = CEtherCatScriptedSlave;
+    using Slave = CEtherCatCoeSlave;
     const struct
     {
         const char* damage;

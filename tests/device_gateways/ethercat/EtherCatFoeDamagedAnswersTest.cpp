@@ -97,7 +97,7 @@ TEST_F(EtherCatFoeDamagedAnswers, ReadsTakeOnlyTheAnswersOfTheirRequests)
          true, 0, kFileB},
         // The read mailbox's status comes back as it went (0xBA, full) and never empties.
         {"every datagram back unserved (an echo)", "b.txt",
-         [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = true; }, false, ErrorCode::kTimeout, {}},
+         [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = -1; }, false, ErrorCode::kTimeout, {}},
         {"DATA in a CoE mailbox", "b.txt",
          [](CEtherCatFileRunner& runner) {
              runner.Slave().m_damageAnswer = First([](Bytes& m) { m[5] = static_cast<uint8_t>((m[5] & 0xF0) | 3); });
@@ -141,7 +141,7 @@ TEST_F(EtherCatFoeDamagedAnswers, ReadsTakeOnlyTheAnswersOfTheirRequests)
         Slave& slave = m_runner.Slave();
         slave.m_damageAnswer = nullptr;
         slave.m_lostFrames.clear();
-        slave.m_unserved = false;
+        slave.m_unserved = 0;
         slave.m_busyAnswers = 0;
         const SEtherCatReadOutcome next = m_runner.ReadFile("a.txt");
         EXPECT_TRUE(next.ok) << std::hex << next.code;
@@ -162,7 +162,7 @@ TEST_F(EtherCatFoeDamagedAnswers, WritesSucceedOnlyOnTheSlavesAcknowledgements)
         {"honest", [](CEtherCatFileRunner&) {}, true, 0},
         {"BUSY for the first DATA packet, which goes again", [](CEtherCatFileRunner& runner) { runner.Slave().m_busyAnswers = 1; },
          true, 0},
-        {"every datagram back unserved (an echo)", [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = true; },
+        {"every datagram back unserved (an echo)", [](CEtherCatFileRunner& runner) { runner.Slave().m_unserved = -1; },
          false, ErrorCode::kTimeout},
         // Answer 1 is ACK 0 of the write request, answer 2 ACK 1.
         {"the ACK of another packet", [](CEtherCatFileRunner& runner) {
@@ -185,7 +185,7 @@ TEST_F(EtherCatFoeDamagedAnswers, WritesSucceedOnlyOnTheSlavesAcknowledgements)
         EXPECT_EQ(outcome.code, item.code) << std::hex << outcome.code;
         EXPECT_TRUE(m_runner.Released());
         m_runner.Slave().m_damageAnswer = nullptr;
-        m_runner.Slave().m_unserved = false;
+        m_runner.Slave().m_unserved = 0;
         const auto stored = m_runner.Slave().m_files.find("w.bin");
         // A write that succeeded left the file whole with the slave.
         if (outcome.ok)

@@ -1,29 +1,26 @@
 // An honest EtherCAT slave with an FoE server, for the tests of the file transfers' answers: it
-// plays its part of every frame that the scripted socket carries. The write mailbox (SyncManager 0)
-// takes an FPWR of all of it while empty; the read mailbox (SyncManager 1) gives an FPRD of all of
-// it while full and is empty after it; SyncManager 1's status byte (0x080D) says whether it is
-// full. The FoE server answers a read request of a file it holds with DATA 1 and each ACK of a
-// full packet with the next one (a full packet fills the read mailbox), a write request with ACK 0
-// and DATA n with ACK n (the last packet again with its ACK only, any other number with ERROR
-// 0x8005), keeping the file at its first short packet; an unknown file is ERROR 0x8001. Hooks damage what it sends: each answer as it enters the read mailbox, and each frame
-// as it goes back.
+// plays its part of every frame that the scripted socket carries, with the mailboxes of
+// CEtherCatMailboxSlave. The FoE server answers a read request of a file it holds with DATA 1 and
+// each ACK of a full packet with the next one (a full packet fills the read mailbox), a write
+// request with ACK 0 and DATA n with ACK n (the last packet again with its ACK only, any other
+// number with ERROR 0x8005), keeping the file at its first short packet; an unknown file is ERROR
+// 0x8001. Hooks damage what it sends: each answer as it enters the read mailbox, and each frame as
+// it goes back.
 #pragma once
 
-#include "tests/device_gateways/ethercat/EtherCatScriptedPeer.h"
+#include "tests/device_gateways/ethercat/EtherCatMailboxSlave.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
-class CEtherCatFoeSlave : public CEtherCatScriptedPeer
+class CEtherCatFoeSlave : public CEtherCatMailboxSlave
 {
 public:
-    static constexpr uint16_t kReadMailboxStatus = 0x080D;
     static constexpr uint8_t kData = 3;
     static constexpr uint8_t kAck = 4;
     static constexpr uint8_t kError = 5;
@@ -32,7 +29,7 @@ public:
     static constexpr uint32_t kBusyProgress = 0x000A0005;
 
     CEtherCatFoeSlave(uint16_t writeStart, uint16_t writeSize, uint16_t readStart, uint16_t readSize)
-        : m_writeStart(writeStart), m_writeSize(writeSize), m_readStart(readStart), m_readSize(readSize)
+        : CEtherCatMailboxSlave({writeStart, writeSize}, {readStart, readSize})
     {
     }
 
@@ -40,57 +37,14 @@ public:
     void LeavePacket(uint8_t opcode, uint32_t field, const Bytes& bytes) { Answer(opcode, field, bytes); }
 
     std::map<std::string, Bytes> m_files;
-    // Changes an answer (the whole read mailbox, header first) as it enters the read mailbox;
-    // its number counts the answers from 1.
-    std::function<void(Bytes& mailbox, int answer)> m_damageAnswer;
-    // How many reads of the full read mailbox are refused before one is served.
-    int m_refusedReads = 0;
     // How many BUSY packets come before a DATA packet the slave sends, or in place of the ACK of
     // a DATA packet it does not take.
     int m_busyAnswers = 0;
-    int m_answers = 0;
 
 private:
-    static uint32_t Long(const Bytes& bytes, size_t at)
-    {
-        return Word(bytes, at) | static_cast<uint32_t>(Word(bytes, at + 2)) << 16;
-    }
-
-    void Datagram(Bytes& frame, size_t position, size_t n) override
-    {
-        const uint8_t command = frame[position];
-        const uint16_t ado = Word(frame, position + 4);
-        uint8_t* data = frame.data() + position + 10;
-        uint8_t& counter = frame[position + 10 + n];
-        if (command == 4 && ado == kReadMailboxStatus && n == 1)
-        {
-            data[0] = m_readFull ? 0x08 : 0;
-            ++counter;
-        }
-        else if (command == 4 && ado == m_readStart && n == m_readSize && m_readFull)
-        {
-            if (m_refusedReads > 0)
-            {
-                --m_refusedReads;
-                return;
-            }
-            std::copy(m_read.begin(), m_read.end(), data);
-            m_readFull = false;
-            ++counter;
-            Serve();
-        }
-        else if (command == 5 && ado == m_writeStart && n == m_writeSize && !m_writeFull)
-        {
-            m_write.assign(data, data + n);
-            m_writeFull = true;
-            ++counter;
-            Serve();
-        }
-    }
-
     // The next answer: a pending BUSY first, then the one waiting; else the request in the write
     // mailbox, once the read mailbox is free.
-    void Serve()
+    void Serve() override
     {
         if (m_readFull)
         {
@@ -102,11 +56,10 @@ private:
             m_pending.reset();
             return Answer(opcode, field, bytes);
         }
-        if (!m_writeFull)
+        if (!TakeRequest())
         {
             return;
         }
-        m_writeFull = false;
         const uint16_t length = Word(m_write, 0);
         if ((m_write[5] & 0x0F) != 4 || length < 6 || length + 6u > m_write.size())
         {
@@ -158,7 +111,7 @@ private:
             }
             m_written.insert(m_written.end(), bytes.begin(), bytes.end());
             m_takenNumber = field;
-            if (bytes.size() < static_cast<size_t>(m_writeSize - 12))
+            if (bytes.size() < static_cast<size_t>(m_writeMailbox.size - 12))
             {
                 m_files[m_writing] = m_written;
                 m_writing.clear();
@@ -169,7 +122,7 @@ private:
         }
     }
 
-    size_t PacketSize() const { return m_readSize - 12u; }
+    size_t PacketSize() const { return m_readMailbox.size - 12u; }
 
     // DATA n of the file read; a short one is the file's last.
     Bytes Packet(uint32_t number)
@@ -195,35 +148,15 @@ private:
 
     void Answer(uint8_t opcode, uint32_t field, const Bytes& bytes)
     {
-        m_counter = static_cast<uint8_t>(m_counter % 7 + 1);
-        m_read.assign(m_readSize, 0);
-        const auto length = static_cast<uint16_t>(6 + bytes.size());
-        m_read[0] = static_cast<uint8_t>(length);
-        m_read[1] = static_cast<uint8_t>(length >> 8);
-        m_read[5] = static_cast<uint8_t>(4 | m_counter << 4);
-        m_read[6] = opcode;
+        Bytes payload = {opcode, 0};
         for (int i = 0; i < 4; ++i)
         {
-            m_read[8 + i] = static_cast<uint8_t>(field >> (8 * i));
+            payload.push_back(static_cast<uint8_t>(field >> (8 * i)));
         }
-        std::copy(bytes.begin(), bytes.end(), m_read.begin() + 12);
-        ++m_answers;
-        if (m_damageAnswer)
-        {
-            m_damageAnswer(m_read, m_answers);
-        }
-        m_readFull = true;
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+        Post(4, payload);
     }
 
-    uint16_t m_writeStart;
-    uint16_t m_writeSize;
-    uint16_t m_readStart;
-    uint16_t m_readSize;
-    Bytes m_write;
-    Bytes m_read;
-    bool m_writeFull = false;
-    bool m_readFull = false;
-    uint8_t m_counter = 0;
     std::optional<Bytes> m_reading;
     bool m_readingDone = false;
     uint32_t m_sentNumber = 0;

@@ -13,7 +13,7 @@
 #include "device_gateways/ethercat/GatewaySorivToEtherCAT.h"
 #include "protocol/GatewayEtherCATToSocket.h"
 #include "protocol/ProtocolStackManager.h"
-#include "tests/protocol/EtherCatScriptedSlave.h"
+#include "tests/device_gateways/ethercat/EtherCatCoeSlave.h"
 #include "tests/protocol/EtherCatScriptedSocket.h"
 
 #include <algorithm>
@@ -69,8 +69,8 @@ struct SEtherCatFamily
     uint32_t initiateRead;
     uint32_t segmentRead;
     uint32_t abortTransfer;
-    CEtherCatScriptedSlave::SMailbox write;
-    CEtherCatScriptedSlave::SMailbox read;
+    CEtherCatCoeSlave::SMailbox write;
+    CEtherCatCoeSlave::SMailbox read;
 };
 
 template <class TGateway>
@@ -119,7 +119,7 @@ public:
     {
         m_family = &family;
         m_gateway = family.makeGateway();
-        m_slave = std::make_unique<CEtherCatScriptedSlave>(family.write, family.read);
+        m_slave = std::make_unique<CEtherCatCoeSlave>(family.write, family.read);
         m_manager.m_socket.m_peer = [this](const Bytes& frame) { return m_slave->Process(frame); };
     }
 
@@ -222,7 +222,7 @@ public:
         return !m_gateway->CheckLock(probe.get()) && !m_manager.m_gateway.CheckLock(probe.get());
     }
 
-    CEtherCatScriptedSlave& Slave() { return *m_slave; }
+    CEtherCatCoeSlave& Slave() { return *m_slave; }
     CRoutedEtherCatManager& Manager() { return m_manager; }
     // The time-out of every device command (milliseconds).
     uint32_t m_timeout = 200;
@@ -231,5 +231,5 @@ private:
     CRoutedEtherCatManager m_manager;
     const SEtherCatFamily* m_family = nullptr;
     std::unique_ptr<CGateway> m_gateway;
-    std::unique_ptr<CEtherCatScriptedSlave> m_slave;
+    std::unique_ptr<CEtherCatCoeSlave> m_slave;
 };

@@ -29,7 +29,9 @@ public:
             {
                 break;
             }
-            if (m_unserved)
+            const bool unserved = m_unserved != 0;
+            m_unserved -= m_unserved > 0 ? 1 : 0;
+            if (unserved)
             {
                 // Counted, but not served: the data go back as they came.
                 ++frame[position + 10 + n];
@@ -55,12 +57,13 @@ public:
     std::function<void(Bytes& frame)> m_damageFrame;
     // The frames (counted from 1) whose way back is lost after the slave took them.
     std::map<int, bool> m_lostFrames;
-    // Every datagram comes back counted but unserved.
-    bool m_unserved = false;
+    // How many datagrams come back counted but unserved (-1: all of them).
+    int m_unserved = 0;
     int m_frames = 0;
 
 protected:
     static uint16_t Word(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+    static uint32_t Long(const Bytes& bytes, size_t at) { return Word(bytes, at) | static_cast<uint32_t>(Word(bytes, at + 2)) << 16; }
 
     // The slave's part of the datagram of n data bytes at position: its data and working counter.
     virtual void Datagram(Bytes& frame, size_t position, size_t n) = 0;
