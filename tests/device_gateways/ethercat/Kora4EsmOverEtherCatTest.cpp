@@ -2,19 +2,12 @@
 // along its path (OP to SAFEOP among them), and the identity check of INIT to PREOP, which stops
 // the start when the slave holds another vendor id or product code.
 #include "core/error/ErrorCodes.h"
-#include "device/Command_DCS_Kora4.h"
 #include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr uint32_t kInitEsm = 0x70060;
-constexpr uint32_t kChangeEsmState = 0x70061;
-constexpr uint32_t kGetEsmState = 0x70062;
-
-constexpr uint32_t kProductCode = 0x04020001;
-constexpr uint32_t kRevision = 0x01700000;
 // The slave's bootstrap mailboxes 0x1800 and 0x1900 of 256 bytes, as its SII words hold them.
 constexpr uint64_t kBootStrap = 0x0018000100190001;
 
@@ -26,43 +19,12 @@ protected:
         CKora4EtherCatSimulator::SetUp();
         OpenDevice();
     }
-
-    uint32_t InitEsm(uint32_t vendorId = kVendorId, uint32_t productCode = kProductCode, uint32_t revision = kRevision)
-    {
-        CCommand_DCS_Kora4 command(kInitEsm);
-        SetInput(command, 0, vendorId);
-        SetInput(command, 1, productCode);
-        SetInput(command, 2, revision);
-        SetInput(command, 3, uint64_t{0x0001002600801000});
-        SetInput(command, 4, uint64_t{0x0001002200801080});
-        const std::vector<uint8_t> fmmu(16, 0);
-        command.SetParameterData(7, fmmu.data(), 16);
-        command.SetParameterData(8, fmmu.data(), 16);
-        SetInput(command, 9, kBootStrap);
-        RunDcs(command);
-        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
-    }
-
-    uint32_t ChangeState(uint16_t state)
-    {
-        CCommand_DCS_Kora4 command(kChangeEsmState);
-        SetInput(command, 0, state);
-        RunDcs(command);
-        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
-    }
-
-    uint16_t EsmState()
-    {
-        CCommand_DCS_Kora4 command(kGetEsmState);
-        EXPECT_TRUE(RunDcs(command));
-        return ReturnOf<uint16_t>(command, 0);
-    }
 };
 }
 
 TEST_F(Kora4EsmOverEtherCat, EveryPairOfStatesIsReachedAlongItsPath)
 {
-    ASSERT_EQ(InitEsm(), 0u);
+    ASSERT_EQ(InitEsm(kVendorId, kProductCode, kRevision, kMailboxOut, kBootStrap), 0u);
     // A walk that takes every ordered pair of the five states once (from INIT at the start).
     const uint16_t walk[] = {2, 4, 8, 4, 2, 8, 1, 3, 2, 3, 4, 3, 8, 3, 1, 4, 1, 8, 2, 1, 2};
     uint16_t from = 1;
@@ -95,7 +57,7 @@ TEST_F(Kora4EsmOverEtherCat, AnotherVendorIdOrProductCodeStopsTheStartInInit)
     for (const auto& item : cases)
     {
         SCOPED_TRACE(item.what);
-        ASSERT_EQ(InitEsm(item.vendorId, item.productCode, item.revision), 0u);
+        ASSERT_EQ(InitEsm(item.vendorId, item.productCode, item.revision, kMailboxOut, kBootStrap), 0u);
         ASSERT_EQ(ChangeState(1), 0u);
         EXPECT_EQ(ChangeState(2), item.code);
         EXPECT_EQ(EsmState(), item.state);

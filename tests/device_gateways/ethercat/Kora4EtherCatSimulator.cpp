@@ -1,6 +1,7 @@
 #include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
 
 #include "core/settings/SettingsKey.h"
+#include "device/Command_DCS_Kora4.h"
 #include "drivers/handles/NetworkAdapters.h"
 #include "tests/support/Tshark.h"
 
@@ -13,6 +14,9 @@
 namespace
 {
 constexpr int32_t kInstanceKey = 0x4543;
+constexpr uint32_t kInitEsm = 0x70060;
+constexpr uint32_t kChangeEsmState = 0x70061;
+constexpr uint32_t kGetEsmState = 0x70062;
 }
 
 void CKora4EtherCatSimulator::SetUp()
@@ -107,6 +111,41 @@ bool CKora4EtherCatSimulator::RunDcs(CCommandRoot& command, uint32_t timeout)
 {
     command.SetTimeout(timeout);
     return m_manager->ExecuteCommand(&command, m_handle, 0) && command.GetStatus() == CommandStatus::Successful;
+}
+
+uint32_t CKora4EtherCatSimulator::InitEsm(uint32_t vendorId, uint32_t productCode, uint32_t revision,
+                                          uint64_t mailboxOut, std::optional<uint64_t> bootStrap)
+{
+    CCommand_DCS_Kora4 command(kInitEsm);
+    SetInput(command, 0, vendorId);
+    SetInput(command, 1, productCode);
+    SetInput(command, 2, revision);
+    SetInput(command, 3, mailboxOut);
+    SetInput(command, 4, kMailboxIn);
+    const std::vector<uint8_t> fmmu(16, 0);
+    command.SetParameterData(7, fmmu.data(), 16);
+    command.SetParameterData(8, fmmu.data(), 16);
+    if (bootStrap)
+    {
+        SetInput(command, 9, *bootStrap);
+    }
+    RunDcs(command);
+    return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
+}
+
+uint32_t CKora4EtherCatSimulator::ChangeState(uint16_t state)
+{
+    CCommand_DCS_Kora4 command(kChangeEsmState);
+    SetInput(command, 0, state);
+    RunDcs(command);
+    return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
+}
+
+uint16_t CKora4EtherCatSimulator::EsmState()
+{
+    CCommand_DCS_Kora4 command(kGetEsmState);
+    EXPECT_TRUE(RunDcs(command));
+    return ReturnOf<uint16_t>(command, 0);
 }
 
 int CKora4EtherCatSimulator::RunKmx(CGateway& gateway, CCommandRoot& command)

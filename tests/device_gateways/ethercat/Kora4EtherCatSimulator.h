@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ protected:
     static constexpr const char* kInterface = "lo";
     static constexpr const char* kPort = "ETH0";
     static constexpr uint16_t kDomainIndex = 0x2201;
+    // The model's product code and revision, and the mailboxes that Init ESM gives by default:
+    // write at 0x1000 and read at 0x1080, 128 bytes each.
+    static constexpr uint32_t kProductCode = 0x04020001;
+    static constexpr uint32_t kRevision = 0x01700000;
+    static constexpr uint64_t kMailboxOut = 0x0001002600801000;
+    static constexpr uint64_t kMailboxIn = 0x0001002200801080;
 
     void SetUp() override;
     void TearDown() override;
@@ -56,6 +63,14 @@ protected:
     void SetGatewaySetting(const char* name, uint16_t value);
     // A DCS command on the device's handle; true when it ran and succeeded.
     bool RunDcs(CCommandRoot& command, uint32_t timeout = 1000);
+    // Init ESM with the identity and mailboxes given, and the bootstrap mailboxes when given; the
+    // code (0 when it succeeded).
+    uint32_t InitEsm(uint32_t vendorId = kVendorId, uint32_t productCode = kProductCode, uint32_t revision = kRevision,
+                     uint64_t mailboxOut = kMailboxOut, std::optional<uint64_t> bootStrap = std::nullopt);
+    // Change ESM State to that state; the code (0 when it succeeded).
+    uint32_t ChangeState(uint16_t state);
+    // The state Get ESM State answers.
+    uint16_t EsmState();
     // A KMX command on the gateway with the DCS manager and handle.
     int RunKmx(CGateway& gateway, CCommandRoot& command);
 

@@ -22,12 +22,6 @@ constexpr uint32_t kSegmentedWrite = 0x70015;
 constexpr uint32_t kAbortTransfer = 0x70016;
 constexpr uint32_t kReadRegister = 0x70050;
 constexpr uint32_t kWriteRegister = 0x70051;
-constexpr uint32_t kInitEsm = 0x70060;
-constexpr uint32_t kChangeEsmState = 0x70061;
-constexpr uint32_t kGetEsmState = 0x70062;
-
-constexpr uint64_t kMailboxOut = 0x0001002600801000;
-constexpr uint64_t kMailboxIn = 0x0001002200801080;
 
 class Kora4OverEtherCatDcs : public CKora4EtherCatSimulator
 {
@@ -87,37 +81,6 @@ protected:
         SetInput(command, 2, abortCode);
         RunDcs(command);
         return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
-    }
-
-    // Init ESM with the model's identity (or the values given) and the mailboxes given; the code.
-    uint32_t InitEsm(uint32_t vendorId = kVendorId, uint64_t mailboxOut = kMailboxOut, uint32_t revision = 0x01700000)
-    {
-        CCommand_DCS_Kora4 command(kInitEsm);
-        SetInput(command, 0, vendorId);
-        SetInput(command, 1, uint32_t{0x04020001});
-        SetInput(command, 2, revision);
-        SetInput(command, 3, mailboxOut);
-        SetInput(command, 4, kMailboxIn);
-        const std::vector<uint8_t> fmmu(16, 0);
-        command.SetParameterData(7, fmmu.data(), 16);
-        command.SetParameterData(8, fmmu.data(), 16);
-        RunDcs(command);
-        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
-    }
-
-    uint32_t ChangeState(uint16_t state)
-    {
-        CCommand_DCS_Kora4 command(kChangeEsmState);
-        SetInput(command, 0, state);
-        RunDcs(command);
-        return command.GetStatus() == CommandStatus::Successful ? 0 : ErrorCodeOf(command);
-    }
-
-    uint16_t EsmState()
-    {
-        CCommand_DCS_Kora4 command(kGetEsmState);
-        EXPECT_TRUE(RunDcs(command));
-        return ReturnOf<uint16_t>(command, 0);
     }
 
     // The slave takes the station address; the gateway addresses it so from then on.
@@ -266,16 +229,16 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
     ASSERT_NO_FATAL_FAILURE(UseStation(0x4004));
     // A zero identity value, and a mailbox that no datagram carries.
     EXPECT_EQ(InitEsm(0), ErrorCode::kBadParameter);
-    EXPECT_EQ(InitEsm(kVendorId, 0x0001002607D01000), ErrorCode::kBadParameter);
+    EXPECT_EQ(InitEsm(kVendorId, kProductCode, kRevision, 0x0001002607D01000), ErrorCode::kBadParameter);
     EXPECT_EQ(EsmState(), 0);
     // A write mailbox of 8 bytes holds no SDO: object access is refused without a datagram.
-    ASSERT_EQ(InitEsm(kVendorId, 0x0001002600081000), 0u);
+    ASSERT_EQ(InitEsm(kVendorId, kProductCode, kRevision, 0x0001002600081000), 0u);
     EXPECT_FALSE(ReadObject(0x1018, 1, 4, nullptr, &code));
     EXPECT_EQ(code, ErrorCode::kBadParameter);
     EXPECT_EQ(EsmState(), 1);
     // The identity check passes on a superset of the vendor id's first byte (0xB5 holds 0xB1);
     // a revision that never matches does not stop the change.
-    ASSERT_EQ(InitEsm(kVendorId & ~0x04u, kMailboxOut, 0x01700001), 0u);
+    ASSERT_EQ(InitEsm(kVendorId & ~0x04u, kProductCode, 0x01700001), 0u);
     ASSERT_EQ(ChangeState(2), 0u);
     EXPECT_EQ(EsmState(), 2);
     EXPECT_EQ(ChangeState(5), ErrorCode::kBadParameter);

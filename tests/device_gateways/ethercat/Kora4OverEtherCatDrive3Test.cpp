@@ -23,8 +23,6 @@ using KmxCommandId::CanOpen::kSetObject;
 
 constexpr uint16_t kStation = 0x1001;
 // SyncManager blocks: start, length, control, status, activate.
-constexpr uint64_t kMailboxOut = 0x0001002600801000;  // 0x1000, 128 bytes, master writes
-constexpr uint64_t kMailboxIn = 0x0001002200801080;   // 0x1080, 128 bytes, master reads
 constexpr uint64_t kOutputs = 0x0001006400081100;
 constexpr uint64_t kInputs = 0x0001002000081180;
 // The slave's bootstrap mailboxes 0x1800 and 0x1900, 256 bytes each, as the SII words give them.
