@@ -2,17 +2,11 @@
 // "ZELTO SERIAL V2" / "RS232": expedited and segmented reads and writes, a read shorter than asked,
 // the family's own serial number object, and a device refusal passed up with its code.
 #include "api/Tarvex.h"
-
-#include "core/settings/SettingsKey.h"
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,43 +22,15 @@ struct SFamily
 };
 
 const SFamily kFamilies[] = {
-    {"TORV", "torv.sim", "Torv Simulator", 0x2004, 0},
-    {"VINTO", "vinto.sim", "Vinto Simulator", 0x2100, 1},
+    {"TORV", "Torv", "Torv Simulator", 0x2004, 0},
+    {"VINTO", "Vinto", "Vinto Simulator", 0x2100, 1},
 };
 
-class ExportsOnVintoAndTorvTest : public ::testing::TestWithParam<SFamily>
+class ExportsOnVintoAndTorvTest : public CExportsOnSimulatorTest, public ::testing::WithParamInterface<SFamily>
 {
 protected:
-    void SetUp() override
-    {
-        std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + GetParam().model);
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string model = m_simulator.WriteFile(GetParam().model, text.str());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\DriveSimulator", CSettingsKey::kTypeString, m_port + '\0'));
-        std::string device = GetParam().device;
-        std::string stack = "ZELTO SERIAL V2";
-        std::string interfaceName = "RS232";
-        DWORD code = 0;
-        m_handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), m_port.data(), &code);
-        ASSERT_NE(m_handle, nullptr) << std::hex << code;
-    }
-
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    HANDLE m_handle = nullptr;
+    std::string ModelName() const override { return GetParam().model; }
+    std::string DeviceName() const override { return GetParam().device; }
 };
 
 std::string FamilyName(const ::testing::TestParamInfo<SFamily>& info)

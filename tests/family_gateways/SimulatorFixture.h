@@ -14,6 +14,7 @@
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/family_gateways/FamilyTestSupport.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/SimulatorModels.h"
 
 #include <gtest/gtest.h>
 
@@ -46,25 +47,6 @@ private:
         return clock;
     }
 };
-
-// The text of a model of the simulator's models folder ("brel.sim").
-inline std::string SimulatorModelText(const std::string& file)
-{
-    std::ifstream stream(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + file);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-// The file of a family's model in the models folder: "Kora4" runs kora4.sim.
-inline std::string ModelFileOf(std::string modelName)
-{
-    for (char& letter : modelName)
-    {
-        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    }
-    return modelName + ".sim";
-}
 
 // The end of a test that drives the simulator through a KMX manager: every device closed (on the
 // manual clock, so that no close waits in real time) and the manager gone, then the simulator

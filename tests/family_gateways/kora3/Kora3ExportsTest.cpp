@@ -3,7 +3,7 @@
 // asked, and a device refusal passed up with its code.
 #include "api/Tarvex.h"
 
-#include "tests/family_gateways/ExportsSimulatorFixture.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 

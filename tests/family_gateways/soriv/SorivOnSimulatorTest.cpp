@@ -9,8 +9,8 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/ExportsSimulatorFixture.h"
 #include "tests/family_gateways/soriv/SorivTestSupport.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 

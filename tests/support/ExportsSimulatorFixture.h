@@ -9,7 +9,7 @@
 #include "core/settings/SettingsKey.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/SimulatorFixture.h"
+#include "tests/support/SimulatorModels.h"
 
 #include <gtest/gtest.h>
 
