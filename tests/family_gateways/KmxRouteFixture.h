@@ -32,6 +32,22 @@ inline std::string KmxRouteName(const ::testing::TestParamInfo<SKmxRoute>& info)
     return name;
 }
 
+// SetObject of the bytes on the manager's handle, after it ran; the bytes written it answers must
+// be all of them after success and none after a failure.
+inline std::unique_ptr<CCommandRoot> RunSetObject(CVirtualCommandSet_Manager& manager, uint32_t handle, uint16_t index,
+                                                  uint8_t subIndex, const std::vector<uint8_t>& data)
+{
+    std::unique_ptr<CCommandRoot> command = MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    command->SetParameterData(0, &index, sizeof(index));
+    command->SetParameterData(1, &subIndex, sizeof(subIndex));
+    command->SetParameterData(2, data.data(), size);
+    command->SetParameterData(3, &size, sizeof(size));
+    manager.ExecuteCommand(command.get(), handle, 0);
+    EXPECT_EQ(KmxReturn<uint32_t>(*command, 0), command->GetStatus() == CommandStatus::Successful ? size : 0u);
+    return command;
+}
+
 class CKmxRouteTest : public ::testing::TestWithParam<SKmxRoute>
 {
 protected:
@@ -90,15 +106,7 @@ protected:
 
     bool SetObject(uint16_t index, uint8_t subIndex, const Bytes& data)
     {
-        std::unique_ptr<CCommandRoot> command = MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
-        const uint32_t size = static_cast<uint32_t>(data.size());
-        command->SetParameterData(0, &index, sizeof(index));
-        command->SetParameterData(1, &subIndex, sizeof(subIndex));
-        command->SetParameterData(2, data.data(), size);
-        command->SetParameterData(3, &size, sizeof(size));
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        EXPECT_EQ(KmxReturn<uint32_t>(*command, 0), Succeeded(*command) ? size : 0u);
-        return Succeeded(*command);
+        return Succeeded(*RunSetObject(*m_manager, m_handle, index, subIndex, data));
     }
 
     CTemporarySettingsRoot m_root;
