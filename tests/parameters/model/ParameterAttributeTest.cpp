@@ -30,6 +30,20 @@ std::unique_ptr<CParameterCondition> LevelEquals(const std::vector<const char*>&
     }
     return condition;
 }
+
+// Gives the entry the one configuration as its allowed values and a copy of it to the dictionary,
+// whose references are then resolved; false when they are not.
+bool AddWithConfiguration(CParameterDictionary& dictionary, CParameterEntry& entry,
+                          std::unique_ptr<CParameterConfiguration> configuration)
+{
+    CParameterConfigurationSet set;
+    set.Configurations().push_back(std::move(configuration));
+    CParameterAllowedValues allowed;
+    allowed.AddConfigurationSet(set);
+    entry.AddAllowedValues(allowed);
+    dictionary.AddEntryCopy(&entry);
+    return dictionary.ResolveAllReferences();
+}
 }
 
 // Bounds are stored values; the unit's factor scales them before they snap onto its grid.
@@ -183,13 +197,7 @@ TEST(ParameterConfiguration, SelfConditionsIntersectAndOthersGate)
             }
             configuration->Nested().push_back(std::move(nested));
         }
-        CParameterConfigurationSet set;
-        set.Configurations().push_back(std::move(configuration));
-        CParameterAllowedValues allowed;
-        allowed.AddConfigurationSet(set);
-        level->AddAllowedValues(allowed);
-        dictionary.AddEntryCopy(level.get());
-        ASSERT_TRUE(dictionary.ResolveAllReferences()) << c.name;
+        ASSERT_TRUE(AddWithConfiguration(dictionary, *level, std::move(configuration))) << c.name;
         std::vector<double> values;
         EXPECT_TRUE(dictionary.FindParameterEntry("Level")->GetAllowedValues(&values)) << c.name;
         EXPECT_EQ(values, c.allowed) << c.name;
@@ -235,13 +243,7 @@ TEST(ParameterConfiguration, TheDefaultConfigurationIsGatedByTheOtherConditionsO
         configuration->DefaultConfiguration() = std::make_unique<CParameterDefaultConfiguration>();
         configuration->DefaultConfiguration()->SetUniqueID("Outer");
         configuration->DefaultConfiguration()->Conditions().push_back(DefaultCondition("Level", "2"));
-        CParameterConfigurationSet set;
-        set.Configurations().push_back(std::move(configuration));
-        CParameterAllowedValues allowed;
-        allowed.AddConfigurationSet(set);
-        level->AddAllowedValues(allowed);
-        dictionary.AddEntryCopy(level.get());
-        ASSERT_TRUE(dictionary.ResolveAllReferences()) << c.name;
+        ASSERT_TRUE(AddWithConfiguration(dictionary, *level, std::move(configuration))) << c.name;
         CParameterEntry* entry = dictionary.FindParameterEntry("Level");
         const CParameterDefaultConfiguration* found = entry->AllowedValues().front()->FindDefaultConfiguration(*entry);
         EXPECT_EQ(found != nullptr ? found->GetUniqueID() : CStdStr(), c.found) << c.name;
