@@ -24,7 +24,7 @@ protected:
 
 TEST_F(Kora4EsmOverEtherCat, EveryPairOfStatesIsReachedAlongItsPath)
 {
-    ASSERT_EQ(InitEsm(kVendorId, kProductCode, kRevision, kMailboxOut, kBootStrap), 0u);
+    ASSERT_EQ(InitEsm(kVendorId, kProductCode, kRevision, kMailboxOut, kMailboxIn, kBootStrap), 0u);
     // A walk that takes every ordered pair of the five states once (from INIT at the start).
     const uint16_t walk[] = {2, 4, 8, 4, 2, 8, 1, 3, 2, 3, 4, 3, 8, 3, 1, 4, 1, 8, 2, 1, 2};
     uint16_t from = 1;
@@ -57,7 +57,7 @@ TEST_F(Kora4EsmOverEtherCat, AnotherVendorIdOrProductCodeStopsTheStartInInit)
     for (const auto& item : cases)
     {
         SCOPED_TRACE(item.what);
-        ASSERT_EQ(InitEsm(item.vendorId, item.productCode, item.revision, kMailboxOut, kBootStrap), 0u);
+        ASSERT_EQ(InitEsm(item.vendorId, item.productCode, item.revision, kMailboxOut, kMailboxIn, kBootStrap), 0u);
         ASSERT_EQ(ChangeState(1), 0u);
         EXPECT_EQ(ChangeState(2), item.code);
         EXPECT_EQ(EsmState(), item.state);

@@ -114,14 +114,14 @@ bool CKora4EtherCatSimulator::RunDcs(CCommandRoot& command, uint32_t timeout)
 }
 
 uint32_t CKora4EtherCatSimulator::InitEsm(uint32_t vendorId, uint32_t productCode, uint32_t revision,
-                                          uint64_t mailboxOut, std::optional<uint64_t> bootStrap)
+                                          uint64_t mailboxOut, uint64_t mailboxIn, std::optional<uint64_t> bootStrap)
 {
     CCommand_DCS_Kora4 command(kInitEsm);
     SetInput(command, 0, vendorId);
     SetInput(command, 1, productCode);
     SetInput(command, 2, revision);
     SetInput(command, 3, mailboxOut);
-    SetInput(command, 4, kMailboxIn);
+    SetInput(command, 4, mailboxIn);
     const std::vector<uint8_t> fmmu(16, 0);
     command.SetParameterData(7, fmmu.data(), 16);
     command.SetParameterData(8, fmmu.data(), 16);

@@ -66,7 +66,8 @@ protected:
     // Init ESM with the identity and mailboxes given, and the bootstrap mailboxes when given; the
     // code (0 when it succeeded).
     uint32_t InitEsm(uint32_t vendorId = kVendorId, uint32_t productCode = kProductCode, uint32_t revision = kRevision,
-                     uint64_t mailboxOut = kMailboxOut, std::optional<uint64_t> bootStrap = std::nullopt);
+                     uint64_t mailboxOut = kMailboxOut, uint64_t mailboxIn = kMailboxIn,
+                     std::optional<uint64_t> bootStrap = std::nullopt);
     // Change ESM State to that state; the code (0 when it succeeded).
     uint32_t ChangeState(uint16_t state);
     // The state Get ESM State answers.

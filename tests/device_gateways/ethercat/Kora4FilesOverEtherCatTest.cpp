@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kInitEsm = 0x70060;
-constexpr uint32_t kChangeEsmState = 0x70061;
 constexpr uint32_t kReadFile = 0x70070;
 constexpr uint32_t kWriteFile = 0x70071;
 constexpr uint32_t kInitiateSegmentedWriteFile = 0x70072;
@@ -116,19 +114,10 @@ protected:
     // moves the slave's SyncManagers there.
     void UseMailboxes(uint16_t size)
     {
-        CCommand_DCS_Kora4 init(kInitEsm);
-        SetInput(init, 0, kVendorId);
-        SetInput(init, 1, uint32_t{0x04020001});
-        SetInput(init, 2, uint32_t{0x01700000});
-        SetInput(init, 3, uint64_t{0x0001002600001000} | uint64_t{size} << 16);
-        SetInput(init, 4, uint64_t{0x0001002200000000} | uint64_t{size} << 16 | (0x1000u + size));
-        const std::vector<uint8_t> fmmu(16, 0);
-        init.SetParameterData(7, fmmu.data(), 16);
-        init.SetParameterData(8, fmmu.data(), 16);
-        ASSERT_TRUE(RunDcs(init)) << std::hex << ErrorCodeOf(init);
-        CCommand_DCS_Kora4 change(kChangeEsmState);
-        SetInput(change, 0, uint16_t{2});
-        ASSERT_TRUE(RunDcs(change)) << std::hex << ErrorCodeOf(change);
+        ASSERT_EQ(InitEsm(kVendorId, kProductCode, kRevision, uint64_t{0x0001002600001000} | uint64_t{size} << 16,
+                          uint64_t{0x0001002200000000} | uint64_t{size} << 16 | (0x1000u + size)),
+                  0u);
+        ASSERT_EQ(ChangeState(2), 0u);
     }
 
     // The FoE packets the gateway wrote (opcode, packet number, mailbox length, file name) and, as
