@@ -171,8 +171,6 @@ constexpr Row kDispatchTable[] = {
     Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize, Axis::None),
     {DataRecorder::kReadDataBuffer, &G::ReadDataBuffer},
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &G::ResetDevice},
-    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kClearDeviceErrors, &G::ClearFault},
     {ErrorHandling::kGotoSafeState, &G::SetDisableState},
     // Set 0x7 Firmware
@@ -243,7 +241,6 @@ constexpr Row kDispatchTable[] = {
     {Scanning::kReadVendorId, &G::ReadVendorId},
     {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
-    {Scanning::kWaitForReboot, &G::WaitForReboot},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},
     {StateMachine::kClearFault, &G::ClearFault},

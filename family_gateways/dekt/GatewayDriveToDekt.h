@@ -96,9 +96,7 @@ public:
     int Store(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int Restore(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Gains, motor and sensors.
     int SetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);

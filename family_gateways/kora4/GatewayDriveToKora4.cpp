@@ -172,8 +172,6 @@ constexpr Row kDispatchTable[] = {
     Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize),
     {DataRecorder::kReadDataBuffer, &G::ReadDataBuffer},
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &G::ResetDevice},
-    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kClearDeviceErrors, &G::ClearDeviceErrors},
     {ErrorHandling::kGotoSafeState, &G::GotoSafeState},
     // Set 0x7 Firmware
@@ -248,7 +246,6 @@ constexpr Row kDispatchTable[] = {
     {Scanning::kReadVendorId, &G::ReadVendorId},
     {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
-    {Scanning::kWaitForReboot, &G::WaitForReboot},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},
     {StateMachine::kClearFault, &G::ClearDeviceErrors},

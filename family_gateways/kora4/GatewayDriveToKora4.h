@@ -135,9 +135,6 @@ public:
     int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x5 ErrorHandling.
-    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // Also "WaitForReboot" 0xD0025.
-    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "ClearFault" 0xE0002.
     int ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "SetDisableState" 0xE0006.

@@ -52,7 +52,8 @@ constexpr uint32_t kDeviceNameLength = 256;
 constexpr uint32_t kExpeditedLength = 4;
 constexpr uint32_t kSiiGeneralCategory = 30;
 constexpr uint32_t kSiiGeneralCategoryLength = 32;
-constexpr uint32_t kGatewayResetMilliseconds = 2000;
+// The pause of a device reset before its reboot is awaited (that of a gateway's too).
+constexpr uint32_t kResetMilliseconds = 2000;
 
 constexpr uint16_t kNmtStop = 0x02;
 constexpr uint16_t kNmtEnterPreOperational = 0x80;
@@ -86,6 +87,8 @@ constexpr SSharedRow kSharedTable[] = {
     {DataRecorder::kGetVectorStartOffset, &G::GetVectorStartOffset},
     {Device::kGetVersion, &G::GetVersion},
     {Device::kGetDeviceType, &G::GetDeviceType},
+    {ErrorHandling::kResetDevice, &G::ResetDevice},
+    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kGetNbOfDeviceErrors, &G::GetNbOfDeviceErrors},
     {ErrorHandling::kGetDeviceErrorCode, &G::GetDeviceErrorCode},
     {Firmware::kGetSerialNumber, &G::GetSerialNumber},
@@ -100,6 +103,7 @@ constexpr SSharedRow kSharedTable[] = {
     {Scanning::kWriteStationId, &G::WriteStationId},
     {Scanning::kReadTransferRate, &G::ReadTransferRate},
     {Scanning::kWriteTransferRate, &G::WriteTransferRate},
+    {Scanning::kWaitForReboot, &G::WaitForReboot},
     {Scanning::kIsIdentifySupported, &G::IsIdentifySupported},
     {Scanning::kStartIdentify, &G::StartIdentify},
     {Scanning::kStopIdentify, &G::StopIdentify},
@@ -477,6 +481,34 @@ int CKora4DriveHandlers::GetDeviceErrorCode(CCommandRoot* command, CDeviceComman
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &code, sizeof(code));
+    return ok;
+}
+
+int CKora4DriveHandlers::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                     uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const bool waitForReboot = InputValue<uint32_t>(*command, 0) != 0;
+    const int ok = m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, waitForReboot,
+                                         kResetMilliseconds, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CKora4DriveHandlers::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                       uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = m_gateway.WaitForDeviceReboot(command, dcsManager, dcsHandle, transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
     return ok;
 }
 
@@ -1061,7 +1093,7 @@ int CKora4DriveHandlers::SetGatewaySetting(CCommandRoot* command, CDeviceCommand
         {
             ok = m_gateway.StoreAllParameters(dcsManager, dcsHandle, transactionHandle, &errorInfo) &&
                  m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true,
-                             kGatewayResetMilliseconds, &errorInfo);
+                             kResetMilliseconds, &errorInfo);
         }
     }
     command->SetResult(ok, &errorInfo);

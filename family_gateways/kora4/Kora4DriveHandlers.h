@@ -54,6 +54,10 @@ public:
     int GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // The reset (input 0: wait for the reboot) with a pause of 2000 ms; "WaitForReboot" serves
+    // 0x50002 and 0xD0025.
+    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // "ReadVendorId" (0xD0001) is not among Find's ids: the Drive 3, Controller and Axis gateways
     // of Kora4 answer it their own way. The identity values come from the SII EEPROM over
