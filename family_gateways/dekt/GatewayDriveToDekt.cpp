@@ -109,9 +109,6 @@ using namespace KmxCommandId;
 // that address an axis fail without "AxisId" (Required) or work on axis 0 (Optional).
 constexpr Row kDispatchTable[] = {
     // Set 0x1 CanOpen
-    {CanOpen::kRestore, &G::Restore},
-    {CanOpen::kStore, &G::Store},
-    {CanOpen::kRestoreFactory, &G::RestoreFactory},
     // Set 0x2 Configuration
     Writes(Configuration::kSetMaxFollowingError, kMaxFollowingError, Axis::Required),
     Reads(Configuration::kGetMaxFollowingError, kMaxFollowingError, Axis::Required),
@@ -235,11 +232,8 @@ constexpr Row kDispatchTable[] = {
     {OperationMode::kMoveWithVelocity, &G::MoveWithVelocity},
     Writes(OperationMode::kSetVelocityProfile, kVelocityProfile, Axis::Optional),
     // Set 0xB Parameter
-    {Parameter::kStore, &G::Store},
-    {Parameter::kRestore, &G::Restore},
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &G::ReadVendorId},
-    {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},

@@ -76,6 +76,9 @@ using namespace KmxCommandId;
 constexpr SSharedRow kSharedTable[] = {
     {CanOpen::kGetObject, &G::GetObject},
     {CanOpen::kSetObject, &G::SetObject},
+    {CanOpen::kRestore, &G::Restore},
+    {CanOpen::kStore, &G::Store},
+    {CanOpen::kRestoreFactory, &G::RestoreFactory},
     {CanOpen::kRequestCANFrame, &G::RequestCANFrame},
     {CanOpen::kSendCANFrame, &G::SendCANFrame},
     {CanOpen::kReadCANFrame, &G::ReadCANFrame},
@@ -92,6 +95,8 @@ constexpr SSharedRow kSharedTable[] = {
     {ErrorHandling::kGetNbOfDeviceErrors, &G::GetNbOfDeviceErrors},
     {ErrorHandling::kGetDeviceErrorCode, &G::GetDeviceErrorCode},
     {Firmware::kGetSerialNumber, &G::GetSerialNumber},
+    {Parameter::kStore, &G::Store},
+    {Parameter::kRestore, &G::Restore},
     {Scanning::kReadDeviceType, &G::ReadDeviceType},
     {Scanning::kReadDeviceName, &G::ReadDeviceName},
     {Scanning::kReadProductCode, &G::ReadProductCode},
@@ -103,6 +108,7 @@ constexpr SSharedRow kSharedTable[] = {
     {Scanning::kWriteStationId, &G::WriteStationId},
     {Scanning::kReadTransferRate, &G::ReadTransferRate},
     {Scanning::kWriteTransferRate, &G::WriteTransferRate},
+    {Scanning::kStore, &G::Store},
     {Scanning::kWaitForReboot, &G::WaitForReboot},
     {Scanning::kIsIdentifySupported, &G::IsIdentifySupported},
     {Scanning::kStartIdentify, &G::StartIdentify},
@@ -482,6 +488,47 @@ int CKora4DriveHandlers::GetDeviceErrorCode(CCommandRoot* command, CDeviceComman
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &code, sizeof(code));
     return ok;
+}
+
+int CKora4DriveHandlers::Store(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                               uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = m_gateway.StoreAllParameters(dcsManager, dcsHandle, transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CKora4DriveHandlers::RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle, bool factory)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok =
+        m_gateway.RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, factory, &errorInfo) &&
+        m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true, kResetMilliseconds,
+                              &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CKora4DriveHandlers::Restore(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                 uintptr_t transactionHandle)
+{
+    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, false);
+}
+
+int CKora4DriveHandlers::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, true);
 }
 
 int CKora4DriveHandlers::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
