@@ -109,9 +109,6 @@ using namespace KmxCommandId;
 // that address an axis fail without "AxisId" (Required) or work on axis 0 (Optional).
 constexpr Row kDispatchTable[] = {
     // Set 0x1 CanOpen
-    {CanOpen::kRestore, &G::Restore},
-    {CanOpen::kStore, &G::Store},
-    {CanOpen::kRestoreFactory, &G::RestoreFactory},
     // Set 0x2 Configuration
     Writes(Configuration::kSetMaxFollowingError, kMaxFollowingError, Axis::Required),
     Reads(Configuration::kGetMaxFollowingError, kMaxFollowingError, Axis::Required),
@@ -171,8 +168,6 @@ constexpr Row kDispatchTable[] = {
     Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize, Axis::None),
     {DataRecorder::kReadDataBuffer, &G::ReadDataBuffer},
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &G::ResetDevice},
-    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kClearDeviceErrors, &G::ClearFault},
     {ErrorHandling::kGotoSafeState, &G::SetDisableState},
     // Set 0x7 Firmware
@@ -237,13 +232,9 @@ constexpr Row kDispatchTable[] = {
     {OperationMode::kMoveWithVelocity, &G::MoveWithVelocity},
     Writes(OperationMode::kSetVelocityProfile, kVelocityProfile, Axis::Optional),
     // Set 0xB Parameter
-    {Parameter::kStore, &G::Store},
-    {Parameter::kRestore, &G::Restore},
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &G::ReadVendorId},
-    {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
-    {Scanning::kWaitForReboot, &G::WaitForReboot},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},
     {StateMachine::kClearFault, &G::ClearFault},

@@ -92,13 +92,8 @@ public:
 
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_sharedHandlers.GetDiagnosisHistory(); }
 
-    // Parameters and device (store, restore, reset, reboot wait).
-    int Store(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int Restore(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // The device reset of the scanning set.
     int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Gains, motor and sensors.
     int SetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -213,9 +208,6 @@ private:
                         uint8_t axis, CErrorInfo* errorInfo);
     bool ClearAllAxisFaults(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                             CErrorInfo* errorInfo);
-    // Restores the stored (or the factory) parameters and resets the device to take them.
-    int RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool factory);
     // The setup of a trigger type (1, 2, 4, 8) in 0x2702; false without an error for another type.
     bool ConfigureTrigger(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                           uint8_t triggerType, CErrorInfo* errorInfo);

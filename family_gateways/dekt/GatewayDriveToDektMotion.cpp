@@ -510,61 +510,6 @@ int CGatewayDriveToDekt::ClearFault(CCommandRoot* command, CDeviceCommandSetMana
 
 // --- Device-wide.
 
-int CGatewayDriveToDekt::Store(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                               uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const int ok = StoreAllParameters(dcsManager, dcsHandle, transactionHandle, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToDekt::RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle, bool factory)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const int ok = RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, factory, &errorInfo) &&
-                   CGatewayKMXtoKora4::ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true,
-                                                   kResetMilliseconds, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToDekt::Restore(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                 uintptr_t transactionHandle)
-{
-    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, false);
-}
-
-int CGatewayDriveToDekt::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, true);
-}
-
-int CGatewayDriveToDekt::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                     uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const bool waitForReboot = InputValue<uint32_t>(*command, 0) != 0;
-    const int ok = CGatewayKMXtoKora4::ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false,
-                                                   waitForReboot, kResetMilliseconds, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
 int CGatewayDriveToDekt::ScanningResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                              uint32_t dcsHandle, uintptr_t transactionHandle)
 {
@@ -581,15 +526,3 @@ int CGatewayDriveToDekt::ScanningResetDevice(CCommandRoot* command, CDeviceComma
     return ok;
 }
 
-int CGatewayDriveToDekt::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                       uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const int ok = WaitForDeviceReboot(command, dcsManager, dcsHandle, transactionHandle, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}

@@ -4,7 +4,8 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
-#include "family_gateways/kora2/KoraDriveObjects.h"
+#include "family_gateways/DriveTableRows.h"
+#include "family_gateways/kora2/KoraDriveRows.h"
 
 #include <iterator>
 
@@ -12,8 +13,6 @@ namespace
 {
 constexpr const char* kClassName = "CGatewayDriveToKora";
 constexpr const char* kProducerName = "GatewayDriveToKora";
-// The gateway command that has no name in the KMX catalogue: the CAN bit rate of a serial gateway.
-constexpr uint32_t kUnnamedGatewaySetting = 0xF0001;
 
 using D = CGatewayDriveToKora;
 using Row = D::Row;
@@ -27,7 +26,6 @@ constexpr SKora2Object SW(uint16_t index, uint8_t subIndex, uint8_t size)
 // The objects of the commands the table answers without a handler of their own, beside the
 // lists it shares with Kora2, where Kora moves other objects or signed values.
 constexpr SKora2Object kSensorTypeWrite[] = {W(0x2210, 2, 2)};
-constexpr SKora2Object kFaultReset[] = {C(kControlword, 0, 2, 0x0080)};
 constexpr SKora2Object kOperationModeWrite[] = {SW(0x6060, 0, 1)};
 constexpr SKora2Object kCurrentMustWrite[] = {SW(0x2030, 0, 2)};
 constexpr SKora2Object kVelocityMustWrite[] = {SW(0x206B, 0, 4)};
@@ -35,164 +33,30 @@ constexpr SKora2Object kPositionMustWrite[] = {SW(0x2062, 0, 4)};
 constexpr SKora2Object kStopHoming[] = {C(kControlword, 0, 2, 0x001F), C(kControlword, 0, 2, 0x000F)};
 constexpr SKora2Object kMoveWithVelocity[] = {SW(0x60FF, 0, 4), C(kControlword, 0, 2, 0x000F)};
 
-constexpr Row Objects(uint32_t commandId, std::span<const SKora2Object> objects, uint8_t firstInput = 0)
-{
-    return {commandId, nullptr, objects, EKora2Prelude::NodeAndManager, firstInput};
-}
-template <auto Method>
-constexpr Row Handler(uint32_t commandId, EKora2Prelude prelude = EKora2Prelude::NodeAndManager)
-{
-    return {commandId, &Kora2Handler<D, Method>, {}, prelude};
-}
-
+using M = KoraDriveRows::TKoraDriveRows<D>;
 using namespace KmxCommandId;
-using P = EKora2Prelude;
 
-// Every id the table serves, in ascending order, one block per command set.
-constexpr Row kRows[] = {
-    // Set 0x1 CanOpen
-    Handler<&D::GetObject>(CanOpen::kGetObject),
-    Handler<&D::SetObject>(CanOpen::kSetObject),
-    Handler<&D::Restore>(CanOpen::kRestore),
-    Handler<&D::Store>(CanOpen::kStore),
-    Handler<&D::RequestCANFrame>(CanOpen::kRequestCANFrame, P::None),
-    Handler<&D::SendCANFrame>(CanOpen::kSendCANFrame, P::None),
-    Handler<&D::ReadCANFrame>(CanOpen::kReadCANFrame, P::None),
-    Handler<&D::SendNMTService>(CanOpen::kSendNMTService, P::None),
-    Handler<&D::SendLSSFrame>(CanOpen::kSendLSSFrame, P::None),
-    Handler<&D::ReadLSSFrame>(CanOpen::kReadLSSFrame, P::None),
+// The rows of Kora alone, in ascending id order, one block per command set; the table joins them
+// to the rows it shares with Kora2.
+constexpr Row kKoraRows[] = {
     // Set 0x2 Configuration
-    Objects(Configuration::kSetPositionRegulatorGain, kPositionGainWrites),
-    Objects(Configuration::kGetPositionRegulatorGain, kPositionGainReads),
-    Objects(Configuration::kSetPositionRegulatorFeedForward, kPositionFeedForwardWrites),
-    Objects(Configuration::kGetPositionRegulatorFeedForward, kPositionFeedForwardReads),
-    Objects(Configuration::kSetVelocityRegulatorGain, kVelocityGainWrites),
-    Objects(Configuration::kGetVelocityRegulatorGain, kVelocityGainReads),
-    Objects(Configuration::kSetCurrentRegulatorGain, kCurrentGainWrites),
-    Objects(Configuration::kGetCurrentRegulatorGain, kCurrentGainReads),
-    Objects(Configuration::kSetMaxFollowingError, kMaxFollowingErrorWrite),
-    Objects(Configuration::kGetMaxFollowingError, kMaxFollowingErrorRead),
-    Objects(Configuration::kSetMaxProfileVelocity, kMaxProfileVelocityWrite),
-    Objects(Configuration::kGetMaxProfileVelocity, kMaxProfileVelocityRead),
-    Objects(Configuration::kSetMotorParameter, kMotorWrites),
-    Objects(Configuration::kGetMotorParameter, kMotorReads),
-    Objects(Configuration::kSetMotorType, kMotorTypeWrite),
-    Objects(Configuration::kGetMotorType, kMotorTypeRead),
-    Objects(Configuration::kSetDcMotorParameter, kDcMotorWrites),
-    Objects(Configuration::kGetDcMotorParameter, kDcMotorReads),
-    Objects(Configuration::kSetEcMotorParameter, kEcMotorWrites),
-    Objects(Configuration::kGetEcMotorParameter, kEcMotorReads),
-    Handler<&D::SetDcMotorParameterEx>(Configuration::kSetDcMotorParameterEx, P::Node),
-    Objects(Configuration::kGetDcMotorParameterEx, kDcMotorReads),
-    Handler<&D::SetEcMotorParameterEx>(Configuration::kSetEcMotorParameterEx, P::Node),
-    Objects(Configuration::kGetEcMotorParameterEx, kEcMotorReads),
-    Objects(Configuration::kSetEncoderParameter, kEncoderWrites),
-    Objects(Configuration::kGetEncoderParameter, kEncoderReads),
-    Objects(Configuration::kSetSensorType, kSensorTypeWrite),
-    Objects(Configuration::kGetSensorType, kSensorTypeRead),
-    Handler<&D::SetIncEncoderParameter>(Configuration::kSetIncEncoderParameter),
-    Objects(Configuration::kGetIncEncoderParameter, kIncEncoderReads),
-    Handler<&D::SetHallSensorParameter>(Configuration::kSetHallSensorParameter),
-    Objects(Configuration::kGetHallSensorParameter, kHallSensorRead),
-    Handler<&D::SetControllerGain>(Configuration::kSetControllerGain, P::Node),
-    Handler<&D::GetControllerGain>(Configuration::kGetControllerGain, P::Node),
-    // Set 0x4 Device
-    Objects(Device::kGetVersion, kVersionReads),
-    Objects(Device::kGetDeviceType, kDeviceTypeRead),
-    // Set 0x5 ErrorHandling
-    Handler<&D::ResetDevice>(ErrorHandling::kResetDevice),
-    Handler<&D::WaitForReboot>(ErrorHandling::kWaitForReboot),
-    Objects(ErrorHandling::kClearDeviceErrors, kFaultReset),
-    Objects(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrorsRead),
-    Handler<&D::GetDeviceErrorCode>(ErrorHandling::kGetDeviceErrorCode),
-    Handler<&D::SetDisableState>(ErrorHandling::kGotoSafeState),
-    // Set 0x7 Firmware
-    Objects(Firmware::kGetBaseSectorVersion, kBaseSectorVersionRead),
-    Handler<&D::GetSerialNumber>(Firmware::kGetSerialNumber),
-    // Set 0x8 InputsOutputs
-    Handler<&D::DigitalInputConfiguration>(InputsOutputs::kDigitalInputConfiguration),
-    Handler<&D::DigitalOutputConfiguration>(InputsOutputs::kDigitalOutputConfiguration),
-    Objects(InputsOutputs::kGetAllDigitalInputs, kDigitalInputsRead),
-    Objects(InputsOutputs::kGetAllDigitalOutputs, kDigitalOutputsRead),
-    Handler<&D::GetAnalogInput>(InputsOutputs::kGetAnalogInput),
-    Handler<&D::GetAnalogInputVoltage>(InputsOutputs::kGetAnalogInputVoltage),
-    Objects(InputsOutputs::kSetAllDigitalOutputs, kDigitalOutputsWrite),
-    Objects(InputsOutputs::kSetPositionMarkerParameter, kPositionMarkerParameterWrites, 1),
-    Objects(InputsOutputs::kGetPositionMarkerParameter, kPositionMarkerParameterReads),
-    Handler<&D::ActivatePositionMarker>(InputsOutputs::kActivatePositionMarker),
-    Handler<&D::DeactivatePositionMarker>(InputsOutputs::kDeactivatePositionMarker),
-    Objects(InputsOutputs::kReadPositionMarkerCounter, kPositionMarkerCounterRead),
-    Handler<&D::ReadPositionMarkerCapturedPosition>(InputsOutputs::kReadPositionMarkerCapturedPosition),
-    Objects(InputsOutputs::kResetPositionMarkerCounter, kResetPositionMarkerCounter),
-    // Set 0x9 movement readings
-    Objects(Motion::kGetMovementState, kMovementStateRead),
-    Objects(Motion::kGetCurrentIs, kCurrentIsRead),
-    Objects(Motion::kGetCurrentIsAveraged, kCurrentIsAveragedRead),
-    Objects(Motion::kGetPositionIs, kPositionIsRead),
-    Objects(Motion::kGetVelocityIs, kVelocityIsRead),
-    Objects(Motion::kGetVelocityIsAveraged, kVelocityIsAveragedRead),
-    Objects(Motion::kGetCurrentIsEx, kCurrentIsRead),
-    Objects(Motion::kGetCurrentIsAveragedEx, kCurrentIsAveragedRead),
+    M::Objects(Configuration::kSetSensorType, kSensorTypeWrite),
     // Set 0xA OperationMode
-    Objects(OperationMode::kSetOperationMode, kOperationModeWrite),
-    Objects(OperationMode::kGetOperationMode, kOperationModeDisplayRead),
-    Objects(OperationMode::kGetCurrentMust, kCurrentMustRead),
-    Objects(OperationMode::kSetCurrentMust, kCurrentMustWrite),
-    Objects(OperationMode::kGetCurrentMustEx, kCurrentMustExRead),
-    Handler<&D::SetCurrentMustEx>(OperationMode::kSetCurrentMustEx, P::Node),
-    Objects(OperationMode::kGetVelocityMust, kVelocityMustRead),
-    Objects(OperationMode::kSetVelocityMust, kVelocityMustWrite),
-    Objects(OperationMode::kGetPositionMust, kPositionMustRead),
-    Objects(OperationMode::kSetPositionMust, kPositionMustWrite),
-    Handler<&D::FindHome>(OperationMode::kFindHome),
-    Handler<&D::GetHomingParameter>(OperationMode::kGetHomingParameter),
-    Handler<&D::SetHomingParameter>(OperationMode::kSetHomingParameter),
-    Objects(OperationMode::kStopHoming, kStopHoming),
-    Handler<&D::DefinePosition>(OperationMode::kDefinePosition),
-    Objects(OperationMode::kGetHomingState, kHomingStateRead),
-    Objects(OperationMode::kGetPositionProfile, kPositionProfileReads),
-    Objects(OperationMode::kGetTargetPosition, kTargetPositionRead),
-    Objects(OperationMode::kHaltPositionMovement, kHalt),
-    Handler<&D::MoveToPosition>(OperationMode::kMoveToPosition),
-    Objects(OperationMode::kSetPositionProfile, kPositionProfileWrites),
-    Objects(OperationMode::kEnablePositionWindow, kPositionWindowWrites),
-    Objects(OperationMode::kDisablePositionWindow, kNoPositionWindow),
-    Objects(OperationMode::kGetTargetVelocity, kTargetVelocityRead),
-    Objects(OperationMode::kGetVelocityProfile, kVelocityProfileReads),
-    Objects(OperationMode::kHaltVelocityMovement, kHalt),
-    Objects(OperationMode::kMoveWithVelocity, kMoveWithVelocity),
-    Objects(OperationMode::kSetVelocityProfile, kVelocityProfileWrites),
-    // Set 0xB Parameter
-    Handler<&D::Store>(Parameter::kStore),
-    Handler<&D::Restore>(Parameter::kRestore),
-    // Set 0xD Scanning
-    Objects(Scanning::kReadVendorId, kVendorIdRead),
-    Objects(Scanning::kReadDeviceType, kDeviceTypeRead),
-    Handler<&D::ReadDeviceName>(Scanning::kReadDeviceName),
-    Objects(Scanning::kReadProductCode, kProductCodeRead),
-    Objects(Scanning::kReadRevisionNumber, kRevisionNumberRead),
-    Objects(Scanning::kReadSerialNumber, kIdentitySerialNumberRead),
-    Objects(Scanning::kReadNodeId, kNodeIdRead),
-    Handler<&D::WriteNodeId>(Scanning::kWriteNodeId, P::Node),
-    Handler<&D::ReadTransferRate>(Scanning::kReadTransferRate),
-    Handler<&D::WriteTransferRate>(Scanning::kWriteTransferRate),
-    Handler<&D::Store>(Scanning::kStore),
-    Handler<&D::ScanningResetDevice>(Scanning::kResetDevice),
-    Handler<&D::WaitForReboot>(Scanning::kWaitForReboot),
+    M::Objects(OperationMode::kSetOperationMode, kOperationModeWrite),
+    M::Objects(OperationMode::kSetCurrentMust, kCurrentMustWrite),
+    M::Objects(OperationMode::kSetVelocityMust, kVelocityMustWrite),
+    M::Objects(OperationMode::kSetPositionMust, kPositionMustWrite),
+    M::Handler<&D::GetHomingParameter>(OperationMode::kGetHomingParameter),
+    M::Handler<&D::SetHomingParameter>(OperationMode::kSetHomingParameter),
+    M::Objects(OperationMode::kStopHoming, kStopHoming),
+    M::Handler<&D::DefinePosition>(OperationMode::kDefinePosition),
+    M::Objects(OperationMode::kMoveWithVelocity, kMoveWithVelocity),
     // Set 0xE StateMachine
-    Handler<&D::GetFaultState>(StateMachine::kGetFaultState),
-    Objects(StateMachine::kClearFault, kFaultReset),
-    Handler<&D::GetDisableState>(StateMachine::kGetDisableState),
-    Handler<&D::SetDisableState>(StateMachine::kSetDisableState),
-    Handler<&D::GetEnableState>(StateMachine::kGetEnableState),
-    Handler<&D::SetEnableState>(StateMachine::kSetEnableState),
-    Handler<&D::GetQuickStopState>(StateMachine::kGetQuickStopState),
-    Handler<&D::SetQuickStopState>(StateMachine::kSetQuickStopState),
-    // Set 0xF Gateway
-    Handler<&D::GetGatewaySetting>(kUnnamedGatewaySetting, P::None),
-    Handler<&D::SetGatewaySetting>(Gateway::kSetGatewaySetting, P::None),
+    M::Objects(StateMachine::kClearFault, kFaultReset),
 };
-static_assert(IsKora2TableAscending(kRows), "the table must be in ascending id order without repeats");
+constexpr auto kRows = TDriveTableRows<Row>::Join(M::kShared, kKoraRows);
+static_assert(TDriveTableRows<Row>::IsStrictlyAscending(kRows),
+              "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 129, "the Kora drive table serves 129 ids");
 }
 

@@ -47,11 +47,6 @@ public:
     int ReadLSSFrame(CCommandRoot& command, const SKora2Call& call);
     int SetControllerGain(CCommandRoot& command, const SKora2Call& call);
     int GetControllerGain(CCommandRoot& command, const SKora2Call& call);
-    int ResetDevice(CCommandRoot& command, const SKora2Call& call);
-    int ScanningResetDevice(CCommandRoot& command, const SKora2Call& call);
-    int WaitForReboot(CCommandRoot& command, const SKora2Call& call);
-    int ReadTransferRate(CCommandRoot& command, const SKora2Call& call);
-    int WriteTransferRate(CCommandRoot& command, const SKora2Call& call);
     int SetDisableState(CCommandRoot& command, const SKora2Call& call);
     // The six homing parameters; 0x2080 may fail to read, 0x2081 may be missing (0x0F00FFF5).
     int GetHomingParameter(CCommandRoot& command, const SKora2Call& call);

@@ -127,44 +127,6 @@ int CGatewayDriveToKora::GetControllerGain(CCommandRoot& command, const SKora2Ca
     return Finish(command, ok, errorInfo, {value});
 }
 
-int CGatewayDriveToKora::ResetDevice(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::ResetDevice(call.route, call.nodeId, H::Input(command, 0) != 0, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora::ScanningResetDevice(CCommandRoot& command, const SKora2Call& call)
-{
-    // Input 0 (broadcast) is not used: the reset goes to the addressed node.
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::ResetDevice(call.route, call.nodeId, H::Input(command, 1) != 0, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora::WaitForReboot(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::WaitForReboot(call.route, call.nodeId, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora::ReadTransferRate(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    uint32_t bitRate = 0;
-    const int ok = CGatewayKMXtoKoraFamily::ReadTransferRate(call.route, call.nodeId, &bitRate, &errorInfo);
-    return Finish(command, ok, errorInfo, {bitRate});
-}
-
-int CGatewayDriveToKora::WriteTransferRate(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::WriteTransferRate(call.route, call.nodeId,
-                                                              static_cast<uint32_t>(H::Input(command, 0)), &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
 int CGatewayDriveToKora::SetDisableState(CCommandRoot& command, const SKora2Call& call)
 {
     CErrorInfo errorInfo;

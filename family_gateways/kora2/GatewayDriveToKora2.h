@@ -66,11 +66,6 @@ public:
     int SetControllerGain(CCommandRoot& command, const SKora2Call& call);
     int GetControllerGain(CCommandRoot& command, const SKora2Call& call);
     // 0x5 ErrorHandling, 0xD Scanning.
-    int ResetDevice(CCommandRoot& command, const SKora2Call& call);
-    int ScanningResetDevice(CCommandRoot& command, const SKora2Call& call);
-    int WaitForReboot(CCommandRoot& command, const SKora2Call& call);
-    int ReadTransferRate(CCommandRoot& command, const SKora2Call& call);
-    int WriteTransferRate(CCommandRoot& command, const SKora2Call& call);
     int IsIdentifySupported(CCommandRoot& command, const SKora2Call& call);
     int StartIdentify(CCommandRoot& command, const SKora2Call& call);
     int StopIdentify(CCommandRoot& command, const SKora2Call& call);

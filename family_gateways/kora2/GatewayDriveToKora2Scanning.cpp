@@ -39,43 +39,6 @@ LssFrame MakeFrame(uint8_t specifier, uint32_t value)
 }
 }
 
-int CGatewayDriveToKora2::ResetDevice(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::ResetDevice(call.route, call.nodeId, H::Input(command, 0) != 0, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::ScanningResetDevice(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::ResetDevice(call.route, call.nodeId, H::Input(command, 1) != 0, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::WaitForReboot(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::WaitForReboot(call.route, call.nodeId, &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
-int CGatewayDriveToKora2::ReadTransferRate(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    uint32_t bitRate = 0;
-    const int ok = CGatewayKMXtoKoraFamily::ReadTransferRate(call.route, call.nodeId, &bitRate, &errorInfo);
-    return Finish(command, ok, errorInfo, {bitRate});
-}
-
-int CGatewayDriveToKora2::WriteTransferRate(CCommandRoot& command, const SKora2Call& call)
-{
-    CErrorInfo errorInfo;
-    const int ok = CGatewayKMXtoKoraFamily::WriteTransferRate(call.route, call.nodeId,
-                                                              static_cast<uint32_t>(H::Input(command, 0)), &errorInfo);
-    return Finish(command, ok, errorInfo);
-}
-
 int CGatewayDriveToKora2::IsIdentifySupported(CCommandRoot& command, const SKora2Call&)
 {
     const auto revision = static_cast<uint32_t>(H::Input(command, 1));

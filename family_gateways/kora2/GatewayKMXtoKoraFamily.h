@@ -232,6 +232,14 @@ public:
     int ReadDataBuffer(CCommandRoot& command, const SKora2Call& call);
     // A node id above 0xFF is refused with 0x06090030 (the 1-byte object would cut it).
     int WriteNodeId(CCommandRoot& command, const SKora2Call& call);
+    // The reset (input 0 waits for the reboot; the scanning reset ignores its broadcast input 0
+    // and waits on input 1), the reboot wait and the transfer rate, of the addressed node. They
+    // carry "Handler" beside the device services of the same name.
+    int ResetDeviceHandler(CCommandRoot& command, const SKora2Call& call);
+    int ScanningResetDevice(CCommandRoot& command, const SKora2Call& call);
+    int WaitForRebootHandler(CCommandRoot& command, const SKora2Call& call);
+    int ReadTransferRateHandler(CCommandRoot& command, const SKora2Call& call);
+    int WriteTransferRateHandler(CCommandRoot& command, const SKora2Call& call);
 
 private:
     int ReadObjectSegmented(const SDcsRoute& route, uint8_t nodeId, uint16_t index, uint8_t subIndex, void* buffer,

@@ -657,3 +657,39 @@ int CGatewayKMXtoKoraFamily::ReadDataBuffer(CCommandRoot& command, const SKora2C
     H::SetReturn(command, 4, recordedSamples);
     return ok;
 }
+
+int CGatewayKMXtoKoraFamily::ResetDeviceHandler(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    const int ok = ResetDevice(call.route, call.nodeId, H::Input(command, 0) != 0, &errorInfo);
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayKMXtoKoraFamily::ScanningResetDevice(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    const int ok = ResetDevice(call.route, call.nodeId, H::Input(command, 1) != 0, &errorInfo);
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayKMXtoKoraFamily::WaitForRebootHandler(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    const int ok = WaitForReboot(call.route, call.nodeId, &errorInfo);
+    return Finish(command, ok, errorInfo);
+}
+
+int CGatewayKMXtoKoraFamily::ReadTransferRateHandler(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    uint32_t bitRate = 0;
+    const int ok = ReadTransferRate(call.route, call.nodeId, &bitRate, &errorInfo);
+    return Finish(command, ok, errorInfo, {bitRate});
+}
+
+int CGatewayKMXtoKoraFamily::WriteTransferRateHandler(CCommandRoot& command, const SKora2Call& call)
+{
+    CErrorInfo errorInfo;
+    const int ok = WriteTransferRate(call.route, call.nodeId, static_cast<uint32_t>(H::Input(command, 0)), &errorInfo);
+    return Finish(command, ok, errorInfo);
+}

@@ -44,6 +44,7 @@ inline constexpr SKora2Object kIncEncoderReads[] = {R(0x2210, 1, 4), Kora2BitRea
 inline constexpr SKora2Object kHallSensorRead[] = {Kora2BitRead(0x2210, 4, 2, 1)};
 inline constexpr SKora2Object kVersionReads[] = {R(0x2003, 2, 2), R(0x2003, 1, 2), R(0x2003, 3, 2), R(0x2003, 4, 2)};
 inline constexpr SKora2Object kDeviceTypeRead[] = {R(0x1000, 0, 4)};
+inline constexpr SKora2Object kFaultReset[] = {C(kControlword, 0, 2, 0x0080)};
 inline constexpr SKora2Object kNbOfDeviceErrorsRead[] = {R(0x1003, 0, 1)};
 inline constexpr SKora2Object kBaseSectorVersionRead[] = {R(0x2003, 5, 2)};
 inline constexpr SKora2Object kVendorIdRead[] = {R(0x1018, 1, 4)};

@@ -110,9 +110,6 @@ using namespace KmxCommandId;
 // answer the command.
 constexpr Row kDispatchTable[] = {
     // Set 0x1 CanOpen
-    {CanOpen::kRestore, &G::Restore},
-    {CanOpen::kStore, &G::Store},
-    {CanOpen::kRestoreFactory, &G::RestoreFactory},
     // Set 0x2 Configuration
     Writes(Configuration::kSetMaxFollowingError, kMaxFollowingError),
     Reads(Configuration::kGetMaxFollowingError, kMaxFollowingError),
@@ -172,8 +169,6 @@ constexpr Row kDispatchTable[] = {
     Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize),
     {DataRecorder::kReadDataBuffer, &G::ReadDataBuffer},
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &G::ResetDevice},
-    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kClearDeviceErrors, &G::ClearDeviceErrors},
     {ErrorHandling::kGotoSafeState, &G::GotoSafeState},
     // Set 0x7 Firmware
@@ -242,13 +237,9 @@ constexpr Row kDispatchTable[] = {
     {OperationMode::kMoveWithVelocity, &G::MoveWithVelocity},
     Writes(OperationMode::kSetVelocityProfile, kVelocityProfile),
     // Set 0xB Parameter
-    {Parameter::kStore, &G::Store},
-    {Parameter::kRestore, &G::Restore},
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &G::ReadVendorId},
-    {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
-    {Scanning::kWaitForReboot, &G::WaitForReboot},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},
     {StateMachine::kClearFault, &G::ClearDeviceErrors},

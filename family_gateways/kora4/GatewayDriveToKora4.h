@@ -93,11 +93,6 @@ public:
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_sharedHandlers.GetDiagnosisHistory(); }
 
     // Set 0x1 CanOpen (the object access and network commands are the shared handlers').
-    // Also "Restore" 0xB0012.
-    int Restore(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // Also "Store" 0xB0011 and 0xD0023.
-    int Store(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x2 Configuration.
     int SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -135,9 +130,6 @@ public:
     int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0x5 ErrorHandling.
-    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // Also "WaitForReboot" 0xD0025.
-    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "ClearFault" 0xE0002.
     int ClearDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // Also "SetDisableState" 0xE0006.
@@ -263,9 +255,6 @@ protected:
     // test holds (a 4-byte Bool, false after a failed read).
     int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, bool (*test)(uint8_t state));
-    // Restores the stored (or the factory) parameters and resets the device to take them.
-    int RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool factory);
     // The current set-point, target torque 0x6071 x nominal current 0x3001 sub 1 / 1000; refused
     // with 0x06090030 "Value range error" when 16 bits (32 when wide) cannot hold it.
     int ReadCurrentMust(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,

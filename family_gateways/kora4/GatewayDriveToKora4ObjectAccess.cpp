@@ -1,5 +1,4 @@
-// The parameter storage of the Kora4 drive gateway (store and restore), the vendor id and the
-// interface time-out of a CAN gateway device.
+// The vendor id and the interface time-out of a CAN gateway device, for the Kora4 drive gateway.
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
 
 #include "core/command/CommandRoot.h"
@@ -9,62 +8,6 @@
 #include "device/DeviceCommandSetManager.h"
 
 #include <algorithm>
-
-namespace
-{
-constexpr uint32_t kRestoreResetMilliseconds = 2000;
-}
-
-
-
-int CGatewayDriveToKora4::Store(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const int ok = StoreAllParameters(dcsManager, dcsHandle, transactionHandle, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToKora4::RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                          uint32_t dcsHandle, uintptr_t transactionHandle, bool factory)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const int ok = RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, factory, &errorInfo) &&
-                   ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true,
-                               kRestoreResetMilliseconds, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToKora4::Restore(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                  uintptr_t transactionHandle)
-{
-    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, false);
-}
-
-int CGatewayDriveToKora4::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, true);
-}
-
-
-
-
-
-
-
-
-
 
 int CGatewayDriveToKora4::ReadVendorId(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                        uintptr_t transactionHandle)

@@ -15,7 +15,6 @@ using CiA402Controlword::kShutdown;
 using CiA402Controlword::kEnableOperation;
 using CiA402Controlword::kQuickStop;
 using CiA402Object::kModesOfOperation;
-constexpr uint32_t kResetPause = 2000;
 
 using G = CGatewayDriveToKora4;
 
@@ -127,34 +126,6 @@ int CGatewayDriveToKora4::SetQuickStopState(CCommandRoot* command, CDeviceComman
 }
 
 // --- Set 0x5 ErrorHandling.
-
-int CGatewayDriveToKora4::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                      uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const bool waitForReboot = InputValue<uint32_t>(*command, 0) != 0;
-    const int ok = CGatewayKMXtoKora4::ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false,
-                                                   waitForReboot, kResetPause, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToKora4::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const int ok = WaitForDeviceReboot(command, dcsManager, dcsHandle, transactionHandle, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
 
 int CGatewayDriveToKora4::ClearDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                             uint32_t dcsHandle, uintptr_t transactionHandle)

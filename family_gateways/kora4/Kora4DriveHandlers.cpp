@@ -52,7 +52,8 @@ constexpr uint32_t kDeviceNameLength = 256;
 constexpr uint32_t kExpeditedLength = 4;
 constexpr uint32_t kSiiGeneralCategory = 30;
 constexpr uint32_t kSiiGeneralCategoryLength = 32;
-constexpr uint32_t kGatewayResetMilliseconds = 2000;
+// The pause of a device reset before its reboot is awaited (that of a gateway's too).
+constexpr uint32_t kResetMilliseconds = 2000;
 
 constexpr uint16_t kNmtStop = 0x02;
 constexpr uint16_t kNmtEnterPreOperational = 0x80;
@@ -75,6 +76,9 @@ using namespace KmxCommandId;
 constexpr SSharedRow kSharedTable[] = {
     {CanOpen::kGetObject, &G::GetObject},
     {CanOpen::kSetObject, &G::SetObject},
+    {CanOpen::kRestore, &G::Restore},
+    {CanOpen::kStore, &G::Store},
+    {CanOpen::kRestoreFactory, &G::RestoreFactory},
     {CanOpen::kRequestCANFrame, &G::RequestCANFrame},
     {CanOpen::kSendCANFrame, &G::SendCANFrame},
     {CanOpen::kReadCANFrame, &G::ReadCANFrame},
@@ -86,9 +90,13 @@ constexpr SSharedRow kSharedTable[] = {
     {DataRecorder::kGetVectorStartOffset, &G::GetVectorStartOffset},
     {Device::kGetVersion, &G::GetVersion},
     {Device::kGetDeviceType, &G::GetDeviceType},
+    {ErrorHandling::kResetDevice, &G::ResetDevice},
+    {ErrorHandling::kWaitForReboot, &G::WaitForReboot},
     {ErrorHandling::kGetNbOfDeviceErrors, &G::GetNbOfDeviceErrors},
     {ErrorHandling::kGetDeviceErrorCode, &G::GetDeviceErrorCode},
     {Firmware::kGetSerialNumber, &G::GetSerialNumber},
+    {Parameter::kStore, &G::Store},
+    {Parameter::kRestore, &G::Restore},
     {Scanning::kReadDeviceType, &G::ReadDeviceType},
     {Scanning::kReadDeviceName, &G::ReadDeviceName},
     {Scanning::kReadProductCode, &G::ReadProductCode},
@@ -100,6 +108,8 @@ constexpr SSharedRow kSharedTable[] = {
     {Scanning::kWriteStationId, &G::WriteStationId},
     {Scanning::kReadTransferRate, &G::ReadTransferRate},
     {Scanning::kWriteTransferRate, &G::WriteTransferRate},
+    {Scanning::kStore, &G::Store},
+    {Scanning::kWaitForReboot, &G::WaitForReboot},
     {Scanning::kIsIdentifySupported, &G::IsIdentifySupported},
     {Scanning::kStartIdentify, &G::StartIdentify},
     {Scanning::kStopIdentify, &G::StopIdentify},
@@ -477,6 +487,75 @@ int CKora4DriveHandlers::GetDeviceErrorCode(CCommandRoot* command, CDeviceComman
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &code, sizeof(code));
+    return ok;
+}
+
+int CKora4DriveHandlers::Store(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                               uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = m_gateway.StoreAllParameters(dcsManager, dcsHandle, transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CKora4DriveHandlers::RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle, bool factory)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok =
+        m_gateway.RestoreDefaultParameters(dcsManager, dcsHandle, transactionHandle, factory, &errorInfo) &&
+        m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true, kResetMilliseconds,
+                              &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CKora4DriveHandlers::Restore(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                 uintptr_t transactionHandle)
+{
+    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, false);
+}
+
+int CKora4DriveHandlers::RestoreFactory(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return RestoreAndReset(command, dcsManager, dcsHandle, transactionHandle, true);
+}
+
+int CKora4DriveHandlers::ResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                     uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const bool waitForReboot = InputValue<uint32_t>(*command, 0) != 0;
+    const int ok = m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, waitForReboot,
+                                         kResetMilliseconds, &errorInfo);
+    command->SetResult(ok, &errorInfo);
+    return ok;
+}
+
+int CKora4DriveHandlers::WaitForReboot(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                       uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    if (command == nullptr)
+    {
+        return 0;
+    }
+    CErrorInfo errorInfo;
+    const int ok = m_gateway.WaitForDeviceReboot(command, dcsManager, dcsHandle, transactionHandle, &errorInfo);
+    command->SetResult(ok, &errorInfo);
     return ok;
 }
 
@@ -1061,7 +1140,7 @@ int CKora4DriveHandlers::SetGatewaySetting(CCommandRoot* command, CDeviceCommand
         {
             ok = m_gateway.StoreAllParameters(dcsManager, dcsHandle, transactionHandle, &errorInfo) &&
                  m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, true,
-                             kGatewayResetMilliseconds, &errorInfo);
+                             kResetMilliseconds, &errorInfo);
         }
     }
     command->SetResult(ok, &errorInfo);

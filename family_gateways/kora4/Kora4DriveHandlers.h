@@ -54,6 +54,15 @@ public:
     int GetDeviceType(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetNbOfDeviceErrors(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetDeviceErrorCode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // Store (0x10004, 0xB0011, 0xD0023); restore (0x10003, 0xB0012) and restore factory
+    // (0x10005) reset the device to take the parameters.
+    int Store(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int Restore(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int RestoreFactory(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // The reset (input 0: wait for the reboot) with a pause of 2000 ms; "WaitForReboot" serves
+    // 0x50002 and 0xD0025.
+    int ResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    int WaitForReboot(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSerialNumber(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     // "ReadVendorId" (0xD0001) is not among Find's ids: the Drive 3, Controller and Axis gateways
     // of Kora4 answer it their own way. The identity values come from the SII EEPROM over
@@ -89,6 +98,8 @@ public:
                         CErrorInfo* errorInfo);
 
 private:
+    int RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool factory);
     // A failed check of a way of the identify function sets 0x10000010.
     bool CheckFirmwareVersionAtLeast(uint32_t revisionNumber, CErrorInfo* errorInfo) const;
     bool IsLssIdentifySupported(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uint32_t revisionNumber,
