@@ -131,7 +131,9 @@ protected:
         }
     }
 
-    // The server: records every frame the adapter sends and sends the responder's answers.
+    // The server: records every frame the adapter sends and sends the responder's answers. A
+    // client's SDO abort is not answered, as no server answers one: an answer to the abort that
+    // follows a time-out would arrive while the next case runs.
     void Serve()
     {
         while (!m_stop)
@@ -145,7 +147,9 @@ protected:
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 m_requests.push_back(request);
-                if (m_responder)
+                const bool clientAbort =
+                    (request.identifier & ~0x7Fu) == 0x600 && request.dlc > 0 && request.data[0] == 0x80;
+                if (m_responder && !clientAbort)
                 {
                     answers = m_responder(request);
                 }
