@@ -30,20 +30,9 @@ constexpr Object kHomingParameterWrites[] = {{0x609A, 0, 4}, {0x6099, 1, 4}, {0x
 
 using namespace KmxCommandId;
 
-// The ids of this family beside the shared blocks, one block per command set; the table joins
-// them with the blocks in ascending id order.
+// The ids of this family beside the shared rows and blocks, one block per command set; the table
+// joins them with the others in ascending id order.
 constexpr Row kOwnRows[] = {
-    // Set 0x1 CanOpen
-    {CanOpen::kGetObject, &G::GetObject},
-    {CanOpen::kSetObject, &G::SetObject},
-    {CanOpen::kRestore, &G::Restore},
-    {CanOpen::kStore, &G::Store},
-    {CanOpen::kRequestCANFrame, &G::RequestCanFrame},
-    {CanOpen::kSendCANFrame, &G::SendCanFrame},
-    {CanOpen::kReadCANFrame, &G::ReadCanFrame},
-    {CanOpen::kSendNMTService, &G::SendNMTService},
-    {CanOpen::kSendLSSFrame, &G::SendLSSFrame},
-    {CanOpen::kReadLSSFrame, &G::ReadLssFrame},
     // Set 0x2 Configuration
     Writes(Configuration::kSetPositionRegulatorGain, L::kPositionGain),
     Reads(Configuration::kGetPositionRegulatorGain, L::kPositionGain),
@@ -55,14 +44,8 @@ constexpr Row kOwnRows[] = {
     Reads(Configuration::kGetMotorParameter, L::kMotor),
     Writes(Configuration::kSetEncoderParameter, L::kEncoder),
     Reads(Configuration::kGetEncoderParameter, L::kEncoder),
-    // Set 0x4 Device
-    Reads(Device::kGetVersion, kVersion),
-    Reads(Device::kGetDeviceType, kDeviceType),
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &G::ResetDeviceHandler},
-    {ErrorHandling::kWaitForReboot, &G::WaitForRebootHandler},
     Writes(ErrorHandling::kClearDeviceErrors, kFaultReset),
-    Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
     {ErrorHandling::kGetDeviceErrorCode, &G::GetDeviceErrorCode},
     {ErrorHandling::kGotoSafeState, &G::SetDisableStateHandler},
     // Set 0x8 InputsOutputs
@@ -75,22 +58,16 @@ constexpr Row kOwnRows[] = {
     Writes(OperationMode::kSetHomingParameter, kHomingParameterWrites),
     Writes(OperationMode::kStopHoming, L::kStopHoming),
     {OperationMode::kMoveToPosition, &G::MoveToPosition},
-    // Set 0xB Parameter
-    {Parameter::kStore, &G::Store},
-    {Parameter::kRestore, &G::Restore},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::GetFaultState},
-    Writes(StateMachine::kClearFault, kFaultReset),
     {StateMachine::kGetDisableState, &G::GetDisableState},
-    {StateMachine::kSetDisableState, &G::SetDisableStateHandler},
     {StateMachine::kGetEnableState, &G::GetEnableState},
-    {StateMachine::kSetEnableState, &G::SetEnableStateHandler},
     {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
 
-constexpr auto kRows =
-    T::Join(kOwnRows, B::kDigitalInputsOutputs, B::kMotion, B::kOperationMode, B::kSetPoints, B::kProfiles);
+constexpr auto kRows = T::Join(kOwnRows, kSharedRows, B::kDigitalInputsOutputs, B::kMotion, B::kOperationMode,
+                               B::kSetPoints, B::kProfiles);
 static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 70, "the Lumo drive table serves 70 ids");
 }

@@ -22,31 +22,12 @@ constexpr Object kNodeId[] = {{0x5000, 0, 1}};
 
 using namespace KmxCommandId;
 
-constexpr Row kRows[] = {
-    // Set 0x1 CanOpen
-    {CanOpen::kGetObject, &G::GetObject},
-    {CanOpen::kSetObject, &G::SetObject},
-    {CanOpen::kRestore, &G::Restore},
-    {CanOpen::kStore, &G::Store},
-    {CanOpen::kRequestCANFrame, &G::RequestCanFrame},
-    {CanOpen::kSendCANFrame, &G::SendCanFrame},
-    {CanOpen::kReadCANFrame, &G::ReadCanFrame},
-    {CanOpen::kSendNMTService, &G::SendNMTService},
-    {CanOpen::kSendLSSFrame, &G::SendLSSFrame},
-    {CanOpen::kReadLSSFrame, &G::ReadLssFrame},
-    // Set 0x4 Device
-    Reads(Device::kGetVersion, kVersion),
-    Reads(Device::kGetDeviceType, kDeviceType),
+// The ids of this family beside the shared rows; the table joins them in ascending id order.
+constexpr Row kOwnRows[] = {
     // Set 0x5 ErrorHandling
-    {ErrorHandling::kResetDevice, &G::ResetDeviceHandler},
-    {ErrorHandling::kWaitForReboot, &G::WaitForRebootHandler},
     Writes(ErrorHandling::kClearDeviceErrors, kClearErrorHistory),
-    Reads(ErrorHandling::kGetNbOfDeviceErrors, kNbOfDeviceErrors),
     {ErrorHandling::kGetDeviceErrorCode, &G::GetDeviceErrorCodeAfterFirst},
     {ErrorHandling::kGotoSafeState, &G::GotoSafeStateWithoutTransfer},
-    // Set 0xB Parameter
-    {Parameter::kStore, &G::Store},
-    {Parameter::kRestore, &G::Restore},
     // Set 0xD Scanning
     Reads(Scanning::kReadVendorId, kVendorId),
     Reads(Scanning::kReadDeviceType, kDeviceType),
@@ -59,11 +40,8 @@ constexpr Row kRows[] = {
     {Scanning::kStore, &G::Store},
     {Scanning::kResetDevice, &G::ResetDeviceHandler},
     {Scanning::kWaitForReboot, &G::WaitForRebootHandler},
-    // Set 0xE StateMachine
-    Writes(StateMachine::kClearFault, kFaultReset),
-    {StateMachine::kSetDisableState, &G::SetDisableStateHandler},
-    {StateMachine::kSetEnableState, &G::SetEnableStateHandler},
 };
+constexpr auto kRows = TDriveTableRows<Row>::Join(kOwnRows, kSharedRows);
 static_assert(IsStrictlyAscending<Row>(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 34, "the Lumo PLC table serves 34 ids");
 }
