@@ -195,6 +195,10 @@ private:
     int ConfigureMaskBits(CCommandRoot& command, const SDcsRoute& route, uint16_t configurationIndex,
                           uint16_t maskIndex, uint8_t firstMaskSub);
     int ReportState(CCommandRoot& command, const SDcsRoute& route, uint8_t mask, uint8_t wanted);
+    // What a handler of a node-addressed step does: resolve port and node, run the step on them and
+    // set the command's result from it.
+    using NodeAction = int (CGatewayKMXtoLumo::*)(const SDcsRoute&, uint8_t, uint8_t, CErrorInfo*);
+    int RunOnNode(CCommandRoot& command, const SDcsRoute& route, NodeAction action);
 
     bool m_portFromNode = false;
     std::unique_ptr<CCommand_DCS> m_writeObject;

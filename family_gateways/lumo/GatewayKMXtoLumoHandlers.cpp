@@ -164,26 +164,25 @@ int CGatewayKMXtoLumo::SetObject(CCommandRoot& command, const SDcsRoute& route)
         });
 }
 
-int CGatewayKMXtoLumo::Store(CCommandRoot& command, const SDcsRoute& route)
+int CGatewayKMXtoLumo::RunOnNode(CCommandRoot& command, const SDcsRoute& route, NodeAction action)
 {
     CErrorInfo errorInfo;
     uint8_t port = 0;
     uint8_t node = 0;
     const int ok = ResolveAddress(command, route, &port, &node, &errorInfo) &&
-                   StoreParameters(route, port, node, &errorInfo);
+                   (this->*action)(route, port, node, &errorInfo);
     command.SetResult(ok, &errorInfo);
     return ok;
 }
 
+int CGatewayKMXtoLumo::Store(CCommandRoot& command, const SDcsRoute& route)
+{
+    return RunOnNode(command, route, &CGatewayKMXtoLumo::StoreParameters);
+}
+
 int CGatewayKMXtoLumo::Restore(CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    uint8_t port = 0;
-    uint8_t node = 0;
-    const int ok = ResolveAddress(command, route, &port, &node, &errorInfo) &&
-                   RestoreDefaultParameters(route, port, node, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return RunOnNode(command, route, &CGatewayKMXtoLumo::RestoreDefaultParameters);
 }
 
 // --- CAN, NMT and LSS, addressed by port only.
@@ -381,24 +380,12 @@ int CGatewayKMXtoLumo::WriteNodeId(CCommandRoot& command, const SDcsRoute& route
 
 int CGatewayKMXtoLumo::SetDisableStateHandler(CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    uint8_t port = 0;
-    uint8_t node = 0;
-    const int ok = ResolveAddress(command, route, &port, &node, &errorInfo) &&
-                   SetDisableState(route, port, node, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return RunOnNode(command, route, &CGatewayKMXtoLumo::SetDisableState);
 }
 
 int CGatewayKMXtoLumo::SetEnableStateHandler(CCommandRoot& command, const SDcsRoute& route)
 {
-    CErrorInfo errorInfo;
-    uint8_t port = 0;
-    uint8_t node = 0;
-    const int ok = ResolveAddress(command, route, &port, &node, &errorInfo) &&
-                   SetEnableState(route, port, node, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    return ok;
+    return RunOnNode(command, route, &CGatewayKMXtoLumo::SetEnableState);
 }
 
 int CGatewayKMXtoLumo::ReportState(CCommandRoot& command, const SDcsRoute& route, uint8_t mask, uint8_t wanted)
