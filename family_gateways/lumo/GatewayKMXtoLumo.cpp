@@ -7,6 +7,7 @@
 #include "device/Command_DCS_Lumo.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
+#include "family_gateways/lumo/LumoStackTimeout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,25 +67,6 @@ uint32_t GetMaxWriteSegment(const SDcsRoute& route)
     return route.dcsManager->GetProtocolStackName(route.dcsHandle, &stack, nullptr) && stack == "CANopen"
                ? kSdoSegment
                : CGatewayKMXtoLumo::kMaxSegment;
-}
-
-// Runs the operation under the given protocol-stack time-out and puts the one found back.
-template <class TOperation>
-int WithStackTimeout(const SDcsRoute& route, uint32_t milliseconds, TOperation operation)
-{
-    uint32_t baudrate = 0;
-    uint32_t timeout = 0;
-    const bool saved = route.dcsManager->GetProtocolStackSettings(route.dcsHandle, &baudrate, &timeout, nullptr);
-    if (saved)
-    {
-        route.dcsManager->SetProtocolStackSettings(route.dcsHandle, baudrate, milliseconds, true, nullptr);
-    }
-    const int result = operation();
-    if (saved)
-    {
-        route.dcsManager->SetProtocolStackSettings(route.dcsHandle, baudrate, timeout, true, nullptr);
-    }
-    return result;
 }
 }
 
@@ -516,9 +498,8 @@ int CGatewayKMXtoLumo::WriteSignature(const SDcsRoute& route, uint8_t port, uint
     {
         return 0;
     }
-    return WithStackTimeout(route, kParameterTimeout, [&] {
-        return DcsWriteObject(route, port, node, index, 1, &signature, sizeof(signature), errorInfo);
-    });
+    const CLumoStackTimeout timeout(route, kParameterTimeout);
+    return DcsWriteObject(route, port, node, index, 1, &signature, sizeof(signature), errorInfo);
 }
 
 int CGatewayKMXtoLumo::StoreParameters(const SDcsRoute& route, uint8_t port, uint8_t node, CErrorInfo* errorInfo)

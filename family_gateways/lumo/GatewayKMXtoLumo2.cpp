@@ -6,6 +6,7 @@
 #include "device/Command_DCS_Lumo2.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/PrebuiltDcsCommand.h"
+#include "family_gateways/lumo/LumoStackTimeout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,35 +76,6 @@ int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* error
     return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
                                    takeReturns, inputs...);
 }
-
-// The protocol-stack settings of the handle, changed for an operation and put back after it.
-class CStackTimeout
-{
-public:
-    CStackTimeout(const SDcsRoute& route, uint32_t milliseconds) : m_route(route)
-    {
-        m_saved = route.dcsManager->GetProtocolStackSettings(route.dcsHandle, &m_baudrate, &m_timeout, nullptr);
-        if (m_saved)
-        {
-            route.dcsManager->SetProtocolStackSettings(route.dcsHandle, m_baudrate, milliseconds, true, nullptr);
-        }
-    }
-    ~CStackTimeout()
-    {
-        if (m_saved)
-        {
-            m_route.dcsManager->SetProtocolStackSettings(m_route.dcsHandle, m_baudrate, m_timeout, true, nullptr);
-        }
-    }
-    CStackTimeout(const CStackTimeout&) = delete;
-    CStackTimeout& operator=(const CStackTimeout&) = delete;
-
-private:
-    const SDcsRoute& m_route;
-    bool m_saved = false;
-    uint32_t m_baudrate = 0;
-    uint32_t m_timeout = 0;
-};
 
 void ClearError(CErrorInfo* errorInfo)
 {
@@ -661,7 +633,7 @@ int CGatewayKMXtoLumo2::StoreParameters(const SDcsRoute& route, SLumo2Node node,
         SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
-    const CStackTimeout timeout(route, kParameterTimeout);
+    const CLumoStackTimeout timeout(route, kParameterTimeout);
     const uint32_t signature = kSignatureSave;
     return DcsWriteObject(route, node, 0x1010, 1, &signature, sizeof(signature), errorInfo);
 }
@@ -679,7 +651,7 @@ int CGatewayKMXtoLumo2::RestoreParameters(const SDcsRoute& route, SLumo2Node nod
     const bool deviceTimeoutKnown = ReadDeviceTimeout(route, node, &deviceTimeout);
     int result = 0;
     {
-        const CStackTimeout timeout(route, kParameterTimeout);
+        const CLumoStackTimeout timeout(route, kParameterTimeout);
         if (deviceTimeoutKnown)
         {
             WriteDeviceTimeout(route, node, static_cast<uint16_t>(kParameterTimeout));
@@ -703,7 +675,7 @@ int CGatewayKMXtoLumo2::ResetDevice(const SDcsRoute& route, SLumo2Node node, boo
     }
     int result = 0;
     {
-        const CStackTimeout timeout(route, kResetTimeout);
+        const CLumoStackTimeout timeout(route, kResetTimeout);
         result = DcsSendNMTService(route, node.networkId, node.nodeId, kNmtResetNode, errorInfo);
         CDvxClock::Sleep(kResetTimeout);
     }
