@@ -29,12 +29,8 @@ bool CGatewayPlc2ToLumo2::InitErrorHandling()
 int CGatewayPlc2ToLumo2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
+    CDeviceCommandSetManager* dcsManager = nullptr;
+    if (!AcceptDcsCommand(command, lowerLayer, &dcsManager))
     {
         return 0;
     }

@@ -154,15 +154,22 @@ std::span<const CGatewayPlcToLumo2::SRow> CGatewayPlcToLumo2::Rows()
     return kRows;
 }
 
-int CGatewayPlcToLumo2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                       uint32_t lowerLayerHandle, uintptr_t transactionHandle)
+bool CGatewayPlcToLumo2::AcceptDcsCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                                          CDeviceCommandSetManager** dcsManager) const
 {
     if (command == nullptr || !IsAccepted(command, lowerLayer))
     {
-        return 0;
+        return false;
     }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
+    *dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    return lowerLayer == nullptr || *dcsManager != nullptr;
+}
+
+int CGatewayPlcToLumo2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                                       uint32_t lowerLayerHandle, uintptr_t transactionHandle)
+{
+    CDeviceCommandSetManager* dcsManager = nullptr;
+    if (!AcceptDcsCommand(command, lowerLayer, &dcsManager))
     {
         return 0;
     }

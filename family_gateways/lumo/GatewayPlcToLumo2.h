@@ -89,6 +89,12 @@ public:
     int SetProcessInputImage(CCommandRoot& command, const SDcsRoute& route);
     int GetProcessOutputImage(CCommandRoot& command, const SDcsRoute& route);
 
+protected:
+    // Whether the gateway takes the command from the lower layer; the layer, when there is one,
+    // must be a DCS manager, which comes back in dcsManager (null without a layer).
+    bool AcceptDcsCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
+                          CDeviceCommandSetManager** dcsManager) const;
+
 private:
     int RunRow(const SRow& row, CCommandRoot& command, const SDcsRoute& route);
     // Writes the code to the program control 0x1F51 sub 1, then polls 0x1001 every 500 ms until
