@@ -2,6 +2,8 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
+#include "device_gateways/ethercat/EtherCatCommandFields.h"
+#include "device_gateways/ethercat/EtherCatSdoRequests.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -10,6 +12,12 @@
 
 namespace
 {
+using EtherCatCommandFields::Input;
+using EtherCatCommandFields::InputBytes;
+using EtherCatCommandFields::Return;
+using EtherCatSdoRequests::ExpectDownloadResponse;
+using EtherCatSdoRequests::ObjectRequest;
+using EtherCatSdoRequests::SameCommandAndObject;
 using EtherCat = CCommand_PS_EtherCAT;
 using SRequest = CEtherCatSdoExchange::SRequest;
 using SResult = CEtherCatSdoExchange::SResult;
@@ -31,55 +39,6 @@ void LogText(const std::string& text)
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
 }
 
-template <class T>
-T Input(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class T>
-void Return(CCommandRoot& command, int index, T value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-bool SameObject(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)
-{
-    return expected.index == answer.index && expected.subIndex == answer.subIndex;
-}
-
-bool SameCommandAndObject(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)
-{
-    return answer.command == expected.command && SameObject(expected, answer);
-}
-
-SRequest ObjectRequest(uint32_t requestId, uint8_t command, uint16_t index, uint8_t subIndex, uint32_t value)
-{
-    SRequest request;
-    request.requestId = requestId;
-    request.record.command = command;
-    request.record.index = index;
-    request.record.subIndex = subIndex;
-    request.record.value = value;
-    request.index = index;
-    request.subIndex = subIndex;
-    request.expected.index = index;
-    request.expected.subIndex = subIndex;
-    return request;
-}
-
 // An upload request, with complete access (command bit 4, subindex 0) when asked.
 SRequest UploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex, bool completeAccess)
 {
@@ -88,14 +47,6 @@ SRequest UploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex, boo
     request.echo = {0xF0, true, false};
     request.matches = SameCommandAndObject;
     return request;
-}
-
-// The answer that acknowledges a download: command byte 0x60 and the object.
-void ExpectDownloadResponse(SRequest& request, uint32_t responseId)
-{
-    request.responseId = responseId;
-    request.expected.command = 0x60;
-    request.matches = SameCommandAndObject;
 }
 
 // A SyncManager image's length.

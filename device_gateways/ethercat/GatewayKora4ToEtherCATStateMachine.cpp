@@ -3,6 +3,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
+#include "device_gateways/ethercat/EtherCatCommandFields.h"
 #include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 
 namespace
 {
+using EtherCatCommandFields::Input;
+using EtherCatCommandFields::InputBytes;
+using EtherCatCommandFields::Return;
+
 constexpr int kDeviceLogLayerType = 1;
 constexpr uint8_t kFiller = 0xBA;
 constexpr uint16_t kStateBits = 0x1F;
@@ -17,20 +22,6 @@ constexpr uint16_t kStateBits = 0x1F;
 void LogText(const char* text)
 {
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
-}
-
-template <class T>
-T Input(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-template <class T>
-void Return(CCommandRoot& command, int index, T value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
 }
 
 bool IsEsmState(uint16_t state)
@@ -204,8 +195,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     std::vector<uint8_t> buffer(length, kFiller);
     if (write)
     {
-        std::vector<uint8_t> given(command.GetParameterLength(2));
-        command.GetParameterData(2, given.data(), static_cast<uint32_t>(given.size()));
+        const std::vector<uint8_t> given = InputBytes(command, 2);
         std::fill(std::copy_n(given.begin(), std::min<size_t>(given.size(), length), buffer.begin()), buffer.end(),
                   0);
     }
