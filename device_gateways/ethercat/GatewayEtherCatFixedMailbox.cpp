@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
 #include "device_gateways/ethercat/EtherCatSdoRequests.h"
+#include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -120,15 +121,7 @@ int CGatewayEtherCatFixedMailbox::ProcessCommand(CCommandRoot* command, CLayerMa
     {
         return 0;
     }
-    const bool timeoutUnset = command->GetTimeout() == CCommandRoot::kNoTimeout;
-    if (timeoutUnset)
-    {
-        uint32_t timeout = CCommandRoot::kNoTimeout;
-        if (manager->GetProtocolStackSettings(lowerLayerHandle, nullptr, &timeout, nullptr))
-        {
-            command->SetTimeout(timeout);
-        }
-    }
+    const CEtherCatStackTimeout stackTimeout(*command, *manager, lowerLayerHandle);
     TraceCommand(*command, m_family.className, 0);
     bool result = false;
     const SEtherCatTarget target{manager, lowerLayerHandle, transactionHandle};
@@ -150,10 +143,6 @@ int CGatewayEtherCatFixedMailbox::ProcessCommand(CCommandRoot* command, CLayerMa
         }
     }
     TraceCommand(*command, m_family.className, 1);
-    if (timeoutUnset)
-    {
-        command->SetTimeout(CCommandRoot::kNoTimeout);
-    }
     return result ? 1 : 0;
 }
 

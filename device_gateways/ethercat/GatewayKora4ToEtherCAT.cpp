@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
 #include "device_gateways/ethercat/EtherCatSdoRequests.h"
+#include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -128,15 +129,7 @@ int CGatewayKora4ToEtherCAT::ProcessCommand(CCommandRoot* command, CLayerManager
     {
         return 0;
     }
-    const bool timeoutUnset = command->GetTimeout() == CCommandRoot::kNoTimeout;
-    if (timeoutUnset)
-    {
-        uint32_t timeout = CCommandRoot::kNoTimeout;
-        if (manager->GetProtocolStackSettings(lowerLayerHandle, nullptr, &timeout, nullptr))
-        {
-            command->SetTimeout(timeout);
-        }
-    }
+    const CEtherCatStackTimeout stackTimeout(*command, *manager, lowerLayerHandle);
     TraceCommand(*command, kClassName, 0);
     bool result = false;
     for (const SHandler& entry : kHandlers)
@@ -148,10 +141,6 @@ int CGatewayKora4ToEtherCAT::ProcessCommand(CCommandRoot* command, CLayerManager
         }
     }
     TraceCommand(*command, kClassName, 1);
-    if (timeoutUnset)
-    {
-        command->SetTimeout(CCommandRoot::kNoTimeout);
-    }
     return result ? 1 : 0;
 }
 
