@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
+#include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
 #include "device_gateways/ethercat/EtherCatSdoRequests.h"
 #include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "protocol/ProtocolStackManager.h"
@@ -505,13 +506,7 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
     uint16_t address = 0;
     const auto escRegister = Input<uint16_t>(command, 0);
     const auto length = Input<uint16_t>(command, 1);
-    std::vector<uint8_t> buffer(length, kFiller);
-    if (write)
-    {
-        const std::vector<uint8_t> given = InputBytes(command, 2);
-        std::fill(std::copy_n(given.begin(), std::min<size_t>(given.size(), length), buffer.begin()), buffer.end(),
-                  0);
-    }
+    std::vector<uint8_t> buffer = EtherCatEscRegisterAccess::Buffer(command, length, write);
     uint16_t answered = 0;
     CErrorInfo errorInfo;
     bool ok = false;
@@ -521,8 +516,7 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
     }
     else
     {
-        const uint8_t code = station != 0 ? (write ? EtherCatInitCommand::kFpwr : EtherCatInitCommand::kFprd)
-                                          : (write ? EtherCatInitCommand::kApwr : EtherCatInitCommand::kAprd);
+        const uint8_t code = EtherCatEscRegisterAccess::DatagramCode(station != 0, write);
         const std::string word = write ? "WriteEscRegister" : "ReadEscRegister";
         const std::string begin = station == 0 ? word + " - Position Addr" : write ? word + "- Station Id" : word;
         const std::string end = station == 0 ? word + " - Position Addr" : word;
@@ -531,14 +525,7 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
                                            errorInfo);
         LogEnd(end.c_str());
     }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    // A failed access hands back no length and no bytes: what the buffer holds then went out.
-    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
-    if (!write)
-    {
-        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
-    }
+    EtherCatEscRegisterAccess::ReturnResult(command, ok, errorInfo, answered, buffer, write);
     Unlock(&command);
     return ok;
 }

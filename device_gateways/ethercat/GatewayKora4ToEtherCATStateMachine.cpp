@@ -4,6 +4,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
+#include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
 #include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 
 #include <algorithm>
@@ -12,11 +13,9 @@
 namespace
 {
 using EtherCatCommandFields::Input;
-using EtherCatCommandFields::InputBytes;
 using EtherCatCommandFields::Return;
 
 constexpr int kDeviceLogLayerType = 1;
-constexpr uint8_t kFiller = 0xBA;
 constexpr uint16_t kStateBits = 0x1F;
 
 void LogText(const char* text)
@@ -192,13 +191,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     uint16_t address = 0;
     const auto escRegister = Input<uint16_t>(command, 0);
     const auto length = Input<uint16_t>(command, 1);
-    std::vector<uint8_t> buffer(length, kFiller);
-    if (write)
-    {
-        const std::vector<uint8_t> given = InputBytes(command, 2);
-        std::fill(std::copy_n(given.begin(), std::min<size_t>(given.size(), length), buffer.begin()), buffer.end(),
-                  0);
-    }
+    std::vector<uint8_t> buffer = EtherCatEscRegisterAccess::Buffer(command, length, write);
     uint16_t answered = 0;
     CErrorInfo errorInfo;
     bool ok = false;
@@ -208,8 +201,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     }
     else
     {
-        const uint8_t code = station != 0 ? (write ? EtherCatInitCommand::kFpwr : EtherCatInitCommand::kFprd)
-                                          : (write ? EtherCatInitCommand::kApwr : EtherCatInitCommand::kAprd);
+        const uint8_t code = EtherCatEscRegisterAccess::DatagramCode(station != 0, write);
         const std::string text = std::string(write ? "WriteEscRegister" : "ReadEscRegister") +
                                  (station != 0 ? " - Station Id" : " - Position Addr");
         LogText(("Begin Command: " + text + "\n").c_str());
@@ -217,14 +209,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
                                            errorInfo);
         LogText(("End Command: " + text).c_str());
     }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    // A failed access hands back no length and no bytes: what the buffer holds then went out.
-    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
-    if (!write)
-    {
-        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
-    }
+    EtherCatEscRegisterAccess::ReturnResult(command, ok, errorInfo, answered, buffer, write);
     Unlock(&command);
     return ok;
 }
