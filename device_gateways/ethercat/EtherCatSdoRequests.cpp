@@ -1,5 +1,12 @@
 #include "device_gateways/ethercat/EtherCatSdoRequests.h"
 
+#include <algorithm>
+
+namespace
+{
+constexpr uint16_t kFixedLength = 10;
+}
+
 namespace EtherCatSdoRequests
 {
 bool SameObject(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)
@@ -33,5 +40,13 @@ void ExpectDownloadResponse(CEtherCatSdoExchange::SRequest& request, uint32_t re
     request.responseId = responseId;
     request.expected.command = 0x60;
     request.matches = SameCommandAndObject;
+}
+
+std::vector<uint8_t> InitiateUploadData(const CEtherCatSdoExchange::SResult& result)
+{
+    const size_t carried = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
+    const size_t count =
+        std::min<size_t>({carried, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize});
+    return {result.answer.data.begin(), result.answer.data.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 }

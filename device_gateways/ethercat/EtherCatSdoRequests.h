@@ -4,6 +4,7 @@
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace EtherCatSdoRequests
 {
@@ -19,4 +20,8 @@ CEtherCatSdoExchange::SRequest ObjectRequest(uint32_t requestId, uint8_t command
 
 // The answer that acknowledges a download: command byte 0x60 and the object.
 void ExpectDownloadResponse(CEtherCatSdoExchange::SRequest& request, uint32_t responseId);
+
+// The data of a segmented upload's initiate answer: the bytes the mailbox carried after the 10 fixed bytes, never
+// more than the answer holds nor the normal data size, whatever size was asked for.
+std::vector<uint8_t> InitiateUploadData(const CEtherCatSdoExchange::SResult& result);
 }

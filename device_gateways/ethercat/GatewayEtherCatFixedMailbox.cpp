@@ -18,6 +18,7 @@ using EtherCatCommandFields::Input;
 using EtherCatCommandFields::InputBytes;
 using EtherCatCommandFields::Return;
 using EtherCatSdoRequests::ExpectDownloadResponse;
+using EtherCatSdoRequests::InitiateUploadData;
 using EtherCatSdoRequests::ObjectRequest;
 using EtherCatSdoRequests::SameCommandAndObject;
 using EtherCat = CCommand_PS_EtherCAT;
@@ -288,12 +289,7 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
         if (ok)
         {
             completeSize = result.answer.value;
-            // The data are the bytes the answer carried, not the size asked for.
-            const size_t dataRead = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
-            data.assign(result.answer.data.begin(),
-                        result.answer.data.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
-                                                         {dataRead, result.answer.data.size(),
-                                                          CEtherCatSdoExchange::kNormalDataSize})));
+            data = InitiateUploadData(result);
             remaining = CEtherCatSdoExchange::RemainingAfterInitiate(result.answer, static_cast<uint32_t>(data.size()));
         }
         return ok;

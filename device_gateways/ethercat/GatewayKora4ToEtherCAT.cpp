@@ -17,6 +17,7 @@ using EtherCatCommandFields::Input;
 using EtherCatCommandFields::InputBytes;
 using EtherCatCommandFields::Return;
 using EtherCatSdoRequests::ExpectDownloadResponse;
+using EtherCatSdoRequests::InitiateUploadData;
 using EtherCatSdoRequests::ObjectRequest;
 using EtherCatSdoRequests::SameCommandAndObject;
 using EtherCat = CCommand_PS_EtherCAT;
@@ -275,10 +276,7 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         if (ok)
         {
             completeSize = result.answer.value;
-            const size_t dataRead = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
-            data.assign(result.answer.data.begin(),
-                        result.answer.data.begin() +
-                            std::min<size_t>({dataRead, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize}));
+            data = InitiateUploadData(result);
             remaining = CEtherCatSdoExchange::RemainingAfterInitiate(result.answer, static_cast<uint32_t>(data.size()));
         }
         return ok;
