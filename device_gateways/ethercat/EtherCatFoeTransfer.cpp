@@ -4,12 +4,17 @@
 #include "core/gateway/Gateway.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
+#include "device_gateways/ethercat/EtherCatCommandFields.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace
 {
+using EtherCatCommandFields::Input;
+using EtherCatCommandFields::InputBytes;
+using EtherCatCommandFields::Return;
+
 using EtherCat = CCommand_PS_EtherCAT;
 
 constexpr uint8_t kFprd = 4;
@@ -28,30 +33,6 @@ void LogLine(const char* prefix, const char* name, bool lineFeed)
 {
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType),
         CStdStr(std::string(prefix) + name + (lineFeed ? "\n" : "")));
-}
-
-template <class T>
-T Input(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class T>
-void Return(CCommandRoot& command, int index, T value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
 }
 
 // The file name: the bytes up to the first zero, at most 259 of them.

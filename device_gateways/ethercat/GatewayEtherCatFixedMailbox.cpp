@@ -2,6 +2,10 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
+#include "device_gateways/ethercat/EtherCatCommandFields.h"
+#include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
+#include "device_gateways/ethercat/EtherCatSdoRequests.h"
+#include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -10,6 +14,13 @@
 
 namespace
 {
+using EtherCatCommandFields::Input;
+using EtherCatCommandFields::InputBytes;
+using EtherCatCommandFields::Return;
+using EtherCatSdoRequests::ExpectDownloadResponse;
+using EtherCatSdoRequests::InitiateUploadData;
+using EtherCatSdoRequests::ObjectRequest;
+using EtherCatSdoRequests::SameCommandAndObject;
 using EtherCat = CCommand_PS_EtherCAT;
 using SRequest = CEtherCatSdoExchange::SRequest;
 using SResult = CEtherCatSdoExchange::SResult;
@@ -31,55 +42,6 @@ void LogText(const std::string& text)
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
 }
 
-template <class T>
-T Input(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class T>
-void Return(CCommandRoot& command, int index, T value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-bool SameObject(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)
-{
-    return expected.index == answer.index && expected.subIndex == answer.subIndex;
-}
-
-bool SameCommandAndObject(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)
-{
-    return answer.command == expected.command && SameObject(expected, answer);
-}
-
-SRequest ObjectRequest(uint32_t requestId, uint8_t command, uint16_t index, uint8_t subIndex, uint32_t value)
-{
-    SRequest request;
-    request.requestId = requestId;
-    request.record.command = command;
-    request.record.index = index;
-    request.record.subIndex = subIndex;
-    request.record.value = value;
-    request.index = index;
-    request.subIndex = subIndex;
-    request.expected.index = index;
-    request.expected.subIndex = subIndex;
-    return request;
-}
-
 // An upload request, with complete access (command bit 4, subindex 0) when asked.
 SRequest UploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex, bool completeAccess)
 {
@@ -88,14 +50,6 @@ SRequest UploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex, boo
     request.echo = {0xF0, true, false};
     request.matches = SameCommandAndObject;
     return request;
-}
-
-// The answer that acknowledges a download: command byte 0x60 and the object.
-void ExpectDownloadResponse(SRequest& request, uint32_t responseId)
-{
-    request.responseId = responseId;
-    request.expected.command = 0x60;
-    request.matches = SameCommandAndObject;
 }
 
 // A SyncManager image's length.
@@ -169,15 +123,7 @@ int CGatewayEtherCatFixedMailbox::ProcessCommand(CCommandRoot* command, CLayerMa
     {
         return 0;
     }
-    const bool timeoutUnset = command->GetTimeout() == CCommandRoot::kNoTimeout;
-    if (timeoutUnset)
-    {
-        uint32_t timeout = CCommandRoot::kNoTimeout;
-        if (manager->GetProtocolStackSettings(lowerLayerHandle, nullptr, &timeout, nullptr))
-        {
-            command->SetTimeout(timeout);
-        }
-    }
+    const CEtherCatStackTimeout stackTimeout(*command, *manager, lowerLayerHandle);
     TraceCommand(*command, m_family.className, 0);
     bool result = false;
     const SEtherCatTarget target{manager, lowerLayerHandle, transactionHandle};
@@ -199,10 +145,6 @@ int CGatewayEtherCatFixedMailbox::ProcessCommand(CCommandRoot* command, CLayerMa
         }
     }
     TraceCommand(*command, m_family.className, 1);
-    if (timeoutUnset)
-    {
-        command->SetTimeout(CCommandRoot::kNoTimeout);
-    }
     return result ? 1 : 0;
 }
 
@@ -347,12 +289,7 @@ bool CGatewayEtherCatFixedMailbox::InitiateSegmentedRead(CCommandRoot& command, 
         if (ok)
         {
             completeSize = result.answer.value;
-            // The data are the bytes the answer carried, not the size asked for.
-            const size_t dataRead = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
-            data.assign(result.answer.data.begin(),
-                        result.answer.data.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
-                                                         {dataRead, result.answer.data.size(),
-                                                          CEtherCatSdoExchange::kNormalDataSize})));
+            data = InitiateUploadData(result);
             remaining = CEtherCatSdoExchange::RemainingAfterInitiate(result.answer, static_cast<uint32_t>(data.size()));
         }
         return ok;
@@ -565,13 +502,7 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
     uint16_t address = 0;
     const auto escRegister = Input<uint16_t>(command, 0);
     const auto length = Input<uint16_t>(command, 1);
-    std::vector<uint8_t> buffer(length, kFiller);
-    if (write)
-    {
-        const std::vector<uint8_t> given = InputBytes(command, 2);
-        std::fill(std::copy_n(given.begin(), std::min<size_t>(given.size(), length), buffer.begin()), buffer.end(),
-                  0);
-    }
+    std::vector<uint8_t> buffer = EtherCatEscRegisterAccess::Buffer(command, length, write);
     uint16_t answered = 0;
     CErrorInfo errorInfo;
     bool ok = false;
@@ -581,8 +512,7 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
     }
     else
     {
-        const uint8_t code = station != 0 ? (write ? EtherCatInitCommand::kFpwr : EtherCatInitCommand::kFprd)
-                                          : (write ? EtherCatInitCommand::kApwr : EtherCatInitCommand::kAprd);
+        const uint8_t code = EtherCatEscRegisterAccess::DatagramCode(station != 0, write);
         const std::string word = write ? "WriteEscRegister" : "ReadEscRegister";
         const std::string begin = station == 0 ? word + " - Position Addr" : write ? word + "- Station Id" : word;
         const std::string end = station == 0 ? word + " - Position Addr" : word;
@@ -591,14 +521,7 @@ bool CGatewayEtherCatFixedMailbox::AccessEscRegister(CCommandRoot& command, cons
                                            errorInfo);
         LogEnd(end.c_str());
     }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    // A failed access hands back no length and no bytes: what the buffer holds then went out.
-    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
-    if (!write)
-    {
-        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
-    }
+    EtherCatEscRegisterAccess::ReturnResult(command, ok, errorInfo, answered, buffer, write);
     Unlock(&command);
     return ok;
 }

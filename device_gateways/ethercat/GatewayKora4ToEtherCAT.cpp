@@ -2,6 +2,9 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
+#include "device_gateways/ethercat/EtherCatCommandFields.h"
+#include "device_gateways/ethercat/EtherCatSdoRequests.h"
+#include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -10,6 +13,13 @@
 
 namespace
 {
+using EtherCatCommandFields::Input;
+using EtherCatCommandFields::InputBytes;
+using EtherCatCommandFields::Return;
+using EtherCatSdoRequests::ExpectDownloadResponse;
+using EtherCatSdoRequests::InitiateUploadData;
+using EtherCatSdoRequests::ObjectRequest;
+using EtherCatSdoRequests::SameCommandAndObject;
 using EtherCat = CCommand_PS_EtherCAT;
 using SRequest = CEtherCatSdoExchange::SRequest;
 using EOutcome = CEtherCatSdoExchange::EOutcome;
@@ -54,60 +64,6 @@ void LogLine(const char* prefix, const char* word, bool lineFeed)
 {
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType),
         CStdStr(std::string(prefix) + word + (lineFeed ? "\n" : "")));
-}
-
-template <class T>
-T Input(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-std::vector<uint8_t> InputBytes(const CCommandRoot& command, int index)
-{
-    std::vector<uint8_t> bytes(command.GetParameterLength(index));
-    if (!bytes.empty())
-    {
-        command.GetParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    return bytes;
-}
-
-template <class T>
-void Return(CCommandRoot& command, int index, T value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
-
-bool SameObject(const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer)
-{
-    return expected.index == answer.index && expected.subIndex == answer.subIndex;
-}
-
-SRequest ObjectRequest(uint32_t requestId, uint8_t command, uint16_t index, uint8_t subIndex, uint32_t value)
-{
-    SRequest request;
-    request.requestId = requestId;
-    request.record.command = command;
-    request.record.index = index;
-    request.record.subIndex = subIndex;
-    request.record.value = value;
-    request.index = index;
-    request.subIndex = subIndex;
-    request.expected.index = index;
-    request.expected.subIndex = subIndex;
-    return request;
-}
-
-// The answer that acknowledges a download: command byte 0x60 and the object.
-void ExpectDownloadResponse(SRequest& request, uint32_t responseId)
-{
-    request.responseId = responseId;
-    request.expected.command = 0x60;
-    request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-        return answer.command == expected.command && SameObject(expected, answer);
-    };
 }
 }
 
@@ -174,15 +130,7 @@ int CGatewayKora4ToEtherCAT::ProcessCommand(CCommandRoot* command, CLayerManager
     {
         return 0;
     }
-    const bool timeoutUnset = command->GetTimeout() == CCommandRoot::kNoTimeout;
-    if (timeoutUnset)
-    {
-        uint32_t timeout = CCommandRoot::kNoTimeout;
-        if (manager->GetProtocolStackSettings(lowerLayerHandle, nullptr, &timeout, nullptr))
-        {
-            command->SetTimeout(timeout);
-        }
-    }
+    const CEtherCatStackTimeout stackTimeout(*command, *manager, lowerLayerHandle);
     TraceCommand(*command, kClassName, 0);
     bool result = false;
     for (const SHandler& entry : kHandlers)
@@ -194,10 +142,6 @@ int CGatewayKora4ToEtherCAT::ProcessCommand(CCommandRoot* command, CLayerManager
         }
     }
     TraceCommand(*command, kClassName, 1);
-    if (timeoutUnset)
-    {
-        command->SetTimeout(CCommandRoot::kNoTimeout);
-    }
     return result ? 1 : 0;
 }
 
@@ -325,19 +269,14 @@ bool CGatewayKora4ToEtherCAT::InitiateSegmentedRead(CCommandRoot& command, const
         request.expected.command = 0x41;
         request.expected.data.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
         request.expectedLength = static_cast<uint16_t>(kFixedLength + CEtherCatSdoExchange::kNormalDataSize);
-        request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-            return answer.command == expected.command && SameObject(expected, answer);
-        };
+        request.matches = SameCommandAndObject;
         bool ok = false;
         const auto result = Exchange(target, command, station, request, ok, code, errorInfo);
         abortCode = code;
         if (ok)
         {
             completeSize = result.answer.value;
-            const size_t dataRead = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
-            data.assign(result.answer.data.begin(),
-                        result.answer.data.begin() +
-                            std::min<size_t>({dataRead, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize}));
+            data = InitiateUploadData(result);
             remaining = CEtherCatSdoExchange::RemainingAfterInitiate(result.answer, static_cast<uint32_t>(data.size()));
         }
         return ok;

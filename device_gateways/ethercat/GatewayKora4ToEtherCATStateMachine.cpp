@@ -3,6 +3,8 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
+#include "device_gateways/ethercat/EtherCatCommandFields.h"
+#include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
 #include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 
 #include <algorithm>
@@ -10,27 +12,15 @@
 
 namespace
 {
+using EtherCatCommandFields::Input;
+using EtherCatCommandFields::Return;
+
 constexpr int kDeviceLogLayerType = 1;
-constexpr uint8_t kFiller = 0xBA;
 constexpr uint16_t kStateBits = 0x1F;
 
 void LogText(const char* text)
 {
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
-}
-
-template <class T>
-T Input(const CCommandRoot& command, int index)
-{
-    T value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-template <class T>
-void Return(CCommandRoot& command, int index, T value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
 }
 
 bool IsEsmState(uint16_t state)
@@ -201,14 +191,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     uint16_t address = 0;
     const auto escRegister = Input<uint16_t>(command, 0);
     const auto length = Input<uint16_t>(command, 1);
-    std::vector<uint8_t> buffer(length, kFiller);
-    if (write)
-    {
-        std::vector<uint8_t> given(command.GetParameterLength(2));
-        command.GetParameterData(2, given.data(), static_cast<uint32_t>(given.size()));
-        std::fill(std::copy_n(given.begin(), std::min<size_t>(given.size(), length), buffer.begin()), buffer.end(),
-                  0);
-    }
+    std::vector<uint8_t> buffer = EtherCatEscRegisterAccess::Buffer(command, length, write);
     uint16_t answered = 0;
     CErrorInfo errorInfo;
     bool ok = false;
@@ -218,8 +201,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
     }
     else
     {
-        const uint8_t code = station != 0 ? (write ? EtherCatInitCommand::kFpwr : EtherCatInitCommand::kFprd)
-                                          : (write ? EtherCatInitCommand::kApwr : EtherCatInitCommand::kAprd);
+        const uint8_t code = EtherCatEscRegisterAccess::DatagramCode(station != 0, write);
         const std::string text = std::string(write ? "WriteEscRegister" : "ReadEscRegister") +
                                  (station != 0 ? " - Station Id" : " - Position Addr");
         LogText(("Begin Command: " + text + "\n").c_str());
@@ -227,14 +209,7 @@ bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEt
                                            errorInfo);
         LogText(("End Command: " + text).c_str());
     }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    // A failed access hands back no length and no bytes: what the buffer holds then went out.
-    Return<uint16_t>(command, 1, ok ? answered : uint16_t{0});
-    if (!write)
-    {
-        command.SetReturnParameterData(2, buffer.data(), ok ? length : 0);
-    }
+    EtherCatEscRegisterAccess::ReturnResult(command, ok, errorInfo, answered, buffer, write);
     Unlock(&command);
     return ok;
 }
