@@ -7,16 +7,14 @@
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/DriveTableRows.h"
+#include "family_gateways/kora4/Kora4DriveRows.h"
 
-#include <iterator>
-#include <vector>
 
 namespace
 {
 constexpr const char* kClassName = "CGatewayDriveToDekt";
 constexpr const char* kProducerName = "GatewayDriveToDekt";
 constexpr uint16_t kRecorderChannelCount = 20;
-constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
 using G = CGatewayDriveToDekt;
 using Row = G::SRow;
@@ -134,13 +132,13 @@ constexpr Row kDispatchTable[] = {
     {Configuration::kGetIncEncoderParameter, &G::GetIncEncoderParameter},
     {Configuration::kSetHallSensorParameter, &G::SetHallSensorParameter},
     {Configuration::kGetHallSensorParameter, &G::GetHallSensorParameter},
-    {Configuration::kSetSsiAbsEncoderParameter, &G::SetSsiAbsEncoderParameter},
-    {Configuration::kGetSsiAbsEncoderParameter, &G::GetSsiAbsEncoderParameter},
+    {Configuration::kSetSsiAbsEncoderParameter, &G::SetSsiAbsEncoder<0>},
+    {Configuration::kGetSsiAbsEncoderParameter, &G::GetSsiAbsEncoder<0>},
     {Configuration::kGetMainSensorResolution, &G::GetMainSensorResolution},
-    {Configuration::kGetSsiAbsEncoderParameterEx, &G::GetSsiAbsEncoderParameterEx},
-    {Configuration::kSetSsiAbsEncoderParameterEx, &G::SetSsiAbsEncoderParameterEx},
-    {Configuration::kGetSsiAbsEncoderParameterEx2, &G::GetSsiAbsEncoderParameterEx2},
-    {Configuration::kSetSsiAbsEncoderParameterEx2, &G::SetSsiAbsEncoderParameterEx2},
+    {Configuration::kGetSsiAbsEncoderParameterEx, &G::GetSsiAbsEncoder<1>},
+    {Configuration::kSetSsiAbsEncoderParameterEx, &G::SetSsiAbsEncoder<1>},
+    {Configuration::kGetSsiAbsEncoderParameterEx2, &G::GetSsiAbsEncoder<2>},
+    {Configuration::kSetSsiAbsEncoderParameterEx2, &G::SetSsiAbsEncoder<2>},
     {Configuration::kGetAuxiliarySensorResolution, &G::GetAuxiliarySensorResolution},
     {Configuration::kSetControllerGain, &G::SetControllerGain},
     {Configuration::kGetControllerGain, &G::GetControllerGain},
@@ -178,8 +176,8 @@ constexpr Row kDispatchTable[] = {
     {InputsOutputs::kAnalogInputConfiguration, &G::Refuse},
     {InputsOutputs::kGetAllDigitalInputs, &G::GetAllDigitalInputs},
     {InputsOutputs::kGetAllDigitalOutputs, &G::GetAllDigitalOutputs},
-    {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput},
-    {InputsOutputs::kGetAnalogInputVoltage, &G::GetAnalogInputVoltage},
+    {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput<false>},
+    {InputsOutputs::kGetAnalogInputVoltage, &G::GetAnalogInput<true>},
     {InputsOutputs::kGetAnalogInputState, &G::GetAnalogInputState},
     {InputsOutputs::kSetAllDigitalOutputs, &G::SetAllDigitalOutputs},
     {InputsOutputs::kSetPositionMarkerParameter, &G::SetPositionMarkerParameter},
@@ -201,11 +199,11 @@ constexpr Row kDispatchTable[] = {
     // Set 0xA OperationMode
     {OperationMode::kSetOperationMode, &G::SetOperationMode},
     Reads(OperationMode::kGetOperationMode, kOperationModeDisplay, Axis::Optional),
-    {OperationMode::kGetCurrentMust, &G::GetCurrentMust},
+    {OperationMode::kGetCurrentMust, &G::GetCurrentMust<false>},
     {OperationMode::kSetCurrentMust, &G::SetCurrentMust},
     {OperationMode::kActivateAnalogCurrentSetpoint, &G::Refuse},
     {OperationMode::kDeactivateAnalogCurrentSetpoint, &G::Refuse},
-    {OperationMode::kGetCurrentMustEx, &G::GetCurrentMustEx},
+    {OperationMode::kGetCurrentMustEx, &G::GetCurrentMust<true>},
     {OperationMode::kSetCurrentMustEx, &G::SetCurrentMust},
     Reads(OperationMode::kGetVelocityMust, kVelocityMust, Axis::Required),
     Writes(OperationMode::kSetVelocityMust, kVelocityMust, Axis::Optional),
@@ -236,14 +234,14 @@ constexpr Row kDispatchTable[] = {
     {Scanning::kReadVendorId, &G::ReadVendorId},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
     // Set 0xE StateMachine
-    {StateMachine::kGetFaultState, &G::GetFaultState},
+    {StateMachine::kGetFaultState, &G::GetState<G::EStateQuery::Fault>},
     {StateMachine::kClearFault, &G::ClearFault},
     {StateMachine::kGetDeviceState, &G::GetDeviceState},
     {StateMachine::kSetDeviceState, &G::SetDeviceState},
     {StateMachine::kSetDisableState, &G::SetDisableState},
-    {StateMachine::kGetEnableState, &G::GetEnableState},
+    {StateMachine::kGetEnableState, &G::GetState<G::EStateQuery::Enabled>},
     {StateMachine::kSetEnableState, &G::SetEnableState},
-    {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
+    {StateMachine::kGetQuickStopState, &G::GetState<G::EStateQuery::QuickStop>},
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
 
@@ -287,42 +285,17 @@ bool CGatewayDriveToDekt::InitErrorHandling()
 int CGatewayDriveToDekt::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
 {
-    if (!IsAccepted(command, lowerLayer) || command == nullptr)
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
+    return ProcessOnDcs(command, lowerLayer, kClassName, [&](CDeviceCommandSetManager* dcsManager) {
+        return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
+    });
 }
 
 int CGatewayDriveToDekt::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
-    {
-        return 0;
-    }
-    int result = 0;
-    if (const CKora4DriveHandlers::Handler shared = CKora4DriveHandlers::Find(command->GetCommandId()))
-    {
-        result = (m_sharedHandlers.*shared)(command, dcsManager, dcsHandle, transactionHandle);
-    }
-    else if (const Row* row = Table::FindRow(kDispatchTable, command->GetCommandId()))
-    {
-        result = row->handler != nullptr
-                     ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)
-                     : TransferObjects(*row, command, dcsManager, dcsHandle, transactionHandle);
-    }
-    Unlock(command);
-    return result;
+    return m_sharedHandlers.Dispatch(command, dcsManager, dcsHandle, transactionHandle, [&] {
+        return RunTableRow(*this, kDispatchTable, command, dcsManager, dcsHandle, transactionHandle);
+    });
 }
 
 uint8_t CGatewayDriveToDekt::AxisOrFirst(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -340,50 +313,23 @@ int CGatewayDriveToDekt::TransferObjects(const SRow& row, CCommandRoot* command,
     {
         return 0;
     }
-    const bool reading = row.direction == ETransfer::ReadToReturns;
     CErrorInfo errorInfo;
-    std::vector<uint32_t> values(row.objects.size(), 0);
     uint8_t axis = 0;
-    int ok = row.axis != EAxis::Required || GetAxisId(command, dcsManager, dcsHandle, &axis, &errorInfo);
+    const int ok = row.axis != EAxis::Required || GetAxisId(command, dcsManager, dcsHandle, &axis, &errorInfo);
     if (row.axis == EAxis::Optional)
     {
         axis = AxisOrFirst(command, dcsManager, dcsHandle);
     }
-    for (size_t position = 0; ok && position < row.objects.size(); ++position)
-    {
-        const SObject& object = row.objects[position];
-        const uint16_t index = ObjectIndex(object, axis);
-        if (reading)
-        {
-            ok = ReadValue(dcsManager, dcsHandle, transactionHandle, index, object.subIndex, object.objectSize,
-                           &values[position], &errorInfo);
-        }
-        else
-        {
-            uint32_t value = object.value;
-            if (object.parameterSize != 0)
-            {
-                value = 0;
-                command->GetParameterData(static_cast<int>(position), &value, object.parameterSize);
-            }
-            ok = WriteValue(dcsManager, dcsHandle, transactionHandle, index, object.subIndex, object.objectSize,
-                            value, &errorInfo);
-        }
-        if (!ok && object.optional && errorInfo.GetErrorCode() == kErrorObjectDoesNotExist)
-        {
-            errorInfo = CErrorInfo();
-            values[position] = 0;
-            ok = 1;
-        }
-    }
-    command->SetResult(ok, &errorInfo);
-    for (size_t position = 0; reading && position < row.objects.size(); ++position)
-    {
-        const SObject& object = row.objects[position];
-        const uint32_t value = object.bit >= 0 ? (values[position] >> object.bit) & 1U : values[position];
-        command->SetReturnParameterData(static_cast<int>(position), &value, object.parameterSize);
-    }
-    return ok;
+    return TransferObjectList(
+        *command, row.objects, row.direction == ETransfer::ReadToReturns, ok, errorInfo,
+        [&](const SObject& object, uint32_t* value, CErrorInfo* accessError) {
+            return ReadValue(dcsManager, dcsHandle, transactionHandle, ObjectIndex(object, axis), object.subIndex,
+                             object.objectSize, value, accessError);
+        },
+        [&](const SObject& object, uint32_t value, CErrorInfo* accessError) {
+            return WriteValue(dcsManager, dcsHandle, transactionHandle, ObjectIndex(object, axis), object.subIndex,
+                              object.objectSize, value, accessError);
+        });
 }
 
 int CGatewayDriveToDekt::Refuse(CCommandRoot* command, CDeviceCommandSetManager*, uint32_t, uintptr_t)

@@ -90,6 +90,11 @@ public:
     int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle);
 
+    // The handler of a row without one: GetAxisId as the row says, then the objects in order,
+    // stopping at the first access that fails; SetResult; for reads the returns.
+    int TransferObjects(const SRow& row, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                        uint32_t dcsHandle, uintptr_t transactionHandle);
+
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_sharedHandlers.GetDiagnosisHistory(); }
 
     // The device reset of the scanning set.
@@ -105,12 +110,19 @@ public:
     int GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // The SSI encoder parameters of a form (0 plain, 1 Ex, 2 Ex2).
+    template <int TForm>
+    int GetSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                         uintptr_t transactionHandle)
+    {
+        return ReadSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, TForm);
+    }
+    template <int TForm>
+    int SetSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                         uintptr_t transactionHandle)
+    {
+        return WriteSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, TForm);
+    }
     int GetMainSensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAuxiliarySensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
@@ -133,8 +145,13 @@ public:
     int GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetAnalogInputVoltage(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // GetAnalogInput (as read) and GetAnalogInputVoltage.
+    template <bool TVoltage>
+    int GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                       uintptr_t transactionHandle)
+    {
+        return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, TVoltage);
+    }
     int GetAnalogInputState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -150,8 +167,13 @@ public:
 
     // Operation modes and moves.
     int SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetCurrentMustEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // GetCurrentMust (16 bits) and GetCurrentMustEx (32 bits).
+    template <bool TWide>
+    int GetCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                       uintptr_t transactionHandle)
+    {
+        return ReadCurrentMust(command, dcsManager, dcsHandle, transactionHandle, TWide);
+    }
     int SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int FindHome(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetHomingState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -159,9 +181,13 @@ public:
     int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // State machine.
-    int GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // GetFaultState, GetEnableState and GetQuickStopState.
+    template <EStateQuery TQuery>
+    int GetState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                 uintptr_t transactionHandle)
+    {
+        return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, TQuery);
+    }
     int GetDeviceState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetDeviceState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ClearFault(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -174,31 +200,21 @@ public:
     int CleanupCommunication(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
 protected:
-    // The handler of a row without one: GetAxisId as the row says, then the objects in order,
-    // stopping at the first access that fails; SetResult; for reads the returns.
-    int TransferObjects(const SRow& row, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                        uint32_t dcsHandle, uintptr_t transactionHandle);
-
-    // Input `index` in the width of TValue; an absent parameter reads as zero.
-    template <class TValue>
-    static TValue InputValue(const CCommandRoot& command, int index)
-    {
-        TValue value{};
-        command.GetParameterData(index, &value, sizeof(value));
-        return value;
-    }
-    template <class TValue>
-    static void SetReturnValue(CCommandRoot& command, int index, TValue value)
-    {
-        command.SetReturnParameterData(index, &value, sizeof(value));
-    }
     // The axis of the command, 0 when "AxisId" is missing (its lookup error dropped).
     uint8_t AxisOrFirst(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle) const;
 
 private:
-    // The state queries: the axis state read once, the test's answer as a 4-byte Bool.
+    // The state queries: the axis state read once, the query's answer as a 4-byte Bool.
     int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool (*test)(uint8_t state));
+                        uintptr_t transactionHandle, EStateQuery query);
+    // The analog input of the channel that input 0 names (2 bytes), as read or sign-extended (the
+    // voltage, 4 bytes).
+    int ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool asVoltage);
+    // The axis's inputs (0x60FD) or outputs (0x60FE sub 1) as the KMX word.
+    int ReadDigitalWord(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                        uint16_t (*toWord)(uint32_t deviceValue));
     int ReadCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, bool wide);
     // Polls bit 12 of the axis's statusword every millisecond for the protocol-stack time-out.

@@ -640,39 +640,3 @@ int CGatewayDriveToDekt::WriteSsiEncoder(CCommandRoot* command, CDeviceCommandSe
     command->SetResult(ok, &errorInfo);
     return ok;
 }
-
-int CGatewayDriveToDekt::GetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                   uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, 0);
-}
-
-int CGatewayDriveToDekt::GetSsiAbsEncoderParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                     uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, 1);
-}
-
-int CGatewayDriveToDekt::GetSsiAbsEncoderParameterEx2(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                      uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, 2);
-}
-
-int CGatewayDriveToDekt::SetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                   uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, 0);
-}
-
-int CGatewayDriveToDekt::SetSsiAbsEncoderParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                     uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, 1);
-}
-
-int CGatewayDriveToDekt::SetSsiAbsEncoderParameterEx2(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                      uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, 2);
-}

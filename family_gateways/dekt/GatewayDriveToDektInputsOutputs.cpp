@@ -6,9 +6,9 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
 #include "family_gateways/dekt/ControllerGainsDekt.h"
+#include "family_gateways/kora4/Kora4DigitalWords.h"
 
-#include <array>
-#include <utility>
+#include <optional>
 
 namespace
 {
@@ -26,58 +26,10 @@ constexpr uint16_t kLastChannel = 16;
 constexpr uint8_t kVelocityDimension = 0xA4;
 constexpr uint32_t kVelocityUnitBase = 0x00B44700;
 
-// Bits of the digital-inputs object and the bit of the KMX input word each lands in.
-constexpr std::array<std::pair<uint8_t, uint16_t>, 16> kInputBits = {{
-    {0, 0x0001}, {24, 0x0001}, {1, 0x0002}, {25, 0x0002}, {2, 0x0004}, {27, 0x0010}, {28, 0x0020}, {26, 0x0040},
-    {23, 0x0100}, {22, 0x0200}, {21, 0x0400}, {20, 0x0800}, {19, 0x1000}, {18, 0x2000}, {17, 0x4000}, {16, 0x8000},
-}};
-// Bits of the digital-outputs object and the bit of the KMX output word, both ways.
-constexpr std::array<std::pair<uint8_t, uint16_t>, 4> kOutputBits = {{
-    {25, 0x0001}, {16, 0x8000}, {17, 0x4000}, {18, 0x2000},
-}};
+using Codes = CKora4DigitalWords;
 
-// The function code of an input configuration; false for one the device has no code for.
-bool InputFunctionCode(uint16_t configuration, uint32_t executionMask, uint8_t* code)
-{
-    if (configuration <= 1)
-    {
-        *code = static_cast<uint8_t>(executionMask == 1 ? configuration : 24 + configuration);
-        return true;
-    }
-    if (configuration == 2 || configuration == 255)
-    {
-        *code = static_cast<uint8_t>(configuration);
-        return true;
-    }
-    if (configuration == 6)
-    {
-        *code = 26;
-        return true;
-    }
-    if (configuration >= 8 && configuration <= 15)
-    {
-        *code = static_cast<uint8_t>(31 - configuration);
-        return true;
-    }
-    return false;
-}
-
-bool OutputFunctionCode(uint16_t configuration, uint8_t* code)
-{
-    switch (configuration)
-    {
-    case 0:
-        *code = 25;
-        return true;
-    case 13:
-    case 14:
-    case 15:
-        *code = static_cast<uint8_t>(31 - configuration);
-        return true;
-    default:
-        return false;
-    }
-}
+// Digital output configuration -> function code, which is also the bit of the output's state.
+constexpr Codes::SCode kOutputCodes[] = {{0, 25}, {13, 18}, {14, 17}, {15, 16}};
 
 // Channel numbers outside 1..16 would shift the polarity mask out of its 16 bits and address
 // other objects: they are refused with 0x1000000C before anything is written.
@@ -95,6 +47,19 @@ uint16_t ChannelIndex(uint16_t base, uint16_t channel)
 {
     return static_cast<uint16_t>(base + 4 * channel);
 }
+
+// The polarity bit (channel - 1 of sub 1) and the function code (sub 2) of a digital input or
+// output channel, in that order.
+int ConfigureChannel(CGatewayDriveToDekt& gateway, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                     uintptr_t transactionHandle, uint16_t base, uint16_t channel, uint32_t polarity, uint8_t code,
+                     CErrorInfo* errorInfo)
+{
+    const uint16_t index = ChannelIndex(base, channel);
+    const auto bit = static_cast<uint16_t>(1U << (channel - 1));
+    return gateway.ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, index, 1,
+                                          (polarity & 1U) != 0 ? bit : 0, bit, errorInfo) &&
+           gateway.WriteValue(dcsManager, dcsHandle, transactionHandle, index, 2, 1, code, errorInfo);
+}
 }
 
 int CGatewayDriveToDekt::DigitalInputConfiguration(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -111,8 +76,8 @@ int CGatewayDriveToDekt::DigitalInputConfiguration(CCommandRoot* command, CDevic
     const uint32_t polarity = InputValue<uint32_t>(*command, 3);
     const uint32_t executionMask = InputValue<uint32_t>(*command, 4);
     int ok = IsChannelNumber(*this, channel, &errorInfo);
-    uint8_t code = 0;
-    if (ok && !InputFunctionCode(configuration, executionMask, &code))
+    const std::optional<uint8_t> code = Codes::InputFunction(configuration, executionMask);
+    if (ok && !code)
     {
         SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
         ok = 0;
@@ -122,14 +87,8 @@ int CGatewayDriveToDekt::DigitalInputConfiguration(CCommandRoot* command, CDevic
         SetGatewayError(ErrorCode::kDigitalInputMaskNotSupported, &errorInfo);
         ok = 0;
     }
-    if (ok)
-    {
-        const auto bit = static_cast<uint16_t>(1U << (channel - 1));
-        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kInputChannels, channel), 1,
-                                    (polarity & 1U) != 0 ? bit : 0, bit, &errorInfo) &&
-             WriteValue(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kInputChannels, channel), 2, 1, code,
-                        &errorInfo);
-    }
+    ok = ok && ConfigureChannel(*this, dcsManager, dcsHandle, transactionHandle, kInputChannels, channel, polarity,
+                                *code, &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }
@@ -147,20 +106,17 @@ int CGatewayDriveToDekt::DigitalOutputConfiguration(CCommandRoot* command, CDevi
     const uint32_t state = InputValue<uint32_t>(*command, 2);
     const uint32_t polarity = InputValue<uint32_t>(*command, 4);
     int ok = IsChannelNumber(*this, channel, &errorInfo);
-    uint8_t code = 0;
-    if (ok && !OutputFunctionCode(configuration, &code))
+    const std::optional<uint8_t> code = Codes::FindCode(kOutputCodes, configuration);
+    if (ok && !code)
     {
         SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
         ok = 0;
     }
     if (ok)
     {
-        const auto bit = static_cast<uint16_t>(1U << (channel - 1));
-        const uint32_t stateBit = 1U << code;
-        ok = ModifyObjectBitsUInt16(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kOutputChannels, channel),
-                                    1, (polarity & 1U) != 0 ? bit : 0, bit, &errorInfo) &&
-             WriteValue(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kOutputChannels, channel), 2, 1, code,
-                        &errorInfo) &&
+        const uint32_t stateBit = 1U << *code;
+        ok = ConfigureChannel(*this, dcsManager, dcsHandle, transactionHandle, kOutputChannels, channel, polarity,
+                              *code, &errorInfo) &&
              ModifyObjectBitsUInt32(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kOutputStates, channel), 1,
                                     (state & 1U) != 0 ? stateBit : 0, stateBit, &errorInfo);
     }
@@ -168,8 +124,9 @@ int CGatewayDriveToDekt::DigitalOutputConfiguration(CCommandRoot* command, CDevi
     return ok;
 }
 
-int CGatewayDriveToDekt::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
+int CGatewayDriveToDekt::ReadDigitalWord(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle, uint16_t index,
+                                         uint8_t subIndex, uint16_t (*toWord)(uint32_t deviceValue))
 {
     if (command == nullptr)
     {
@@ -178,44 +135,23 @@ int CGatewayDriveToDekt::GetAllDigitalInputs(CCommandRoot* command, CDeviceComma
     CErrorInfo errorInfo;
     uint32_t value = 0;
     const uint8_t axis = AxisOrFirst(command, dcsManager, dcsHandle);
-    const int ok = ReadValue(dcsManager, dcsHandle, transactionHandle, AxisCiA402Index(kDigitalInputs, axis), 0, 4,
+    const int ok = ReadValue(dcsManager, dcsHandle, transactionHandle, AxisCiA402Index(index, axis), subIndex, 4,
                              &value, &errorInfo);
-    uint16_t inputs = 0;
-    for (const auto& [deviceBit, kmxBit] : kInputBits)
-    {
-        if ((value >> deviceBit) & 1U)
-        {
-            inputs = static_cast<uint16_t>(inputs | kmxBit);
-        }
-    }
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, inputs);
+    SetReturnValue(*command, 0, toWord(value));
     return ok;
+}
+
+int CGatewayDriveToDekt::GetAllDigitalInputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                             uint32_t dcsHandle, uintptr_t transactionHandle)
+{
+    return ReadDigitalWord(command, dcsManager, dcsHandle, transactionHandle, kDigitalInputs, 0, Codes::InputWord);
 }
 
 int CGatewayDriveToDekt::GetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                               uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint32_t value = 0;
-    const uint8_t axis = AxisOrFirst(command, dcsManager, dcsHandle);
-    const int ok = ReadValue(dcsManager, dcsHandle, transactionHandle, AxisCiA402Index(kDigitalOutputs, axis), 1, 4,
-                             &value, &errorInfo);
-    uint16_t outputs = 0;
-    for (const auto& [deviceBit, kmxBit] : kOutputBits)
-    {
-        if ((value >> deviceBit) & 1U)
-        {
-            outputs = static_cast<uint16_t>(outputs | kmxBit);
-        }
-    }
-    command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, outputs);
-    return ok;
+    return ReadDigitalWord(command, dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1, Codes::OutputWord);
 }
 
 int CGatewayDriveToDekt::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -226,15 +162,7 @@ int CGatewayDriveToDekt::SetAllDigitalOutputs(CCommandRoot* command, CDeviceComm
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto outputs = InputValue<uint16_t>(*command, 0);
-    uint32_t value = 0;
-    for (const auto& [deviceBit, kmxBit] : kOutputBits)
-    {
-        if ((outputs & kmxBit) != 0)
-        {
-            value |= 1U << deviceBit;
-        }
-    }
+    const uint32_t value = Codes::DigitalOutputs(InputValue<uint16_t>(*command, 0));
     const uint8_t axis = AxisOrFirst(command, dcsManager, dcsHandle);
     const int ok = WriteValue(dcsManager, dcsHandle, transactionHandle, AxisCiA402Index(kDigitalOutputs, axis), 1, 4,
                               value, &errorInfo);
@@ -242,8 +170,8 @@ int CGatewayDriveToDekt::SetAllDigitalOutputs(CCommandRoot* command, CDeviceComm
     return ok;
 }
 
-int CGatewayDriveToDekt::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
+int CGatewayDriveToDekt::ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                         uint32_t dcsHandle, uintptr_t transactionHandle, bool asVoltage)
 {
     if (command == nullptr)
     {
@@ -256,25 +184,14 @@ int CGatewayDriveToDekt::GetAnalogInput(CCommandRoot* command, CDeviceCommandSet
     ok = ok && ReadValue(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kAnalogInputs, channel), 2, 2, &value,
                          &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint16_t>(value));
-    return ok;
-}
-
-int CGatewayDriveToDekt::GetAnalogInputVoltage(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                               uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
+    if (asVoltage)
     {
-        return 0;
+        SetReturnValue(*command, 0, static_cast<int32_t>(static_cast<int16_t>(value)));
     }
-    CErrorInfo errorInfo;
-    const auto channel = InputValue<uint16_t>(*command, 0);
-    int ok = IsChannelNumber(*this, channel, &errorInfo);
-    uint32_t value = 0;
-    ok = ok && ReadValue(dcsManager, dcsHandle, transactionHandle, ChannelIndex(kAnalogInputs, channel), 2, 2, &value,
-                         &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<int32_t>(static_cast<int16_t>(value)));
+    else
+    {
+        SetReturnValue(*command, 0, static_cast<uint16_t>(value));
+    }
     return ok;
 }
 

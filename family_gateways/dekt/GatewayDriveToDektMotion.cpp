@@ -9,12 +9,12 @@
 #include "core/platform/DvxHiResTimer.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/kora4/GatewayDriveToKora4.h"
+#include "family_gateways/kora4/Kora4StateChanges.h"
 
 namespace
 {
 using CiA402Object::kControlword;
 using CiA402Object::kStatusword;
-using G = CGatewayDriveToDekt;
 
 constexpr uint16_t kModesOfOperation = 0x6060;
 constexpr uint16_t kTargetTorque = 0x6071;
@@ -27,7 +27,6 @@ constexpr uint16_t kProductCodeObject = 0x1018;
 constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
 constexpr uint16_t kEnableOperation = 0x000F;
-constexpr uint16_t kShutdown = 0x0006;
 constexpr uint16_t kQuickStop = 0x0002;
 constexpr uint16_t kFaultReset = 0x0080;
 constexpr uint16_t kStartHoming = 0x001F;
@@ -39,19 +38,6 @@ constexpr uint32_t kResetMilliseconds = 2000;
 // else as many as an axis number can address in the sweep.
 constexpr uint8_t kKnownDeviceAxes = 6;
 constexpr uint8_t kUnknownDeviceAxes = 32;
-
-bool IsFault(uint8_t state)
-{
-    return (state & 0x4F) == G::kStateFault;
-}
-bool IsEnabled(uint8_t state)
-{
-    return state == G::kStateOperationEnabled;
-}
-bool IsQuickStopActive(uint8_t state)
-{
-    return state == G::kStateQuickStopActive;
-}
 }
 
 int CGatewayDriveToDekt::SetOperationMode(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -102,18 +88,6 @@ int CGatewayDriveToDekt::ReadCurrentMust(CCommandRoot* command, CDeviceCommandSe
         SetReturnValue(*command, 0, static_cast<int16_t>(value));
     }
     return ok;
-}
-
-int CGatewayDriveToDekt::GetCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadCurrentMust(command, dcsManager, dcsHandle, transactionHandle, false);
-}
-
-int CGatewayDriveToDekt::GetCurrentMustEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                          uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadCurrentMust(command, dcsManager, dcsHandle, transactionHandle, true);
 }
 
 // SetCurrentMust and SetCurrentMustEx: the set-point (16 or 32 bits, sign-extended) in per mille
@@ -287,7 +261,7 @@ int CGatewayDriveToDekt::MoveWithVelocity(CCommandRoot* command, CDeviceCommandS
 // --- State machine.
 
 int CGatewayDriveToDekt::AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle, bool (*test)(uint8_t state))
+                                         uint32_t dcsHandle, uintptr_t transactionHandle, EStateQuery query)
 {
     if (command == nullptr)
     {
@@ -298,26 +272,8 @@ int CGatewayDriveToDekt::AnswerStateTest(CCommandRoot* command, CDeviceCommandSe
     const int ok = ReadAxisState(dcsManager, dcsHandle, transactionHandle, AxisOrFirst(command, dcsManager, dcsHandle),
                                  &state, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint32_t>(ok != 0 && test(state) ? 1 : 0));
+    SetReturnValue(*command, 0, static_cast<uint32_t>(ok != 0 && StateAnswers(query, state) ? 1 : 0));
     return ok;
-}
-
-int CGatewayDriveToDekt::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                       uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsFault);
-}
-
-int CGatewayDriveToDekt::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsEnabled);
-}
-
-int CGatewayDriveToDekt::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                           uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsQuickStopActive);
 }
 
 int CGatewayDriveToDekt::GetDeviceState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -400,26 +356,9 @@ int CGatewayDriveToDekt::SetEnableState(CCommandRoot* command, CDeviceCommandSet
         return 0;
     }
     CErrorInfo errorInfo;
-    const uint8_t axis = AxisOrFirst(command, dcsManager, dcsHandle);
-    uint8_t state = 0;
-    int ok = ReadAxisState(dcsManager, dcsHandle, transactionHandle, axis, &state, &errorInfo);
-    if (ok && state != kStateOperationEnabled)
-    {
-        if (state == kStateSwitchOnDisabled)
-        {
-            ok = WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, kShutdown, &errorInfo) &&
-                 WaitForAxisState(dcsManager, dcsHandle, transactionHandle, axis, {kStateReadyToSwitchOn},
-                                  &errorInfo);
-        }
-        else if (state != kStateQuickStopActive && state != kStateReadyToSwitchOn && state != kStateSwitchedOn)
-        {
-            ok = 0;
-        }
-        ok = ok &&
-             WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, kEnableOperation, &errorInfo) &&
-             WaitForAxisState(dcsManager, dcsHandle, transactionHandle, axis,
-                              {kStateOperationEnabled, kStateQuickStopActive}, &errorInfo);
-    }
+    const int ok = EnableDrive(
+        SAxisStateSteps{*this, dcsManager, dcsHandle, transactionHandle, AxisOrFirst(command, dcsManager, dcsHandle)},
+        &errorInfo);
     if (!ok && errorInfo.GetErrorCode() == 0)
     {
         SetGatewayError(ErrorCode::kCommandFailed, &errorInfo);
@@ -455,7 +394,7 @@ bool CGatewayDriveToDekt::ClearAxisFault(CDeviceCommandSetManager* dcsManager, u
     {
         return false;
     }
-    return !IsFault(state) ||
+    return !StateAnswers(EStateQuery::Fault, state) ||
            (WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, 0, errorInfo) &&
             WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, kFaultReset, errorInfo));
 }

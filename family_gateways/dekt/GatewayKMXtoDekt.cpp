@@ -7,6 +7,7 @@
 #include "core/platform/DvxClock.h"
 #include "device/Command_DCS_Dekt.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/kora4/Kora4StateChanges.h"
 
 #include <algorithm>
 #include <memory>
@@ -174,29 +175,25 @@ int CGatewayKMXtoDekt::WriteAxisControlword(CDeviceCommandSetManager* dcsManager
                       controlword, errorInfo);
 }
 
+int CGatewayKMXtoDekt::SAxisStateSteps::ReadState(uint8_t* state, CErrorInfo* errorInfo) const
+{
+    return gateway.ReadAxisState(dcsManager, dcsHandle, transactionHandle, axis, state, errorInfo);
+}
+
+int CGatewayKMXtoDekt::SAxisStateSteps::WriteControlword(uint16_t controlword, CErrorInfo* errorInfo) const
+{
+    return gateway.WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, controlword, errorInfo);
+}
+
+int CGatewayKMXtoDekt::SAxisStateSteps::WaitForState(const std::vector<uint8_t>& states, CErrorInfo* errorInfo) const
+{
+    return gateway.WaitForAxisState(dcsManager, dcsHandle, transactionHandle, axis, states, errorInfo);
+}
+
 int CGatewayKMXtoDekt::SetAxisDisableState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                            uintptr_t transactionHandle, uint8_t axis, CErrorInfo* errorInfo)
 {
-    uint8_t state = 0;
-    if (!ReadAxisState(dcsManager, dcsHandle, transactionHandle, axis, &state, errorInfo))
-    {
-        return 0;
-    }
-    switch (state)
-    {
-    case kStateQuickStopActive:
-    case kStateReadyToSwitchOn:
-    case kStateSwitchedOn:
-    case kStateOperationEnabled:
-        return WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, 0, errorInfo) &&
-               WaitForAxisState(dcsManager, dcsHandle, transactionHandle, axis,
-                                {kStateSwitchOnDisabled, kStateFault}, errorInfo);
-    case kStateFault:
-    case kStateSwitchOnDisabled:
-        return 1;
-    default:
-        return 0;
-    }
+    return DisableDrive(SAxisStateSteps{*this, dcsManager, dcsHandle, transactionHandle, axis}, errorInfo);
 }
 
 int CGatewayKMXtoDekt::WaitForAxisState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

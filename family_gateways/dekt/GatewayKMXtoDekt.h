@@ -55,6 +55,20 @@ public:
     // Writes the axis's controlword.
     int WriteAxisControlword(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                              uint8_t axis, uint16_t controlword, CErrorInfo* errorInfo);
+    // The state steps of one axis (its statusword and controlword, WaitForAxisState), for
+    // DisableDrive and EnableDrive.
+    struct SAxisStateSteps
+    {
+        CGatewayKMXtoDekt& gateway;
+        CDeviceCommandSetManager* dcsManager;
+        uint32_t dcsHandle;
+        uintptr_t transactionHandle;
+        uint8_t axis;
+
+        int ReadState(uint8_t* state, CErrorInfo* errorInfo) const;
+        int WriteControlword(uint16_t controlword, CErrorInfo* errorInfo) const;
+        int WaitForState(const std::vector<uint8_t>& states, CErrorInfo* errorInfo) const;
+    };
     // From 0x07, 0x21, 0x23 or 0x27: controlword 0 and a wait for 0x40 or 0x08; in 0x08 or 0x40
     // nothing to do; any other state fails without an error code.
     int SetAxisDisableState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,

@@ -8,18 +8,16 @@
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/DriveTableRows.h"
+#include "family_gateways/kora4/Kora4DriveRows.h"
 #include "family_gateways/kora4/Kora4Objects.h"
 
-#include <iterator>
 #include <new>
-#include <vector>
 
 namespace
 {
 constexpr const char* kClassName = "CGatewayDriveToKora4";
 constexpr const char* kProducerName = "GatewayDriveToKora4";
 constexpr uint16_t kRecorderChannelCount = 4;
-constexpr uint32_t kErrorObjectDoesNotExist = 0x06020000;
 
 constexpr uint16_t kMaxMainSensorType = 9;
 
@@ -180,8 +178,8 @@ constexpr Row kDispatchTable[] = {
     {InputsOutputs::kAnalogOutputConfiguration, &G::AnalogOutputConfiguration},
     {InputsOutputs::kGetAllDigitalInputs, &G::GetAllDigitalInputs},
     {InputsOutputs::kGetAllDigitalOutputs, &G::GetAllDigitalOutputs},
-    {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput},
-    {InputsOutputs::kGetAnalogInputVoltage, &G::GetAnalogInputVoltage},
+    {InputsOutputs::kGetAnalogInput, &G::GetAnalogInput<false>},
+    {InputsOutputs::kGetAnalogInputVoltage, &G::GetAnalogInput<true>},
     {InputsOutputs::kGetAnalogInputState, &G::GetAnalogInputState},
     {InputsOutputs::kSetAllDigitalOutputs, &G::SetAllDigitalOutputs},
     {InputsOutputs::kSetAnalogOutput, &G::SetAnalogOutput},
@@ -241,12 +239,12 @@ constexpr Row kDispatchTable[] = {
     {Scanning::kReadVendorId, &G::ReadVendorId},
     {Scanning::kResetDevice, &G::ScanningResetDevice},
     // Set 0xE StateMachine
-    {StateMachine::kGetFaultState, &G::GetFaultState},
+    {StateMachine::kGetFaultState, &G::GetState<G::EStateQuery::Fault>},
     {StateMachine::kClearFault, &G::ClearDeviceErrors},
     {StateMachine::kSetDisableState, &G::GotoSafeState},
-    {StateMachine::kGetEnableState, &G::GetEnableState},
+    {StateMachine::kGetEnableState, &G::GetState<G::EStateQuery::Enabled>},
     {StateMachine::kSetEnableState, &G::SetEnableState},
-    {StateMachine::kGetQuickStopState, &G::GetQuickStopState},
+    {StateMachine::kGetQuickStopState, &G::GetState<G::EStateQuery::QuickStop>},
     {StateMachine::kSetQuickStopState, &G::SetQuickStopState},
 };
 
@@ -277,42 +275,17 @@ bool CGatewayDriveToKora4::InitErrorHandling()
 int CGatewayDriveToKora4::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
                                          uint32_t lowerLayerHandle, uintptr_t transactionHandle)
 {
-    if (!IsAccepted(command, lowerLayer) || command == nullptr)
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
+    return ProcessOnDcs(command, lowerLayer, kClassName, [&](CDeviceCommandSetManager* dcsManager) {
+        return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
+    });
 }
 
 int CGatewayDriveToKora4::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                           uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
-    {
-        return 0;
-    }
-    int result = 0;
-    if (const CKora4DriveHandlers::Handler shared = CKora4DriveHandlers::Find(command->GetCommandId()))
-    {
-        result = (m_sharedHandlers.*shared)(command, dcsManager, dcsHandle, transactionHandle);
-    }
-    else if (const Row* row = Table::FindRow(kDispatchTable, command->GetCommandId()))
-    {
-        result = row->handler != nullptr
-                     ? (this->*row->handler)(command, dcsManager, dcsHandle, transactionHandle)
-                     : TransferObjects(*row, command, dcsManager, dcsHandle, transactionHandle);
-    }
-    Unlock(command);
-    return result;
+    return m_sharedHandlers.Dispatch(command, dcsManager, dcsHandle, transactionHandle, [&] {
+        return RunTableRow(*this, kDispatchTable, command, dcsManager, dcsHandle, transactionHandle);
+    });
 }
 
 int CGatewayDriveToKora4::TransferObjects(const SDispatchRow& row, CCommandRoot* command,
@@ -327,41 +300,16 @@ int CGatewayDriveToKora4::TransferObjects(const SDispatchRow& row, CCommandRoot*
     {
         command->ResetStatus();
     }
-    const bool reading = row.direction == ETransfer::ReadToReturns;
-    CErrorInfo errorInfo;
-    std::vector<uint32_t> values(row.objects.size(), 0);
-    int ok = 1;
-    for (size_t position = 0; ok && position < row.objects.size(); ++position)
-    {
-        const SObjectTransfer& object = row.objects[position];
-        if (reading)
-        {
-            ok = ReadObjectValue(dcsManager, dcsHandle, transactionHandle, object.index, object.subIndex,
-                                 object.objectSize, &values[position], &errorInfo);
-        }
-        else
-        {
-            const uint32_t value = object.parameterSize != 0
-                                       ? InputValue(*command, static_cast<int>(position), object.parameterSize)
-                                       : object.value;
-            ok = WriteObjectValue(dcsManager, dcsHandle, transactionHandle, object.index, object.subIndex,
-                                  object.objectSize, value, &errorInfo);
-        }
-        if (!ok && object.optional && errorInfo.GetErrorCode() == kErrorObjectDoesNotExist)
-        {
-            errorInfo = CErrorInfo();
-            values[position] = 0;
-            ok = 1;
-        }
-    }
-    command->SetResult(ok, &errorInfo);
-    for (size_t position = 0; reading && position < row.objects.size(); ++position)
-    {
-        const SObjectTransfer& object = row.objects[position];
-        const uint32_t value = object.bit >= 0 ? (values[position] >> object.bit) & 1U : values[position];
-        command->SetReturnParameterData(static_cast<int>(position), &value, object.parameterSize);
-    }
-    return ok;
+    return TransferObjectList(
+        *command, row.objects, row.direction == ETransfer::ReadToReturns, 1, CErrorInfo(),
+        [&](const SObjectTransfer& object, uint32_t* value, CErrorInfo* errorInfo) {
+            return ReadObjectValue(dcsManager, dcsHandle, transactionHandle, object.index, object.subIndex,
+                                   object.objectSize, value, errorInfo);
+        },
+        [&](const SObjectTransfer& object, uint32_t value, CErrorInfo* errorInfo) {
+            return WriteObjectValue(dcsManager, dcsHandle, transactionHandle, object.index, object.subIndex,
+                                    object.objectSize, value, errorInfo);
+        });
 }
 
 int CGatewayDriveToKora4::GetSensorType(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

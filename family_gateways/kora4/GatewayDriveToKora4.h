@@ -90,6 +90,12 @@ public:
     int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle);
 
+    // The handler of a dispatch row without one: the row's objects in order, stopping at the
+    // first access that fails, then SetResult and, for reads, the returns (zero for rows not
+    // read).
+    int TransferObjects(const SDispatchRow& row, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                        uint32_t dcsHandle, uintptr_t transactionHandle);
+
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_sharedHandlers.GetDiagnosisHistory(); }
 
     // Set 0x1 CanOpen (the object access and network commands are the shared handlers').
@@ -145,8 +151,13 @@ public:
     int AnalogOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetAnalogInput(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetAnalogInputVoltage(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // GetAnalogInput (as read) and GetAnalogInputVoltage.
+    template <bool TVoltage>
+    int GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                       uintptr_t transactionHandle)
+    {
+        return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, TVoltage);
+    }
     int GetAnalogInputState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -180,10 +191,14 @@ public:
     int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xE StateMachine ("ClearFault" is ClearDeviceErrors, "SetDisableState" GotoSafeState).
-    int GetFaultState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+    // GetFaultState, GetEnableState and GetQuickStopState.
+    template <EStateQuery TQuery>
+    int GetState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                 uintptr_t transactionHandle)
+    {
+        return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, TQuery);
+    }
     int SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
 
@@ -200,12 +215,6 @@ public:
                         CErrorInfo* errorInfo);
 
 protected:
-    // The handler of a dispatch row without one: the row's objects in order, stopping at the
-    // first access that fails, then SetResult and, for reads, the returns (zero for rows not
-    // read).
-    int TransferObjects(const SDispatchRow& row, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                        uint32_t dcsHandle, uintptr_t transactionHandle);
-
     // Reads exactly size bytes (1, 2 or 4) zero-extended into value, with the size check of the
     // typed reads; writes the low size bytes of value (no manager: 0x10000001).
     int ReadObjectValue(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
@@ -224,21 +233,6 @@ protected:
     // Gives the analog input that input 0 names (2 bytes) the set-point function.
     bool SetAnalogInputFunction(const CCommandRoot& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                 uintptr_t transactionHandle, uint8_t function, CErrorInfo* errorInfo);
-    // Input parameter `index` in the width of TValue, or in its first `width` bytes (the
-    // low-order bytes of a wider parameter); an absent parameter reads as zero.
-    template <class TValue = uint32_t>
-    static TValue InputValue(const CCommandRoot& command, int index, uint32_t width = sizeof(TValue))
-    {
-        TValue value{};
-        command.GetParameterData(index, &value, width < sizeof(TValue) ? width : sizeof(TValue));
-        return value;
-    }
-    // Return parameter `index` set to the value, in the width of TValue.
-    template <class TValue>
-    static void SetReturnValue(CCommandRoot& command, int index, TValue value)
-    {
-        command.SetReturnParameterData(index, &value, sizeof(value));
-    }
     // Writes the value to the 0x3182 entry of the configuration (0 or 1) of the analog output
     // that input 0 names.
     int WriteAnalogOutput(CCommandRoot& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -252,9 +246,9 @@ protected:
     int WriteSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                            uintptr_t transactionHandle, bool extended);
     // The handler of the state queries: reads the device state once and returns whether the
-    // test holds (a 4-byte Bool, false after a failed read).
+    // query holds (a 4-byte Bool, false after a failed read).
     int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool (*test)(uint8_t state));
+                        uintptr_t transactionHandle, EStateQuery query);
     // The current set-point, target torque 0x6071 x nominal current 0x3001 sub 1 / 1000; refused
     // with 0x06090030 "Value range error" when 16 bits (32 when wide) cannot hold it.
     int ReadCurrentMust(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,

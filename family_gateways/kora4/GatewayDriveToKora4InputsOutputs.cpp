@@ -7,6 +7,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/od/CiA402Objects.h"
 #include "family_gateways/kora4/ControllerGainsKora4.h"
+#include "family_gateways/kora4/Kora4DigitalWords.h"
 #include "family_gateways/kora4/Kora4Objects.h"
 
 #include <cstdint>
@@ -25,19 +26,9 @@ using Kora4Object::kAnalogInputFunction;
 using Kora4Object::kAnalogOutputConfiguration;
 using CiA402Object::kDigitalOutputs;
 
-struct SCode
-{
-    uint16_t configuration;
-    uint8_t code;
-};
+using Codes = CKora4DigitalWords;
+using SCode = Codes::SCode;
 
-// Digital input configuration -> function code; configurations 0 and 1 have a second code for
-// an execution mask other than 1.
-constexpr SCode kDigitalInputCodes[] = {
-    {0, 0},   {1, 1},   {2, 2},   {6, 26},  {8, 23},  {9, 22},  {10, 21},
-    {11, 20}, {12, 19}, {13, 18}, {14, 17}, {15, 16}, {255, 255},
-};
-constexpr SCode kDigitalInputCodesWithoutExecutionMask[] = {{0, 24}, {1, 25}};
 // Digital output configuration -> function code, which is also the bit of 0x60FE sub 1 that
 // carries the output's state.
 constexpr SCode kDigitalOutputCodes[] = {
@@ -45,45 +36,6 @@ constexpr SCode kDigitalOutputCodes[] = {
 };
 // Analog input configuration -> function of 0x3161.
 constexpr SCode kAnalogInputCodes[] = {{0, 8}, {1, 9}, {14, 1}, {15, 0}};
-
-struct SBit
-{
-    uint8_t device;
-    uint8_t kmx;
-};
-
-// Bits of 0x60FD -> bits of the KMX input word.
-constexpr SBit kDigitalInputBits[] = {
-    {0, 0},   {24, 0},  {1, 1},   {25, 1},  {2, 2},   {27, 4},  {28, 5},  {26, 6},
-    {23, 8},  {22, 9},  {21, 10}, {20, 11}, {19, 12}, {18, 13}, {17, 14}, {16, 15},
-};
-// Bits of 0x60FE sub 1 <-> bits of the KMX output word.
-constexpr SBit kDigitalOutputBits[] = {{25, 0}, {18, 13}, {17, 14}, {16, 15}};
-
-std::optional<uint8_t> FindCode(std::span<const SCode> codes, uint16_t configuration)
-{
-    for (const SCode& entry : codes)
-    {
-        if (entry.configuration == configuration)
-        {
-            return entry.code;
-        }
-    }
-    return std::nullopt;
-}
-
-uint16_t KmxWordOfDeviceBits(std::span<const SBit> bits, uint32_t deviceValue)
-{
-    uint16_t word = 0;
-    for (const SBit& bit : bits)
-    {
-        if ((deviceValue >> bit.device) & 1U)
-        {
-            word = static_cast<uint16_t>(word | (1U << bit.kmx));
-        }
-    }
-    return word;
-}
 
 // The polarity bit (number - 1 of sub 2 of the polarity object) and the function code of a
 // digital input or output, in that order.
@@ -98,23 +50,10 @@ int ConfigureDigitalPin(CGatewayDriveToKora4& gateway, CDeviceCommandSetManager*
            gateway.WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, functionIndex, number, code, errorInfo);
 }
 
-uint32_t DeviceBitsOfKmxWord(std::span<const SBit> bits, uint16_t word)
-{
-    uint32_t deviceValue = 0;
-    for (const SBit& bit : bits)
-    {
-        if ((word >> bit.kmx) & 1U)
-        {
-            deviceValue |= 1U << bit.device;
-        }
-    }
-    return deviceValue;
-}
-
 // The handler of GetAllDigitalInputs and GetAllDigitalOutputs: the device's bits as the KMX word.
 int ReadDigitalWord(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                     uint32_t dcsHandle, uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
-                    std::span<const SBit> bits)
+                    uint16_t (*toWord)(uint32_t deviceValue))
 {
     if (command == nullptr)
     {
@@ -125,7 +64,7 @@ int ReadDigitalWord(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDevic
     const int ok =
         gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, index, subIndex, &deviceValue, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    const uint16_t word = KmxWordOfDeviceBits(bits, deviceValue);
+    const uint16_t word = toWord(deviceValue);
     command->SetReturnParameterData(0, &word, sizeof(word));
     return ok;
 }
@@ -155,15 +94,7 @@ int CGatewayDriveToKora4::DigitalInputConfiguration(CCommandRoot* command, CDevi
     const auto mask = InputValue<uint32_t>(*command, 2);
     const auto polarity = InputValue<uint32_t>(*command, 3);
     const auto executionMask = InputValue<uint32_t>(*command, 4);
-    std::optional<uint8_t> code;
-    if (executionMask != 1)
-    {
-        code = FindCode(kDigitalInputCodesWithoutExecutionMask, configuration);
-    }
-    if (!code)
-    {
-        code = FindCode(kDigitalInputCodes, configuration);
-    }
+    const std::optional<uint8_t> code = Codes::InputFunction(configuration, executionMask);
     uint8_t subIndex = 0;
     int ok = 0;
     if (!code)
@@ -195,7 +126,7 @@ int CGatewayDriveToKora4::DigitalOutputConfiguration(CCommandRoot* command, CDev
     const auto configuration = InputValue<uint16_t>(*command, 1);
     const auto state = InputValue<uint32_t>(*command, 2);
     const auto polarity = InputValue<uint32_t>(*command, 4);
-    const std::optional<uint8_t> code = FindCode(kDigitalOutputCodes, configuration);
+    const std::optional<uint8_t> code = Codes::FindCode(kDigitalOutputCodes, configuration);
     uint8_t subIndex = 0;
     int ok = 0;
     if (!code)
@@ -226,7 +157,7 @@ int CGatewayDriveToKora4::AnalogInputConfiguration(CCommandRoot* command, CDevic
     }
     CErrorInfo errorInfo;
     const auto inputNumber = InputValue<uint16_t>(*command, 0);
-    const std::optional<uint8_t> function = FindCode(kAnalogInputCodes, InputValue<uint16_t>(*command, 1));
+    const std::optional<uint8_t> function = Codes::FindCode(kAnalogInputCodes, InputValue<uint16_t>(*command, 1));
     uint8_t subIndex = 0;
     int ok = 0;
     if (!function)
@@ -267,14 +198,14 @@ int CGatewayDriveToKora4::GetAllDigitalInputs(CCommandRoot* command, CDeviceComm
                                               uint32_t dcsHandle, uintptr_t transactionHandle)
 {
     return ReadDigitalWord(*this, command, dcsManager, dcsHandle, transactionHandle, CiA402Object::kDigitalInputs, 0,
-                           kDigitalInputBits);
+                           Codes::InputWord);
 }
 
 int CGatewayDriveToKora4::GetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                                uint32_t dcsHandle, uintptr_t transactionHandle)
 {
     return ReadDigitalWord(*this, command, dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1,
-                           kDigitalOutputBits);
+                           Codes::OutputWord);
 }
 
 int CGatewayDriveToKora4::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -286,7 +217,7 @@ int CGatewayDriveToKora4::SetAllDigitalOutputs(CCommandRoot* command, CDeviceCom
     }
     CErrorInfo errorInfo;
     // The outputs that the KMX word does not carry are cleared.
-    const uint32_t deviceValue = DeviceBitsOfKmxWord(kDigitalOutputBits, InputValue<uint16_t>(*command, 0));
+    const uint32_t deviceValue = Codes::DigitalOutputs(InputValue<uint16_t>(*command, 0));
     const int ok =
         WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDigitalOutputs, 1, deviceValue, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -316,18 +247,6 @@ int CGatewayDriveToKora4::ReadAnalogInput(CCommandRoot* command, CDeviceCommandS
         SetReturnValue(*command, 0, analog);
     }
     return ok;
-}
-
-int CGatewayDriveToKora4::GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, false);
-}
-
-int CGatewayDriveToKora4::GetAnalogInputVoltage(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, true);
 }
 
 int CGatewayDriveToKora4::GetAnalogInputState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -7,37 +7,19 @@
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/kora4/Kora4Objects.h"
+#include "family_gateways/kora4/Kora4StateChanges.h"
 
 namespace
 {
 using CiA402Object::kControlword;
-using CiA402Controlword::kShutdown;
-using CiA402Controlword::kEnableOperation;
 using CiA402Controlword::kQuickStop;
 using CiA402Object::kModesOfOperation;
-
-using G = CGatewayDriveToKora4;
-
-bool IsFault(uint8_t state)
-{
-    return (state & 0x4F) == G::kStateFault;
-}
-
-bool IsEnabled(uint8_t state)
-{
-    return state == G::kStateOperationEnabled;
-}
-
-bool IsQuickStopActive(uint8_t state)
-{
-    return state == G::kStateQuickStopActive;
-}
 }
 
 // --- Set 0xE StateMachine: the state tests all read the statusword once.
 
 int CGatewayDriveToKora4::AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                          uint32_t dcsHandle, uintptr_t transactionHandle, bool (*test)(uint8_t state))
+                                          uint32_t dcsHandle, uintptr_t transactionHandle, EStateQuery query)
 {
     if (command == nullptr)
     {
@@ -47,27 +29,8 @@ int CGatewayDriveToKora4::AnswerStateTest(CCommandRoot* command, CDeviceCommandS
     uint8_t state = 0;
     const int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint32_t>(ok != 0 && test(state) ? 1 : 0));
+    SetReturnValue(*command, 0, static_cast<uint32_t>(ok != 0 && StateAnswers(query, state) ? 1 : 0));
     return ok;
-}
-
-int CGatewayDriveToKora4::GetFaultState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                        uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsFault);
-}
-
-
-int CGatewayDriveToKora4::GetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                         uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsEnabled);
-}
-
-int CGatewayDriveToKora4::GetQuickStopState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                            uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, IsQuickStopActive);
 }
 
 int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -78,26 +41,7 @@ int CGatewayDriveToKora4::SetEnableState(CCommandRoot* command, CDeviceCommandSe
         return 0;
     }
     CErrorInfo errorInfo;
-    uint8_t state = 0;
-    int ok = ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
-    if (ok && state != kStateOperationEnabled)
-    {
-        if (state == kStateSwitchOnDisabled)
-        {
-            ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kShutdown,
-                                   &errorInfo) &&
-                 WaitForDeviceState(dcsManager, dcsHandle, transactionHandle, {kStateReadyToSwitchOn}, &errorInfo);
-        }
-        else
-        {
-            ok = state == kStateQuickStopActive || state == kStateReadyToSwitchOn || state == kStateSwitchedOn;
-        }
-        ok = ok &&
-             WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,
-                               &errorInfo) &&
-             WaitForDeviceState(dcsManager, dcsHandle, transactionHandle,
-                                {kStateOperationEnabled, kStateQuickStopActive}, &errorInfo);
-    }
+    const int ok = EnableDrive(SDeviceStateSteps{*this, dcsManager, dcsHandle, transactionHandle}, &errorInfo);
     if (!ok && errorInfo.GetErrorCode() == 0)
     {
         errorInfo.SetError(ErrorCode::kCommandFailed);

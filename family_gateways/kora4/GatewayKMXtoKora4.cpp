@@ -194,6 +194,25 @@ void CGatewayKMXtoKora4::CreateCommand(std::unique_ptr<CCommand_DCS>& slot, uint
     slot = m_makeCommand(commandId);
 }
 
+int CGatewayKMXtoKora4::ProcessOnDcs(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
+                                     CFunctionRef<int(CDeviceCommandSetManager*)> dispatch)
+{
+    if (!IsAccepted(command, lowerLayer) || command == nullptr)
+    {
+        return 0;
+    }
+    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    if (lowerLayer != nullptr && dcsManager == nullptr)
+    {
+        return 0;
+    }
+    const int traceFlag = command->GetTraceFlag();
+    TraceCommandBegin(command, traceFlag, className);
+    const int result = dispatch(dcsManager);
+    TraceCommandEnd(command, traceFlag, className);
+    return result;
+}
+
 int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
 {
     if (command == nullptr || command->GetLayerParameterStack() == nullptr)
@@ -291,6 +310,20 @@ uint8_t CGatewayKMXtoKora4::DecodeCiA402State(uint16_t statusword)
         state = static_cast<uint8_t>(state & ~0x20);
     }
     return static_cast<uint8_t>(state & 0x6F);
+}
+
+bool CGatewayKMXtoKora4::StateAnswers(EStateQuery query, uint8_t state)
+{
+    switch (query)
+    {
+    case EStateQuery::Fault:
+        return (state & 0x4F) == kStateFault;
+    case EStateQuery::Enabled:
+        return state == kStateOperationEnabled;
+    case EStateQuery::QuickStop:
+        return state == kStateQuickStopActive;
+    }
+    return false;
 }
 
 int CGatewayKMXtoKora4::StripStationId(CLayerParameterStack* savedStack)

@@ -6,8 +6,10 @@
 // store, restore and reset, interface time-outs, transfer rates, SII EEPROM, sensor decoding).
 #pragma once
 
+#include "core/command/CommandRoot.h"
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorInfo.h"
+#include "core/gateway/FunctionRef.h"
 #include "core/text/StdStr.h"
 #include "device/Command_DCS_Kora4.h"
 #include "family_gateways/HandedDownStack.h"
@@ -19,7 +21,6 @@
 #include <span>
 #include <vector>
 
-class CCommandRoot;
 class CDeviceCommandSetManager;
 
 // A row of a code table of object 0x2001 (the CAN bit rate): the code and its rate.
@@ -79,6 +80,31 @@ public:
     // The state byte of a statusword: its low byte, bit 5 cleared when (statusword AND 0x4F) is
     // 0x00, 0x08, 0x0F or 0x40, then AND 0x6F.
     static uint8_t DecodeCiA402State(uint16_t statusword);
+    // The state queries of the drive gateways: a fault (state AND 0x4F is 0x08), operation
+    // enabled (0x27) and quick stop active (0x07).
+    enum class EStateQuery : uint8_t
+    {
+        Fault,
+        Enabled,
+        QuickStop,
+    };
+    static bool StateAnswers(EStateQuery query, uint8_t state);
+
+    // Input parameter `index` of a handler's command in the width of TValue, or in its first
+    // `width` bytes (the low-order bytes of a wider parameter); an absent parameter reads as zero.
+    template <class TValue = uint32_t>
+    static TValue InputValue(const CCommandRoot& command, int index, uint32_t width = sizeof(TValue))
+    {
+        TValue value{};
+        command.GetParameterData(index, &value, width < sizeof(TValue) ? width : sizeof(TValue));
+        return value;
+    }
+    // Return parameter `index` set to the value, in the width of TValue.
+    template <class TValue>
+    static void SetReturnValue(CCommandRoot& command, int index, TValue value)
+    {
+        command.SetReturnParameterData(index, &value, sizeof(value));
+    }
 
     // Every operation below takes the DCS manager, DCS handle and transaction handle of the
     // running KMX command first and passes them unchanged to
@@ -192,6 +218,19 @@ public:
     // an error code.
     int DisableDevice(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                       CErrorInfo* errorInfo);
+    // The state steps of the drive as a whole (the statusword and controlword without an axis
+    // offset, WaitForDeviceState), for DisableDrive and EnableDrive.
+    struct SDeviceStateSteps
+    {
+        CGatewayKMXtoKora4& gateway;
+        CDeviceCommandSetManager* dcsManager;
+        uint32_t dcsHandle;
+        uintptr_t transactionHandle;
+
+        int ReadState(uint8_t* state, CErrorInfo* errorInfo) const;
+        int WriteControlword(uint16_t controlword, CErrorInfo* errorInfo) const;
+        int WaitForState(const std::vector<uint8_t>& states, CErrorInfo* errorInfo) const;
+    };
     // Polls the state every 10 ms until it is one of the wanted states; 0x1000000B "Timeout"
     // once the time-out (GetStateChangeTimeout) has passed without it.
     int WaitForDeviceState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
@@ -276,6 +315,12 @@ public:
 
 protected:
     explicit CGatewayKMXtoKora4(CommandMaker makeCommand);
+
+    // The way of a drive gateway's ProcessCommand: a command of this gateway's layers whose lower
+    // layer is a DCS manager (or none) runs dispatch with that manager between the trace lines
+    // of className; any other command gives 0 and stays Idle.
+    int ProcessOnDcs(CCommandRoot* command, CLayerManagerBase* lowerLayer, const char* className,
+                     CFunctionRef<int(CDeviceCommandSetManager*)> dispatch);
 
     // (Re)create or delete groups of pre-built commands; each delete leaves its slots empty.
     void CreateObjectDictionaryCommands();

@@ -6,6 +6,7 @@
 #include "core/gateway/CiA402Transition.h"
 #include "core/od/CiA402Objects.h"
 #include "core/platform/DvxClock.h"
+#include "family_gateways/kora4/Kora4StateChanges.h"
 
 #include <algorithm>
 
@@ -59,30 +60,24 @@ int CGatewayKMXtoKora4::ResetFault(CDeviceCommandSetManager* dcsManager, uint32_
 int CGatewayKMXtoKora4::DisableDevice(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                       uintptr_t transactionHandle, CErrorInfo* errorInfo)
 {
-    uint8_t state = 0;
-    if (!ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, errorInfo))
-    {
-        return 0;
-    }
-    switch (state)
-    {
-    case kStateQuickStopActive:
-    case kStateReadyToSwitchOn:
-    case kStateSwitchedOn:
-    case kStateOperationEnabled:
-        if (!WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kDisableVoltage,
-                               errorInfo))
-        {
-            return 0;
-        }
-        return WaitForDeviceState(dcsManager, dcsHandle, transactionHandle, {kStateSwitchOnDisabled, kStateFault},
-                                  errorInfo);
-    case kStateFault:
-    case kStateSwitchOnDisabled:
-        return 1;
-    default:
-        return 0;
-    }
+    return DisableDrive(SDeviceStateSteps{*this, dcsManager, dcsHandle, transactionHandle}, errorInfo);
+}
+
+int CGatewayKMXtoKora4::SDeviceStateSteps::ReadState(uint8_t* state, CErrorInfo* errorInfo) const
+{
+    return gateway.ReadDeviceState(dcsManager, dcsHandle, transactionHandle, state, errorInfo);
+}
+
+int CGatewayKMXtoKora4::SDeviceStateSteps::WriteControlword(uint16_t controlword, CErrorInfo* errorInfo) const
+{
+    return gateway.WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, controlword,
+                                     errorInfo);
+}
+
+int CGatewayKMXtoKora4::SDeviceStateSteps::WaitForState(const std::vector<uint8_t>& states,
+                                                        CErrorInfo* errorInfo) const
+{
+    return gateway.WaitForDeviceState(dcsManager, dcsHandle, transactionHandle, states, errorInfo);
 }
 
 int CGatewayKMXtoKora4::WaitForDeviceState(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

@@ -123,20 +123,8 @@ using Table = TDriveTableRows<SSharedRow>;
 static_assert(Table::IsStrictlyAscending(kSharedTable),
               "the shared table must be in ascending id order without repeats");
 
-// Input `index` in the width of TValue; an absent parameter reads as zero.
-template <class TValue>
-TValue InputValue(const CCommandRoot& command, int index)
-{
-    TValue value{};
-    command.GetParameterData(index, &value, sizeof(value));
-    return value;
-}
-
-template <class TValue>
-void SetReturnValue(CCommandRoot& command, int index, TValue value)
-{
-    command.SetReturnParameterData(index, &value, sizeof(value));
-}
+// The handlers read inputs and set returns as the drive gateways do.
+using Base = CGatewayKMXtoKora4;
 
 bool IsProtocolStack(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, const char* stackName)
 {
@@ -184,6 +172,19 @@ CKora4DriveHandlers::Handler CKora4DriveHandlers::Find(uint32_t commandId)
     return row != nullptr ? row->handler : nullptr;
 }
 
+int CKora4DriveHandlers::Dispatch(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                  uintptr_t transactionHandle, CFunctionRef<int()> own)
+{
+    if (command == nullptr || !m_gateway.Lock(command))
+    {
+        return 0;
+    }
+    const Handler shared = Find(command->GetCommandId());
+    const int result = shared != nullptr ? (this->*shared)(command, dcsManager, dcsHandle, transactionHandle) : own();
+    m_gateway.Unlock(command);
+    return result;
+}
+
 bool CKora4DriveHandlers::RequireManager(const CDeviceCommandSetManager* dcsManager, CErrorInfo* errorInfo) const
 {
     if (dcsManager != nullptr)
@@ -229,8 +230,8 @@ int CKora4DriveHandlers::TransferCanFrame(CCommandRoot* command, CDeviceCommandS
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto cobId = InputValue<uint16_t>(*command, 0);
-    const auto length = InputValue<uint16_t>(*command, 1);
+    const auto cobId = Base::InputValue<uint16_t>(*command, 0);
+    const auto length = Base::InputValue<uint16_t>(*command, 1);
     std::vector<uint8_t> data;
     int ok = 0;
     if (!AllocateBuffer(data, length))
@@ -252,7 +253,7 @@ int CKora4DriveHandlers::TransferCanFrame(CCommandRoot* command, CDeviceCommandS
             break;
         case ECanFrame::Read:
             ok = m_gateway.DcsReadCanFrame(dcsManager, dcsHandle, transactionHandle, cobId, length, data.data(),
-                                           InputValue<uint32_t>(*command, 2), &errorInfo);
+                                           Base::InputValue<uint32_t>(*command, 2), &errorInfo);
             break;
         }
     }
@@ -290,8 +291,8 @@ int CKora4DriveHandlers::SendNMTService(CCommandRoot* command, CDeviceCommandSet
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto nodeId = InputValue<uint16_t>(*command, 0);
-    const auto commandSpecifier = InputValue<uint16_t>(*command, 1);
+    const auto nodeId = Base::InputValue<uint16_t>(*command, 0);
+    const auto commandSpecifier = Base::InputValue<uint16_t>(*command, 1);
     const int ok = RequireManager(dcsManager, &errorInfo) &&
                    m_gateway.DcsSendNmtService(dcsManager, dcsHandle, transactionHandle, nodeId, commandSpecifier,
                                                &errorInfo);
@@ -329,7 +330,7 @@ int CKora4DriveHandlers::ReadLSSFrame(CCommandRoot* command, CDeviceCommandSetMa
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto timeout = InputValue<uint16_t>(*command, 0);
+    const auto timeout = Base::InputValue<uint16_t>(*command, 0);
     uint8_t frame[kLssFrameSize] = {};
     int ok = RequireManager(dcsManager, &errorInfo) &&
              m_gateway.DcsReadLssFrame(dcsManager, dcsHandle, transactionHandle, timeout, frame, &errorInfo);
@@ -356,7 +357,7 @@ int CKora4DriveHandlers::GetNumberOfSamplingVariables(CCommandRoot* command, CDe
     const uint16_t activeChannels = channels != nullptr ? channels->GetNbOfActiveChannels() : 0;
     const int ok = channels != nullptr;
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, activeChannels);
+    Base::SetReturnValue(*command, 0, activeChannels);
     return ok;
 }
 
@@ -371,7 +372,7 @@ int CKora4DriveHandlers::GetRecorderConfiguration(CCommandRoot* command, CDevice
     const CRecorderChannelObjects* channels = m_gateway.GetRecorderChannelObjects();
     const int ok = channels != nullptr;
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint16_t>(ok ? channels->GetTriggerType() : 0));
+    Base::SetReturnValue(*command, 0, static_cast<uint16_t>(ok ? channels->GetTriggerType() : 0));
     return ok;
 }
 
@@ -383,7 +384,7 @@ int CKora4DriveHandlers::GetVectorStartOffset(CCommandRoot* command, CDeviceComm
     }
     CErrorInfo errorInfo;
     command->SetResult(1, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint16_t>(0));
+    Base::SetReturnValue(*command, 0, static_cast<uint16_t>(0));
     return 1;
 }
 
@@ -427,8 +428,17 @@ int CKora4DriveHandlers::GetDeviceType(CCommandRoot* command, CDeviceCommandSetM
     const int ok = m_gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kDeviceTypeObject, 0,
                                               &deviceType, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, ok ? deviceType : 0U);
+    Base::SetReturnValue(*command, 0, ok ? deviceType : 0U);
     return ok;
+}
+
+bool CKora4DriveHandlers::KeepsDiagnosisHistory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                                uintptr_t transactionHandle, CErrorInfo* errorInfo)
+{
+    uint8_t historyKind = 0;
+    return m_gateway.ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind,
+                                     errorInfo) &&
+           historyKind == kHistoryIsDiagnosis;
 }
 
 int CKora4DriveHandlers::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
@@ -439,12 +449,9 @@ int CKora4DriveHandlers::GetNbOfDeviceErrors(CCommandRoot* command, CDeviceComma
         return 0;
     }
     CErrorInfo errorInfo;
-    uint8_t historyKind = 0;
     uint8_t count = 0;
     int ok = 0;
-    if (m_gateway.ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind,
-                                  &errorInfo) &&
-        historyKind == kHistoryIsDiagnosis)
+    if (KeepsDiagnosisHistory(dcsManager, dcsHandle, transactionHandle, &errorInfo))
     {
         ok = ReadDiagnosisHistory(dcsManager, dcsHandle, transactionHandle, &errorInfo) ? 1 : 0;
         count = ok ? m_diagnosisHistory->GetNbOfErrors() : 0;
@@ -466,13 +473,10 @@ int CKora4DriveHandlers::GetDeviceErrorCode(CCommandRoot* command, CDeviceComman
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto errorNumber = InputValue<uint8_t>(*command, 0);
-    uint8_t historyKind = 0;
+    const auto errorNumber = Base::InputValue<uint8_t>(*command, 0);
     uint32_t code = 0;
     int ok = 0;
-    if (m_gateway.ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kErrorHistoryKind, 0, &historyKind,
-                                  &errorInfo) &&
-        historyKind == kHistoryIsDiagnosis)
+    if (KeepsDiagnosisHistory(dcsManager, dcsHandle, transactionHandle, &errorInfo))
     {
         // From the history as the last GetNbOfDeviceErrors read it.
         uint64_t message = 0;
@@ -539,7 +543,7 @@ int CKora4DriveHandlers::ResetDevice(CCommandRoot* command, CDeviceCommandSetMan
         return 0;
     }
     CErrorInfo errorInfo;
-    const bool waitForReboot = InputValue<uint32_t>(*command, 0) != 0;
+    const bool waitForReboot = Base::InputValue<uint32_t>(*command, 0) != 0;
     const int ok = m_gateway.ResetDevice(command, dcsManager, dcsHandle, transactionHandle, false, waitForReboot,
                                          kResetMilliseconds, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -638,7 +642,7 @@ int CKora4DriveHandlers::ReadNodeId(CCommandRoot* command, CDeviceCommandSetMana
     const int ok =
         m_gateway.ReadObjectUInt8(dcsManager, dcsHandle, transactionHandle, kNodeIdObject, 0, &nodeId, &errorInfo);
     command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, static_cast<uint32_t>(ok ? nodeId : 0));
+    Base::SetReturnValue(*command, 0, static_cast<uint32_t>(ok ? nodeId : 0));
     return ok;
 }
 
@@ -650,7 +654,7 @@ int CKora4DriveHandlers::WriteNodeId(CCommandRoot* command, CDeviceCommandSetMan
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto nodeId = static_cast<uint8_t>(InputValue<uint32_t>(*command, 0));
+    const auto nodeId = static_cast<uint8_t>(Base::InputValue<uint32_t>(*command, 0));
     const int ok =
         m_gateway.WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kNodeIdObject, 0, nodeId, &errorInfo);
     command->SetResult(ok, &errorInfo);
@@ -665,8 +669,8 @@ int CKora4DriveHandlers::IsIdentifying(CCommandRoot* command, CDeviceCommandSetM
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = InputValue<uint8_t>(*command, 0);
-    const auto timeout = InputValue<uint16_t>(*command, 5);
+    const auto mode = Base::InputValue<uint8_t>(*command, 0);
+    const auto timeout = Base::InputValue<uint16_t>(*command, 5);
     uint32_t identifying = 0;
     int ok = 0;
     if (mode == kIdentifyAny || mode == kIdentifyBoth || mode == kIdentifyObjectMode)
@@ -712,7 +716,7 @@ int CKora4DriveHandlers::GetDisableState(CCommandRoot* command, CDeviceCommandSe
     const int ok = m_gateway.ReadDeviceState(dcsManager, dcsHandle, transactionHandle, &state, &errorInfo);
     command->SetResult(ok, &errorInfo);
     const bool disabled = ok != 0 && (state & 0x4F) == CGatewayKMXtoKora4::kStateSwitchOnDisabled;
-    SetReturnValue(*command, 0, static_cast<uint32_t>(disabled ? 1 : 0));
+    Base::SetReturnValue(*command, 0, static_cast<uint32_t>(disabled ? 1 : 0));
     return ok;
 }
 
@@ -821,8 +825,8 @@ int CKora4DriveHandlers::IsIdentifySupported(CCommandRoot* command, CDeviceComma
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = InputValue<uint8_t>(*command, 0);
-    const uint32_t revisionNumber = InputValue<uint32_t>(*command, 1);
+    const auto mode = Base::InputValue<uint8_t>(*command, 0);
+    const uint32_t revisionNumber = Base::InputValue<uint32_t>(*command, 1);
     // The checks' refusals are the answer, not an error of the command.
     CErrorInfo checkErrorInfo;
     uint8_t supported = 0;
@@ -857,11 +861,11 @@ int CKora4DriveHandlers::StartIdentify(CCommandRoot* command, CDeviceCommandSetM
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = InputValue<uint8_t>(*command, 0);
-    const uint32_t identity[4] = {InputValue<uint32_t>(*command, 1), InputValue<uint32_t>(*command, 2),
-                                  InputValue<uint32_t>(*command, 3), InputValue<uint32_t>(*command, 4)};
+    const auto mode = Base::InputValue<uint8_t>(*command, 0);
+    const uint32_t identity[4] = {Base::InputValue<uint32_t>(*command, 1), Base::InputValue<uint32_t>(*command, 2),
+                                  Base::InputValue<uint32_t>(*command, 3), Base::InputValue<uint32_t>(*command, 4)};
     const uint32_t revisionNumber = identity[2];
-    const auto timeout = InputValue<uint16_t>(*command, 5);
+    const auto timeout = Base::InputValue<uint16_t>(*command, 5);
     int ok = 0;
     if (mode == kIdentifyAny || mode == kIdentifyLss || mode == kIdentifyObjectMode)
     {
@@ -893,8 +897,8 @@ int CKora4DriveHandlers::StopIdentify(CCommandRoot* command, CDeviceCommandSetMa
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto mode = InputValue<uint8_t>(*command, 0);
-    const uint32_t revisionNumber = InputValue<uint32_t>(*command, 2);
+    const auto mode = Base::InputValue<uint8_t>(*command, 0);
+    const uint32_t revisionNumber = Base::InputValue<uint32_t>(*command, 2);
     int ok = 0;
     if (mode >= kIdentifyAny && mode <= kIdentifyBoth)
     {
@@ -1052,7 +1056,7 @@ int CKora4DriveHandlers::WriteStationId(CCommandRoot* command, CDeviceCommandSet
         return 0;
     }
     CErrorInfo errorInfo;
-    const auto stationId = InputValue<uint16_t>(*command, 0);
+    const auto stationId = Base::InputValue<uint16_t>(*command, 0);
     uint16_t lengthWritten = 0;
     const int ok = RequireManager(dcsManager, &errorInfo) &&
                    m_gateway.DcsWriteRegister(dcsManager, dcsHandle, transactionHandle, kStationAddressRegister,
@@ -1084,7 +1088,7 @@ int CKora4DriveHandlers::WriteTransferRate(CCommandRoot* command, CDeviceCommand
         return 0;
     }
     CErrorInfo errorInfo;
-    const uint32_t transferRate = InputValue<uint32_t>(*command, 0);
+    const uint32_t transferRate = Base::InputValue<uint32_t>(*command, 0);
     const int ok = m_gateway.SetTransferRate(dcsManager, dcsHandle, transactionHandle, transferRate, &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
@@ -1098,7 +1102,7 @@ int CKora4DriveHandlers::SetGatewaySetting(CCommandRoot* command, CDeviceCommand
         return 0;
     }
     CErrorInfo errorInfo;
-    const uint32_t bitRate = InputValue<uint32_t>(*command, 0);
+    const uint32_t bitRate = Base::InputValue<uint32_t>(*command, 0);
     const uint16_t code = CanBitRateToCode(bitRate);
     int ok = 0;
     if (!IsProtocolStack(dcsManager, dcsHandle, kZeltoRs232) && !IsProtocolStack(dcsManager, dcsHandle, kZeltoSerialV2))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/gateway/DiagnosisHistory.h"
+#include "core/gateway/FunctionRef.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,11 @@ public:
 
     // The handler of a shared id; null for every other id.
     static Handler Find(uint32_t commandId);
+    // The dispatcher of a drive gateway that shares these handlers: under the gateway lock the
+    // shared handler of the command's id or, for every other id, own (the gateway's table, 0 for
+    // an id it does not serve). 0 for no command or no lock.
+    int Dispatch(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                 uintptr_t transactionHandle, CFunctionRef<int()> own);
 
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_diagnosisHistory.get(); }
     // Replaces the diagnosis history with what 0x10F3 holds now.
@@ -98,6 +104,10 @@ public:
                         CErrorInfo* errorInfo);
 
 private:
+    // Whether 0x2010 says that the device keeps its errors in the diagnosis history 0x10F3 (else
+    // in the error field 0x1003).
+    bool KeepsDiagnosisHistory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
+                               CErrorInfo* errorInfo);
     int RestoreAndReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, bool factory);
     // A failed check of a way of the identify function sets 0x10000010.
