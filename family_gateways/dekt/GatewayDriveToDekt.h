@@ -110,19 +110,6 @@ public:
     int GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // The SSI encoder parameters of a form (0 plain, 1 Ex, 2 Ex2).
-    template <int TForm>
-    int GetSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                         uintptr_t transactionHandle)
-    {
-        return ReadSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, TForm);
-    }
-    template <int TForm>
-    int SetSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                         uintptr_t transactionHandle)
-    {
-        return WriteSsiEncoder(command, dcsManager, dcsHandle, transactionHandle, TForm);
-    }
     int GetMainSensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAuxiliarySensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
@@ -145,13 +132,6 @@ public:
     int GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // GetAnalogInput (as read) and GetAnalogInputVoltage.
-    template <bool TVoltage>
-    int GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                       uintptr_t transactionHandle)
-    {
-        return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, TVoltage);
-    }
     int GetAnalogInputState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVelocityUnits(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -167,13 +147,6 @@ public:
 
     // Operation modes and moves.
     int SetOperationMode(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // GetCurrentMust (16 bits) and GetCurrentMustEx (32 bits).
-    template <bool TWide>
-    int GetCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                       uintptr_t transactionHandle)
-    {
-        return ReadCurrentMust(command, dcsManager, dcsHandle, transactionHandle, TWide);
-    }
     int SetCurrentMust(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int FindHome(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetHomingState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -181,13 +154,6 @@ public:
     int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // State machine.
-    // GetFaultState, GetEnableState and GetQuickStopState.
-    template <EStateQuery TQuery>
-    int GetState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                 uintptr_t transactionHandle)
-    {
-        return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, TQuery);
-    }
     int GetDeviceState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetDeviceState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ClearFault(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -199,24 +165,31 @@ public:
     int ReadVendorId(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int CleanupCommunication(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
+    // Handlers of several ids, told apart by their last argument (the table's RunWith gives it):
+    // the state queries (Fault, Enabled, QuickStop) on the axis state read once, as a 4-byte Bool;
+    // the analog input of the channel that input 0 names (2 bytes), as read or sign-extended (the
+    // voltage, 4 bytes); the current set-point in 16 or 32 (wide) bits; the SSI encoder fields of
+    // a form (0 plain, 1 Ex, 2 Ex2), read (get) or written (set).
+    int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, EStateQuery query);
+    int ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool asVoltage);
+    int ReadCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool wide);
+    int ReadSsiEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                       uintptr_t transactionHandle, int form);
+    int WriteSsiEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, int form);
+
 protected:
     // The axis of the command, 0 when "AxisId" is missing (its lookup error dropped).
     uint8_t AxisOrFirst(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle) const;
 
 private:
-    // The state queries: the axis state read once, the query's answer as a 4-byte Bool.
-    int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, EStateQuery query);
-    // The analog input of the channel that input 0 names (2 bytes), as read or sign-extended (the
-    // voltage, 4 bytes).
-    int ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool asVoltage);
     // The axis's inputs (0x60FD) or outputs (0x60FE sub 1) as the KMX word.
     int ReadDigitalWord(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
                         uint16_t (*toWord)(uint32_t deviceValue));
-    int ReadCurrentMust(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool wide);
     // Polls bit 12 of the axis's statusword every millisecond for the protocol-stack time-out.
     bool WaitForSetPointAcknowledge(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                     uintptr_t transactionHandle, uint8_t axis, CErrorInfo* errorInfo);
@@ -237,12 +210,6 @@ private:
                           uint8_t axis, uint32_t kind, uint16_t* sensorType);
     bool GetSensorResolution(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                              uint8_t axis, uint16_t sensorType, uint32_t* incrementsPerTurn);
-    // The SSI encoder handlers' shared part: reads (get) or writes (set) the fields of the form
-    // (0 plain, 1 Ex, 2 Ex2).
-    int ReadSsiEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                       uintptr_t transactionHandle, int form);
-    int WriteSsiEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, int form);
 
     CKora4DriveHandlers m_sharedHandlers{*this};
 };

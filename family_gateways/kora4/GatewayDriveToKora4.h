@@ -109,11 +109,9 @@ public:
     int SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetMainSensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int SetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAuxiliarySensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -151,13 +149,6 @@ public:
     int AnalogOutputConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAllDigitalInputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    // GetAnalogInput (as read) and GetAnalogInputVoltage.
-    template <bool TVoltage>
-    int GetAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                       uintptr_t transactionHandle)
-    {
-        return ReadAnalogInput(command, dcsManager, dcsHandle, transactionHandle, TVoltage);
-    }
     int GetAnalogInputState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetAllDigitalOutputs(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetAnalogOutput(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -191,15 +182,21 @@ public:
     int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xE StateMachine ("ClearFault" is ClearDeviceErrors, "SetDisableState" GotoSafeState).
-    // GetFaultState, GetEnableState and GetQuickStopState.
-    template <EStateQuery TQuery>
-    int GetState(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                 uintptr_t transactionHandle)
-    {
-        return AnswerStateTest(command, dcsManager, dcsHandle, transactionHandle, TQuery);
-    }
     int SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetQuickStopState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
+
+    // Handlers of several ids, told apart by their last argument (the table's RunWith gives it):
+    // the value of the analog input that input 0 names, as read (2 bytes) or as signed millivolts
+    // (4 bytes); the state queries (Fault, Enabled, QuickStop) on the device state read once, as a
+    // 4-byte Bool, false after a failed read.
+    int ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, bool asVoltage);
+    int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle, EStateQuery query);
+    // SetSsiAbsEncoderParameter and its Ex form: data rate, frame layout and polarity of 0x3012,
+    // and for the Ex form the special bits, the time-out and the power-up time.
+    int WriteSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                           uintptr_t transactionHandle, bool extended);
 
 
     // Helpers of the device-error, state-machine and identification handlers. Each takes the
@@ -237,18 +234,6 @@ protected:
     // that input 0 names.
     int WriteAnalogOutput(CCommandRoot& command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                           uintptr_t transactionHandle, uint32_t value);
-    // The handler of GetAnalogInput and GetAnalogInputVoltage: the value of the analog input
-    // that input 0 names, as read (2 bytes) or as signed millivolts (4 bytes).
-    int ReadAnalogInput(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, bool asVoltage);
-    // The handler of SetSsiAbsEncoderParameter and its Ex form: data rate, frame layout and
-    // polarity of 0x3012, and for the Ex form the special bits, the time-out and the power-up time.
-    int WriteSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                           uintptr_t transactionHandle, bool extended);
-    // The handler of the state queries: reads the device state once and returns whether the
-    // query holds (a 4-byte Bool, false after a failed read).
-    int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                        uintptr_t transactionHandle, EStateQuery query);
     // The current set-point, target torque 0x6071 x nominal current 0x3001 sub 1 / 1000; refused
     // with 0x06090030 "Value range error" when 16 bits (32 when wide) cannot hold it.
     int ReadCurrentMust(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,

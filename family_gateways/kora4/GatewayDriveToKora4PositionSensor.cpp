@@ -305,18 +305,6 @@ int CGatewayDriveToKora4::WriteSsiAbsEncoder(CCommandRoot* command, CDeviceComma
     return ok;
 }
 
-int CGatewayDriveToKora4::SetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                    uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteSsiAbsEncoder(command, dcsManager, dcsHandle, transactionHandle, false);
-}
-
-int CGatewayDriveToKora4::SetSsiAbsEncoderParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                      uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return WriteSsiAbsEncoder(command, dcsManager, dcsHandle, transactionHandle, true);
-}
-
 int CGatewayDriveToKora4::SetSsiAbsEncoderParameterEx2(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                                        uint32_t dcsHandle, uintptr_t transactionHandle)
 {

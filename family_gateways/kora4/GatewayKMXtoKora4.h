@@ -76,6 +76,22 @@ public:
     // Gives the pre-built commands the command's own layer parameters again (none for a null
     // command or one without them), so that they address the handle's node or the command's.
     bool RestoreNode(CCommandRoot* command);
+    // The WriteIfDifferent of the drive gateways: a node reached through a CAN gateway device
+    // gives that device the new interface time-out (in ms, at most 0xFFFF), written only when it
+    // holds another value, under the gateway lock; a node reached directly needs nothing (1).
+    // comparedValue (may be null) receives the value read from the device.
+    int WriteGatewayInterfaceTimeout(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                     uintptr_t transactionHandle, uint32_t value, int32_t* comparedValue);
+    // The communication cleanup of the drive gateways (input 0: also clear a CAN error passive
+    // state). A node reached directly has the protocol stack clean up; through a CAN gateway
+    // device, that device's communication is reset (node 255 is not) and an error passive entry
+    // (0x8120) in its error field clears its fault, whatever the device answers. readErrorField
+    // reads sub subIndex of the error field 0x1003 in size bytes the family's way. No manager:
+    // 0x10000001.
+    int RunCommunicationCleanup(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                                uintptr_t transactionHandle,
+                                CFunctionRef<int(uint8_t subIndex, uint8_t size, uint32_t* value, CErrorInfo*)>
+                                    readErrorField);
 
     // The state byte of a statusword: its low byte, bit 5 cleared when (statusword AND 0x4F) is
     // 0x00, 0x08, 0x0F or 0x40, then AND 0x6F.
@@ -104,6 +120,14 @@ public:
     static void SetReturnValue(CCommandRoot& command, int index, TValue value)
     {
         command.SetReturnParameterData(index, &value, sizeof(value));
+    }
+    // The table handler of ids that one handler of a drive gateway (TGateway) serves, told apart
+    // by its last argument: TRun with TArgument.
+    template <class TGateway, auto TRun, auto TArgument>
+    int RunWith(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                uintptr_t transactionHandle)
+    {
+        return (static_cast<TGateway*>(this)->*TRun)(command, dcsManager, dcsHandle, transactionHandle, TArgument);
     }
 
     // Every operation below takes the DCS manager, DCS handle and transaction handle of the
