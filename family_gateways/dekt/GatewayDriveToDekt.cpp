@@ -15,6 +15,9 @@ namespace
 constexpr const char* kClassName = "CGatewayDriveToDekt";
 constexpr const char* kProducerName = "GatewayDriveToDekt";
 constexpr uint16_t kRecorderChannelCount = 20;
+constexpr uint16_t kRecorderChannelVariables = 0x2700;
+// The pause of the scanning reset before the reboot is awaited.
+constexpr uint32_t kScanningResetPause = 2000;
 
 using G = CGatewayDriveToDekt;
 using Row = G::SRow;
@@ -148,7 +151,7 @@ constexpr Row kDispatchTable[] = {
     {DataRecorder::kEnableTrigger, &G::EnableTrigger},
     {DataRecorder::kDisableAllTrigger, &G::DisableAllTrigger},
     {DataRecorder::kActivateChannel, &G::ActivateChannel},
-    {DataRecorder::kDeactivateAllChannels, &G::DeactivateAllChannels},
+    {DataRecorder::kDeactivateAllChannels, &G::RunWith<G, &G::ClearRecorderChannels, kRecorderChannelVariables>},
     {DataRecorder::kActiveChannel, &G::ActiveChannel},
     {DataRecorder::kGetVariable, &G::GetVariable},
     Reads(DataRecorder::kGetMaxNumberOfSamples, kMaxNumberOfSamples, Axis::None),
@@ -232,7 +235,7 @@ constexpr Row kDispatchTable[] = {
     // Set 0xB Parameter
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &G::ReadVendorId},
-    {Scanning::kResetDevice, &G::ScanningResetDevice},
+    {Scanning::kResetDevice, &G::RunWith<G, &G::ScanningReset, kScanningResetPause>},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::RunWith<G, &G::AnswerStateTest, G::EStateQuery::Fault>},
     {StateMachine::kClearFault, &G::ClearFault},

@@ -97,9 +97,6 @@ public:
 
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_sharedHandlers.GetDiagnosisHistory(); }
 
-    // The device reset of the scanning set.
-    int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-
     // Gains, motor and sensors.
     int SetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -121,7 +118,6 @@ public:
     int SetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActiveChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVariable(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);

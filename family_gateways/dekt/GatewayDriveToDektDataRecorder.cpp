@@ -239,27 +239,6 @@ int CGatewayDriveToDekt::ActivateChannel(CCommandRoot* command, CDeviceCommandSe
     return ok;
 }
 
-int CGatewayDriveToDekt::DeactivateAllChannels(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                               uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
-    int ok = channels != nullptr;
-    for (uint16_t channel = 1; ok && channel <= kChannelCount; ++channel)
-    {
-        // The channel variables are 4-byte objects.
-        ok = WriteValue(dcsManager, dcsHandle, transactionHandle, kChannelVariables, static_cast<uint8_t>(channel), 4,
-                        0, &errorInfo) &&
-             channels->SetChannel(static_cast<uint16_t>(channel - 1), 0, 0, 0);
-    }
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
 int CGatewayDriveToDekt::ActiveChannel(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                        uint32_t dcsHandle, uintptr_t transactionHandle)
 {

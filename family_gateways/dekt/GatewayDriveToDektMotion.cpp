@@ -1,5 +1,4 @@
-// The operation-mode, movement and state-machine handlers of the Dekt drive gateway, and the
-// device-wide ones: store, restore, reset and the reboot wait.
+// The operation-mode, movement and state-machine handlers of the Dekt drive gateway.
 #include "family_gateways/dekt/GatewayDriveToDekt.h"
 
 #include "core/command/CommandRoot.h"
@@ -33,7 +32,6 @@ constexpr uint16_t kStartHoming = 0x001F;
 constexpr uint16_t kStatusQuickStop = 0x0020;
 constexpr uint16_t kControlHalt = 0x0100;
 constexpr uint16_t kSetPointAcknowledge = 0x1000;
-constexpr uint32_t kResetMilliseconds = 2000;
 // The sweep of ClearFault without "AxisId": the axes of a device that tells its product code,
 // else as many as an axis number can address in the sweep.
 constexpr uint8_t kKnownDeviceAxes = 6;
@@ -446,22 +444,3 @@ int CGatewayDriveToDekt::ClearFault(CCommandRoot* command, CDeviceCommandSetMana
     command->SetResult(ok, &errorInfo);
     return ok;
 }
-
-// --- Device-wide.
-
-int CGatewayDriveToDekt::ScanningResetDevice(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                             uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    const bool broadcast = InputValue<uint32_t>(*command, 0) != 0;
-    const bool waitForReboot = InputValue<uint32_t>(*command, 1) != 0;
-    const int ok = CGatewayKMXtoKora4::ResetDevice(command, dcsManager, dcsHandle, transactionHandle, broadcast,
-                                                   waitForReboot, kResetMilliseconds, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-

@@ -18,6 +18,8 @@ namespace
 constexpr const char* kClassName = "CGatewayDriveToKora4";
 constexpr const char* kProducerName = "GatewayDriveToKora4";
 constexpr uint16_t kRecorderChannelCount = 4;
+// The pause of the scanning reset before the reboot is awaited.
+constexpr uint32_t kScanningResetPause = 100;
 
 constexpr uint16_t kMaxMainSensorType = 9;
 
@@ -149,7 +151,7 @@ constexpr Row kDispatchTable[] = {
     {DataRecorder::kEnableTrigger, &G::EnableTrigger},
     {DataRecorder::kDisableAllTrigger, &G::DisableAllTrigger},
     {DataRecorder::kActivateChannel, &G::ActivateChannel},
-    {DataRecorder::kDeactivateAllChannels, &G::DeactivateAllChannels},
+    {DataRecorder::kDeactivateAllChannels, &G::RunWith<G, &G::ClearRecorderChannels, Kora4Object::kRecorderChannelVariables>},
     {DataRecorder::kActiveChannel, &G::ActiveChannel},
     {DataRecorder::kGetVariable, &G::GetVariable},
     Reads(DataRecorder::kGetMaxNumberOfSamples, kMaxNumberOfSamples),
@@ -237,7 +239,7 @@ constexpr Row kDispatchTable[] = {
     // Set 0xB Parameter
     // Set 0xD Scanning
     {Scanning::kReadVendorId, &G::ReadVendorId},
-    {Scanning::kResetDevice, &G::ScanningResetDevice},
+    {Scanning::kResetDevice, &G::RunWith<G, &G::ScanningReset, kScanningResetPause>},
     // Set 0xE StateMachine
     {StateMachine::kGetFaultState, &G::RunWith<G, &G::AnswerStateTest, G::EStateQuery::Fault>},
     {StateMachine::kClearFault, &G::ClearDeviceErrors},

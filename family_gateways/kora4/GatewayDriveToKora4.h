@@ -124,7 +124,6 @@ public:
     int EnableTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int DisableAllTrigger(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActivateChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int DeactivateAllChannels(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ActiveChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVariable(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSamplingPeriod(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -178,8 +177,6 @@ public:
     int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xD Scanning ("ReadVendorId" above).
-    // "ResetDevice" 0xD0024 (0x50001 is ResetDevice).
-    int ScanningResetDevice(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
     // Set 0xE StateMachine ("ClearFault" is ClearDeviceErrors, "SetDisableState" GotoSafeState).
     int SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);

@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr uint16_t kChannelVariables = 0x31E0;
+using Kora4Object::kRecorderChannelVariables;
 using Kora4Object::kRecorderSettings;
 constexpr uint8_t kSamplingPeriod = 1;
 constexpr uint8_t kMaxNbOfSamples = 2;
@@ -122,7 +122,7 @@ int ReadChannelVariable(CGatewayDriveToKora4& gateway, CCommandRoot* command, CD
     if (channels != nullptr && channel < channels->GetChannelCount())
     {
         uint32_t variable = 0;
-        ok = gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables,
+        ok = gateway.ReadObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderChannelVariables,
                                       static_cast<uint8_t>(channel + 1), &variable, &errorInfo);
         if (ok)
         {
@@ -287,30 +287,9 @@ int CGatewayDriveToKora4::ActivateChannel(CCommandRoot* command, CDeviceCommandS
     int ok = 0;
     if (channels != nullptr && channelNumber >= 1 && channelNumber <= channels->GetChannelCount())
     {
-        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables, channelNumber,
+        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kRecorderChannelVariables, channelNumber,
                                Variable(objectIndex, objectSubIndex), &errorInfo) &&
              channels->SetChannel(channelNumber - 1, objectIndex, objectSubIndex, objectSize);
-    }
-    command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-int CGatewayDriveToKora4::DeactivateAllChannels(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
-    int ok = channels != nullptr;
-    for (uint16_t channelNumber = 1; ok && channelNumber <= channels->GetChannelCount(); ++channelNumber)
-    {
-        // The channel variables are 4-byte objects.
-        ok = WriteObjectUInt32(dcsManager, dcsHandle, transactionHandle, kChannelVariables,
-                               static_cast<uint8_t>(channelNumber), 0, &errorInfo) &&
-             channels->SetChannel(channelNumber - 1, 0, 0, 0);
     }
     command->SetResult(ok, &errorInfo);
     return ok;

@@ -121,6 +121,14 @@ public:
     {
         command.SetReturnParameterData(index, &value, sizeof(value));
     }
+    // Handlers of the drive gateways with the value in which the families differ: the scanning
+    // reset (input 0: NMT to all nodes, input 1: wait for the reboot) with the pause before the
+    // reboot is awaited, and the clearing of every recorder channel in the channel variables
+    // object and in the gateway's channel list.
+    int ScanningReset(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                      uintptr_t transactionHandle, uint32_t pauseMilliseconds);
+    int ClearRecorderChannels(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                              uintptr_t transactionHandle, uint16_t channelVariables);
     // The table handler of ids that one handler of a drive gateway (TGateway) serves, told apart
     // by its last argument: TRun with TArgument.
     template <class TGateway, auto TRun, auto TArgument>

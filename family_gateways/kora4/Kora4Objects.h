@@ -14,6 +14,7 @@ constexpr uint16_t kDigitalInputs = 0x3141;
 constexpr uint16_t kDigitalInputFunction = 0x3142;
 constexpr uint16_t kAnalogInputFunction = 0x3161;
 constexpr uint16_t kAnalogOutputConfiguration = 0x3181;
+constexpr uint16_t kRecorderChannelVariables = 0x31E0;
 constexpr uint16_t kRecorderSettings = 0x31E1;
 constexpr uint16_t kRecorderTrigger = 0x31E2;
 constexpr uint16_t kRecorderControl = 0x31E4;
