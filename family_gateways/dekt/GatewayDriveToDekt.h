@@ -196,6 +196,12 @@ private:
     // The setup of a trigger type (1, 2, 4, 8) in 0x2702; false without an error for another type.
     bool ConfigureTrigger(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                           uint8_t triggerType, CErrorInfo* errorInfo);
+    // ActiveChannel and GetVariable: the channel variable of the channel at position (from 0)
+    // when the command named one of the list (else 0x1000000C), which becomes the channel's with
+    // adoptedSize when another program set it up; the returns are its index, its subindex and
+    // adoptedSize (2 bytes each).
+    int AnswerChannelVariable(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                              uintptr_t transactionHandle, bool named, uint16_t position, uint8_t adoptedSize);
     int EnableTriggerType(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                           uintptr_t transactionHandle, uint8_t triggerType);
     // The sensor type of the axis from the kind in bits 16-19 (main) or 20-23 (auxiliary) of the

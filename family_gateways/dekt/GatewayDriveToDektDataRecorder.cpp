@@ -239,6 +239,36 @@ int CGatewayDriveToDekt::ActivateChannel(CCommandRoot* command, CDeviceCommandSe
     return ok;
 }
 
+int CGatewayDriveToDekt::AnswerChannelVariable(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                               uint32_t dcsHandle, uintptr_t transactionHandle, bool named,
+                                               uint16_t position, uint8_t adoptedSize)
+{
+    CErrorInfo errorInfo;
+    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
+    uint32_t variable = 0;
+    int ok = 0;
+    if (!named)
+    {
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else if (channels != nullptr)
+    {
+        ok = ReadValue(dcsManager, dcsHandle, transactionHandle, kChannelVariables, static_cast<uint8_t>(position + 1),
+                       4, &variable, &errorInfo);
+    }
+    const auto index = static_cast<uint16_t>(variable >> 16);
+    const auto subIndex = static_cast<uint8_t>(variable >> 8);
+    if (ok && !channels->IsChannelObject(position, index, subIndex))
+    {
+        channels->SetChannel(position, index, subIndex, adoptedSize);
+    }
+    command->SetResult(ok, &errorInfo);
+    SetReturnValue(*command, 0, index);
+    SetReturnValue(*command, 1, static_cast<uint16_t>(subIndex));
+    SetReturnValue(*command, 2, static_cast<uint16_t>(adoptedSize));
+    return ok;
+}
+
 int CGatewayDriveToDekt::ActiveChannel(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                        uint32_t dcsHandle, uintptr_t transactionHandle)
 {
@@ -246,31 +276,9 @@ int CGatewayDriveToDekt::ActiveChannel(CCommandRoot* command, CDeviceCommandSetM
     {
         return 0;
     }
-    CErrorInfo errorInfo;
     const auto channel = InputValue<uint16_t>(*command, 0);
-    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
-    uint32_t variable = 0;
-    int ok = 0;
-    if (channel < 1 || channel > kChannelCount)
-    {
-        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else if (channels != nullptr)
-    {
-        ok = ReadValue(dcsManager, dcsHandle, transactionHandle, kChannelVariables, static_cast<uint8_t>(channel), 4,
-                       &variable, &errorInfo);
-    }
-    const auto index = static_cast<uint16_t>(variable >> 16);
-    const auto subIndex = static_cast<uint8_t>(variable >> 8);
-    if (ok && !channels->IsChannelObject(static_cast<uint16_t>(channel - 1), index, subIndex))
-    {
-        channels->SetChannel(static_cast<uint16_t>(channel - 1), index, subIndex, 0);
-    }
-    command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, index);
-    SetReturnValue(*command, 1, static_cast<uint16_t>(subIndex));
-    SetReturnValue(*command, 2, static_cast<uint16_t>(0));
-    return ok;
+    return AnswerChannelVariable(command, dcsManager, dcsHandle, transactionHandle,
+                                 channel >= 1 && channel <= kChannelCount, static_cast<uint16_t>(channel - 1), 0);
 }
 
 int CGatewayDriveToDekt::GetVariable(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -280,31 +288,9 @@ int CGatewayDriveToDekt::GetVariable(CCommandRoot* command, CDeviceCommandSetMan
     {
         return 0;
     }
-    CErrorInfo errorInfo;
     const auto channel = InputValue<uint16_t>(*command, 0);
-    CRecorderChannelObjects* channels = GetRecorderChannelObjects();
-    uint32_t variable = 0;
-    int ok = 0;
-    if (channel >= kChannelCount)
-    {
-        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else if (channels != nullptr)
-    {
-        ok = ReadValue(dcsManager, dcsHandle, transactionHandle, kChannelVariables, static_cast<uint8_t>(channel + 1),
-                       4, &variable, &errorInfo);
-    }
-    const auto index = static_cast<uint16_t>(variable >> 16);
-    const auto subIndex = static_cast<uint8_t>(variable >> 8);
-    if (ok && !channels->IsChannelObject(channel, index, subIndex))
-    {
-        channels->SetChannel(channel, index, subIndex, 2);
-    }
-    command->SetResult(ok, &errorInfo);
-    SetReturnValue(*command, 0, index);
-    SetReturnValue(*command, 1, static_cast<uint16_t>(subIndex));
-    SetReturnValue(*command, 2, static_cast<uint16_t>(2));
-    return ok;
+    return AnswerChannelVariable(command, dcsManager, dcsHandle, transactionHandle, channel < kChannelCount, channel,
+                                 2);
 }
 
 int CGatewayDriveToDekt::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

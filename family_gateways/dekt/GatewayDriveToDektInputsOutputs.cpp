@@ -43,6 +43,23 @@ bool IsChannelNumber(const CGateway& gateway, uint16_t channel, CErrorInfo* erro
     return false;
 }
 
+// A channel number (see IsChannelNumber) whose configuration has a function code (else
+// 0x51000009 "Configuration not supported").
+bool IsConfigurableChannel(const CGateway& gateway, uint16_t channel, const std::optional<uint8_t>& code,
+                           CErrorInfo* errorInfo)
+{
+    if (!IsChannelNumber(gateway, channel, errorInfo))
+    {
+        return false;
+    }
+    if (!code)
+    {
+        gateway.SetGatewayError(ErrorCode::kConfigurationNotSupported, errorInfo);
+        return false;
+    }
+    return true;
+}
+
 uint16_t ChannelIndex(uint16_t base, uint16_t channel)
 {
     return static_cast<uint16_t>(base + 4 * channel);
@@ -75,13 +92,8 @@ int CGatewayDriveToDekt::DigitalInputConfiguration(CCommandRoot* command, CDevic
     const uint32_t mask = InputValue<uint32_t>(*command, 2);
     const uint32_t polarity = InputValue<uint32_t>(*command, 3);
     const uint32_t executionMask = InputValue<uint32_t>(*command, 4);
-    int ok = IsChannelNumber(*this, channel, &errorInfo);
     const std::optional<uint8_t> code = Codes::InputFunction(configuration, executionMask);
-    if (ok && !code)
-    {
-        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
-        ok = 0;
-    }
+    int ok = IsConfigurableChannel(*this, channel, code, &errorInfo);
     if (ok && mask != 1)
     {
         SetGatewayError(ErrorCode::kDigitalInputMaskNotSupported, &errorInfo);
@@ -105,13 +117,8 @@ int CGatewayDriveToDekt::DigitalOutputConfiguration(CCommandRoot* command, CDevi
     const auto configuration = InputValue<uint16_t>(*command, 1);
     const uint32_t state = InputValue<uint32_t>(*command, 2);
     const uint32_t polarity = InputValue<uint32_t>(*command, 4);
-    int ok = IsChannelNumber(*this, channel, &errorInfo);
     const std::optional<uint8_t> code = Codes::FindCode(kOutputCodes, configuration);
-    if (ok && !code)
-    {
-        SetGatewayError(ErrorCode::kConfigurationNotSupported, &errorInfo);
-        ok = 0;
-    }
+    int ok = IsConfigurableChannel(*this, channel, code, &errorInfo);
     if (ok)
     {
         const uint32_t stateBit = 1U << *code;
