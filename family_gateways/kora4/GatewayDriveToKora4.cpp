@@ -70,6 +70,9 @@ constexpr Transfer kChannelVectorSize[] = {{kRecorderSettings, 2, 2, 4}};
 constexpr Transfer kNbOfRecordedSamples[] = {{0x31E5, 1, 2, 2}};
 constexpr Transfer kNbOfPrecedingSamples[] = {{kRecorderTrigger, 6, 2, 2}};
 constexpr Transfer kRecorderStatus[] = {{kRecorderControl, 2, 2, 2}};
+// The running (bit 0) and triggered (bit 1) bits of the status as 4-byte Bools.
+constexpr Transfer kRecorderRunning[] = {{kRecorderControl, 2, 2, 4, 0, false, 0}};
+constexpr Transfer kRecorderTriggered[] = {{kRecorderControl, 2, 2, 4, 0, false, 1}};
 constexpr Transfer kStartRecorder[] = {{kRecorderControl, 1, 2, 0, kRecorderStop}, {kRecorderControl, 1, 2, 0, 1}};
 constexpr Transfer kStopRecorder[] = {{kRecorderControl, 1, 2, 0, kRecorderStop}};
 constexpr Transfer kForceTrigger[] = {{kRecorderControl, 1, 2, 0, 3}};
@@ -136,11 +139,11 @@ constexpr Row kDispatchTable[] = {
     {Configuration::kSetHallSensorParameter, &G::SetHallSensorParameter},
     Reads(Configuration::kGetHallSensorParameter, kHallSensorPolarity),
     {Configuration::kSetSsiAbsEncoderParameter, &G::RunWith<G, &G::WriteSsiAbsEncoder, false>},
-    {Configuration::kGetSsiAbsEncoderParameter, &G::GetSsiAbsEncoderParameter},
+    {Configuration::kGetSsiAbsEncoderParameter, &G::RunWith<G, &G::ReadSsiAbsEncoder, 0>},
     {Configuration::kGetMainSensorResolution, &G::GetMainSensorResolution},
-    {Configuration::kGetSsiAbsEncoderParameterEx, &G::GetSsiAbsEncoderParameterEx},
+    {Configuration::kGetSsiAbsEncoderParameterEx, &G::RunWith<G, &G::ReadSsiAbsEncoder, 1>},
     {Configuration::kSetSsiAbsEncoderParameterEx, &G::RunWith<G, &G::WriteSsiAbsEncoder, true>},
-    {Configuration::kGetSsiAbsEncoderParameterEx2, &G::GetSsiAbsEncoderParameterEx2},
+    {Configuration::kGetSsiAbsEncoderParameterEx2, &G::RunWith<G, &G::ReadSsiAbsEncoder, 2>},
     {Configuration::kSetSsiAbsEncoderParameterEx2, &G::SetSsiAbsEncoderParameterEx2},
     {Configuration::kGetAuxiliarySensorResolution, &G::GetAuxiliarySensorResolution},
     {Configuration::kSetControllerGain, &G::SetControllerGain},
@@ -162,8 +165,8 @@ constexpr Row kDispatchTable[] = {
     Writes(DataRecorder::kStartRecorder, kStartRecorder),
     Writes(DataRecorder::kStopRecorder, kStopRecorder),
     Writes(DataRecorder::kForceTrigger, kForceTrigger),
-    {DataRecorder::kIsRecorderRunning, &G::IsRecorderRunning},
-    {DataRecorder::kIsRecorderTriggered, &G::IsRecorderTriggered},
+    Reads(DataRecorder::kIsRecorderRunning, kRecorderRunning),
+    Reads(DataRecorder::kIsRecorderTriggered, kRecorderTriggered),
     Reads(DataRecorder::kGetRecorderStatus, kRecorderStatus),
     {DataRecorder::kSetRecorderConfiguration, &G::SetRecorderConfiguration},
     Reads(DataRecorder::kReadChannelVectorSize, kChannelVectorSize),

@@ -109,10 +109,7 @@ public:
     int SetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetIncEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetHallSensorParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetSsiAbsEncoderParameter(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetMainSensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetSsiAbsEncoderParameterEx(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int GetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetSsiAbsEncoderParameterEx2(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetAuxiliarySensorResolution(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetControllerGain(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
@@ -127,8 +124,6 @@ public:
     int ActiveChannel(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetVariable(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int GetSamplingPeriod(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int IsRecorderRunning(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
-    int IsRecorderTriggered(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int SetRecorderConfiguration(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int ReadDataBuffer(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
@@ -190,6 +185,9 @@ public:
                         uintptr_t transactionHandle, bool asVoltage);
     int AnswerStateTest(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle, EStateQuery query);
+    // GetSsiAbsEncoderParameter and its Ex and Ex2 forms (0, 1, 2): the fields of 0x3012.
+    int ReadSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                          uintptr_t transactionHandle, int form);
     // SetSsiAbsEncoderParameter and its Ex form: data rate, frame layout and polarity of 0x3012,
     // and for the Ex form the special bits, the time-out and the power-up time.
     int WriteSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,

@@ -30,7 +30,6 @@ constexpr uint16_t kFirstDataObject = 0x31E6;
 
 constexpr uint16_t kControlIdle = 0;
 constexpr uint16_t kControlStart = 1;
-constexpr uint16_t kStatusRunning = 0x0001;
 constexpr uint16_t kStatusTriggered = 0x0002;
 
 // The device's sampling period counts tenths of the KMX unit.
@@ -136,24 +135,6 @@ int ReadChannelVariable(CGatewayDriveToKora4& gateway, CCommandRoot* command, CD
         }
     }
     command->SetResult(ok, &errorInfo);
-    return ok;
-}
-
-// A bit of the recorder status as a 4-byte Bool; false after a failed read.
-int ReadRecorderStatusBit(CGatewayDriveToKora4& gateway, CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                          uint32_t dcsHandle, uintptr_t transactionHandle, uint16_t bit)
-{
-    if (command == nullptr)
-    {
-        return 0;
-    }
-    CErrorInfo errorInfo;
-    uint16_t status = 0;
-    const int ok = gateway.ReadObjectUInt16(dcsManager, dcsHandle, transactionHandle, kRecorderControl, kStatus,
-                                            &status, &errorInfo);
-    command->SetResult(ok, &errorInfo);
-    const int32_t set = ok && (status & bit) != 0 ? 1 : 0;
-    command->SetReturnParameterData(0, &set, sizeof(set));
     return ok;
 }
 }
@@ -348,20 +329,6 @@ int CGatewayDriveToKora4::GetSamplingPeriod(CCommandRoot* command, CDeviceComman
     SetReturnValue(*command, 0, static_cast<uint16_t>(period / kPeriodFactor));
     return ok;
 }
-
-int CGatewayDriveToKora4::IsRecorderRunning(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                            uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadRecorderStatusBit(*this, command, dcsManager, dcsHandle, transactionHandle, kStatusRunning);
-}
-
-int CGatewayDriveToKora4::IsRecorderTriggered(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                              uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadRecorderStatusBit(*this, command, dcsManager, dcsHandle, transactionHandle, kStatusTriggered);
-}
-
-
 
 int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                          uint32_t dcsHandle, uintptr_t transactionHandle)

@@ -363,22 +363,12 @@ int CGatewayDriveToKora4::SetSsiAbsEncoderParameterEx2(CCommandRoot* command, CD
     return ok;
 }
 
-int CGatewayDriveToKora4::GetSsiAbsEncoderParameter(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                    uint32_t dcsHandle, uintptr_t transactionHandle)
+int CGatewayDriveToKora4::ReadSsiAbsEncoder(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
+                                            uint32_t dcsHandle, uintptr_t transactionHandle, int form)
 {
-    return ReadSsiFields(*this, command, dcsManager, dcsHandle, transactionHandle, kSsiAbsEncoderReads);
-}
-
-int CGatewayDriveToKora4::GetSsiAbsEncoderParameterEx(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                      uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadSsiFields(*this, command, dcsManager, dcsHandle, transactionHandle, kSsiAbsEncoderExReads);
-}
-
-int CGatewayDriveToKora4::GetSsiAbsEncoderParameterEx2(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
-                                                       uint32_t dcsHandle, uintptr_t transactionHandle)
-{
-    return ReadSsiFields(*this, command, dcsManager, dcsHandle, transactionHandle, kSsiAbsEncoderEx2Reads);
+    static constexpr std::span<const SFieldRead> kFormReads[] = {kSsiAbsEncoderReads, kSsiAbsEncoderExReads,
+                                                                 kSsiAbsEncoderEx2Reads};
+    return ReadSsiFields(*this, command, dcsManager, dcsHandle, transactionHandle, kFormReads[form]);
 }
 
 int CGatewayDriveToKora4::GetMainSensorResolution(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
