@@ -46,15 +46,9 @@ int CGatewayDriveToDekt::SetOperationMode(CCommandRoot* command, CDeviceCommandS
         return 0;
     }
     CErrorInfo errorInfo;
-    auto mode = InputValue<int8_t>(*command, 0);
-    // The KMX codes of the device's own modes.
-    if (mode == -1 || mode == -2 || mode == -3)
-    {
-        mode = static_cast<int8_t>(7 - mode);
-    }
     const uint8_t axis = AxisOrFirst(command, dcsManager, dcsHandle);
     const int ok = WriteValue(dcsManager, dcsHandle, transactionHandle, AxisCiA402Index(kModesOfOperation, axis), 0, 1,
-                              static_cast<uint8_t>(mode), &errorInfo);
+                              DriveOperationMode(InputValue<int8_t>(*command, 0)), &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }
@@ -125,14 +119,9 @@ int CGatewayDriveToDekt::FindHome(CCommandRoot* command, CDeviceCommandSetManage
         return 0;
     }
     CErrorInfo errorInfo;
-    auto method = InputValue<int8_t>(*command, 0);
-    if (method == 35)
-    {
-        method = 37;
-    }
     const uint8_t axis = AxisOrFirst(command, dcsManager, dcsHandle);
     const int ok = WriteValue(dcsManager, dcsHandle, transactionHandle, AxisCiA402Index(kHomingMethod, axis), 0, 1,
-                              static_cast<uint8_t>(method), &errorInfo) &&
+                              DriveHomingMethod(InputValue<int8_t>(*command, 0)), &errorInfo) &&
                    WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, kEnableOperation,
                                         &errorInfo) &&
                    WriteAxisControlword(dcsManager, dcsHandle, transactionHandle, axis, kStartHoming, &errorInfo);

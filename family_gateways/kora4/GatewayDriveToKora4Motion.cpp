@@ -41,9 +41,6 @@ constexpr uint16_t kStatuswordHomingAttained = 0x1000;
 constexpr uint8_t kAnalogCurrentSetpoint = 8;
 constexpr uint8_t kAnalogVelocitySetpoint = 9;
 constexpr uint8_t kAnalogInputNoFunction = 0xFF;
-// The homing method 35 of the command is method 37 on the drive.
-constexpr int8_t kHomingMethodActualPosition = 35;
-constexpr int8_t kHomingMethodActualPositionOnDrive = 37;
 
 // The controlword that starts a profile position move.
 uint16_t StartControlword(bool absolute, bool immediately)
@@ -353,13 +350,8 @@ int CGatewayDriveToKora4::FindHome(CCommandRoot* command, CDeviceCommandSetManag
         return 0;
     }
     CErrorInfo errorInfo;
-    auto method = InputValue<int8_t>(*command, 0);
-    if (method == kHomingMethodActualPosition)
-    {
-        method = kHomingMethodActualPositionOnDrive;
-    }
     int ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kHomingMethod, 0,
-                              static_cast<uint8_t>(method), &errorInfo);
+                              DriveHomingMethod(InputValue<int8_t>(*command, 0)), &errorInfo);
     if (ok)
     {
         ok = WriteObjectUInt16(dcsManager, dcsHandle, transactionHandle, kControlword, 0, kEnableOperation,

@@ -109,14 +109,8 @@ int CGatewayDriveToKora4::SetOperationMode(CCommandRoot* command, CDeviceCommand
         return 0;
     }
     CErrorInfo errorInfo;
-    auto mode = InputValue<int8_t>(*command, 0);
-    // The negative modes of the KMX layer are the drive's manufacturer-specific modes 8 to 10.
-    if (mode >= -3 && mode <= -1)
-    {
-        mode = static_cast<int8_t>(7 - mode);
-    }
     const int ok = WriteObjectUInt8(dcsManager, dcsHandle, transactionHandle, kModesOfOperation, 0,
-                                    static_cast<uint8_t>(mode), &errorInfo);
+                                    DriveOperationMode(InputValue<int8_t>(*command, 0)), &errorInfo);
     command->SetResult(ok, &errorInfo);
     return ok;
 }

@@ -326,6 +326,18 @@ bool CGatewayKMXtoKora4::StateAnswers(EStateQuery query, uint8_t state)
     return false;
 }
 
+uint8_t CGatewayKMXtoKora4::DriveOperationMode(int8_t kmxMode)
+{
+    return static_cast<uint8_t>(kmxMode >= -3 && kmxMode <= -1 ? 7 - kmxMode : kmxMode);
+}
+
+uint8_t CGatewayKMXtoKora4::DriveHomingMethod(int8_t kmxMethod)
+{
+    constexpr int8_t kActualPosition = 35;
+    constexpr int8_t kActualPositionOnDrive = 37;
+    return static_cast<uint8_t>(kmxMethod == kActualPosition ? kActualPositionOnDrive : kmxMethod);
+}
+
 int CGatewayKMXtoKora4::StripStationId(CLayerParameterStack* savedStack)
 {
     if (m_readRegister == nullptr || m_readRegister->GetLayerParameterStack() == nullptr)

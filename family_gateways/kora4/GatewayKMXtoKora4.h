@@ -105,6 +105,10 @@ public:
         QuickStop,
     };
     static bool StateAnswers(EStateQuery query, uint8_t state);
+    // The drive's value of a KMX operation mode (the negative modes -1 to -3 are the drive's
+    // manufacturer-specific modes 8 to 10) and of a KMX homing method (35 is the drive's 37).
+    static uint8_t DriveOperationMode(int8_t kmxMode);
+    static uint8_t DriveHomingMethod(int8_t kmxMethod);
 
     // Input parameter `index` of a handler's command in the width of TValue, or in its first
     // `width` bytes (the low-order bytes of a wider parameter); an absent parameter reads as zero.
