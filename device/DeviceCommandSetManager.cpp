@@ -241,26 +241,21 @@ uint32_t CDeviceCommandSetManager::RegisterDevice(CDeviceBase& device, const CSt
     return handle;
 }
 
-uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const CStdStr& stackName,
-                                              const CStdStr& interfaceName, const CStdStr& portName,
-                                              CErrorInfo* errorInfo)
+bool CDeviceCommandSetManager::FindStackManagerToOpen(const CStdStr& deviceName, const CStdStr& stackName,
+                                                      CProtocolStackManager** manager, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
         SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
-        return 0;
+        return false;
     }
-    CProtocolStackManager* manager = nullptr;
-    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo))
-    {
-        return 0;
-    }
-    const uint32_t psHandle = manager->OpenProtocolStackHandle(stackName, interfaceName, portName, errorInfo);
-    if (psHandle == 0)
-    {
-        return 0;
-    }
+    return FindDeviceAndStackManager(deviceName, stackName, manager, errorInfo);
+}
+
+uint32_t CDeviceCommandSetManager::RegisterOnOpenedHandle(const CStdStr& deviceName, const CStdStr& stackName,
+                                                          CProtocolStackManager* manager, uint32_t psHandle,
+                                                          CErrorInfo* errorInfo)
+{
     const uint32_t handle = RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle,
                                            ErrorCode::kInternal, errorInfo);
     // The protocol stack layer answers an open of the same port with the handle it has open
@@ -270,6 +265,20 @@ uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const C
         manager->CloseProtocolStackHandle(psHandle, nullptr);
     }
     return handle;
+}
+
+uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const CStdStr& stackName,
+                                              const CStdStr& interfaceName, const CStdStr& portName,
+                                              CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackManager* manager = nullptr;
+    if (!FindStackManagerToOpen(deviceName, stackName, &manager, errorInfo))
+    {
+        return 0;
+    }
+    const uint32_t psHandle = manager->OpenProtocolStackHandle(stackName, interfaceName, portName, errorInfo);
+    return psHandle == 0 ? 0 : RegisterOnOpenedHandle(deviceName, stackName, manager, psHandle, errorInfo);
 }
 
 uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr& deviceName, uint32_t psHandle,
@@ -297,13 +306,8 @@ uint32_t CDeviceCommandSetManager::OpenDeviceThroughGateway(const CStdStr& devic
                                                             uint32_t gatewayHandle, CErrorInfo* errorInfo)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
-        return 0;
-    }
     CProtocolStackManager* manager = nullptr;
-    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo))
+    if (!FindStackManagerToOpen(deviceName, stackName, &manager, errorInfo))
     {
         return 0;
     }
@@ -328,17 +332,7 @@ uint32_t CDeviceCommandSetManager::OpenDeviceThroughGateway(const CStdStr& devic
     }
     const uint32_t psHandle =
         manager->RegisterGatewayProtocolStackHandle(stackName, gatewayHandle, gatewayDeviceName, errorInfo);
-    if (psHandle == 0)
-    {
-        return 0;
-    }
-    const uint32_t handle =
-        RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle, ErrorCode::kInternal, errorInfo);
-    if (handle == 0 && m_registry->IsProtocolStackHandleUnshared(0, psHandle))
-    {
-        manager->CloseProtocolStackHandle(psHandle, nullptr);
-    }
-    return handle;
+    return psHandle == 0 ? 0 : RegisterOnOpenedHandle(deviceName, stackName, manager, psHandle, errorInfo);
 }
 
 bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t, CErrorInfo* errorInfo)

@@ -211,6 +211,14 @@ private:
     // 0x10000010 (no gateway for a stack the family supports) or the given code.
     uint32_t RegisterDevice(CDeviceBase& device, const CStdStr& stackName, CProtocolStackManager* manager,
                             uint32_t psHandle, uint32_t failureCode, CErrorInfo* errorInfo);
+    // The first steps of the opens that open a PS handle: the registry (0x10000002 without one),
+    // the prototype and its protocol stack manager of the stack.
+    bool FindStackManagerToOpen(const CStdStr& deviceName, const CStdStr& stackName, CProtocolStackManager** manager,
+                                CErrorInfo* errorInfo);
+    // After those opens opened the PS handle: RegisterDevice with 0x10000001 as the failure code;
+    // on failure the PS handle is closed again unless another handle runs on it.
+    uint32_t RegisterOnOpenedHandle(const CStdStr& deviceName, const CStdStr& stackName,
+                                    CProtocolStackManager* manager, uint32_t psHandle, CErrorInfo* errorInfo);
     // Closes the handles whose stack runs through the device of the gateway handle, and frees the
     // PS handles that still have it as their lower end.
     bool CloseSubDevices(uint32_t gatewayHandle, CErrorInfo* errorInfo);

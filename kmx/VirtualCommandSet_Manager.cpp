@@ -242,9 +242,10 @@ uint32_t CVirtualCommandSet_Manager::RegisterOpenedDevice(const CStdStr& virtual
     return handle;
 }
 
-uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
-                                                const CStdStr& stackName, const CStdStr& interfaceName,
-                                                const CStdStr& portName, CErrorInfo* errorInfo)
+uint32_t CVirtualCommandSet_Manager::OpenOnDeviceManager(
+    const CStdStr& virtualDeviceName, const CStdStr& deviceName, CErrorInfo* errorInfo,
+    const std::function<uint32_t(CDeviceCommandSetManager&)>& open,
+    const std::function<void(CDeviceCommandSetManager&, uint32_t)>& undo)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
@@ -257,14 +258,25 @@ uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName
     {
         return 0;
     }
-    const uint32_t dcsHandle = dcsManager->OpenDevice(deviceName, stackName, interfaceName, portName, errorInfo);
+    const uint32_t dcsHandle = open(*dcsManager);
     if (dcsHandle == 0)
     {
         return 0;
     }
     return RegisterOpenedDevice(
-        virtualDeviceName, deviceName, dcsManager, dcsHandle,
-        [&]() { dcsManager->CloseDevice(dcsHandle, nullptr); }, errorInfo);
+        virtualDeviceName, deviceName, dcsManager, dcsHandle, [&]() { undo(*dcsManager, dcsHandle); }, errorInfo);
+}
+
+uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                                const CStdStr& stackName, const CStdStr& interfaceName,
+                                                const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    return OpenOnDeviceManager(
+        virtualDeviceName, deviceName, errorInfo,
+        [&](CDeviceCommandSetManager& dcsManager) {
+            return dcsManager.OpenDevice(deviceName, stackName, interfaceName, portName, errorInfo);
+        },
+        [](CDeviceCommandSetManager& dcsManager, uint32_t dcsHandle) { dcsManager.CloseDevice(dcsHandle, nullptr); });
 }
 
 uint32_t CVirtualCommandSet_Manager::OpenSubDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
@@ -310,27 +322,14 @@ uint32_t CVirtualCommandSet_Manager::OpenDeviceOnProtocolStack(const CStdStr& vi
                                                                const CStdStr& deviceName,
                                                                uint32_t protocolStackHandle, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        SetError(ErrorCode::kNullPointer, errorInfo);
-        return 0;
-    }
-    CDeviceCommandSetManager* dcsManager = nullptr;
-    if (!CheckNames(virtualDeviceName, deviceName, &dcsManager, errorInfo))
-    {
-        return 0;
-    }
-    const uint32_t dcsHandle =
-        dcsManager->OpenDeviceOnProtocolStackHandle(deviceName, protocolStackHandle, errorInfo);
-    if (dcsHandle == 0)
-    {
-        return 0;
-    }
-    return RegisterOpenedDevice(
-        virtualDeviceName, deviceName, dcsManager, dcsHandle,
-        [&]() { dcsManager->CloseDeviceOnProtocolStackHandle(dcsHandle, protocolStackHandle, nullptr); },
-        errorInfo);
+    return OpenOnDeviceManager(
+        virtualDeviceName, deviceName, errorInfo,
+        [&](CDeviceCommandSetManager& dcsManager) {
+            return dcsManager.OpenDeviceOnProtocolStackHandle(deviceName, protocolStackHandle, errorInfo);
+        },
+        [&](CDeviceCommandSetManager& dcsManager, uint32_t dcsHandle) {
+            dcsManager.CloseDeviceOnProtocolStackHandle(dcsHandle, protocolStackHandle, nullptr);
+        });
 }
 
 bool CVirtualCommandSet_Manager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)

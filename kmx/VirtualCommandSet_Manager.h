@@ -219,6 +219,12 @@ private:
     uint32_t RegisterOpenedDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
                                   CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                   const std::function<void()>& undo, CErrorInfo* errorInfo);
+    // The frame of the opens on the DCS manager that the virtual device keeps for the device,
+    // under the manager lock: 0x10000002 without registry, CheckNames, then open below and
+    // RegisterOpenedDevice, which gives the DCS handle up with undo when it fails.
+    uint32_t OpenOnDeviceManager(const CStdStr& virtualDeviceName, const CStdStr& deviceName, CErrorInfo* errorInfo,
+                                 const std::function<uint32_t(CDeviceCommandSetManager&)>& open,
+                                 const std::function<void(CDeviceCommandSetManager&, uint32_t)>& undo);
     // The handles, in list order, whose device is reached through the device of the gateway's
     // route.
     std::vector<uint32_t> CollectSubDeviceHandles(const SRoute& gatewayRoute) const;
