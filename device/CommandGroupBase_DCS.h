@@ -3,27 +3,11 @@
 // sets in the command-information XML; the base holds only the group's name.
 #pragma once
 
-#include "core/text/StdStr.h"
+#include "device/CommandCollectionBase_DCS.h"
 
-class CCommandJournal;
-class CGateway;
-
-class CCommandGroupBase_DCS
+class CCommandGroupBase_DCS : public CCommandCollectionBase_DCS
 {
 public:
-    CCommandGroupBase_DCS() = default;
-    CCommandGroupBase_DCS(const CCommandGroupBase_DCS&) = delete;
-    CCommandGroupBase_DCS& operator=(const CCommandGroupBase_DCS&) = delete;
-    virtual ~CCommandGroupBase_DCS() = default;
-
-    // The base holds no sets: the journal calls do nothing and SetGateway answers true.
-    virtual void SetJournal(CCommandJournal* journal);
-    virtual void ResetJournal();
-    virtual bool SetGateway(CGateway* gateway);
-
-    const CStdStr& GetName() const { return m_name; }
-    void SetName(const CStdStr& name) { m_name = name; }
-
-private:
-    CStdStr m_name;
+    // The base holds no sets: SetGateway answers true.
+    bool SetGateway(CGateway* gateway) override;
 };

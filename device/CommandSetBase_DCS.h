@@ -3,27 +3,11 @@
 // journal and gateway; the base holds only the set's name.
 #pragma once
 
-#include "core/text/StdStr.h"
+#include "device/CommandCollectionBase_DCS.h"
 
-class CCommandJournal;
-class CGateway;
-
-class CCommandSetBase_DCS
+class CCommandSetBase_DCS : public CCommandCollectionBase_DCS
 {
 public:
-    CCommandSetBase_DCS() = default;
-    CCommandSetBase_DCS(const CCommandSetBase_DCS&) = delete;
-    CCommandSetBase_DCS& operator=(const CCommandSetBase_DCS&) = delete;
-    virtual ~CCommandSetBase_DCS() = default;
-
-    // The base holds no commands: the journal calls do nothing and SetGateway answers false.
-    virtual void SetJournal(CCommandJournal* journal);
-    virtual void ResetJournal();
-    virtual bool SetGateway(CGateway* gateway);
-
-    const CStdStr& GetName() const { return m_name; }
-    void SetName(const CStdStr& name) { m_name = name; }
-
-private:
-    CStdStr m_name;
+    // The base holds no commands: SetGateway answers false.
+    bool SetGateway(CGateway* gateway) override;
 };

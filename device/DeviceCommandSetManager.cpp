@@ -11,19 +11,18 @@
 #include <algorithm>
 
 CDeviceCommandSetManager::CDeviceCommandSetManager(int32_t instanceKey)
-    : CDeviceCommandSetManagerBase(instanceKey)
+    : CRoutedLayerManager(instanceKey)
 {
     m_layer = Layer::Device;
     m_className = "CDeviceCommandSetManager";
     CDeviceCommandSetManager::InitErrorHandling();
-    m_registry = CHandleRegistrationMap_DCS::GetInstance(instanceKey, this);
     RegisterGatewayDeviceMakers();
 }
 
 CDeviceCommandSetManager::~CDeviceCommandSetManager()
 {
-    CHandleRegistrationMap_DCS::ReleaseInstance(m_instanceKey, this);
-    m_registry = nullptr;
+    // The clones of open handles run on the prototypes' protocol stack managers: they go first.
+    ReleaseRegistry();
     m_devices.clear();
 }
 
@@ -43,59 +42,9 @@ void CDeviceCommandSetManager::ResetJournal()
     }
 }
 
-bool CDeviceCommandSetManager::SetHandleJournal(uint32_t handle, CCommandJournal* journal)
-{
-    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        route.device->SetJournal(journal);
-        route.protocolStackManager->SetHandleJournal(route.psHandle, journal);
-        return true;
-    });
-}
-
-bool CDeviceCommandSetManager::ResetHandleJournal(uint32_t handle)
-{
-    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        route.device->ResetJournal();
-        route.protocolStackManager->ResetHandleJournal(route.psHandle);
-        return true;
-    });
-}
-
 bool CDeviceCommandSetManager::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle)
 {
-    return m_registry != nullptr && command != nullptr &&
-           m_registry->RunCommandOnEntry(
-               handle, *command,
-               [&](const SRoute& route, bool& keepLock) {
-                   return ExecuteInLayerOrBelow(*command, *route.device, *route.protocolStackManager, route.psHandle,
-                                                transactionHandle, keepLock);
-               },
-               [] { return false; });
-}
-
-bool CDeviceCommandSetManager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
-{
-    SRoute route;
-    if (m_registry == nullptr || !m_registry->FindRoute(handle, route))
-    {
-        return false;
-    }
-    if (layer == m_layer)
-    {
-        return route.device->GetCommandInfo(text);
-    }
-    return route.protocolStackManager->GetCommandInfo(route.psHandle, layer, text);
-}
-
-bool CDeviceCommandSetManager::SetGatewayLockingMode(uint32_t handle, int mode)
-{
-    SRoute route;
-    if (m_registry == nullptr || !m_registry->FindRoute(handle, route) || !route.device->SetGatewayLockingMode(mode))
-    {
-        return false;
-    }
-    return !m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) ||
-           route.protocolStackManager->SetGatewayLockingMode(route.psHandle, mode);
+    return ExecuteOnRoute(command, handle, transactionHandle, [] { return false; });
 }
 
 bool CDeviceCommandSetManager::InitErrorHandling()
@@ -108,42 +57,6 @@ bool CDeviceCommandSetManager::InitErrorHandling()
     producer.Init(Layer::Device, "DeviceCommandSetManager");
     m_errorHandling->SetProducer(&producer);
     return true;
-}
-
-bool CDeviceCommandSetManager::SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                     const CStdStr& text, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->SetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CDeviceCommandSetManager::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
-                                                 uint32_t size, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->SetLayerParameter(layer, handle, name, data, size, errorInfo);
-}
-
-bool CDeviceCommandSetManager::GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                                                     CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->GetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CDeviceCommandSetManager::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
-                                                 uint32_t size, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
-}
-
-bool CDeviceCommandSetManager::GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager,
-                                               uint32_t* managerHandle)
-{
-    if (layer == m_layer)
-    {
-        return GetOwnLayerManager(handle, manager, managerHandle);
-    }
-    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        return route.protocolStackManager->GetLayerManager(route.psHandle, layer, manager, managerHandle);
-    });
 }
 
 CDeviceBase* CDeviceCommandSetManager::FindDevice(const CStdStr& deviceName) const
@@ -328,26 +241,21 @@ uint32_t CDeviceCommandSetManager::RegisterDevice(CDeviceBase& device, const CSt
     return handle;
 }
 
-uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const CStdStr& stackName,
-                                              const CStdStr& interfaceName, const CStdStr& portName,
-                                              CErrorInfo* errorInfo)
+bool CDeviceCommandSetManager::FindStackManagerToOpen(const CStdStr& deviceName, const CStdStr& stackName,
+                                                      CProtocolStackManager** manager, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
     {
         SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
-        return 0;
+        return false;
     }
-    CProtocolStackManager* manager = nullptr;
-    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo))
-    {
-        return 0;
-    }
-    const uint32_t psHandle = manager->OpenProtocolStackHandle(stackName, interfaceName, portName, errorInfo);
-    if (psHandle == 0)
-    {
-        return 0;
-    }
+    return FindDeviceAndStackManager(deviceName, stackName, manager, errorInfo);
+}
+
+uint32_t CDeviceCommandSetManager::RegisterOnOpenedHandle(const CStdStr& deviceName, const CStdStr& stackName,
+                                                          CProtocolStackManager* manager, uint32_t psHandle,
+                                                          CErrorInfo* errorInfo)
+{
     const uint32_t handle = RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle,
                                            ErrorCode::kInternal, errorInfo);
     // The protocol stack layer answers an open of the same port with the handle it has open
@@ -357,6 +265,20 @@ uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const C
         manager->CloseProtocolStackHandle(psHandle, nullptr);
     }
     return handle;
+}
+
+uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const CStdStr& stackName,
+                                              const CStdStr& interfaceName, const CStdStr& portName,
+                                              CErrorInfo* errorInfo)
+{
+    CDvxSingleLock managerLock(&m_managerLock, true);
+    CProtocolStackManager* manager = nullptr;
+    if (!FindStackManagerToOpen(deviceName, stackName, &manager, errorInfo))
+    {
+        return 0;
+    }
+    const uint32_t psHandle = manager->OpenProtocolStackHandle(stackName, interfaceName, portName, errorInfo);
+    return psHandle == 0 ? 0 : RegisterOnOpenedHandle(deviceName, stackName, manager, psHandle, errorInfo);
 }
 
 uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr& deviceName, uint32_t psHandle,
@@ -384,13 +306,8 @@ uint32_t CDeviceCommandSetManager::OpenDeviceThroughGateway(const CStdStr& devic
                                                             uint32_t gatewayHandle, CErrorInfo* errorInfo)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        SetDeviceError(m_errorHandling.get(), ErrorCode::kNullPointer, errorInfo);
-        return 0;
-    }
     CProtocolStackManager* manager = nullptr;
-    if (!FindDeviceAndStackManager(deviceName, stackName, &manager, errorInfo))
+    if (!FindStackManagerToOpen(deviceName, stackName, &manager, errorInfo))
     {
         return 0;
     }
@@ -415,35 +332,12 @@ uint32_t CDeviceCommandSetManager::OpenDeviceThroughGateway(const CStdStr& devic
     }
     const uint32_t psHandle =
         manager->RegisterGatewayProtocolStackHandle(stackName, gatewayHandle, gatewayDeviceName, errorInfo);
-    if (psHandle == 0)
-    {
-        return 0;
-    }
-    const uint32_t handle =
-        RegisterDevice(*FindDevice(deviceName), stackName, manager, psHandle, ErrorCode::kInternal, errorInfo);
-    if (handle == 0 && m_registry->IsProtocolStackHandleUnshared(0, psHandle))
-    {
-        manager->CloseProtocolStackHandle(psHandle, nullptr);
-    }
-    return handle;
-}
-
-bool CDeviceCommandSetManager::CloseWith(uint32_t handle, CErrorInfo* errorInfo,
-                                         const std::function<bool(const SRoute&)>& closeBelow)
-{
-    CDvxSingleLock managerLock(&m_managerLock, true);
-    // A hold of this thread (a transfer that kept the lock) is released with the handle, but kept
-    // when the close fails.
-    return m_registry != nullptr &&
-           m_registry->CloseEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal,
-                                   m_errorHandling.get(), errorInfo},
-                                  ErrorCode::kInternal, closeBelow);
+    return psHandle == 0 ? 0 : RegisterOnOpenedHandle(deviceName, stackName, manager, psHandle, errorInfo);
 }
 
 bool CDeviceCommandSetManager::CloseDeviceOnProtocolStackHandle(uint32_t handle, uint32_t, CErrorInfo* errorInfo)
 {
-    return CloseWith(handle, errorInfo, [](const SRoute&) { return true; });
+    return CloseOnRoute(handle, errorInfo, ErrorCode::kInternal, [](const SRoute&) { return true; });
 }
 
 bool CDeviceCommandSetManager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
@@ -452,7 +346,7 @@ bool CDeviceCommandSetManager::CloseDevice(uint32_t handle, CErrorInfo* errorInf
     {
         return false;
     }
-    return CloseWith(handle, errorInfo, [&](const SRoute& route) {
+    return CloseOnRoute(handle, errorInfo, ErrorCode::kInternal, [&](const SRoute& route) {
         return !m_registry->IsProtocolStackHandleUnshared(handle, route.psHandle) ||
                route.protocolStackManager->CloseProtocolStackHandle(route.psHandle, errorInfo);
     });
@@ -570,14 +464,7 @@ bool CDeviceCommandSetManager::GetProtocolStackHandle(uint32_t handle, uint32_t*
 
 bool CDeviceCommandSetManager::GetInterfaceHandle(uint32_t handle, uint32_t* interfaceHandle, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        if (!route.protocolStackManager->GetInterfaceHandle(route.psHandle, interfaceHandle, nullptr))
-        {
-            SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
-            return false;
-        }
-        return true;
-    });
+    return RunBelowQuietly(handle, errorInfo, &CProtocolStackManager::GetInterfaceHandle, interfaceHandle);
 }
 
 bool CDeviceCommandSetManager::IsOnInterfaceHandle(uint32_t interfaceHandle, uint32_t handle)
@@ -589,14 +476,7 @@ bool CDeviceCommandSetManager::IsOnInterfaceHandle(uint32_t interfaceHandle, uin
 
 bool CDeviceCommandSetManager::GetGatewayDeviceHandle(uint32_t handle, uint32_t* gatewayHandle, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        if (!route.protocolStackManager->GetGatewayDeviceHandle(route.psHandle, gatewayHandle, nullptr))
-        {
-            SetDeviceError(m_errorHandling.get(), ErrorCode::kInternal, errorInfo);
-            return false;
-        }
-        return true;
-    });
+    return RunBelowQuietly(handle, errorInfo, &CProtocolStackManager::GetGatewayDeviceHandle, gatewayHandle);
 }
 
 bool CDeviceCommandSetManager::IsSubDeviceHandle(uint32_t gatewayHandle, uint32_t handle)
@@ -702,32 +582,17 @@ bool CDeviceCommandSetManager::UpdateInterface(const CStdStr& deviceName, const 
     });
 }
 
-bool CDeviceCommandSetManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
-                                           const std::function<bool(const SRoute&)>& work)
-{
-    // A transfer of this thread that keeps the entry lock keeps it after the call as well.
-    return m_registry != nullptr &&
-           m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal,
-                                   m_errorHandling.get(), errorInfo},
-                                  work);
-}
-
 bool CDeviceCommandSetManager::GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
                                                         CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->GetProtocolStackSettings(route.psHandle, baudrate, timeout, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::GetProtocolStackSettings, baudrate, timeout);
 }
 
 bool CDeviceCommandSetManager::SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout,
                                                         bool changeOnly, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->SetProtocolStackSettings(route.psHandle, baudrate, timeout, changeOnly,
-                                                                    errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::SetProtocolStackSettings, baudrate, timeout,
+                    changeOnly);
 }
 
 bool CDeviceCommandSetManager::GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
@@ -744,37 +609,27 @@ bool CDeviceCommandSetManager::GetDeviceName(uint32_t handle, CStdStr* name, CEr
 
 bool CDeviceCommandSetManager::GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->GetProtocolStackName(route.psHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::GetProtocolStackName, name);
 }
 
 bool CDeviceCommandSetManager::GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->GetInterfaceName(route.psHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::GetInterfaceName, name);
 }
 
 bool CDeviceCommandSetManager::GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->GetPortName(route.psHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::GetPortName, name);
 }
 
 bool CDeviceCommandSetManager::StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->StartLineTrace(route.psHandle, fileName, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::StartLineTrace, fileName);
 }
 
 bool CDeviceCommandSetManager::StopLineTrace(uint32_t handle, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.protocolStackManager->StopLineTrace(route.psHandle, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CProtocolStackManager::StopLineTrace);
 }
 
 bool CDeviceCommandSetManager::AddInterfaceManager(const CStdStr& deviceName, const CStdStr& stackName,

@@ -19,10 +19,12 @@
 #include "core/command/CommandJournal.h"
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorInfo.h"
+#include "core/layer/RoutedLayerManager.h"
 #include "core/text/StdStr.h"
 #include "device/DeviceBase.h"
 #include "device/DeviceCommandSetManagerBase.h"
 #include "device/HandleRegistrationMap_DCS.h"
+#include "protocol/ProtocolStackManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,9 +32,8 @@
 #include <vector>
 
 class CInterfaceManager;
-class CProtocolStackManager;
 
-class CDeviceCommandSetManager : public CDeviceCommandSetManagerBase
+class CDeviceCommandSetManager : public CRoutedLayerManager<CDeviceCommandSetManagerBase, CHandleRegistrationMap_DCS>
 {
 public:
     // Takes the registry of the key.
@@ -41,34 +42,18 @@ public:
     // last manager) and deletes the prototypes.
     ~CDeviceCommandSetManager() override;
 
-    // Journals of every prototype, or of one handle's clone and its PS handle.
+    // Journals of every prototype (those of one handle's clone and its PS handle: see
+    // CRoutedLayerManager).
     void SetJournal(CCommandJournal* journal) override;
-    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal) override;
     void ResetJournal() override;
-    bool ResetHandleJournal(uint32_t handle) override;
     // Runs the command on the handle (see above); 0 for no command, handle 0 or a handle that is
     // not registered. Writes no error of its own: the command's result tells why it failed.
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    // Layer 3: the clone's command information; other layers from the protocol stack layer.
-    bool GetCommandInfo(uint32_t handle, int layer, CStdStr* text) override;
-    // The locking mode of the clone's gateway and, unless another handle shares it, of the PS
-    // handle.
-    bool SetGatewayLockingMode(uint32_t handle, int mode) override;
     // Stamps layer 3 and "DeviceCommandSetManager".
     bool InitErrorHandling() override;
-    // Layer settings of a handle (see CHandleRegistrationMap_DCS).
-    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                               CErrorInfo* errorInfo) override;
-    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo) override;
-    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                               CErrorInfo* errorInfo) override;
-    // A handle that is not registered with the manager answers false and sets nothing.
-    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                           CErrorInfo* errorInfo) override;
-    // Layer 3: this manager and the handle (for any handle); other layers from the protocol
-    // stack manager of a registered handle.
-    bool GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager, uint32_t* managerHandle) override;
+    // Command information, the gateway locking mode, the layer settings of a handle (see
+    // CHandleRegistrationMap_DCS) and the manager of a layer: see CRoutedLayerManager. A handle
+    // that is not registered with the manager answers false and sets nothing.
 
     // Devices. Names are compared without regard to case; 0x10000005 for a name the factory does
     // not know. A device made for a failing call is deleted again.
@@ -204,12 +189,9 @@ public:
     // A new manager with instance key 0, without devices; the caller owns it.
     virtual std::unique_ptr<CDeviceCommandSetManager> Clone() const;
 
-    CHandleRegistrationMap_DCS* GetRegistry() const { return m_registry; }
     const std::vector<std::unique_ptr<CDeviceBase>>& GetDevices() const { return m_devices; }
 
 private:
-    using SRoute = CHandleRegistrationMap_DCS::SRoute;
-
     // The prototype of the name, or none.
     CDeviceBase* FindDevice(const CStdStr& deviceName) const;
     // The prototype of the name, or a new one from the factory (created set), given the
@@ -229,14 +211,17 @@ private:
     // 0x10000010 (no gateway for a stack the family supports) or the given code.
     uint32_t RegisterDevice(CDeviceBase& device, const CStdStr& stackName, CProtocolStackManager* manager,
                             uint32_t psHandle, uint32_t failureCode, CErrorInfo* errorInfo);
-    // The frame of the per-handle operations (see above).
-    bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
-    // The frame of the two single closes: closeBelow gives up what the handle holds below.
-    bool CloseWith(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
+    // The first steps of the opens that open a PS handle: the registry (0x10000002 without one),
+    // the prototype and its protocol stack manager of the stack.
+    bool FindStackManagerToOpen(const CStdStr& deviceName, const CStdStr& stackName, CProtocolStackManager** manager,
+                                CErrorInfo* errorInfo);
+    // After those opens opened the PS handle: RegisterDevice with 0x10000001 as the failure code;
+    // on failure the PS handle is closed again unless another handle runs on it.
+    uint32_t RegisterOnOpenedHandle(const CStdStr& deviceName, const CStdStr& stackName,
+                                    CProtocolStackManager* manager, uint32_t psHandle, CErrorInfo* errorInfo);
     // Closes the handles whose stack runs through the device of the gateway handle, and frees the
     // PS handles that still have it as their lower end.
     bool CloseSubDevices(uint32_t gatewayHandle, CErrorInfo* errorInfo);
 
-    CHandleRegistrationMap_DCS* m_registry = nullptr;
     std::vector<std::unique_ptr<CDeviceBase>> m_devices;
 };

@@ -31,6 +31,11 @@ public:
         CDeviceBase* device = nullptr;
         CProtocolStackManager* protocolStackManager = nullptr;
         uint32_t psHandle = 0;
+
+        // The parts as the layer managers' shared frames name them.
+        CDeviceBase* Object() const { return device; }
+        CProtocolStackManager* LowerManager() const { return protocolStackManager; }
+        uint32_t LowerHandle() const { return psHandle; }
     };
 
     CHandleRegistration_DCS();

@@ -33,6 +33,11 @@ public:
         std::shared_ptr<CVirtualDeviceBase> virtualDevice;
         CDeviceCommandSetManager* dcsManager = nullptr;
         uint32_t dcsHandle = 0;
+
+        // The parts as the layer managers' shared frames name them.
+        CVirtualDeviceBase* Object() const { return virtualDevice.get(); }
+        CDeviceCommandSetManager* LowerManager() const { return dcsManager; }
+        uint32_t LowerHandle() const { return dcsHandle; }
     };
 
     // Under the registry's mutex.

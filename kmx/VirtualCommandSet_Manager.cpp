@@ -15,19 +15,16 @@ bool IsSameName(const CStdStr& name, const CStdStr& wanted)
 }
 
 CVirtualCommandSet_Manager::CVirtualCommandSet_Manager(int32_t instanceKey)
-    : CVirtualCommandSet_ManagerBase(instanceKey)
+    : CRoutedLayerManager(instanceKey)
 {
-    m_registry = CHandleRegistrationMap_KMX::GetRegistry(instanceKey, this);
     CVirtualCommandSet_Manager::InitErrorHandling();
 }
 
 CVirtualCommandSet_Manager::~CVirtualCommandSet_Manager()
 {
-    if (m_registry != nullptr)
-    {
-        CHandleRegistrationMap_KMX::ReleaseRegistry(m_instanceKey, this);
-        m_registry = nullptr;
-    }
+    // The copies of open handles run on the DCS managers that the virtual devices own: they go
+    // first.
+    ReleaseRegistry();
     m_virtualDevices.clear();
 }
 
@@ -118,106 +115,12 @@ bool CVirtualCommandSet_Manager::CheckNames(const CStdStr& virtualDeviceName, co
 
 bool CVirtualCommandSet_Manager::ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle)
 {
-    if (m_registry == nullptr || command == nullptr)
-    {
-        return false;
-    }
-    auto failInvalid = [&]() {
+    // A handle that is not (or no longer) registered fails the command with 0x10000003.
+    return ExecuteOnRoute(command, handle, transactionHandle, [&]() {
         CErrorInfo errorInfo;
         SetError(ErrorCode::kHandleNotValid, &errorInfo);
         command->SetResult(0, &errorInfo);
         return false;
-    };
-    return m_registry->RunCommandOnEntry(
-        handle, *command,
-        [&](const SRoute& route, bool& keepLock) {
-            return ExecuteInLayerOrBelow(*command, *route.virtualDevice, *route.dcsManager, route.dcsHandle,
-                                         transactionHandle, keepLock);
-        },
-        failInvalid);
-}
-
-bool CVirtualCommandSet_Manager::GetCommandInfo(uint32_t handle, int layer, CStdStr* text)
-{
-    SRoute route;
-    if (m_registry == nullptr || !m_registry->FindRoute(handle, route))
-    {
-        return false;
-    }
-    if (layer == m_layer)
-    {
-        return route.virtualDevice->GetCommandInfo(text);
-    }
-    return route.dcsManager->GetCommandInfo(route.dcsHandle, layer, text);
-}
-
-bool CVirtualCommandSet_Manager::SetGatewayLockingMode(uint32_t handle, int mode)
-{
-    SRoute route;
-    if (m_registry == nullptr || !m_registry->FindRoute(handle, route) ||
-        !route.virtualDevice->SetGatewayLockingMode(mode))
-    {
-        return false;
-    }
-    return m_registry->CountEntriesSharingDcsHandle(handle, route.dcsHandle) != 0 ||
-           route.dcsManager->SetGatewayLockingMode(route.dcsHandle, mode);
-}
-
-bool CVirtualCommandSet_Manager::SetHandleJournal(uint32_t handle, CCommandJournal* journal)
-{
-    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        route.virtualDevice->SetJournal(journal);
-        route.dcsManager->SetHandleJournal(route.dcsHandle, journal);
-        return true;
-    });
-}
-
-bool CVirtualCommandSet_Manager::ResetHandleJournal(uint32_t handle)
-{
-    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        route.virtualDevice->ResetJournal();
-        route.dcsManager->ResetHandleJournal(route.dcsHandle);
-        return true;
-    });
-}
-
-bool CVirtualCommandSet_Manager::SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                       const CStdStr& text, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->SetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CVirtualCommandSet_Manager::SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data,
-                                                   uint32_t size, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->SetLayerParameter(layer, handle, name, data, size, errorInfo);
-}
-
-bool CVirtualCommandSet_Manager::GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name,
-                                                       CStdStr* text, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->GetLayerParameterText(layer, handle, name, text, errorInfo);
-}
-
-bool CVirtualCommandSet_Manager::GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer,
-                                                   uint32_t size, CErrorInfo* errorInfo)
-{
-    return m_registry != nullptr && m_registry->GetLayerParameter(layer, handle, name, buffer, size, errorInfo);
-}
-
-bool CVirtualCommandSet_Manager::GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager,
-                                                 uint32_t* managerHandle)
-{
-    if (m_registry == nullptr)
-    {
-        return false;
-    }
-    if (layer == m_layer)
-    {
-        return GetOwnLayerManager(handle, manager, managerHandle);
-    }
-    return RunOnHandle(handle, nullptr, [&](const SRoute& route) {
-        return route.dcsManager->GetLayerManager(route.dcsHandle, layer, manager, managerHandle);
     });
 }
 
@@ -339,9 +242,10 @@ uint32_t CVirtualCommandSet_Manager::RegisterOpenedDevice(const CStdStr& virtual
     return handle;
 }
 
-uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
-                                                const CStdStr& stackName, const CStdStr& interfaceName,
-                                                const CStdStr& portName, CErrorInfo* errorInfo)
+uint32_t CVirtualCommandSet_Manager::OpenOnDeviceManager(
+    const CStdStr& virtualDeviceName, const CStdStr& deviceName, CErrorInfo* errorInfo,
+    const std::function<uint32_t(CDeviceCommandSetManager&)>& open,
+    const std::function<void(CDeviceCommandSetManager&, uint32_t)>& undo)
 {
     CDvxSingleLock managerLock(&m_managerLock, true);
     if (m_registry == nullptr)
@@ -354,14 +258,25 @@ uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName
     {
         return 0;
     }
-    const uint32_t dcsHandle = dcsManager->OpenDevice(deviceName, stackName, interfaceName, portName, errorInfo);
+    const uint32_t dcsHandle = open(*dcsManager);
     if (dcsHandle == 0)
     {
         return 0;
     }
     return RegisterOpenedDevice(
-        virtualDeviceName, deviceName, dcsManager, dcsHandle,
-        [&]() { dcsManager->CloseDevice(dcsHandle, nullptr); }, errorInfo);
+        virtualDeviceName, deviceName, dcsManager, dcsHandle, [&]() { undo(*dcsManager, dcsHandle); }, errorInfo);
+}
+
+uint32_t CVirtualCommandSet_Manager::OpenDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                                const CStdStr& stackName, const CStdStr& interfaceName,
+                                                const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    return OpenOnDeviceManager(
+        virtualDeviceName, deviceName, errorInfo,
+        [&](CDeviceCommandSetManager& dcsManager) {
+            return dcsManager.OpenDevice(deviceName, stackName, interfaceName, portName, errorInfo);
+        },
+        [](CDeviceCommandSetManager& dcsManager, uint32_t dcsHandle) { dcsManager.CloseDevice(dcsHandle, nullptr); });
 }
 
 uint32_t CVirtualCommandSet_Manager::OpenSubDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
@@ -407,41 +322,14 @@ uint32_t CVirtualCommandSet_Manager::OpenDeviceOnProtocolStack(const CStdStr& vi
                                                                const CStdStr& deviceName,
                                                                uint32_t protocolStackHandle, CErrorInfo* errorInfo)
 {
-    CDvxSingleLock managerLock(&m_managerLock, true);
-    if (m_registry == nullptr)
-    {
-        SetError(ErrorCode::kNullPointer, errorInfo);
-        return 0;
-    }
-    CDeviceCommandSetManager* dcsManager = nullptr;
-    if (!CheckNames(virtualDeviceName, deviceName, &dcsManager, errorInfo))
-    {
-        return 0;
-    }
-    const uint32_t dcsHandle =
-        dcsManager->OpenDeviceOnProtocolStackHandle(deviceName, protocolStackHandle, errorInfo);
-    if (dcsHandle == 0)
-    {
-        return 0;
-    }
-    return RegisterOpenedDevice(
-        virtualDeviceName, deviceName, dcsManager, dcsHandle,
-        [&]() { dcsManager->CloseDeviceOnProtocolStackHandle(dcsHandle, protocolStackHandle, nullptr); },
-        errorInfo);
-}
-
-bool CVirtualCommandSet_Manager::CloseWith(uint32_t handle, CErrorInfo* errorInfo,
-                                           const std::function<bool(const SRoute&)>& closeBelow)
-{
-    CDvxSingleLock managerLock(&m_managerLock, true);
-    // Waits while a command of another owner runs on the handle. A hold of this thread (a command
-    // chain that kept the lock) is released with the handle, but kept when the close fails. An
-    // entry that lost its handle while this thread waited was closed by another one.
-    return m_registry != nullptr &&
-           m_registry->CloseEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {ErrorCode::kHandleNotValid, ErrorCode::kHandleNotValid, ErrorCode::kHandleNotValid,
-                                   m_errorHandling.get(), errorInfo},
-                                  ErrorCode::kInternal, closeBelow);
+    return OpenOnDeviceManager(
+        virtualDeviceName, deviceName, errorInfo,
+        [&](CDeviceCommandSetManager& dcsManager) {
+            return dcsManager.OpenDeviceOnProtocolStackHandle(deviceName, protocolStackHandle, errorInfo);
+        },
+        [&](CDeviceCommandSetManager& dcsManager, uint32_t dcsHandle) {
+            dcsManager.CloseDeviceOnProtocolStackHandle(dcsHandle, protocolStackHandle, nullptr);
+        });
 }
 
 bool CVirtualCommandSet_Manager::CloseDevice(uint32_t handle, CErrorInfo* errorInfo)
@@ -458,7 +346,7 @@ bool CVirtualCommandSet_Manager::CloseDevice(uint32_t handle, CErrorInfo* errorI
             }
         }
     }
-    return CloseWith(handle, errorInfo, [&](const SRoute& route) {
+    return CloseOnRoute(handle, errorInfo, ErrorCode::kHandleNotValid, [&](const SRoute& route) {
         return m_registry->CountEntriesSharingDcsHandle(handle, route.dcsHandle) != 0 ||
                route.dcsManager->CloseDevice(route.dcsHandle, errorInfo);
     });
@@ -500,7 +388,7 @@ std::vector<uint32_t> CVirtualCommandSet_Manager::CollectSubDeviceHandles(const 
 bool CVirtualCommandSet_Manager::CloseDeviceKeepProtocolStack(uint32_t handle, uint32_t protocolStackHandle,
                                                               CErrorInfo* errorInfo)
 {
-    return CloseWith(handle, errorInfo, [&](const SRoute& route) {
+    return CloseOnRoute(handle, errorInfo, ErrorCode::kHandleNotValid, [&](const SRoute& route) {
         return route.dcsManager->CloseDeviceOnProtocolStackHandle(route.dcsHandle, protocolStackHandle, errorInfo);
     });
 }
@@ -710,28 +598,10 @@ bool CVirtualCommandSet_Manager::UpdateInterface(const CStdStr& virtualDeviceNam
     });
 }
 
-bool CVirtualCommandSet_Manager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
-                                             const std::function<bool(const SRoute&)>& work)
-{
-    // A command chain of this thread that keeps the entry lock keeps it after the call as well.
-    return m_registry != nullptr &&
-           m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,
-                                  {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal,
-                                   m_errorHandling.get(), errorInfo},
-                                  work);
-}
-
 bool CVirtualCommandSet_Manager::GetProtocolStackHandle(uint32_t handle, uint32_t* protocolStackHandle,
                                                         CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        if (route.dcsManager->GetProtocolStackHandle(route.dcsHandle, protocolStackHandle, nullptr))
-        {
-            return true;
-        }
-        SetError(ErrorCode::kInternal, errorInfo);
-        return false;
-    });
+    return RunBelowQuietly(handle, errorInfo, &CDeviceCommandSetManager::GetProtocolStackHandle, protocolStackHandle);
 }
 
 bool CVirtualCommandSet_Manager::GetGatewayHandle(uint32_t handle, uint32_t* gatewayHandle, CErrorInfo* errorInfo)
@@ -781,9 +651,7 @@ bool CVirtualCommandSet_Manager::GetInterfaceSettings(const CStdStr& virtualDevi
 bool CVirtualCommandSet_Manager::GetProtocolStackSettings(uint32_t handle, uint32_t* baudrate, uint32_t* timeout,
                                                           CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->GetProtocolStackSettings(route.dcsHandle, baudrate, timeout, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::GetProtocolStackSettings, baudrate, timeout);
 }
 
 bool CVirtualCommandSet_Manager::SetProtocolStackSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout,
@@ -814,44 +682,32 @@ bool CVirtualCommandSet_Manager::GetVirtualDeviceName(uint32_t handle, CStdStr* 
 
 bool CVirtualCommandSet_Manager::GetDeviceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->GetDeviceName(route.dcsHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::GetDeviceName, name);
 }
 
 bool CVirtualCommandSet_Manager::GetProtocolStackName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->GetProtocolStackName(route.dcsHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::GetProtocolStackName, name);
 }
 
 bool CVirtualCommandSet_Manager::GetInterfaceName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->GetInterfaceName(route.dcsHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::GetInterfaceName, name);
 }
 
 bool CVirtualCommandSet_Manager::GetPortName(uint32_t handle, CStdStr* name, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->GetPortName(route.dcsHandle, name, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::GetPortName, name);
 }
 
 bool CVirtualCommandSet_Manager::StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->StartLineTrace(route.dcsHandle, fileName, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::StartLineTrace, fileName);
 }
 
 bool CVirtualCommandSet_Manager::StopLineTrace(uint32_t handle, CErrorInfo* errorInfo)
 {
-    return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
-        return route.dcsManager->StopLineTrace(route.dcsHandle, errorInfo);
-    });
+    return RunBelow(handle, errorInfo, &CDeviceCommandSetManager::StopLineTrace);
 }
 
 bool CVirtualCommandSet_Manager::WithDeviceManager(const CStdStr& virtualDeviceName, const CStdStr& deviceName,

@@ -15,17 +15,18 @@
 // it was.
 #pragma once
 
+#include "core/layer/RoutedLayerManager.h"
 #include "kmx/HandleRegistrationMap_KMX.h"
 #include "kmx/VirtualCommandSet_ManagerBase.h"
+#include "kmx/VirtualDeviceBase.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class CVirtualDeviceBase;
-
-class CVirtualCommandSet_Manager : public CVirtualCommandSet_ManagerBase
+class CVirtualCommandSet_Manager
+    : public CRoutedLayerManager<CVirtualCommandSet_ManagerBase, CHandleRegistrationMap_KMX>
 {
 public:
     // Takes the registry of the key (the communication model passes the low 32 bits of its own
@@ -42,26 +43,9 @@ public:
     // untouched. Handle 0 or not registered (or closed while the command waited for it): the
     // command fails with 0x10000003 "Handle not valid".
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override;
-    // Layer 4: the copy's command information; other layers the DCS manager's. No entry lock.
-    bool GetCommandInfo(uint32_t handle, int layer, CStdStr* text) override;
-    // The copy's and, unless another handle shares the DCS handle, the DCS manager's. No entry lock.
-    bool SetGatewayLockingMode(uint32_t handle, int mode) override;
-    // Journal of the handle's copy and its DCS handle.
-    bool SetHandleJournal(uint32_t handle, CCommandJournal* journal) override;
-    bool ResetHandleJournal(uint32_t handle) override;
-
-    // Layer parameters of a handle (see CHandleRegistrationMap_KMX); 0 without registry.
-    bool SetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, const CStdStr& text,
-                               CErrorInfo* errorInfo) override;
-    bool SetLayerParameter(int layer, uint32_t handle, const CStdStr& name, const void* data, uint32_t size,
-                           CErrorInfo* errorInfo) override;
-    bool GetLayerParameterText(int layer, uint32_t handle, const CStdStr& name, CStdStr* text,
-                               CErrorInfo* errorInfo) override;
-    bool GetLayerParameter(int layer, uint32_t handle, const CStdStr& name, void* buffer, uint32_t size,
-                           CErrorInfo* errorInfo) override;
-    // Layer 4: this manager and the handle (for any handle); other layers from the DCS manager of
-    // a registered handle.
-    bool GetLayerManager(uint32_t handle, int layer, CLayerManagerBase** manager, uint32_t* managerHandle) override;
+    // Command information and the gateway locking mode (no entry lock), the journal of a
+    // handle's copy and its DCS handle, the layer parameters of a handle (see
+    // CHandleRegistrationMap_KMX) and the manager of a layer: see CRoutedLayerManager.
 
     // The eight kinds of the factory, and what one kind supports (a kind made for the question
     // is not kept).
@@ -208,16 +192,12 @@ public:
     // The held virtual device of that name (without regard to case), or none.
     bool FindVirtualDevice(const CStdStr& virtualDeviceName, CVirtualDeviceBase** virtualDevice) const;
 
-    CHandleRegistrationMap_KMX* GetRegistry() const { return m_registry; }
-
 protected:
     // Makes a virtual device of the kind by name: the factory. False for a name it does not know.
     virtual bool MakeVirtualDevice(const CStdStr& virtualDeviceName,
                                    std::unique_ptr<CVirtualDeviceBase>& virtualDevice) const;
 
 private:
-    using SRoute = CHandleRegistrationMap_KMX::SRoute;
-
     // The held virtual device, or a new one (created set; the caller keeps or drops it), given
     // the manager's instance key and events source. An empty name answers false without error.
     bool FindOrCreateVirtualDevice(const CStdStr& virtualDeviceName, CVirtualDeviceBase** virtualDevice,
@@ -239,18 +219,19 @@ private:
     uint32_t RegisterOpenedDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
                                   CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                                   const std::function<void()>& undo, CErrorInfo* errorInfo);
-    // The frame of the two single closes: closeBelow gives up the DCS handle.
-    bool CloseWith(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& closeBelow);
+    // The frame of the opens on the DCS manager that the virtual device keeps for the device,
+    // under the manager lock: 0x10000002 without registry, CheckNames, then open below and
+    // RegisterOpenedDevice, which gives the DCS handle up with undo when it fails.
+    uint32_t OpenOnDeviceManager(const CStdStr& virtualDeviceName, const CStdStr& deviceName, CErrorInfo* errorInfo,
+                                 const std::function<uint32_t(CDeviceCommandSetManager&)>& open,
+                                 const std::function<void(CDeviceCommandSetManager&, uint32_t)>& undo);
     // The handles, in list order, whose device is reached through the device of the gateway's
     // route.
     std::vector<uint32_t> CollectSubDeviceHandles(const SRoute& gatewayRoute) const;
-    // The frame of the per-handle operations (see above).
-    bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
     // The walk of the two handle searches: match answers how many of the levels, in order, an
     // entry meets (all of them: found); codeByDepth names the error of the deepest level reached.
     bool FindHandle(const std::function<int(const SRoute&)>& match, int levels,
                     const std::vector<uint32_t>& codeByDepth, uint32_t* handle, CErrorInfo* errorInfo);
 
-    CHandleRegistrationMap_KMX* m_registry = nullptr;
     std::vector<std::unique_ptr<CVirtualDeviceBase>> m_virtualDevices;
 };

@@ -1,5 +1,10 @@
 #include "core/layer/LayerManagerBase.h"
 
+#include "core/error/ErrorCodes.h"
+#include "core/registry/HandleRegistrationList.h"
+
+const uint32_t CLayerManagerBase::kInternalError = ErrorCode::kInternal;
+
 CLayerManagerBase::CLayerManagerBase()
 {
     CLayerManagerBase::InitErrorHandling();
@@ -86,6 +91,11 @@ bool CLayerManagerBase::GetLayerManager(uint32_t, int, CLayerManagerBase**, uint
 void CLayerManagerBase::SetError(uint32_t code, CErrorInfo* errorInfo) const
 {
     CErrorHandling::SetOwnerError(m_errorHandling.get(), code, errorInfo);
+}
+
+SHandleFailures CLayerManagerBase::GetHandleFailures(CErrorInfo* errorInfo, uint32_t notLocked) const
+{
+    return {ErrorCode::kHandleNotValid, notLocked, notLocked, m_errorHandling.get(), errorInfo};
 }
 
 bool CLayerManagerBase::GetOwnLayerManager(uint32_t handle, CLayerManagerBase** manager, uint32_t* managerHandle)

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+struct SHandleFailures;
+
 class CLayerManagerBase
 {
 public:
@@ -58,8 +60,15 @@ public:
     CErrorHandling* GetErrorHandling() const { return m_errorHandling.get(); }
 
 protected:
+    // 0x10000001 "Internal error", the code of the manager's own faults.
+    static const uint32_t kInternalError;
+
     // Sets the code with the manager's stamp into the error info when one is given.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
+    // What a per-handle operation of the manager reports, with its stamp: 0x10000003 for a handle
+    // that is not registered, notLocked when the entry lock cannot be had or the entry lost its
+    // handle meanwhile.
+    SHandleFailures GetHandleFailures(CErrorInfo* errorInfo, uint32_t notLocked = kInternalError) const;
     // The answer of GetLayerManager for the manager's own layer: this manager and the handle.
     bool GetOwnLayerManager(uint32_t handle, CLayerManagerBase** manager, uint32_t* managerHandle);
     // A command on the route of a handle: one of the manager's layer runs on the handle's own

@@ -74,6 +74,12 @@ public:
         });
     }
 
+    // Whether an entry in use other than the handle's holds the handle below.
+    bool IsLowerHandleShared(uint32_t handle, uint32_t lowerHandle) const
+    {
+        return CountEntriesOnLowerHandle(handle, lowerHandle) != 0;
+    }
+
 protected:
     using Object = typename TEntry::Object;
     using LowerManager = typename TEntry::LowerManager;
