@@ -10,6 +10,7 @@
 #include "core/command/Command_KMX_ErrorHandling.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
+#include "core/command/KmxCommandIds.h"
 #include "core/platform/DvxClock.h"
 #include "kmx/Command_KMX_Configuration.h"
 #include "kmx/Command_KMX_DataRecorder.h"
@@ -122,6 +123,18 @@ inline std::vector<uint8_t> ReturnBytes(const CCommandRoot& command, int index)
         command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return bytes;
+}
+
+// A command of a drive table's id as the tests that run every id of a table send it: with the
+// catalogue's inputs, but an object write of one byte (a write of none is refused before it reaches
+// the device).
+inline std::unique_ptr<CCommandRoot> WithOneByteWrite(std::unique_ptr<CCommandRoot> command)
+{
+    if (command->GetCommandId() == KmxCommandId::CanOpen::kSetObject)
+    {
+        SetInput<uint32_t>(*command, 3, 1);
+    }
+    return command;
 }
 
 // Bytes 1, 2, 3, ... of the size: data whose every byte tells where it stands.

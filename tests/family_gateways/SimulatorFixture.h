@@ -112,6 +112,15 @@ protected:
         this->Run(m_gateway, *command);
         return command;
     }
+    // The command run on the gateway with the trace captured, to succeed; answers the trace.
+    std::string RunTracedToSuccess(CCommandRoot& command)
+    {
+        int result = 0;
+        const std::string output = this->RunCapturingOutput(m_gateway, command, &result);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+        return output;
+    }
     // The gateway's object write of the bytes, after it ran.
     std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
     {

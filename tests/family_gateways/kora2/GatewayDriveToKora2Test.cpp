@@ -128,12 +128,7 @@ protected:
         {
             SCOPED_TRACE(::testing::Message() << std::hex << entry.id);
             this->m_dcs.ClearCalls();
-            const auto command = Kora2Test::MakeKmxCommand(entry.id);
-            // A write of one byte: one of none is refused before it reaches the device.
-            if (entry.id == KmxCommandId::CanOpen::kSetObject)
-            {
-                Kora2Test::SetInput<uint32_t>(*command, 3, 1);
-            }
+            const auto command = FamilyTest::WithOneByteWrite(Kora2Test::MakeKmxCommand(entry.id));
             this->RunCommand(*command);
             EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
             // SetGatewaySetting is for the serial stacks only, and says so with that code.

@@ -35,10 +35,7 @@ TYPED_TEST(GatewayDrive2ToKora4Test, ServesTheDriveLevelUnderItsOwnTraceLines)
     this->SetInput(command, 2, uint32_t{4});
     for (int run = 0; run < 2; ++run)
     {
-        int result = 0;
-        const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+        const std::string output = this->RunTracedToSuccess(command);
         EXPECT_EQ(this->template Return<uint32_t>(command, 0), 0x04020001u);
         EXPECT_EQ(this->template Return<uint32_t>(command, 1), 4u);
         ExpectOneTracePair(output, "Cmd;IN;Idle;CGatewayDrive2ToKora4;GetObject",

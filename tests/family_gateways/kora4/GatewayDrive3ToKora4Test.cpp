@@ -87,10 +87,7 @@ TYPED_TEST(GatewayDrive3ToKora4Test, ACommandOfTheDriveLevelWritesOnePairOfTrace
     this->SetInput(command, 2, uint32_t{4});
     for (int run = 0; run < 2; ++run)
     {
-        int result = 0;
-        const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+        const std::string output = this->RunTracedToSuccess(command);
         EXPECT_EQ(this->template Return<uint32_t>(command, 0), kSimulatedVendorId);
         ExpectOneTracePair(output, "Cmd;IN;Idle;CGatewayDrive3ToKora4;GetObject",
                            "Cmd;OUT;OK;CGatewayDrive3ToKora4;GetObject",

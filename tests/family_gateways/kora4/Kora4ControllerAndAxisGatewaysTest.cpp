@@ -27,10 +27,7 @@ TYPED_TEST_SUITE(Kora4ControllerAndAxisGatewaysTest, ControllerAndAxisGateways);
 TYPED_TEST(Kora4ControllerAndAxisGatewaysTest, RunTheDrive3ChainUnderTheDrive3TraceName)
 {
     CCommand_KMX_EtherCat command(kEtherCatReadVendorId);
-    int result = 0;
-    const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+    const std::string output = this->RunTracedToSuccess(command);
     EXPECT_EQ(this->template Return<uint32_t>(command, 0), kSimulatedVendorId);
     ExpectOneTracePair(output, ";CGatewayDrive3ToKora4;readVendorId", ";CGatewayDrive3ToKora4;readVendorId",
                        {"Controller", "Axis"});
