@@ -124,11 +124,7 @@ protected:
     // The gateway's object write of the bytes, after it ran.
     std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
     {
-        auto command = FamilyTest::MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
-        FamilyTest::SetInput(*command, 0, index);
-        FamilyTest::SetInput(*command, 1, subIndex);
-        EXPECT_TRUE(command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size())));
-        FamilyTest::SetInput(*command, 3, static_cast<uint32_t>(data.size()));
+        auto command = FamilyTest::MakeSetObject(index, subIndex, data);
         this->Run(m_gateway, *command);
         return command;
     }
