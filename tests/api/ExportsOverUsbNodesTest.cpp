@@ -7,6 +7,7 @@
 
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,24 +46,10 @@ TEST_P(ExportsOverUsbNodes, ObjectsOfOneTo1000BytesEachWay)
     DWORD code = 0;
     HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
     ASSERT_NE(handle, nullptr) << std::hex << code;
-    for (const DWORD size : {1u, 2u, 4u, 5u, 59u, 60u, 61u, 62u, 63u, 64u, 124u, 255u, 256u, 511u, 999u, 1000u})
-    {
-        SCOPED_TRACE(size);
-        std::vector<BYTE> data(size);
-        for (DWORD i = 0; i < size; ++i)
-        {
-            // Every byte 0x90 now and then, which the frame doubles.
-            data[i] = i % 5 == 0 ? 0x90 : static_cast<BYTE>(i * 7 + size);
-        }
-        DWORD written = 0;
-        ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, data.data(), size, &written, &code)) << std::hex << code;
-        EXPECT_EQ(written, size);
-        std::vector<BYTE> readBack(size, 0xEE);
-        DWORD read = 0;
-        ASSERT_TRUE(KMX2_GetObject(handle, kDomainIndex, 0, readBack.data(), size, &read, &code)) << std::hex << code;
-        EXPECT_EQ(read, size);
-        EXPECT_EQ(readBack, data);
-    }
+    // Every byte 0x90 now and then, which the frame doubles.
+    ASSERT_NO_FATAL_FAILURE(ExpectObjectsTravelWhole(
+        handle, kDomainIndex, {1u, 2u, 4u, 5u, 59u, 60u, 61u, 62u, 63u, 64u, 124u, 255u, 256u, 511u, 999u, 1000u},
+        [](DWORD i, DWORD size) { return i % 5 == 0 ? BYTE{0x90} : static_cast<BYTE>(i * 7 + size); }));
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
 }
 

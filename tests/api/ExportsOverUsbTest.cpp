@@ -8,10 +8,10 @@
 #include "support/StandinFtdiDevices.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/usb/SysfsFixture.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -35,12 +35,7 @@ protected:
         ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
         m_devices.AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
     }
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
+    void TearDown() override { CloseAllDevicesAndStop(m_simulator); }
 
     HANDLE Open()
     {
@@ -66,25 +61,9 @@ TEST_F(ExportsOverUsbTest, ObjectsOfOneTo1000BytesAcrossAReopen)
     HANDLE handle = Open();
     ASSERT_NE(handle, nullptr);
     std::vector<BYTE> last;
-    for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 61u, 62u, 63u, 124u, 255u, 256u, 511u, 999u, 1000u})
-    {
-        SCOPED_TRACE(size);
-        std::vector<BYTE> data(size);
-        for (DWORD i = 0; i < size; ++i)
-        {
-            data[i] = static_cast<BYTE>(i * 7 + size);
-        }
-        DWORD written = 0;
-        DWORD code = 0xABCD;
-        ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, data.data(), size, &written, &code)) << std::hex << code;
-        EXPECT_EQ(written, size);
-        std::vector<BYTE> readBack(size, 0xEE);
-        DWORD read = 0;
-        ASSERT_TRUE(KMX2_GetObject(handle, kDomainIndex, 0, readBack.data(), size, &read, &code)) << std::hex << code;
-        EXPECT_EQ(read, size);
-        EXPECT_EQ(readBack, data);
-        last = data;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectObjectsTravelWhole(
+        handle, kDomainIndex, {1u, 2u, 3u, 4u, 5u, 61u, 62u, 63u, 124u, 255u, 256u, 511u, 999u, 1000u}, CountingBySeven,
+        &last));
     DWORD code = 0xABCD;
     ASSERT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
 

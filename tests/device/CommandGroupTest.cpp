@@ -10,6 +10,7 @@
 #include "device/Command_DCS_Prax.h"
 #include "device/Command_DCS_Soriv.h"
 #include "tests/core/xml/XmlLint.h"
+#include "tests/support/NullJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@
 
 namespace
 {
-class CNullJournal : public CCommandJournal
-{
-public:
-    void BeginCommand(CJournalTime*) override {}
-    void EndCommand(CJournalTime*) override {}
-    void RecordApplicationLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordDeviceLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordProtocolLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordInterfaceLayerCommand(uintptr_t, CCommandRoot*) override {}
-};
-
 // The four Kora2 sets, as the Kora2, Kora3, Kora4, Torv and Vinto devices give them to their group.
 void AddKora2Sets(CCommandGroupStandard_DCS& group)
 {

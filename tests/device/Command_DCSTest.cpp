@@ -24,7 +24,7 @@ TEST(DcsCommand, SetNameAndIdGivesTheDeviceLayer)
     EXPECT_EQ(device.GetCommandId(), protocol.GetCommandId());
 
     device.ResetCommand();
-    dcstest::ExpectEmpty(device);
+    commandtest::ExpectEmpty(device, Layer::Device);
 }
 
 TEST(DcsCommand, CloneOfAnExecutedCommandIsAnIndependentCopyOfItsClass)
@@ -90,7 +90,7 @@ TEST(DcsCommand, HiddenInputsTakeValuesLikePlainOnes)
 TEST(DcsCommand, AnUnknownIdEndsUnsupportedWhenExecuted)
 {
     CCommand_DCS_Kora4 command(0x20010);
-    dcstest::ExpectEmpty(command);
+    commandtest::ExpectEmpty(command, Layer::Device);
     // A gateway that handles nothing leaves the status alone.
     CGateway gateway;
     command.SetGateway(&gateway);

@@ -3,7 +3,7 @@
 // its clones.
 #pragma once
 
-#include "core/catalogue/CommandNotation.h"
+#include "core/catalogue/CatalogueTable.h"
 #include "device/Command_DCS.h"
 
 #include <gtest/gtest.h>
@@ -75,16 +75,6 @@ inline void ExpectDefinition(const CCommandRoot& command, const SExpectedCommand
     EXPECT_EQ(command.GetJournal(), nullptr);
     EXPECT_EQ(DescribeInputs(command), expected.m_inputs);
     EXPECT_EQ(DescribeReturns(command), expected.m_returns);
-}
-
-inline void ExpectEmpty(const CCommandRoot& command)
-{
-    EXPECT_EQ(command.GetName(), "");
-    EXPECT_EQ(command.GetCommandId(), 0u);
-    EXPECT_EQ(command.GetLayer(), Layer::Device);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
-    EXPECT_EQ(command.GetParameterCount(), 0);
-    EXPECT_EQ(command.GetReturnParameterCount(), 0);
 }
 
 // How InitCommand treats an id that the catalogue does not hold on a command that holds a
@@ -163,13 +153,13 @@ void ExpectCatalogue(std::span<const SExpectedCommand> catalogue, uint32_t famil
     {
         SCOPED_TRACE(testing::Message() << "unknown 0x" << std::hex << id);
         TCommand command(id);
-        ExpectEmpty(command);
+        commandtest::ExpectEmpty(command, Layer::Device);
 
         TCommand defined(catalogue.front().m_id);
         EXPECT_FALSE(defined.InitCommand(id));
         if (unknownId == EUnknownId::kResets)
         {
-            ExpectEmpty(defined);
+            commandtest::ExpectEmpty(defined, Layer::Device);
         }
         else
         {

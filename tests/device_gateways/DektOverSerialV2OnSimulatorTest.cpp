@@ -14,7 +14,7 @@
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/device_gateways/CommandValues.h"
 #include "tests/device_gateways/ScriptedSerialLayer.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/DcsOnSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,37 +79,9 @@ std::string Script(uint32_t request, const Bytes& answer)
 
 // The simulator on a pseudo-terminal listed as an RS232 port, and a device opened on it through
 // the device command set manager.
-class SerialDeviceOnSimulator : public ::testing::Test
+class SerialDeviceOnSimulator : public CDcsOnSimulatorTest<>
 {
 protected:
-    void SetUp() override
-    {
-        m_registryRoot = std::filesystem::temp_directory_path() /
-                         ("dcs-registry-" + std::to_string(::getpid()) + "-" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_registryRoot);
-        m_registryVariable =
-            std::make_unique<CScopedEnvironmentVariable>("ZELTO_REGISTRY_ROOT", m_registryRoot.string());
-    }
-
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
-            static CDvxManualClock clock;
-            CDvxClock::Replace(&clock);
-            CErrorInfo errorInfo;
-            m_manager->CloseAllDevices(&errorInfo);
-            m_manager.reset();
-            CDvxClock::Replace(nullptr);
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-        m_registryVariable.reset();
-        std::filesystem::remove_all(m_registryRoot);
-    }
-
     // The device on the simulator playing the model file with the lines appended.
     void Open(const char* device, const char* modelFile, const std::string& lines)
     {
@@ -118,27 +90,13 @@ protected:
         text << file.rdbuf() << lines;
         const std::string model = m_simulator.WriteFile(modelFile, text.str());
         ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + model}));
-        std::string port;
-        ASSERT_TRUE(m_simulator.ReadLine(port, 5000)) << m_simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\SerialSimulator", CSettingsKey::kTypeString, port + '\0'));
-
-        m_manager = std::make_unique<CDeviceCommandSetManager>(0x5D18);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(device, "ZELTO SERIAL V2", "RS232", &errorInfo));
-        m_handle = m_manager->OpenDevice(device, "ZELTO SERIAL V2", "RS232", port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode() << "\n" << m_simulator.GetErrorOutput();
+        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(ListSerialPort("SerialSimulator"));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(0x5D18, device, "ZELTO SERIAL V2", "RS232"));
     }
 
     // False without a device (the open failed, and said so).
     bool Execute(CCommandRoot& command) { return m_manager && m_manager->ExecuteCommand(&command, m_handle, 0); }
-
-    std::filesystem::path m_registryRoot;
-    std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
-    CSimulatorProcess m_simulator;
-    std::unique_ptr<CDeviceCommandSetManager> m_manager;
-    uint32_t m_handle = 0;
 };
 
 class DektOverSerialV2 : public SerialDeviceOnSimulator

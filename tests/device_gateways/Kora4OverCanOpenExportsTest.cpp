@@ -6,92 +6,37 @@
 // the device's code, and the handle starts with the family's default time-out.
 #include "api/Tarvex.h"
 
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/device_gateways/Kora4OverCanOpenDevice.h"
-#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/ExportsCanNodeFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <string>
-#include <vector>
 
 namespace
 {
 constexpr WORD kDomainIndex = 0x2201;
 constexpr DWORD kNodeId = 5;
 
-constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
-                                  "vector | VN1610 | 1001 | 2 | HS\n"
-                                  "kvaser | Leaf Light v2 | 23456 | 1 | HS\n"
-                                  "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n"
-                                  "nican | PCI-CAN | 0 | 2 | HS\n";
-
-struct SAdapter
-{
-    const char* vendor;
-    const char* interfaceName;
-    const char* portName;
-};
-
-class Kora4OverCanOpenExports : public ::testing::TestWithParam<SAdapter>
+class Kora4OverCanOpenExports : public CExportsOnCanNodeTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_bus.Start());
-        m_bus.WriteAdapters(kAdapters);
-        const std::string model = m_simulator.WriteFile(
-            "kora4.sim", GetKora4ModelText("Object 0x2200 1 UInt8 rw 0\n"
-                                           "Object 0x2201 0 Domain rw hex: size=1000\n"));
-        ASSERT_TRUE(m_simulator.Start(
-            {"--can-hub:" + std::to_string(m_bus.GetPort()), "--can-node:" + std::to_string(kNodeId) + "," + model}));
-        std::string printed;
-        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
-    }
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
+        StartNode("kora4.sim",
+                  GetKora4ModelText("Object 0x2200 1 UInt8 rw 0\n"
+                                    "Object 0x2201 0 Domain rw hex: size=1000\n"),
+                  kNodeId);
     }
 
     HANDLE Open() { return OpenKora4OverCanOpen(GetParam().interfaceName, GetParam().portName, kNodeId); }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatedCanBus m_bus;
-    CSimulatorProcess m_simulator;
 };
-
-std::string VendorName(const ::testing::TestParamInfo<SAdapter>& info)
-{
-    return info.param.vendor;
-}
 }
 
 TEST_P(Kora4OverCanOpenExports, ObjectsOfOneTo1000BytesEachWay)
 {
     HANDLE handle = Open();
     ASSERT_NE(handle, nullptr);
-    for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 13u, 14u, 15u, 255u, 256u, 999u, 1000u})
-    {
-        SCOPED_TRACE(size);
-        std::vector<BYTE> data(size);
-        for (DWORD i = 0; i < size; ++i)
-        {
-            data[i] = static_cast<BYTE>(i * 7 + size);
-        }
-        DWORD written = 0;
-        DWORD code = 0xABCD;
-        ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, data.data(), size, &written, &code)) << std::hex << code;
-        EXPECT_EQ(written, size);
-        std::vector<BYTE> readBack(size, 0xEE);
-        DWORD read = 0;
-        ASSERT_TRUE(KMX2_GetObject(handle, kDomainIndex, 0, readBack.data(), size, &read, &code)) << std::hex << code;
-        EXPECT_EQ(read, size);
-        EXPECT_EQ(readBack, data);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectObjectsTravelWhole(
+        handle, kDomainIndex, {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 13u, 14u, 15u, 255u, 256u, 999u, 1000u}));
 
     // A one-byte object, and an object the node does not have.
     BYTE value = 0x5A;
@@ -120,9 +65,9 @@ TEST_P(Kora4OverCanOpenExports, TheHandleStartsWithTheDefaultTimeout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendors, Kora4OverCanOpenExports,
-                         ::testing::Values(SAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
-                                           SAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"},
-                                           SAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
-                                           SAdapter{"NiXnet", "NI_PCI-8512 0", "CAN1"},
-                                           SAdapter{"NiCan", "NI_PCI-CAN 1", "CAN0"}),
-                         VendorName);
+                         ::testing::Values(SCanAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
+                                           SCanAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"},
+                                           SCanAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
+                                           SCanAdapter{"NiXnet", "NI_PCI-8512 0", "CAN1"},
+                                           SCanAdapter{"NiCan", "NI_PCI-CAN 1", "CAN0"}),
+                         CanAdapterVendor);

@@ -11,7 +11,7 @@
 #include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/GatewayZeltoSerialV2ToI.h"
 #include "simulator/launcher/SimulatorProcess.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/DcsOnSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,54 +44,19 @@ constexpr const char* kExtraObjects = "Object 0x2200 1 UInt8 rw 0\n"
                                       "Object 0x2200 3 UInt32 rw 0\n"
                                       "Object 0x2201 0 Domain rw hex: size=1000\n";
 
-class Kora4OverSerialV2 : public ::testing::Test
+class Kora4OverSerialV2 : public CDcsOnSimulatorTest<>
 {
 protected:
     void SetUp() override
     {
-        m_registryRoot = std::filesystem::temp_directory_path() /
-                         ("dcs-registry-" + std::to_string(::getpid()) + "-" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_registryRoot);
-        m_registryVariable =
-            std::make_unique<CScopedEnvironmentVariable>("ZELTO_REGISTRY_ROOT", m_registryRoot.string());
-
+        CDcsOnSimulatorTest::SetUp();
         const std::string model = m_simulator.WriteFile("kora4.sim", GetKora4ModelText(kExtraObjects));
         std::vector<std::string> arguments = {"--pty", "-cf:" + model};
         arguments.insert(arguments.end(), m_simulatorOptions.begin(), m_simulatorOptions.end());
         ASSERT_TRUE(m_simulator.Start(arguments));
         ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-
-        // The machine's serial port map lists the simulator's pseudo-terminal.
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_NE(key, nullptr);
-        ASSERT_TRUE(key->WriteValue("\\Device\\Kora4Simulator", CSettingsKey::kTypeString, m_port + '\0'));
-
-        m_manager = std::make_unique<CDeviceCommandSetManager>(kInstanceKey);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(kDevice, kStack, kInterface, &errorInfo))
-            << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice(kDevice, kStack, kInterface, m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
-
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
-            // The clock lives on, for a worker thread that is still inside a wait afterwards.
-            static CDvxManualClock clock;
-            CDvxClock::Replace(&clock);
-            CErrorInfo errorInfo;
-            m_manager->CloseAllDevices(&errorInfo);
-            m_manager.reset();
-            CDvxClock::Replace(nullptr);
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-        m_registryVariable.reset();
-        std::filesystem::remove_all(m_registryRoot);
+        ASSERT_NO_FATAL_FAILURE(ListSerialPort("Kora4Simulator"));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(kInstanceKey, kDevice, kStack, kInterface));
     }
 
     static std::unique_ptr<CCommand_DCS_Kora4> MakeCommand(uint32_t id)
@@ -225,12 +190,6 @@ protected:
 
     // Options of the simulator beyond the pseudo-terminal and the model.
     std::vector<std::string> m_simulatorOptions;
-    std::filesystem::path m_registryRoot;
-    std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CDeviceCommandSetManager> m_manager;
-    uint32_t m_handle = 0;
 };
 
 std::vector<uint8_t> Pattern(size_t size)

@@ -20,7 +20,7 @@
 #include "simulator/launcher/SimulatorProcess.h"
 #include "support/StandinFtdiDevices.h"
 #include "tests/drivers/usb/SysfsFixture.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/DcsOnSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -267,18 +267,12 @@ Bytes Pattern(size_t size)
     return data;
 }
 
-class SerialFamilyOnSimulator : public ::testing::TestWithParam<SPtyFamily>
+class SerialFamilyOnSimulator : public CDcsOnSimulatorTest<::testing::TestWithParam<SPtyFamily>>
 {
 protected:
     void SetUp() override
     {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        m_registryRoot =
-            std::filesystem::temp_directory_path() / ("dcs-registry-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::create_directories(m_registryRoot);
-        m_registryVariable =
-            std::make_unique<CScopedEnvironmentVariable>("ZELTO_REGISTRY_ROOT", m_registryRoot.string());
+        CDcsOnSimulatorTest::SetUp();
 
         std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + GetParam().model);
         std::stringstream text;
@@ -306,37 +300,18 @@ protected:
         }
         else
         {
-            const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-            ASSERT_NE(key, nullptr);
-            ASSERT_TRUE(key->WriteValue("\\Device\\FamilySimulator", CSettingsKey::kTypeString, m_port + '\0'));
+            ASSERT_NO_FATAL_FAILURE(ListSerialPort("FamilySimulator"));
         }
-
-        m_manager = std::make_unique<CDeviceCommandSetManager>(0x5E21);
-        CErrorInfo errorInfo;
-        const char* interface = GetParam().usb ? "USB" : "RS232";
-        ASSERT_TRUE(m_manager->AddDeviceInterface(GetParam().device, GetParam().stack, interface, &errorInfo));
-        m_handle = m_manager->OpenDevice(GetParam().device, GetParam().stack, interface, m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_NO_FATAL_FAILURE(
+            OpenDevice(0x5E21, GetParam().device, GetParam().stack, GetParam().usb ? "USB" : "RS232"));
     }
 
     void TearDown() override
     {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
-            static CDvxManualClock clock;
-            CDvxClock::Replace(&clock);
-            CErrorInfo errorInfo;
-            m_manager->CloseAllDevices(&errorInfo);
-            m_manager.reset();
-            CDvxClock::Replace(nullptr);
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
+        CloseDevicesAndStopSimulator();
         m_bridges.reset();
         m_usbTree.reset();
-        m_registryVariable.reset();
-        std::filesystem::remove_all(m_registryRoot);
+        RemoveSettingsStore();
     }
 
     std::unique_ptr<CCommandRoot> Command(uint32_t low) const { return GetParam().make(GetParam().family | low); }
@@ -423,14 +398,8 @@ protected:
         return data;
     }
 
-    std::filesystem::path m_registryRoot;
-    std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
-    CSimulatorProcess m_simulator;
     std::unique_ptr<CSysfsFixture> m_usbTree;
     std::unique_ptr<CStandinFtdiDevices> m_bridges;
-    std::string m_port;
-    std::unique_ptr<CDeviceCommandSetManager> m_manager;
-    uint32_t m_handle = 0;
 };
 }
 

@@ -10,6 +10,7 @@
 #include "core/command/Command_KMX_ErrorHandling.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
+#include "core/command/KmxCommandIds.h"
 #include "core/platform/DvxClock.h"
 #include "kmx/Command_KMX_Configuration.h"
 #include "kmx/Command_KMX_DataRecorder.h"
@@ -124,6 +125,29 @@ inline std::vector<uint8_t> ReturnBytes(const CCommandRoot& command, int index)
     return bytes;
 }
 
+// The KMX write of the bytes to the object, not run yet.
+inline std::unique_ptr<CCommandRoot> MakeSetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
+{
+    std::unique_ptr<CCommandRoot> command = MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
+    SetInput(*command, 0, index);
+    SetInput(*command, 1, subIndex);
+    EXPECT_TRUE(command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size())));
+    SetInput(*command, 3, static_cast<uint32_t>(data.size()));
+    return command;
+}
+
+// A command of a drive table's id as the tests that run every id of a table send it: with the
+// catalogue's inputs, but an object write of one byte (a write of none is refused before it reaches
+// the device).
+inline std::unique_ptr<CCommandRoot> WithOneByteWrite(std::unique_ptr<CCommandRoot> command)
+{
+    if (command->GetCommandId() == KmxCommandId::CanOpen::kSetObject)
+    {
+        SetInput<uint32_t>(*command, 3, 1);
+    }
+    return command;
+}
+
 // Bytes 1, 2, 3, ... of the size: data whose every byte tells where it stands.
 inline std::vector<uint8_t> Counting(size_t size)
 {
@@ -167,6 +191,13 @@ protected:
         auto command = MakeCommand(commandId);
         int index = 0;
         (FamilyTest::SetInput(*command, index++, inputs), ...);
+        RunCommand(*command);
+        return command;
+    }
+    // The object write of the bytes, after it ran.
+    std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
+    {
+        auto command = FamilyTest::MakeSetObject(index, subIndex, data);
         RunCommand(*command);
         return command;
     }

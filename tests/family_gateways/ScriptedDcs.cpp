@@ -10,6 +10,7 @@ namespace
 {
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kStatusword = 0x6041;
+constexpr uint32_t kLengthMismatch = 0x06070010;
 }
 
 void CScriptedDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)
@@ -101,4 +102,81 @@ uint32_t CScriptedDcs::TakeExpeditedWrite(uint16_t index, uint8_t subIndex, cons
         Store(index, subIndex, data);
     }
     return refusal;
+}
+
+bool CScriptedDcs::OpenReadTransfer(uint16_t index, uint8_t subIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const auto found = m_objects.find(Key(index, subIndex));
+    if (found == m_objects.end())
+    {
+        return false;
+    }
+    m_transfer.key = Key(index, subIndex);
+    m_transfer.data = found->second.value;
+    m_transfer.size = static_cast<uint32_t>(m_transfer.data.size());
+    m_transfer.position = 0;
+    m_transfer.open = true;
+    return true;
+}
+
+bool CScriptedDcs::OpenWriteTransfer(uint16_t index, uint8_t subIndex, uint32_t size)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_objects.count(Key(index, subIndex)) == 0)
+    {
+        return false;
+    }
+    m_transfer.key = Key(index, subIndex);
+    m_transfer.size = size;
+    m_transfer.data.clear();
+    m_transfer.position = 0;
+    m_transfer.open = true;
+    return true;
+}
+
+std::vector<uint8_t> CScriptedDcs::NextReadSegment(uint32_t most)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const uint32_t count = std::min(most, m_transfer.size - m_transfer.position);
+    const auto first = m_transfer.data.begin() + m_transfer.position;
+    m_transfer.position += count;
+    return std::vector<uint8_t>(first, first + count);
+}
+
+void CScriptedDcs::AppendWriteSegment(const std::vector<uint8_t>& data, uint32_t accepted)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_transfer.data.insert(m_transfer.data.end(), data.begin(),
+                           data.begin() + std::min<size_t>(accepted, data.size()));
+    m_transfer.position += accepted;
+}
+
+void CScriptedDcs::KeepWrittenBytes()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_objects[m_transfer.key].value = m_transfer.data;
+}
+
+uint32_t CScriptedDcs::CloseWriteTransfer()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_transfer.open = false;
+    if (m_transfer.data.size() != m_transfer.size)
+    {
+        return kLengthMismatch;
+    }
+    KeepWrittenBytes();
+    return 0;
+}
+
+uint32_t CScriptedDcs::TakeCount(std::deque<uint32_t>& counts, uint32_t offered)
+{
+    if (counts.empty())
+    {
+        return offered;
+    }
+    const uint32_t count = counts.front();
+    counts.pop_front();
+    return count;
 }

@@ -8,6 +8,7 @@
 #include "tests/family_gateways/ScriptedDcsHandle.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -63,5 +64,32 @@ protected:
     // Keeps the data of an expedited write when the object takes it; answers the refusal (0: kept).
     uint32_t TakeExpeditedWrite(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data);
 
+    // The one segmented transfer the layer keeps: the object, the size announced, its bytes and
+    // how far it got (the bytes moved by a read, the bytes the device claims to have taken by a write).
+    struct STransfer
+    {
+        uint32_t key = 0;
+        uint32_t position = 0;
+        uint32_t size = 0;
+        std::vector<uint8_t> data;
+        bool open = false;
+    };
+    // Opens a read of all the object's bytes from the first one (false: there is no such object).
+    bool OpenReadTransfer(uint16_t index, uint8_t subIndex);
+    // Opens a write of size bytes to the object (false: there is no such object).
+    bool OpenWriteTransfer(uint16_t index, uint8_t subIndex, uint32_t size);
+    // The next bytes of the read, at most the given count; the position moves past them.
+    std::vector<uint8_t> NextReadSegment(uint32_t most);
+    // Keeps the first accepted bytes of a written segment and counts accepted as taken.
+    void AppendWriteSegment(const std::vector<uint8_t>& data, uint32_t accepted);
+    // Gives the object the bytes written so far.
+    void KeepWrittenBytes();
+    // Ends the write: the object takes the bytes when they make the announced size; otherwise
+    // the answer is the length mismatch code 0x06070010 (0: taken).
+    uint32_t CloseWriteTransfer();
+    // The first scripted count, taken from the queue, or offered when none is left.
+    static uint32_t TakeCount(std::deque<uint32_t>& counts, uint32_t offered);
+
     std::map<uint32_t, SObject> m_objects;
+    STransfer m_transfer;
 };

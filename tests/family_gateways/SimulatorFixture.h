@@ -13,6 +13,8 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/family_gateways/FamilyTestSupport.h"
+#include "tests/support/DcsOnSimulatorFixture.h"
+#include "tests/support/ManualClockScope.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/SimulatorModels.h"
 
@@ -23,30 +25,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
-
-// Time stands still but for sleeps, so that waits take no real time while it is in place. The
-// manual clock is one for the whole test program and lives on after the scope, so that a worker
-// thread still inside one of its waits when the scope ends finishes that wait on a live clock.
-class CManualClockScope
-{
-public:
-    CManualClockScope() { CDvxClock::Replace(&Clock()); }
-    ~CManualClockScope() { CDvxClock::Replace(nullptr); }
-    CManualClockScope(const CManualClockScope&) = delete;
-    CManualClockScope& operator=(const CManualClockScope&) = delete;
-    uint64_t Now() { return Clock().NowMilliseconds(); }
-
-private:
-    static CDvxManualClock& Clock()
-    {
-        static CDvxManualClock clock{1000};
-        return clock;
-    }
-};
 
 // The end of a test that drives the simulator through a KMX manager: every device closed (on the
 // manual clock, so that no close waits in real time) and the manager gone, then the simulator
@@ -59,17 +43,17 @@ inline void CloseManagerAndStopSimulator(std::unique_ptr<CVirtualCommandSet_Mana
         CManualClockScope clock;
         CErrorInfo errorInfo;
         EXPECT_TRUE(manager->CloseAllDevices(&errorInfo));
+        EXPECT_TRUE(manager->IsEmpty());
         manager.reset();
     }
     int exitCode = 0;
     simulator.Stop(SIGTERM, 5000, exitCode);
 }
 
-class CSimulatorFixture : public ::testing::Test
+class CSimulatorFixture : public CDcsOnSimulatorTest<>
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The family's model: "Kora4" runs kora4.sim of the models folder and lists the port as
     // \Device\Kora4Simulator. The device name the DCS layer opens.
@@ -110,14 +94,6 @@ protected:
     uint32_t GetHandle() const { return m_handle; }
     CSimulatorProcess& GetSimulator() { return m_simulator; }
     const std::string& GetPort() const { return m_port; }
-
-private:
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::filesystem::path m_registryRoot;
-    std::unique_ptr<CScopedEnvironmentVariable> m_registryVariable;
-    std::unique_ptr<CDeviceCommandSetManager> m_manager;
-    uint32_t m_handle = 0;
 };
 
 // The simulated device of the fixture and one gateway of the class, with commands run by id.
@@ -136,16 +112,38 @@ protected:
         this->Run(m_gateway, *command);
         return command;
     }
+    // The command run on the gateway with the trace captured, to succeed; answers the trace.
+    std::string RunTracedToSuccess(CCommandRoot& command)
+    {
+        int result = 0;
+        const std::string output = this->RunCapturingOutput(m_gateway, command, &result);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+        return output;
+    }
     // The gateway's object write of the bytes, after it ran.
     std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
     {
-        auto command = FamilyTest::MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
-        FamilyTest::SetInput(*command, 0, index);
-        FamilyTest::SetInput(*command, 1, subIndex);
-        EXPECT_TRUE(command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size())));
-        FamilyTest::SetInput(*command, 3, static_cast<uint32_t>(data.size()));
+        auto command = FamilyTest::MakeSetObject(index, subIndex, data);
         this->Run(m_gateway, *command);
         return command;
+    }
+    // Objects of the sizes written through the gateway and read back, each whole; an object of n
+    // bytes holds n, n + 1, ...
+    void ExpectObjectsTravelWhole(uint16_t index, uint8_t subIndex, std::initializer_list<size_t> sizes)
+    {
+        for (const size_t size : sizes)
+        {
+            SCOPED_TRACE(size);
+            std::vector<uint8_t> data(size);
+            std::iota(data.begin(), data.end(), static_cast<uint8_t>(size));
+            const auto write = SetObject(index, subIndex, data);
+            ASSERT_EQ(write->GetStatus(), CommandStatus::Successful) << std::hex << FamilyTest::ErrorCodeOf(*write);
+            EXPECT_EQ(FamilyTest::Return<uint32_t>(*write, 0), size);
+            const auto read = Run(KmxCommandId::CanOpen::kGetObject, index, subIndex, static_cast<uint32_t>(size));
+            ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << FamilyTest::ErrorCodeOf(*read);
+            EXPECT_EQ(FamilyTest::ReturnBytes(*read, 0), data);
+        }
     }
 
     TGateway m_gateway;

@@ -1,12 +1,12 @@
 #include "core/command/Command_KMX_CanOpen.h"
-#include "tests/core/catalogue/CommandNotation.h"
+#include "tests/core/catalogue/CatalogueTable.h"
 #include "tests/kmx/KmxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,26 +14,12 @@
 
 namespace
 {
+using commandtest::Class;
 using commandtest::DescribeInputs;
 using commandtest::DescribeReturns;
-
-// A KMX command set class: its set code, how many commands it defines, how to build one of them
-// and how to run its InitCommand again.
-struct SCommandClass
-{
-    const char* m_name;
-    uint32_t m_setCode;
-    size_t m_count;
-    std::function<std::unique_ptr<CCommandRoot>(uint32_t)> m_make;
-    std::function<bool(CCommandRoot&, uint32_t)> m_init;
-};
-
-template <class TCommand>
-SCommandClass Class(const char* name, uint32_t setCode, size_t count)
-{
-    return {name, setCode, count, [](uint32_t id) { return std::make_unique<TCommand>(id); },
-            [](CCommandRoot& command, uint32_t id) { return static_cast<TCommand&>(command).InitCommand(id); }};
-}
+using commandtest::SCatalogueRow;
+using commandtest::SCommandClass;
+using commandtest::SUnknownId;
 
 enum EClass
 {
@@ -49,31 +35,31 @@ enum EClass
     kGateway,
 };
 
-// The command counts of the sets.
 const SCommandClass kClasses[] = {
-    Class<CCommand_KMX_Configuration>("Configuration", 0x2, 55),
-    Class<CCommand_KMX_DataRecorder>("DataRecorder", 0x3, 26),
-    Class<CCommand_KMX_EtherCat>("EtherCat", 0x6, 12),
-    Class<CCommand_KMX_Firmware>("Firmware", 0x7, 4),
-    Class<CCommand_KMX_InputsOutputs>("InputsOutputs", 0x8, 27),
-    Class<CCommand_KMX_Motion>("Motion", 0x9, 8),
-    Class<CCommand_KMX_OperationMode>("OperationMode", 0xA, 62),
-    Class<CCommand_KMX_Parameter>("Parameter", 0xB, 7),
-    Class<CCommand_KMX_Scada>("Scada", 0xC, 17),
-    Class<CCommand_KMX_Gateway>("Gateway", 0xF, 1),
+    Class<CCommand_KMX_Configuration>("Configuration", Layer::Application),
+    Class<CCommand_KMX_DataRecorder>("DataRecorder", Layer::Application),
+    Class<CCommand_KMX_EtherCat>("EtherCat", Layer::Application),
+    Class<CCommand_KMX_Firmware>("Firmware", Layer::Application),
+    Class<CCommand_KMX_InputsOutputs>("InputsOutputs", Layer::Application),
+    Class<CCommand_KMX_Motion>("Motion", Layer::Application),
+    Class<CCommand_KMX_OperationMode>("OperationMode", Layer::Application),
+    Class<CCommand_KMX_Parameter>("Parameter", Layer::Application),
+    Class<CCommand_KMX_Scada>("Scada", Layer::Application),
+    Class<CCommand_KMX_Gateway>("Gateway", Layer::Application),
 };
 
-// Parameters in the notation of CommandNotation.h.
-struct SExpected
+// The set code of each class (the high 16 bits of its ids) and how many commands it defines.
+struct SCommandSet
 {
-    EClass m_class;
-    uint32_t m_id;
-    const char* m_name;
-    const char* m_inputs;
-    const char* m_returns;
+    uint32_t m_setCode;
+    size_t m_count;
 };
 
-const SExpected kCatalogue[] = {
+const SCommandSet kSets[] = {
+    {0x2, 55}, {0x3, 26}, {0x6, 12}, {0x7, 4}, {0x8, 27}, {0x9, 8}, {0xA, 62}, {0xB, 7}, {0xC, 17}, {0xF, 1},
+};
+
+const SCatalogueRow kCatalogue[] = {
     {kConfiguration, 0x20001, "SetPositionRegulatorGain", "0 P:UInt16=100, 1 I:UInt16=100, 2 D:UInt16=100", ""},
     {kConfiguration, 0x20002, "GetPositionRegulatorGain", "", "0 P:UInt16=100, 1 I:UInt16=100, 2 D:UInt16=100"},
     {kConfiguration, 0x20003, "SetPositionRegulatorFeedForward",
@@ -400,42 +386,6 @@ const SExpected kCatalogue[] = {
     {kGateway, 0xF0002, "SetGatewaySetting", "0 CANBitRate:UInt32=1000000", ""},
 };
 
-void ExpectDefinition(const CCommandRoot& command, const SExpected& expected)
-{
-    EXPECT_EQ(command.GetName(), expected.m_name);
-    EXPECT_EQ(command.GetCommandId(), expected.m_id);
-    EXPECT_EQ(command.GetLayer(), Layer::Application);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
-    EXPECT_EQ(command.GetResultErrorInfo(), nullptr);
-    EXPECT_EQ(command.GetGateway(), nullptr);
-    EXPECT_EQ(DescribeInputs(command), expected.m_inputs);
-    EXPECT_EQ(DescribeReturns(command), expected.m_returns);
-}
-
-void ExpectEmpty(const CCommandRoot& command)
-{
-    EXPECT_EQ(command.GetName(), "");
-    EXPECT_EQ(command.GetCommandId(), 0u);
-    EXPECT_EQ(command.GetLayer(), Layer::Application);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
-    EXPECT_EQ(command.GetResultErrorInfo(), nullptr);
-    EXPECT_EQ(command.GetParameterCount(), 0);
-    EXPECT_EQ(command.GetReturnParameterCount(), 0);
-}
-
-std::vector<const SExpected*> RowsOf(EClass commandClass)
-{
-    std::vector<const SExpected*> rows;
-    for (const SExpected& expected : kCatalogue)
-    {
-        if (expected.m_class == commandClass)
-        {
-            rows.push_back(&expected);
-        }
-    }
-    return rows;
-}
-
 const CXXMLFile::CElement& Child(const CXXMLFile::CElement& element, size_t position)
 {
     return static_cast<const CXXMLFile::CElement&>(*element.GetChildren().at(position));
@@ -444,32 +394,14 @@ const CXXMLFile::CElement& Child(const CXXMLFile::CElement& element, size_t posi
 
 TEST(KmxCommandCatalogue, EveryCommandCarriesItsDefinition)
 {
-    for (const SExpected& expected : kCatalogue)
-    {
-        SCOPED_TRACE(testing::Message() << kClasses[expected.m_class].m_name << " 0x" << std::hex << expected.m_id);
-        ExpectDefinition(*kClasses[expected.m_class].m_make(expected.m_id), expected);
-    }
+    commandtest::ExpectEveryRowsDefinition(kClasses, kCatalogue);
 }
 
 TEST(KmxCommandCatalogue, InitCommandReplacesTheWholeDefinition)
 {
-    // One object per class is given every id of its class, forward and back, with an outcome and
-    // a gateway in between, and each time holds exactly that id's definition.
+    // A gateway set between two definitions is gone with the next one as well.
     kmxtest::CHandlingGateway gateway;
-    for (size_t commandClass = 0; commandClass < std::size(kClasses); ++commandClass)
-    {
-        std::vector<const SExpected*> sequence = RowsOf(static_cast<EClass>(commandClass));
-        sequence.insert(sequence.end(), sequence.rbegin(), sequence.rend());
-        const std::unique_ptr<CCommandRoot> command = kClasses[commandClass].m_make(sequence.front()->m_id);
-        for (const SExpected* expected : sequence)
-        {
-            SCOPED_TRACE(testing::Message() << kClasses[commandClass].m_name << " 0x" << std::hex << expected->m_id);
-            command->SetGateway(&gateway);
-            command->SetResult(0, nullptr);
-            ASSERT_TRUE(kClasses[commandClass].m_init(*command, expected->m_id));
-            ExpectDefinition(*command, *expected);
-        }
-    }
+    commandtest::ExpectInitCommandReplacesTheWholeDefinition(kClasses, kCatalogue, &gateway);
 }
 
 TEST(KmxCommandCatalogue, EachClassKnowsExactlyTheIdsOfItsTable)
@@ -478,9 +410,10 @@ TEST(KmxCommandCatalogue, EachClassKnowsExactlyTheIdsOfItsTable)
     for (size_t commandClass = 0; commandClass < std::size(kClasses); ++commandClass)
     {
         const SCommandClass& entry = kClasses[commandClass];
+        const SCommandSet& set = kSets[commandClass];
         SCOPED_TRACE(entry.m_name);
         std::vector<uint32_t> expectedIds;
-        for (const SExpected* expected : RowsOf(static_cast<EClass>(commandClass)))
+        for (const SCatalogueRow* expected : commandtest::RowsOf(kCatalogue, static_cast<int>(commandClass)))
         {
             expectedIds.push_back(expected->m_id);
         }
@@ -491,16 +424,16 @@ TEST(KmxCommandCatalogue, EachClassKnowsExactlyTheIdsOfItsTable)
         std::vector<uint32_t> known;
         for (uint32_t number = 0; number <= 0xFFFF; ++number)
         {
-            if (entry.m_init(*command, entry.m_setCode << 16 | number))
+            if (entry.m_init(*command, set.m_setCode << 16 | number))
             {
-                known.push_back(entry.m_setCode << 16 | number);
+                known.push_back(set.m_setCode << 16 | number);
             }
         }
         EXPECT_EQ(known, expectedIds);
-        EXPECT_EQ(known.size(), entry.m_count);
-        for (const SExpected& other : kCatalogue)
+        EXPECT_EQ(known.size(), set.m_count);
+        for (const SCatalogueRow& other : kCatalogue)
         {
-            if (other.m_class != static_cast<EClass>(commandClass))
+            if (other.m_class != static_cast<int>(commandClass))
             {
                 EXPECT_FALSE(entry.m_init(*command, other.m_id)) << std::hex << other.m_id;
             }
@@ -514,14 +447,9 @@ TEST(KmxCommandCatalogue, EachClassKnowsExactlyTheIdsOfItsTable)
 
 TEST(KmxCommandCatalogue, UnknownIdsLeaveAnEmptyCommandOfLayer4)
 {
-    struct SUnknown
-    {
-        EClass m_class;
-        uint32_t m_id;
-    };
     // Number 0 of a set, gaps inside a run (the sensors run from 0x20069 straight on to 0x20070),
     // numbers past a run's last one and ids of other sets.
-    const SUnknown unknown[] = {
+    const SUnknownId unknown[] = {
         {kConfiguration, 0x20000}, {kConfiguration, 0x2006A},  {kConfiguration, 0x2006F},
         {kConfiguration, 0x20077}, {kConfiguration, 0x20097},  {kConfiguration, 0xA0001},
         {kOperationMode, 0xA0013}, {kOperationMode, 0xA001A},  {kOperationMode, 0xA00E2},
@@ -535,18 +463,7 @@ TEST(KmxCommandCatalogue, UnknownIdsLeaveAnEmptyCommandOfLayer4)
         {kScada, 0xC0052},         {kScada, 0x30008},          {kGateway, 0xF0001},
         {kGateway, 0xF0003},
     };
-    for (const SUnknown& entry : unknown)
-    {
-        const SCommandClass& commandClass = kClasses[entry.m_class];
-        SCOPED_TRACE(testing::Message() << commandClass.m_name << " 0x" << std::hex << entry.m_id);
-        ExpectEmpty(*commandClass.m_make(entry.m_id));
-
-        // An object that held a definition and an outcome is emptied as well.
-        const std::unique_ptr<CCommandRoot> command = commandClass.m_make(RowsOf(entry.m_class).back()->m_id);
-        command->SetResult(0, nullptr);
-        EXPECT_FALSE(commandClass.m_init(*command, entry.m_id));
-        ExpectEmpty(*command);
-    }
+    commandtest::ExpectUnknownIdsLeaveAnEmptyCommand(kClasses, kCatalogue, unknown);
 }
 
 TEST(KmxCommandCatalogue, DescriptionShowsInitialValuesAndOnlyVisibleParameters)

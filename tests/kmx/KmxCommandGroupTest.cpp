@@ -3,6 +3,7 @@
 #include "tests/core/xml/XmlLint.h"
 #include "tests/kmx/KmxExpectedSets.h"
 #include "tests/kmx/KmxTestSupport.h"
+#include "tests/support/NullJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@ namespace
 {
 using enum ECommandSet_KMX;
 using kmxtest::SExpectedSet;
-
-class CNullJournal : public CCommandJournal
-{
-public:
-    void BeginCommand(CJournalTime*) override {}
-    void EndCommand(CJournalTime*) override {}
-    void RecordApplicationLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordDeviceLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordProtocolLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordInterfaceLayerCommand(uintptr_t, CCommandRoot*) override {}
-};
 
 using Kinds = std::vector<ECommandSet_KMX>;
 

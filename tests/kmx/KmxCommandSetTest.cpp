@@ -4,6 +4,7 @@
 #include "tests/core/xml/XmlLint.h"
 #include "tests/kmx/KmxExpectedSets.h"
 #include "tests/kmx/KmxTestSupport.h"
+#include "tests/support/NullJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ namespace
 using kmxtest::ExpectedSets;
 using kmxtest::SExpectedSet;
 using kmxtest::SHandling;
-
-class CNullJournal : public CCommandJournal
-{
-public:
-    void BeginCommand(CJournalTime*) override {}
-    void EndCommand(CJournalTime*) override {}
-    void RecordApplicationLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordDeviceLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordProtocolLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordInterfaceLayerCommand(uintptr_t, CCommandRoot*) override {}
-};
 
 void ExpectAllIdle(const CCommandSet_KMX& set)
 {

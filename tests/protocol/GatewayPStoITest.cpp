@@ -1,6 +1,7 @@
 #include "protocol/GatewayPStoI.h"
 
 #include "SerialTestLink.h"
+#include "tests/protocol/ZeltoSerialV2FrameBytes.h"
 #include "protocol/Command_PS_InfoteamSerial.h"
 #include "protocol/Command_PS_ZeltoSerialV1.h"
 #include "protocol/Command_PS_ZeltoSerialV2.h"
@@ -20,14 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kKeepLock = 4;
 
-Bytes Frame(uint8_t opCode, Bytes data)
-{
-    CZeltoSerialV2Frame frame;
-    uint8_t len = 0;
-    uint16_t crc = 0;
-    frame.Build(opCode, &len, &data, &crc);
-    return frame.GetBytes();
-}
+using serialtest::Frame;
 
 // A manager of some other layer than the interface layer.
 class CProtocolLayerManager : public CLayerManagerBase

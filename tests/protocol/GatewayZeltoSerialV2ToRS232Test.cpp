@@ -1,6 +1,7 @@
 #include "protocol/GatewayZeltoSerialV2ToRS232.h"
 
 #include "SerialTestLink.h"
+#include "tests/protocol/ZeltoSerialV2FrameBytes.h"
 #include "drivers/gateways/GatewayRS232ToWin32.h"
 #include "protocol/Command_PS_ZeltoSerialV2.h"
 
@@ -22,14 +23,7 @@ constexpr uint32_t kTimeout = 1000;
 // The time-outs are tested at the one a handle on RS232 starts with.
 constexpr uint32_t kDefaultTimeout = CGatewayRS232ToWin32::kDefaultTimeout;
 
-Bytes Frame(uint8_t opCode, Bytes data)
-{
-    CZeltoSerialV2Frame frame;
-    uint8_t len = 0;
-    uint16_t crc = 0;
-    frame.Build(opCode, &len, &data, &crc);
-    return frame.GetBytes();
-}
+using serialtest::Frame;
 
 Bytes Concat(Bytes first, const Bytes& second)
 {

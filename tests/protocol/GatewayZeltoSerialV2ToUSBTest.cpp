@@ -7,6 +7,7 @@
 #include "protocol/GatewayZeltoSerialV2ToUSB.h"
 
 #include "SerialTestLink.h"
+#include "tests/protocol/ZeltoSerialV2FrameBytes.h"
 #include "core/error/ErrorCodes.h"
 #include "interface/Command_I_USB.h"
 #include "protocol/Command_PS_ZeltoSerialV2.h"
@@ -27,14 +28,7 @@ constexpr uint32_t kHandle = 0x10001;
 constexpr uint32_t kTimeout = 100;
 constexpr uint32_t kPortTimeout = 30;
 
-Bytes Frame(uint8_t opCode, Bytes data)
-{
-    CZeltoSerialV2Frame frame;
-    uint8_t len = 0;
-    uint16_t crc = 0;
-    frame.Build(opCode, &len, &data, &crc);
-    return frame.GetBytes();
-}
+using serialtest::Frame;
 
 // The manual clock, with every sleep asked of it.
 class CRecordingClock : public CDvxClockBase

@@ -1,12 +1,10 @@
 // The faults that tests inject into PraxSimulator, each seen on the wire as planned.
 #include "simulator/SimFaultPlan.h"
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/simulator/TestSerialV2Line.h"
+#include "tests/simulator/SimulatorLineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 
 namespace
 {
@@ -16,7 +14,7 @@ int64_t NowMilliseconds()
         .count();
 }
 
-class PraxSimulatorFaults : public ::testing::Test
+class PraxSimulatorFaults : public CSimulatorLineTest
 {
 protected:
     void Start(const std::vector<std::string>& faults, bool overSocket = false)
@@ -31,23 +29,9 @@ protected:
                 << m_process.GetErrorOutput();
             return;
         }
-        std::string path;
-        ASSERT_TRUE(m_process.ReadLine(path, 5000)) << m_process.GetErrorOutput();
-        ASSERT_TRUE(m_line.OpenPty(path));
+        ASSERT_NO_FATAL_FAILURE(OpenLineOnPty());
     }
 
-    void TearDown() override
-    {
-        int exitCode = 0;
-        m_line.Close();
-        if (m_process.Stop(SIGTERM, 5000, exitCode))
-        {
-            EXPECT_EQ(exitCode, 0) << m_process.GetErrorOutput();
-        }
-    }
-
-    CSimulatorProcess m_process;
-    CTestSerialV2Line m_line;
 };
 
 const std::vector<uint8_t> kReadDeviceType = Hex("01 00 10 00");

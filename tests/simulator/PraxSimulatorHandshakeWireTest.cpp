@@ -3,12 +3,10 @@
 // and after the rest, 'F' for a bad CRC, the answer's own handshake, no answer to a send-only
 // request) and InfoteamSerial (the Lumo model: 0xF0 for a good chunk, 0x0F for a bad checksum, an
 // answer sent again on 0x0F, the device-control chunks).
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/simulator/TestSerialV2Line.h"
+#include "tests/simulator/SimulatorLineFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -72,7 +70,7 @@ std::vector<uint8_t> InfoteamAnswer(const std::vector<uint8_t>& data)
     return answer;
 }
 
-class PraxSimulatorHandshakeWire : public ::testing::Test
+class PraxSimulatorHandshakeWire : public CSimulatorLineTest
 {
 protected:
     void Start(const std::string& model)
@@ -80,20 +78,7 @@ protected:
         std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + model);
         std::stringstream text;
         text << file.rdbuf();
-        ASSERT_TRUE(m_process.Start({"--pty", "-cf:" + m_process.WriteFile(model, text.str())}));
-        std::string path;
-        ASSERT_TRUE(m_process.ReadLine(path, 5000)) << m_process.GetErrorOutput();
-        ASSERT_TRUE(m_line.OpenPty(path)) << path;
-    }
-
-    void TearDown() override
-    {
-        int exitCode = 0;
-        m_line.Close();
-        if (m_process.Stop(SIGTERM, 5000, exitCode))
-        {
-            EXPECT_EQ(exitCode, 0) << m_process.GetErrorOutput();
-        }
+        ASSERT_NO_FATAL_FAILURE(StartOnPty({"--pty", "-cf:" + m_process.WriteFile(model, text.str())}));
     }
 
     std::vector<uint8_t> Send(const std::vector<uint8_t>& bytes)
@@ -102,8 +87,6 @@ protected:
         return m_line.ReadUntilQuiet(150, 2000);
     }
 
-    CSimulatorProcess m_process;
-    CTestSerialV2Line m_line;
 };
 } // namespace
 

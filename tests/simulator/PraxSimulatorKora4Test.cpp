@@ -2,13 +2,11 @@
 // after a reset and the stored and factory parameters it comes back with, a fault raised by the
 // test with its histories and the fault reset, values set through the simulator's control
 // object, and a profile position move recorded by the data recorder.
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/simulator/TestSerialV2Line.h"
+#include "tests/simulator/SimulatorLineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 namespace
@@ -22,7 +20,7 @@ int64_t NowMilliseconds()
 constexpr uint32_t kSave = 0x65766173;
 constexpr uint32_t kLoad = 0x64616F6C;
 
-class PraxSimulatorKora4 : public ::testing::Test
+class PraxSimulatorKora4 : public CSimulatorLineTest
 {
 protected:
     void Start(const std::vector<std::string>& options = {}, const std::string& extraLines = std::string())
@@ -30,20 +28,7 @@ protected:
         const std::string file = m_process.WriteFile("kora4.sim", GetKora4ModelText(extraLines));
         std::vector<std::string> arguments = {"--pty", "-cf:" + file};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        ASSERT_TRUE(m_process.Start(arguments));
-        std::string path;
-        ASSERT_TRUE(m_process.ReadLine(path, 5000)) << m_process.GetErrorOutput();
-        ASSERT_TRUE(m_line.OpenPty(path)) << path;
-    }
-
-    void TearDown() override
-    {
-        int exitCode = 0;
-        m_line.Close();
-        if (m_process.Stop(SIGTERM, 5000, exitCode))
-        {
-            EXPECT_EQ(exitCode, 0) << m_process.GetErrorOutput();
-        }
+        ASSERT_NO_FATAL_FAILURE(StartOnPty(arguments));
     }
 
     uint32_t Read(uint16_t index, uint8_t subIndex)
@@ -93,8 +78,6 @@ protected:
         return false;
     }
 
-    CSimulatorProcess m_process;
-    CTestSerialV2Line m_line;
 };
 } // namespace
 

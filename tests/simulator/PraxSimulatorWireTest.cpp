@@ -1,19 +1,17 @@
 // PraxSimulator as a process, over its pseudo-terminal and its socket: the protocol's own byte
 // sequences written raw from the test side, the Kora4 layouts and a segmented transfer of 1000
 // bytes in both directions.
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/simulator/TestSerialV2Line.h"
+#include "tests/simulator/SimulatorLineFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 namespace
 {
 const char* const kTestObjects = "Object 0x3000 0 Domain rw hex: size=1000\n"
                                  "Object 0x3001 0 String rw \"abc\" size=8\n";
 
-class PraxSimulatorWire : public ::testing::Test
+class PraxSimulatorWire : public CSimulatorLineTest
 {
 protected:
     void StartPty(const std::vector<std::string>& options = {})
@@ -21,10 +19,7 @@ protected:
         const std::string file = m_process.WriteFile("kora4.sim", GetKora4ModelText(kTestObjects));
         std::vector<std::string> arguments = {"--pty", "-cf:" + file};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        ASSERT_TRUE(m_process.Start(arguments));
-        std::string path;
-        ASSERT_TRUE(m_process.ReadLine(path, 5000)) << m_process.GetErrorOutput();
-        ASSERT_TRUE(m_line.OpenPty(path)) << path;
+        ASSERT_NO_FATAL_FAILURE(StartOnPty(arguments));
     }
 
     void StartPipe(const std::string& pipeName)
@@ -35,16 +30,6 @@ protected:
             << m_process.GetErrorOutput();
     }
 
-    void TearDown() override
-    {
-        int exitCode = 0;
-        m_line.Close();
-        if (m_process.Stop(SIGTERM, 5000, exitCode))
-        {
-            EXPECT_EQ(exitCode, 0) << m_process.GetErrorOutput();
-        }
-    }
-
     std::vector<uint8_t> Ask(uint8_t opCode, const std::string& request)
     {
         std::vector<uint8_t> answer;
@@ -52,8 +37,6 @@ protected:
         return answer;
     }
 
-    CSimulatorProcess m_process;
-    CTestSerialV2Line m_line;
 };
 
 class PraxSimulatorTransfer : public PraxSimulatorWire, public ::testing::WithParamInterface<bool>

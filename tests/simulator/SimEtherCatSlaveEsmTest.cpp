@@ -2,10 +2,8 @@
 // (the model's identity, the bootstrap and standard mailboxes), the mailboxes it starts with, the
 // AL state machine with its refusals, error bit and status code, and SyncManagers that move and
 // size the mailboxes.
-#include "simulator/SimConfigFile.h"
-#include "simulator/SimDeviceFactory.h"
-#include "simulator/SimEtherCatSlave.h"
 #include "simulator/launcher/SimulatorProcess.h"
+#include "tests/simulator/SimEtherCatSlaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +17,6 @@ constexpr uint8_t kAprd = 1;
 constexpr uint8_t kApwr = 2;
 constexpr uint8_t kFprd = 4;
 constexpr uint8_t kFpwr = 5;
-
-Bytes Datagram(uint8_t command, uint16_t adp, uint16_t ado, const Bytes& data)
-{
-    const auto n = static_cast<uint16_t>(data.size());
-    Bytes datagram = {command, 0x80, static_cast<uint8_t>(adp & 0xFF), static_cast<uint8_t>(adp >> 8),
-                      static_cast<uint8_t>(ado & 0xFF), static_cast<uint8_t>(ado >> 8), static_cast<uint8_t>(n & 0xFF),
-                      static_cast<uint8_t>(n >> 8), 0, 0};
-    datagram.insert(datagram.end(), data.begin(), data.end());
-    datagram.push_back(0);
-    datagram.push_back(0);
-    return datagram;
-}
 
 Bytes Le(uint64_t value, size_t size)
 {
@@ -52,7 +38,7 @@ Bytes SyncManager(uint16_t start, uint16_t length, uint8_t control)
     return block;
 }
 
-class SimEtherCatSlaveEsmTest : public ::testing::Test
+class SimEtherCatSlaveEsmTest : public CSimEtherCatSlaveFixture
 {
 protected:
     void SetUp() override
@@ -63,21 +49,18 @@ protected:
         ASSERT_TRUE(CSimConfigFile::Parse(GetKora4ModelText("Object 0x1018 1 UInt32 ro 0x0000A1B2\n"), "kora4.sim",
                                           config, error))
             << error;
-        m_device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
-        ASSERT_TRUE(m_device) << error;
-        m_slave = std::make_unique<CSimEtherCatSlave>(*m_device, m_faults, config.m_family);
+        ASSERT_NO_FATAL_FAILURE(MakeSlave(config));
     }
 
     // The data and working counter of one datagram by position 0.
     Bytes Access(uint8_t command, uint16_t ado, const Bytes& data, uint16_t* counter = nullptr)
     {
-        Bytes datagram = Datagram(command, 0, ado, data);
-        m_slave->ProcessDatagrams(datagram);
+        const Bytes datagram = Process(Datagram(command, 0, ado, data));
         if (counter != nullptr)
         {
-            *counter = static_cast<uint16_t>(datagram[datagram.size() - 2] | datagram[datagram.size() - 1] << 8);
+            *counter = WorkingCounter(datagram);
         }
-        return Bytes(datagram.begin() + 10, datagram.end() - 2);
+        return DataOf(datagram);
     }
 
     uint32_t ReadSii(uint32_t word)
@@ -94,10 +77,6 @@ protected:
     }
 
     void Request(uint16_t control) { Access(kApwr, 0x0120, Le(control, 2)); }
-
-    CSimFaultPlan m_faults;
-    std::unique_ptr<CSimDevice> m_device;
-    std::unique_ptr<CSimEtherCatSlave> m_slave;
 };
 }
 

@@ -1,10 +1,8 @@
 // The simulator's EtherCAT slave in process: the mailbox rules of its two SyncManagers (a full
 // write mailbox and an empty read mailbox refuse, their registers place them), the addressing of
 // the datagram kinds, and the CoE server's aborts and faults.
-#include "simulator/SimConfigFile.h"
-#include "simulator/SimDeviceFactory.h"
-#include "simulator/SimEtherCatSlave.h"
 #include "simulator/SimPcapWriter.h"
+#include "tests/simulator/SimEtherCatSlaveFixture.h"
 #include "tests/support/Tshark.h"
 
 #include <arpa/inet.h>
@@ -19,24 +17,6 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-// One datagram of n data bytes, as the last of its frame.
-Bytes Datagram(uint8_t command, uint16_t adp, uint16_t ado, const Bytes& data)
-{
-    const auto n = static_cast<uint16_t>(data.size());
-    Bytes datagram = {command, 0x80, static_cast<uint8_t>(adp & 0xFF), static_cast<uint8_t>(adp >> 8),
-                      static_cast<uint8_t>(ado & 0xFF), static_cast<uint8_t>(ado >> 8), static_cast<uint8_t>(n & 0xFF),
-                      static_cast<uint8_t>(n >> 8), 0, 0};
-    datagram.insert(datagram.end(), data.begin(), data.end());
-    datagram.push_back(0);
-    datagram.push_back(0);
-    return datagram;
-}
-
-uint16_t WorkingCounter(const Bytes& datagram)
-{
-    return static_cast<uint16_t>(datagram[datagram.size() - 2] | datagram[datagram.size() - 1] << 8);
-}
-
 // A CoE mailbox of the write mailbox's size holding the SDO bytes.
 Bytes SdoMailbox(const Bytes& sdo, uint16_t size = 0x400)
 {
@@ -47,7 +27,7 @@ Bytes SdoMailbox(const Bytes& sdo, uint16_t size = 0x400)
     return mailbox;
 }
 
-class SimEtherCatSlaveTest : public ::testing::Test
+class SimEtherCatSlaveTest : public CSimEtherCatSlaveFixture
 {
 protected:
     void SetUp() override
@@ -55,17 +35,9 @@ protected:
         CSimDeviceConfig config;
         CStdStr error;
         ASSERT_TRUE(CSimConfigFile::Load(std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora3.sim", config, error)) << error;
-        m_device = CreateSimDevice(config.m_family, std::move(config.m_dictionary), error);
-        ASSERT_TRUE(m_device) << error;
-        m_slave = std::make_unique<CSimEtherCatSlave>(*m_device, m_faults, config.m_family);
+        ASSERT_NO_FATAL_FAILURE(MakeSlave(config));
         // Station address 0x1001 at position 0.
         ASSERT_EQ(WorkingCounter(Process(Datagram(2, 0, 0x0010, {0x01, 0x10}))), 1u);
-    }
-
-    Bytes Process(Bytes datagram)
-    {
-        m_slave->ProcessDatagrams(datagram);
-        return datagram;
     }
 
     // The whole read mailbox at that address (empty when it refused).
@@ -76,7 +48,7 @@ protected:
         {
             return {};
         }
-        return Bytes(read.begin() + 10, read.end() - 2);
+        return DataOf(read);
     }
 
     // The SDO bytes of the read mailbox at that address (empty when it refused).
@@ -95,10 +67,6 @@ protected:
     {
         return WorkingCounter(Process(Datagram(5, 0x1001, 0x1000, SdoMailbox(sdo))));
     }
-
-    CSimFaultPlan m_faults;
-    std::unique_ptr<CSimDevice> m_device;
-    std::unique_ptr<CSimEtherCatSlave> m_slave;
 };
 
 TEST_F(SimEtherCatSlaveTest, AFullWriteMailboxAndAnEmptyReadMailboxRefuse)

@@ -14,7 +14,54 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+// Byte i of an object of n bytes that a round trip writes.
+using ObjectPattern = BYTE (*)(DWORD i, DWORD size);
+inline BYTE CountingBySeven(DWORD i, DWORD size)
+{
+    return static_cast<BYTE>(i * 7 + size);
+}
+
+// Objects of the sizes written to the object and read back through the exports, each whole. The
+// bytes of the last one are left in last.
+inline void ExpectObjectsTravelWhole(HANDLE handle, WORD index, std::initializer_list<DWORD> sizes,
+                                     ObjectPattern pattern = CountingBySeven, std::vector<BYTE>* last = nullptr)
+{
+    for (const DWORD size : sizes)
+    {
+        SCOPED_TRACE(size);
+        std::vector<BYTE> data(size);
+        for (DWORD i = 0; i < size; ++i)
+        {
+            data[i] = pattern(i, size);
+        }
+        DWORD written = 0;
+        DWORD code = 0xABCD;
+        ASSERT_TRUE(KMX2_SetObject(handle, index, 0, data.data(), size, &written, &code)) << std::hex << code;
+        EXPECT_EQ(written, size);
+        std::vector<BYTE> readBack(size, 0xEE);
+        DWORD read = 0;
+        ASSERT_TRUE(KMX2_GetObject(handle, index, 0, readBack.data(), size, &read, &code)) << std::hex << code;
+        EXPECT_EQ(read, size);
+        EXPECT_EQ(readBack, data);
+        if (last != nullptr)
+        {
+            *last = data;
+        }
+    }
+}
+
+// The end of a test on the simulator through the exports: every device closed, then the simulator
+// stopped.
+inline void CloseAllDevicesAndStop(CSimulatorProcess& simulator)
+{
+    KMX2_CloseAllDevices(nullptr);
+    int exitCode = 0;
+    simulator.Stop(SIGTERM, 5000, exitCode);
+}
 
 class CExportsOnSimulatorTest : public ::testing::Test
 {
@@ -41,12 +88,7 @@ protected:
         ASSERT_NE(m_handle, nullptr) << std::hex << code;
     }
 
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
+    void TearDown() override { CloseAllDevicesAndStop(m_simulator); }
 
     CTemporarySettingsRoot m_root;
     CSimulatorProcess m_simulator;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -48,4 +49,21 @@ inline std::vector<std::string> KmxTraceLines(const std::string& output, const s
         }
     }
     return lines;
+}
+
+// Expects the captured output to hold one "IN" and one "OUT" trace line, holding inText and outText,
+// and none of the absent names anywhere.
+inline void ExpectOneTracePair(const std::string& output, const std::string& inText, const std::string& outText,
+                               std::initializer_list<const char*> absent = {})
+{
+    const std::vector<std::string> in = KmxTraceLines(output, "IN");
+    const std::vector<std::string> out = KmxTraceLines(output, "OUT");
+    ASSERT_EQ(in.size(), 1u) << output;
+    ASSERT_EQ(out.size(), 1u) << output;
+    EXPECT_NE(in[0].find(inText), std::string::npos) << in[0];
+    EXPECT_NE(out[0].find(outText), std::string::npos) << out[0];
+    for (const char* name : absent)
+    {
+        EXPECT_EQ(output.find(name), std::string::npos) << name << " in " << output;
+    }
 }

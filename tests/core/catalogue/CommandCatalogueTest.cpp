@@ -4,36 +4,20 @@
 #include "core/command/Command_KMX_ErrorHandling.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
-#include "tests/core/catalogue/CommandNotation.h"
+#include "tests/core/catalogue/CatalogueTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-using commandtest::DescribeInputs;
-using commandtest::DescribeReturns;
-
-// A command group: how to build one of its commands and how to run its InitCommand again.
-struct SGroup
-{
-    const char* m_name;
-    int m_layer;
-    std::function<std::unique_ptr<CCommandRoot>(uint32_t)> m_make;
-    std::function<bool(CCommandRoot&, uint32_t)> m_init;
-};
-
-template <class TGroup>
-SGroup Group(const char* name, int layer)
-{
-    return {name, layer, [](uint32_t id) { return std::make_unique<TGroup>(id); },
-            [](CCommandRoot& command, uint32_t id) { return static_cast<TGroup&>(command).InitCommand(id); }};
-}
+using commandtest::Class;
+using commandtest::SCatalogueRow;
+using commandtest::SCommandClass;
+using commandtest::SUnknownId;
 
 enum EGroup
 {
@@ -45,26 +29,16 @@ enum EGroup
     kCan,
 };
 
-const SGroup kGroups[] = {
-    Group<CCommand_KMX_Device>("Device", 4),
-    Group<CCommand_KMX_CanOpen>("CanOpen", 4),
-    Group<CCommand_KMX_StateMachine>("StateMachine", 4),
-    Group<CCommand_KMX_ErrorHandling>("ErrorHandling", 4),
-    Group<CCommand_KMX_Scanning>("Scanning", 4),
-    Group<CCommand_I_CAN>("CAN", 1),
+const SCommandClass kGroups[] = {
+    Class<CCommand_KMX_Device>("Device", 4),
+    Class<CCommand_KMX_CanOpen>("CanOpen", 4),
+    Class<CCommand_KMX_StateMachine>("StateMachine", 4),
+    Class<CCommand_KMX_ErrorHandling>("ErrorHandling", 4),
+    Class<CCommand_KMX_Scanning>("Scanning", 4),
+    Class<CCommand_I_CAN>("CAN", 1),
 };
 
-// Parameters in the notation of CommandNotation.h.
-struct SExpected
-{
-    EGroup m_group;
-    uint32_t m_id;
-    const char* m_name;
-    const char* m_inputs;
-    const char* m_returns;
-};
-
-const SExpected kCatalogue[] = {
+const SCatalogueRow kCatalogue[] = {
     {kDevice, 0x40001, "GetVersion", "",
      "0 hardwareVersion:UInt16, 1 softwareVersion:UInt16, 2 applicationNumber:UInt16, 3 applicationVersion:UInt16"},
     {kDevice, 0x40002, "GetDeviceType", "", "0 deviceType:UInt32"},
@@ -145,75 +119,21 @@ const SExpected kCatalogue[] = {
     {kCan, 0x10006, "Receive CAN-FrameEx", "0 cobIdFilter:UInt32 hidden, 1 rtrFilter:Bool hidden",
      "0 cobId:UInt32, 1 rtr:Bool, 2 dlc:UInt8, 3 data:Void[8]"},
 };
-
-void ExpectDefinition(const CCommandRoot& command, const SExpected& expected)
-{
-    EXPECT_EQ(command.GetName(), expected.m_name);
-    EXPECT_EQ(command.GetCommandId(), expected.m_id);
-    EXPECT_EQ(command.GetLayer(), kGroups[expected.m_group].m_layer);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
-    EXPECT_EQ(command.GetResultErrorInfo(), nullptr);
-    EXPECT_EQ(DescribeInputs(command), expected.m_inputs);
-    EXPECT_EQ(DescribeReturns(command), expected.m_returns);
-}
-
-void ExpectEmpty(const CCommandRoot& command, int layer)
-{
-    EXPECT_EQ(command.GetName(), "");
-    EXPECT_EQ(command.GetCommandId(), 0u);
-    EXPECT_EQ(command.GetLayer(), layer);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Idle);
-    EXPECT_EQ(command.GetParameterCount(), 0);
-    EXPECT_EQ(command.GetReturnParameterCount(), 0);
-}
 }
 
 TEST(CommandCatalogue, EveryCommandCarriesItsDefinition)
 {
-    for (const SExpected& expected : kCatalogue)
-    {
-        SCOPED_TRACE(testing::Message() << kGroups[expected.m_group].m_name << " 0x" << std::hex << expected.m_id);
-        const std::unique_ptr<CCommandRoot> command = kGroups[expected.m_group].m_make(expected.m_id);
-        ExpectDefinition(*command, expected);
-    }
+    commandtest::ExpectEveryRowsDefinition(kGroups, kCatalogue);
 }
 
 TEST(CommandCatalogue, InitCommandReplacesTheWholeDefinition)
 {
-    // One object per group is given every id of its group, forward and back, and at each step
-    // holds exactly that id's definition, nothing left from the one before.
-    for (size_t group = 0; group < std::size(kGroups); ++group)
-    {
-        std::vector<const SExpected*> rows;
-        for (const SExpected& expected : kCatalogue)
-        {
-            if (expected.m_group == static_cast<EGroup>(group))
-            {
-                rows.push_back(&expected);
-            }
-        }
-        std::vector<const SExpected*> sequence(rows.begin(), rows.end());
-        sequence.insert(sequence.end(), rows.rbegin(), rows.rend());
-
-        const std::unique_ptr<CCommandRoot> command = kGroups[group].m_make(sequence.front()->m_id);
-        for (const SExpected* expected : sequence)
-        {
-            SCOPED_TRACE(testing::Message() << kGroups[group].m_name << " 0x" << std::hex << expected->m_id);
-            command->SetResult(0, nullptr);
-            ASSERT_TRUE(kGroups[group].m_init(*command, expected->m_id));
-            ExpectDefinition(*command, *expected);
-        }
-    }
+    commandtest::ExpectInitCommandReplacesTheWholeDefinition(kGroups, kCatalogue);
 }
 
 TEST(CommandCatalogue, UnknownIdsLeaveAnEmptyCommandOfTheGroupsLayer)
 {
-    struct SUnknown
-    {
-        EGroup m_group;
-        uint32_t m_id;
-    };
-    const SUnknown unknown[] = {
+    const SUnknownId unknown[] = {
         {kDevice, 0x40000},       {kDevice, 0x40003},       {kDevice, 0x10001},       {kCanOpen, 0x10099},
         {kCanOpen, 0x10000},      {kCanOpen, 0x10008},      {kCanOpen, 0x10015},      {kCanOpen, 0x10023},
         {kCanOpen, 0x10032},      {kCanOpen, 0x40001},      {kCanOpen, 0x20001},      {kStateMachine, 0xE000B},
@@ -222,26 +142,7 @@ TEST(CommandCatalogue, UnknownIdsLeaveAnEmptyCommandOfTheGroupsLayer)
         {kScanning, 0xD0026},     {kScanning, 0xD0035},     {kScanning, 0xD0043},     {kScanning, 0x50001},
         {kCan, 0x10000},          {kCan, 0x10007},          {kCan, 0x10011},          {kCan, 0x20001},
     };
-    for (const SUnknown& entry : unknown)
-    {
-        const SGroup& group = kGroups[entry.m_group];
-        SCOPED_TRACE(testing::Message() << group.m_name << " 0x" << std::hex << entry.m_id);
-        ExpectEmpty(*group.m_make(entry.m_id), group.m_layer);
-
-        // An object that held a definition and an outcome is emptied as well.
-        const SExpected* known = nullptr;
-        for (const SExpected& expected : kCatalogue)
-        {
-            if (expected.m_group == entry.m_group)
-            {
-                known = &expected;
-            }
-        }
-        const std::unique_ptr<CCommandRoot> command = group.m_make(known->m_id);
-        command->SetResult(0, nullptr);
-        EXPECT_FALSE(group.m_init(*command, entry.m_id));
-        ExpectEmpty(*command, group.m_layer);
-    }
+    commandtest::ExpectUnknownIdsLeaveAnEmptyCommand(kGroups, kCatalogue, unknown);
 }
 
 TEST(CommandCatalogue, InitialValuesReadThroughTheCommand)

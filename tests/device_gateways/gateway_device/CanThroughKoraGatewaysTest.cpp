@@ -508,15 +508,8 @@ TEST_F(CanThroughKora4Test, DownloadForwards255ByteDeviceSegments)
     const DeviceBytes data = Counting(300);
     auto initiate = m_driver.InitiateDownload(kNode5, 0x2200, 1, false, true, 0, Bytes32(300));
     ASSERT_EQ(initiate->GetStatus(), CommandStatus::Successful);
-    for (size_t offset = 0; offset < data.size(); offset += 7)
-    {
-        ++canSegments;
-        const size_t count = std::min<size_t>(7, data.size() - offset);
-        const DeviceBytes bytes(data.begin() + static_cast<long>(offset),
-                                data.begin() + static_cast<long>(offset + count));
-        auto segment = m_driver.DownloadSegment(kNode5, bytes, offset + count == data.size());
-        ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful) << offset;
-    }
+    const auto failed = m_driver.DownloadSegments(kNode5, data, [&] { ++canSegments; });
+    ASSERT_FALSE(failed) << "segment " << canSegments;
     const auto writes = m_layer.SentOf(kKora4SegmentedWrite);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(segmentsAtWrite, (std::vector<size_t>{37, 43}));

@@ -59,14 +59,8 @@ TEST_F(CanThroughLumoTest, DownloadSendsDeviceSegmentsOf63Bytes)
     const DeviceBytes data = Counting(70);
     ASSERT_EQ(m_driver.InitiateDownload(kNode5, 0x2000, 1, false, true, 0, Bytes32(70))->GetStatus(),
               CommandStatus::Successful);
-    for (size_t offset = 0; offset < data.size(); offset += 7)
-    {
-        ++canSegments;
-        auto segment = m_driver.DownloadSegment(
-            kNode5, DeviceBytes(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + 7)),
-            offset + 7 == data.size());
-        ASSERT_EQ(segment->GetStatus(), CommandStatus::Successful);
-    }
+    const auto failed = m_driver.DownloadSegments(kNode5, data, [&] { ++canSegments; });
+    ASSERT_FALSE(failed) << "segment " << canSegments;
     const auto writes = m_layer.SentOf(kLumoSegmentWrite);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(segmentsAtWrite, (std::vector<size_t>{9, 10}));

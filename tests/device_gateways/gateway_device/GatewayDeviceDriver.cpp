@@ -79,18 +79,29 @@ uint32_t CGatewayDeviceDriver::Download(uint32_t cobId, uint16_t index, uint8_t 
     {
         return ErrorOf(*initiate);
     }
+    const auto failed = DownloadSegments(cobId, data);
+    return failed ? ErrorOf(*failed) : 0;
+}
+
+std::unique_ptr<CCommand_PS_CANopen> CGatewayDeviceDriver::DownloadSegments(
+    uint32_t cobId, const DeviceBytes& data, const std::function<void()>& beforeEach) const
+{
     for (size_t offset = 0; offset < data.size(); offset += 7)
     {
         const size_t count = std::min<size_t>(7, data.size() - offset);
         const DeviceBytes segment(data.begin() + static_cast<long>(offset),
                                   data.begin() + static_cast<long>(offset + count));
+        if (beforeEach)
+        {
+            beforeEach();
+        }
         auto command = DownloadSegment(cobId, segment, offset + count == data.size());
         if (command->GetStatus() != CommandStatus::Successful)
         {
-            return ErrorOf(*command);
+            return command;
         }
     }
-    return 0;
+    return nullptr;
 }
 
 std::unique_ptr<CCommand_PS_CANopen> CGatewayDeviceDriver::InitiateUpload(uint32_t cobId, uint16_t index,

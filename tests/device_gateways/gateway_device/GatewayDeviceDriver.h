@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // A segmented download of the bytes in 7-byte CAN segments, stopping at the first failure;
     // the last command's error code (0 when all succeeded).
     uint32_t Download(uint32_t cobId, uint16_t index, uint8_t subIndex, const DeviceBytes& data) const;
+    // The bytes in 7-byte CAN segments, the last one marked so, stopping at the first failure: the
+    // command that failed, or none when all succeeded. beforeEach runs before each segment goes.
+    std::unique_ptr<CCommand_PS_CANopen> DownloadSegments(uint32_t cobId, const DeviceBytes& data,
+                                                          const std::function<void()>& beforeEach = {}) const;
     std::unique_ptr<CCommand_PS_CANopen> DownloadSegment(uint32_t cobId, const DeviceBytes& segment,
                                                          bool last) const;
     std::unique_ptr<CCommand_PS_CANopen> InitiateUpload(uint32_t cobId, uint16_t index, uint8_t subIndex) const;

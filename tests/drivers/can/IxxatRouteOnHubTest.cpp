@@ -3,78 +3,34 @@
 // record), data lengths, remote frames, time-outs, filters, rates and their bit timing, the drained
 // receive queue, clones that close once, bad hub clients and a hub that goes away.
 #include "core/error/ErrorCodes.h"
-#include "interface/InterfaceManager.h"
-#include "simulator/launcher/CanHubRawClient.h"
 #include "tests/drivers/can/CanFrames.h"
-#include "tests/support/SimulatedCanBus.h"
+#include "tests/drivers/can/CanHubPortsFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kFirst = "IXXAT_USB-to-CAN V2 0";
 constexpr const char* kSecond = "IXXAT_USB-to-CAN V2 1";
 constexpr const char* kAdapters = "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
                                   "vci | USB-to-CAN V2 | HW000002 | 2 | HS\n";
 
-constexpr uint32_t kPing = 0x7FE;
-
-long long MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-size_t CountCalls(const std::vector<std::string>& calls, const std::string& prefix)
-{
-    return static_cast<size_t>(
-        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
-}
-
-class IxxatRouteOnHub : public ::testing::Test
+class IxxatRouteOnHub : public CCanHubPortsTest
 {
 protected:
+    IxxatRouteOnHub() : CCanHubPortsTest(0x4E60) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(m_bus.Start(true));
         m_bus.WriteAdapters(kAdapters);
-        ASSERT_TRUE(m_manager.AddInterface("IXXAT", nullptr));
-        m_first = m_manager.OpenInterfacePort(kFirst, "CAN0", nullptr);
-        m_second = m_manager.OpenInterfacePort(kSecond, "CAN1", nullptr);
-        ASSERT_NE(m_first, 0u);
-        ASSERT_NE(m_second, 0u);
-        ASSERT_TRUE(m_raw.Connect(m_bus.GetPort()));
-        // Once both adapters have the raw client's frame, the hub serves it.
-        CCanHubRawClient::SFrame ping;
-        ping.identifier = kPing;
-        ASSERT_TRUE(m_raw.Send(ping));
-        for (const uint32_t handle : {m_first, m_second})
-        {
-            ASSERT_EQ(ReceiveCan(m_manager, handle, false, &kPing, false, 2000).code, 0u);
-        }
+        ASSERT_NO_FATAL_FAILURE(OpenPorts(kFirst, "CAN0", kSecond, "CAN1"));
     }
-    void TearDown() override { m_manager.CloseAllPorts(nullptr); }
-
-    // The record that the raw client receives next.
-    std::vector<uint8_t> RawRecord()
-    {
-        CCanHubRawClient::SFrame frame;
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(m_raw.Receive(2000, frame, &bytes));
-        return bytes;
-    }
-
-    CSimulatedCanBus m_bus;
-    CInterfaceManager m_manager{0x4E60};
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
-    CCanHubRawClient m_raw;
 };
 
 TEST_F(IxxatRouteOnHub, ListsTheAdaptersWithTheirChannels)
@@ -266,15 +222,7 @@ TEST_F(IxxatRouteOnHub, RatesReachTheControllerAsTheirBitTiming)
 
 TEST_F(IxxatRouteOnHub, ResetDrainsTheWaitingFrames)
 {
-    for (uint32_t i = 0; i < 25; ++i)
-    {
-        CCanHubRawClient::SFrame raw;
-        raw.identifier = 0x100 + i;
-        ASSERT_TRUE(m_raw.Send(raw));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(m_manager.ResetPort(m_first, nullptr));
-    EXPECT_EQ(ReceiveCan(m_manager, m_first, false, nullptr, false, 100).code, ErrorCode::kCanReceiveFrame);
+    ExpectAResetDrainsTheQueue();
 }
 
 TEST_F(IxxatRouteOnHub, EveryCloseReachesTheLibraryOnce)

@@ -6,39 +6,21 @@
 #include "core/settings/SettingsKey.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV2.h"
 #include "drivers/handles/DvxVci2Hndl.h"
-#include "interface/InterfaceManager.h"
 #include "interface/IxxatDeviceInfoHandling.h"
-#include "simulator/launcher/CanHubRawClient.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/can/CanFrames.h"
-#include "tests/support/SimulatedCanBus.h"
+#include "tests/drivers/can/CanHubPortsFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kAdapters = "vci2 | USB-to-CAN compact | HW000011 | 2 | HS\n"
                                   "vci2 | CAN-IB200 | HW000012 | 1 | HS\n";
 constexpr const char* kCompact = "IXXAT_USB-to-CAN compact 0";
 constexpr const char* kIb200 = "IXXAT_CAN-IB200 1";
-constexpr uint32_t kPing = 0x7FE;
-
-long long MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-size_t CountCalls(const std::vector<std::string>& calls, const std::string& prefix)
-{
-    return static_cast<size_t>(
-        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
-}
 
 // A board key below HKLM\SOFTWARE\IXXAT\HW with its type text and, unless null, its "ENABLED" text.
 void WriteBoard(const char* key, const char* type, const char* enabled)
@@ -52,9 +34,13 @@ void WriteBoard(const char* key, const char* type, const char* enabled)
     }
 }
 
-class IxxatVci2 : public ::testing::Test
+// The temporary settings root comes first: it is in place before the interface manager exists and
+// until it is gone.
+class IxxatVci2 : protected CTemporarySettingsRoot, public CCanHubPortsTest
 {
 protected:
+    IxxatVci2() : CCanHubPortsTest(0x4E64) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(m_bus.Start());
@@ -65,30 +51,7 @@ protected:
 
     // Both boards open through the interface manager, the compact's CAN1 and the IB200's CAN0, and
     // both see the hub's frames.
-    void OpenPorts()
-    {
-        ASSERT_TRUE(m_manager.AddInterface("IXXAT", nullptr));
-        m_first = m_manager.OpenInterfacePort(kCompact, "CAN1", nullptr);
-        m_second = m_manager.OpenInterfacePort(kIb200, "0", nullptr);
-        ASSERT_NE(m_first, 0u);
-        ASSERT_NE(m_second, 0u);
-        ASSERT_TRUE(m_raw.Connect(m_bus.GetPort()));
-        CCanHubRawClient::SFrame ping;
-        ping.identifier = kPing;
-        ASSERT_TRUE(m_raw.Send(ping));
-        for (const uint32_t handle : {m_first, m_second})
-        {
-            ASSERT_EQ(ReceiveCan(m_manager, handle, false, &kPing, false, 2000).code, 0u);
-        }
-    }
-    void TearDown() override { m_manager.CloseAllPorts(nullptr); }
-
-    CTemporarySettingsRoot m_settings;
-    CSimulatedCanBus m_bus;
-    CInterfaceManager m_manager{0x4E64};
-    uint32_t m_first = 0;
-    uint32_t m_second = 0;
-    CCanHubRawClient m_raw;
+    void OpenPorts() { CCanHubPortsTest::OpenPorts(kCompact, "CAN1", kIb200, "0"); }
 };
 
 TEST_F(IxxatVci2, BoardsComeFromTheMachineSettingsWithTheirControllers)
@@ -238,16 +201,8 @@ TEST_F(IxxatVci2, TheSettingsSetTheTimeOutAndTheRatesReachTheController)
 
 TEST_F(IxxatVci2, AResetDrainsTheQueueAndClosesReachTheLibraryOnce)
 {
-    OpenPorts();
-    for (uint32_t i = 0; i < 25; ++i)
-    {
-        CCanHubRawClient::SFrame raw;
-        raw.identifier = 0x100 + i;
-        ASSERT_TRUE(m_raw.Send(raw));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(m_manager.ResetPort(m_first, nullptr));
-    EXPECT_EQ(ReceiveCan(m_manager, m_first, false, nullptr, false, 100).code, ErrorCode::kCanReceiveFrame);
+    ASSERT_NO_FATAL_FAILURE(OpenPorts());
+    ExpectAResetDrainsTheQueue();
 
     m_bus.WriteAdapters(kAdapters);
     ASSERT_TRUE(m_manager.ClosePort(m_first, nullptr));

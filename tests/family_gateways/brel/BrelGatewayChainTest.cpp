@@ -6,16 +6,17 @@
 #include "family_gateways/brel/GatewayAxisToPrax2.h"
 #include "family_gateways/brel/GatewayControllerToPrax2.h"
 #include "family_gateways/brel/GatewayDrive3ToPrax2.h"
+#include "tests/family_gateways/GatewayChainChecks.h"
 #include "tests/family_gateways/brel/BrelTestSupport.h"
 #include "tests/support/KmxTraceLog.h"
 
 #include <functional>
-#include <typeinfo>
 
 namespace
 {
 using namespace KmxCommandId;
 using namespace TorvTest;
+using namespace GatewayChain;
 
 struct SGatewayClass
 {
@@ -24,12 +25,6 @@ struct SGatewayClass
     const char* traceName;
     const char* producerName;
 };
-
-template <class TGateway>
-std::unique_ptr<CGateway> Make()
-{
-    return std::make_unique<TGateway>();
-}
 
 const SGatewayClass kClasses[] = {
     {"Drive2ToBrel", Make<CGatewayDrive2ToBrel>, "CGatewayDrive2ToBrel", "GatewayDrive2ToBrel"},
@@ -56,29 +51,14 @@ protected:
     CScriptedTorvDcs m_dcs;
 };
 
-std::string ClassName(const ::testing::TestParamInfo<SGatewayClass>& info)
-{
-    return info.param.name;
-}
 }
 
 TEST_P(BrelGatewayChainTest, CloneKeepsTheClassAndOwnErrorsNameTheProducer)
 {
     const std::unique_ptr<CGateway> gateway = GetParam().make();
-    const std::unique_ptr<CGateway> clone = gateway->Clone();
-    ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(typeid(*clone), typeid(*gateway));
-    EXPECT_EQ(clone->GetUpperLayer(), 4);
-    EXPECT_EQ(clone->GetLowerLayer(), 3);
-    // Without a DCS manager the transfer fails with the gateway's own internal error.
+    ASSERT_NE(ExpectCloneOfTheClass(*gateway), nullptr);
     CCommand_KMX_Scanning command(Scanning::kReadVendorId);
-    command.SetGateway(gateway.get());
-    EXPECT_EQ(command.Execute(nullptr, 0, 0), 0);
-    CErrorInfo errorInfo;
-    command.GetErrorInfo(&errorInfo);
-    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kInternal);
-    ASSERT_NE(errorInfo.GetProducer(), nullptr);
-    EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), GetParam().producerName);
+    ExpectOwnErrorNamesTheProducer(*gateway, command, GetParam().producerName);
 }
 
 TEST_P(BrelGatewayChainTest, EveryLevelHandsToTheDriveTableAndOnlyTheOutermostTraces)
@@ -106,4 +86,5 @@ TEST_P(BrelGatewayChainTest, EveryLevelHandsToTheDriveTableAndOnlyTheOutermostTr
     EXPECT_EQ(m_dcs.ValueOf(0x1018, 1), 0xFBu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, BrelGatewayChainTest, ::testing::ValuesIn(kClasses), ClassName);
+INSTANTIATE_TEST_SUITE_P(Classes, BrelGatewayChainTest, ::testing::ValuesIn(kClasses),
+                         ClassName<SGatewayClass>);

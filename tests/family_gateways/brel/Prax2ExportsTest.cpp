@@ -6,7 +6,7 @@
 
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/ExportsCanNodeFixture.h"
 #include "tests/support/UsbNodeStandin.h"
 
 #include <gtest/gtest.h>
@@ -44,65 +44,15 @@ HANDLE OpenPrax2(std::string stack, std::string interfaceName, std::string port)
 // Objects of 1 to 1000 bytes written and read back through the exports.
 void WriteAndReadBack(HANDLE handle)
 {
-    for (const DWORD size : {1u, 2u, 4u, 5u, 255u, 600u, 1000u})
-    {
-        SCOPED_TRACE(size);
-        std::vector<BYTE> data(size);
-        for (DWORD i = 0; i < size; ++i)
-        {
-            data[i] = static_cast<BYTE>(i * 5 + size);
-        }
-        DWORD count = 0;
-        DWORD code = 0xABCD;
-        ASSERT_TRUE(KMX2_SetObject(handle, kDomainIndex, 0, data.data(), size, &count, &code)) << std::hex << code;
-        EXPECT_EQ(count, size);
-        std::vector<BYTE> readBack(size, 0xEE);
-        ASSERT_TRUE(KMX2_GetObject(handle, kDomainIndex, 0, readBack.data(), size, &count, &code)) << std::hex << code;
-        EXPECT_EQ(count, size);
-        EXPECT_EQ(readBack, data);
-    }
+    ExpectObjectsTravelWhole(handle, kDomainIndex, {1u, 2u, 4u, 5u, 255u, 600u, 1000u},
+                             [](DWORD i, DWORD size) { return static_cast<BYTE>(i * 5 + size); });
 }
 
-struct SAdapter
-{
-    const char* vendor;
-    const char* interfaceName;
-    const char* portName;
-};
-
-class Prax2CanDefaults : public ::testing::TestWithParam<SAdapter>
+class Prax2CanDefaults : public CExportsOnCanNodeTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_bus.Start());
-        m_bus.WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n"
-                            "vector | VN1610 | 1001 | 2 | HS\n"
-                            "kvaser | Leaf Light v2 | 23456 | 1 | HS\n"
-                            "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS\n"
-                            "nican | PCI-CAN | 0 | 2 | HS\n");
-        const std::string model = m_simulator.WriteFile("brel.sim", BrelModelText());
-        ASSERT_TRUE(m_simulator.Start(
-            {"--can-hub:" + std::to_string(m_bus.GetPort()), "--can-node:" + std::to_string(kNodeId) + "," + model}));
-        std::string printed;
-        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
-    }
-    void TearDown() override
-    {
-        KMX2_CloseAllDevices(nullptr);
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatedCanBus m_bus;
-    CSimulatorProcess m_simulator;
+    void SetUp() override { StartNode("brel.sim", BrelModelText(), kNodeId); }
 };
-
-std::string VendorName(const ::testing::TestParamInfo<SAdapter>& info)
-{
-    return info.param.vendor;
-}
 } // namespace
 
 TEST_P(Prax2CanDefaults, OpensAWorkingDevice)
@@ -129,11 +79,11 @@ TEST_P(Prax2CanDefaults, OpensAWorkingDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendors, Prax2CanDefaults,
-                         ::testing::Values(SAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
-                                           SAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"},
-                                           SAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
-                                           SAdapter{"NI", "NI_PCI-8512 0", "CAN1"}),
-                         VendorName);
+                         ::testing::Values(SCanAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
+                                           SCanAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"},
+                                           SCanAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
+                                           SCanAdapter{"NI", "NI_PCI-8512 0", "CAN1"}),
+                         CanAdapterVendor);
 
 TEST(Prax2UsbDefault, TheHidDeviceOfProduct7E01OpensAWorkingDevice)
 {

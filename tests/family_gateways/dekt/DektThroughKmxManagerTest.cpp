@@ -6,15 +6,11 @@
 #include "core/command/Command_KMX_StateMachine.h"
 #include "core/command/KmxCommandIds.h"
 #include "kmx/Command_KMX_OperationMode.h"
-#include "kmx/VirtualCommandSet_Manager.h"
-#include "simulator/launcher/SimulatorProcess.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/KmxManagerFixture.h"
 #include "tests/family_gateways/dekt/DektTestSupport.h"
-#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -23,7 +19,7 @@
 
 namespace
 {
-class DektThroughKmxManagerTest : public ::testing::Test
+class DektThroughKmxManagerTest : public CKmxManagerTest<>
 {
 protected:
     void SetUp() override
@@ -32,19 +28,8 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         const std::string model = m_simulator.WriteFile("dekt.sim", text.str());
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B36);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface("DRIVE 3", "DEKT", "ZELTO SERIAL V2", "RS232", &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice("DRIVE 3", "DEKT", "ZELTO SERIAL V2", "RS232", m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
-
-    void TearDown() override
-    {
-        CloseManagerAndStopSimulator(m_manager, m_simulator);
+        ASSERT_NO_FATAL_FAILURE(StartSimulator({"--pty", "--register-port", "-cf:" + model}, m_port));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(0x4B36, "DRIVE 3", "DEKT", "ZELTO SERIAL V2", "RS232", "RS232", m_port));
     }
 
     bool Run(CCommandRoot& command, int axis)
@@ -53,12 +38,6 @@ protected:
         m_manager->ExecuteCommand(&command, m_handle, 0);
         return command.GetStatus() == CommandStatus::Successful;
     }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
 };
 }
 

@@ -41,18 +41,6 @@ protected:
         return Run(0x10001, index, subIndex, size);
     }
 
-    std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        auto command = MakeKmxCommand(0x10002);
-        command->SetParameterData(0, &index, sizeof(index));
-        command->SetParameterData(1, &subIndex, sizeof(subIndex));
-        command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size()));
-        const auto size = static_cast<uint32_t>(data.size());
-        command->SetParameterData(3, &size, sizeof(size));
-        RunCommand(*command);
-        return command;
-    }
-
     // A drive whose statusword follows the controlword the CiA 402 way.
     void FollowControlword()
     {

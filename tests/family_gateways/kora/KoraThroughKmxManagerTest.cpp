@@ -2,91 +2,34 @@
 // "ZELTO_RS232" / "RS232", KMX commands run on the KMX handle. Objects of 1 to 1000 bytes, a
 // longer read than the object holds, and an identity read. The exported open knows no "KORA".
 #include "api/Tarvex.h"
-#include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
-#include "kmx/VirtualCommandSet_Manager.h"
-#include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
+#include "tests/family_gateways/KmxManagerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-using KmxCommandId::CanOpen::kGetObject;
-using KmxCommandId::CanOpen::kSetObject;
-
-class KoraThroughKmxManagerTest : public ::testing::Test
+class KoraThroughKmxManagerTest : public CKmxManagerTest<>
 {
 protected:
     void SetUp() override
     {
         const std::string model = std::string(PRAXSIMULATOR_MODELS_DIR) + "/kora.sim";
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B38);
+        ASSERT_NO_FATAL_FAILURE(StartSimulator({"--pty", "--register-port", "-cf:" + model}, m_port));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(0x4B38, "DRIVE", "KORA", "ZELTO_RS232", "RS232", "RS232", m_port));
         CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface("DRIVE", "KORA", "ZELTO_RS232", "RS232", &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice("DRIVE", "KORA", "ZELTO_RS232", "RS232", m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
         const uint8_t nodeId = 1;
         ASSERT_TRUE(m_manager->SetLayerParameter(Layer::Device, m_handle, "NodeId", &nodeId, 1, &errorInfo));
         // Answers come late on a loaded machine.
         ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, 1000, true, &errorInfo))
             << std::hex << errorInfo.GetErrorCode();
     }
-
-    void TearDown() override
-    {
-        CloseManagerAndStopSimulator(m_manager, m_simulator);
-    }
-
-    bool Run(CCommandRoot& command)
-    {
-        m_manager->ExecuteCommand(&command, m_handle, 0);
-        return command.GetStatus() == CommandStatus::Successful;
-    }
-
-    bool GetObject(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>& data, uint32_t* bytesRead)
-    {
-        CCommand_KMX_CanOpen command(kGetObject);
-        command.SetParameterData(0, &index, sizeof(index));
-        command.SetParameterData(1, &subIndex, sizeof(subIndex));
-        command.SetParameterData(2, &size, sizeof(size));
-        const bool ok = Run(command);
-        data.assign(command.GetReturnParameterLength(0), 0);
-        if (!data.empty())
-        {
-            command.GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-        }
-        command.GetReturnParameterData(1, bytesRead, sizeof(*bytesRead));
-        return ok;
-    }
-
-    bool SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        CCommand_KMX_CanOpen command(kSetObject);
-        const auto size = static_cast<uint32_t>(data.size());
-        command.SetParameterData(0, &index, sizeof(index));
-        command.SetParameterData(1, &subIndex, sizeof(subIndex));
-        command.SetParameterData(2, data.data(), size);
-        command.SetParameterData(3, &size, sizeof(size));
-        return Run(command);
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
 };
 }
 

@@ -107,6 +107,20 @@ template <class TGateway>
 class CKora2TableTest : public CKora2ScriptedTest<TGateway>
 {
 protected:
+    // The table holds the count of ids of the accesses, each of which reaches its handler.
+    template <class TRows>
+    void ExpectTheTableOfTheAccesses(const TRows& rows, std::span<const SFirstAccess> accesses, size_t count)
+    {
+        std::set<uint32_t> expected;
+        for (const SFirstAccess& entry : accesses)
+        {
+            expected.insert(entry.id);
+        }
+        EXPECT_EQ(expected.size(), count);
+        EXPECT_EQ(IdsOf(rows), expected);
+        CheckFirstAccesses(accesses);
+    }
+
     void CheckFirstAccesses(std::span<const SFirstAccess> accesses)
     {
         this->m_dcs.m_stackName = "CANopen";
@@ -114,12 +128,7 @@ protected:
         {
             SCOPED_TRACE(::testing::Message() << std::hex << entry.id);
             this->m_dcs.ClearCalls();
-            const auto command = Kora2Test::MakeKmxCommand(entry.id);
-            // A write of one byte: one of none is refused before it reaches the device.
-            if (entry.id == KmxCommandId::CanOpen::kSetObject)
-            {
-                Kora2Test::SetInput<uint32_t>(*command, 3, 1);
-            }
+            const auto command = FamilyTest::WithOneByteWrite(Kora2Test::MakeKmxCommand(entry.id));
             this->RunCommand(*command);
             EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
             // SetGatewaySetting is for the serial stacks only, and says so with that code.
@@ -150,26 +159,12 @@ using GatewayDrive2ToKora2Test = CKora2TableTest<CGatewayDrive2ToKora2>;
 
 TEST_F(GatewayDriveToKora2Test, EveryIdReachesItsHandler)
 {
-    std::set<uint32_t> expected;
-    for (const SFirstAccess& entry : kDriveFirstAccesses)
-    {
-        expected.insert(entry.id);
-    }
-    EXPECT_EQ(expected.size(), 158U);
-    EXPECT_EQ(IdsOf(CGatewayDriveToKora2::Rows()), expected);
-    CheckFirstAccesses(kDriveFirstAccesses);
+    ExpectTheTableOfTheAccesses(CGatewayDriveToKora2::Rows(), kDriveFirstAccesses, 158U);
 }
 
 TEST_F(GatewayDrive2ToKora2Test, EveryIdOfBothTablesReachesItsHandler)
 {
-    std::set<uint32_t> expected;
-    for (const SFirstAccess& entry : kDrive2FirstAccesses)
-    {
-        expected.insert(entry.id);
-    }
-    EXPECT_EQ(expected.size(), 46U);
-    EXPECT_EQ(IdsOf(CGatewayDrive2ToKora2::Rows()), expected);
-    CheckFirstAccesses(kDrive2FirstAccesses);
+    ExpectTheTableOfTheAccesses(CGatewayDrive2ToKora2::Rows(), kDrive2FirstAccesses, 46U);
     CheckFirstAccesses(kDriveFirstAccesses);
 }
 

@@ -20,7 +20,7 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
+#include "tests/family_gateways/KmxManagerFixture.h"
 #include "tests/support/SimulatedCanBus.h"
 
 #include <gtest/gtest.h>
@@ -78,14 +78,7 @@ std::string RouteName(const ::testing::TestParamInfo<SRoute>& info)
     return info.param.name;
 }
 
-uint32_t ErrorCodeOf(const CCommandRoot& command)
-{
-    uint32_t code = 0;
-    command.GetErrorCode(&code);
-    return code;
-}
-
-class Kora2ThroughKmxManagerTest : public ::testing::TestWithParam<SRoute>
+class Kora2ThroughKmxManagerTest : public CKmxManagerTest<::testing::TestWithParam<SRoute>>
 {
 protected:
     void SetUp() override
@@ -110,19 +103,15 @@ protected:
                 arguments.emplace_back(route.wire);
             }
         }
-        ASSERT_TRUE(m_simulator.Start(arguments));
         std::string printed;
-        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(arguments, printed));
         if (!route.can)
         {
             port = printed;
         }
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B37);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenDevice(0x4B37, "DRIVE 2", "KORA2", route.stack, route.addedInterface, route.interfaceName, port));
         CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface("DRIVE 2", "KORA2", route.stack, route.addedInterface, &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice("DRIVE 2", "KORA2", route.stack, route.interfaceName, port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
         uint32_t baudrate = 0;
         uint32_t timeout = 0;
         ASSERT_TRUE(m_manager->GetProtocolStackSettings(m_handle, &baudrate, &timeout, &errorInfo));
@@ -132,11 +121,6 @@ protected:
         {
             SetNodeId();
         }
-    }
-
-    void TearDown() override
-    {
-        CloseManagerAndStopSimulator(m_manager, m_simulator);
     }
 
     virtual bool SetsNodeId() const { return true; }
@@ -162,12 +146,6 @@ protected:
         }
     }
 
-    bool Run(CCommandRoot& command)
-    {
-        m_manager->ExecuteCommand(&command, m_handle, 0);
-        return command.GetStatus() == CommandStatus::Successful;
-    }
-
     // The command of the id with the given inputs set in order, after it ran.
     template <class TCommand, class... TInputs>
     std::unique_ptr<TCommand> RunWith(uint32_t commandId, TInputs... inputs)
@@ -179,66 +157,10 @@ protected:
         return command;
     }
 
-    template <class TValue>
-    static TValue Return(const CCommandRoot& command, int index)
-    {
-        TValue value{};
-        command.GetReturnParameterData(index, &value, sizeof(value));
-        return value;
-    }
-
-    bool TryGetObject(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>& data, uint32_t* bytesRead,
-                      uint32_t* errorCode = nullptr)
-    {
-        CCommand_KMX_CanOpen command(kGetObject);
-        command.SetParameterData(0, &index, sizeof(index));
-        command.SetParameterData(1, &subIndex, sizeof(subIndex));
-        command.SetParameterData(2, &size, sizeof(size));
-        const bool ok = Run(command);
-        data.assign(command.GetReturnParameterLength(0), 0);
-        if (!data.empty())
-        {
-            command.GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-        }
-        command.GetReturnParameterData(1, bytesRead, sizeof(*bytesRead));
-        if (errorCode != nullptr)
-        {
-            *errorCode = ErrorCodeOf(command);
-        }
-        return ok;
-    }
-
-    bool GetObject(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>& data, uint32_t* bytesRead)
-    {
-        uint32_t code = 0;
-        const bool ok = TryGetObject(index, subIndex, size, data, bytesRead, &code);
-        EXPECT_TRUE(ok) << std::hex << code;
-        return ok;
-    }
-
-    bool SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        CCommand_KMX_CanOpen command(kSetObject);
-        const uint32_t size = static_cast<uint32_t>(data.size());
-        command.SetParameterData(0, &index, sizeof(index));
-        command.SetParameterData(1, &subIndex, sizeof(subIndex));
-        command.SetParameterData(2, data.data(), size);
-        command.SetParameterData(3, &size, sizeof(size));
-        const bool ok = Run(command);
-        uint32_t written = 0;
-        command.GetReturnParameterData(0, &written, sizeof(written));
-        EXPECT_EQ(written, ok ? size : 0u) << std::hex << ErrorCodeOf(command);
-        return ok;
-    }
-
     // Milliseconds the device stays silent after a reset.
     static constexpr uint32_t kResetTime = 1500;
 
-    CTemporarySettingsRoot m_root;
     CSimulatedCanBus m_bus;
-    CSimulatorProcess m_simulator;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
 };
 }
 

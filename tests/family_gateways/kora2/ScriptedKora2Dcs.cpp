@@ -10,7 +10,6 @@ namespace
 {
 constexpr int32_t kInstanceKey = 0x7E59;
 constexpr uint32_t kNoTransfer = 0x05040001;
-constexpr uint32_t kLengthMismatch = 0x06070010;
 constexpr uint8_t kMoreBit = 0x80;
 constexpr uint8_t kToggleBit = 0x40;
 constexpr uint8_t kLengthMask = 0x3F;
@@ -182,28 +181,21 @@ bool CScriptedKora2Dcs::Dispatch(CCommandRoot& command, const SCall& call)
         {
             return Answer(command, false, refusal);
         }
-        m_transferData = BytesOf(call.index, call.subIndex);
-        m_transferSize = static_cast<uint32_t>(m_transferData.size());
-        m_transferPosition = 0;
-        m_transferOpen = true;
+        OpenReadTransfer(call.index, call.subIndex);
         return Answer(command, true, 0);
     }
     case kSegmentedRead:
         return SegmentedRead(command, call);
     case kInitiateSegmentedWrite:
-        if (m_objects.count(Key(call.index, call.subIndex)) == 0)
+        if (!OpenWriteTransfer(call.index, call.subIndex, call.size))
         {
             return Answer(command, false, kNoObject);
         }
-        m_transferKey = Key(call.index, call.subIndex);
-        m_transferSize = call.size;
-        m_transferData.clear();
-        m_transferOpen = true;
         return Answer(command, true, 0);
     case kSegmentedWrite:
         return SegmentedWrite(command, call);
     case kAbortTransfer:
-        m_transferOpen = false;
+        m_transfer.open = false;
         return Answer(command, true, 0);
     case kReadLssFrame:
         if (m_lssAnswers.empty())
@@ -233,17 +225,16 @@ bool CScriptedKora2Dcs::SegmentedRead(CCommandRoot& command, const SCall& call)
         ReturnBytes(command, 2, answer.data.data(), answer.data.size());
         return Answer(command, true, 0);
     }
-    if (!m_transferOpen)
+    if (!m_transfer.open)
     {
         return Answer(command, false, kNoTransfer);
     }
-    const uint32_t count = std::min(m_readSegmentSize, m_transferSize - m_transferPosition);
-    const uint8_t* data = m_transferData.data() + m_transferPosition;
-    m_transferPosition += count;
-    const bool more = m_transferPosition < m_transferSize;
-    Return(command, 1, static_cast<uint8_t>(count | (more ? kMoreBit : 0) | (call.controlByte & kToggleBit)));
-    ReturnBytes(command, 2, data, count);
-    m_transferOpen = more;
+    const std::vector<uint8_t> data = NextReadSegment(m_readSegmentSize);
+    const bool more = m_transfer.position < m_transfer.size;
+    Return(command, 1,
+           static_cast<uint8_t>(data.size() | (more ? kMoreBit : 0) | (call.controlByte & kToggleBit)));
+    ReturnBytes(command, 2, data.data(), data.size());
+    m_transfer.open = more;
     return Answer(command, true, 0);
 }
 
@@ -255,27 +246,17 @@ bool CScriptedKora2Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora2Dcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
 {
-    if (!m_transferOpen)
+    if (!m_transfer.open)
     {
         return Answer(command, false, kNoTransfer);
     }
-    uint32_t accepted = static_cast<uint32_t>(call.data.size());
-    if (!m_segmentAcceptCounts.empty())
-    {
-        accepted = m_segmentAcceptCounts.front();
-        m_segmentAcceptCounts.pop_front();
-    }
-    m_transferData.insert(m_transferData.end(), call.data.begin(),
-                          call.data.begin() + std::min<size_t>(accepted, call.data.size()));
+    const uint32_t accepted = TakeCount(m_segmentAcceptCounts, static_cast<uint32_t>(call.data.size()));
+    AppendWriteSegment(call.data, accepted);
     Return(command, 1, static_cast<uint8_t>(accepted & kLengthMask));
     if ((call.controlByte & kMoreBit) == 0)
     {
-        m_transferOpen = false;
-        if (m_transferData.size() != m_transferSize)
-        {
-            return Answer(command, false, kLengthMismatch);
-        }
-        m_objects[m_transferKey].value = m_transferData;
+        const uint32_t refusal = CloseWriteTransfer();
+        return Answer(command, refusal == 0, refusal);
     }
     return Answer(command, true, 0);
 }
@@ -306,29 +287,19 @@ bool CScriptedKora2Dcs::ReadODObject(CCommandRoot& command, const SCall& call, b
                           : found->second.objectWayError != 0 ? found->second.objectWayError
                                                               : found->second.readError);
         }
-        m_transferData = found->second.value;
-        m_transferSize = static_cast<uint32_t>(m_transferData.size());
-        m_transferPosition = 0;
-        m_transferOpen = true;
+        OpenReadTransfer(call.index, call.subIndex);
     }
-    if (!m_transferOpen)
+    if (!m_transfer.open)
     {
         return Answer(command, false, kNoTransfer);
     }
-    const uint32_t count = std::min({m_objectSegmentSize, call.size, m_transferSize - m_transferPosition});
-    const uint8_t* data = m_transferData.data() + m_transferPosition;
-    m_transferPosition += count;
-    const bool more = m_transferPosition < m_transferSize;
-    uint32_t claimed = count;
-    if (!m_objectCounts.empty())
-    {
-        claimed = m_objectCounts.front();
-        m_objectCounts.pop_front();
-    }
+    const std::vector<uint8_t> data = NextReadSegment(std::min(m_objectSegmentSize, call.size));
+    const bool more = m_transfer.position < m_transfer.size;
+    const uint32_t claimed = TakeCount(m_objectCounts, static_cast<uint32_t>(data.size()));
     Return(command, 1, static_cast<uint16_t>(more ? 1 : 0));
     Return(command, 2, static_cast<uint16_t>(claimed));
-    ReturnBytes(command, 3, data, count);
-    m_transferOpen = more;
+    ReturnBytes(command, 3, data.data(), data.size());
+    m_transfer.open = more;
     return Answer(command, true, 0);
 }
 
@@ -348,30 +319,23 @@ bool CScriptedKora2Dcs::WriteODObject(CCommandRoot& command, const SCall& call, 
                           : found->second.objectWayError != 0 ? found->second.objectWayError
                                                               : found->second.writeError);
         }
-        m_transferKey = Key(call.index, call.subIndex);
-        m_transferSize = call.size;
-        m_transferData.clear();
-        m_transferOpen = true;
+        OpenWriteTransfer(call.index, call.subIndex, call.size);
     }
-    if (!m_transferOpen)
+    if (!m_transfer.open)
     {
         return Answer(command, false, kNoTransfer);
     }
     const uint32_t taken = std::min<uint32_t>(m_objectSegmentSize, static_cast<uint32_t>(call.data.size()));
-    m_transferData.insert(m_transferData.end(), call.data.begin(), call.data.begin() + taken);
-    const bool more = m_transferData.size() < m_transferSize;
-    uint32_t claimed = taken;
-    if (!m_objectCounts.empty())
-    {
-        claimed = m_objectCounts.front();
-        m_objectCounts.pop_front();
-    }
+    AppendWriteSegment(call.data, taken);
+    const bool more = m_transfer.data.size() < m_transfer.size;
+    const uint32_t claimed = TakeCount(m_objectCounts, taken);
     Return(command, 1, static_cast<uint16_t>(more ? 1 : 0));
     Return(command, 2, static_cast<uint16_t>(claimed));
     if (!more)
     {
-        m_transferOpen = false;
-        Store(static_cast<uint16_t>(m_transferKey >> 8), static_cast<uint8_t>(m_transferKey & 0xFF), m_transferData);
+        m_transfer.open = false;
+        Store(static_cast<uint16_t>(m_transfer.key >> 8), static_cast<uint8_t>(m_transfer.key & 0xFF),
+              m_transfer.data);
     }
     return Answer(command, true, 0);
 }

@@ -81,10 +81,4 @@ private:
     bool WriteODObject(CCommandRoot& command, const SCall& call, bool first);
     // The error of the way for the object (0 when the way serves it).
     uint32_t WayError(const SCall& call, bool objectWay) const;
-
-    uint32_t m_transferKey = 0;
-    uint32_t m_transferPosition = 0;
-    uint32_t m_transferSize = 0;
-    std::vector<uint8_t> m_transferData;
-    bool m_transferOpen = false;
 };

@@ -54,12 +54,7 @@ void ExpectEveryIdServed()
     {
         SCOPED_TRACE(id);
         dcs.ClearCalls();
-        auto command = MakeKmxCommand(id);
-        // A write of one byte: one of none is refused before it reaches the device.
-        if (id == KmxCommandId::CanOpen::kSetObject)
-        {
-            SetInput<uint32_t>(*command, 3, 1);
-        }
+        auto command = FamilyTest::WithOneByteWrite(MakeKmxCommand(id));
         command->SetGateway(&gateway);
         command->Execute(&dcs, CScriptedKora3Dcs::kHandle, 0);
         command->SetGateway(nullptr);

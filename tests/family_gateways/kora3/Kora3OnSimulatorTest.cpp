@@ -8,7 +8,6 @@
 #include "tests/family_gateways/kora3/Kora3TestSupport.h"
 
 #include <chrono>
-#include <numeric>
 #include <thread>
 
 namespace
@@ -39,18 +38,7 @@ protected:
 
 TEST_F(Kora3OnSimulatorTest, ObjectsOfEverySizeGoThereAndBack)
 {
-    for (const size_t size : {1u, 3u, 4u, 5u, 8u, 63u, 64u, 300u, 1000u})
-    {
-        SCOPED_TRACE(size);
-        std::vector<uint8_t> data(size);
-        std::iota(data.begin(), data.end(), static_cast<uint8_t>(size));
-        const auto write = SetObject(0x2201, 0, data);
-        ASSERT_EQ(write->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*write);
-        EXPECT_EQ(Return<uint32_t>(*write, 0), size);
-        const auto read = Run(CanOpen::kGetObject, uint16_t{0x2201}, uint8_t{0}, static_cast<uint32_t>(size));
-        ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*read);
-        EXPECT_EQ(ReturnBytes(*read, 0), data);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectObjectsTravelWhole(0x2201, 0, {1u, 3u, 4u, 5u, 8u, 63u, 64u, 300u, 1000u}));
     // Shorter than asked: zeros after its bytes.
     ASSERT_EQ(SetObject(0x2201, 0, {1, 2, 3, 4, 5, 6})->GetStatus(), CommandStatus::Successful);
     const auto read = Run(CanOpen::kGetObject, uint16_t{0x2201}, uint8_t{0}, uint32_t{10});

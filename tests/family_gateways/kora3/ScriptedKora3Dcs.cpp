@@ -169,17 +169,14 @@ bool CScriptedKora3Dcs::WriteObject(CCommandRoot& command, const SCall& call)
 
 bool CScriptedKora3Dcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
+    if (!OpenReadTransfer(call.index, call.subIndex))
     {
         return Answer(command, false, kNoObject);
     }
-    m_transferData = found->second.value;
-    m_transferSize = static_cast<uint32_t>(m_transferData.size());
-    m_transferPosition = std::min({m_initiateReadBytes, m_transferSize, call.size});
-    Return(command, 1, m_announceSize ? m_transferSize : 0U);
-    Return(command, 2, m_transferPosition);
-    ReturnBytes(command, 3, m_transferData.data(), m_transferPosition);
+    const std::vector<uint8_t> first = NextReadSegment(std::min(m_initiateReadBytes, call.size));
+    Return(command, 1, m_announceSize ? m_transfer.size : 0U);
+    Return(command, 2, static_cast<uint32_t>(first.size()));
+    ReturnBytes(command, 3, first.data(), first.size());
     return Answer(command, true, 0);
 }
 
@@ -194,31 +191,26 @@ bool CScriptedKora3Dcs::SegmentRead(CCommandRoot& command, const SCall& call)
         ReturnBytes(command, 3, answer.data.data(), answer.data.size());
         return Answer(command, true, 0);
     }
-    const uint32_t count = std::min({m_readSegmentSize, m_transferSize - m_transferPosition, call.size});
-    const uint8_t* data = m_transferData.data() + m_transferPosition;
-    m_transferPosition += count;
-    Return(command, 1, static_cast<uint32_t>(m_transferPosition < m_transferSize ? 1 : 0));
-    Return(command, 2, count);
-    ReturnBytes(command, 3, data, count);
+    const std::vector<uint8_t> data = NextReadSegment(std::min(m_readSegmentSize, call.size));
+    Return(command, 1, static_cast<uint32_t>(m_transfer.position < m_transfer.size ? 1 : 0));
+    Return(command, 2, static_cast<uint32_t>(data.size()));
+    ReturnBytes(command, 3, data.data(), data.size());
     return Answer(command, true, 0);
 }
 
 bool CScriptedKora3Dcs::InitiateSegmentedWrite(CCommandRoot& command, const SCall& call)
 {
-    if (m_objects.count(Key(call.index, call.subIndex)) == 0)
+    if (!OpenWriteTransfer(call.index, call.subIndex, call.completeSize))
     {
         return Answer(command, false, kNoObject);
     }
-    m_transferKey = Key(call.index, call.subIndex);
-    m_transferSize = call.completeSize;
     const uint32_t taken = std::min<uint32_t>(m_initiateWriteBytes, static_cast<uint32_t>(call.data.size()));
-    m_transferData.assign(call.data.begin(), call.data.begin() + taken);
-    m_transferPosition = taken;
+    AppendWriteSegment(call.data, taken);
     Return(command, 1, m_writeSegmentMax);
     Return(command, 2, taken);
-    if (m_transferPosition >= m_transferSize)
+    if (m_transfer.position >= m_transfer.size)
     {
-        m_objects[m_transferKey].value = m_transferData;
+        KeepWrittenBytes();
     }
     return Answer(command, true, 0);
 }
@@ -227,25 +219,19 @@ bool CScriptedKora3Dcs::SegmentWrite(CCommandRoot& command, const SCall& call)
 {
     // A segment longer than the limit, or one that ends a transfer still short of bytes, is
     // refused as the serial route refuses it.
-    if (m_transferPosition >= m_transferSize || call.size > m_writeSegmentMax ||
-        (!call.moreSegments && m_transferPosition + call.size < m_transferSize))
+    if (m_transfer.position >= m_transfer.size || call.size > m_writeSegmentMax ||
+        (!call.moreSegments && m_transfer.position + call.size < m_transfer.size))
     {
         return Answer(command, false, kNoTransfer);
     }
-    uint32_t taken = std::min<uint32_t>(m_writeSegmentMax, static_cast<uint32_t>(call.data.size()));
-    if (!m_segmentWriteCounts.empty())
-    {
-        taken = m_segmentWriteCounts.front();
-        m_segmentWriteCounts.pop_front();
-    }
-    m_transferData.insert(m_transferData.end(), call.data.begin(),
-                          call.data.begin() + std::min<size_t>(taken, call.data.size()));
-    m_transferPosition += taken;
+    const uint32_t taken = TakeCount(
+        m_segmentWriteCounts, std::min<uint32_t>(m_writeSegmentMax, static_cast<uint32_t>(call.data.size())));
+    AppendWriteSegment(call.data, taken);
     Return(command, 1, taken);
     Return(command, 2, m_segmentReportsSizeMax ? m_writeSegmentMax : 0U);
-    if (m_transferPosition >= m_transferSize)
+    if (m_transfer.position >= m_transfer.size)
     {
-        m_objects[m_transferKey].value = m_transferData;
+        KeepWrittenBytes();
     }
     return Answer(command, true, 0);
 }

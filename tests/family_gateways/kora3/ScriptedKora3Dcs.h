@@ -80,9 +80,5 @@ private:
     bool ReadRegister(CCommandRoot& command, const SCall& call);
     bool WriteRegister(CCommandRoot& command, const SCall& call);
 
-    uint32_t m_transferKey = 0;
-    uint32_t m_transferPosition = 0;
-    uint32_t m_transferSize = 0;
-    std::vector<uint8_t> m_transferData;
     uint32_t m_siiAddress = 0;
 };

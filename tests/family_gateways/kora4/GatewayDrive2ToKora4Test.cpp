@@ -35,20 +35,11 @@ TYPED_TEST(GatewayDrive2ToKora4Test, ServesTheDriveLevelUnderItsOwnTraceLines)
     this->SetInput(command, 2, uint32_t{4});
     for (int run = 0; run < 2; ++run)
     {
-        int result = 0;
-        const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+        const std::string output = this->RunTracedToSuccess(command);
         EXPECT_EQ(this->template Return<uint32_t>(command, 0), 0x04020001u);
         EXPECT_EQ(this->template Return<uint32_t>(command, 1), 4u);
-
-        const auto in = KmxTraceLines(output, "IN");
-        const auto out = KmxTraceLines(output, "OUT");
-        ASSERT_EQ(in.size(), 1u) << output;
-        ASSERT_EQ(out.size(), 1u) << output;
-        EXPECT_NE(in[0].find("Cmd;IN;Idle;CGatewayDrive2ToKora4;GetObject"), std::string::npos) << in[0];
-        EXPECT_NE(out[0].find("Cmd;OUT;OK;CGatewayDrive2ToKora4;GetObject"), std::string::npos) << out[0];
-        EXPECT_EQ(output.find("CGatewayDriveToKora4"), std::string::npos) << output;
+        ExpectOneTracePair(output, "Cmd;IN;Idle;CGatewayDrive2ToKora4;GetObject",
+                           "Cmd;OUT;OK;CGatewayDrive2ToKora4;GetObject", {"CGatewayDriveToKora4"});
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Kora4HandlerTest;
 
 namespace
@@ -21,49 +23,68 @@ using KmxCommandId::Configuration::kGetSensorType;
 using GatewayDriveToKora4PositionSensorTest = CKora4HandlerSimulatorTest;
 using GatewayDriveToKora4PositionSensorScriptedTest = CKora4HandlerScriptedTest;
 
-TEST_F(GatewayDriveToKora4PositionSensorTest, AnIncrementalEncoderBecomesTheMainSensorOfSlotOne)
+namespace
 {
-    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 10));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 2, 0xFFFFFFFF));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 3, 0));
-    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3010, 2, 0));
-    auto command = MakeKmxCommand(kSetSensorType);
-    SetInput<uint16_t>(*command, 0, 1);
-    EXPECT_EQ(RunCommand(*command), 1);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 1u);
-    // Slot 1 in bits 16 to 19; bits 14, 15, 24 and 25 cleared; every other bit kept.
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 2), 0xFCF13FFFu);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 3), 1u);
-    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3010, 2), 1);
+// A device object of 2 or 4 bytes; a check compares the bits of the mask only.
+struct SSensorObject
+{
+    uint16_t index;
+    uint8_t subIndex;
+    size_t size;
+    uint32_t value;
+    uint32_t mask = 0xFFFFFFFF;
+};
+
+struct SSensorSetting
+{
+    const char* name;
+    std::vector<SSensorObject> before;
+    uint16_t sensorType;
+    std::vector<SSensorObject> after;
+};
+
+const SSensorSetting kSensorSettings[] = {
+    // An incremental encoder becomes the main sensor of slot 1: slot 1 in bits 16 to 19; bits 14,
+    // 15, 24 and 25 cleared; every other bit kept.
+    {"IncrementalEncoderInSlotOne",
+     {{0x6402, 0, 2, 10}, {0x3000, 1, 4, 0}, {0x3000, 2, 4, 0xFFFFFFFF}, {0x3000, 3, 4, 0}, {0x3010, 2, 2, 0}},
+     1,
+     {{0x3000, 1, 4, 1}, {0x3000, 2, 4, 0xFCF13FFF}, {0x3000, 3, 4, 1}, {0x3010, 2, 2, 1}}},
+    // An SSI encoder on a DC motor leaves the motor's slot field alone.
+    {"SsiEncoderOnADcMotor",
+     {{0x6402, 0, 2, 1}, {0x3000, 1, 4, 0}, {0x3000, 3, 4, 0x12345678}, {0x3012, 3, 2, 0xFFFF}},
+     4,
+     {{0x3000, 1, 4, 0x00000300}, {0x3000, 2, 4, 0x00020000, 0x000F0000}, {0x3000, 3, 4, 0x12345678},
+      {0x3012, 3, 2, 0xFFFE}}},
+    // Hall sensors in slot 3 keep the Hall code of 0x3000 sub 1 and clear the slot-3 flags.
+    {"HallSensorsInSlotThree",
+     {{0x6402, 0, 2, 10}, {0x3000, 1, 4, 0x00130000}, {0x3000, 2, 4, 0xFFFFFFFF}, {0x3000, 3, 4, 0}},
+     3,
+     {{0x3000, 1, 4, 0x00100000}, {0x3000, 2, 4, 0xCFF33FFF}, {0x3000, 3, 4, 0x30}}},
+};
 }
 
-TEST_F(GatewayDriveToKora4PositionSensorTest, SensorTypesOfTheOtherSlots)
+TEST_F(GatewayDriveToKora4PositionSensorTest, ASensorTypeSetsTheSlotConfiguration)
 {
-    // An SSI encoder on a DC motor leaves the motor's slot field alone.
-    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 1));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 3, 0x12345678));
-    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x3012, 3, 0xFFFF));
-    auto ssi = MakeKmxCommand(kSetSensorType);
-    SetInput<uint16_t>(*ssi, 0, 4);
-    EXPECT_EQ(RunCommand(*ssi), 1);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 0x00000300u);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 2) & 0x000F0000u, 0x00020000u);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 3), 0x12345678u);
-    EXPECT_EQ(ReadDeviceValue<uint16_t>(0x3012, 3), 0xFFFE);
-
-    // Hall sensors in slot 3 keep the Hall code of 0x3000 sub 1 and clear the slot-3 flags.
-    ASSERT_TRUE(WriteDeviceValue<uint16_t>(0x6402, 0, 10));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 1, 0x00130000));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 2, 0xFFFFFFFF));
-    ASSERT_TRUE(WriteDeviceValue<uint32_t>(0x3000, 3, 0));
-    auto hall = MakeKmxCommand(kSetSensorType);
-    SetInput<uint16_t>(*hall, 0, 3);
-    EXPECT_EQ(RunCommand(*hall), 1);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 1), 0x00100000u);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 2), 0xCFF33FFFu);
-    EXPECT_EQ(ReadDeviceValue<uint32_t>(0x3000, 3), 0x30u);
+    for (const SSensorSetting& setting : kSensorSettings)
+    {
+        SCOPED_TRACE(setting.name);
+        for (const SSensorObject& object : setting.before)
+        {
+            ASSERT_TRUE(object.size == 2 ? WriteDeviceValue<uint16_t>(object.index, object.subIndex,
+                                                                      static_cast<uint16_t>(object.value))
+                                         : WriteDeviceValue<uint32_t>(object.index, object.subIndex, object.value));
+        }
+        auto command = MakeKmxCommand(kSetSensorType);
+        SetInput<uint16_t>(*command, 0, setting.sensorType);
+        EXPECT_EQ(RunCommand(*command), 1);
+        for (const SSensorObject& object : setting.after)
+        {
+            const uint32_t value = object.size == 2 ? ReadDeviceValue<uint16_t>(object.index, object.subIndex)
+                                                    : ReadDeviceValue<uint32_t>(object.index, object.subIndex);
+            EXPECT_EQ(value & object.mask, object.value) << std::hex << object.index << " " << int(object.subIndex);
+        }
+    }
 }
 
 TEST_F(GatewayDriveToKora4PositionSensorTest, EverySensorTypeSetIsTheTypeReadBack)

@@ -27,20 +27,10 @@ TYPED_TEST_SUITE(Kora4ControllerAndAxisGatewaysTest, ControllerAndAxisGateways);
 TYPED_TEST(Kora4ControllerAndAxisGatewaysTest, RunTheDrive3ChainUnderTheDrive3TraceName)
 {
     CCommand_KMX_EtherCat command(kEtherCatReadVendorId);
-    int result = 0;
-    const std::string output = this->RunCapturingOutput(this->m_gateway, command, &result);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+    const std::string output = this->RunTracedToSuccess(command);
     EXPECT_EQ(this->template Return<uint32_t>(command, 0), kSimulatedVendorId);
-
-    const auto in = KmxTraceLines(output, "IN");
-    const auto out = KmxTraceLines(output, "OUT");
-    ASSERT_EQ(in.size(), 1u) << output;
-    ASSERT_EQ(out.size(), 1u) << output;
-    EXPECT_NE(in[0].find(";CGatewayDrive3ToKora4;readVendorId"), std::string::npos) << in[0];
-    EXPECT_NE(out[0].find(";CGatewayDrive3ToKora4;readVendorId"), std::string::npos) << out[0];
-    EXPECT_EQ(output.find("Controller"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Axis"), std::string::npos) << output;
+    ExpectOneTracePair(output, ";CGatewayDrive3ToKora4;readVendorId", ";CGatewayDrive3ToKora4;readVendorId",
+                       {"Controller", "Axis"});
 }
 
 TYPED_TEST(Kora4ControllerAndAxisGatewaysTest, LeaveACommandThatIsNoLongerIdleAlone)

@@ -7,23 +7,17 @@
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/Command_KMX_StateMachine.h"
 #include "core/command/KmxCommandIds.h"
-#include "kmx/VirtualCommandSet_Manager.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/KmxManagerFixture.h"
 #include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
-#include "simulator/launcher/SimulatorProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-using KmxCommandId::CanOpen::kGetObject;
-using KmxCommandId::CanOpen::kSetObject;
 using KmxCommandId::CanOpen::kRestore;
 using KmxCommandId::CanOpen::kStore;
 using KmxCommandId::Scanning::kReadNodeId;
@@ -34,7 +28,7 @@ using KmxCommandId::StateMachine::kGetEnableState;
 using KmxCommandId::StateMachine::kSetEnableState;
 constexpr uint32_t kDeviceErrorOvercurrent = 0x2310;
 
-class Kora4ThroughKmxManagerTest : public ::testing::Test
+class Kora4ThroughKmxManagerTest : public CKmxManagerTest<>
 {
 protected:
     // Each test may add simulator arguments (faults) before the start.
@@ -44,80 +38,18 @@ protected:
             m_simulator.WriteFile("kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n"));
         std::vector<std::string> arguments = {"--pty", "--register-port", "-cf:" + model};
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-        ASSERT_TRUE(m_simulator.Start(arguments));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4B36);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", m_port, &errorInfo);
-        ASSERT_EQ(m_handle, 0x40001u) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(arguments, m_port));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(0x4B36, "DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", "RS232", m_port));
+        ASSERT_EQ(m_handle, 0x40001u);
     }
 
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; the manual clock lets it pass.
-            CManualClockScope clock;
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            EXPECT_TRUE(m_manager->IsEmpty());
-            m_manager.reset();
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
-    }
-
-    // Runs the command on the KMX handle; answers whether it ended Successful.
-    bool Run(CCommandRoot& command)
-    {
-        m_manager->ExecuteCommand(&command, m_handle, 0);
-        return command.GetStatus() == CommandStatus::Successful;
-    }
-
-    static uint32_t ErrorCodeOf(const CCommandRoot& command)
-    {
-        uint32_t code = 0;
-        command.GetErrorCode(&code);
-        return code;
-    }
-
-    template <class TValue>
-    static TValue Return(const CCommandRoot& command, int index)
-    {
-        TValue value{};
-        command.GetReturnParameterData(index, &value, sizeof(value));
-        return value;
-    }
-
+    // GetObject of size bytes, which reads all of them after success and none after a failure.
     bool GetObject(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>& data)
     {
-        CCommand_KMX_CanOpen command(kGetObject);
-        command.SetParameterData(0, &index, sizeof(index));
-        command.SetParameterData(1, &subIndex, sizeof(subIndex));
-        command.SetParameterData(2, &size, sizeof(size));
-        const bool ok = Run(command);
-        data.assign(command.GetReturnParameterLength(0), 0);
-        if (!data.empty())
-        {
-            command.GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
-        }
-        EXPECT_EQ(Return<uint32_t>(command, 1), ok ? size : 0u) << std::hex << ErrorCodeOf(command);
-        return ok;
-    }
-
-    bool SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        CCommand_KMX_CanOpen command(kSetObject);
-        const uint32_t size = static_cast<uint32_t>(data.size());
-        command.SetParameterData(0, &index, sizeof(index));
-        command.SetParameterData(1, &subIndex, sizeof(subIndex));
-        command.SetParameterData(2, data.data(), size);
-        command.SetParameterData(3, &size, sizeof(size));
-        const bool ok = Run(command);
-        EXPECT_EQ(Return<uint32_t>(command, 0), ok ? size : 0u) << std::hex << ErrorCodeOf(command);
+        uint32_t bytesRead = 0;
+        uint32_t code = 0;
+        const bool ok = TryGetObject(index, subIndex, size, data, &bytesRead, &code);
+        EXPECT_EQ(bytesRead, ok ? size : 0u) << std::hex << code;
         return ok;
     }
 
@@ -128,12 +60,6 @@ protected:
         EXPECT_TRUE(Run(command)) << std::hex << id << " " << ErrorCodeOf(command);
         return Return<int32_t>(command, 0) != 0;
     }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
 };
 }
 

@@ -152,8 +152,8 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     case 0x70015:
         return SegmentedWrite(*command);
     case 0x70016:
-        m_transferSize = 0;
-        m_transferData.clear();
+        m_transfer.size = 0;
+        m_transfer.data.clear();
         return Answer(*command, true, 0);
     case 0x70041:
         return ReadLssFrame(*command);
@@ -175,18 +175,15 @@ bool CScriptedKora4Dcs::InitiateSegmentedRead(CCommandRoot& command)
 {
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
-    const auto found = m_objects.find(Key(index, subIndex));
-    if (found == m_objects.end())
+    if (!OpenReadTransfer(index, subIndex))
     {
         return Answer(command, false, kNoObject);
     }
-    m_transferData = found->second.value;
-    m_transferSize = static_cast<uint32_t>(m_transferData.size());
-    m_transferPosition = std::min(m_initiateReadBytes, m_transferSize);
+    const std::vector<uint8_t> first = NextReadSegment(m_initiateReadBytes);
     m_toggle = 0;
-    Return(command, 1, m_transferSize);
-    Return(command, 2, m_transferPosition);
-    ReturnBytes(command, 3, m_transferData.data(), m_transferPosition);
+    Return(command, 1, m_transfer.size);
+    Return(command, 2, static_cast<uint32_t>(first.size()));
+    ReturnBytes(command, 3, first.data(), first.size());
     return Answer(command, true, 0);
 }
 
@@ -203,7 +200,7 @@ bool CScriptedKora4Dcs::SegmentedRead(CCommandRoot& command)
         ReturnBytes(command, 3, answer.data.data(), answer.data.size());
         return Answer(command, true, 0);
     }
-    if (m_transferSize == 0 && m_transferData.empty())
+    if (m_transfer.size == 0 && m_transfer.data.empty())
     {
         return Answer(command, false, kNoTransfer);
     }
@@ -211,17 +208,12 @@ bool CScriptedKora4Dcs::SegmentedRead(CCommandRoot& command)
     {
         return Answer(command, false, kToggleError);
     }
-    uint32_t count = std::min(m_readSegmentSize, m_transferSize - m_transferPosition);
-    if (asked != 0)
-    {
-        count = std::min(count, asked);
-    }
-    const uint8_t* data = m_transferData.data() + m_transferPosition;
-    m_transferPosition += count;
-    const bool last = m_transferPosition >= m_transferSize;
+    const std::vector<uint8_t> data =
+        NextReadSegment(asked != 0 ? std::min(m_readSegmentSize, asked) : m_readSegmentSize);
+    const bool last = m_transfer.position >= m_transfer.size;
     Return(command, 1, static_cast<uint8_t>(m_toggle | (last ? 2 : 0)));
-    Return(command, 2, count);
-    ReturnBytes(command, 3, data, count);
+    Return(command, 2, static_cast<uint32_t>(data.size()));
+    ReturnBytes(command, 3, data.data(), data.size());
     m_toggle ^= 1;
     return Answer(command, true, 0);
 }
@@ -240,14 +232,10 @@ bool CScriptedKora4Dcs::InitiateSegmentedWrite(CCommandRoot& command)
 {
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
-    if (!HasObject(index, subIndex))
+    if (!OpenWriteTransfer(index, subIndex, Input<uint32_t>(command, 2)))
     {
         return Answer(command, false, kNoObject);
     }
-    m_transferIndex = index;
-    m_transferSubIndex = subIndex;
-    m_transferSize = Input<uint32_t>(command, 2);
-    m_transferData.clear();
     m_toggle = 0;
     return Answer(command, true, 0);
 }
@@ -260,24 +248,19 @@ bool CScriptedKora4Dcs::SegmentedWrite(CCommandRoot& command)
     {
         return Answer(command, false, kToggleError);
     }
-    uint32_t accepted = static_cast<uint32_t>(data.size());
-    if (!m_segmentAcceptCounts.empty())
-    {
-        accepted = m_segmentAcceptCounts.front();
-        m_segmentAcceptCounts.pop_front();
-    }
-    m_transferData.insert(m_transferData.end(), data.begin(),
-                          data.begin() + std::min<size_t>(accepted, data.size()));
+    const uint32_t accepted = TakeCount(m_segmentAcceptCounts, static_cast<uint32_t>(data.size()));
+    AppendWriteSegment(data, accepted);
     m_toggle ^= 1;
     Return(command, 1, controlByte);
     Return(command, 2, accepted);
     if ((controlByte & 2) != 0)
     {
-        if (m_transferData.size() != m_transferSize)
+        if (m_transfer.data.size() != m_transfer.size)
         {
             return Answer(command, false, kTooShort);
         }
-        Store(m_transferIndex, m_transferSubIndex, m_transferData);
+        Store(static_cast<uint16_t>(m_transfer.key >> 8), static_cast<uint8_t>(m_transfer.key & 0xFF),
+              m_transfer.data);
     }
     return Answer(command, true, 0);
 }

@@ -76,12 +76,7 @@ private:
     bool WriteRegister(CCommandRoot& command);
     bool ReadLssFrame(CCommandRoot& command);
 
-    // The open segmented transfer.
-    uint16_t m_transferIndex = 0;
-    uint8_t m_transferSubIndex = 0;
-    uint32_t m_transferPosition = 0;
-    uint32_t m_transferSize = 0;
-    std::vector<uint8_t> m_transferData;
+    // The toggle bit the open segmented transfer expects next.
     uint8_t m_toggle = 0;
     // SII state.
     uint32_t m_siiAddress = 0;

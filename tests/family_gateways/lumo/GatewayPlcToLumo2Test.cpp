@@ -25,16 +25,6 @@ protected:
     {
         return Run(0x10001, index, subIndex, length);
     }
-    std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        auto command = MakeKmxCommand(0x10002);
-        SetInput(*command, 0, index);
-        SetInput(*command, 1, subIndex);
-        command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size()));
-        SetInput(*command, 3, static_cast<uint32_t>(data.size()));
-        RunCommand(*command);
-        return command;
-    }
 };
 
 TEST_F(Lumo2PlcTest, EveryIdOfTheTableReachesItsHandlerAndNoOtherDoes)

@@ -8,7 +8,7 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/family_gateways/kora4/Kora4SimulatorFixture.h"
+#include "tests/family_gateways/KmxManagerFixture.h"
 #include "tests/family_gateways/lumo/LumoProjectFolder.h"
 #include "tests/family_gateways/lumo/LumoTestSupport.h"
 #include "tests/family_gateways/torv/VintoAndTorvTestCommands.h"
@@ -41,21 +41,16 @@ const SRoute kPlc{"PLC", "KORA P", "INFOTEAM SERIAL", "lumo.sim"};
 const SRoute kPlc2{"PLC 2", "KORA2 P", "ZELTO SERIAL V2", "lumo2.sim"};
 
 // The simulator on a pseudo-terminal and the KMX manager with one handle of a route.
-class CLumoOnSimulator : public ::testing::Test
+class CLumoOnSimulator : public CKmxManagerTest<>
 {
 protected:
     void Open(const SRoute& route)
     {
         m_route = route;
         const std::string model = std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + route.model;
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + model}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
-        m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x4C36);
-        CErrorInfo errorInfo;
-        ASSERT_TRUE(m_manager->AddDeviceInterface(route.kind, route.device, route.stack, "RS232", &errorInfo))
-            << std::hex << errorInfo.GetErrorCode();
-        m_handle = m_manager->OpenDevice(route.kind, route.device, route.stack, "RS232", m_port, &errorInfo);
-        ASSERT_NE(m_handle, 0u) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_NO_FATAL_FAILURE(StartSimulator({"--pty", "--register-port", "-cf:" + model}, m_port));
+        ASSERT_NO_FATAL_FAILURE(
+            OpenDevice(0x4C36, route.kind, route.device, route.stack, "RS232", "RS232", m_port));
     }
     // The node of the model that holds the objects: node 1 behind port 1 (Lumo), the controller
     // itself, node 1 on network 0 (Lumo2).
@@ -75,53 +70,16 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        CloseManagerAndStopSimulator(m_manager, m_simulator);
-    }
-
     bool IsLumo2() const { return std::string(m_route.device) == "KORA2 P"; }
 
-    template <class... TInputs>
-    std::unique_ptr<CCommandRoot> Run(uint32_t commandId, TInputs... inputs)
-    {
-        std::unique_ptr<CCommandRoot> command = LumoTest::MakeKmxCommand(commandId);
-        int index = 0;
-        (SetKmxInput(*command, index++, inputs), ...);
-        return Run(std::move(command));
-    }
+    using CKmxManagerTest::Run;
+    // Runs a command made beforehand; answers it.
     std::unique_ptr<CCommandRoot> Run(std::unique_ptr<CCommandRoot> command)
     {
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
+        Run(*command);
         return command;
     }
 
-    Bytes GetObject(uint16_t index, uint8_t subIndex, uint32_t size, uint32_t* read)
-    {
-        const auto command = Run(KmxCommandId::CanOpen::kGetObject, index, subIndex, size);
-        EXPECT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << index << " " << KmxErrorCode(*command);
-        *read = KmxReturn<uint32_t>(*command, 1);
-        return LumoTest::ReturnBytes(*command, 0);
-    }
-
-    bool SetObject(uint16_t index, uint8_t subIndex, const Bytes& data)
-    {
-        std::unique_ptr<CCommandRoot> command = LumoTest::MakeKmxCommand(KmxCommandId::CanOpen::kSetObject);
-        const auto size = static_cast<uint32_t>(data.size());
-        command->SetParameterData(0, &index, sizeof(index));
-        command->SetParameterData(1, &subIndex, sizeof(subIndex));
-        command->SetParameterData(2, data.data(), size);
-        command->SetParameterData(3, &size, sizeof(size));
-        m_manager->ExecuteCommand(command.get(), m_handle, 0);
-        EXPECT_EQ(KmxReturn<uint32_t>(*command, 0), command->GetStatus() == CommandStatus::Successful ? size : 0u);
-        return command->GetStatus() == CommandStatus::Successful;
-    }
-
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
-    uint32_t m_handle = 0;
     SRoute m_route{};
 };
 

@@ -53,12 +53,7 @@ void ExpectEveryIdServed(std::span<const CKora3DriveHandlers::SRow> ownRows, boo
     {
         SCOPED_TRACE(id);
         dcs.ClearCalls();
-        auto command = MakeKmxCommand(id);
-        // A write of one byte: one of none is refused before it reaches the device.
-        if (id == KmxCommandId::CanOpen::kSetObject)
-        {
-            SetInput<uint32_t>(*command, 3, 1);
-        }
+        auto command = FamilyTest::WithOneByteWrite(MakeKmxCommand(id));
         command->SetGateway(&gateway);
         command->Execute(&dcs, D::kHandle, 0);
         command->SetGateway(nullptr);

@@ -9,13 +9,13 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/family_gateways/KmxManagerFixture.h"
 #include "tests/family_gateways/soriv/SorivTestSupport.h"
 #include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -38,13 +38,13 @@ protected:
     std::string DeviceName() const override { return "SORIV"; }
 };
 
-class SorivThroughKmxManagerTest : public ::testing::Test
+class SorivThroughKmxManagerTest : public CKmxManagerTest<>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_simulator.Start({"--pty", "--register-port", "-cf:" + SorivModel(m_simulator)}));
-        ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
+        ASSERT_NO_FATAL_FAILURE(
+            StartSimulator({"--pty", "--register-port", "-cf:" + SorivModel(m_simulator)}, m_port));
         m_manager = std::make_unique<CVirtualCommandSet_Manager>(0x5A17);
         for (const char* kind : {"AXIS", "CONTROLLER"})
         {
@@ -65,22 +65,6 @@ protected:
         CErrorInfo errorInfo;
         m_controller = m_manager->OpenDevice("CONTROLLER", "SORIV", "ZELTO SERIAL V2", "RS232", m_port, &errorInfo);
         ASSERT_NE(m_controller, 0u) << std::hex << errorInfo.GetErrorCode();
-    }
-
-    void TearDown() override
-    {
-        if (m_manager)
-        {
-            // Closing waits a round of the port-update worker; a manual clock lets it pass at once.
-            CDvxManualClock clock;
-            CDvxClock::Replace(&clock);
-            CErrorInfo errorInfo;
-            EXPECT_TRUE(m_manager->CloseAllDevices(&errorInfo));
-            m_manager.reset();
-            CDvxClock::Replace(nullptr);
-        }
-        int exitCode = 0;
-        m_simulator.Stop(SIGTERM, 5000, exitCode);
     }
 
     template <class... TInputs>
@@ -110,10 +94,6 @@ protected:
         EXPECT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*command);
     }
 
-    CTemporarySettingsRoot m_root;
-    CSimulatorProcess m_simulator;
-    std::string m_port;
-    std::unique_ptr<CVirtualCommandSet_Manager> m_manager;
     uint32_t m_axis1 = 0;
     uint32_t m_axis2 = 0;
     uint32_t m_controller = 0;

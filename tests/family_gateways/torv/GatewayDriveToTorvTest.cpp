@@ -78,12 +78,7 @@ TEST_F(GatewayDriveToTorvTest, EveryIdReachesItsHandler)
         SCOPED_TRACE(::testing::Message() << std::hex << entry.id);
         expectedIds.insert(entry.id);
         m_dcs.ClearCalls();
-        const auto command = MakeKmxCommand(entry.id);
-        // A write of one byte: one of none is refused before it reaches the device.
-        if (entry.id == KmxCommandId::CanOpen::kSetObject)
-        {
-            SetInput<uint32_t>(*command, 3, 1);
-        }
+        const auto command = FamilyTest::WithOneByteWrite(MakeKmxCommand(entry.id));
         RunCommand(*command);
         EXPECT_NE(command->GetStatus(), CommandStatus::Idle);
         EXPECT_NE(ErrorCodeOf(*command), kErrorFunctionNotSupported);

@@ -30,16 +30,6 @@ protected:
     {
         return Run(kGetObject, index, subIndex, size);
     }
-    std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
-    {
-        auto command = MakeKmxCommand(kSetObject);
-        SetInput(*command, 0, index);
-        SetInput(*command, 1, subIndex);
-        EXPECT_TRUE(command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size())));
-        SetInput(*command, 3, static_cast<uint32_t>(data.size()));
-        RunCommand(*command);
-        return command;
-    }
     std::vector<uint32_t> SegmentSizes() const
     {
         std::vector<uint32_t> sizes;

@@ -14,7 +14,6 @@ namespace
 constexpr int32_t kInstanceKey = 0x7E58;
 constexpr uint32_t kToggleError = 0x05030000;
 constexpr uint32_t kNoTransfer = 0x05040001;
-constexpr uint32_t kLengthMismatch = 0x06070010;
 constexpr uint32_t kSegmentedOnly = 0x10000023;
 
 // The Brel commands (set 0x9) have the Torv commands' places and layout; the layer answers both.
@@ -110,20 +109,16 @@ bool CScriptedTorvDcs::Dispatch(CCommandRoot& command, const SCall& call)
     case kWriteObject:
         return WriteObject(command, call);
     case kInitiateSegmentedWrite:
-        if (m_objects.count(Key(call.index, call.subIndex)) == 0)
+        if (!OpenWriteTransfer(call.index, call.subIndex, call.size))
         {
             return Answer(command, false, kNoObject);
         }
-        m_transferKey = Key(call.index, call.subIndex);
-        m_transferSize = call.size;
-        m_transferData.clear();
         m_toggle = 0;
-        m_transferOpen = true;
         return Answer(command, true, 0);
     case kSegmentedWrite:
         return SegmentedWrite(command, call);
     case kAbortTransfer:
-        m_transferOpen = false;
+        m_transfer.open = false;
         return Answer(command, true, 0);
     default:
         return Answer(command, true, 0);
@@ -137,19 +132,15 @@ bool CScriptedTorvDcs::ReadObject(CCommandRoot& command, const SCall& call)
 
 bool CScriptedTorvDcs::InitiateSegmentedRead(CCommandRoot& command, const SCall& call)
 {
-    const auto found = m_objects.find(Key(call.index, call.subIndex));
-    if (found == m_objects.end())
+    if (!OpenReadTransfer(call.index, call.subIndex))
     {
         return Answer(command, false, kNoObject);
     }
-    m_transferData = found->second.value;
-    m_transferSize = static_cast<uint32_t>(m_transferData.size());
-    m_transferPosition = std::min(m_initiateReadBytes, m_transferSize);
+    const std::vector<uint8_t> first = NextReadSegment(m_initiateReadBytes);
     m_toggle = 0;
-    m_transferOpen = true;
-    Return(command, 1, m_transferSize);
-    Return(command, 2, m_transferPosition);
-    ReturnBytes(command, 3, m_transferData.data(), m_transferPosition);
+    Return(command, 1, m_transfer.size);
+    Return(command, 2, static_cast<uint32_t>(first.size()));
+    ReturnBytes(command, 3, first.data(), first.size());
     return Answer(command, true, 0);
 }
 
@@ -164,7 +155,7 @@ bool CScriptedTorvDcs::SegmentedRead(CCommandRoot& command, const SCall& call)
         ReturnBytes(command, 3, answer.data.data(), answer.data.size());
         return Answer(command, true, 0);
     }
-    if (!m_transferOpen)
+    if (!m_transfer.open)
     {
         return Answer(command, false, kNoTransfer);
     }
@@ -172,15 +163,13 @@ bool CScriptedTorvDcs::SegmentedRead(CCommandRoot& command, const SCall& call)
     {
         return Answer(command, false, kToggleError);
     }
-    const uint32_t count = std::min({m_readSegmentSize, m_transferSize - m_transferPosition, call.size});
-    const uint8_t* data = m_transferData.data() + m_transferPosition;
-    m_transferPosition += count;
-    const bool last = m_transferPosition >= m_transferSize;
+    const std::vector<uint8_t> data = NextReadSegment(std::min(m_readSegmentSize, call.size));
+    const bool last = m_transfer.position >= m_transfer.size;
     Return(command, 1, static_cast<uint8_t>(m_toggle | (last ? 2 : 0)));
-    Return(command, 2, count);
-    ReturnBytes(command, 3, data, count);
+    Return(command, 2, static_cast<uint32_t>(data.size()));
+    ReturnBytes(command, 3, data.data(), data.size());
     m_toggle ^= 1;
-    m_transferOpen = !last;
+    m_transfer.open = !last;
     return Answer(command, true, 0);
 }
 
@@ -194,7 +183,7 @@ bool CScriptedTorvDcs::WriteObject(CCommandRoot& command, const SCall& call)
 
 bool CScriptedTorvDcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
 {
-    if (!m_transferOpen)
+    if (!m_transfer.open)
     {
         return Answer(command, false, kNoTransfer);
     }
@@ -202,25 +191,15 @@ bool CScriptedTorvDcs::SegmentedWrite(CCommandRoot& command, const SCall& call)
     {
         return Answer(command, false, kToggleError);
     }
-    uint32_t accepted = static_cast<uint32_t>(call.data.size());
-    if (!m_segmentAcceptCounts.empty())
-    {
-        accepted = m_segmentAcceptCounts.front();
-        m_segmentAcceptCounts.pop_front();
-    }
-    m_transferData.insert(m_transferData.end(), call.data.begin(),
-                          call.data.begin() + std::min<size_t>(accepted, call.data.size()));
+    const uint32_t accepted = TakeCount(m_segmentAcceptCounts, static_cast<uint32_t>(call.data.size()));
+    AppendWriteSegment(call.data, accepted);
     m_toggle ^= 1;
     Return(command, 1, call.controlByte);
     Return(command, 2, accepted);
     if ((call.controlByte & 2) != 0)
     {
-        m_transferOpen = false;
-        if (m_transferData.size() != m_transferSize)
-        {
-            return Answer(command, false, kLengthMismatch);
-        }
-        m_objects[m_transferKey].value = m_transferData;
+        const uint32_t refusal = CloseWriteTransfer();
+        return Answer(command, refusal == 0, refusal);
     }
     return Answer(command, true, 0);
 }

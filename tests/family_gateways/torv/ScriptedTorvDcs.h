@@ -62,10 +62,5 @@ private:
     bool WriteObject(CCommandRoot& command, const SCall& call);
     bool SegmentedWrite(CCommandRoot& command, const SCall& call);
 
-    uint32_t m_transferKey = 0;
-    uint32_t m_transferPosition = 0;
-    uint32_t m_transferSize = 0;
-    std::vector<uint8_t> m_transferData;
     uint8_t m_toggle = 0;
-    bool m_transferOpen = false;
 };

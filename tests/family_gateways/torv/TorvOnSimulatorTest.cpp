@@ -4,8 +4,6 @@
 #include "tests/family_gateways/SimulatorFixture.h"
 #include "tests/family_gateways/torv/TorvTestSupport.h"
 
-#include <numeric>
-
 namespace
 {
 using namespace TorvTest;
@@ -26,18 +24,7 @@ TEST_F(TorvOnSimulatorTest, ObjectsOfEverySizeGoThereAndBack)
     EXPECT_EQ(ReturnBytes(*two, 0), (std::vector<uint8_t>{0x34, 0x12}));
     EXPECT_EQ(Return<uint32_t>(*two, 1), 2u);
 
-    for (const size_t size : {5u, 255u, 300u, 1000u})
-    {
-        SCOPED_TRACE(size);
-        std::vector<uint8_t> data(size);
-        std::iota(data.begin(), data.end(), static_cast<uint8_t>(size));
-        const auto write = SetObject(0x2201, 0, data);
-        ASSERT_EQ(write->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*write);
-        EXPECT_EQ(Return<uint32_t>(*write, 0), size);
-        const auto read = Run(CanOpen::kGetObject, uint16_t{0x2201}, uint8_t{0}, static_cast<uint32_t>(size));
-        ASSERT_EQ(read->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*read);
-        EXPECT_EQ(ReturnBytes(*read, 0), data);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectObjectsTravelWhole(0x2201, 0, {5u, 255u, 300u, 1000u}));
 }
 
 TEST_F(TorvOnSimulatorTest, ShortObjectAnswersWhatItHolds)

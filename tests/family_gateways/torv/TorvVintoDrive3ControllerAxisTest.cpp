@@ -10,6 +10,7 @@
 #include "family_gateways/torv/GatewayControllerToVinto.h"
 #include "family_gateways/torv/GatewayDrive3ToTorv.h"
 #include "family_gateways/torv/GatewayDrive3ToVinto.h"
+#include "tests/family_gateways/GatewayChainChecks.h"
 #include "tests/family_gateways/torv/VintoAndTorvTestCommands.h"
 #include "tests/support/KmxTraceLog.h"
 
@@ -18,11 +19,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace
 {
 using namespace KmxCommandId;
+using namespace GatewayChain;
 
 struct SGatewayClass
 {
@@ -33,12 +34,6 @@ struct SGatewayClass
     const char* producerName;
     bool vinto;
 };
-
-template <class TGateway>
-std::unique_ptr<CGateway> Make()
-{
-    return std::make_unique<TGateway>();
-}
 
 const SGatewayClass kClasses[] = {
     {"Drive2ToTorv", Make<CGatewayDrive2ToTorv>, "CGatewayDrive2ToTorv", "GatewayDrive2ToTorv", false},
@@ -67,20 +62,13 @@ protected:
     CVintoAndTorvScriptedDcs m_dcs;
 };
 
-std::string ClassName(const ::testing::TestParamInfo<SGatewayClass>& info)
-{
-    return info.param.name;
-}
 }
 
 TEST_P(TorvVintoGatewayChainTest, ACloneIsOfTheSameClassWithTheSameLayers)
 {
     const std::unique_ptr<CGateway> gateway = GetParam().make();
-    const std::unique_ptr<CGateway> clone = gateway->Clone();
+    const std::unique_ptr<CGateway> clone = ExpectCloneOfTheClass(*gateway);
     ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(typeid(*clone), typeid(*gateway));
-    EXPECT_EQ(clone->GetUpperLayer(), 4);
-    EXPECT_EQ(clone->GetLowerLayer(), 3);
     EXPECT_TRUE(clone->InitErrorHandling());
 }
 
@@ -89,13 +77,7 @@ TEST_P(TorvVintoGatewayChainTest, AnErrorOfItsOwnCarriesItsProducer)
     // Without a DCS manager the first transfer fails with the gateway's own internal error.
     const std::unique_ptr<CGateway> gateway = GetParam().make();
     CCommand_KMX_Configuration command(Configuration::kSetMaxFollowingError);
-    command.SetGateway(gateway.get());
-    EXPECT_EQ(command.Execute(nullptr, 0, 0), 0);
-    CErrorInfo errorInfo;
-    command.GetErrorInfo(&errorInfo);
-    EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kInternal);
-    ASSERT_NE(errorInfo.GetProducer(), nullptr);
-    EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), GetParam().producerName);
+    ExpectOwnErrorNamesTheProducer(*gateway, command, GetParam().producerName);
 }
 
 TEST_P(TorvVintoGatewayChainTest, EachLevelServesItsTableAndTracesOnlyTheOutermostName)
@@ -158,4 +140,5 @@ TEST_P(TorvVintoGatewayChainTest, RefusesACommandOfAnotherLayerWithoutATraceLine
     EXPECT_TRUE(KmxTraceLines(output, "IN").empty()) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, TorvVintoGatewayChainTest, ::testing::ValuesIn(kClasses), ClassName);
+INSTANTIATE_TEST_SUITE_P(Classes, TorvVintoGatewayChainTest, ::testing::ValuesIn(kClasses),
+                         ClassName<SGatewayClass>);

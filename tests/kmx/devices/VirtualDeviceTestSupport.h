@@ -9,6 +9,7 @@
 #include "kmx/IVirtualDeviceManagerEvents.h"
 #include "kmx/VirtualDeviceKinds.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
+#include "tests/support/NullJournal.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -118,17 +119,6 @@ class CTestVirtualDevice final : public CVirtualDeviceKindOf<CTestVirtualDevice>
 {
 public:
     explicit CTestVirtualDevice(const SVirtualDeviceKind& kind = kTestAxisKind) : CVirtualDeviceKindOf(kind) {}
-};
-
-class CNullJournal : public CCommandJournal
-{
-public:
-    void BeginCommand(CJournalTime*) override {}
-    void EndCommand(CJournalTime*) override {}
-    void RecordApplicationLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordDeviceLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordProtocolLayerCommand(uintptr_t, CCommandRoot*) override {}
-    void RecordInterfaceLayerCommand(uintptr_t, CCommandRoot*) override {}
 };
 
 // Every event as one line: the operation and its names joined by "|".
