@@ -1,17 +1,27 @@
-// TDcsDispatchingGateway: the ProcessCommand of a family's drive gateway (TGateway, on its family
-// base TBase). A command of another layer than 4, or a lower layer other than 3 or not a DCS
-// manager, is refused (0, untouched, no trace line); any other runs TGateway::DispatchCommand
-// between the trace lines written under TGateway::kTraceClassName.
+// TDcsDispatchingGateway: the ProcessCommand of a family's gateway (TGateway, on TBase) that runs
+// its own table through TGateway::DispatchCommand. A command of another layer than 4, or a lower
+// layer other than 3 or not a DCS manager, is refused (0, untouched, no trace line). Any other
+// runs the table between the trace lines written under TGateway::kTraceClassName; a level of a
+// gateway chain (TDispatch Chained) then hands a command still Idle to the level below, TBase.
 #pragma once
 
 #include "core/command/CommandRoot.h"
 #include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
+#include "kmx/gateways/GatewayChainLevel.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
 
-template <class TBase, class TGateway>
+enum class EDcsDispatch
+{
+    // TBase serves no command of its own.
+    Alone,
+    // TBase is the level below in the gateway chain.
+    Chained,
+};
+
+template <class TBase, class TGateway, EDcsDispatch TDispatch = EDcsDispatch::Alone>
 class TDcsDispatchingGateway : public TBase
 {
 public:
@@ -27,11 +37,23 @@ public:
         {
             return 0;
         }
-        const int traceFlag = command->GetTraceFlag();
-        CGatewayKMXtoDCS::TraceCommandBegin(command, traceFlag, TGateway::kTraceClassName);
-        const int result = static_cast<TGateway*>(this)->DispatchCommand(command, dcsManager, lowerLayerHandle,
-                                                                          transactionHandle);
-        CGatewayKMXtoDCS::TraceCommandEnd(command, traceFlag, TGateway::kTraceClassName);
-        return result;
+        const auto ownTable = [&] {
+            return static_cast<TGateway*>(this)->DispatchCommand(command, dcsManager, lowerLayerHandle,
+                                                                 transactionHandle);
+        };
+        if constexpr (TDispatch == EDcsDispatch::Chained)
+        {
+            return CGatewayChainLevel::Serve(*command, TGateway::kTraceClassName, ownTable, [&] {
+                return TBase::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle);
+            });
+        }
+        else
+        {
+            const int traceFlag = command->GetTraceFlag();
+            CGatewayKMXtoDCS::TraceCommandBegin(command, traceFlag, TGateway::kTraceClassName);
+            const int result = ownTable();
+            CGatewayKMXtoDCS::TraceCommandEnd(command, traceFlag, TGateway::kTraceClassName);
+            return result;
+        }
     }
 };
