@@ -1,15 +1,18 @@
 // TDriveHandlerRows: the rows that the drive tables of the Kora3 and Torv families give to a
-// handler of their own family under the same name (THandlers, whose handlers fit TRow's handler):
-// object access and parameters, the position sensor words, reset and errors, the configuration of
-// inputs and outputs and the position marker, the analog set-points, the move to a position, the
-// device name and the state machine. A table joins them with its other rows.
+// handler of their own family under the same name (THandlers, whose handlers fit TRow's handler
+// and take a THandlers::G): object access and parameters, the position sensor words, reset and
+// errors, the configuration of inputs and outputs and the position marker, the analog set-points,
+// the device name and disabling; the move to a position and the rest of the state machine go to
+// the CiA 402 handlers both families share. A table joins them with its other rows.
 #pragma once
 
 #include "core/command/KmxCommandIds.h"
+#include "family_gateways/DriveStateMachine.h"
 
 template <class TRow, class THandlers>
 struct TDriveHandlerRows
 {
+    using SM = TDriveStateMachine<typename THandlers::G, THandlers>;
     static constexpr TRow kRows[] = {
         {KmxCommandId::CanOpen::kGetObject, &THandlers::GetObject},
         {KmxCommandId::CanOpen::kSetObject, &THandlers::SetObject},
@@ -37,14 +40,14 @@ struct TDriveHandlerRows
         {KmxCommandId::OperationMode::kDeactivateAnalogVelocitySetpoint, &THandlers::DeactivateAnalogSetpoint},
         {KmxCommandId::OperationMode::kActivateAnalogPositionSetpoint, &THandlers::ActivateAnalogPositionSetpoint},
         {KmxCommandId::OperationMode::kDeactivateAnalogPositionSetpoint, &THandlers::DeactivateAnalogSetpoint},
-        {KmxCommandId::OperationMode::kMoveToPosition, &THandlers::MoveToPosition},
+        {KmxCommandId::OperationMode::kMoveToPosition, &SM::MoveToPosition},
         {KmxCommandId::Scanning::kReadDeviceName, &THandlers::ReadDeviceName},
-        {KmxCommandId::StateMachine::kGetFaultState, &THandlers::GetFaultState},
-        {KmxCommandId::StateMachine::kGetDisableState, &THandlers::GetDisableState},
+        {KmxCommandId::StateMachine::kGetFaultState, &SM::GetFaultState},
+        {KmxCommandId::StateMachine::kGetDisableState, &SM::GetDisableState},
         {KmxCommandId::StateMachine::kSetDisableState, &THandlers::SetDisableState},
-        {KmxCommandId::StateMachine::kGetEnableState, &THandlers::GetEnableState},
-        {KmxCommandId::StateMachine::kSetEnableState, &THandlers::SetEnableState},
-        {KmxCommandId::StateMachine::kGetQuickStopState, &THandlers::GetQuickStopState},
-        {KmxCommandId::StateMachine::kSetQuickStopState, &THandlers::SetQuickStopState},
+        {KmxCommandId::StateMachine::kGetEnableState, &SM::GetEnableState},
+        {KmxCommandId::StateMachine::kSetEnableState, &SM::SetEnableState},
+        {KmxCommandId::StateMachine::kGetQuickStopState, &SM::GetQuickStopState},
+        {KmxCommandId::StateMachine::kSetQuickStopState, &SM::SetQuickStopState},
     };
 };

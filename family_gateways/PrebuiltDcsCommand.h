@@ -7,6 +7,7 @@
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DcsRoute.h"
 
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,14 @@ int Run(TCommand* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHan
         command->GetErrorInfo(errorInfo);
     }
     return result;
+}
+
+// Run on the manager, DCS handle and transaction handle of the route.
+template <class TCommand, class TReturns, class... TInputs>
+int RunPrebuilt(TCommand* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
+                const TInputs&... inputs)
+{
+    return Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo, takeReturns, inputs...);
 }
 
 // Where the sets a KMX command hands down begin: after a leading layer-4 set (the KMX command's own

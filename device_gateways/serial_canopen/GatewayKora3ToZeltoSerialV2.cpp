@@ -19,36 +19,14 @@ constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
 }
 
 CGatewayKora3ToZeltoSerialV2::CGatewayKora3ToZeltoSerialV2()
-    : CGatewayDCStoZeltoSerialV2("CGatewayKora3ToZeltoSerialV2", "GatewayKora3ToZeltoSerialV2", ELogging::Quiet)
+    : TGatewayObjectCommandsToZeltoSerialV2("CGatewayKora3ToZeltoSerialV2", "GatewayKora3ToZeltoSerialV2",
+                                            ELogging::Quiet)
 {
 }
 
 std::unique_ptr<CGateway> CGatewayKora3ToZeltoSerialV2::Clone() const
 {
     return CloneAs<CGatewayKora3ToZeltoSerialV2>();
-}
-
-bool CGatewayKora3ToZeltoSerialV2::Translate(CCommandRoot& command, const STarget& target)
-{
-    switch (command.GetCommandId())
-    {
-    case kReadObject:
-        return ReadObject(command, target);
-    case kWriteObject:
-        return WriteObject(command, target);
-    case kInitiateSegmentedRead:
-        return InitiateSegmentedRead(command, target);
-    case kInitiateSegmentedWrite:
-        return InitiateSegmentedWrite(command, target);
-    case kSegmentRead:
-        return SegmentRead(command, target);
-    case kSegmentWrite:
-        return SegmentWrite(command, target);
-    case kAbortTransfer:
-        return AbortTransfer(command, target);
-    default:
-        return false;
-    }
 }
 
 bool CGatewayKora3ToZeltoSerialV2::ReadObject(CCommandRoot& command, const STarget& target)

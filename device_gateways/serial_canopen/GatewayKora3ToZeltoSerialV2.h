@@ -5,34 +5,24 @@
 // bytes (dataSizeMax); a larger size is refused with 0x1000000C before anything is sent.
 #pragma once
 
-#include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayObjectCommandsToZeltoSerialV2.h"
 
 #include <memory>
 
-class CGatewayKora3ToZeltoSerialV2 : public CGatewayDCStoZeltoSerialV2
+class CGatewayKora3ToZeltoSerialV2 : public TGatewayObjectCommandsToZeltoSerialV2<0x50010>
 {
 public:
-    static constexpr uint32_t kReadObject = 0x50010;
-    static constexpr uint32_t kWriteObject = 0x50011;
-    static constexpr uint32_t kInitiateSegmentedRead = 0x50012;
-    static constexpr uint32_t kInitiateSegmentedWrite = 0x50013;
-    static constexpr uint32_t kSegmentRead = 0x50014;
-    static constexpr uint32_t kSegmentWrite = 0x50015;
-    static constexpr uint32_t kAbortTransfer = 0x50016;
     static constexpr uint32_t kDataSizeMax = 63;
 
     CGatewayKora3ToZeltoSerialV2();
 
     std::unique_ptr<CGateway> Clone() const override;
 
-protected:
-    bool Translate(CCommandRoot& command, const STarget& target) override;
-
 private:
-    bool ReadObject(CCommandRoot& command, const STarget& target);
-    bool WriteObject(CCommandRoot& command, const STarget& target);
-    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target);
-    bool InitiateSegmentedWrite(CCommandRoot& command, const STarget& target);
-    bool SegmentRead(CCommandRoot& command, const STarget& target);
-    bool SegmentWrite(CCommandRoot& command, const STarget& target);
+    bool ReadObject(CCommandRoot& command, const STarget& target) override;
+    bool WriteObject(CCommandRoot& command, const STarget& target) override;
+    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target) override;
+    bool InitiateSegmentedWrite(CCommandRoot& command, const STarget& target) override;
+    bool SegmentRead(CCommandRoot& command, const STarget& target) override;
+    bool SegmentWrite(CCommandRoot& command, const STarget& target) override;
 };

@@ -30,36 +30,14 @@ constexpr CGatewayDCStoSerial::SRequestField kInitiateWriteFields[] = {
 }
 
 CGatewaySorivToZeltoSerialV2::CGatewaySorivToZeltoSerialV2()
-    : CGatewayDCStoZeltoSerialV2("CGatewaySorivToZeltoSerialV2", "GatewaySorivToZeltoSerialV2", ELogging::Quiet)
+    : TGatewayObjectCommandsToZeltoSerialV2("CGatewaySorivToZeltoSerialV2", "GatewaySorivToZeltoSerialV2",
+                                            ELogging::Quiet)
 {
 }
 
 std::unique_ptr<CGateway> CGatewaySorivToZeltoSerialV2::Clone() const
 {
     return CloneAs<CGatewaySorivToZeltoSerialV2>();
-}
-
-bool CGatewaySorivToZeltoSerialV2::Translate(CCommandRoot& command, const STarget& target)
-{
-    switch (command.GetCommandId())
-    {
-    case kReadObject:
-        return ReadObject(command, target);
-    case kWriteObject:
-        return WriteObject(command, target);
-    case kInitiateSegmentedRead:
-        return InitiateSegmentedRead(command, target);
-    case kInitiateSegmentedWrite:
-        return InitiateSegmentedWrite(command, target);
-    case kSegmentRead:
-        return SegmentRead(command, target);
-    case kSegmentWrite:
-        return SegmentWrite(command, target);
-    case kAbortTransfer:
-        return AbortTransfer(command, target);
-    default:
-        return false;
-    }
 }
 
 bool CGatewaySorivToZeltoSerialV2::RefuseCompleteAccess(const CCommandRoot& command, CErrorInfo& errorInfo) const

@@ -7,36 +7,26 @@
 // stack (0x10000010, nothing sent); a segment carries at most 255 bytes (dataSizeMax).
 #pragma once
 
-#include "device_gateways/serial_canopen/GatewayDCStoZeltoSerialV2.h"
+#include "device_gateways/serial_canopen/GatewayObjectCommandsToZeltoSerialV2.h"
 
 #include <memory>
 
-class CGatewaySorivToZeltoSerialV2 : public CGatewayDCStoZeltoSerialV2
+class CGatewaySorivToZeltoSerialV2 : public TGatewayObjectCommandsToZeltoSerialV2<0x60010>
 {
 public:
-    static constexpr uint32_t kReadObject = 0x60010;
-    static constexpr uint32_t kWriteObject = 0x60011;
-    static constexpr uint32_t kInitiateSegmentedRead = 0x60012;
-    static constexpr uint32_t kInitiateSegmentedWrite = 0x60013;
-    static constexpr uint32_t kSegmentRead = 0x60014;
-    static constexpr uint32_t kSegmentWrite = 0x60015;
-    static constexpr uint32_t kAbortTransfer = 0x60016;
     static constexpr uint32_t kDataSizeMax = 255;
 
     CGatewaySorivToZeltoSerialV2();
 
     std::unique_ptr<CGateway> Clone() const override;
 
-protected:
-    bool Translate(CCommandRoot& command, const STarget& target) override;
-
 private:
-    bool ReadObject(CCommandRoot& command, const STarget& target);
-    bool WriteObject(CCommandRoot& command, const STarget& target);
-    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target);
-    bool InitiateSegmentedWrite(CCommandRoot& command, const STarget& target);
-    bool SegmentRead(CCommandRoot& command, const STarget& target);
-    bool SegmentWrite(CCommandRoot& command, const STarget& target);
+    bool ReadObject(CCommandRoot& command, const STarget& target) override;
+    bool WriteObject(CCommandRoot& command, const STarget& target) override;
+    bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target) override;
+    bool InitiateSegmentedWrite(CCommandRoot& command, const STarget& target) override;
+    bool SegmentRead(CCommandRoot& command, const STarget& target) override;
+    bool SegmentWrite(CCommandRoot& command, const STarget& target) override;
     // Complete access is refused, with the gateway's producer, before anything is sent.
     bool RefuseCompleteAccess(const CCommandRoot& command, CErrorInfo& errorInfo) const;
 };

@@ -5,17 +5,18 @@
 #include "core/layer/LayerManagerBase.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DriveStateMachine.h"
 #include "family_gateways/brel/BrelDriveHandlers.h"
 
 #include <iterator>
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToBrel";
 constexpr const char* kProducerName = "GatewayDriveToBrel";
 
 using H = CTorvDriveHandlers;
 using B = CBrelDriveHandlers;
+using SM = TDriveStateMachine<H::G, H>;
 using Row = H::SRow;
 using Object = H::SObject;
 using T = H::Table;
@@ -113,13 +114,13 @@ constexpr Row kRows[] = {
     {Scanning::kIsDeviceDisabled, &B::IsDeviceDisabled},
     {Scanning::kIsDeviceNmtPreoperational, &B::IsDeviceNmtPreoperational},
     // Set 0xE StateMachine
-    {StateMachine::kGetFaultState, &H::GetFaultState},
+    {StateMachine::kGetFaultState, &SM::GetFaultState},
     {StateMachine::kClearFault, &B::ClearFault},
     {StateMachine::kGetDeviceState, &B::GetDeviceState},
     {StateMachine::kSetDeviceState, &B::SetDeviceState},
-    {StateMachine::kGetDisableState, &H::GetDisableState},
+    {StateMachine::kGetDisableState, &SM::GetDisableState},
     {StateMachine::kSetDisableState, &H::SetDisableState},
-    {StateMachine::kGetEnableState, &H::GetEnableState},
+    {StateMachine::kGetEnableState, &SM::GetEnableState},
     {StateMachine::kSetEnableState, &B::SetEnableState},
     // Set 0x10, the Brel-only commands
     {kGetAxisConfigurationCode, &B::GetAxisConfigurationCode},
@@ -160,25 +161,6 @@ std::span<const CTorvDriveHandlers::SRow> CGatewayDriveToBrel::Rows()
 const CTorvDriveHandlers::SRow* CGatewayDriveToBrel::FindRow(uint32_t commandId)
 {
     return T::FindRow(kRows, commandId);
-}
-
-int CGatewayDriveToBrel::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayDriveToBrel::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -4,6 +4,7 @@
 // families hand it every command.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/brel/GatewayKMXtoBrel.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
@@ -15,17 +16,15 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToBrel : public CGatewayKMXtoBrel
+class CGatewayDriveToBrel : public TDcsDispatchingGateway<CGatewayKMXtoBrel, CGatewayDriveToBrel>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToBrel";
     // The family base, then the producer (layer 4, "GatewayDriveToBrel").
     CGatewayDriveToBrel();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToBrel" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // Takes the gateway lock for the command's owner, runs the row of its id and releases the

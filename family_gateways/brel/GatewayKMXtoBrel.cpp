@@ -15,6 +15,7 @@ constexpr uint32_t kRequestCanFrame = 0x31;
 using PrebuiltDcsCommand::CopyReturnBytes;
 using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
 
 // The Brel command of the same place in the family's catalogue (the Brel ids are the Torv ids in
@@ -29,13 +30,6 @@ std::unique_ptr<CCommand_DCS> MakeBrelCommand(uint32_t commandId)
     return std::make_unique<CCommand_DCS_Brel>(kFamilyIds | place);
 }
 
-template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
-                const TInputs&... inputs)
-{
-    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
-                                   takeReturns, inputs...);
-}
 }
 
 CGatewayKMXtoBrel::CGatewayKMXtoBrel() : CGatewayKMXtoTorvFamily(MakeBrelCommand)

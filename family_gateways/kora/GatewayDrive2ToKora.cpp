@@ -2,13 +2,11 @@
 
 #include "core/command/KmxCommandIds.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 #include <iterator>
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDrive2ToKora";
 constexpr const char* kProducerName = "GatewayDrive2ToKora";
 
 using D2 = CGatewayDrive2ToKora;
@@ -91,23 +89,6 @@ bool CGatewayDrive2ToKora::InitErrorHandling()
 std::span<const CGatewayDrive2ToKora::Row> CGatewayDrive2ToKora::Rows()
 {
     return kRows;
-}
-
-int CGatewayDrive2ToKora::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    return CGatewayChainLevel::Serve(
-        *command, kClassName, [&] { return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle); },
-        [&] { return CGatewayDriveToKora::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle); });
 }
 
 int CGatewayDrive2ToKora::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

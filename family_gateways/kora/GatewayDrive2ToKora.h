@@ -3,25 +3,24 @@
 // channel objects of its own; a command that table leaves Idle goes to the Kora drive table.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora/GatewayDriveToKora.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class CGatewayDrive2ToKora : public CGatewayDriveToKora
+class CGatewayDrive2ToKora : public TDcsDispatchingGateway<CGatewayDriveToKora, CGatewayDrive2ToKora, EDcsDispatch::Chained>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDrive2ToKora";
     using Row = SKora2Row<CGatewayDrive2ToKora>;
 
     // The drive part, then the producer (layer 4, "GatewayDrive2ToKora").
     CGatewayDrive2ToKora();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // The trace lines under "CGatewayDrive2ToKora" around the own table and, for a command it
-    // leaves Idle, the drive level (whose own lines the outermost level suppresses).
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // The own table under the gateway lock; an id without a row answers 0 and leaves the command

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToKora";
 constexpr const char* kProducerName = "GatewayDriveToKora";
 
 using D = CGatewayDriveToKora;
@@ -78,25 +77,6 @@ bool CGatewayDriveToKora::InitErrorHandling()
 std::span<const CGatewayDriveToKora::Row> CGatewayDriveToKora::Rows()
 {
     return kRows;
-}
-
-int CGatewayDriveToKora::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayDriveToKora::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

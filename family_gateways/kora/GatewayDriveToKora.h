@@ -4,6 +4,7 @@
 // every command it does not serve itself. A clone starts on the segment way again.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora/GatewayKMXtoKora.h"
 
 #include <cstdint>
@@ -14,19 +15,17 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToKora : public CGatewayKMXtoKora
+class CGatewayDriveToKora : public TDcsDispatchingGateway<CGatewayKMXtoKora, CGatewayDriveToKora>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToKora";
     using Row = SKora2Row<CGatewayDriveToKora>;
 
     // The family base, then the producer (layer 4, "GatewayDriveToKora").
     CGatewayDriveToKora();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToKora" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // Takes the gateway lock for the command's owner, runs the row of its id and releases the

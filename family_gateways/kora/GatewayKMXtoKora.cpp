@@ -23,15 +23,8 @@ std::unique_ptr<CCommand_DCS> MakeKoraCommand(uint32_t commandId)
 using PrebuiltDcsCommand::CopyReturnBytes;
 using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
-
-template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
-                const TInputs&... inputs)
-{
-    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
-                                   takeReturns, inputs...);
-}
 
 // Counts and continue flag of a serial object answer (returns 1, 2 and, for reads, the data 3).
 auto TakeCounts(uint16_t* count, uint16_t* more)

@@ -2,13 +2,11 @@
 
 #include "core/command/KmxCommandIds.h"
 #include "core/od/CiA402Objects.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 #include <iterator>
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDrive2ToKora2";
 constexpr const char* kProducerName = "GatewayDrive2ToKora2";
 
 using D2 = CGatewayDrive2ToKora2;
@@ -151,25 +149,6 @@ bool CGatewayDrive2ToKora2::InitErrorHandling()
 std::span<const CGatewayDrive2ToKora2::Row> CGatewayDrive2ToKora2::Rows()
 {
     return kRows;
-}
-
-int CGatewayDrive2ToKora2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                          uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    return CGatewayChainLevel::Serve(
-        *command, kClassName, [&] { return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle); },
-        [&] {
-            return CGatewayDriveToKora2::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle);
-        });
 }
 
 int CGatewayDrive2ToKora2::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

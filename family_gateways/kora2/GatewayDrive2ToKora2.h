@@ -4,15 +4,18 @@
 // step-direction parameters; a command that table leaves Idle goes to the Kora2 drive table.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora2/GatewayDriveToKora2.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class CGatewayDrive2ToKora2 : public CGatewayDriveToKora2
+class CGatewayDrive2ToKora2 : public TDcsDispatchingGateway<CGatewayDriveToKora2, CGatewayDrive2ToKora2, EDcsDispatch::Chained>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDrive2ToKora2";
     using Row = SKora2Row<CGatewayDrive2ToKora2>;
 
     static constexpr uint16_t kRecorderChannels = 4;
@@ -22,10 +25,6 @@ public:
     CGatewayDrive2ToKora2();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // The trace lines under "CGatewayDrive2ToKora2" around the own table and, for a command it
-    // leaves Idle, the drive level.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // The own table under the gateway lock; an id without a row answers 0 and leaves the command

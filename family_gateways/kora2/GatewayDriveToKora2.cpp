@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToKora2";
 constexpr const char* kProducerName = "GatewayDriveToKora2";
 
 using D = CGatewayDriveToKora2;
@@ -129,25 +128,6 @@ bool CGatewayDriveToKora2::InitErrorHandling()
 std::span<const CGatewayDriveToKora2::Row> CGatewayDriveToKora2::Rows()
 {
     return kRows;
-}
-
-int CGatewayDriveToKora2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayDriveToKora2::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -9,6 +9,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorCodes.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora2/GatewayKMXtoKora2.h"
 #include "family_gateways/kora2/Kora2CommandTable.h"
 
@@ -21,19 +22,17 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToKora2 : public CGatewayKMXtoKora2
+class CGatewayDriveToKora2 : public TDcsDispatchingGateway<CGatewayKMXtoKora2, CGatewayDriveToKora2>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToKora2";
     using Row = SKora2Row<CGatewayDriveToKora2>;
 
     // The family base, then the producer (layer 4, "GatewayDriveToKora2").
     CGatewayDriveToKora2();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToKora2" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
     // Carries a new host time-out to the Kora2 that is the gateway to the addressed node
     // ("GatewayNodeId" of the handle, when it is set and differs from "NodeId"); true without a

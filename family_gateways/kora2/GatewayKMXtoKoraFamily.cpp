@@ -68,15 +68,8 @@ constexpr std::array<uint32_t, 6> kRs232Rates = {9600, 14400, 19200, 38400, 5760
 using PrebuiltDcsCommand::CopyReturnBytes;
 using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
-
-template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
-                const TInputs&... inputs)
-{
-    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
-                                   takeReturns, inputs...);
-}
 
 bool IsSerialStack(const CStdStr& stack)
 {

@@ -5,13 +5,11 @@
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/DriveTableBlocks.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 #include <iterator>
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDrive2ToKora3";
 constexpr const char* kProducerName = "GatewayDrive2ToKora3";
 
 using H = CKora3DriveHandlers;
@@ -87,26 +85,6 @@ bool CGatewayDrive2ToKora3::InitErrorHandling()
 std::span<const CKora3DriveHandlers::SRow> CGatewayDrive2ToKora3::Rows()
 {
     return kRows;
-}
-
-int CGatewayDrive2ToKora3::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                          uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    return CGatewayChainLevel::Serve(
-        *command, kClassName,
-        [&] { return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle); },
-        [&] {
-            return CGatewayDriveToKora3::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle);
-        });
 }
 
 int CGatewayDrive2ToKora3::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -5,24 +5,22 @@
 // gateways of Kora3.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora3/GatewayDriveToKora3.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class CGatewayDrive2ToKora3 : public CGatewayDriveToKora3
+class CGatewayDrive2ToKora3 : public TDcsDispatchingGateway<CGatewayDriveToKora3, CGatewayDrive2ToKora3, EDcsDispatch::Chained>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDrive2ToKora3";
     // The drive gateway, then the producer (layer 4, "GatewayDrive2ToKora3").
     CGatewayDrive2ToKora3();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // The level's trace lines under "CGatewayDrive2ToKora3" around its own table and, for a
-    // command still Idle, the drive gateway. A command of another layer, or a lower layer other
-    // than 3, answers 0 without a trace line.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // The Drive 2 table under the gateway lock (released before it answers); an id without a row

@@ -3,13 +3,11 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/KmxCommandIds.h"
 #include "device/DeviceCommandSetManager.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 #include <iterator>
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDrive3ToKora3";
 constexpr const char* kProducerName = "GatewayDrive3ToKora3";
 
 using H = CKora3DriveHandlers;
@@ -50,26 +48,6 @@ bool CGatewayDrive3ToKora3::InitErrorHandling()
 std::span<const CKora3DriveHandlers::SRow> CGatewayDrive3ToKora3::Rows()
 {
     return kRows;
-}
-
-int CGatewayDrive3ToKora3::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                          uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    return CGatewayChainLevel::Serve(
-        *command, kClassName,
-        [&] { return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle); },
-        [&] {
-            return CGatewayDrive2ToKora3::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle);
-        });
 }
 
 int CGatewayDrive3ToKora3::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

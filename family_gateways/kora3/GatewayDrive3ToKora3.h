@@ -4,24 +4,22 @@
 // the Drive 2 and Drive levels. It is the base of the Controller and Axis gateways.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora3/GatewayDrive2ToKora3.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class CGatewayDrive3ToKora3 : public CGatewayDrive2ToKora3
+class CGatewayDrive3ToKora3 : public TDcsDispatchingGateway<CGatewayDrive2ToKora3, CGatewayDrive3ToKora3, EDcsDispatch::Chained>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDrive3ToKora3";
     // The Drive 2 gateway, then the producer (layer 4, "GatewayDrive3ToKora3").
     CGatewayDrive3ToKora3();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // The level's trace lines under "CGatewayDrive3ToKora3" around its own table and, for a
-    // command still Idle, the Drive 2 and Drive levels. A command of another layer, or a lower
-    // layer other than 3, answers 0 without a trace line.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // The EtherCAT table under the gateway lock; any other id gives 0 and leaves the command Idle.

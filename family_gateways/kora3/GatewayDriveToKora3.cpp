@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToKora3";
 constexpr const char* kProducerName = "GatewayDriveToKora3";
 
 using H = CKora3DriveHandlers;
@@ -120,25 +119,6 @@ bool CGatewayDriveToKora3::InitErrorHandling()
 std::span<const CKora3DriveHandlers::SRow> CGatewayDriveToKora3::Rows()
 {
     return kRows;
-}
-
-int CGatewayDriveToKora3::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayDriveToKora3::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

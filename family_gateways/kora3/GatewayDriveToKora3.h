@@ -4,6 +4,7 @@
 // not serve themselves.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora3/GatewayKMXtoKora3.h"
 #include "family_gateways/kora3/Kora3DriveHandlers.h"
 
@@ -15,17 +16,15 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToKora3 : public CGatewayKMXtoKora3
+class CGatewayDriveToKora3 : public TDcsDispatchingGateway<CGatewayKMXtoKora3, CGatewayDriveToKora3>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToKora3";
     // The family base, then the producer (layer 4, "GatewayDriveToKora3").
     CGatewayDriveToKora3();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToKora3" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // Takes the gateway lock for the command's owner, runs the row of its id and releases the

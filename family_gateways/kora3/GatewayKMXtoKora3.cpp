@@ -41,20 +41,13 @@ std::unique_ptr<CCommand_DCS> MakeKora3Command(uint32_t commandId)
 using PrebuiltDcsCommand::CopyReturnBytes;
 using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
 
 // Bool inputs travel as 4 bytes.
 uint32_t AsBool(bool value)
 {
     return value ? 1U : 0U;
-}
-
-template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
-                const TInputs&... inputs)
-{
-    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
-                                   takeReturns, inputs...);
 }
 
 template <class TValue>

@@ -19,6 +19,7 @@
 
 class CCommandRoot;
 class CDeviceCommandSetManager;
+class CSiiEeprom;
 
 class CGatewayKMXtoKora3 : public CGatewayKMXtoDCS
 {
@@ -148,10 +149,7 @@ public:
     int WaitForStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t wanted, CErrorInfo* errorInfo);
     int DisableAt(const SDcsRoute& route, uint16_t statusword, uint16_t controlword, CErrorInfo* errorInfo);
 
-    // --- ESC registers and the slave information EEPROM.
-    // Exactly length bytes of the register; another count read gives 0x10000001.
-    int ReadRegisterExact(const SDcsRoute& route, uint16_t address, uint16_t length, void* buffer,
-                          CErrorInfo* errorInfo);
+    // --- The slave information EEPROM, through the ESC registers.
     // length bytes from the word address on, 4 bytes per step through registers 0x0502 and 0x0508.
     int ReadSiiEeprom(const SDcsRoute& route, uint32_t wordAddress, void* buffer, uint32_t length,
                       CErrorInfo* errorInfo);
@@ -194,12 +192,8 @@ private:
                              uint32_t length, uint32_t* bytesWritten, CErrorInfo* errorInfo);
     // Aborts the transfer and sets the code.
     int FailTransfer(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t code, CErrorInfo* errorInfo);
-    // The 0x0502 write with its count check.
-    int WriteSiiControl(const SDcsRoute& route, uint16_t length, const void* data, CErrorInfo* errorInfo);
-    // The word address, size in words and EEPROM size of the first category of the type;
-    // 0x51000003 when there is none.
-    int FindSiiCategory(const SDcsRoute& route, uint16_t categoryType, uint32_t* wordAddress, uint32_t* sizeInWords,
-                        uint32_t* eepromBytes, CErrorInfo* errorInfo);
+    // The SII reader on the route's register commands.
+    CSiiEeprom SiiEeprom(const SDcsRoute& route);
     void CreateObjectDictionaryCommands();
     void DeleteObjectDictionaryCommands();
 

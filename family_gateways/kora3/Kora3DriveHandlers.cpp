@@ -2,7 +2,6 @@
 
 #include "core/command/CommandRoot.h"
 
-#include <algorithm>
 #include <vector>
 
 int CKora3DriveHandlers::Run(const SRow& row, G& gateway, CCommandRoot& command, const SDcsRoute& route)
@@ -53,19 +52,6 @@ int CKora3DriveHandlers::Transfer(const SRow& row, G& gateway, CCommandRoot& com
     return ok;
 }
 
-uint64_t CKora3DriveHandlers::Input(const CCommandRoot& command, int index)
-{
-    uint64_t value = 0;
-    command.GetParameterData(index, &value, std::min<uint32_t>(command.GetParameterLength(index), sizeof(value)));
-    return value;
-}
-
-void CKora3DriveHandlers::SetReturn(CCommandRoot& command, int index, uint64_t value)
-{
-    command.SetReturnParameterData(index, &value,
-                                   std::min<uint32_t>(command.GetReturnParameterLength(index), sizeof(value)));
-}
-
 int CKora3DriveHandlers::UpdateBit(G& gateway, const SDcsRoute& route, uint16_t index, uint8_t subIndex,
                                    uint32_t bit, bool set, CErrorInfo* errorInfo)
 {
@@ -96,5 +82,17 @@ int CKora3DriveHandlers::ReleaseFunction(G& gateway, const SDcsRoute& route, uin
     {
         errorInfo->Assign(attempt);
     }
+    return ok;
+}
+
+int CKora3DriveHandlers::ReadSiiOrObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint32_t siiWord,
+                                         uint16_t index, uint8_t subIndex, uint32_t size)
+{
+    CErrorInfo errorInfo;
+    uint32_t value = 0;
+    const int ok = G::IsEtherCat(route) ? gateway.ReadSiiEeprom(route, siiWord, &value, size, &errorInfo)
+                                        : gateway.ReadValue(route, index, subIndex, size, &value, &errorInfo);
+    command.SetResult(ok, &errorInfo);
+    SetReturn(command, 0, ok ? value : 0);
     return ok;
 }

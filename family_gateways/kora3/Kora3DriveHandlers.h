@@ -4,6 +4,7 @@
 // of their table row.
 #pragma once
 
+#include "family_gateways/DriveHandlersBase.h"
 #include "family_gateways/DriveObjectLists.h"
 #include "family_gateways/DriveTableRows.h"
 #include "family_gateways/kora3/GatewayKMXtoKora3.h"
@@ -14,7 +15,7 @@
 
 class CCommandRoot;
 
-class CKora3DriveHandlers
+class CKora3DriveHandlers : public CDriveHandlersBase
 {
 public:
     using G = CGatewayKMXtoKora3;
@@ -23,21 +24,8 @@ public:
     // SetResult once and then writes its return parameters (0 for what was not read).
     using Handler = int (*)(G& gateway, CCommandRoot& command, const SDcsRoute& route);
 
-    // One object of a transfer row: `size` bytes (1, 2 or 4), expedited. A read answers the
-    // value, or only its bit `bit`, in the return's own width; a failure of an optional read
-    // leaves 0 and the list goes on. A write takes the next input, or `value` when constant.
-    // SetBits and ClearBits read the object and write it back with bit `bit` set or cleared.
-    struct SObject
-    {
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t size = 0;
-        int8_t bit = -1;
-        bool constant = false;
-        uint32_t value = 0;
-        bool optional = false;
-    };
-
+    // The objects of a row are of 1, 2 or 4 bytes, expedited. SetBits and ClearBits read the
+    // object and write it back with bit `bit` set or cleared.
     enum class EDirection : uint8_t
     {
         Read,
@@ -64,14 +52,14 @@ public:
     static int Run(const SRow& row, G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int Transfer(const SRow& row, G& gateway, CCommandRoot& command, const SDcsRoute& route);
 
-    // Input `index` as an unsigned value of its own width (at most 8 bytes); 0 when absent.
-    static uint64_t Input(const CCommandRoot& command, int index);
-    // Return `index` set to the low bytes of the value, in the return's own width.
-    static void SetReturn(CCommandRoot& command, int index, uint64_t value);
     // Reads the 2-byte word and writes it back with the bit set (set true) or cleared; a bit of 16
     // or more writes the word unchanged; a failed read writes nothing.
     static int UpdateBit(G& gateway, const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t bit, bool set,
                          CErrorInfo* errorInfo);
+    // The value of `size` bytes (at most 4) from SII word `siiWord` over "EtherCAT-CoE", from
+    // object (index, subIndex) over any other stack, as return 0 (0 after a failure).
+    static int ReadSiiOrObject(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint32_t siiWord,
+                               uint16_t index, uint8_t subIndex, uint32_t size);
     // Writes 15 to (index, subIndex), then 14 down to 0 until the device takes one; the error of
     // the last write when it takes none.
     static int ReleaseFunction(G& gateway, const SDcsRoute& route, uint16_t index, uint8_t subIndex,
@@ -98,13 +86,7 @@ public:
     static int SetSsiAbsEncoderParameter(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int GetSsiAbsEncoderParameter(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     // State machine and errors.
-    static int GetFaultState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int SetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int SetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int SetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int ResetDevice(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int WaitForReboot(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int GetDeviceErrorCode(G& gateway, CCommandRoot& command, const SDcsRoute& route);
@@ -115,12 +97,11 @@ public:
     static int ActivatePositionMarker(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int DeactivatePositionMarker(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int ReadPositionMarkerCapturedPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    // Operation modes and movement.
+    // Operation modes.
     static int ActivateAnalogCurrentSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int ActivateAnalogVelocitySetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int ActivateAnalogPositionSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int DeactivateAnalogSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int MoveToPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     // Drive 2: data recorder, position compare and the interpolated position mode buffer.
     static int EnableTrigger(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int DisableAllTrigger(G& gateway, CCommandRoot& command, const SDcsRoute& route);

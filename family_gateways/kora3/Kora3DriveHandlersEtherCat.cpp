@@ -37,14 +37,7 @@ int ReadApplicationLayerRegister(G& gateway, CCommandRoot& command, const SDcsRo
 
 int ReadVersionWord(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint32_t siiWord, uint8_t subIndex)
 {
-    CErrorInfo errorInfo;
-    uint32_t value = 0;
-    const int ok = G::IsEtherCat(route)
-                       ? gateway.ReadSiiEeprom(route, siiWord, &value, kVersionSize, &errorInfo)
-                       : gateway.ReadValue(route, kVersionObject, subIndex, kVersionSize, &value, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    H::SetReturn(command, 0, ok ? value : 0);
-    return ok;
+    return H::ReadSiiOrObject(gateway, command, route, siiWord, kVersionObject, subIndex, kVersionSize);
 }
 }
 

@@ -41,14 +41,7 @@ int ReadIdentity(G& gateway, CCommandRoot& command, const SDcsRoute& route, uint
     {
         return 0;
     }
-    CErrorInfo errorInfo;
-    uint32_t value = 0;
-    const int ok = G::IsEtherCat(route)
-                       ? gateway.ReadSiiEeprom(route, siiWord, &value, sizeof(value), &errorInfo)
-                       : gateway.ReadValue(route, kIdentity, subIndex, sizeof(value), &value, &errorInfo);
-    command.SetResult(ok, &errorInfo);
-    H::SetReturn(command, 0, ok ? value : 0);
-    return ok;
+    return H::ReadSiiOrObject(gateway, command, route, siiWord, kIdentity, subIndex, sizeof(uint32_t));
 }
 
 // Runs the write with the protocol-stack time-out (and, when asked, the USB time-out object) at

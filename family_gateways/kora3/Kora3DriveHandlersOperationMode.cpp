@@ -1,10 +1,8 @@
 // The operation-mode handlers of the Kora3 drive table that need more than one fixed list of
-// objects: the analog set-points (activation with its scaling, release) and the profile position
-// move.
+// objects: the analog set-points (activation with its scaling, release).
 #include "family_gateways/kora3/Kora3DriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
-#include "family_gateways/DriveStateMachine.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 namespace
@@ -69,9 +67,4 @@ int CKora3DriveHandlers::DeactivateAnalogSetpoint(G& gateway, CCommandRoot& comm
                                    static_cast<uint8_t>(Input(command, 0) & 0xFF), &errorInfo);
     command.SetResult(ok, &errorInfo);
     return ok;
-}
-
-int CKora3DriveHandlers::MoveToPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return TDriveStateMachine<G, CKora3DriveHandlers>::MoveToPosition(gateway, command, route);
 }

@@ -2,36 +2,14 @@
 #include "family_gateways/kora3/Kora3DriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
-#include "family_gateways/DriveStateMachine.h"
 
 namespace
 {
 using H = CKora3DriveHandlers;
 using G = CGatewayKMXtoKora3;
-using SM = TDriveStateMachine<G, H>;
 
 constexpr uint16_t kDeviceErrorList = 0x2F04;
 
-}
-
-int CKora3DriveHandlers::GetFaultState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetFaultState(gateway, command, route);
-}
-
-int CKora3DriveHandlers::GetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetDisableState(gateway, command, route);
-}
-
-int CKora3DriveHandlers::GetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetEnableState(gateway, command, route);
-}
-
-int CKora3DriveHandlers::GetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetQuickStopState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::SetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
@@ -40,16 +18,6 @@ int CKora3DriveHandlers::SetDisableState(G& gateway, CCommandRoot& command, cons
     const int ok = gateway.DisableDevice(route, &errorInfo);
     command.SetResult(ok, &errorInfo);
     return ok;
-}
-
-int CKora3DriveHandlers::SetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::SetEnableState(gateway, command, route);
-}
-
-int CKora3DriveHandlers::SetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::SetQuickStopState(gateway, command, route);
 }
 
 int CKora3DriveHandlers::ResetDevice(G& gateway, CCommandRoot& command, const SDcsRoute& route)

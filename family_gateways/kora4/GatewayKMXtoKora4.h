@@ -22,6 +22,7 @@
 #include <vector>
 
 class CDeviceCommandSetManager;
+class CSiiEeprom;
 
 // A row of a code table of object 0x2001 (the CAN bit rate): the code and its rate.
 struct SCanBitRateCode
@@ -385,16 +386,8 @@ private:
     // Writes exactly size bytes (1, 2 or 4); no manager: 0x10000001.
     int WriteObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                          uint16_t index, uint8_t subIndex, const void* value, uint32_t size, CErrorInfo* errorInfo);
-    // The register access with its byte-count and status checks of the SII reads.
-    int WriteSiiRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                         uint16_t address, uint16_t length, const void* data, CErrorInfo* errorInfo);
-    int ReadSiiRegister(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                        uint16_t address, uint16_t length, void* buffer, CErrorInfo* errorInfo);
-    // The first category of the type within the EEPROM: its word address and size in words;
-    // 0x51000003 when there is none.
-    int FindSiiCategory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                        uint16_t categoryType, uint32_t* wordAddress, uint32_t* sizeInWords, uint32_t* eepromBytes,
-                        CErrorInfo* errorInfo);
+    // The SII reader on the register commands of the handle.
+    CSiiEeprom SiiEeprom(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle);
 
     std::unique_ptr<CCommand_DCS> m_writeObject;
     std::unique_ptr<CCommand_DCS> m_readObject;

@@ -62,19 +62,12 @@ constexpr uint32_t kSerialDefaultRate = 115200;
 using PrebuiltDcsCommand::CopyReturnBytes;
 using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
 
 std::unique_ptr<CCommand_DCS> MakeCommand(uint32_t commandId)
 {
     return std::make_unique<CCommand_DCS_Lumo2>(commandId);
-}
-
-template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
-                const TInputs&... inputs)
-{
-    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
-                                   takeReturns, inputs...);
 }
 
 void ClearError(CErrorInfo* errorInfo)

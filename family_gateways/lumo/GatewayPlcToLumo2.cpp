@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayPlcToLumo2";
 constexpr const char* kProducerName = "CGatewayPlcToLumo2";
 // The SDO abort code of a value that does not fit its object.
 constexpr uint32_t kLssFrameSize = 8;
@@ -163,21 +162,6 @@ bool CGatewayPlcToLumo2::AcceptDcsCommand(CCommandRoot* command, CLayerManagerBa
     }
     *dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
     return lowerLayer == nullptr || *dcsManager != nullptr;
-}
-
-int CGatewayPlcToLumo2::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                       uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    CDeviceCommandSetManager* dcsManager = nullptr;
-    if (!AcceptDcsCommand(command, lowerLayer, &dcsManager))
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayPlcToLumo2::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -5,6 +5,7 @@
 // InitVariableTable loads.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/lumo/GatewayKMXtoLumo.h"
 #include "family_gateways/lumo/GatewayKMXtoLumo2.h"
 #include "family_gateways/lumo/VariableInfoFile.h"
@@ -12,9 +13,11 @@
 #include <memory>
 #include <span>
 
-class CGatewayPlcToLumo2 : public CGatewayKMXtoLumo2
+class CGatewayPlcToLumo2 : public TDcsDispatchingGateway<CGatewayKMXtoLumo2, CGatewayPlcToLumo2>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayPlcToLumo2";
     using Handler = int (CGatewayPlcToLumo2::*)(CCommandRoot& command, const SDcsRoute& route);
     // A row of the table: the handler of the id or, without one, the objects it moves (widths up
     // to 8 bytes).
@@ -32,8 +35,6 @@ public:
 
     // A fresh gateway: no settings and no variable table are copied.
     std::unique_ptr<CGateway> Clone() const override;
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // Takes the gateway lock, runs the row of the id and releases the lock; an id without a row

@@ -4,15 +4,13 @@
 #include "core/command/KmxCommandIds.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/soriv/SorivDriveHandlers.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 #include <iterator>
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDrive3ToSoriv";
 constexpr const char* kProducerName = "GatewayDrive3ToSoriv";
-constexpr CGatewayDriveToSoriv::SDispatchLog kLog = {kClassName, true};
+constexpr CGatewayDriveToSoriv::SDispatchLog kLog = {CGatewayDrive3ToSoriv::kTraceClassName, true};
 
 using H = CKora3DriveHandlers;
 using S = CSorivDriveHandlers;
@@ -61,26 +59,6 @@ bool CGatewayDrive3ToSoriv::InitErrorHandling()
 std::span<const CKora3DriveHandlers::SRow> CGatewayDrive3ToSoriv::Rows()
 {
     return kRows;
-}
-
-int CGatewayDrive3ToSoriv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                          uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    return CGatewayChainLevel::Serve(
-        *command, kClassName,
-        [&] { return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle); },
-        [&] {
-            return CGatewayDrive2ToSoriv::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle);
-        });
 }
 
 int CGatewayDrive3ToSoriv::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

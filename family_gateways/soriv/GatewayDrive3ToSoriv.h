@@ -5,24 +5,22 @@
 // Drive 2 and Drive levels. It is the base of the Controller and Axis gateways.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/soriv/GatewayDrive2ToSoriv.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class CGatewayDrive3ToSoriv : public CGatewayDrive2ToSoriv
+class CGatewayDrive3ToSoriv : public TDcsDispatchingGateway<CGatewayDrive2ToSoriv, CGatewayDrive3ToSoriv, EDcsDispatch::Chained>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDrive3ToSoriv";
     // The Drive 2 gateway, then the producer (layer 4, "GatewayDrive3ToSoriv").
     CGatewayDrive3ToSoriv();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // The level's trace lines under "CGatewayDrive3ToSoriv" around its own table and, for a
-    // command still Idle, the Drive 2 and Drive levels. A command of another layer, or a lower
-    // layer other than 3, answers 0 without a trace line.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // The own table under the gateway lock, with the command's trace text logged in and out

@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToSoriv";
 constexpr const char* kProducerName = "GatewayDriveToSoriv";
 constexpr int kKmxLogLayerType = 0;
 
@@ -136,25 +135,6 @@ bool CGatewayDriveToSoriv::InitErrorHandling()
 std::span<const CKora3DriveHandlers::SRow> CGatewayDriveToSoriv::Rows()
 {
     return kRows;
-}
-
-int CGatewayDriveToSoriv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayDriveToSoriv::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

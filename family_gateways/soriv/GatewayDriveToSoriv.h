@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/gateway/DiagnosisHistory.h"
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/kora3/Kora3DriveHandlers.h"
 #include "family_gateways/soriv/GatewayKMXtoSoriv.h"
 
@@ -16,9 +17,11 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToSoriv : public CGatewayKMXtoSoriv
+class CGatewayDriveToSoriv : public TDcsDispatchingGateway<CGatewayKMXtoSoriv, CGatewayDriveToSoriv>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToSoriv";
     // Log lines a dispatcher writes around every command it takes, with Info logging on the KMX
     // level: the command's trace text in and out under the caller's name, or the plain texts
     // "<caller>-Before" and "<caller>-After".
@@ -32,10 +35,6 @@ public:
     CGatewayDriveToSoriv();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToSoriv" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // The drive table under the gateway lock; an id without a row answers 0 and leaves the

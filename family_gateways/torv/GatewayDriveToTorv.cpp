@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToTorv";
 constexpr const char* kProducerName = "GatewayDriveToTorv";
 
 using H = CTorvDriveHandlers;
@@ -99,25 +98,6 @@ std::span<const CTorvDriveHandlers::SRow> CGatewayDriveToTorv::Rows()
 const CTorvDriveHandlers::SRow* CGatewayDriveToTorv::FindRow(uint32_t commandId)
 {
     return T::FindRow(kRows, commandId);
-}
-
-int CGatewayDriveToTorv::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                        uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    const int traceFlag = command->GetTraceFlag();
-    TraceCommandBegin(command, traceFlag, kClassName);
-    const int result = DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle);
-    TraceCommandEnd(command, traceFlag, kClassName);
-    return result;
 }
 
 int CGatewayDriveToTorv::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

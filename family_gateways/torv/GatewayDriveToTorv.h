@@ -4,6 +4,7 @@
 // not serve themselves, and the Vinto drive table takes its shared rows from it.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/torv/GatewayKMXtoTorv.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
@@ -15,17 +16,15 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToTorv : public CGatewayKMXtoTorv
+class CGatewayDriveToTorv : public TDcsDispatchingGateway<CGatewayKMXtoTorv, CGatewayDriveToTorv>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToTorv";
     // The family base, then the producer (layer 4, "GatewayDriveToTorv").
     CGatewayDriveToTorv();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToTorv" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // Takes the gateway lock for the command's owner, runs the row of its id and releases the

@@ -5,11 +5,9 @@
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/torv/GatewayDriveToTorv.h"
 #include "family_gateways/torv/TorvDrive2Handlers.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 namespace
 {
-constexpr const char* kClassName = "CGatewayDriveToVinto";
 constexpr const char* kProducerName = "GatewayDriveToVinto";
 
 using Row = CTorvDriveHandlers::SRow;
@@ -49,23 +47,6 @@ const CTorvDriveHandlers::SRow* CGatewayDriveToVinto::FindRow(uint32_t commandId
     default:
         return CGatewayDriveToTorv::FindRow(commandId);
     }
-}
-
-int CGatewayDriveToVinto::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
-                                         uint32_t lowerLayerHandle, uintptr_t transactionHandle)
-{
-    if (command == nullptr || !IsAccepted(command, lowerLayer))
-    {
-        return 0;
-    }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-    if (lowerLayer != nullptr && dcsManager == nullptr)
-    {
-        return 0;
-    }
-    return CGatewayChainLevel::Serve(
-        *command, kClassName, [&] { return DispatchCommand(command, dcsManager, lowerLayerHandle, transactionHandle); },
-        [] { return 0; });
 }
 
 int CGatewayDriveToVinto::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -5,6 +5,7 @@
 // they do not serve themselves.
 #pragma once
 
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/torv/GatewayKMXtoVinto.h"
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
@@ -15,17 +16,17 @@ class CCommandRoot;
 class CDeviceCommandSetManager;
 class CLayerManagerBase;
 
-class CGatewayDriveToVinto : public CGatewayKMXtoVinto
+// The family base serves no command: a command the table leaves Idle answers 0.
+class CGatewayDriveToVinto
+    : public TDcsDispatchingGateway<CGatewayKMXtoVinto, CGatewayDriveToVinto, EDcsDispatch::Chained>
 {
 public:
+    // The name the trace lines around DispatchCommand carry.
+    static constexpr const char* kTraceClassName = "CGatewayDriveToVinto";
     // The family base, then the producer (layer 4, "GatewayDriveToVinto").
     CGatewayDriveToVinto();
 
     std::unique_ptr<CGateway> Clone() const override;
-    // Refuses (0, untouched, no trace line) a command of another layer than 4 or a lower layer
-    // other than 3; otherwise the trace lines under "CGatewayDriveToVinto" around DispatchCommand.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override;
     bool InitErrorHandling() override;
 
     // Takes the gateway lock for the command's owner, runs the row of its id and releases the

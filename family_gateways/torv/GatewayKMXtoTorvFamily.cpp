@@ -40,15 +40,8 @@ constexpr uint32_t kReadLssFrame = 0x80041;
 using PrebuiltDcsCommand::CopyReturnBytes;
 using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
+using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
-
-template <class TReturns, class... TInputs>
-int RunPrebuilt(CCommand_DCS* command, const SDcsRoute& route, CErrorInfo* errorInfo, TReturns takeReturns,
-                const TInputs&... inputs)
-{
-    return PrebuiltDcsCommand::Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo,
-                                   takeReturns, inputs...);
-}
 }
 
 void CGatewayKMXtoTorvFamily::AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target)

@@ -2,7 +2,6 @@
 
 #include "core/command/CommandRoot.h"
 
-#include <algorithm>
 #include <vector>
 
 int CTorvDriveHandlers::Dispatch(std::span<const SRow> rows, CGatewayKMXtoTorvFamily& gateway, CCommandRoot* command,
@@ -65,15 +64,3 @@ int CTorvDriveHandlers::Transfer(const SRow& row, CGatewayKMXtoTorvFamily& gatew
     return ok;
 }
 
-uint64_t CTorvDriveHandlers::Input(const CCommandRoot& command, int index)
-{
-    uint64_t value = 0;
-    command.GetParameterData(index, &value, std::min<uint32_t>(command.GetParameterLength(index), sizeof(value)));
-    return value;
-}
-
-void CTorvDriveHandlers::SetReturn(CCommandRoot& command, int index, uint64_t value)
-{
-    command.SetReturnParameterData(index, &value,
-                                   std::min<uint32_t>(command.GetReturnParameterLength(index), sizeof(value)));
-}

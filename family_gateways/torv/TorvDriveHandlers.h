@@ -4,6 +4,7 @@
 // the objects of their table row.
 #pragma once
 
+#include "family_gateways/DriveHandlersBase.h"
 #include "family_gateways/DriveObjectLists.h"
 #include "family_gateways/DriveTableRows.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
@@ -13,28 +14,16 @@
 
 class CCommandRoot;
 
-class CTorvDriveHandlers
+class CTorvDriveHandlers : public CDriveHandlersBase
 {
 public:
+    using G = CGatewayKMXtoTorvFamily;
     // (gateway, KMX command, route) -> non-zero for success. A handler reads its inputs by index
     // (a missing one counts as 0), runs its transfers in order and stops at the first failure,
     // calls SetResult once and then writes its return parameters (0 for what was not read).
     using Handler = int (*)(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
 
-    // One object of a transfer row: `size` bytes (1, 2, 4 or 8). A read answers the value, or only
-    // its bit `bit` (a 4-byte Bool), in the return's own width; a failure of an optional read
-    // leaves 0 and the list goes on. A write takes the next input, or `value` when constant.
-    struct SObject
-    {
-        uint16_t index = 0;
-        uint8_t subIndex = 0;
-        uint8_t size = 0;
-        int8_t bit = -1;
-        bool constant = false;
-        uint32_t value = 0;
-        bool optional = false;
-    };
-
+    // The objects of a row are of 1, 2, 4 or 8 bytes; a bit of one is read as a 4-byte Bool.
     enum class EDirection : uint8_t
     {
         Read,
@@ -64,10 +53,6 @@ public:
     static int Transfer(const SRow& row, CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                         const SDcsRoute& route);
 
-    // Input `index` as an unsigned value of its own width (at most 8 bytes); 0 when absent.
-    static uint64_t Input(const CCommandRoot& command, int index);
-    // Return `index` set to the low bytes of the value, in the return's own width.
-    static void SetReturn(CCommandRoot& command, int index, uint64_t value);
 
     // Object access and parameters.
     static int GetObject(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
@@ -85,13 +70,7 @@ public:
     static int ReadDeviceName(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
     // State machine.
     static int SetDisableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetFaultState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetDisableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetEnableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int GetQuickStopState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int ClearFault(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int SetEnableState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int SetQuickStopState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
     // Inputs, outputs and the position marker.
     static int DigitalInputConfiguration(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                                          const SDcsRoute& route);
@@ -144,7 +123,6 @@ public:
     static int DisableAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                                              const SDcsRoute& route);
     static int GetHomingState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int MoveToPosition(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
 
     // The scaling of an analog set-point as numerator x 10^exponent, from the factor's "%.3f"
     // text; false (a log line says why) for a negative factor or one that needs a numerator of

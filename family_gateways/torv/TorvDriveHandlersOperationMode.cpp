@@ -1,10 +1,9 @@
 // The operation-mode handlers of the Torv drive table that need more than one fixed list of
-// objects: the analog set-points (activation with its scaling, release, enabling), the homing
-// state and the profile position move.
+// objects: the analog set-points (activation with its scaling, release, enabling) and the homing
+// state.
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
-#include "family_gateways/DriveStateMachine.h"
 #include "core/log/Log.h"
 #include "core/od/CiA402Objects.h"
 #include "core/text/DvxDataConversion.h"
@@ -152,9 +151,4 @@ int CTorvDriveHandlers::GetHomingState(G& gateway, CCommandRoot& command, const 
     // The device reports no homing error here.
     SetReturn(command, 1, 0);
     return ok;
-}
-
-int CTorvDriveHandlers::MoveToPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return TDriveStateMachine<G, CTorvDriveHandlers>::MoveToPosition(gateway, command, route);
 }

@@ -19,26 +19,6 @@ int CTorvDriveHandlers::SetDisableState(G& gateway, CCommandRoot& command, const
     return ok;
 }
 
-int CTorvDriveHandlers::GetFaultState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetFaultState(gateway, command, route);
-}
-
-int CTorvDriveHandlers::GetDisableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetDisableState(gateway, command, route);
-}
-
-int CTorvDriveHandlers::GetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetEnableState(gateway, command, route);
-}
-
-int CTorvDriveHandlers::GetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::GetQuickStopState(gateway, command, route);
-}
-
 int CTorvDriveHandlers::ClearFault(G& gateway, CCommandRoot& command, const SDcsRoute& route)
 {
     CErrorInfo errorInfo;
@@ -51,14 +31,4 @@ int CTorvDriveHandlers::ClearFault(G& gateway, CCommandRoot& command, const SDcs
     }
     command.SetResult(ok, &errorInfo);
     return ok;
-}
-
-int CTorvDriveHandlers::SetEnableState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::SetEnableState(gateway, command, route);
-}
-
-int CTorvDriveHandlers::SetQuickStopState(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return SM::SetQuickStopState(gateway, command, route);
 }

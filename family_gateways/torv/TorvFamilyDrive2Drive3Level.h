@@ -8,34 +8,24 @@
 
 #include "core/command/CommandRoot.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/DcsDispatchingGateway.h"
 #include "family_gateways/torv/TorvDrive2Handlers.h"
-#include "kmx/gateways/GatewayChainLevel.h"
 
 #include <cstdint>
 
-class CLayerManagerBase;
-
 template <class TLower, const char* TClassName, bool TRunsDrive2Table>
-class CTorvFamilyDrive2Drive3Level : public TLower
+class CTorvFamilyDrive2Drive3Level
+    : public TDcsDispatchingGateway<TLower, CTorvFamilyDrive2Drive3Level<TLower, TClassName, TRunsDrive2Table>,
+                                    EDcsDispatch::Chained>
 {
 public:
-    // A command of another layer than 4, or a lower layer other than 3, answers 0 without a trace.
-    int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
-                       uintptr_t transactionHandle) override
+    static constexpr const char* kTraceClassName = TClassName;
+
+    // The level's own table: the Drive 2 table, or none (0, the command stays Idle).
+    int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
+                        uintptr_t transactionHandle)
     {
-        if (command == nullptr || !this->IsAccepted(command, lowerLayer))
-        {
-            return 0;
-        }
-        auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
-        if (lowerLayer != nullptr && dcsManager == nullptr)
-        {
-            return 0;
-        }
-        const SDcsRoute route{dcsManager, lowerLayerHandle, transactionHandle};
-        return CGatewayChainLevel::Serve(
-            *command, TClassName,
-            [&] { return TRunsDrive2Table ? CTorvDrive2Handlers::Dispatch(*this, command, route) : 0; },
-            [&] { return TLower::ProcessCommand(command, lowerLayer, lowerLayerHandle, transactionHandle); });
+        const SDcsRoute route{dcsManager, dcsHandle, transactionHandle};
+        return TRunsDrive2Table ? CTorvDrive2Handlers::Dispatch(*this, command, route) : 0;
     }
 };
