@@ -7,7 +7,8 @@
 // it after, so that neither side's answers queue up at the other; the sides run in interleaved
 // blocks and the figures are medians over the blocks. Last, the open plus close of the Kora4 on
 // each vendor's stand-in (IXXAT VCI 4 and VCI 2, Vector, Kvaser, NI-XNET, NI-CAN): the median over
-// --opens opens. The run keeps the library's lock files in its own folder (XDG_RUNTIME_DIR).
+// --opens opens (as many as blocks without it). The run keeps the library's lock files in its own
+// folder (XDG_RUNTIME_DIR).
 //
 //   CanOpenGetObjectBenchmark [--blocks=N] [--calls=N] [--segmented-calls=N] [--opens=N]
 //                             [--raw-clears-input] [--library-only=object|segmented|open]
@@ -306,7 +307,7 @@ int RunBenchmark(int argc, char** argv, uint16_t hubPort)
                    rawExpedited) &&
                    Compare("SDO segmented upload of 1000 bytes (KMX2_GetObject)", blocks, segmentedCalls,
                            librarySegmented, rawSegmented) &&
-                   PrintOpenTimes(IntOption(argc, argv, "--opens", 21))
+                   PrintOpenTimes(IntOption(argc, argv, "--opens", blocks))
                ? 0
                : 1;
 }
