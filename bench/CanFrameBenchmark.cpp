@@ -6,11 +6,16 @@
 // that one side's frames do not queue up at the other; the two sides run in interleaved blocks and
 // the figures are medians over the blocks.
 //
-//   CanFrameBenchmark [--blocks=N] [--calls=N]
+//   CanFrameBenchmark [--blocks=N] [--calls=N] [--library-only=frame] [--raw-only=frame]
+//
+// --library-only and --raw-only run that side's loop alone for --calls round trips, so that
+// `strace -c -f` counts the system calls per call.
 //
 // The stand-ins load only when they come first on the library search path: the program starts
 // itself again with standins/ in front of LD_LIBRARY_PATH.
+#include "bench/CanBenchSides.h"
 #include "bench/InterleavedBlocks.h"
+#include "bench/StandinsFirst.h"
 #include "core/command/Command_I_CAN.h"
 #include "interface/InterfaceManager.h"
 #include "simulator/launcher/CanHubProcess.h"
@@ -100,7 +105,7 @@ public:
         m_manager.ClosePort(m_handle, nullptr);
         m_handle = 0;
     }
-    bool RoundTrip()
+    bool Call()
     {
         m_transmit.ResetStatus();
         m_receive.ResetStatus();
@@ -131,21 +136,10 @@ public:
         return m_client->Connect(m_port) && WaitForServed();
     }
     void Close() { m_client.reset(); }
-    bool RoundTrip()
+    bool Call()
     {
-        if (!m_client->Send(m_request))
-        {
-            return false;
-        }
         CCanHubRawClient::SFrame answer;
-        while (m_client->Receive(kAnswerTimeoutMs, answer))
-        {
-            if (answer.identifier == kAnswer)
-            {
-                return true;
-            }
-        }
-        return false;
+        return ExchangeOnHub(*m_client, m_request, kAnswer, kAnswerTimeoutMs, answer);
     }
 
 private:
@@ -167,18 +161,6 @@ private:
     std::unique_ptr<CCanHubRawClient> m_client;
     CCanHubRawClient::SFrame m_request;
 };
-
-template <class TClient>
-bool TimeSide(TClient& client, int calls, STimes& perCall)
-{
-    if (!client.Open())
-    {
-        return false;
-    }
-    const bool ok = TimeBlock(calls, [&] { return client.RoundTrip(); }, perCall);
-    client.Close();
-    return ok;
-}
 
 int Run(int argc, char** argv)
 {
@@ -210,12 +192,25 @@ int Run(int argc, char** argv)
             CRawClient raw(hub.GetPort());
             const int blocks = IntOption(argc, argv, "--blocks", 21);
             const int calls = IntOption(argc, argv, "--calls", 1000);
-            exitCode = CompareInBlocks(
-                           "CAN frame round trips of 8 data bytes", blocks, calls,
-                           [&](STimes& times) { return TimeSide(library, calls, times); },
-                           [&](STimes& times) { return TimeSide(raw, calls, times); })
-                           ? 0
-                           : 1;
+            const char* libraryOnly = OptionValue(argc, argv, "--library-only");
+            const char* rawOnly = OptionValue(argc, argv, "--raw-only");
+            if (libraryOnly != nullptr)
+            {
+                exitCode = RunSideAlone(libraryOnly, library, calls);
+            }
+            else if (rawOnly != nullptr)
+            {
+                exitCode = RunSideAlone(rawOnly, raw, calls);
+            }
+            else
+            {
+                exitCode = CompareInBlocks(
+                               "CAN frame round trips of 8 data bytes", blocks, calls,
+                               [&](STimes& times) { return TimeSide(library, calls, times); },
+                               [&](STimes& times) { return TimeSide(raw, calls, times); })
+                               ? 0
+                               : 1;
+            }
         }
     }
     std::error_code ignored;
@@ -226,18 +221,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const char* searchPath = std::getenv("LD_LIBRARY_PATH");
-    if (searchPath == nullptr || std::strncmp(searchPath, STANDINS_DIR, std::strlen(STANDINS_DIR)) != 0)
-    {
-        std::string standinsFirst = STANDINS_DIR;
-        if (searchPath != nullptr && *searchPath != '\0')
-        {
-            standinsFirst.append(":").append(searchPath);
-        }
-        setenv("LD_LIBRARY_PATH", standinsFirst.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
-        return 1;
-    }
-    return Run(argc, argv);
+    return RunWithStandinsFirst(STANDINS_DIR, argc, argv, Run);
 }

@@ -1,21 +1,39 @@
 // KMX2_GetObject on the CANopen route: the simulator's Kora4 node 5 on the simulated CAN bus
 // (CanHub), read through the library on an adapter of the stand-in VCI library ("KORA4" /
 // "CANopen" / "IXXAT_USB-to-CAN V2 0" / "CAN0"), against a raw hub client on the same bus that sends
-// the same SDO frames to the same node and waits for its answers itself: an expedited upload of the
-// 4-byte object 0x1000, and a segmented upload of a 1000-byte domain. Each block opens its side
-// before it is timed and closes it after, so that neither side's answers queue up at the other;
-// the sides run in interleaved blocks and the figures are medians over the blocks.
+// the same SDO frames to the same node and waits for its answers itself, passing over frames of
+// other identifiers (the CAN filter): an expedited upload of the 4-byte object 0x1000, and a
+// segmented upload of a 1000-byte domain. Each block opens its side before it is timed and closes
+// it after, so that neither side's answers queue up at the other; the sides run in interleaved
+// blocks and the figures are medians over the blocks. Last, the open plus close of the Kora4 on
+// each vendor's stand-in (IXXAT VCI 4 and VCI 2, Vector, Kvaser, NI-XNET, NI-CAN): the median over
+// --opens opens (as many as blocks without it). The run keeps the library's lock files in its own
+// folder (XDG_RUNTIME_DIR).
 //
-//   CanOpenGetObjectBenchmark [--blocks=N] [--calls=N] [--segmented-calls=N]
+//   CanOpenGetObjectBenchmark [--blocks=N] [--calls=N] [--segmented-calls=N] [--opens=N]
+//                             [--raw-clears-input] [--library-only=object|segmented|open]
+//                             [--raw-only=object|segmented] [--vendor=<name of the open list>]
+//
+// --library-only and --raw-only run that side's loop alone for --calls calls (of KMX2_GetObject, of
+// the raw exchange, or of an open plus close on the --vendor adapter, IXXAT VCI 4 without it), so
+// that `strace -c -f` counts the system calls per call.
+//
+// --raw-clears-input makes the raw client drop the frames waiting in its input before each
+// request, as the library's port reset before every request does: the ratio then shows what the
+// library's own code adds beyond that.
 //
 // The stand-ins load only when they come first on the library search path: the program starts
 // itself again with standins/ in front of LD_LIBRARY_PATH.
 #include "api/Tarvex.h"
+#include "bench/CanBenchSides.h"
 #include "bench/InterleavedBlocks.h"
+#include "bench/StandinsFirst.h"
+#include "core/settings/SettingsKey.h"
 #include "simulator/launcher/CanHubProcess.h"
 #include "simulator/launcher/CanHubRawClient.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +43,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace
 {
@@ -39,21 +56,49 @@ constexpr uint16_t kObjectIndex = 0x1000;
 constexpr uint16_t kDomainIndex = 0x2F00;
 constexpr uint32_t kDomainSize = 1000;
 
+// One adapter of each stand-in: its line in the adapter file and the Kora4's interface and port.
+struct SVendor
+{
+    const char* name;
+    const char* adapterLine;
+    const char* interfaceName;
+    const char* portName;
+};
+
+constexpr SVendor kVendors[] = {
+    {"IXXAT VCI 4", "vci | USB-to-CAN V2 | HW000001 | 2 | HS", "IXXAT_USB-to-CAN V2 0", "CAN0"},
+    {"IXXAT VCI 2", "vci2 | USB-to-CAN compact | HW000011 | 1 | HS", "IXXAT_USB-to-CAN compact 1", "CAN0"},
+    {"Vector", "vector | VN1610 | 1001 | 2 | HS", "Vector_VN1610 Channel 1", "CAN0"},
+    {"Kvaser", "kvaser | Leaf Light v2 | 23456 | 1 | HS", "Kvaser_Leaf Light v2 0", "CAN0"},
+    {"NI-XNET", "xnet | NI PCI-8512 | 01A2B3C4 | 2 | HS", "NI_PCI-8512 0", "CAN1"},
+    {"NI-CAN", "nican | PCI-CAN | 0 | 2 | HS", "NI_PCI-CAN 1", "CAN0"},
+};
+
+HANDLE OpenKora4(const SVendor& vendor)
+{
+    DWORD code = 0;
+    HANDLE handle = KMX2_OpenDevice(const_cast<char*>("KORA4"), const_cast<char*>("CANopen"),
+                                    const_cast<char*>(vendor.interfaceName), const_cast<char*>(vendor.portName), &code);
+    if (handle == nullptr || !KMX2_SetNodeId(handle, kNode, &code))
+    {
+        std::fprintf(stderr, "opening the Kora4 on %s failed: 0x%08X\n", vendor.name, static_cast<unsigned>(code));
+        if (handle != nullptr)
+        {
+            KMX2_CloseDevice(handle, &code);
+        }
+        return nullptr;
+    }
+    return handle;
+}
+
 class CLibraryClient
 {
 public:
     CLibraryClient(uint16_t index, uint32_t size) : m_index(index), m_buffer(size) {}
     bool Open()
     {
-        DWORD code = 0;
-        m_handle = KMX2_OpenDevice(const_cast<char*>("KORA4"), const_cast<char*>("CANopen"),
-                                   const_cast<char*>("IXXAT_USB-to-CAN V2 0"), const_cast<char*>("CAN0"), &code);
-        if (m_handle == nullptr || !KMX2_SetNodeId(m_handle, kNode, &code))
-        {
-            std::fprintf(stderr, "opening the Kora4 on CANopen failed: 0x%08X\n", static_cast<unsigned>(code));
-            return false;
-        }
-        return true;
+        m_handle = OpenKora4(kVendors[0]);
+        return m_handle != nullptr;
     }
     void Close()
     {
@@ -76,11 +121,32 @@ private:
     HANDLE m_handle = nullptr;
 };
 
+// An open plus close of the Kora4 on one vendor's adapter is one call.
+class COpenClient
+{
+public:
+    explicit COpenClient(const SVendor& vendor) : m_vendor(vendor) {}
+    bool Open() { return true; }
+    void Close() {}
+    bool Call()
+    {
+        HANDLE handle = OpenKora4(m_vendor);
+        DWORD code = 0;
+        return handle != nullptr && KMX2_CloseDevice(handle, &code);
+    }
+
+private:
+    const SVendor& m_vendor;
+};
+
 // The same SDO frames, sent and awaited by a client of the hub itself.
 class CRawClient
 {
 public:
-    CRawClient(uint16_t port, uint16_t index, uint32_t size) : m_port(port), m_index(index), m_size(size) {}
+    CRawClient(uint16_t port, uint16_t index, uint32_t size, bool clearsInput)
+        : m_port(port), m_index(index), m_size(size), m_clearsInput(clearsInput)
+    {
+    }
     bool Open()
     {
         m_client = std::make_unique<CCanHubRawClient>();
@@ -136,41 +202,23 @@ public:
 private:
     bool Exchange(const std::array<uint8_t, 8>& data, CCanHubRawClient::SFrame& answer)
     {
+        if (m_clearsInput)
+        {
+            m_client->DropWaiting();
+        }
         CCanHubRawClient::SFrame request;
         request.identifier = kRequest;
         request.dlc = 8;
         request.data = data;
-        if (!m_client->Send(request))
-        {
-            return false;
-        }
-        while (m_client->Receive(kAnswerTimeoutMs, answer))
-        {
-            if (answer.identifier == kAnswer)
-            {
-                return true;
-            }
-        }
-        return false;
+        return ExchangeOnHub(*m_client, request, kAnswer, kAnswerTimeoutMs, answer);
     }
 
     uint16_t m_port;
     uint16_t m_index;
     uint32_t m_size;
+    bool m_clearsInput;
     std::unique_ptr<CCanHubRawClient> m_client;
 };
-
-template <class TClient>
-bool TimeSide(TClient& client, int calls, STimes& perCall)
-{
-    if (!client.Open())
-    {
-        return false;
-    }
-    const bool ok = TimeBlock(calls, [&] { return client.Call(); }, perCall);
-    client.Close();
-    return ok;
-}
 
 template <class TLibrary, class TRaw>
 bool Compare(const char* title, int blocks, int calls, TLibrary& library, TRaw& raw)
@@ -180,6 +228,99 @@ bool Compare(const char* title, int blocks, int calls, TLibrary& library, TRaw& 
         [&](STimes& times) { return TimeSide(raw, calls, times); });
 }
 
+// The median of the open plus close on each vendor's adapter.
+bool PrintOpenTimes(int opens)
+{
+    std::printf("open plus close of the Kora4 over CANopen (median of %d):\n", opens);
+    for (const SVendor& vendor : kVendors)
+    {
+        COpenClient side(vendor);
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        for (int open = 0; open < opens; ++open)
+        {
+            STimes times;
+            if (!TimeBlock(1, [&] { return side.Call(); }, times))
+            {
+                return false;
+            }
+            wall.push_back(times.wall);
+            cpu.push_back(times.cpu);
+        }
+        std::printf("  %-12s %.2f ms (calling thread's CPU %.2f ms)\n", vendor.name, Median(wall) / 1000,
+                    Median(cpu) / 1000);
+    }
+    return true;
+}
+
+const SVendor* FindVendor(const char* name)
+{
+    for (const SVendor& vendor : kVendors)
+    {
+        if (name == nullptr || std::strcmp(vendor.name, name) == 0)
+        {
+            return &vendor;
+        }
+    }
+    return nullptr;
+}
+
+int RunBenchmark(int argc, char** argv, uint16_t hubPort)
+{
+    const char* libraryOnly = OptionValue(argc, argv, "--library-only");
+    const char* rawOnly = OptionValue(argc, argv, "--raw-only");
+    const bool clearsInput = HasFlag(argc, argv, "--raw-clears-input");
+    const char* alone = libraryOnly != nullptr ? libraryOnly : rawOnly;
+    if (alone != nullptr)
+    {
+        const bool segmented = std::strcmp(alone, "segmented") == 0;
+        const int calls = IntOption(argc, argv, "--calls", segmented ? 20 : 2000);
+        const uint16_t index = segmented ? kDomainIndex : kObjectIndex;
+        const uint32_t size = segmented ? kDomainSize : 4;
+        if (rawOnly != nullptr)
+        {
+            CRawClient raw(hubPort, index, size, clearsInput);
+            return RunSideAlone(rawOnly, raw, calls);
+        }
+        if (std::strcmp(libraryOnly, "open") == 0)
+        {
+            const SVendor* vendor = FindVendor(OptionValue(argc, argv, "--vendor"));
+            if (vendor == nullptr)
+            {
+                std::fprintf(stderr, "no such vendor\n");
+                return 1;
+            }
+            COpenClient open(*vendor);
+            return RunSideAlone(libraryOnly, open, calls);
+        }
+        CLibraryClient library(index, size);
+        return RunSideAlone(libraryOnly, library, calls);
+    }
+    const int blocks = IntOption(argc, argv, "--blocks", 21);
+    const int calls = IntOption(argc, argv, "--calls", 500);
+    const int segmentedCalls = IntOption(argc, argv, "--segmented-calls", 10);
+    CLibraryClient libraryExpedited(kObjectIndex, 4);
+    CRawClient rawExpedited(hubPort, kObjectIndex, 4, clearsInput);
+    CLibraryClient librarySegmented(kDomainIndex, kDomainSize);
+    CRawClient rawSegmented(hubPort, kDomainIndex, kDomainSize, clearsInput);
+    return Compare("SDO expedited upload of 4 bytes (KMX2_GetObject)", blocks, calls, libraryExpedited,
+                   rawExpedited) &&
+                   Compare("SDO segmented upload of 1000 bytes (KMX2_GetObject)", blocks, segmentedCalls,
+                           librarySegmented, rawSegmented) &&
+                   PrintOpenTimes(IntOption(argc, argv, "--opens", blocks))
+               ? 0
+               : 1;
+}
+
+// The VCI 2 library finds its boards in the settings store.
+bool RegisterVci2Board()
+{
+    const auto board = CSettingsKey::Open(ESettingsHive::LocalMachine, "SOFTWARE\\IXXAT\\HW\\0", true);
+    return board != nullptr &&
+           board->WriteValue("", CSettingsKey::kTypeString, std::string("USB-to-CAN compact") + '\0') &&
+           board->WriteValue("ENABLED", CSettingsKey::kTypeString, std::string("1") + '\0');
+}
+
 int Run(int argc, char** argv)
 {
     std::string folder = (std::filesystem::temp_directory_path() / "zelto-canopen-bench-XXXXXX").string();
@@ -187,15 +328,25 @@ int Run(int argc, char** argv)
     {
         return 1;
     }
-    std::ofstream(folder + "/adapters.txt") << "vci | USB-to-CAN V2 | HW000001 | 2 | HS\n";
+    {
+        std::ofstream adapters(folder + "/adapters.txt");
+        for (const SVendor& vendor : kVendors)
+        {
+            adapters << vendor.adapterLine << '\n';
+        }
+    }
     ::setenv("ZELTO_CAN_ADAPTERS", (folder + "/adapters.txt").c_str(), 1);
     ::setenv("ZELTO_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
     std::filesystem::create_directories(folder + "/registry");
+    // The library's process-wide lock files (the USB device cache that every open's model lists)
+    // in the run's own folder: another program's tests on the machine do not hold them here, so the
+    // open figures are the route's own.
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     int exitCode = 1;
     CCanHubProcess hub;
     CSimulatorProcess simulator;
     std::string printed;
-    if (!hub.Start())
+    if (!RegisterVci2Board() || !hub.Start())
     {
         std::fprintf(stderr, "cannot start the CAN hub\n");
     }
@@ -212,19 +363,7 @@ int Run(int argc, char** argv)
         }
         else
         {
-            const int blocks = IntOption(argc, argv, "--blocks", 21);
-            const int calls = IntOption(argc, argv, "--calls", 500);
-            const int segmentedCalls = IntOption(argc, argv, "--segmented-calls", 10);
-            CLibraryClient libraryExpedited(kObjectIndex, 4);
-            CRawClient rawExpedited(hub.GetPort(), kObjectIndex, 4);
-            CLibraryClient librarySegmented(kDomainIndex, kDomainSize);
-            CRawClient rawSegmented(hub.GetPort(), kDomainIndex, kDomainSize);
-            exitCode = Compare("SDO expedited upload of 4 bytes (KMX2_GetObject)", blocks, calls, libraryExpedited,
-                               rawExpedited) &&
-                               Compare("SDO segmented upload of 1000 bytes (KMX2_GetObject)", blocks, segmentedCalls,
-                                       librarySegmented, rawSegmented)
-                           ? 0
-                           : 1;
+            exitCode = RunBenchmark(argc, argv, hub.GetPort());
             KMX2_CloseAllDevices(nullptr);
         }
         int simulatorExit = 0;
@@ -238,18 +377,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const char* searchPath = std::getenv("LD_LIBRARY_PATH");
-    if (searchPath == nullptr || std::strncmp(searchPath, STANDINS_DIR, std::strlen(STANDINS_DIR)) != 0)
-    {
-        std::string standinsFirst = STANDINS_DIR;
-        if (searchPath != nullptr && *searchPath != '\0')
-        {
-            standinsFirst.append(":").append(searchPath);
-        }
-        setenv("LD_LIBRARY_PATH", standinsFirst.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
-        return 1;
-    }
-    return Run(argc, argv);
+    return RunWithStandinsFirst(STANDINS_DIR, argc, argv, Run);
 }

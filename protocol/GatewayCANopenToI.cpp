@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 namespace
@@ -137,22 +138,29 @@ uint32_t AbortCodeOf(const CCANopenFrame& answer)
     return IsAbort(answer) ? ReadUInt32(answer, 4) : 0;
 }
 
-// Up to count bytes from the offset, only those within the frame's length.
-std::vector<uint8_t> DataBytes(const CCANopenFrame& frame, size_t offset, size_t count)
+// Up to count bytes from the offset, only those within the frame's length (a view of the frame).
+std::span<const uint8_t> DataBytes(const CCANopenFrame& frame, size_t offset, size_t count)
 {
     const size_t end = std::min<size_t>(offset + count, std::max<size_t>(frame.dlc, offset));
-    return {frame.data.begin() + static_cast<std::ptrdiff_t>(offset),
-            frame.data.begin() + static_cast<std::ptrdiff_t>(end)};
+    return std::span<const uint8_t>(frame.data).subspan(offset, end - offset);
 }
 
+constexpr std::array<uint8_t, CCANopenFrame::kMaximumLength> kNoData{};
+
 // The data of an upload answer: none without an answer, zeros for an abort.
-std::vector<uint8_t> AnswerBytes(const CCANopenFrame& answer, bool ok, bool answered, size_t offset, size_t count)
+std::span<const uint8_t> AnswerBytes(const CCANopenFrame& answer, bool ok, bool answered, size_t offset, size_t count)
 {
     if (!ok)
     {
         return {};
     }
-    return answered ? DataBytes(answer, offset, count) : std::vector<uint8_t>(count, 0);
+    return answered ? DataBytes(answer, offset, count) : std::span<const uint8_t>(kNoData).first(count);
+}
+
+// A return of bytes, copied straight from the frame: the answer path allocates nothing.
+void SetReturnView(CCommandRoot& command, int index, std::span<const uint8_t> bytes)
+{
+    command.SetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 bool IsSdoTransferRequest(const CCANopenFrame& request)
@@ -641,7 +649,7 @@ bool CGatewayCANopenToI::InitiateSdoUpload(CCommandRoot& command, const SLink& l
     SetReturnValue<uint8_t>(command, 3, static_cast<uint8_t>(commandByte >> 2 & 0x03));
     SetReturnValue<uint16_t>(command, 4, answered ? ReadUInt16(m_answerFrame, 1) : 0);
     SetReturnValue<uint8_t>(command, 5, answered ? m_answerFrame.data[3] : 0);
-    SetReturnBytes(command, 6, AnswerBytes(m_answerFrame, ok, answered, 4, C::kExpeditedDataSize));
+    SetReturnView(command, 6, AnswerBytes(m_answerFrame, ok, answered, 4, C::kExpeditedDataSize));
     SetReturnValue<uint32_t>(command, 7, abortCode);
     // A segmented upload that the server began keeps the lock for its segments.
     Finish(command, ok, errorInfo, !answered || expedited);
@@ -669,7 +677,7 @@ bool CGatewayCANopenToI::UploadSdoSegment(CCommandRoot& command, const SLink& li
     SetReturnValue<uint32_t>(command, 1, (commandByte & kToggleBit) != 0 ? 1 : 0);
     SetReturnValue<uint8_t>(command, 2, static_cast<uint8_t>(commandByte >> 1 & 0x07));
     SetReturnValue<uint32_t>(command, 3, noMoreSegments ? 1 : 0);
-    SetReturnBytes(command, 4, AnswerBytes(m_answerFrame, ok, answered, 1, C::kSegmentDataSize));
+    SetReturnView(command, 4, AnswerBytes(m_answerFrame, ok, answered, 1, C::kSegmentDataSize));
     SetReturnValue<uint32_t>(command, 5, abortCode);
     Finish(command, ok, errorInfo, !ok || noMoreSegments);
     return ok;
@@ -794,7 +802,7 @@ bool CGatewayCANopenToI::RequestCanFrame(CCommandRoot& command, const SLink& lin
     const bool ok = TransmitFrame(link, m_requestFrame, &errorInfo) &&
                     ReceiveAnyFrame(link, cobId, command.GetTimeout(), ErrorCode::kRequestedCanFrameNotReceived,
                                     &errorInfo);
-    SetReturnBytes(command, 0, ok ? DataBytes(m_answerFrame, 0, m_answerFrame.dlc) : std::vector<uint8_t>());
+    SetReturnView(command, 0, ok ? DataBytes(m_answerFrame, 0, m_answerFrame.dlc) : std::span<const uint8_t>());
     Finish(command, ok, errorInfo, true);
     return ok;
 }
@@ -807,7 +815,7 @@ bool CGatewayCANopenToI::ReadDataFrame(CCommandRoot& command, const SLink& link,
     }
     CErrorInfo errorInfo;
     const bool ok = ReceiveAnyFrame(link, cobId, timeout, ErrorCode::kCanFrameNotReceived, &errorInfo);
-    SetReturnBytes(command, 0, ok ? DataBytes(m_answerFrame, 0, m_answerFrame.dlc) : std::vector<uint8_t>());
+    SetReturnView(command, 0, ok ? DataBytes(m_answerFrame, 0, m_answerFrame.dlc) : std::span<const uint8_t>());
     Finish(command, ok, errorInfo, true);
     return ok;
 }

@@ -170,6 +170,11 @@ void CCanStandinChannel::ReadWaiting(int timeoutMilliseconds)
             break;
         }
         m_pending.insert(m_pending.end(), buffer, buffer + received);
+        // A short read took all that waited: no second call only to hear that nothing is left.
+        if (static_cast<size_t>(received) < sizeof(buffer))
+        {
+            break;
+        }
     }
     size_t position = 0;
     for (; position + kFrameSize <= m_pending.size(); position += kFrameSize)

@@ -1,23 +1,9 @@
 #include "device_gateways/canopen/GatewayBrelToCANopen.h"
 
-#include "core/error/ErrorCodes.h"
-
 namespace
 {
-using G = CGatewayDCStoCANopen;
-constexpr G::SFamily kBrelFamily = {
-    .className = "CGatewayBrelToCANopen",
-    .producerName = "GatewayBrelToCANopen",
-    .familyCode = 9,
-    .numbering = G::ENumbering::Second,
-    .largeObject = G::ELargeObject::AbortGeneral,
-    .largeObjectFailure = G::kExpeditedRefused,
-    .toggleAbortCode = G::kToggleError,
-    .toggleFailure = G::kToggleError,
-    .toggleErrorCode = G::kToggleError,
-    .nmtToSettingNode = false,
-    .segmentedWriteAnswersLastBit = true,
-};
+constexpr CGatewayDCStoCANopen::SFamily kBrelFamily = CGatewayDCStoCANopen::SecondFamily(
+    "CGatewayBrelToCANopen", "GatewayBrelToCANopen", 9, false, true);
 }
 
 CGatewayBrelToCANopen::CGatewayBrelToCANopen()

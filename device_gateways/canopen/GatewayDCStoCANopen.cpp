@@ -26,41 +26,60 @@ constexpr uint8_t kKoraMoreBit = 0x80;
 constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kLastBit = 0x02;
 
-// Low words of the Kora numbering.
-enum EKoraCommand : uint32_t
+// What a device command of the Kora or the second numbering does.
+enum class EOperation
 {
-    kKoraNmt = 0x0E,
-    kKoraReadObject = 0x10,
-    kKoraWriteObject = 0x11,
-    kKoraInitiateRead = 0x12,
-    kKoraInitiateWrite = 0x13,
-    kKoraSegmentRead = 0x14,
-    kKoraSegmentWrite = 0x15,
-    kKoraAbort = 0x16,
-    kKoraSendCan = 0x20,
-    kKoraRequestCan = 0x21,
-    kKoraReadCan = 0x22,
-    kKoraSendLss = 0x30,
-    kKoraReadLss = 0x31,
+    None,
+    Nmt,
+    ReadObject,
+    WriteObject,
+    InitiateRead,
+    InitiateWrite,
+    SegmentRead,
+    SegmentWrite,
+    Abort,
+    SendCan,
+    RequestCan,
+    ReadCan,
+    SendLss,
+    ReadLss,
+};
+
+struct SOperationId
+{
+    uint32_t low;
+    EOperation operation;
+};
+
+// Low words of the Kora numbering.
+constexpr SOperationId kKoraOperations[] = {
+    {0x0E, EOperation::Nmt},          {0x10, EOperation::ReadObject},   {0x11, EOperation::WriteObject},
+    {0x12, EOperation::InitiateRead}, {0x13, EOperation::InitiateWrite}, {0x14, EOperation::SegmentRead},
+    {0x15, EOperation::SegmentWrite}, {0x16, EOperation::Abort},        {0x20, EOperation::SendCan},
+    {0x21, EOperation::RequestCan},   {0x22, EOperation::ReadCan},      {0x30, EOperation::SendLss},
+    {0x31, EOperation::ReadLss},
 };
 
 // Low words of the second numbering.
-enum ESecondCommand : uint32_t
-{
-    kReadObject = 0x10,
-    kInitiateRead = 0x11,
-    kSegmentedRead = 0x12,
-    kWriteObject = 0x13,
-    kInitiateWrite = 0x14,
-    kSegmentedWrite = 0x15,
-    kAbortTransfer = 0x16,
-    kNmt = 0x20,
-    kSendCan = 0x30,
-    kRequestCan = 0x31,
-    kReadCan = 0x32,
-    kSendLss = 0x40,
-    kReadLss = 0x41,
+constexpr SOperationId kSecondOperations[] = {
+    {0x10, EOperation::ReadObject},    {0x11, EOperation::InitiateRead}, {0x12, EOperation::SegmentRead},
+    {0x13, EOperation::WriteObject},   {0x14, EOperation::InitiateWrite}, {0x15, EOperation::SegmentWrite},
+    {0x16, EOperation::Abort},         {0x20, EOperation::Nmt},          {0x30, EOperation::SendCan},
+    {0x31, EOperation::RequestCan},    {0x32, EOperation::ReadCan},      {0x40, EOperation::SendLss},
+    {0x41, EOperation::ReadLss},
 };
+
+EOperation FindOperation(std::span<const SOperationId> table, uint32_t low)
+{
+    for (const SOperationId& entry : table)
+    {
+        if (entry.low == low)
+        {
+            return entry.operation;
+        }
+    }
+    return EOperation::None;
+}
 
 void SetU32(CCommandRoot& command, int index, uint32_t value)
 {
@@ -342,13 +361,25 @@ bool CGatewayDCStoCANopen::SettingNodeId(CCommandRoot& command, uint8_t& node, C
     return CheckNodeId(value, node, errorInfo);
 }
 
-bool CGatewayDCStoCANopen::NodeOf(CCommandRoot& command, int input, uint8_t& node, CErrorInfo& errorInfo) const
+bool CGatewayDCStoCANopen::FindNode(CCommandRoot& command, ENodeSource source, int input, uint8_t& node,
+                                    CErrorInfo& errorInfo) const
 {
-    if (m_family.numbering == ENumbering::Kora)
+    switch (source)
     {
+    case ENodeSource::ByteInput:
         return CheckNodeId(GetInput<uint8_t>(command, input), node, errorInfo);
+    case ENodeSource::WordInput:
+        return CheckNodeId(GetInput<uint16_t>(command, input), node, errorInfo);
+    case ENodeSource::Setting:
+        break;
     }
     return SettingNodeId(command, node, errorInfo);
+}
+
+bool CGatewayDCStoCANopen::NodeOf(CCommandRoot& command, int input, uint8_t& node, CErrorInfo& errorInfo) const
+{
+    return FindNode(command, m_family.numbering == ENumbering::Kora ? ENodeSource::ByteInput : ENodeSource::Setting,
+                    input, node, errorInfo);
 }
 
 bool CGatewayDCStoCANopen::Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo,
@@ -710,148 +741,192 @@ bool CGatewayDCStoCANopen::ReadLssFrame(CCommandRoot& command, const STarget& ta
 bool CGatewayDCStoCANopen::Translate(CCommandRoot& command, const STarget& target)
 {
     const uint32_t id = command.GetCommandId();
-    if ((id >> 16) != m_family.familyCode)
+    if ((id >> 16) != m_family.familyCode || m_family.numbering == ENumbering::Own)
     {
         return false;
     }
-    const uint32_t low = id & 0xFFFF;
-    switch (m_family.numbering)
+    const bool kora = m_family.numbering == ENumbering::Kora;
+    const EOperation operation = FindOperation(kora ? std::span<const SOperationId>(kKoraOperations)
+                                                    : std::span<const SOperationId>(kSecondOperations),
+                                               id & 0xFFFF);
+    switch (operation)
     {
-    case ENumbering::Kora:
-        return TranslateKora(command, target, low);
-    case ENumbering::Second:
-        return TranslateSecond(command, target, low);
-    case ENumbering::Own:
-        break;
-    }
-    return false;
-}
-
-bool CGatewayDCStoCANopen::TranslateKora(CCommandRoot& command, const STarget& target, uint32_t low)
-{
-    switch (low)
-    {
-    case kKoraSegmentRead:
-        return KoraSegmentRead(command, target);
-    case kKoraSegmentWrite:
-        return KoraSegmentWrite(command, target);
-    case kKoraAbort: {
-        uint8_t node = 0;
-        CErrorInfo errorInfo;
-        SetLayerParameterStack(&command);
-        if (!NodeOf(command, 0, node, errorInfo))
-        {
-            return Finish(command, false, errorInfo, nullptr);
-        }
-        return AbortTransfer(command, target, node, GetInput<uint16_t>(command, 1), GetInput<uint8_t>(command, 2));
-    }
-    case kKoraNmt:
-    case kKoraReadObject:
-    case kKoraWriteObject:
-    case kKoraInitiateRead:
-    case kKoraInitiateWrite:
-    case kKoraSendCan:
-    case kKoraRequestCan:
-    case kKoraReadCan:
-    case kKoraSendLss:
-    case kKoraReadLss:
-        break;
+    case EOperation::None:
+        return false;
+    case EOperation::SegmentRead:
+        return NumberedSegmentRead(command, target);
+    case EOperation::SegmentWrite:
+        return kora ? KoraSegmentWrite(command, target) : SecondSegmentedWrite(command, target);
+    case EOperation::Abort:
+        // The Kora numbering names the node before the object.
+        return kora ? AbortCommand(command, target, ENodeSource::ByteInput, 0, 1)
+                    : AbortCommand(command, target, ENodeSource::Setting, 0, 0);
     default:
-        return false;
+        break;
     }
     if (!Lock(&command))
     {
         return false;
     }
-    const uint16_t index = GetInput<uint16_t>(command, 0);
-    const uint8_t subIndex = GetInput<uint8_t>(command, 1);
-    uint8_t node = 0;
     CErrorInfo errorInfo;
     const uint32_t noCode = 0;
-    switch (low)
+    switch (operation)
     {
-    case kKoraNmt: {
-        // Node 0 addresses all nodes.
-        const uint16_t nmtNode = GetInput<uint16_t>(command, 0);
-        if (nmtNode > kMaxNodeId)
+    case EOperation::SendCan:
+        return RunFrameCommand(command, target, EFrameCommand::SendCan, 0);
+    case EOperation::RequestCan:
+        return RunFrameCommand(command, target, EFrameCommand::RequestCan, 0);
+    case EOperation::ReadCan:
+        return RunFrameCommand(command, target, EFrameCommand::ReadCan, 0);
+    case EOperation::SendLss:
+        return RunFrameCommand(command, target, EFrameCommand::SendLss, 0);
+    case EOperation::ReadLss:
+        return RunFrameCommand(command, target, EFrameCommand::ReadLss, 0);
+    case EOperation::Nmt: {
+        if (!kora && m_family.nmtToSettingNode)
         {
-            SetGatewayError(ErrorCode::kBadAddressParameters, errorInfo);
-            return Finish(command, false, errorInfo, nullptr);
+            uint8_t node = 0;
+            if (!SettingNodeId(command, node, errorInfo))
+            {
+                return Finish(command, false, errorInfo, nullptr);
+            }
+            return SendNmt(command, target, GetInput<uint8_t>(command, 0), node);
         }
-        return SendNmt(command, target, GetInput<uint8_t>(command, 1), static_cast<uint8_t>(nmtNode));
+        return SendNmtToNode(command, target, GetInput<uint16_t>(command, 0), GetInput<uint8_t>(command, 1), false);
     }
-    case kKoraSendCan:
-        return SendCanFrame(command, target, 0);
-    case kKoraRequestCan:
-        return RequestCanFrame(command, target, 0);
-    case kKoraReadCan:
-        return ReadCanFrame(command, target, 0);
-    case kKoraSendLss:
-        return SendLssFrame(command, target, 0);
-    case kKoraReadLss:
-        return ReadLssFrame(command, target, 0);
     default:
         break;
     }
+    // The Kora numbering names the node after the object, the second takes "NodeId".
+    uint8_t node = 0;
     if (!NodeOf(command, 2, node, errorInfo))
     {
         return Finish(command, false, errorInfo, &noCode);
     }
-    switch (low)
+    const uint16_t index = GetInput<uint16_t>(command, 0);
+    const uint8_t subIndex = GetInput<uint8_t>(command, 1);
+    // The first input after the object (and the Kora numbering's node).
+    const int next = kora ? 3 : 2;
+    switch (operation)
     {
-    case kKoraReadObject:
+    case EOperation::ReadObject:
         return ReadObject(command, target, node, index, subIndex, true);
-    case kKoraWriteObject: {
-        const std::vector<uint8_t> data = GetInputBytes(command, 3);
-        const uint32_t objectLength = GetInput<uint32_t>(command, 4);
-        return WriteObject(command, target, node, index, subIndex, data,
-                           objectLength != 0 ? objectLength : data.size());
-    }
-    case kKoraInitiateRead:
+    case EOperation::InitiateRead:
         return InitiateSegmentedRead(command, target, node, index, subIndex);
+    case EOperation::WriteObject: {
+        const std::vector<uint8_t> data = GetInputBytes(command, next);
+        const uint32_t dataSize = GetInput<uint32_t>(command, next + 1);
+        return WriteObject(command, target, node, index, subIndex, data, dataSize != 0 ? dataSize : data.size());
+    }
     default:
-        return InitiateSegmentedWrite(command, target, node, index, subIndex, GetInput<uint32_t>(command, 3));
+        return InitiateSegmentedWrite(command, target, node, index, subIndex, GetInput<uint32_t>(command, next));
     }
 }
 
-bool CGatewayDCStoCANopen::KoraSegmentRead(CCommandRoot& command, const STarget& target)
+bool CGatewayDCStoCANopen::AbortCommand(CCommandRoot& command, const STarget& target, ENodeSource source,
+                                        int nodeInput, int indexInput)
+{
+    SetLayerParameterStack(&command);
+    CErrorInfo errorInfo;
+    uint8_t node = 0;
+    if (!FindNode(command, source, nodeInput, node, errorInfo))
+    {
+        return Finish(command, false, errorInfo, nullptr);
+    }
+    return AbortTransfer(command, target, node, GetInput<uint16_t>(command, indexInput),
+                         GetInput<uint8_t>(command, indexInput + 1));
+}
+
+bool CGatewayDCStoCANopen::SendNmtToNode(CCommandRoot& command, const STarget& target, uint16_t node,
+                                         uint8_t commandSpecifier, bool returnsErrorCode)
+{
+    // Node 0 addresses all nodes.
+    if (node > kMaxNodeId)
+    {
+        CErrorInfo errorInfo;
+        SetGatewayError(ErrorCode::kBadAddressParameters, errorInfo);
+        const uint32_t code = ErrorCode::kBadAddressParameters;
+        return Finish(command, false, errorInfo, returnsErrorCode ? &code : nullptr);
+    }
+    return SendNmt(command, target, commandSpecifier, static_cast<uint8_t>(node));
+}
+
+bool CGatewayDCStoCANopen::RunFrameCommand(CCommandRoot& command, const STarget& target, EFrameCommand frameCommand,
+                                           int firstInput)
+{
+    switch (frameCommand)
+    {
+    case EFrameCommand::SendCan:
+        return SendCanFrame(command, target, firstInput);
+    case EFrameCommand::RequestCan:
+        return RequestCanFrame(command, target, firstInput);
+    case EFrameCommand::ReadCan:
+        return ReadCanFrame(command, target, firstInput);
+    case EFrameCommand::SendLss:
+        return SendLssFrame(command, target, firstInput);
+    case EFrameCommand::ReadLss:
+        break;
+    }
+    return ReadLssFrame(command, target, firstInput);
+}
+
+bool CGatewayDCStoCANopen::SegmentNode(CCommandRoot& command, uint8_t& node)
 {
     if (!CheckLock(&command))
     {
         return false;
     }
     CErrorInfo errorInfo;
-    uint8_t node = 0;
-    uint32_t errorCode = 0;
     if (!NodeOf(command, 0, node, errorInfo))
     {
-        return FinishTransferStep(command, false, errorInfo, errorCode, true);
+        FinishTransferStep(command, false, errorInfo, 0, true);
+        return false;
     }
-    const uint8_t request = GetInput<uint8_t>(command, 1);
+    return true;
+}
+
+bool CGatewayDCStoCANopen::NumberedSegmentRead(CCommandRoot& command, const STarget& target)
+{
+    uint8_t node = 0;
+    if (!SegmentNode(command, node))
+    {
+        return false;
+    }
+    // The Kora control byte holds count, toggle and more-segments bits after the node input; the
+    // second numbering's holds toggle and last bits and comes first, the count apart.
+    const bool kora = m_family.numbering == ENumbering::Kora;
+    const uint8_t toggleBit = kora ? kKoraToggleBit : kToggleBit;
+    CErrorInfo errorInfo;
+    uint32_t errorCode = 0;
+    const uint8_t request = GetInput<uint8_t>(command, kora ? 1 : 0);
     SSegment answer;
-    const bool ok = ReadSegment(target, node, (request & kKoraToggleBit) != 0, answer, errorCode, errorInfo);
+    const bool ok = ReadSegment(target, node, (request & toggleBit) != 0, answer, errorCode, errorInfo);
     const uint8_t count = SegmentCount(answer.nonValidNbOfBytes);
-    const uint8_t control = static_cast<uint8_t>(count | (answer.toggle ? kKoraToggleBit : 0) |
-                                                 (answer.noMoreSegments ? 0 : kKoraMoreBit));
+    const uint8_t toggle = answer.toggle ? toggleBit : 0;
     const bool result = FinishTransferStep(command, ok, errorInfo, errorCode, answer.noMoreSegments);
-    SetReturn(command, 1, control);
-    SetReturnBytes(command, 2, answer.data.data(), count);
+    if (kora)
+    {
+        SetReturn(command, 1, static_cast<uint8_t>(count | toggle | (answer.noMoreSegments ? 0 : kKoraMoreBit)));
+        SetReturnBytes(command, 2, answer.data.data(), count);
+    }
+    else
+    {
+        SetReturn(command, 1, static_cast<uint8_t>(toggle | (answer.noMoreSegments ? kLastBit : 0)));
+        SetReturn(command, 2, static_cast<uint32_t>(count));
+        SetReturnBytes(command, 3, answer.data.data(), count);
+    }
     return result;
 }
 
 bool CGatewayDCStoCANopen::KoraSegmentWrite(CCommandRoot& command, const STarget& target)
 {
-    if (!CheckLock(&command))
+    uint8_t node = 0;
+    if (!SegmentNode(command, node))
     {
         return false;
     }
     CErrorInfo errorInfo;
-    uint8_t node = 0;
     uint32_t errorCode = 0;
-    if (!NodeOf(command, 0, node, errorInfo))
-    {
-        return FinishTransferStep(command, false, errorInfo, errorCode, true);
-    }
     uint8_t request = GetInput<uint8_t>(command, 1);
     if ((request & kKoraCountMask) > kSegmentSize)
     {
@@ -870,139 +945,15 @@ bool CGatewayDCStoCANopen::KoraSegmentWrite(CCommandRoot& command, const STarget
     return result;
 }
 
-bool CGatewayDCStoCANopen::TranslateSecond(CCommandRoot& command, const STarget& target, uint32_t low)
-{
-    switch (low)
-    {
-    case kSegmentedRead:
-        return SecondSegmentedRead(command, target);
-    case kSegmentedWrite:
-        return SecondSegmentedWrite(command, target);
-    case kAbortTransfer: {
-        uint8_t node = 0;
-        CErrorInfo errorInfo;
-        SetLayerParameterStack(&command);
-        if (!NodeOf(command, 0, node, errorInfo))
-        {
-            return Finish(command, false, errorInfo, nullptr);
-        }
-        return AbortTransfer(command, target, node, GetInput<uint16_t>(command, 0), GetInput<uint8_t>(command, 1));
-    }
-    case kReadObject:
-    case kInitiateRead:
-    case kWriteObject:
-    case kInitiateWrite:
-    case kNmt:
-    case kSendCan:
-    case kRequestCan:
-    case kReadCan:
-    case kSendLss:
-    case kReadLss:
-        break;
-    default:
-        return false;
-    }
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    const uint32_t noCode = 0;
-    switch (low)
-    {
-    case kSendCan:
-        return SendCanFrame(command, target, 0);
-    case kRequestCan:
-        return RequestCanFrame(command, target, 0);
-    case kReadCan:
-        return ReadCanFrame(command, target, 0);
-    case kSendLss:
-        return SendLssFrame(command, target, 0);
-    case kReadLss:
-        return ReadLssFrame(command, target, 0);
-    case kNmt: {
-        if (m_family.nmtToSettingNode)
-        {
-            uint8_t node = 0;
-            if (!SettingNodeId(command, node, errorInfo))
-            {
-                return Finish(command, false, errorInfo, nullptr);
-            }
-            return SendNmt(command, target, GetInput<uint8_t>(command, 0), node);
-        }
-        const uint16_t nmtNode = GetInput<uint16_t>(command, 0);
-        if (nmtNode > kMaxNodeId)
-        {
-            SetGatewayError(ErrorCode::kBadAddressParameters, errorInfo);
-            return Finish(command, false, errorInfo, nullptr);
-        }
-        return SendNmt(command, target, GetInput<uint8_t>(command, 1), static_cast<uint8_t>(nmtNode));
-    }
-    default:
-        break;
-    }
-    uint8_t node = 0;
-    if (!SettingNodeId(command, node, errorInfo))
-    {
-        return Finish(command, false, errorInfo, &noCode);
-    }
-    const uint16_t index = GetInput<uint16_t>(command, 0);
-    const uint8_t subIndex = GetInput<uint8_t>(command, 1);
-    switch (low)
-    {
-    case kReadObject:
-        return ReadObject(command, target, node, index, subIndex, true);
-    case kInitiateRead:
-        return InitiateSegmentedRead(command, target, node, index, subIndex);
-    case kWriteObject: {
-        const std::vector<uint8_t> data = GetInputBytes(command, 2);
-        const uint32_t dataSize = GetInput<uint32_t>(command, 3);
-        return WriteObject(command, target, node, index, subIndex, data, dataSize != 0 ? dataSize : data.size());
-    }
-    default:
-        return InitiateSegmentedWrite(command, target, node, index, subIndex, GetInput<uint32_t>(command, 2));
-    }
-}
-
-bool CGatewayDCStoCANopen::SecondSegmentedRead(CCommandRoot& command, const STarget& target)
-{
-    if (!CheckLock(&command))
-    {
-        return false;
-    }
-    CErrorInfo errorInfo;
-    uint8_t node = 0;
-    uint32_t errorCode = 0;
-    if (!SettingNodeId(command, node, errorInfo))
-    {
-        return FinishTransferStep(command, false, errorInfo, errorCode, true);
-    }
-    const uint8_t request = GetInput<uint8_t>(command, 0);
-    SSegment answer;
-    const bool ok = ReadSegment(target, node, (request & kToggleBit) != 0, answer, errorCode, errorInfo);
-    const uint8_t count = SegmentCount(answer.nonValidNbOfBytes);
-    const uint8_t control =
-        static_cast<uint8_t>((answer.toggle ? kToggleBit : 0) | (answer.noMoreSegments ? kLastBit : 0));
-    const bool result = FinishTransferStep(command, ok, errorInfo, errorCode, answer.noMoreSegments);
-    SetReturn(command, 1, control);
-    SetReturn(command, 2, static_cast<uint32_t>(count));
-    SetReturnBytes(command, 3, answer.data.data(), count);
-    return result;
-}
-
 bool CGatewayDCStoCANopen::SecondSegmentedWrite(CCommandRoot& command, const STarget& target)
 {
-    if (!CheckLock(&command))
+    uint8_t node = 0;
+    if (!SegmentNode(command, node))
     {
         return false;
     }
     CErrorInfo errorInfo;
-    uint8_t node = 0;
     uint32_t errorCode = 0;
-    if (!SettingNodeId(command, node, errorInfo))
-    {
-        return FinishTransferStep(command, false, errorInfo, errorCode, true);
-    }
     uint8_t request = GetInput<uint8_t>(command, 0);
     const std::vector<uint8_t> data = GetInputBytes(command, 1);
     // The whole count: seven bytes go now and, when there are more, the segment

@@ -101,6 +101,28 @@ public:
     static constexpr uint32_t kExpeditedRefused = 0x10000023;
     static constexpr uint32_t kLengthMismatch = 0x06070010;
 
+    // The traits of a family on the second numbering (Kora4, Torv, Vinto, Brel): a large object
+    // read is aborted with 0x08000000 and fails with 0x10000023; a toggle that is not echoed is
+    // aborted with 0x05030000, which is also the failure and the errorCode. The families differ
+    // only in where an NMT service goes and whether a segmented write answers the last bit.
+    static constexpr SFamily SecondFamily(const char* className, const char* producerName, uint32_t familyCode,
+                                          bool nmtToSettingNode, bool segmentedWriteAnswersLastBit)
+    {
+        return {
+            .className = className,
+            .producerName = producerName,
+            .familyCode = familyCode,
+            .numbering = ENumbering::Second,
+            .largeObject = ELargeObject::AbortGeneral,
+            .largeObjectFailure = kExpeditedRefused,
+            .toggleAbortCode = kToggleError,
+            .toggleFailure = kToggleError,
+            .toggleErrorCode = kToggleError,
+            .nmtToSettingNode = nmtToSettingNode,
+            .segmentedWriteAnswersLastBit = segmentedWriteAnswersLastBit,
+        };
+    }
+
     static constexpr uint8_t kMaxNodeId = 127;
     static constexpr size_t kExpeditedSize = CCommand_PS_CANopen::kExpeditedDataSize;
     static constexpr size_t kSegmentSize = CCommand_PS_CANopen::kSegmentDataSize;
@@ -238,6 +260,35 @@ protected:
     bool SendLssFrame(CCommandRoot& command, const STarget& target, int dataInput);
     bool ReadLssFrame(CCommandRoot& command, const STarget& target, int timeoutInput);
 
+    // Where a command finds the node it addresses: an input of one byte or of two, or "NodeId"
+    // (SettingNodeId); checked to 1 to 127.
+    enum class ENodeSource
+    {
+        ByteInput,
+        WordInput,
+        Setting
+    };
+    bool FindNode(CCommandRoot& command, ENodeSource source, int input, uint8_t& node, CErrorInfo& errorInfo) const;
+    // AbortSegmentedTransfer of a translator: the layer sets stacked, the node found (a refused one
+    // fails the command, nothing sent), then AbortTransfer of the object in the two inputs from
+    // indexInput.
+    bool AbortCommand(CCommandRoot& command, const STarget& target, ENodeSource source, int nodeInput,
+                      int indexInput);
+    // SendNMTService to a node given as a value, under the lock: 0 addresses all nodes; above 127
+    // fails with 0x10000017, nothing sent (also as errorCode, where the command returns one).
+    bool SendNmtToNode(CCommandRoot& command, const STarget& target, uint16_t node, uint8_t commandSpecifier,
+                       bool returnsErrorCode);
+    // The raw CAN and LSS frame commands under the lock, their inputs from the first given.
+    enum class EFrameCommand
+    {
+        SendCan,
+        RequestCan,
+        ReadCan,
+        SendLss,
+        ReadLss
+    };
+    bool RunFrameCommand(CCommandRoot& command, const STarget& target, EFrameCommand frameCommand, int firstInput);
+
     // The data bytes of a segment that leaves so many bytes unused.
     static uint8_t SegmentCount(uint8_t nonValidNbOfBytes);
     // The data bytes of an expedited upload answer: those it states, else 4.
@@ -262,11 +313,13 @@ private:
     // The node and object of the transfer that a command begins; an object kept
     // for a segment read is dropped.
     void BeginTransfer(uint8_t node, uint16_t index, uint8_t subIndex);
-    bool TranslateKora(CCommandRoot& command, const STarget& target, uint32_t low);
-    bool TranslateSecond(CCommandRoot& command, const STarget& target, uint32_t low);
-    bool KoraSegmentRead(CCommandRoot& command, const STarget& target);
+    // The start of a segment command of the Kora or second numbering: false, nothing done, when
+    // the command's owner holds no lock; false when its node is refused (the command failed, the
+    // transfer ended); else true with the node.
+    bool SegmentNode(CCommandRoot& command, uint8_t& node);
+    // The segment read of the Kora and of the second numbering, each with its control byte.
+    bool NumberedSegmentRead(CCommandRoot& command, const STarget& target);
     bool KoraSegmentWrite(CCommandRoot& command, const STarget& target);
-    bool SecondSegmentedRead(CCommandRoot& command, const STarget& target);
     bool SecondSegmentedWrite(CCommandRoot& command, const STarget& target);
     // The node of the command: the input for the Kora numbering, else "NodeId".
     bool NodeOf(CCommandRoot& command, int input, uint8_t& node, CErrorInfo& errorInfo) const;

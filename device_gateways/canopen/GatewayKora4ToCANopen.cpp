@@ -1,23 +1,9 @@
 #include "device_gateways/canopen/GatewayKora4ToCANopen.h"
 
-#include "core/error/ErrorCodes.h"
-
 namespace
 {
-using G = CGatewayDCStoCANopen;
-constexpr G::SFamily kKora4Family = {
-    .className = "CGatewayKora4ToCANopen",
-    .producerName = "GatewayKora4ToCANopen",
-    .familyCode = 7,
-    .numbering = G::ENumbering::Second,
-    .largeObject = G::ELargeObject::AbortGeneral,
-    .largeObjectFailure = G::kExpeditedRefused,
-    .toggleAbortCode = G::kToggleError,
-    .toggleFailure = G::kToggleError,
-    .toggleErrorCode = G::kToggleError,
-    .nmtToSettingNode = false,
-    .segmentedWriteAnswersLastBit = true,
-};
+constexpr CGatewayDCStoCANopen::SFamily kKora4Family = CGatewayDCStoCANopen::SecondFamily(
+    "CGatewayKora4ToCANopen", "GatewayKora4ToCANopen", 7, false, true);
 }
 
 CGatewayKora4ToCANopen::CGatewayKora4ToCANopen()

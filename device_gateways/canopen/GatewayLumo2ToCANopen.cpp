@@ -114,16 +114,8 @@ bool CGatewayLumo2ToCANopen::Translate(CCommandRoot& command, const STarget& tar
         return SegmentRead(command, target);
     case kSegmentWrite:
         return SegmentWrite(command, target);
-    case kAbort: {
-        SetLayerParameterStack(&command);
-        CErrorInfo errorInfo;
-        uint8_t node = 0;
-        if (!GetNodeId(command, node, errorInfo))
-        {
-            return Finish(command, false, errorInfo, nullptr);
-        }
-        return AbortTransfer(command, target, node, GetInput<uint16_t>(command, 2), GetInput<uint8_t>(command, 3));
-    }
+    case kAbort:
+        return AbortCommand(command, target, ENodeSource::Setting, 0, 2);
     case kNmt:
         return SendNmtService(command, target);
     case kSendCan:
@@ -236,14 +228,7 @@ bool CGatewayLumo2ToCANopen::SendNmtService(CCommandRoot& command, const STarget
     {
         return RemoteNmt(command, target, networkId, nodeIdentifier, commandSpecifier);
     }
-    if (nodeIdentifier > kMaxNodeId)
-    {
-        CErrorInfo errorInfo;
-        SetGatewayErrorCode(ErrorCode::kBadAddressParameters, errorInfo);
-        const uint32_t code = ErrorCode::kBadAddressParameters;
-        return Finish(command, false, errorInfo, &code);
-    }
-    return SendNmt(command, target, static_cast<uint8_t>(commandSpecifier), static_cast<uint8_t>(nodeIdentifier));
+    return SendNmtToNode(command, target, nodeIdentifier, static_cast<uint8_t>(commandSpecifier), true);
 }
 
 bool CGatewayLumo2ToCANopen::RemoteNmt(CCommandRoot& command, const STarget& target, uint16_t networkId,
@@ -319,14 +304,14 @@ bool CGatewayLumo2ToCANopen::FrameCommand(CCommandRoot& command, const STarget& 
     switch (command.GetCommandId())
     {
     case kSendCan:
-        return SendCanFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::SendCan, 1);
     case kRequestCan:
-        return RequestCanFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::RequestCan, 1);
     case kReadCan:
-        return ReadCanFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::ReadCan, 1);
     case kSendLss:
-        return SendLssFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::SendLss, 1);
     default:
-        return ReadLssFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::ReadLss, 1);
     }
 }

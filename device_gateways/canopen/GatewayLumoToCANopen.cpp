@@ -74,16 +74,8 @@ bool CGatewayLumoToCANopen::Translate(CCommandRoot& command, const STarget& targ
         return SegmentRead(command, target);
     case kSegmentWrite:
         return SegmentWrite(command, target);
-    case kAbort: {
-        SetLayerParameterStack(&command);
-        CErrorInfo errorInfo;
-        uint8_t node = 0;
-        if (!CheckNodeId(GetInput<uint16_t>(command, 0), node, errorInfo))
-        {
-            return Finish(command, false, errorInfo, nullptr);
-        }
-        return AbortTransfer(command, target, node, GetInput<uint16_t>(command, 1), GetInput<uint8_t>(command, 2));
-    }
+    case kAbort:
+        return AbortCommand(command, target, ENodeSource::WordInput, 0, 1);
     case kNmt:
     case kReadObject:
     case kWriteObject:
@@ -104,22 +96,14 @@ bool CGatewayLumoToCANopen::Translate(CCommandRoot& command, const STarget& targ
     const uint32_t noCode = 0;
     switch (id)
     {
-    case kNmt: {
-        const uint16_t nmtNode = GetInput<uint16_t>(command, 1);
-        if (nmtNode > kMaxNodeId)
-        {
-            SetGatewayErrorCode(ErrorCode::kBadAddressParameters, errorInfo);
-            const uint32_t code = ErrorCode::kBadAddressParameters;
-            return Finish(command, false, errorInfo, &code);
-        }
-        return SendNmt(command, target, GetInput<uint8_t>(command, 2), static_cast<uint8_t>(nmtNode));
-    }
+    case kNmt:
+        return SendNmtToNode(command, target, GetInput<uint16_t>(command, 1), GetInput<uint8_t>(command, 2), true);
     case kSendCan:
-        return SendCanFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::SendCan, 1);
     case kRequestCan:
-        return RequestCanFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::RequestCan, 1);
     case kReadCan:
-        return ReadCanFrame(command, target, 1);
+        return RunFrameCommand(command, target, EFrameCommand::ReadCan, 1);
     default:
         break;
     }

@@ -1,23 +1,9 @@
 #include "device_gateways/canopen/GatewayTorvToCANopen.h"
 
-#include "core/error/ErrorCodes.h"
-
 namespace
 {
-using G = CGatewayDCStoCANopen;
-constexpr G::SFamily kTorvFamily = {
-    .className = "CGatewayTorvToCANopen",
-    .producerName = "GatewayTorvToCANopen",
-    .familyCode = 8,
-    .numbering = G::ENumbering::Second,
-    .largeObject = G::ELargeObject::AbortGeneral,
-    .largeObjectFailure = G::kExpeditedRefused,
-    .toggleAbortCode = G::kToggleError,
-    .toggleFailure = G::kToggleError,
-    .toggleErrorCode = G::kToggleError,
-    .nmtToSettingNode = true,
-    .segmentedWriteAnswersLastBit = false,
-};
+constexpr CGatewayDCStoCANopen::SFamily kTorvFamily = CGatewayDCStoCANopen::SecondFamily(
+    "CGatewayTorvToCANopen", "GatewayTorvToCANopen", 8, true, false);
 }
 
 CGatewayTorvToCANopen::CGatewayTorvToCANopen()

@@ -1,23 +1,9 @@
 #include "device_gateways/canopen/GatewayVintoToCANopen.h"
 
-#include "core/error/ErrorCodes.h"
-
 namespace
 {
-using G = CGatewayDCStoCANopen;
-constexpr G::SFamily kVintoFamily = {
-    .className = "CGatewayVintoToCANopen",
-    .producerName = "GatewayVintoToCANopen",
-    .familyCode = 8,
-    .numbering = G::ENumbering::Second,
-    .largeObject = G::ELargeObject::AbortGeneral,
-    .largeObjectFailure = G::kExpeditedRefused,
-    .toggleAbortCode = G::kToggleError,
-    .toggleFailure = G::kToggleError,
-    .toggleErrorCode = G::kToggleError,
-    .nmtToSettingNode = true,
-    .segmentedWriteAnswersLastBit = false,
-};
+constexpr CGatewayDCStoCANopen::SFamily kVintoFamily = CGatewayDCStoCANopen::SecondFamily(
+    "CGatewayVintoToCANopen", "GatewayVintoToCANopen", 8, true, false);
 }
 
 CGatewayVintoToCANopen::CGatewayVintoToCANopen()

@@ -126,14 +126,17 @@ bool CGatewayCanBase::Receive(CCommandRoot& command, bool extended, bool filtere
         command.GetParameterData(1, &remoteFilter, sizeof(remoteFilter));
     }
     const uint32_t timeout = GetReceiveTimeout(command);
-    SReceivedFrame frame;
+    // The thread's own frame, whose data keeps its capacity: a receive allocates nothing after the
+    // thread's first.
+    thread_local SReceivedFrame frame;
+    frame.Clear();
     const bool result = filtered ? ReceiveFilteredFrame(cobIdFilter, remoteFilter != 0, timeout, extended, frame)
                                  : ReceiveFrame(timeout, extended, frame);
     CErrorInfo errorInfo;
     if (!result)
     {
         SetError(ErrorCode::kCanReceiveFrame, &errorInfo);
-        frame = SReceivedFrame();
+        frame.Clear();
     }
     command.SetResult(result, &errorInfo);
     // A filtered receive answers the filter's values, which a received frame matches.

@@ -35,6 +35,15 @@ protected:
         bool remote = false;
         uint8_t dlc = 0;
         std::vector<uint8_t> data;
+
+        // Empties the frame; the data keep their capacity.
+        void Clear()
+        {
+            identifier = 0;
+            remote = false;
+            dlc = 0;
+            data.clear();
+        }
     };
 
     CGatewayCanBase(const char* className, const char* producerName, bool handlesExtendedFrames);

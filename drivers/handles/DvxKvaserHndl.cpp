@@ -1,6 +1,7 @@
 #include "drivers/handles/DvxKvaserHndl.h"
 
 #include "core/log/Log.h"
+#include "drivers/handles/CanPortSettings.h"
 #include "drivers/handles/CanReceiveTiming.h"
 
 #include <algorithm>
@@ -262,39 +263,14 @@ bool CDvxKvaserHndlBase::ClosePort()
     return true;
 }
 
-bool CDvxKvaserHndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
-{
-    if (bitRate != nullptr)
-    {
-        *bitRate = m_bitRate;
-    }
-    if (timeout != nullptr)
-    {
-        *timeout = m_timeout;
-    }
-    return true;
-}
-
 bool CDvxKvaserHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
     if (!CheckChannel(false) || FindBusParameters(bitRate) == nullptr)
     {
         return false;
     }
-    if (m_open->channel == Canlib::kNoChannel)
-    {
-        // Kept for the next OpenPort, which programs it; GetPortSettings reports it meanwhile.
-        m_bitRate = bitRate;
-        m_timeout = timeout;
-        return false;
-    }
-    if (!ApplyBitRate(bitRate))
-    {
-        return false;
-    }
-    m_bitRate = bitRate;
-    m_timeout = timeout;
-    return true;
+    return StoreOrApplyPortSettings(m_open->channel != Canlib::kNoChannel, bitRate, timeout, m_bitRate, m_timeout,
+                                    [this](uint32_t rate) { return ApplyBitRate(rate); });
 }
 
 bool CDvxKvaserHndlBase::ApplyBitRate(uint32_t bitRate)
@@ -379,19 +355,6 @@ bool CDvxKvaserHndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t
         return false;
     }
     return true;
-}
-
-bool CDvxKvaserHndlBase::ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                      std::vector<uint8_t>* data)
-{
-    return ReadMessage(timeout, nullptr, false, identifier, remote, dlc, data);
-}
-
-bool CDvxKvaserHndlBase::ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                              uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                              std::vector<uint8_t>* data)
-{
-    return ReadMessage(timeout, &wantedIdentifier, wantedRemote, identifier, remote, dlc, data);
 }
 
 bool CDvxKvaserHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote,

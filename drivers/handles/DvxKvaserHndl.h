@@ -35,16 +35,11 @@ public:
     bool CloseDevice() override;
     bool OpenPort(const CStdStr& portName) override;
     bool ClosePort() override;
-    bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
     // Programs the open channel (the nine rates from 10000 to 1000000 bit/s) and only then stores;
     // without an open channel a rate of those nine is stored for the next OpenPort (false).
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool CheckController() override;
     bool ResetPort() override;
-    bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,
-                              bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
-    bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                      std::vector<uint8_t>* data) override;
     // The library reads dlc bytes: they come from a buffer of eight of the handle's own that holds
     // at most the caller's byte count.
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
@@ -93,14 +88,12 @@ private:
     // The log line of a failed library call with the library's text, when "KvaserHandling" is on.
     void LogFailure(const char* call, Canlib::Status status);
     bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
-                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
+                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
 
     CDvxLibrary m_library;
     SEntryPoints m_entry;
     bool m_loaded = false;
     std::shared_ptr<SOpenPort> m_open = std::make_shared<SOpenPort>();
-    uint32_t m_bitRate = 0;
-    uint32_t m_timeout = 0;
 };
 
 class CDvxKvaserHndl : public CDvxKvaserHndlBase

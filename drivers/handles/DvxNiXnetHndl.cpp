@@ -1,5 +1,6 @@
 #include "drivers/handles/DvxNiXnetHndl.h"
 
+#include "drivers/handles/CanPortSettings.h"
 #include "drivers/handles/CanReceiveTiming.h"
 
 #include <algorithm>
@@ -258,20 +259,8 @@ bool CDvxNiXnetHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
     {
         return false;
     }
-    if (m_streams->receive == 0 || m_streams->transmit == 0)
-    {
-        // Kept for the next OpenPort, which programs it; GetPortSettings reports it meanwhile.
-        m_bitRate = bitRate;
-        m_timeout = timeout;
-        return false;
-    }
-    if (!ApplyBitRate(bitRate))
-    {
-        return false;
-    }
-    m_bitRate = bitRate;
-    m_timeout = timeout;
-    return true;
+    return StoreOrApplyPortSettings(m_streams->receive != 0 && m_streams->transmit != 0, bitRate, timeout, m_bitRate,
+                                    m_timeout, [this](uint32_t rate) { return ApplyBitRate(rate); });
 }
 
 bool CDvxNiXnetHndlBase::ApplyBitRate(uint32_t bitRate)

@@ -296,19 +296,6 @@ bool CDvxVci2HndlBase::ResetPort()
     return true;
 }
 
-bool CDvxVci2HndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
-{
-    if (bitRate != nullptr)
-    {
-        *bitRate = m_bitRate;
-    }
-    if (timeout != nullptr)
-    {
-        *timeout = m_timeout;
-    }
-    return true;
-}
-
 bool CDvxVci2HndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
     m_bitRate = bitRate;
@@ -357,20 +344,7 @@ bool CDvxVci2HndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t d
                                data == nullptr ? noData : data) == Vci2::kOk;
 }
 
-bool CDvxVci2HndlBase::ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                    std::vector<uint8_t>* data)
-{
-    return ReadObject(timeout, nullptr, false, identifier, remote, dlc, data);
-}
-
-bool CDvxVci2HndlBase::ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                            uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                            std::vector<uint8_t>* data)
-{
-    return ReadObject(timeout, &wantedIdentifier, wantedRemote, identifier, remote, dlc, data);
-}
-
-bool CDvxVci2HndlBase::ReadObject(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote,
+bool CDvxVci2HndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote,
                                   uint32_t* identifier, bool* remote, uint8_t* dlc, std::vector<uint8_t>* data)
 {
     if (!CheckLibrary())

@@ -59,18 +59,12 @@ public:
     bool ResetPort() override;
     // Restarts a controller that reports a data overrun or bus off.
     bool CheckController() override;
-    bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
     // Stores both first, then programs the port's controller; 20000 to 1000000 bit/s without
     // 100000 (a refused rate leaves the controller running).
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     int16_t GetBoardHandle() const override;
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
-    // A time-out of 0 answers false at once.
-    bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                      std::vector<uint8_t>* data) override;
-    bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,
-                              bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
 
     bool IsLibraryLoaded() const { return m_library.IsLoaded(); }
     // From now on this handle uses the prepared board of the other handle.
@@ -108,15 +102,12 @@ private:
     void ScanPorts(CIxxatDeviceInfoList& list);
     // The number of controllers of a board; false when its information cannot be read.
     bool ReadControllerCount(int16_t board, uint8_t& count);
-    // Polls the receive queue until an object that the filter passes arrives or the time-out has
-    // passed; a null filter passes every object.
-    bool ReadObject(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
-                    bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
+    // Polls the receive queue (the library has no wait); a time-out of 0 answers false at once.
+    bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
+                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
 
     SEntryPoints m_entry;
     std::shared_ptr<SBoard> m_board = std::make_shared<SBoard>();
-    uint32_t m_bitRate = 0;
-    uint32_t m_timeout = 0;
     uint16_t m_receiveQueue = 0;
     uint16_t m_transmitQueue = 0;
     uint8_t m_canNumber = 0;

@@ -407,19 +407,6 @@ bool CDvxVci4HndlBase::ClearReceiveQueue()
     return true;
 }
 
-bool CDvxVci4HndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
-{
-    if (bitRate != nullptr)
-    {
-        *bitRate = m_bitRate;
-    }
-    if (timeout != nullptr)
-    {
-        *timeout = m_timeout;
-    }
-    return true;
-}
-
 bool CDvxVci4HndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
     m_bitRate = bitRate;
@@ -475,19 +462,6 @@ bool CDvxVci4HndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t d
         return false;
     }
     return true;
-}
-
-bool CDvxVci4HndlBase::ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                    std::vector<uint8_t>* data)
-{
-    return ReadMessage(timeout, nullptr, false, identifier, remote, dlc, data);
-}
-
-bool CDvxVci4HndlBase::ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                            uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                            std::vector<uint8_t>* data)
-{
-    return ReadMessage(timeout, &wantedIdentifier, wantedRemote, identifier, remote, dlc, data);
 }
 
 bool CDvxVci4HndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote,

@@ -58,16 +58,10 @@ public:
     bool ResetPort() override;
     // Restarts a controller that reports an overrun, error limit or bus off.
     bool CheckController() override;
-    bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
     // Stores both first, then programs the open controller.
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
-    // A time-out of 0 answers false at once.
-    bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                      std::vector<uint8_t>* data) override;
-    bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,
-                              bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
     bool ClearReceiveQueue() override;
 
     // The library and every entry point are there.
@@ -162,16 +156,13 @@ protected:
     SEntryPoints m_entry;
     std::shared_ptr<SOpenDevice> m_device = std::make_shared<SOpenDevice>();
     std::shared_ptr<SOpenHandles> m_open = std::make_shared<SOpenHandles>();
-    uint32_t m_bitRate = 0;
-    uint32_t m_timeout = 0;
 
 private:
     bool EnumerateDevices(CIxxatDeviceInfoList& list);
     bool ScanPorts(CIxxatDeviceInfoList& list);
-    // Reads until a message that the filter passes arrives or the time-out has passed; a null
-    // filter passes every message.
+    // A time-out of 0 answers false at once.
     bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
-                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
+                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
     int Drain(void* message);
 
     CDvxLibrary m_library;

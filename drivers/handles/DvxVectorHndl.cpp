@@ -230,19 +230,6 @@ bool CDvxVectorHndlBase::ClosePort()
     return deactivated && portClosed && driverClosed;
 }
 
-bool CDvxVectorHndlBase::GetPortSettings(uint32_t* bitRate, uint32_t* timeout)
-{
-    if (bitRate != nullptr)
-    {
-        *bitRate = m_bitRate;
-    }
-    if (timeout != nullptr)
-    {
-        *timeout = m_timeout;
-    }
-    return true;
-}
-
 bool CDvxVectorHndlBase::SetPortSettings(uint32_t bitRate, uint32_t timeout)
 {
     if (!IsLibraryLoaded())
@@ -348,23 +335,12 @@ bool CDvxVectorHndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t
     return true;
 }
 
-bool CDvxVectorHndlBase::ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                      std::vector<uint8_t>* data)
-{
-    return CheckPort(true) && ReadMessage(timeout, nullptr, false, identifier, remote, dlc, data);
-}
-
-bool CDvxVectorHndlBase::ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout,
-                                              uint32_t* identifier, bool* remote, uint8_t* dlc,
-                                              std::vector<uint8_t>* data)
-{
-    return CheckPort(false) && ReadMessage(timeout, &wantedIdentifier, wantedRemote, identifier, remote, dlc, data);
-}
-
 bool CDvxVectorHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote,
                                      uint32_t* identifier, bool* remote, uint8_t* dlc, std::vector<uint8_t>* data)
 {
-    if (identifier == nullptr || remote == nullptr || dlc == nullptr || data == nullptr)
+    // An unfiltered receive without an open port sets the error; a filtered one only fails.
+    if (!CheckPort(wantedIdentifier == nullptr) || identifier == nullptr || remote == nullptr || dlc == nullptr ||
+        data == nullptr)
     {
         return false;
     }

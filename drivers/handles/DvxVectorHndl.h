@@ -45,15 +45,10 @@ public:
     // Deactivates the channel, closes the port and the driver, all three also after a failure;
     // true only when all succeeded.
     bool ClosePort() override;
-    bool GetPortSettings(uint32_t* bitRate, uint32_t* timeout) override;
     // Stores both first; only the seven CAN rates from 20000 to 1000000 bit/s.
     bool SetPortSettings(uint32_t bitRate, uint32_t timeout) override;
     bool CheckController() override;
     bool ResetPort() override;
-    bool ReceiveFilteredFrame(uint32_t wantedIdentifier, bool wantedRemote, uint32_t timeout, uint32_t* identifier,
-                              bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
-    bool ReceiveFrame(uint32_t timeout, uint32_t* identifier, bool* remote, uint8_t* dlc,
-                      std::vector<uint8_t>* data) override;
     bool TransmitFrame(uint32_t identifier, bool remote, uint8_t dlc, const uint8_t* data,
                        uint32_t byteCount) override;
 
@@ -112,14 +107,12 @@ private:
     // The library is loaded and, when asked, a port open; else error 1 or 2.
     bool CheckPort(bool setError);
     bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
-                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data);
+                     bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
     bool Reactivate();
 
     CDvxLibrary m_library;
     SEntryPoints m_entry;
     std::shared_ptr<SOpenPort> m_open = std::make_shared<SOpenPort>();
-    uint32_t m_bitRate = 0;
-    uint32_t m_timeout = 0;
 };
 
 class CDvxVectorHndl : public CDvxVectorHndlBase

@@ -40,20 +40,39 @@ bool CCanHubRawClient::Connect(uint16_t port)
 
 bool CCanHubRawClient::Send(const SFrame& frame)
 {
-    std::vector<uint8_t> bytes = {0, 0, 0, 14};
-    for (int shift = 24; shift >= 0; shift -= 8)
+    // A record on the stack: a benchmark's raw side only moves the bytes.
+    uint8_t bytes[kFrameSize] = {0, 0, 0, 14};
+    for (int i = 0; i < 4; ++i)
     {
-        bytes.push_back(static_cast<uint8_t>(frame.identifier >> shift));
+        bytes[4 + i] = static_cast<uint8_t>(frame.identifier >> (24 - 8 * i));
     }
-    bytes.push_back(frame.flags);
-    bytes.push_back(frame.dlc);
-    bytes.insert(bytes.end(), frame.data.begin(), frame.data.end());
-    return SendBytes(bytes);
+    bytes[8] = frame.flags;
+    bytes[9] = frame.dlc;
+    std::memcpy(bytes + 10, frame.data.data(), frame.data.size());
+    return SendRecord(bytes, sizeof(bytes));
 }
 
 bool CCanHubRawClient::SendBytes(const std::vector<uint8_t>& bytes)
 {
-    return m_fd >= 0 && send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return SendRecord(bytes.data(), bytes.size());
+}
+
+bool CCanHubRawClient::SendRecord(const uint8_t* bytes, size_t size)
+{
+    return m_fd >= 0 && send(m_fd, bytes, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+}
+
+void CCanHubRawClient::DropWaiting()
+{
+    uint8_t buffer[512];
+    ssize_t got = 0;
+    while (m_fd >= 0 && (got = recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT)) > 0)
+    {
+        m_pending.insert(m_pending.end(), buffer, buffer + got);
+    }
+    // Whole records only: the start of one still on its way stays for the next receive.
+    m_pending.erase(m_pending.begin(),
+                    m_pending.begin() + static_cast<std::ptrdiff_t>(m_pending.size() / kFrameSize * kFrameSize));
 }
 
 bool CCanHubRawClient::Receive(int timeoutMilliseconds, SFrame& frame, std::vector<uint8_t>* bytes)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,12 @@ public:
     bool Receive(int timeoutMilliseconds, SFrame& frame, std::vector<uint8_t>* bytes = nullptr);
     // True when the hub has closed the connection (it is looked for within the time).
     bool IsClosedByHub(int timeoutMilliseconds);
+    // Drops the whole records that wait to be read, without waiting for more.
+    void DropWaiting();
 
 private:
+    bool SendRecord(const uint8_t* bytes, size_t size);
+
     int m_fd = -1;
     std::vector<uint8_t> m_pending;
 };
