@@ -215,8 +215,22 @@ bool ListChildKeys(const std::string& directory, std::vector<SChildKey>& childre
     return true;
 }
 
+bool IsExistingDirectory(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool FindChildKey(const std::string& directory, const std::string& name, std::string& path)
 {
+    // The name as it is spelt is the one look most opens need; only another spelling needs the
+    // directory's list.
+    const std::string spelt = directory + "/" + EncodeName(name);
+    if (IsExistingDirectory(spelt))
+    {
+        path = spelt;
+        return true;
+    }
     std::vector<SChildKey> children;
     if (!ListChildKeys(directory, children))
     {
@@ -455,11 +469,6 @@ std::string GetHiveDirectory(const std::string& root, ESettingsHive hive)
     return root + (hive == ESettingsHive::CurrentUser ? "/HKCU" : "/HKLM");
 }
 
-bool IsExistingDirectory(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 }
 
 CSettingsKey::CSettingsKey(std::string root, std::string directory)
@@ -501,7 +510,8 @@ std::unique_ptr<CSettingsKey> CSettingsKey::Open(ESettingsHive hive, const CStdS
 {
     const std::string root = GetRootPath();
     const std::string hiveDirectory = GetHiveDirectory(root, hive);
-    if (create && (!MakeDirectories(root) || (::mkdir(hiveDirectory.c_str(), 0700) != 0 && errno != EEXIST)))
+    if (create && !IsExistingDirectory(hiveDirectory) &&
+        (!MakeDirectories(root) || (::mkdir(hiveDirectory.c_str(), 0700) != 0 && errno != EEXIST)))
     {
         return nullptr;
     }
