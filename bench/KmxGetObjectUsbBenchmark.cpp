@@ -17,6 +17,12 @@
 // runs in a process of its own, so that its device is the only one and the cache names it USB0.
 //
 //   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc]
+//                            [--library-only=object|segmented|open] [--raw-only=object|segmented]
+//
+// Each route ends with the time of an open plus close of its device. --library-only and
+// --raw-only run one side's loop alone for --calls calls (of KMX2_GetObject or the raw client's
+// requests, or of an open plus close of the device), so that `strace -c -f` counts the system
+// calls per call; without --route they run on every route in turn.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -33,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +47,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -329,29 +337,134 @@ void WriteNodeFixtures(const std::string& folder, const char* productId, const c
     ::setenv("ZELTO_USB_DEV_ROOT", (folder + "/nodes").c_str(), 1);
 }
 
-bool CompareRoute(const char* route, int blocks, int calls, bench::CKora4RawClient& raw)
+// An open plus close of the device, ten times while no other handle holds it: the medians of the
+// wall time of both, of the open alone, and of the process's CPU time (every thread).
+void ReportOpenAndClose(const char* route)
+{
+    std::vector<double> times;
+    std::vector<double> openTimes;
+    std::vector<double> cpuTimes;
+    for (int round = 0; round < 10; ++round)
+    {
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        const HANDLE handle = OpenDevice();
+        if (handle == 0)
+        {
+            return;
+        }
+        const auto opened = std::chrono::steady_clock::now();
+        DWORD errorCode = 0;
+        g_library.closeDevice(handle, &errorCode);
+        const auto closed = std::chrono::steady_clock::now();
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto milliseconds = [](const rusage& usage) {
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        };
+        cpuTimes.push_back(milliseconds(after) - milliseconds(before));
+        times.push_back(std::chrono::duration<double, std::milli>(closed - start).count());
+        openTimes.push_back(std::chrono::duration<double, std::milli>(opened - start).count());
+    }
+    std::printf("open plus close over %s: %.1f ms (median of 10; the open alone %.1f ms; CPU of the process "
+                "%.1f ms)\n",
+                route, Median(times), Median(openTimes), Median(cpuTimes));
+}
+
+// One side's loop alone, --calls calls of the case (object, segmented, or open for an open plus
+// close of the library's device), so that strace counts the system calls of that side only.
+bool RunOneSide(bool librarySide, const char* kind, int argc, char** argv, SLibraryClient& library,
+                CKora4RawClient& raw)
+{
+    const bool segmented = std::strcmp(kind, "segmented") == 0;
+    const bool openAndClose = librarySide && std::strcmp(kind, "open") == 0;
+    if (!segmented && !openAndClose && std::strcmp(kind, "object") != 0)
+    {
+        std::fprintf(stderr, "unknown case %s (object, segmented%s)\n", kind, librarySide ? ", open" : "");
+        return false;
+    }
+    library.index = segmented ? kDomainIndex : kObjectIndex;
+    library.size = segmented ? kDomainSize : 4;
+    const int calls = IntOption(argc, argv, "--calls", openAndClose ? 20 : 10000);
+    DWORD errorCode = 0;
+    if (openAndClose)
+    {
+        // Each open is a first open of the port only while no other handle holds it.
+        g_library.closeDevice(library.handle, &errorCode);
+        library.handle = 0;
+    }
+    int failures = 0;
+    for (int call = 0; call < calls; ++call)
+    {
+        if (openAndClose)
+        {
+            const HANDLE handle = OpenDevice();
+            failures += handle != 0 && g_library.closeDevice(handle, &errorCode) ? 0 : 1;
+        }
+        else if (librarySide)
+        {
+            failures += library.Call() ? 0 : 1;
+        }
+        else
+        {
+            failures += (segmented ? raw.ReadSegmented() : raw.ReadObject()) ? 0 : 1;
+        }
+    }
+    std::printf("%s only: %d calls of %s (%d failed)\n", librarySide ? "library" : "raw client", calls,
+                openAndClose ? "open plus close" : (segmented ? "the 1000-byte object" : "4 bytes"), failures);
+    return failures == 0;
+}
+
+// The route's comparison in interleaved blocks and its open plus close, or with --library-only or
+// --raw-only one side's loop alone. The raw client attaches once the library holds the device.
+bool CompareRoute(const char* route, int argc, char** argv, CKora4RawClient& raw, const std::function<bool()>& attach)
 {
     SLibraryClient library;
     library.getObject = g_library.getObject;
     library.handle = OpenDevice();
-    if (library.handle == 0)
+    if (library.handle == 0 || !attach())
     {
+        std::fprintf(stderr, "the device did not open, or the raw client found no line to it\n");
         return false;
     }
-    const std::string small = std::string("KMX2_GetObject of 4 bytes over ") + route;
-    const std::string large = std::string("KMX2_GetObject of 1000 bytes over ") + route + ", segmented";
-    const bool objectOk = CompareReads(small.c_str(), blocks, calls, library, raw, &CKora4RawClient::ReadObject);
-    library.index = kDomainIndex;
-    library.size = kDomainSize;
-    const bool segmentedOk =
-        CompareReads(large.c_str(), blocks, std::max(1, calls / 10), library, raw, &CKora4RawClient::ReadSegmented);
+    const char* libraryOnly = OptionValue(argc, argv, "--library-only");
+    const char* rawOnly = OptionValue(argc, argv, "--raw-only");
+    bool result = false;
+    if (libraryOnly != nullptr || rawOnly != nullptr)
+    {
+        result = RunOneSide(libraryOnly != nullptr, libraryOnly != nullptr ? libraryOnly : rawOnly, argc, argv,
+                            library, raw);
+    }
+    else
+    {
+        const int blocks = IntOption(argc, argv, "--blocks", 21);
+        const int calls = IntOption(argc, argv, "--calls", 500);
+        const std::string small = std::string("KMX2_GetObject of 4 bytes over ") + route;
+        const std::string large = std::string("KMX2_GetObject of 1000 bytes over ") + route + ", segmented";
+        const bool objectOk =
+            CompareReads(small.c_str(), blocks, calls, library, raw, &CKora4RawClient::ReadObject);
+        library.index = kDomainIndex;
+        library.size = kDomainSize;
+        result = CompareReads(large.c_str(), blocks, std::max(1, calls / 10), library, raw,
+                              &CKora4RawClient::ReadSegmented) &&
+                 objectOk;
+    }
     DWORD errorCode = 0;
-    g_library.closeDevice(library.handle, &errorCode);
-    return objectOk && segmentedOk;
+    if (library.handle != 0)
+    {
+        g_library.closeDevice(library.handle, &errorCode);
+    }
+    if (libraryOnly == nullptr && rawOnly == nullptr)
+    {
+        ReportOpenAndClose(route);
+    }
+    return result;
 }
 
 // The HID or CDC route: the library's device and the raw client's, two simulators of one kind.
-int RunNodeRoute(bool hid, int blocks, int calls)
+int RunNodeRoute(bool hid, int argc, char** argv)
 {
     CSimulatorProcess librarySide;
     CSimulatorProcess rawSide(librarySide.GetRuntimeFolder());
@@ -374,12 +487,12 @@ int RunNodeRoute(bool hid, int blocks, int calls)
     if (hid)
     {
         CHidRawClient raw;
-        result = raw.Connect(rawSocket) && CompareRoute("HID", blocks, calls, raw);
+        result = CompareRoute("HID", argc, argv, raw, [&] { return raw.Connect(rawSocket); });
     }
     else
     {
         CCdcRawClient raw;
-        result = raw.Open(rawLine) && CompareRoute("CDC", blocks, calls, raw);
+        result = CompareRoute("CDC", argc, argv, raw, [&] { return raw.Open(rawLine); });
     }
     int exitCode = 0;
     librarySide.Stop(SIGTERM, 5000, exitCode);
@@ -415,29 +528,6 @@ int RunRoutes(char** argv)
     return result;
 }
 
-int Run(int argc, char** argv)
-{
-    const int blocks = IntOption(argc, argv, "--blocks", 21);
-    const int calls = IntOption(argc, argv, "--calls", 500);
-    SLibraryClient library;
-    library.getObject = g_library.getObject;
-    library.handle = OpenDevice();
-    CRawClient raw;
-    if (library.handle == 0 || !raw.Attach())
-    {
-        std::fprintf(stderr, "the device did not open, or its bridge handle is not listed\n");
-        return 1;
-    }
-    const bool objectOk =
-        CompareReads("KMX2_GetObject of 4 bytes over USB", blocks, calls, library, raw, &CKora4RawClient::ReadObject);
-    library.index = kDomainIndex;
-    library.size = kDomainSize;
-    const bool segmentedOk = CompareReads("KMX2_GetObject of 1000 bytes over USB, segmented", blocks,
-                                          std::max(1, calls / 10), library, raw, &CKora4RawClient::ReadSegmented);
-    DWORD errorCode = 0;
-    g_library.closeDevice(library.handle, &errorCode);
-    return objectOk && segmentedOk ? 0 : 1;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -467,8 +557,7 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(route, "ftdi") != 0)
     {
-        return RunNodeRoute(std::strcmp(route, "hid") == 0, IntOption(argc, argv, "--blocks", 21),
-                            IntOption(argc, argv, "--calls", 500));
+        return RunNodeRoute(std::strcmp(route, "hid") == 0, argc, argv);
     }
     CSimulatorProcess simulator;
     const std::string socketPath = simulator.GetRuntimeFolder() + "/kora4-usb.sock";
@@ -480,7 +569,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the simulator did not start: %s\n", simulator.GetErrorOutput().c_str());
         return 1;
     }
-    const int exitCode = Run(argc, argv);
+    CRawClient raw;
+    const int exitCode = CompareRoute("USB", argc, argv, raw, [&] { return raw.Attach(); }) ? 0 : 1;
     int simulatorExit = 0;
     simulator.Stop(SIGTERM, 5000, simulatorExit);
     return exitCode;

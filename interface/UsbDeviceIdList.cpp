@@ -91,14 +91,14 @@ bool WriteIgnoreSerialNumberFlags()
     }
     std::vector<SUsbDeviceId> entries;
     GetIgnoreSerialNumberDevices(entries);
-    bool result = true;
+    // One change of the key for all of them (none when they are there already).
+    std::vector<CSettingsKey::SValue> values;
     for (const SUsbDeviceId& entry : entries)
     {
-        result = key->WriteValue(GetIgnoreSerialNumberValueName(entry.vendorId, entry.productId), kTypeBinary,
-                                 std::string(1, '\x01')) &&
-                 result;
+        values.push_back({GetIgnoreSerialNumberValueName(entry.vendorId, entry.productId), kTypeBinary,
+                          std::string(1, '\x01')});
     }
-    return result;
+    return key->WriteValues(values, false);
 }
 
 CStdStr GetIgnoreSerialNumberValueName(uint16_t vendorId, uint16_t productId)

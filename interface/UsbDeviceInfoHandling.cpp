@@ -290,9 +290,11 @@ bool CUsbDeviceInfoHandling::SetDeviceOpenState(const CStdStr& portName, bool op
         {
             continue;
         }
+        subKey.DeferWrites();
         written = subKey.WriteDword("OpenedByProcess", opened ? DvxGetCurrentProcessId() : 0) &&
                   subKey.WriteDword("OpenedByInstance", opened ? static_cast<uint32_t>(GetInstanceKey()) : 0) &&
-                  subKey.WriteString("OpenedBy", opened ? GetLibraryFileName() : CStdStr());
+                  subKey.WriteString("OpenedBy", opened ? GetLibraryFileName() : CStdStr()) &&
+                  subKey.CommitWrites(false);
         break;
     }
     if (!written)
@@ -395,6 +397,7 @@ CStdStr CUsbDeviceInfoHandling::GetSubKeyName(const CUsbDeviceInfo& record, size
 std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::ReadRecord(const CStdStr& subKeyName, CDvxUserSettings& subKey)
 {
     std::unique_ptr<CUsbDeviceInfo> record = CreateRecordOfClass(ClassNameOfSubKey(subKeyName));
+    subKey.HoldValues();
     if (!record || !subKey.IsOpen() || !record->ReadFromRegistry(&subKey) || !IsCachePortName(record->GetPortName()))
     {
         return nullptr;
@@ -439,24 +442,42 @@ bool CUsbDeviceInfoHandling::WriteCache()
     {
         return false;
     }
+    std::vector<CStdStr> names;
+    for (size_t i = 0; i < m_records.size(); ++i)
+    {
+        names.push_back(GetSubKeyName(*m_records[i], i));
+    }
+    // A subkey read last time is rewritten in place, and only where its values changed; the
+    // others read then go, and a subkey of a written name that was not read is made anew.
+    const auto wasRead = [this](const CStdStr& name) {
+        return std::find(m_readSubKeys.begin(), m_readSubKeys.end(), name) != m_readSubKeys.end();
+    };
     for (const CStdStr& name : m_readSubKeys)
     {
-        key.DeleteSubKey(name, true);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+        {
+            key.DeleteSubKey(name, true);
+        }
     }
-    m_readSubKeys.clear();
+    std::vector<CStdStr> written;
     bool result = true;
     for (size_t i = 0; i < m_records.size(); ++i)
     {
-        const CStdStr name = GetSubKeyName(*m_records[i], i);
-        key.DeleteSubKey(name, true);
-        CDvxUserSettings subKey(&key, name, true);
-        const bool written = subKey.IsOpen() && m_records[i]->WriteToRegistry(&subKey);
-        if (written)
+        if (!wasRead(names[i]))
         {
-            m_readSubKeys.push_back(name);
+            key.DeleteSubKey(names[i], true);
         }
-        result = written && result;
+        CDvxUserSettings subKey(&key, names[i], true);
+        subKey.DeferWrites();
+        const bool recordWritten =
+            subKey.IsOpen() && m_records[i]->WriteToRegistry(&subKey) && subKey.CommitWrites(true);
+        if (recordWritten)
+        {
+            written.push_back(names[i]);
+        }
+        result = recordWritten && result;
     }
+    m_readSubKeys = std::move(written);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "core/settings/DvxUserSettings.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr uint32_t kMissingDword = 0xFFFFFFFF;
@@ -26,12 +28,42 @@ CDvxUserSettings::CDvxUserSettings(CDvxUserSettings* parent, CStdStr keyText, bo
     }
 }
 
+void CDvxUserSettings::HoldValues()
+{
+    m_held.clear();
+    m_holding = m_key != nullptr && m_key->ReadValues(m_held) != CSettingsKey::EReadResult::Failed;
+}
+
+bool CDvxUserSettings::Read(const CStdStr& valueName, uint32_t& type, std::string& data) const
+{
+    if (!m_holding)
+    {
+        return m_key != nullptr && m_key->ReadValue(valueName, type, data) == CSettingsKey::EReadResult::Found;
+    }
+    const auto held = std::find_if(m_held.begin(), m_held.end(), [&](const CSettingsKey::SValue& value) {
+        return value.name.CompareNoCase(valueName.c_str()) == 0;
+    });
+    if (held == m_held.end())
+    {
+        return false;
+    }
+    type = held->type;
+    data = held->data;
+    return true;
+}
+
+bool CDvxUserSettings::HasValue(const CStdStr& valueName, uint32_t type) const
+{
+    uint32_t storedType = 0;
+    std::string data;
+    return Read(valueName, storedType, data) && storedType == type;
+}
+
 uint32_t CDvxUserSettings::ReadDword(const CStdStr& valueName) const
 {
     uint32_t type = 0;
     std::string data;
-    if (m_key == nullptr || m_key->ReadValue(valueName, type, data) != CSettingsKey::EReadResult::Found ||
-        type != CSettingsKey::kTypeDword || data.size() != 4)
+    if (!Read(valueName, type, data) || type != CSettingsKey::kTypeDword || data.size() != 4)
     {
         return kMissingDword;
     }
@@ -47,8 +79,7 @@ CStdStr CDvxUserSettings::ReadString(const CStdStr& valueName) const
 {
     uint32_t type = 0;
     std::string data;
-    if (m_key == nullptr || m_key->ReadValue(valueName, type, data) != CSettingsKey::EReadResult::Found ||
-        type != CSettingsKey::kTypeString)
+    if (!Read(valueName, type, data) || type != CSettingsKey::kTypeString)
     {
         return CStdStr();
     }
@@ -62,13 +93,53 @@ bool CDvxUserSettings::WriteDword(const CStdStr& valueName, uint32_t value)
     {
         data += static_cast<char>((value >> (8 * i)) & 0xFF);
     }
-    return m_key != nullptr && m_key->WriteValue(valueName, CSettingsKey::kTypeDword, data);
+    return Write(valueName, CSettingsKey::kTypeDword, std::move(data));
 }
 
 bool CDvxUserSettings::WriteString(const CStdStr& valueName, const CStdStr& text)
 {
     const std::string data = text.empty() ? std::string() : std::string(text.c_str(), text.size() + 1);
-    return m_key != nullptr && m_key->WriteValue(valueName, CSettingsKey::kTypeString, data);
+    return Write(valueName, CSettingsKey::kTypeString, data);
+}
+
+bool CDvxUserSettings::Write(const CStdStr& valueName, uint32_t type, std::string data)
+{
+    if (m_key == nullptr)
+    {
+        return false;
+    }
+    m_holding = false;
+    if (!m_deferring)
+    {
+        return m_key->WriteValue(valueName, type, data);
+    }
+    const auto known = std::find_if(m_deferred.begin(), m_deferred.end(), [&](const CSettingsKey::SValue& value) {
+        return value.name.CompareNoCase(valueName.c_str()) == 0;
+    });
+    if (known != m_deferred.end())
+    {
+        known->type = type;
+        known->data = std::move(data);
+    }
+    else
+    {
+        m_deferred.push_back({valueName, type, std::move(data)});
+    }
+    return true;
+}
+
+void CDvxUserSettings::DeferWrites()
+{
+    m_deferring = true;
+}
+
+bool CDvxUserSettings::CommitWrites(bool replaceOthers)
+{
+    m_deferring = false;
+    m_holding = false;
+    std::vector<CSettingsKey::SValue> values;
+    values.swap(m_deferred);
+    return m_key != nullptr && m_key->WriteValues(values, replaceOthers);
 }
 
 bool CDvxUserSettings::DeleteSubKey(const CStdStr& subKeyName, bool recursive)
@@ -102,20 +173,11 @@ bool CDvxUserSettings::DeleteKeyTree(const CSettingsKey* parentKey, const CStdSt
         return false;
     }
     const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(*parentKey, name, false);
-    std::vector<CStdStr> valueNames;
-    if (key == nullptr || !key->EnumerateValueNames(valueNames))
+    std::vector<CStdStr> subKeyNames;
+    if (key == nullptr || !key->EnumerateSubKeys(subKeyNames))
     {
         return false;
     }
-    for (const auto& valueName : valueNames)
-    {
-        if (!key->DeleteValue(valueName))
-        {
-            return false;
-        }
-    }
-    std::vector<CStdStr> subKeyNames;
-    key->EnumerateSubKeys(subKeyNames);
     if (recursive)
     {
         for (const auto& subKeyName : subKeyNames)
@@ -126,5 +188,12 @@ bool CDvxUserSettings::DeleteKeyTree(const CSettingsKey* parentKey, const CStdSt
             }
         }
     }
+    else if (!subKeyNames.empty())
+    {
+        // The key stays for its subkeys; its values go in one change of its file.
+        key->WriteValues({}, true);
+        return false;
+    }
+    // Deleting the key takes its values with it.
     return parentKey->DeleteSubKey(name);
 }

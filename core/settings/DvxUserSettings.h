@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDvxUserSettings;
@@ -62,12 +63,24 @@ public:
     // The same below the parent's key; no key when the parent has none.
     CDvxUserSettings(CDvxUserSettings* parent, CStdStr keyText, bool create);
 
+    // Reads the key's values in one look; the reads that follow are served from them until the
+    // next write, so that a record of several values is read as one state of the key.
+    void HoldValues();
+    // Whether the key has a value of the name and type.
+    bool HasValue(const CStdStr& valueName, uint32_t type) const;
+
     uint32_t ReadDword(const CStdStr& valueName) const override;
     CStdStr ReadString(const CStdStr& valueName) const override;
     bool WriteDword(const CStdStr& valueName, uint32_t value) override;
     bool WriteString(const CStdStr& valueName, const CStdStr& text) override;
     bool DeleteSubKey(const CStdStr& subKeyName, bool recursive) override;
     void EnumerateSubKeys(std::vector<CStdStr>& names) const override;
+
+    // From now on the writes are kept in memory until CommitWrites, which makes them in one
+    // change of the key's file (with replaceOthers the key keeps no other value; a key that holds
+    // them already is not written). A record of several values is then never half written.
+    void DeferWrites();
+    bool CommitWrites(bool replaceOthers);
 
     // A new object opened (not created) below this one for every subkey; the caller owns them.
     void GetChildren(std::vector<std::unique_ptr<CDvxUserSettings>>& children);
@@ -76,4 +89,13 @@ public:
     // true when the subkey is gone. Without the flag a subkey that has subkeys stays, but loses
     // its values.
     static bool DeleteKeyTree(const CSettingsKey* parentKey, const CStdStr& name, bool recursive);
+
+private:
+    bool Read(const CStdStr& valueName, uint32_t& type, std::string& data) const;
+    bool Write(const CStdStr& valueName, uint32_t type, std::string data);
+
+    bool m_holding = false;
+    std::vector<CSettingsKey::SValue> m_held;
+    bool m_deferring = false;
+    std::vector<CSettingsKey::SValue> m_deferred;
 };

@@ -30,12 +30,7 @@ constexpr size_t kMaxValueFileSize = 64u * 1024u * 1024u;
 // The longest a change waits for another writer to finish.
 constexpr uint32_t kLockTimeoutMilliseconds = 10000;
 
-struct SStoredValue
-{
-    CStdStr name;
-    uint32_t type;
-    std::string data;
-};
+using SStoredValue = CSettingsKey::SValue;
 
 // Holds the store's lock file locked exclusively for the lifetime of the object.
 class CStoreWriteLock
@@ -220,8 +215,22 @@ bool ListChildKeys(const std::string& directory, std::vector<SChildKey>& childre
     return true;
 }
 
+bool IsExistingDirectory(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool FindChildKey(const std::string& directory, const std::string& name, std::string& path)
 {
+    // The name as it is spelt is the one look most opens need; only another spelling needs the
+    // directory's list.
+    const std::string spelt = directory + "/" + EncodeName(name);
+    if (IsExistingDirectory(spelt))
+    {
+        path = spelt;
+        return true;
+    }
     std::vector<SChildKey> children;
     if (!ListChildKeys(directory, children))
     {
@@ -433,16 +442,33 @@ std::vector<SStoredValue>::iterator FindValue(std::vector<SStoredValue>& values,
                         [&name](const SStoredValue& value) { return NamesMatch(value.name, name); });
 }
 
+// The stored values with the written ones in: each replaces the value of its name, which keeps
+// its place and spelling; with replaceOthers only the written values remain.
+std::vector<SStoredValue> Apply(const std::vector<SStoredValue>& stored, const std::vector<SStoredValue>& written,
+                                bool replaceOthers)
+{
+    std::vector<SStoredValue> changed = replaceOthers ? std::vector<SStoredValue>() : stored;
+    for (const auto& value : written)
+    {
+        const auto known = FindValue(changed, value.name);
+        if (known != changed.end())
+        {
+            known->type = value.type;
+            known->data = value.data;
+        }
+        else
+        {
+            changed.push_back(value);
+        }
+    }
+    return changed;
+}
+
 std::string GetHiveDirectory(const std::string& root, ESettingsHive hive)
 {
     return root + (hive == ESettingsHive::CurrentUser ? "/HKCU" : "/HKLM");
 }
 
-bool IsExistingDirectory(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 }
 
 CSettingsKey::CSettingsKey(std::string root, std::string directory)
@@ -484,7 +510,8 @@ std::unique_ptr<CSettingsKey> CSettingsKey::Open(ESettingsHive hive, const CStdS
 {
     const std::string root = GetRootPath();
     const std::string hiveDirectory = GetHiveDirectory(root, hive);
-    if (create && (!MakeDirectories(root) || (::mkdir(hiveDirectory.c_str(), 0700) != 0 && errno != EEXIST)))
+    if (create && !IsExistingDirectory(hiveDirectory) &&
+        (!MakeDirectories(root) || (::mkdir(hiveDirectory.c_str(), 0700) != 0 && errno != EEXIST)))
     {
         return nullptr;
     }
@@ -542,12 +569,7 @@ std::unique_ptr<CSettingsKey> CSettingsKey::OpenPath(const std::string& root, co
 CSettingsKey::EReadResult CSettingsKey::ReadValue(const CStdStr& name, uint32_t& type, std::string& data) const
 {
     std::vector<SStoredValue> values;
-    const EReadResult result = LoadValues(m_directory, values);
-    if (result == EReadResult::Failed)
-    {
-        return result;
-    }
-    if (result == EReadResult::Missing && !IsExistingDirectory(m_directory))
+    if (ReadValues(values) == EReadResult::Failed)
     {
         return EReadResult::Failed;
     }
@@ -561,31 +583,39 @@ CSettingsKey::EReadResult CSettingsKey::ReadValue(const CStdStr& name, uint32_t&
     return EReadResult::Found;
 }
 
+CSettingsKey::EReadResult CSettingsKey::ReadValues(std::vector<SValue>& values) const
+{
+    const EReadResult result = LoadValues(m_directory, values);
+    if (result == EReadResult::Missing && !IsExistingDirectory(m_directory))
+    {
+        return EReadResult::Failed;
+    }
+    return result;
+}
+
 bool CSettingsKey::WriteValue(const CStdStr& name, uint32_t type, const std::string& data) const
 {
+    return WriteValues({{name, type, data}}, false);
+}
+
+bool CSettingsKey::WriteValues(const std::vector<SValue>& values, bool replaceOthers) const
+{
+    // A key that holds the values already is left alone without taking the store's lock: the
+    // write is then as if it had come just before the change another writer may be making.
+    std::vector<SStoredValue> stored;
+    if (ReadValues(stored) != EReadResult::Failed && Apply(stored, values, replaceOthers) == stored)
+    {
+        return true;
+    }
     CStoreWriteLock lock(m_root);
-    std::vector<SStoredValue> values;
     if (!lock.IsHeld() || !IsExistingDirectory(m_directory) ||
-        LoadValues(m_directory, values) == EReadResult::Failed)
+        LoadValues(m_directory, stored) == EReadResult::Failed)
     {
         return false;
     }
-    const auto value = FindValue(values, name);
-    if (value != values.end())
-    {
-        // The same value again costs no write (and no sync of the disk).
-        if (value->type == type && value->data == data)
-        {
-            return true;
-        }
-        value->type = type;
-        value->data = data;
-    }
-    else
-    {
-        values.push_back({name, type, data});
-    }
-    return SaveValues(m_directory, values);
+    const std::vector<SStoredValue> changed = Apply(stored, values, replaceOthers);
+    // The same values again cost no write (and no sync of the disk).
+    return changed == stored || SaveValues(m_directory, changed);
 }
 
 bool CSettingsKey::DeleteValue(const CStdStr& name) const

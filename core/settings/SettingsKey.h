@@ -34,6 +34,16 @@ public:
         Failed,
     };
 
+    // One value as the key keeps it.
+    struct SValue
+    {
+        CStdStr name;
+        uint32_t type = 0;
+        std::string data;
+
+        bool operator==(const SValue&) const = default;
+    };
+
     // The root of the store as the environment names it now.
     static std::string GetRootPath();
 
@@ -45,8 +55,15 @@ public:
 
     // Reads a value's type and data. Missing only when the key has no value of that name.
     EReadResult ReadValue(const CStdStr& name, uint32_t& type, std::string& data) const;
+    // Reads every value of the key in one look, in the order they were first written; Missing
+    // when the key has none.
+    EReadResult ReadValues(std::vector<SValue>& values) const;
     // Writes a value, replacing one of the same name (whose spelling stays).
     bool WriteValue(const CStdStr& name, uint32_t type, const std::string& data) const;
+    // Writes the values in one change of the key's file, each replacing one of the same name;
+    // with replaceOthers the key keeps no other value. A key that holds them already is not
+    // written at all.
+    bool WriteValues(const std::vector<SValue>& values, bool replaceOthers) const;
     // False when the value does not exist or the key cannot be changed.
     bool DeleteValue(const CStdStr& name) const;
     // The names of the values in the order they were first written.

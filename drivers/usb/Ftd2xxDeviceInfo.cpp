@@ -78,12 +78,7 @@ bool CFtd2xxDeviceInfo::ReadFromRegistry(CDvxUserSettings* key)
     }
     // A record without the value has no location id (the store's answer for a missing DWORD
     // would make every such record share the key of location 0xFFFFFFFF).
-    uint32_t type = 0;
-    std::string data;
-    const bool present = key->GetKey() != nullptr &&
-                         key->GetKey()->ReadValue("LocationId", type, data) == CSettingsKey::EReadResult::Found &&
-                         type == CSettingsKey::kTypeDword;
-    SetLocationId(present ? key->ReadDword("LocationId") : 0);
+    SetLocationId(key->HasValue("LocationId", CSettingsKey::kTypeDword) ? key->ReadDword("LocationId") : 0);
     return true;
 }
 

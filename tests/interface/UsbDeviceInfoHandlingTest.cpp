@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,52 @@ TEST_F(UsbDeviceInfoHandling, NamesFollowThePortChainAcrossUnplugAndReplug)
     RecordList again = Scan(Ftdi("1-4", "B"), Ftdi("1-3", "A2"));
     ASSERT_TRUE(next.InitDeviceInfos(again, "CFtd2xxDeviceInfo"));
     EXPECT_EQ(next.FindDeviceInfo("USB1")->GetPortChain(), "1-4");
+}
+
+// The inode of each stored record's value file (each rewrite of a record gives a new one).
+std::vector<ino_t> StoredRecordFiles()
+{
+    std::vector<ino_t> inodes;
+    CDvxUserSettings key(CUsbDeviceInfoHandling::GetKeyPath(), false);
+    for (const CStdStr& name : StoredSubKeys())
+    {
+        CDvxUserSettings subKey(&key, name, false);
+        struct stat status{};
+        inodes.push_back(subKey.IsOpen() && ::stat((subKey.GetKey()->GetDirectory() + "/.values").c_str(), &status) == 0
+                             ? status.st_ino
+                             : 0);
+    }
+    return inodes;
+}
+
+TEST_F(UsbDeviceInfoHandling, AMergeRewritesOnlyTheRecordsThatChanged)
+{
+    RecordList first = Scan(Ftdi("1-3", "A"), Ftdi("1-4", "B"));
+    ASSERT_TRUE(m_cache.InitDeviceInfos(first, "CFtd2xxDeviceInfo"));
+    const std::vector<ino_t> written = StoredRecordFiles();
+    ASSERT_EQ(written.size(), 2u);
+    ASSERT_NE(written[0], 0u);
+
+    // The same devices again, and an open state set twice: nothing stored changes.
+    RecordList same = Scan(Ftdi("1-4", "B"), Ftdi("1-3", "A"));
+    ASSERT_TRUE(m_cache.UpdateDeviceInfos(same, "CFtd2xxDeviceInfo", {}));
+    ASSERT_TRUE(m_cache.SetDeviceOpenState("USB1", false));
+    EXPECT_EQ(StoredRecordFiles(), written);
+
+    // B is pulled out: only its record is written again, and it reads back unplugged.
+    RecordList without = Scan(Ftdi("1-3", "A"));
+    ASSERT_TRUE(m_cache.UpdateDeviceInfos(without, "CFtd2xxDeviceInfo", {}));
+    const std::vector<ino_t> changed = StoredRecordFiles();
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[0], written[0]);
+    EXPECT_NE(changed[1], written[1]);
+    CUsbDeviceInfoHandling next;
+    next.SetInstanceKey(kKey);
+    RecordList none;
+    ASSERT_TRUE(next.UpdateDeviceInfos(none, "CHidDeviceInfo", {}));
+    EXPECT_EQ(next.FindDeviceInfo("USB1")->GetPluggedIn(), 0);
+    EXPECT_EQ(next.FindDeviceInfo("USB1")->GetSerialNumber(), "B");
+    EXPECT_EQ(next.FindDeviceInfo("USB0")->GetPluggedIn(), 1);
 }
 
 TEST_F(UsbDeviceInfoHandling, AnOwnDeviceThatComesBackMarksItsPortForReopening)

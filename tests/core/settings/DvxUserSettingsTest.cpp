@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr uint32_t kMissing = 0xFFFFFFFF;
@@ -159,6 +161,59 @@ TEST_F(DvxUserSettingsTest, DeleteWithoutRecursionKeepsAKeyWithSubkeysButNotItsV
     // A key without subkeys goes with its values.
     EXPECT_TRUE(top.DeleteSubKey("Child", false));
     EXPECT_TRUE(zelto.DeleteSubKey("Flat", false));
+}
+
+// The inode of the key's value file: a new one each time the file is replaced.
+ino_t ValueFileInode(const CDvxUserSettings& key)
+{
+    struct stat status{};
+    return ::stat((key.GetKey()->GetDirectory() + "/.values").c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(DvxUserSettingsTest, DeferredWritesChangeTheKeyOnceAndOnlyWhenTheyDiffer)
+{
+    CDvxUserSettings key("Software\\Zelto\\Record", true);
+    ASSERT_TRUE(key.WriteString("Old", "gone"));
+    ASSERT_TRUE(key.WriteDword("pluggedin", 0));
+
+    // Nothing reaches the key before the commit; the commit replaces every value.
+    key.DeferWrites();
+    ASSERT_TRUE(key.WriteString("", "USB0"));
+    ASSERT_TRUE(key.WriteDword("PluggedIn", 7));
+    ASSERT_TRUE(key.WriteDword("PLUGGEDIN", 1));
+    EXPECT_EQ(key.ReadString("Old"), "gone");
+    EXPECT_EQ(key.ReadDword("PluggedIn"), 0u);
+    ASSERT_TRUE(key.CommitWrites(true));
+    EXPECT_EQ(key.ReadString(""), "USB0");
+    EXPECT_EQ(key.ReadDword("PluggedIn"), 1u);
+    EXPECT_EQ(key.ReadString("Old"), "");
+    std::vector<CStdStr> names;
+    ASSERT_TRUE(key.GetKey()->EnumerateValueNames(names));
+    EXPECT_EQ(names, (std::vector<CStdStr>{"", "PluggedIn"}));
+
+    // The same values again leave the file as it is; a change replaces it once.
+    const ino_t written = ValueFileInode(key);
+    ASSERT_NE(written, 0u);
+    key.DeferWrites();
+    ASSERT_TRUE(key.WriteString("", "USB0"));
+    ASSERT_TRUE(key.WriteDword("PluggedIn", 1));
+    ASSERT_TRUE(key.CommitWrites(true));
+    EXPECT_EQ(ValueFileInode(key), written);
+
+    // Without replacing, the other values stay and an update keeps the stored spelling.
+    key.DeferWrites();
+    ASSERT_TRUE(key.WriteDword("pluggedIN", 0));
+    ASSERT_TRUE(key.WriteString("OpenedBy", "lib"));
+    ASSERT_TRUE(key.CommitWrites(false));
+    EXPECT_NE(ValueFileInode(key), written);
+    ASSERT_TRUE(key.GetKey()->EnumerateValueNames(names));
+    EXPECT_EQ(names, (std::vector<CStdStr>{"", "PluggedIn", "OpenedBy"}));
+    EXPECT_EQ(key.ReadDword("PluggedIn"), 0u);
+    EXPECT_EQ(key.ReadString(""), "USB0");
+
+    // After the commit, writes go straight to the key again.
+    ASSERT_TRUE(key.WriteString("Old", "back"));
+    EXPECT_EQ(key.ReadString("Old"), "back");
 }
 
 TEST_F(DvxUserSettingsTest, ChildrenAreOpenedBelowTheKey)
