@@ -504,6 +504,41 @@ TEST_F(CanOpenDeviceGatewayTest, SegmentedReadReturnsCountAndLastBit)
     }
 }
 
+// The Kora numberings answer a segment in one control byte: the count, the toggle (0x40) and the
+// more-segments bit (0x80), the data after it; the toggle asked for goes to the device.
+TEST_F(CanOpenDeviceGatewayTest, KoraSegmentReadAnswersCountToggleAndMoreInOneControlByte)
+{
+    for (const EFamily family : {EFamily::Kora, EFamily::Kora2})
+    {
+        SCOPED_TRACE(Of(family).name);
+        Use(family);
+        m_layer.m_answers = {Segmented(10)};
+        auto initiate = Object(EObject::InitiateRead);
+        ASSERT_TRUE(Run(*initiate));
+        SCanOpenAnswer segment;
+        segment.data = {1, 2, 3, 4, 5, 6, 7};
+        m_layer.m_answers = {segment};
+        auto first = Object(EObject::SegmentRead);
+        Set<uint8_t>(*first, 1, 0x00);
+        ASSERT_TRUE(Run(*first)) << std::hex << CodeOf(*first);
+        EXPECT_FALSE(m_layer.m_sent.back().toggle);
+        EXPECT_EQ(Return<uint8_t>(*first, 1), 0x87);
+        EXPECT_EQ(ReturnBytes(*first, 2), (CanBytes{1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_TRUE(Holds(*first));
+        segment.nonValidNbOfBytes = 4;
+        segment.noMoreSegments = true;
+        segment.data = {8, 9, 10};
+        m_layer.m_answers = {segment};
+        auto second = Object(EObject::SegmentRead);
+        Set<uint8_t>(*second, 1, 0x40);
+        ASSERT_TRUE(Run(*second)) << std::hex << CodeOf(*second);
+        EXPECT_TRUE(m_layer.m_sent.back().toggle);
+        EXPECT_EQ(Return<uint8_t>(*second, 1), 0x43);
+        EXPECT_EQ(ReturnBytes(*second, 2), (CanBytes{8, 9, 10}));
+        EXPECT_FALSE(Holds(*second));
+    }
+}
+
 // A device may answer an object of 4 bytes or fewer expedited whatever the client asked: the
 // commands that hand out first data take it as the whole object; the others answer with its size
 // (where they return one) and the next segment read, asked with the toggle set, gives it as the
