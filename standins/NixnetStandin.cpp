@@ -54,10 +54,11 @@ SState& State()
     return state;
 }
 
-std::vector<std::string> InterfaceNames()
+// The interface names of the adapters' channels: CAN1, CAN2, ...
+std::vector<std::string> InterfaceNames(const std::vector<SCanStandinAdapter>& adapters)
 {
     std::vector<std::string> names;
-    for (const SCanStandinAdapter& adapter : ReadCanStandinAdapters("xnet"))
+    for (const SCanStandinAdapter& adapter : adapters)
     {
         for (uint32_t channel = 0; channel < adapter.channels; ++channel)
         {
@@ -70,8 +71,9 @@ std::vector<std::string> InterfaceNames()
 // The value of a property: a list of references or a text.
 bool PropertyValue(Ref reference, uint32_t property, std::vector<uint8_t>& value)
 {
+    // One read of the adapter file serves the whole answer.
     const std::vector<SCanStandinAdapter> adapters = ReadCanStandinAdapters("xnet");
-    const std::vector<std::string> interfaces = InterfaceNames();
+    const std::vector<std::string> interfaces = InterfaceNames(adapters);
     auto references = [&value](Ref first, size_t count) {
         for (size_t i = 0; i < count; ++i)
         {
@@ -185,7 +187,7 @@ STANDIN_EXPORT Status nxSetProperty(Ref session, uint32_t property, uint32_t siz
 STANDIN_EXPORT Status nxCreateSession(const char*, const char*, const char*, const char* interfaceName, uint32_t mode,
                                       Ref* session)
 {
-    const std::vector<std::string> interfaces = InterfaceNames();
+    const std::vector<std::string> interfaces = InterfaceNames(ReadCanStandinAdapters("xnet"));
     if (interfaceName == nullptr || session == nullptr ||
         std::find(interfaces.begin(), interfaces.end(), interfaceName) == interfaces.end() ||
         (mode != kModeFrameInStream && mode != kModeFrameOutStream))

@@ -471,35 +471,69 @@ TEST_F(CanOpenDeviceGatewayTest, SegmentedWriteOfTheSecondNumberingSplitsAtSeven
     EXPECT_EQ(m_layer.m_sent.size(), sent);
 }
 
+// A segment read answers count, toggle and last (or more-segments) bits: the second numbering in a
+// control byte of toggle and last bits with the count apart, the Kora numberings in one control
+// byte of count, toggle (0x40) and more-segments bit (0x80), the data after it; the toggle asked for
+// goes to the device.
 TEST_F(CanOpenDeviceGatewayTest, SegmentedReadReturnsCountAndLastBit)
 {
-    for (const EFamily family : {EFamily::Kora4, EFamily::Torv})
+    const struct
     {
-        SCOPED_TRACE(Of(family).name);
-        Use(family);
+        EFamily family;
+        // The input of the request byte and its toggle bit; the controls of a first segment of 7
+        // bytes and of a last one of 3; the returns of the count (-1: in the control byte) and of
+        // the data.
+        int requestInput;
+        uint8_t toggleRequest;
+        uint8_t firstControl;
+        uint8_t lastControl;
+        int countReturn;
+        int dataReturn;
+    } cases[] = {
+        {EFamily::Kora4, 0, 0x01, 0x00, 0x03, 2, 3},
+        {EFamily::Torv, 0, 0x01, 0x00, 0x03, 2, 3},
+        {EFamily::Kora, 1, 0x40, 0x87, 0x43, -1, 2},
+        {EFamily::Kora2, 1, 0x40, 0x87, 0x43, -1, 2},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(Of(item.family).name);
+        Use(item.family);
         m_layer.m_answers = {Segmented(10)};
         auto initiate = Object(EObject::InitiateRead);
         ASSERT_TRUE(Run(*initiate));
-        EXPECT_EQ(Return<uint32_t>(*initiate, 1), 10u);
+        if (IsSecondNumbering(item.family))
+        {
+            EXPECT_EQ(Return<uint32_t>(*initiate, 1), 10u);
+        }
         SCanOpenAnswer segment;
         segment.data = {1, 2, 3, 4, 5, 6, 7};
         m_layer.m_answers = {segment};
         auto first = Object(EObject::SegmentRead);
-        Set<uint8_t>(*first, 0, 0x00);
-        ASSERT_TRUE(Run(*first));
-        EXPECT_EQ(Return<uint8_t>(*first, 1), 0x00);
-        EXPECT_EQ(Return<uint32_t>(*first, 2), 7u);
+        Set<uint8_t>(*first, item.requestInput, 0x00);
+        ASSERT_TRUE(Run(*first)) << std::hex << CodeOf(*first);
+        EXPECT_FALSE(m_layer.m_sent.back().toggle);
+        EXPECT_EQ(Return<uint8_t>(*first, 1), item.firstControl);
+        if (item.countReturn >= 0)
+        {
+            EXPECT_EQ(Return<uint32_t>(*first, item.countReturn), 7u);
+        }
+        EXPECT_EQ(ReturnBytes(*first, item.dataReturn), (CanBytes{1, 2, 3, 4, 5, 6, 7}));
         EXPECT_TRUE(Holds(*first));
         segment.nonValidNbOfBytes = 4;
         segment.noMoreSegments = true;
         segment.data = {8, 9, 10};
         m_layer.m_answers = {segment};
         auto second = Object(EObject::SegmentRead);
-        Set<uint8_t>(*second, 0, 0x01);
-        ASSERT_TRUE(Run(*second));
-        EXPECT_EQ(Return<uint8_t>(*second, 1), 0x03);
-        EXPECT_EQ(Return<uint32_t>(*second, 2), 3u);
-        EXPECT_EQ(ReturnBytes(*second, 3), (CanBytes{8, 9, 10}));
+        Set<uint8_t>(*second, item.requestInput, item.toggleRequest);
+        ASSERT_TRUE(Run(*second)) << std::hex << CodeOf(*second);
+        EXPECT_TRUE(m_layer.m_sent.back().toggle);
+        EXPECT_EQ(Return<uint8_t>(*second, 1), item.lastControl);
+        if (item.countReturn >= 0)
+        {
+            EXPECT_EQ(Return<uint32_t>(*second, item.countReturn), 3u);
+        }
+        EXPECT_EQ(ReturnBytes(*second, item.dataReturn), (CanBytes{8, 9, 10}));
         EXPECT_FALSE(Holds(*second));
     }
 }
