@@ -171,7 +171,8 @@ public:
     int MoveToPosition(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
     int MoveWithVelocity(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);
 
-    // Set 0xD Scanning ("ReadVendorId" above).
+    // Set 0xD Scanning ("ReadVendorId" above; "ResetDevice" 0xD0024 is the family base's
+    // ScanningReset).
 
     // Set 0xE StateMachine ("ClearFault" is ClearDeviceErrors, "SetDisableState" GotoSafeState).
     int SetEnableState(CCommandRoot*, CDeviceCommandSetManager*, uint32_t, uintptr_t);

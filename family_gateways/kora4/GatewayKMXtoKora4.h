@@ -4,6 +4,9 @@
 // reaches the device: object access of any length, typed reads and writes, bit changes, one
 // wrapper per pre-built command, and the device services built on them (CiA 402 state machine,
 // store, restore and reset, interface time-outs, transfer rates, SII EEPROM, sensor decoding).
+// It also holds what the drive gateways of the Kora4 and Dekt families do alike: the way of a
+// command to their dispatcher, the handlers their tables give a family's value (RunWith), and
+// the services of a node reached through a CAN gateway device.
 #pragma once
 
 #include "core/command/CommandRoot.h"

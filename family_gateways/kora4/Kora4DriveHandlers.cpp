@@ -599,7 +599,9 @@ bool CKora4DriveHandlers::ReadDiagnosisHistory(CDeviceCommandSetManager* dcsMana
         }
         if (bytesRead != kDiagnosisMessageSize)
         {
+            // A message of another size is not one the history can hold; the ones before stay.
             m_gateway.SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+            return false;
         }
         SDiagnosisMessage entry;
         std::memcpy(&entry.m_value, message.data(), sizeof(entry.m_value));

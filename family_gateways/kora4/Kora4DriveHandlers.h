@@ -37,7 +37,8 @@ public:
                  uintptr_t transactionHandle, CFunctionRef<int()> own);
 
     CDiagnosisHistory* GetDiagnosisHistory() const { return m_diagnosisHistory.get(); }
-    // Replaces the diagnosis history with what 0x10F3 holds now.
+    // Replaces the diagnosis history with what 0x10F3 holds now; a message that cannot be read or
+    // is not 16 bytes long fails the read (0x51000001 for the size), the ones before it stay.
     bool ReadDiagnosisHistory(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                               CErrorInfo* errorInfo);
 

@@ -140,6 +140,22 @@ TEST_F(GatewayDriveToKora4DiagnosisTest, TheDiagnosisHistoryIsReadMessageByMessa
     EXPECT_EQ(m_dcs.CallsOf(0x70011).back().subIndex, 255);
 }
 
+TEST_F(GatewayDriveToKora4DiagnosisTest, AMessageOfAnotherSizeFailsTheReadAndIsNotKept)
+{
+    m_dcs.SetValue<uint8_t>(0x10F3, 1, 3);
+    m_dcs.SetValue<uint8_t>(0x10F3, 2, 2);
+    m_dcs.SetValue<uint8_t>(0x10F3, 3, 1);
+    m_dcs.SetObject(0x10F3, 6, std::vector<uint8_t>(16, 0x66));
+    m_dcs.SetObject(0x10F3, 7, std::vector<uint8_t>(10, 0x77));
+    m_dcs.SetObject(0x10F3, 8, std::vector<uint8_t>(16, 0x88));
+    EXPECT_FALSE(m_gateway.ReadDiagnosisHistory(&m_dcs, kHandle, 0, &m_error));
+    EXPECT_EQ(m_error.GetErrorCode(), 0x51000001u);
+    const CDiagnosisHistory& history = *m_gateway.GetDiagnosisHistory();
+    ASSERT_EQ(history.m_messages.size(), 1u) << "only the whole message before the short one";
+    EXPECT_EQ(history.m_messages[0].m_value, 0x6666666666666666u);
+    EXPECT_EQ(m_dcs.CallsOf(0x70011).size(), 2u) << "nothing is read after the short message";
+}
+
 TEST_F(GatewayDriveToKora4DiagnosisTest, PendingLssAnswersAreDiscarded)
 {
     EXPECT_TRUE(m_gateway.FlushLssFrames(&m_dcs, kHandle, 0, &m_error));
