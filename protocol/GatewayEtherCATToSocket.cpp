@@ -512,38 +512,48 @@ bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager,
     return ran && read == length;
 }
 
-bool CGatewayEtherCATToSocket::CheckDatagramHeaders() const
+template <class TVisit>
+bool CGatewayEtherCATToSocket::WalkDatagramPairs(const char* context, TVisit visit) const
 {
     const auto sendLength = static_cast<uint32_t>(m_sendBuffer.size());
     const auto receiveLength = static_cast<uint32_t>(m_receiveBuffer.size());
-    constexpr const char* kContext = "Check Datagram Header";
     uint32_t s = 0;
     uint32_t r = 0;
-    bool chain = true;
-    bool match = false;
-    while (chain && !match)
+    for (bool more = true; more;)
     {
         if (s + kHeaderSize > sendLength)
         {
-            return LogBufferTooSmall(kContext, s + kHeaderSize, sendLength) != 0;
+            return LogBufferTooSmall(context, s + kHeaderSize, sendLength) != 0;
         }
         const uint8_t* sent = m_sendBuffer.data() + s;
         s += ImageSize(ReadWord(sent + 6));
         if (r + kHeaderSize > receiveLength)
         {
-            return LogBufferTooSmall(kContext, r + kHeaderSize, receiveLength) != 0;
+            return LogBufferTooSmall(context, r + kHeaderSize, receiveLength) != 0;
         }
         const uint8_t* received = m_receiveBuffer.data() + r;
-        const uint32_t w = r + kHeaderSize + (ReadWord(received + 6) & kLengthMask);
+        const uint16_t lengthWord = ReadWord(received + 6);
+        const uint32_t w = r + kHeaderSize + (lengthWord & kLengthMask);
         if (w + 2 > receiveLength)
         {
-            return LogBufferTooSmall(kContext, w + 2, receiveLength) != 0;
+            return LogBufferTooSmall(context, w + 2, receiveLength) != 0;
         }
         r = w + 2;
-        chain = (ReadWord(sent + 6) & kMoreFollows) != 0 && (ReadWord(received + 6) & kMoreFollows) != 0;
-        match = IsSameDatagram(sent, received);
+        const bool goOn = visit(sent, received, ReadWord(m_receiveBuffer.data() + w));
+        more = goOn && (lengthWord & kMoreFollows) != 0;
     }
-    return match;
+    return true;
+}
+
+bool CGatewayEtherCATToSocket::CheckDatagramHeaders() const
+{
+    bool match = false;
+    const bool walked = WalkDatagramPairs("Check Datagram Header", [&](const uint8_t* sent, const uint8_t* received,
+                                                                         uint16_t) {
+        match = IsSameDatagram(sent, received);
+        return !match && (ReadWord(sent + 6) & kMoreFollows) != 0;
+    });
+    return walked && match;
 }
 
 bool CGatewayEtherCATToSocket::CheckWorkingCounters() const
@@ -574,38 +584,15 @@ bool CGatewayEtherCATToSocket::CheckWorkingCounters() const
 
 bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
 {
-    const auto sendLength = static_cast<uint32_t>(m_sendBuffer.size());
-    const auto receiveLength = static_cast<uint32_t>(m_receiveBuffer.size());
-    constexpr const char* kContext = "Copy Received Data Frame";
-    uint32_t s = 0;
-    uint32_t r = 0;
     bool result = false;
-    for (bool more = true; more;)
-    {
-        if (s + kHeaderSize > sendLength)
+    const bool walked = WalkDatagramPairs("Copy Received Data Frame", [&](const uint8_t* sent,
+                                                                            const uint8_t* received,
+                                                                            uint16_t workingCounter) {
+        if (workingCounter == 0 || !IsSameDatagram(sent, received))
         {
-            return LogBufferTooSmall(kContext, s + kHeaderSize, sendLength) != 0;
+            return true;
         }
-        const uint8_t* sent = m_sendBuffer.data() + s;
-        s += ImageSize(ReadWord(sent + 6));
-        if (r + kHeaderSize > receiveLength)
-        {
-            return LogBufferTooSmall(kContext, r + kHeaderSize, receiveLength) != 0;
-        }
-        const uint8_t* received = m_receiveBuffer.data() + r;
-        const uint16_t lengthWord = ReadWord(received + 6);
-        const uint32_t n = lengthWord & kLengthMask;
-        const uint32_t w = r + kHeaderSize + n;
-        if (w + 2 > receiveLength)
-        {
-            return LogBufferTooSmall(kContext, w + 2, receiveLength) != 0;
-        }
-        r = w + 2;
-        more = (lengthWord & kMoreFollows) != 0;
-        if (ReadWord(m_receiveBuffer.data() + w) == 0 || !IsSameDatagram(sent, received))
-        {
-            continue;
-        }
+        const uint32_t n = ReadWord(received + 6) & kLengthMask;
         const std::lock_guard<std::mutex> lock(m_mapLock);
         result = false;
         for (auto entry = m_pending.begin(); entry != m_pending.end() && entry->second != nullptr; ++entry)
@@ -622,8 +609,9 @@ bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
             result = true;
             break;
         }
-    }
-    return result;
+        return true;
+    });
+    return walked && result;
 }
 
 int CGatewayEtherCATToSocket::LogBufferTooSmall(const char* context, uint32_t requested, uint32_t available)
