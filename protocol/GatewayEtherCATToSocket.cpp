@@ -416,15 +416,30 @@ uint64_t CGatewayEtherCATToSocket::RegisterImage(std::vector<uint8_t>* image)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
     const uint64_t key = m_nextKey++;
-    m_pending.emplace(key, image);
+    if (m_spareNode.empty())
+    {
+        m_pending.emplace(key, image);
+    }
+    else
+    {
+        m_spareNode.key() = key;
+        m_spareNode.mapped() = image;
+        m_pending.insert(std::move(m_spareNode));
+    }
     return key;
 }
 
 void CGatewayEtherCATToSocket::ForgetImage(uint64_t key)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
-    m_answered.erase(key);
-    m_pending.erase(key);
+    for (auto* map : {&m_answered, &m_pending})
+    {
+        auto node = map->extract(key);
+        if (!node.empty() && m_spareNode.empty())
+        {
+            m_spareNode = std::move(node);
+        }
+    }
 }
 
 size_t CGatewayEtherCATToSocket::GetPendingCount() const
@@ -604,8 +619,8 @@ bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
                 continue;
             }
             std::memcpy(image.data() + kHeaderSize, received + kHeaderSize, n + 2);
-            m_answered.insert(*entry);
-            m_pending.erase(entry);
+            // The node moves between the maps: an answer allocates nothing.
+            m_answered.insert(m_pending.extract(entry));
             result = true;
             break;
         }

@@ -140,6 +140,9 @@ private:
     mutable std::mutex m_mapLock;
     std::map<uint64_t, std::vector<uint8_t>*> m_pending;
     std::map<uint64_t, std::vector<uint8_t>*> m_answered;
+    // The node of the last image forgotten, which the next registration takes, so that an
+    // exchange allocates no node of its own.
+    std::map<uint64_t, std::vector<uint8_t>*>::node_type m_spareNode;
     uint64_t m_nextKey = 0;
     std::vector<uint8_t> m_sendBuffer;
     std::vector<uint8_t> m_receiveBuffer;

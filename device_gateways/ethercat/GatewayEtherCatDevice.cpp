@@ -9,6 +9,7 @@
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -30,9 +31,15 @@ constexpr uint16_t kSegmentOverhead = 9;
 constexpr uint8_t kSdoToggle = 0x10;
 constexpr uint8_t kCompleteAccess = 0x10;
 
-void LogText(const std::string& text)
+// The line that text() makes, built only when the log takes it.
+template <class TText>
+void LogText(TText text)
 {
-    Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
+    const CCommunicationMessageLevel level(kDeviceLogLayerType);
+    if (IsLogEnabled(LogTypeInfo, level))
+    {
+        Log(LogTypeInfo, level, CStdStr(text()));
+    }
 }
 
 // An upload request, with complete access (command bit 4, subindex 0) when asked.
@@ -130,12 +137,12 @@ void CGatewayEtherCatDevice::EscRegisterLogWords(bool write, bool byStation, std
 
 void CGatewayEtherCatDevice::LogBegin(const char* word) const
 {
-    LogText(std::string("Begin Command: ") + word + (m_family.traits.beginLineFeed ? "\n" : ""));
+    LogText([&] { return std::string("Begin Command: ") + word + (m_family.traits.beginLineFeed ? "\n" : ""); });
 }
 
 void CGatewayEtherCatDevice::LogEnd(const char* word)
 {
-    LogText(std::string("End Command: ") + word);
+    LogText([&] { return std::string("End Command: ") + word; });
 }
 
 void CGatewayEtherCatDevice::Finish(CCommandRoot& command, bool ok, const CErrorInfo& errorInfo, uint32_t code)
@@ -170,31 +177,14 @@ bool CGatewayEtherCatDevice::Exchange(const SEtherCatTarget& target, const CComm
     return result.outcome == EOutcome::Matched;
 }
 
-bool CGatewayEtherCatDevice::RunObjectCommand(CCommandRoot& command, const char* word, bool segment,
-                                              const ObjectExchange& exchange, const std::function<void(bool)>& finish)
-{
-    LogBegin(word);
-    if (!(segment ? CheckLock(&command) : Lock(&command)))
-    {
-        return false;
-    }
-    uint16_t station = 0;
-    CErrorInfo errorInfo;
-    uint32_t code = 0;
-    const bool ok = BeginExchange(command, station, errorInfo) && exchange(station, code, errorInfo);
-    Finish(command, ok, errorInfo, code);
-    finish(ok);
-    LogEnd(word);
-    return ok;
-}
-
 bool CGatewayEtherCatDevice::ReadObject(CCommandRoot& command, const SEtherCatTarget& target)
 {
     const auto index = Input<uint16_t>(command, 0);
     const auto subIndex = Input<uint8_t>(command, 1);
     const uint32_t length = std::min<uint32_t>(Input<uint32_t>(command, 2), 4);
     const bool completeAccess = CompleteAccess(command);
-    std::vector<uint8_t> data;
+    std::array<uint8_t, 4> data{};
+    uint32_t count = 0;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
         SRequest request = UploadRequest(EtherCat::kSdoUploadExpeditedRequest, index, subIndex, completeAccess);
         request.responseId = EtherCat::kSdoUploadExpeditedResponse;
@@ -203,15 +193,15 @@ bool CGatewayEtherCatDevice::ReadObject(CCommandRoot& command, const SEtherCatTa
         SResult result;
         const bool ok = Exchange(target, command, station, request, result, code, errorInfo);
         // The bytes the slave sent, however many the caller asked for.
-        data.assign(ok ? std::min(length, CEtherCatSdoExchange::ExpeditedCount(result.answer.command)) : 0, 0);
-        for (uint32_t i = 0; i < data.size(); ++i)
+        count = ok ? std::min(length, CEtherCatSdoExchange::ExpeditedCount(result.answer.command)) : 0;
+        for (uint32_t i = 0; i < count; ++i)
         {
             data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
         }
         return ok;
     };
     return RunObjectCommand(command, "ReadObject", false, exchange, [&](bool) {
-        command.SetReturnParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
+        command.SetReturnParameterData(1, data.data(), count);
         ReleaseLocks(command, target);
     });
 }
@@ -344,7 +334,7 @@ bool CGatewayEtherCatDevice::AccessEscRegister(CCommandRoot& command, const SEth
         std::string begin;
         std::string end;
         EscRegisterLogWords(write, station != 0, begin, end);
-        LogText("Begin Command: " + begin + "\n");
+        LogText([&] { return "Begin Command: " + begin + "\n"; });
         ok = m_executor.RunRegisterRequest(code, target, address, escRegister, length, buffer.data(), &answered,
                                            errorInfo);
         LogEnd(end.c_str());

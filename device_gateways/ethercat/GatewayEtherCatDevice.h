@@ -18,7 +18,6 @@
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +70,7 @@ protected:
     bool ReadEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
     bool WriteEscRegister(CCommandRoot& command, const SEtherCatTarget& target);
 
-    // The begin and end lines of a command.
+    // The begin and end lines of a command; nothing is formatted while the log takes no line.
     void LogBegin(const char* word) const;
     static void LogEnd(const char* word);
     // Sets the result and the error code as return 0.
@@ -83,11 +82,27 @@ protected:
 
     // The frame of an object dictionary command: the begin line, the gateway lock (which a
     // segment's owner must hold already) and BeginExchange; then the exchange (whether it
-    // matched, the slave's abort code, the error), the result and "errorCode", finish (the other
-    // returns and the locks it releases) and the end line.
-    using ObjectExchange = std::function<bool(uint16_t station, uint32_t& code, CErrorInfo& errorInfo)>;
-    bool RunObjectCommand(CCommandRoot& command, const char* word, bool segment, const ObjectExchange& exchange,
-                          const std::function<void(bool ok)>& finish);
+    // matched, the slave's abort code, the error; called as exchange(station, code, errorInfo)),
+    // the result and "errorCode", finish(ok) (the other returns and the locks it releases) and
+    // the end line. The two steps are called in place, so that a command allocates nothing for them.
+    template <class TExchange, class TFinish>
+    bool RunObjectCommand(CCommandRoot& command, const char* word, bool segment, TExchange&& exchange,
+                          TFinish&& finish)
+    {
+        LogBegin(word);
+        if (!(segment ? CheckLock(&command) : Lock(&command)))
+        {
+            return false;
+        }
+        uint16_t station = 0;
+        CErrorInfo errorInfo;
+        uint32_t code = 0;
+        const bool ok = BeginExchange(command, station, errorInfo) && exchange(station, code, errorInfo);
+        Finish(command, ok, errorInfo, code);
+        finish(ok);
+        LogEnd(word);
+        return ok;
+    }
     // One exchange with the command's time-out; whether it matched, the slave's abort code and
     // the error.
     bool Exchange(const SEtherCatTarget& target, const CCommandRoot& command, uint16_t station,
