@@ -426,6 +426,27 @@ SEtherCatEsmInputs CGatewayEtherCatDevice::EsmInputs(CCommandRoot& command)
     return inputs;
 }
 
+bool CGatewayEtherCatDevice::BuildEsm(CCommandRoot& command, CEtherCatStateMachine* stateMachine,
+                                      const SEtherCatEsmInputs& inputs)
+{
+    CErrorInfo errorInfo;
+    bool ok = false;
+    if (stateMachine != nullptr)
+    {
+        LogBegin("InitEsm");
+        ok = stateMachine->BuildInitCommands(inputs);
+        LogEnd("InitEsm");
+    }
+    else
+    {
+        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
+    }
+    command.SetResult(ok ? 1 : 0, &errorInfo);
+    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
+    Unlock(&command);
+    return ok;
+}
+
 bool CGatewayEtherCatDevice::IsEsmState(uint16_t state)
 {
     return state == EsmState::kInit || state == EsmState::kPreOperational || state == EsmState::kBoot ||

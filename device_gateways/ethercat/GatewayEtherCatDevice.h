@@ -124,6 +124,10 @@ protected:
     // The inputs of "Init ESM" its families share: the addresses, the identity, the SyncManager
     // images and the FMMUs.
     SEtherCatEsmInputs EsmInputs(CCommandRoot& command);
+    // The end of "Init ESM" after the gateway lock and the family's check of the inputs: the
+    // state machine (none when the inputs were refused) builds its init commands from them; then
+    // the result and "errorCode", and the gateway lock is released.
+    bool BuildEsm(CCommandRoot& command, CEtherCatStateMachine* stateMachine, const SEtherCatEsmInputs& inputs);
     // Whether the state is one of the five the state machine knows.
     static bool IsEsmState(uint16_t state);
     // A SyncManager image's length, and the mailboxes of a write and a read image.

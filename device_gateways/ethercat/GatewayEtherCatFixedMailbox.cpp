@@ -197,31 +197,17 @@ bool CGatewayEtherCatFixedMailbox::InitEsm(CCommandRoot& command, const SEtherCa
         return false;
     }
     const SEtherCatEsmInputs inputs = EsmInputs(command);
-    CErrorInfo errorInfo;
     // Mailboxes that cannot carry an SDO initiate, or that no datagram can carry, are refused
     // before "Change ESM State" could adopt them.
     const auto usable = [](uint64_t image) {
         return MailboxLength(image) >= kInitiateOverhead && MailboxLength(image) <= CEtherCatSdoExchange::kLargestMailbox;
     };
-    bool ok = usable(inputs.smMBoxOut) && usable(inputs.smMBoxIn);
-    if (ok)
+    const bool ok = usable(inputs.smMBoxOut) && usable(inputs.smMBoxIn);
+    if (ok && !m_stateMachine)
     {
-        if (!m_stateMachine)
-        {
-            m_stateMachine = m_family.makeStateMachine();
-        }
-        LogBegin("InitEsm");
-        ok = m_stateMachine->BuildInitCommands(inputs);
-        LogEnd("InitEsm");
+        m_stateMachine = m_family.makeStateMachine();
     }
-    else
-    {
-        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-    }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    Unlock(&command);
-    return ok;
+    return BuildEsm(command, ok ? m_stateMachine.get() : nullptr, inputs);
 }
 
 bool CGatewayEtherCatFixedMailbox::ChangeEsmState(CCommandRoot& command, const SEtherCatTarget& target)

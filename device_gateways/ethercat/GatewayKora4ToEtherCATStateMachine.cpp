@@ -30,7 +30,6 @@ bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarg
     SEtherCatEsmInputs inputs = EsmInputs(command);
     inputs.eepromBootStrap = Input<uint64_t>(command, 9);
 
-    CErrorInfo errorInfo;
     bool ok = false;
     if (inputs.vendorId != 0 && inputs.productCode != 0 && inputs.revisionNo != 0)
     {
@@ -43,24 +42,11 @@ bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarg
         ok = std::all_of(std::begin(lengths), std::end(lengths),
                          [](uint64_t length) { return length <= CEtherCatSdoExchange::kLargestMailbox; });
     }
-    if (ok)
+    if (ok && !m_stateMachine)
     {
-        if (!m_stateMachine)
-        {
-            m_stateMachine = std::make_unique<CKora4EtherCatStateMachine>();
-        }
-        LogText("Begin Command: InitEsm\n");
-        ok = m_stateMachine->BuildInitCommands(inputs);
-        LogText("End Command: InitEsm");
+        m_stateMachine = std::make_unique<CKora4EtherCatStateMachine>();
     }
-    else
-    {
-        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-    }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    Unlock(&command);
-    return ok;
+    return BuildEsm(command, ok ? m_stateMachine.get() : nullptr, inputs);
 }
 
 bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCatTarget& target)
