@@ -375,7 +375,9 @@ bool CGatewayEtherCATToSocket::RunOperation(CCommandRoot* command, CInterfaceMan
         command->GetParameterData(layout.keepLockIndex, &keepLock, sizeof(keepLock));
     }
     CErrorInfo errorInfo;
-    std::vector<uint8_t> image;
+    // Each thread's image keeps its capacity from one operation to the next, so that an operation
+    // allocates nothing once its thread has run one; it is registered only while this one runs.
+    thread_local std::vector<uint8_t> image;
     bool result = BuildImage(*command, layout, image);
     if (!result)
     {
