@@ -206,6 +206,24 @@ bool CGatewayEtherCatDevice::ReadObject(CCommandRoot& command, const SEtherCatTa
     });
 }
 
+bool CGatewayEtherCatDevice::WriteExpedited(CCommandRoot& command, const SEtherCatTarget& target, bool valid,
+                                            uint32_t value, uint32_t length)
+{
+    const auto index = Input<uint16_t>(command, 0);
+    const auto subIndex = Input<uint8_t>(command, 1);
+    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
+        if (!valid)
+        {
+            SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
+            return false;
+        }
+        SResult result;
+        return Exchange(target, command, station, ExpeditedDownloadRequest(index, subIndex, value, length), result,
+                        code, errorInfo);
+    };
+    return RunObjectCommand(command, "WriteObject", false, exchange, [&](bool) { ReleaseLocks(command, target); });
+}
+
 bool CGatewayEtherCatDevice::InitiateSegmentedRead(CCommandRoot& command, const SEtherCatTarget& target)
 {
     const auto index = Input<uint16_t>(command, 0);

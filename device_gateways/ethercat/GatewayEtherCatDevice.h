@@ -108,6 +108,10 @@ protected:
     bool Exchange(const SEtherCatTarget& target, const CCommandRoot& command, uint16_t station,
                   const SRequest& request, SResult& result, uint32_t& abortCode, CErrorInfo& errorInfo);
 
+    // "WriteObject" of the first length bytes (1 to 4) of value by an expedited download; one the
+    // family refused (valid false) fails with 0x1000000C in place of the exchange.
+    bool WriteExpedited(CCommandRoot& command, const SEtherCatTarget& target, bool valid, uint32_t value,
+                        uint32_t length);
     // An expedited download of length bytes (1 to 4) of value, answered by a download response.
     static SRequest ExpeditedDownloadRequest(uint16_t index, uint8_t subIndex, uint32_t value, uint32_t length);
     // An upload segment request of the open transfer with the toggle; the answer's checks are

@@ -72,25 +72,16 @@ void CGatewayEtherCatFixedMailbox::EscRegisterLogWords(bool write, bool byStatio
 
 bool CGatewayEtherCatFixedMailbox::WriteObject(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    const auto index = Input<uint16_t>(command, 0);
-    const auto subIndex = Input<uint8_t>(command, 1);
     const std::vector<uint8_t> given = InputBytes(command, 2);
-    const auto dataSize = Input<uint32_t>(command, 3);
-    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
-        const uint32_t length = std::min<uint32_t>(dataSize, 4);
-        if (length == 0 || given.size() < length)
-        {
-            // Nothing to write, or fewer bytes than announced: the download would write filler.
-            SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-            return false;
-        }
-        uint32_t value = 0;
+    const uint32_t length = std::min<uint32_t>(Input<uint32_t>(command, 3), 4);
+    // Nothing to write, or fewer bytes than announced: the download would write filler.
+    const bool valid = length != 0 && given.size() >= length;
+    uint32_t value = 0;
+    if (valid)
+    {
         std::memcpy(&value, given.data(), length);
-        SResult result;
-        return Exchange(target, command, station, ExpeditedDownloadRequest(index, subIndex, value, length), result,
-                        code, errorInfo);
-    };
-    return RunObjectCommand(command, "WriteObject", false, exchange, [&](bool) { ReleaseLocks(command, target); });
+    }
+    return WriteExpedited(command, target, valid, value, length);
 }
 
 bool CGatewayEtherCatFixedMailbox::InitiateSegmentedWrite(CCommandRoot& command, const SEtherCatTarget& target)

@@ -157,26 +157,13 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
 
 bool CGatewayKora4ToEtherCAT::WriteObject(CCommandRoot& command, const SEtherCatTarget& target)
 {
-    const auto index = Input<uint16_t>(command, 0);
-    const auto subIndex = Input<uint8_t>(command, 1);
     const auto dataSize = Input<uint32_t>(command, 3);
-    const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
-        if (dataSize == 0)
-        {
-            // Nothing to write: an expedited download of no bytes would write four filler bytes.
-            SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-            return false;
-        }
-        const uint32_t length = std::min<uint32_t>(dataSize, 4);
-        std::vector<uint8_t> given = InputBytes(command, 2);
-        given.resize(4, 0);
-        uint32_t value = 0;
-        std::memcpy(&value, given.data(), sizeof(value));
-        SResult result;
-        return Exchange(target, command, station, ExpeditedDownloadRequest(index, subIndex, value, length), result,
-                        code, errorInfo);
-    };
-    return RunObjectCommand(command, "WriteObject", false, exchange, [&](bool) { ReleaseLocks(command, target); });
+    std::vector<uint8_t> given = InputBytes(command, 2);
+    given.resize(4, 0);
+    uint32_t value = 0;
+    std::memcpy(&value, given.data(), sizeof(value));
+    // Nothing to write: an expedited download of no bytes would write four filler bytes.
+    return WriteExpedited(command, target, dataSize != 0, value, std::min<uint32_t>(dataSize, 4));
 }
 
 bool CGatewayKora4ToEtherCAT::InitiateSegmentedWrite(CCommandRoot& command, const SEtherCatTarget& target)
