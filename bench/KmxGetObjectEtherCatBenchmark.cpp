@@ -2,37 +2,31 @@
 // slave on the loopback adapter, through the default 16-byte mailboxes: an expedited read of the
 // 4-byte vendor id, and a segmented read of a 1000-byte domain object (7 data bytes a segment);
 // against a raw UDP client that sends the same datagrams (the SDO request by FPWR into the write
-// mailbox at 0x1000, FPRD polls of the read mailbox at 0x1080 until the slave answers) to the same
-// slave. Only one socket can be bound to 127.0.0.1:34980, so each block opens its side (the
-// library's device, or the raw client's socket) before it is timed and closes it after; the two
-// sides run in interleaved blocks and the figures are medians over the blocks.
+// mailbox at 0x1000, FPRD polls of the read mailbox at 0x1080, each as soon as the last came back
+// empty, until the slave answers; each answer waited for in the kernel) to the same slave. Each
+// block opens its side (the library's device, or the raw client's socket) before it is timed and
+// closes it after; the two sides run in interleaved blocks and the figures are medians over the
+// blocks. Then the time of an open plus close of the device.
 //
-//   KmxGetObjectEtherCatBenchmark [--blocks=N] [--calls=N]
+//   KmxGetObjectEtherCatBenchmark [--blocks=N] [--calls=N] [--library-only=object|segmented|open]
+//                                 [--raw-only=object|segmented]
 //
-// The settings store is pointed at a temporary folder that admits the adapter "lo".
+// --library-only or --raw-only runs that side's loop alone for --calls calls (of the read, or of
+// an open plus close of the device), so that `strace -c -f` counts the system calls per call.
+//
+// The settings store (which admits the adapter "lo") and the lock files are in a temporary folder.
 #include "api/Tarvex.h"
-#include "bench/InterleavedBlocks.h"
-#include "core/settings/SettingsKey.h"
-#include "drivers/handles/NetworkAdapters.h"
-#include "simulator/launcher/SimulatorProcess.h"
+#include "bench/EtherCatBenchFixture.h"
 
-#include <arpa/inet.h>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 using namespace bench;
 
-constexpr uint16_t kPort = 34980;
-constexpr int kAnswerTimeoutMs = 2000;
 constexpr uint16_t kVendorIdIndex = 0x1018;
 constexpr uint16_t kDomainIndex = 0x2201;
 constexpr uint32_t kDomainSize = 1000;
@@ -87,24 +81,8 @@ private:
 class CRawClient
 {
 public:
-    bool Open()
-    {
-        m_send = Bind(0);
-        m_receive = m_send >= 0 ? Bind(kPort) : -1;
-        const int on = 1;
-        return m_receive >= 0 && setsockopt(m_send, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
-    }
-    void Close()
-    {
-        for (int* fd : {&m_send, &m_receive})
-        {
-            if (*fd >= 0)
-            {
-                close(*fd);
-                *fd = -1;
-            }
-        }
-    }
+    bool Open() { return m_socket.Open(); }
+    void Close() { m_socket.Close(); }
 
     bool ReadExpedited()
     {
@@ -151,10 +129,10 @@ private:
         {
             return false;
         }
-        const double deadline = Now().wall + kAnswerTimeoutMs * 1000.0;
-        while (Now().wall < deadline)
+        const double deadline = WallNow() + kEtherCatAnswerTimeoutMs * 1000.0;
+        while (WallNow() < deadline)
         {
-            if (Datagram(4, kReadMailbox, std::vector<uint8_t>(kMailboxSize, 0)) == 1)
+            if (Datagram(4, kReadMailbox, m_emptyMailbox) == 1)
             {
                 return true;
             }
@@ -172,85 +150,123 @@ private:
                    static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), 0, 0};
         m_frame.insert(m_frame.end(), data.begin(), data.end());
         m_frame.insert(m_frame.end(), {0, 0});
-        sockaddr_in target = {};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(kPort);
-        target.sin_addr.s_addr = htonl(0x7FFFFFFF);
-        if (sendto(m_send, m_frame.data(), m_frame.size(), 0, reinterpret_cast<const sockaddr*>(&target),
-                   sizeof(target)) != static_cast<ssize_t>(m_frame.size()))
+        if (!m_socket.Send(m_frame))
         {
             return -1;
         }
         uint8_t answer[1472];
-        const double deadline = Now().wall + kAnswerTimeoutMs * 1000.0;
-        while (Now().wall < deadline)
+        const double deadline = WallNow() + kEtherCatAnswerTimeoutMs * 1000.0;
+        for (;;)
         {
-            const ssize_t received = recv(m_receive, answer, sizeof(answer), MSG_DONTWAIT);
+            const ssize_t received = m_socket.Receive(answer, sizeof(answer), deadline);
+            if (received < 0)
+            {
+                return -1;
+            }
             if (received == static_cast<ssize_t>(m_frame.size()) && answer[3] == m_index)
             {
                 m_answer.assign(answer + 12, answer + 12 + length);
                 return answer[12 + length] | answer[13 + length] << 8;
             }
         }
-        return -1;
     }
 
-    static int Bind(uint16_t port)
-    {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local = {};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(port);
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0)
-        {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    int m_send = -1;
-    int m_receive = -1;
+    CEtherCatRawSocket m_socket;
+    const std::vector<uint8_t> m_emptyMailbox = std::vector<uint8_t>(kMailboxSize, 0);
     uint8_t m_index = 0;
     uint8_t m_counter = 0;
     std::vector<uint8_t> m_frame;
     std::vector<uint8_t> m_answer;
 };
 
-// Opens the side, times one block of calls and closes it.
-template <class TClient, class TCall>
-bool TimeSide(TClient& client, int calls, TCall call, STimes& perCall)
+bool WriteDomain()
 {
-    if (!client.Open())
+    CLibraryClient library;
+    std::vector<uint8_t> domain(kDomainSize);
+    for (uint32_t i = 0; i < kDomainSize; ++i)
+    {
+        domain[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    const bool ok = library.Open() && library.Write(kDomainIndex, domain);
+    library.Close();
+    return ok;
+}
+
+bool ReadObject(CLibraryClient& c)
+{
+    return c.Read(kVendorIdIndex, 1, 4);
+}
+
+bool ReadDomain(CLibraryClient& c)
+{
+    return c.Read(kDomainIndex, 0, kDomainSize);
+}
+
+// Opens and closes the device; with no handle open each open is a first open of the port.
+bool OpenAndClose()
+{
+    CLibraryClient library;
+    if (!library.Open())
     {
         return false;
     }
-    const bool ok = TimeBlock(calls, [&] { return call(client); }, perCall);
-    client.Close();
-    return ok;
+    library.Close();
+    return true;
+}
+
+void ReportOpenAndClose()
+{
+    std::vector<double> times;
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!OpenAndClose())
+        {
+            return;
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("open plus close of the device: %.2f ms (median of 10)\n", Median(times));
+}
+
+// One side alone: "object", "segmented" or (the library only) "open".
+int RunOnly(bool librarySide, const std::string& name, int calls)
+{
+    if (librarySide && name == "open")
+    {
+        int failures = 0;
+        for (int i = 0; i < calls; ++i)
+        {
+            failures += OpenAndClose() ? 0 : 1;
+        }
+        std::printf("library only: %d calls of open plus close (%d failed)\n", calls, failures);
+        return failures == 0 ? 0 : 1;
+    }
+    if (name != "object" && name != "segmented")
+    {
+        std::fprintf(stderr, "unknown case \"%s\"\n", name.c_str());
+        return 1;
+    }
+    const bool segmented = name == "segmented";
+    if (librarySide)
+    {
+        CLibraryClient library;
+        return RunOneSide("library", name.c_str(), library, calls, segmented ? ReadDomain : ReadObject);
+    }
+    CRawClient raw;
+    return RunOneSide("raw client", name.c_str(), raw, calls,
+                      [segmented](CRawClient& c) { return segmented ? c.ReadSegmented() : c.ReadExpedited(); });
 }
 
 bool Compare(int blocks, int calls)
 {
     CLibraryClient library;
     CRawClient raw;
-    std::vector<uint8_t> domain(kDomainSize);
-    for (uint32_t i = 0; i < kDomainSize; ++i)
-    {
-        domain[i] = static_cast<uint8_t>(i * 7 + 1);
-    }
-    if (!library.Open() || !library.Write(kDomainIndex, domain))
-    {
-        return false;
-    }
-    library.Close();
     const int segmentedCalls = std::max(1, calls / 50);
     return CompareInBlocks(
                "CoE SDO expedited reads of 4 bytes", blocks, calls,
                [&](STimes& times) {
-                   return TimeSide(library, calls, [](CLibraryClient& c) { return c.Read(kVendorIdIndex, 1, 4); },
-                                   times);
+                   return TimeSide(library, calls, ReadObject, times);
                },
                [&](STimes& times) {
                    return TimeSide(raw, calls, [](CRawClient& c) { return c.ReadExpedited(); }, times);
@@ -258,8 +274,7 @@ bool Compare(int blocks, int calls)
            CompareInBlocks(
                "CoE SDO segmented reads of 1000 bytes", blocks, segmentedCalls,
                [&](STimes& times) {
-                   return TimeSide(library, segmentedCalls,
-                                   [](CLibraryClient& c) { return c.Read(kDomainIndex, 0, kDomainSize); }, times);
+                   return TimeSide(library, segmentedCalls, ReadDomain, times);
                },
                [&](STimes& times) {
                    return TimeSide(raw, segmentedCalls, [](CRawClient& c) { return c.ReadSegmented(); }, times);
@@ -269,30 +284,25 @@ bool Compare(int blocks, int calls)
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "zelto-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr)
+    CEtherCatBenchFixture fixture;
+    const std::string model = fixture.GetSimulator().WriteFile(
+        "kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n"));
+    if (!fixture.Start({"-cf:" + model}) || !WriteDomain())
     {
         return 1;
     }
-    setenv("ZELTO_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
-    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
-    int exitCode = 1;
-    CSimulatorProcess simulator;
-    const std::string model =
-        simulator.WriteFile("kora4.sim", GetKora4ModelText("Object 0x2201 0 Domain rw hex: size=1000\n"));
-    std::string bound;
-    if (key == nullptr || !key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0') ||
-        !simulator.Start({"--ethercat-udp:127.255.255.255", "-cf:" + model}) || !simulator.ReadLine(bound, 5000))
+    const char* libraryOnly = OptionValue(argc, argv, "--library-only");
+    const char* rawOnly = OptionValue(argc, argv, "--raw-only");
+    if (libraryOnly != nullptr || rawOnly != nullptr)
     {
-        std::fprintf(stderr, "cannot start the simulator: %s\n", simulator.GetErrorOutput().c_str());
+        const bool librarySide = libraryOnly != nullptr;
+        const std::string name = librarySide ? libraryOnly : rawOnly;
+        return RunOnly(librarySide, name, IntOption(argc, argv, "--calls", name == "open" ? 20 : 10000));
     }
-    else
+    if (!Compare(IntOption(argc, argv, "--blocks", 21), IntOption(argc, argv, "--calls", 500)))
     {
-        exitCode = Compare(IntOption(argc, argv, "--blocks", 21), IntOption(argc, argv, "--calls", 500)) ? 0 : 1;
-        int simulatorExit = 0;
-        simulator.Stop(SIGTERM, 5000, simulatorExit);
+        return 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return exitCode;
+    ReportOpenAndClose();
+    return 0;
 }

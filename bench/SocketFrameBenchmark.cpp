@@ -1,41 +1,29 @@
 // Round trips of EtherCAT frames over UDP on the loopback adapter, against the simulator's EtherCAT
-// transport: through the interface manager ("writeSocketFrame", then "readSocketFrame" until the
-// answer is there), and by a raw UDP client that sends the same datagrams to the same simulator and
-// takes the answers itself. Only one socket can be bound to 127.0.0.1:34980, so each block opens
-// its side's port before it is timed and closes it after; the two sides run in interleaved blocks
-// (which one goes first alternates) and the figures are medians over the blocks. Frames of 60 and
-// of 1470 data bytes.
+// transport: through the interface manager ("writeSocketFrame", then "readSocketFrame", which
+// waits on the socket for the answer as the EtherCAT gateway's reads do), and by a raw UDP client
+// that sends the same datagrams to the same simulator and waits for the answers itself. Each block
+// opens its side's port before it is timed and closes it after; the two sides run in interleaved
+// blocks (which one goes first alternates) and the figures are medians over the blocks. Frames of
+// 60 and of 1470 data bytes.
 //
-//   SocketFrameBenchmark [--blocks=N] [--calls=N]
+//   SocketFrameBenchmark [--blocks=N] [--calls=N] [--library-only=60|1470] [--raw-only=60|1470]
 //
-// The settings store is pointed at a temporary folder that admits the adapter "lo".
-#include "bench/InterleavedBlocks.h"
-#include "core/settings/SettingsKey.h"
-#include "drivers/handles/NetworkAdapters.h"
+// --library-only or --raw-only runs that side's round trips of frames of that many data bytes
+// alone for --calls calls, so that `strace -c -f` counts the system calls per call.
+//
+// The settings store (which admits the adapter "lo") and the lock files are in a temporary folder.
+#include "bench/EtherCatBenchFixture.h"
 #include "interface/Command_I_Socket.h"
 #include "interface/InterfaceManager.h"
-#include "simulator/launcher/SimulatorProcess.h"
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 using namespace bench;
-
-constexpr uint16_t kPort = 34980;
-constexpr int kAnswerTimeoutMs = 2000;
 
 // Frame data that the simulator answers unchanged: its first datagram header announces more data
 // than the frame holds.
@@ -79,8 +67,9 @@ public:
             return false;
         }
         m_read.SetParameterData(0, &length, sizeof(length));
-        const double deadline = Now().wall + kAnswerTimeoutMs * 1000.0;
-        while (Now().wall < deadline)
+        m_read.SetTimeout(kEtherCatAnswerTimeoutMs);
+        const double deadline = WallNow() + kEtherCatAnswerTimeoutMs * 1000.0;
+        while (WallNow() < deadline)
         {
             m_read.ResetStatus();
             if (m_manager.ExecuteCommand(&m_read, m_handle, 0))
@@ -99,88 +88,37 @@ private:
 };
 
 // The raw side: the same datagrams, sent to the directed broadcast and taken from a socket of its
-// own on 127.0.0.1:34980, without waiting in the kernel, as the library's read does.
+// own on 127.0.0.1:34980.
 class CRawClient
 {
 public:
-    bool Open()
-    {
-        m_send = Bind(0);
-        m_receive = m_send >= 0 ? Bind(kPort) : -1;
-        const int on = 1;
-        return m_receive >= 0 && setsockopt(m_send, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
-    }
-    void Close()
-    {
-        for (int* fd : {&m_send, &m_receive})
-        {
-            if (*fd >= 0)
-            {
-                close(*fd);
-                *fd = -1;
-            }
-        }
-    }
+    bool Open() { return m_socket.Open(); }
+    void Close() { m_socket.Close(); }
 
     bool RoundTrip(const std::vector<uint8_t>& data)
     {
         m_datagram.assign({static_cast<uint8_t>(data.size() & 0xFF),
                            static_cast<uint8_t>(((data.size() >> 8) & 0x07) | 0x10)});
         m_datagram.insert(m_datagram.end(), data.begin(), data.end());
-        sockaddr_in target = {};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(kPort);
-        target.sin_addr.s_addr = htonl(0x7FFFFFFF);
-        if (sendto(m_send, m_datagram.data(), m_datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
-                   sizeof(target)) != static_cast<ssize_t>(m_datagram.size()))
+        if (!m_socket.Send(m_datagram))
         {
             return false;
         }
         uint8_t answer[1472];
-        const double deadline = Now().wall + kAnswerTimeoutMs * 1000.0;
-        while (Now().wall < deadline)
-        {
-            const ssize_t length = recv(m_receive, answer, sizeof(answer), MSG_DONTWAIT);
-            if (length > 0)
-            {
-                return static_cast<size_t>(length) == m_datagram.size();
-            }
-        }
-        return false;
+        const ssize_t length =
+            m_socket.Receive(answer, sizeof(answer), WallNow() + kEtherCatAnswerTimeoutMs * 1000.0);
+        return length > 0 && static_cast<size_t>(length) == m_datagram.size();
     }
 
 private:
-    static int Bind(uint16_t port)
-    {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local = {};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(port);
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0)
-        {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    int m_send = -1;
-    int m_receive = -1;
+    CEtherCatRawSocket m_socket;
     std::vector<uint8_t> m_datagram;
 };
 
-// Opens the side, times one block of round trips and closes it.
 template <class TClient>
-bool TimeSide(TClient& client, int calls, const std::vector<uint8_t>& frame, STimes& perCall)
+auto RoundTripOf(const std::vector<uint8_t>& frame)
 {
-    if (!client.Open())
-    {
-        return false;
-    }
-    const bool ok = TimeBlock(calls, [&] { return client.RoundTrip(frame); }, perCall);
-    client.Close();
-    return ok;
+    return [&frame](TClient& client) { return client.RoundTrip(frame); };
 }
 
 bool CompareFrames(uint32_t frameLength, int blocks, int calls, CLibraryClient& library, CRawClient& raw)
@@ -189,50 +127,44 @@ bool CompareFrames(uint32_t frameLength, int blocks, int calls, CLibraryClient& 
     char title[64];
     std::snprintf(title, sizeof(title), "frame round trips of %u data bytes", frameLength);
     return CompareInBlocks(
-        title, blocks, calls, [&](STimes& times) { return TimeSide(library, calls, frame, times); },
-        [&](STimes& times) { return TimeSide(raw, calls, frame, times); });
+        title, blocks, calls,
+        [&](STimes& times) { return TimeSide(library, calls, RoundTripOf<CLibraryClient>(frame), times); },
+        [&](STimes& times) { return TimeSide(raw, calls, RoundTripOf<CRawClient>(frame), times); });
 }
 }
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "zelto-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr)
+    CEtherCatBenchFixture fixture;
+    if (!fixture.Start({}))
     {
         return 1;
     }
-    setenv("ZELTO_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
-    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSocketSettingsKey, true);
-    int exitCode = 1;
-    CSimulatorProcess simulator;
-    std::string bound;
-    if (key == nullptr || !key->WriteValue("AdmittedAdapters", CSettingsKey::kTypeString, std::string("lo") + '\0') ||
-        !simulator.Start({"--ethercat-udp:127.255.255.255"}) || !simulator.ReadLine(bound, 5000))
+    CInterfaceManager manager(0x4E70);
+    if (!manager.AddInterface("Socket", nullptr))
     {
-        std::fprintf(stderr, "cannot start the simulator: %s\n", simulator.GetErrorOutput().c_str());
+        std::fprintf(stderr, "the socket interface lists no adapter \"lo\"\n");
+        return 1;
     }
-    else
+    CLibraryClient library(manager);
+    CRawClient raw;
+    const int calls = IntOption(argc, argv, "--calls", 2000);
+    const char* libraryOnly = OptionValue(argc, argv, "--library-only");
+    const char* rawOnly = OptionValue(argc, argv, "--raw-only");
+    if (libraryOnly != nullptr || rawOnly != nullptr)
     {
-        CInterfaceManager manager(0x4E70);
-        if (!manager.AddInterface("Socket", nullptr))
+        const std::string name = libraryOnly != nullptr ? libraryOnly : rawOnly;
+        if (name != "60" && name != "1470")
         {
-            std::fprintf(stderr, "the socket interface lists no adapter \"lo\"\n");
+            std::fprintf(stderr, "unknown case \"%s\"\n", name.c_str());
+            return 1;
         }
-        else
-        {
-            CLibraryClient library(manager);
-            CRawClient raw;
-            const int blocks = IntOption(argc, argv, "--blocks", 21);
-            const int calls = IntOption(argc, argv, "--calls", 2000);
-            exitCode = CompareFrames(60, blocks, calls, library, raw) &&
-                               CompareFrames(1470, blocks, calls, library, raw)
-                           ? 0
-                           : 1;
-        }
-        int simulatorExit = 0;
-        simulator.Stop(SIGTERM, 5000, simulatorExit);
+        const std::vector<uint8_t> frame = MakeFrame(static_cast<uint32_t>(std::stoul(name)));
+        const std::string what = "frame round trips of " + name + " data bytes";
+        return libraryOnly != nullptr
+                   ? RunOneSide("library", what.c_str(), library, calls, RoundTripOf<CLibraryClient>(frame))
+                   : RunOneSide("raw client", what.c_str(), raw, calls, RoundTripOf<CRawClient>(frame));
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    return exitCode;
+    const int blocks = IntOption(argc, argv, "--blocks", 21);
+    return CompareFrames(60, blocks, calls, library, raw) && CompareFrames(1470, blocks, calls, library, raw) ? 0 : 1;
 }

@@ -375,7 +375,9 @@ bool CGatewayEtherCATToSocket::RunOperation(CCommandRoot* command, CInterfaceMan
         command->GetParameterData(layout.keepLockIndex, &keepLock, sizeof(keepLock));
     }
     CErrorInfo errorInfo;
-    std::vector<uint8_t> image;
+    // Each thread's image keeps its capacity from one operation to the next, so that an operation
+    // allocates nothing once its thread has run one; it is registered only while this one runs.
+    thread_local std::vector<uint8_t> image;
     bool result = BuildImage(*command, layout, image);
     if (!result)
     {
@@ -416,15 +418,30 @@ uint64_t CGatewayEtherCATToSocket::RegisterImage(std::vector<uint8_t>* image)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
     const uint64_t key = m_nextKey++;
-    m_pending.emplace(key, image);
+    if (m_spareNode.empty())
+    {
+        m_pending.emplace(key, image);
+    }
+    else
+    {
+        m_spareNode.key() = key;
+        m_spareNode.mapped() = image;
+        m_pending.insert(std::move(m_spareNode));
+    }
     return key;
 }
 
 void CGatewayEtherCATToSocket::ForgetImage(uint64_t key)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
-    m_answered.erase(key);
-    m_pending.erase(key);
+    for (auto* map : {&m_answered, &m_pending})
+    {
+        auto node = map->extract(key);
+        if (!node.empty() && m_spareNode.empty())
+        {
+            m_spareNode = std::move(node);
+        }
+    }
 }
 
 size_t CGatewayEtherCATToSocket::GetPendingCount() const
@@ -512,38 +529,48 @@ bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager,
     return ran && read == length;
 }
 
-bool CGatewayEtherCATToSocket::CheckDatagramHeaders() const
+template <class TVisit>
+bool CGatewayEtherCATToSocket::WalkDatagramPairs(const char* context, TVisit visit) const
 {
     const auto sendLength = static_cast<uint32_t>(m_sendBuffer.size());
     const auto receiveLength = static_cast<uint32_t>(m_receiveBuffer.size());
-    constexpr const char* kContext = "Check Datagram Header";
     uint32_t s = 0;
     uint32_t r = 0;
-    bool chain = true;
-    bool match = false;
-    while (chain && !match)
+    for (bool more = true; more;)
     {
         if (s + kHeaderSize > sendLength)
         {
-            return LogBufferTooSmall(kContext, s + kHeaderSize, sendLength) != 0;
+            return LogBufferTooSmall(context, s + kHeaderSize, sendLength) != 0;
         }
         const uint8_t* sent = m_sendBuffer.data() + s;
         s += ImageSize(ReadWord(sent + 6));
         if (r + kHeaderSize > receiveLength)
         {
-            return LogBufferTooSmall(kContext, r + kHeaderSize, receiveLength) != 0;
+            return LogBufferTooSmall(context, r + kHeaderSize, receiveLength) != 0;
         }
         const uint8_t* received = m_receiveBuffer.data() + r;
-        const uint32_t w = r + kHeaderSize + (ReadWord(received + 6) & kLengthMask);
+        const uint16_t lengthWord = ReadWord(received + 6);
+        const uint32_t w = r + kHeaderSize + (lengthWord & kLengthMask);
         if (w + 2 > receiveLength)
         {
-            return LogBufferTooSmall(kContext, w + 2, receiveLength) != 0;
+            return LogBufferTooSmall(context, w + 2, receiveLength) != 0;
         }
         r = w + 2;
-        chain = (ReadWord(sent + 6) & kMoreFollows) != 0 && (ReadWord(received + 6) & kMoreFollows) != 0;
-        match = IsSameDatagram(sent, received);
+        const bool goOn = visit(sent, received, ReadWord(m_receiveBuffer.data() + w));
+        more = goOn && (lengthWord & kMoreFollows) != 0;
     }
-    return match;
+    return true;
+}
+
+bool CGatewayEtherCATToSocket::CheckDatagramHeaders() const
+{
+    bool match = false;
+    const bool walked = WalkDatagramPairs("Check Datagram Header", [&](const uint8_t* sent, const uint8_t* received,
+                                                                         uint16_t) {
+        match = IsSameDatagram(sent, received);
+        return !match && (ReadWord(sent + 6) & kMoreFollows) != 0;
+    });
+    return walked && match;
 }
 
 bool CGatewayEtherCATToSocket::CheckWorkingCounters() const
@@ -574,38 +601,15 @@ bool CGatewayEtherCATToSocket::CheckWorkingCounters() const
 
 bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
 {
-    const auto sendLength = static_cast<uint32_t>(m_sendBuffer.size());
-    const auto receiveLength = static_cast<uint32_t>(m_receiveBuffer.size());
-    constexpr const char* kContext = "Copy Received Data Frame";
-    uint32_t s = 0;
-    uint32_t r = 0;
     bool result = false;
-    for (bool more = true; more;)
-    {
-        if (s + kHeaderSize > sendLength)
+    const bool walked = WalkDatagramPairs("Copy Received Data Frame", [&](const uint8_t* sent,
+                                                                            const uint8_t* received,
+                                                                            uint16_t workingCounter) {
+        if (workingCounter == 0 || !IsSameDatagram(sent, received))
         {
-            return LogBufferTooSmall(kContext, s + kHeaderSize, sendLength) != 0;
+            return true;
         }
-        const uint8_t* sent = m_sendBuffer.data() + s;
-        s += ImageSize(ReadWord(sent + 6));
-        if (r + kHeaderSize > receiveLength)
-        {
-            return LogBufferTooSmall(kContext, r + kHeaderSize, receiveLength) != 0;
-        }
-        const uint8_t* received = m_receiveBuffer.data() + r;
-        const uint16_t lengthWord = ReadWord(received + 6);
-        const uint32_t n = lengthWord & kLengthMask;
-        const uint32_t w = r + kHeaderSize + n;
-        if (w + 2 > receiveLength)
-        {
-            return LogBufferTooSmall(kContext, w + 2, receiveLength) != 0;
-        }
-        r = w + 2;
-        more = (lengthWord & kMoreFollows) != 0;
-        if (ReadWord(m_receiveBuffer.data() + w) == 0 || !IsSameDatagram(sent, received))
-        {
-            continue;
-        }
+        const uint32_t n = ReadWord(received + 6) & kLengthMask;
         const std::lock_guard<std::mutex> lock(m_mapLock);
         result = false;
         for (auto entry = m_pending.begin(); entry != m_pending.end() && entry->second != nullptr; ++entry)
@@ -617,13 +621,14 @@ bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
                 continue;
             }
             std::memcpy(image.data() + kHeaderSize, received + kHeaderSize, n + 2);
-            m_answered.insert(*entry);
-            m_pending.erase(entry);
+            // The node moves between the maps: an answer allocates nothing.
+            m_answered.insert(m_pending.extract(entry));
             result = true;
             break;
         }
-    }
-    return result;
+        return true;
+    });
+    return walked && result;
 }
 
 int CGatewayEtherCATToSocket::LogBufferTooSmall(const char* context, uint32_t requested, uint32_t available)

@@ -127,6 +127,11 @@ private:
     // Waits at most waitMilliseconds for the frame.
     bool ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                       uint32_t waitMilliseconds, CErrorInfo* errorInfo);
+    // Walks the sent and the received datagrams side by side, handing each pair (the sent and the
+    // received datagram, the received one's working counter) to visit, until the received chain
+    // ends or visit says to stop; false (logged) when a datagram runs past its buffer.
+    template <class TVisit>
+    bool WalkDatagramPairs(const char* context, TVisit visit) const;
     bool CheckDatagramHeaders() const;
     bool CheckWorkingCounters() const;
     bool CopyReceivedDataFrame();
@@ -135,6 +140,9 @@ private:
     mutable std::mutex m_mapLock;
     std::map<uint64_t, std::vector<uint8_t>*> m_pending;
     std::map<uint64_t, std::vector<uint8_t>*> m_answered;
+    // The node of the last image forgotten, which the next registration takes, so that an
+    // exchange allocates no node of its own.
+    std::map<uint64_t, std::vector<uint8_t>*>::node_type m_spareNode;
     uint64_t m_nextKey = 0;
     std::vector<uint8_t> m_sendBuffer;
     std::vector<uint8_t> m_receiveBuffer;

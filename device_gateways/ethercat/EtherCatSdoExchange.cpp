@@ -186,10 +186,12 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
     const bool abortAfterTimeout =
         request.requestId == CCommand_PS_EtherCAT::kAbortSdoTransferRequest && TimedOutLast(station);
     m_timedOutStation.reset();
+    const bool knownEmpty = m_emptyMailbox == std::make_pair(station, mailboxes.readStart);
+    m_emptyMailbox.reset();
     const uint64_t start = CDvxClock::NowMicroseconds();
     const uint64_t limit =
         static_cast<uint64_t>(abortAfterTimeout ? std::min(timeoutMs, kAbortAfterTimeoutMs) : timeoutMs) * 1000;
-    if (IsOpeningRequest(request.requestId) && !abortAfterTimeout)
+    if (IsOpeningRequest(request.requestId) && !abortAfterTimeout && !knownEmpty)
     {
         // An answer left from an earlier request would keep the slave from answering this one.
         EmptyReadMailbox(target, mailboxes, station, MillisecondsLeft(start, limit), nullptr);
@@ -221,7 +223,6 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         result.answer = echo;
         return result;
     }
-    const CUserDefinedMessageLevel checkLevel{CStdStr(m_traits.checkLevelName)};
     // The polls carry the request's mailbox counter; only a request takes a new one.
     SEtherCatMailboxHeader expectedHeader = header;
     expectedHeader.length = MailboxLength(request.expectedLength, m_traits.minimumMailboxLength, mailboxes.readSize);
@@ -260,7 +261,8 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         {
             const bool mailboxPassed = CEtherCatMailboxCommands::IsAnsweredMailbox(
                 expectedHeader, answerHeader, CEtherCatMailboxCommands::kCoeSdoResponse, kResponseService);
-            Log(LogTypeError, checkLevel, mailboxPassed ? "CheckCoeHeader failed!" : "CheckMailboxHeader failed!");
+            Log(LogTypeError, CUserDefinedMessageLevel{CStdStr(m_traits.checkLevelName)},
+                mailboxPassed ? "CheckCoeHeader failed!" : "CheckMailboxHeader failed!");
         }
         const uint32_t refusal = headers && request.refuses ? request.refuses(request.expected, answer) : 0;
         if (refusal != 0)
@@ -280,6 +282,8 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             result.outcome = EOutcome::Matched;
             result.mailbox = answerHeader;
             result.answer = std::move(answer);
+            // The read that brought the answer emptied the read mailbox.
+            m_emptyMailbox = std::make_pair(station, mailboxes.readStart);
             return result;
         }
     } while (MillisecondsLeft(start, limit) > 0);

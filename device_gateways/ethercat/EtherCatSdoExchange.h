@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class CProtocolStackManager;
 
@@ -118,8 +119,9 @@ public:
     explicit CEtherCatSdoExchange(const SEtherCatSdoTraits& traits);
 
     // Sends the request and, when it has a response id, polls for the answer, all within
-    // timeoutMs: before a request that opens an exchange the read mailbox is emptied, and each
-    // telegram runs with the time left. An answer counts only within the read mailbox, with the
+    // timeoutMs: before a request that opens an exchange the read mailbox is emptied (unless this
+    // engine's last telegrams were an exchange with the station that took its answer from that
+    // read mailbox, which leaves it empty), and each telegram runs with the time left. An answer counts only within the read mailbox, with the
     // request's mailbox type, CoE service and object. A time-out after answers that never
     // matched, or without an error of the transport, fails with 0x1000000B (with the producer
     // given); when no poll got through it keeps the transport's error; after it the read mailbox
@@ -169,7 +171,13 @@ public:
     bool FillMailboxHeader(SEtherCatMailboxHeader& header, uint8_t type, uint16_t dataLength, uint16_t minimumLength,
                            uint16_t mailboxSize, uint16_t station) const;
 
-    CEtherCatMailboxCommands& GetCommands() { return m_commands; }
+    // The commands for telegrams of the caller's own; what they leave in the read mailbox is
+    // not known, so the next opening request empties it again.
+    CEtherCatMailboxCommands& GetCommands()
+    {
+        m_emptyMailbox.reset();
+        return m_commands;
+    }
     const SEtherCatSdoTraits& GetTraits() const { return m_traits; }
 
 private:
@@ -183,6 +191,8 @@ private:
     SEtherCatSdoTraits m_traits;
     // The station of the last exchange when it ran out of time.
     std::optional<uint16_t> m_timedOutStation;
+    // The station and read mailbox start of the last exchange when it took its answer from there.
+    std::optional<std::pair<uint16_t, uint16_t>> m_emptyMailbox;
     CEtherCatMailboxCommands m_commands{true};
     // The mailbox status and the mailbox reads of EmptyReadMailbox.
     CEtherCatEscRegisterRequests m_registers;

@@ -5,19 +5,22 @@
 namespace
 {
 constexpr SEtherCatFixedMailboxFamily kKora3 = {
-    .commandBase = 0x50000,
-    .className = "CGatewayKora3ToEtherCAT",
-    .producerName = "GatewayKora3ToEtherCAT",
-    .traits =
+    .device =
         {
-            .gatewayClass = EEtherCatGatewayClass::Kora3,
-            .checkLevelName = "GatewayKora3ToEtherCAT",
-            .minimumMailboxLength = 0,
-            .beginLineFeed = false,
-            .completeAccess = false,
+            .className = "CGatewayKora3ToEtherCAT",
+            .producerName = "GatewayKora3ToEtherCAT",
+            .traits =
+                {
+                    .gatewayClass = EEtherCatGatewayClass::Kora3,
+                    .checkLevelName = "GatewayKora3ToEtherCAT",
+                    .minimumMailboxLength = 0,
+                    .beginLineFeed = false,
+                    .completeAccess = false,
+                },
+            .journaledUnlock = false,
+            .files = nullptr,
         },
-    .journaledUnlock = false,
-    .files = nullptr,
+    .commandBase = 0x50000,
     .makeStateMachine = []() -> std::unique_ptr<CEtherCatStateMachine> {
         return std::make_unique<CKora3EtherCatStateMachine>();
     },

@@ -4,11 +4,8 @@
 #include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
-#include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
-#include "device_gateways/ethercat/EtherCatTransitionPaths.h"
 
 #include <algorithm>
-#include <string>
 
 namespace
 {
@@ -22,18 +19,6 @@ void LogText(const char* text)
 {
     Log(LogTypeInfo, CCommunicationMessageLevel(kDeviceLogLayerType), CStdStr(text));
 }
-
-bool IsEsmState(uint16_t state)
-{
-    return state == EsmState::kInit || state == EsmState::kPreOperational || state == EsmState::kBoot ||
-           state == EsmState::kSafeOperational || state == EsmState::kOperational;
-}
-
-// The length of a SyncManager image.
-uint64_t MailboxLength(uint64_t image)
-{
-    return image >> 16 & 0xFFFF;
-}
 }
 
 bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarget&)
@@ -42,21 +27,9 @@ bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarg
     {
         return false;
     }
-    SEtherCatEsmInputs inputs;
-    CEtherCatEscRegisterRequests::GetPositionAddr(*this, &command, &inputs.positionAddress);
-    CEtherCatEscRegisterRequests::GetStationId(*this, &command, &inputs.stationAddress);
-    inputs.vendorId = Input<uint32_t>(command, 0);
-    inputs.productCode = Input<uint32_t>(command, 1);
-    inputs.revisionNo = Input<uint32_t>(command, 2);
-    inputs.smMBoxOut = Input<uint64_t>(command, 3);
-    inputs.smMBoxIn = Input<uint64_t>(command, 4);
-    inputs.smOutputs = Input<uint64_t>(command, 5);
-    inputs.smInputs = Input<uint64_t>(command, 6);
-    command.GetParameterData(7, inputs.fmmu0.data(), static_cast<uint32_t>(inputs.fmmu0.size()));
-    command.GetParameterData(8, inputs.fmmu1.data(), static_cast<uint32_t>(inputs.fmmu1.size()));
+    SEtherCatEsmInputs inputs = EsmInputs(command);
     inputs.eepromBootStrap = Input<uint64_t>(command, 9);
 
-    CErrorInfo errorInfo;
     bool ok = false;
     if (inputs.vendorId != 0 && inputs.productCode != 0 && inputs.revisionNo != 0)
     {
@@ -69,24 +42,11 @@ bool CGatewayKora4ToEtherCAT::InitEsm(CCommandRoot& command, const SEtherCatTarg
         ok = std::all_of(std::begin(lengths), std::end(lengths),
                          [](uint64_t length) { return length <= CEtherCatSdoExchange::kLargestMailbox; });
     }
-    if (ok)
+    if (ok && !m_stateMachine)
     {
-        if (!m_stateMachine)
-        {
-            m_stateMachine = std::make_unique<CKora4EtherCatStateMachine>();
-        }
-        LogText("Begin Command: InitEsm\n");
-        ok = m_stateMachine->BuildInitCommands(inputs);
-        LogText("End Command: InitEsm");
+        m_stateMachine = std::make_unique<CKora4EtherCatStateMachine>();
     }
-    else
-    {
-        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-    }
-    command.SetResult(ok ? 1 : 0, &errorInfo);
-    Return<uint32_t>(command, 0, errorInfo.GetErrorCode());
-    Unlock(&command);
-    return ok;
+    return BuildEsm(command, ok ? m_stateMachine.get() : nullptr, inputs);
 }
 
 bool CGatewayKora4ToEtherCAT::GetEsmState(CCommandRoot& command, const SEtherCatTarget& target)
@@ -145,8 +105,7 @@ bool CGatewayKora4ToEtherCAT::ChangeEsmState(CCommandRoot& command, const SEther
         {
             std::vector<uint16_t> path;
             m_stateMachine->BuildTransitionPath(status, requested, path);
-            ok = m_executor.RunPath(*m_stateMachine, path, target,
-                                    m_errorHandling ? m_errorHandling->GetProducer() : nullptr, errorInfo);
+            ok = m_executor.RunPath(*m_stateMachine, path, target, GetProducer(), errorInfo);
             // The slave must show the state, without its error indication.
             if (ok &&
                 (!m_executor.ReadAlStatus(target, position, status, errorInfo) || (status & kStateBits) != requested))
@@ -169,48 +128,3 @@ bool CGatewayKora4ToEtherCAT::ChangeEsmState(CCommandRoot& command, const SEther
     Unlock(&command);
     return ok;
 }
-
-bool CGatewayKora4ToEtherCAT::ReadEscRegister(CCommandRoot& command, const SEtherCatTarget& target)
-{
-    return AccessEscRegister(command, target, false);
-}
-
-bool CGatewayKora4ToEtherCAT::WriteEscRegister(CCommandRoot& command, const SEtherCatTarget& target)
-{
-    return AccessEscRegister(command, target, true);
-}
-
-bool CGatewayKora4ToEtherCAT::AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write)
-{
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    int station = 0;
-    int position = 0;
-    uint16_t address = 0;
-    const auto escRegister = Input<uint16_t>(command, 0);
-    const auto length = Input<uint16_t>(command, 1);
-    std::vector<uint8_t> buffer = EtherCatEscRegisterAccess::Buffer(command, length, write);
-    uint16_t answered = 0;
-    CErrorInfo errorInfo;
-    bool ok = false;
-    if (!CEtherCatEscRegisterRequests::SelectAddressing(*this, command, &station, &position, &address))
-    {
-        SetGatewayFailure(ErrorCode::kBadParameter, errorInfo);
-    }
-    else
-    {
-        const uint8_t code = EtherCatEscRegisterAccess::DatagramCode(station != 0, write);
-        const std::string text = std::string(write ? "WriteEscRegister" : "ReadEscRegister") +
-                                 (station != 0 ? " - Station Id" : " - Position Addr");
-        LogText(("Begin Command: " + text + "\n").c_str());
-        ok = m_executor.RunRegisterRequest(code, target, address, escRegister, length, buffer.data(), &answered,
-                                           errorInfo);
-        LogText(("End Command: " + text).c_str());
-    }
-    EtherCatEscRegisterAccess::ReturnResult(command, ok, errorInfo, answered, buffer, write);
-    Unlock(&command);
-    return ok;
-}
-

@@ -23,19 +23,22 @@ constexpr SEtherCatFoeTraits kSorivFiles = {
 };
 
 constexpr SEtherCatFixedMailboxFamily kSoriv = {
-    .commandBase = 0x60000,
-    .className = "CGatewaySorivToEtherCAT",
-    .producerName = "GatewaySorivToEtherCAT",
-    .traits =
+    .device =
         {
-            .gatewayClass = EEtherCatGatewayClass::Soriv,
-            .checkLevelName = "GatewaySorivToEtherCAT",
-            .minimumMailboxLength = 0,
-            .beginLineFeed = true,
-            .completeAccess = true,
+            .className = "CGatewaySorivToEtherCAT",
+            .producerName = "GatewaySorivToEtherCAT",
+            .traits =
+                {
+                    .gatewayClass = EEtherCatGatewayClass::Soriv,
+                    .checkLevelName = "GatewaySorivToEtherCAT",
+                    .minimumMailboxLength = 0,
+                    .beginLineFeed = true,
+                    .completeAccess = true,
+                },
+            .journaledUnlock = true,
+            .files = &kSorivFiles,
         },
-    .journaledUnlock = true,
-    .files = &kSorivFiles,
+    .commandBase = 0x60000,
     .makeStateMachine = []() -> std::unique_ptr<CEtherCatStateMachine> {
         return std::make_unique<CSorivEtherCatStateMachine>();
     },

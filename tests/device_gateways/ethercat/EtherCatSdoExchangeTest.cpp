@@ -1,11 +1,14 @@
 // The SDO exchange engine on a scripted protocol stack manager: which read-mailbox contents count
-// as the slave's abort of the request, the time-out's code, and a time-out above 4,294,967 ms.
+// as the slave's abort of the request, the time-out's code, a time-out above 4,294,967 ms, and
+// when an opening request empties the read mailbox first.
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -57,7 +60,13 @@ public:
         {
             ++m_polls;
             m_clock->AdvanceMicroseconds(1000000);
-            Put<uint8_t>(*command, 9, m_typeCount);
+            uint8_t typeCount = m_typeCount;
+            if (m_echoCounter)
+            {
+                command->GetParameterData(9, &typeCount, sizeof(typeCount));
+                typeCount = static_cast<uint8_t>((typeCount & 0xF0) | 0x03);
+            }
+            Put<uint8_t>(*command, 9, typeCount);
             Put<uint16_t>(*command, 10, m_coeHeader);
             Put<uint8_t>(*command, 11, m_command);
             Put<uint16_t>(*command, 12, m_index);
@@ -77,6 +86,8 @@ public:
 
     CDvxManualClock* m_clock;
     uint8_t m_typeCount = 0x13;
+    // Whether an answer carries its poll's mailbox counter instead of m_typeCount.
+    bool m_echoCounter = false;
     uint16_t m_coeHeader = 0x2000;
     uint8_t m_command = 0x80;
     uint16_t m_index = 0x2000;
@@ -98,7 +109,8 @@ protected:
     void SetUp() override { CDvxClock::Replace(&m_clock); }
     void TearDown() override { CDvxClock::Replace(nullptr); }
 
-    CEtherCatSdoExchange::SResult Read(uint32_t timeout)
+    CEtherCatSdoExchange::SResult Read(uint32_t timeout, uint16_t station = 0x1001,
+                                       const SEtherCatMailboxConfiguration& mailboxes = {})
     {
         CEtherCatSdoExchange::SRequest request;
         request.requestId = EtherCat::kSdoUploadExpeditedRequest;
@@ -110,8 +122,7 @@ protected:
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return expected.command == answer.command;
         };
-        return m_exchange.Exchange(SEtherCatTarget{&m_manager, 1, 0}, SEtherCatMailboxConfiguration{}, 0x1001,
-                                   timeout, request, nullptr);
+        return m_exchange.Exchange(SEtherCatTarget{&m_manager, 1, 0}, mailboxes, station, timeout, request, nullptr);
     }
 
     CDvxManualClock m_clock{1000};
@@ -235,4 +246,42 @@ TEST_F(EtherCatSdoExchangeTest, PollsCarryTheirRequestsMailboxCounter)
         expected.insert(expected.end(), {counter, counter, counter});
     }
     EXPECT_EQ(m_manager.m_counters, expected);
+}
+
+TEST_F(EtherCatSdoExchangeTest, AnOpeningRequestEmptiesTheReadMailboxUnlessTheLastExchangeTookItsAnswerFromIt)
+{
+    // The slave answers every poll with the upload's answer.
+    m_manager.m_echoCounter = true;
+    m_manager.m_coeHeader = 0x3000;
+    m_manager.m_command = 0x43;
+    const SEtherCatMailboxConfiguration boot{0x1800, 16, 0x1880, 16};
+    const auto timedOutRead = [&] {
+        m_manager.m_command = 0x4F;
+        Read(2000);
+        m_manager.m_command = 0x43;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> before;
+        int statusReads;
+    } cases[] = {
+        {"a read of the station that took its answer", [&] { Read(100); }, 0},
+        {"a read of another station", [&] { Read(100, 0x1002); }, 1},
+        {"a read through another read mailbox", [&] { Read(100, 0x1001, boot); }, 1},
+        {"a read that timed out", timedOutRead, 1},
+        {"telegrams of the caller's own", [&] {
+             Read(100);
+             m_exchange.GetCommands();
+         },
+         1},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.what);
+        item.before();
+        m_manager.m_statusReads = 0;
+        EXPECT_EQ(Read(100).outcome, CEtherCatSdoExchange::EOutcome::Matched);
+        EXPECT_EQ(m_manager.m_statusReads, item.statusReads);
+    }
 }
