@@ -1,7 +1,14 @@
 // What the benchmarks share: a library side and a raw side timed in alternating blocks of calls in
 // one run (which one goes first alternates too), reported as medians over the blocks, since a
 // single ratio on a loaded machine is noise; and the reading of their --name=N options.
+//
+// Every benchmark's source begins with a comment whose usage line names its options, among them
+// --blocks=N, --calls=N and, for the system call counts of scripts/bench, --library-only=<cases>
+// and --raw-only=<cases> (each case a|b|c, the cases of the comparisons in the order they print,
+// then any case of the library alone); scripts/bench reads that line.
 #pragma once
+
+#include "bench/HeapAllocationCounter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,11 +21,13 @@
 
 namespace bench
 {
-// Microseconds of wall time and of the calling thread's CPU time.
+// Microseconds of wall time and of the calling thread's CPU time, and heap allocations of the
+// process.
 struct STimes
 {
     double wall = 0;
     double cpu = 0;
+    double allocations = 0;
 };
 
 inline STimes Now()
@@ -26,7 +35,8 @@ inline STimes Now()
     timespec cpu{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return {std::chrono::duration<double, std::micro>(wall).count(), cpu.tv_sec * 1e6 + cpu.tv_nsec / 1e3};
+    return {std::chrono::duration<double, std::micro>(wall).count(), cpu.tv_sec * 1e6 + cpu.tv_nsec / 1e3,
+            static_cast<double>(HeapAllocations())};
 }
 
 inline double Median(std::vector<double> values)
@@ -40,7 +50,8 @@ inline double Median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Times one block of calls: microseconds of wall and CPU time per call; false when a call failed.
+// Times one block of calls: microseconds of wall and CPU time and heap allocations per call; false
+// when a call failed.
 template <class TCall>
 bool TimeBlock(int calls, TCall call, STimes& perCall)
 {
@@ -53,13 +64,15 @@ bool TimeBlock(int calls, TCall call, STimes& perCall)
         }
     }
     const STimes end = Now();
-    perCall = {(end.wall - start.wall) / calls, (end.cpu - start.cpu) / calls};
+    perCall = {(end.wall - start.wall) / calls, (end.cpu - start.cpu) / calls,
+               (end.allocations - start.allocations) / calls};
     return true;
 }
 
 // Runs the two sides' blocks in turn (each runner times one block into its STimes and answers
 // whether every call succeeded) and prints both rates, their ratio, the added microseconds per
-// call and the CPU time per call.
+// call, the CPU time per call and the heap allocations per call (of the whole process, so the
+// library's workers count too).
 template <class TLibraryBlock, class TRawBlock>
 bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock runLibrary, TRawBlock runRaw)
 {
@@ -69,6 +82,8 @@ bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock run
     std::vector<double> rawCpu;
     std::vector<double> ratios;
     std::vector<double> added;
+    std::vector<double> libraryAllocations;
+    std::vector<double> rawAllocations;
     for (int block = 0; block < blocks; ++block)
     {
         STimes libraryTimes;
@@ -86,6 +101,8 @@ bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock run
         rawCpu.push_back(rawTimes.cpu);
         ratios.push_back(rawTimes.wall / libraryTimes.wall);
         added.push_back(libraryTimes.wall - rawTimes.wall);
+        libraryAllocations.push_back(libraryTimes.allocations);
+        rawAllocations.push_back(rawTimes.allocations);
     }
     std::printf("%s (%d blocks of %d calls, medians):\n", title, blocks, calls);
     std::printf("  library %.0f calls/s, raw client %.0f calls/s, ratio library/raw %.3f (blocks %.3f .. %.3f)\n",
@@ -93,6 +110,8 @@ bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock run
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     std::printf("  added %.1f us per call; calling thread's CPU per call: library %.1f us, raw %.1f us\n",
                 Median(added), Median(libraryCpu), Median(rawCpu));
+    std::printf("  heap allocations per call: library %.2f, raw %.2f\n", Median(libraryAllocations),
+                Median(rawAllocations));
     return true;
 }
 

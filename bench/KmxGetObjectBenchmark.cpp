@@ -3,24 +3,26 @@
 // library: a 4-byte object, and a 1000-byte object read in segments. The two sides run in
 // interleaved blocks in one run (the pseudo-terminal's own round trip varies with the machine's
 // load, so a single ratio is noise); the figures are medians over the blocks. Then the resident
-// memory after 100,000 calls, the time of an open plus close of the device, and the time of
-// KMX2_CloseAllDevices with one and with nine handles open.
+// memory after 200 times --calls calls, the time of an open plus close of the device, and the time
+// of KMX2_CloseAllDevices with one and with nine handles open (medians of up to 10 rounds, no more
+// than --blocks).
 //
 // The library is loaded with dlopen, so that the calls go through the exports of the shared library
 // (the simulator's frame code, linked in for the raw client, carries a static copy of the library).
 //
-//   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--raw-clears-input] [--library-only=object|segmented|open]
+//   KmxGetObjectBenchmark [--blocks=N] [--calls=N] [--raw-keeps-input] [--library-only=object|segmented|open] [--raw-only=object|segmented]
 //
 // TARVEX_BENCH_LIBRARY names another build of the shared library to load (an earlier one, to
 // compare before and after a change on the same machine).
 //
 // --library-only (or TARVEX_BENCH_LIBRARY_ONLY=object|segmented|open) runs the library's loop alone
-// for --calls calls (of KMX2_GetObject, or of an open plus close of the device), so that
-// `strace -c -f` counts the system calls per call.
+// for --calls calls (of KMX2_GetObject, or of an open plus close of the device), and --raw-only the
+// raw client's loop alone, so that `strace -c -f` counts the system calls per call.
 //
-// --raw-clears-input makes the raw client clear the pseudo-terminal's input before each request,
-// as the library does (its answers carry no request id, so nothing may wait in the input when a
-// request goes out): the ratio then shows what the library's own code adds beyond that system call.
+// The raw client clears the pseudo-terminal's input before each request, as the library does (its
+// answers carry no request id, so nothing may wait in the input when a request goes out): the
+// ratio then shows what the library's own code adds beyond that system call. --raw-keeps-input
+// leaves the clear out of the raw client of the comparison.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -161,19 +163,19 @@ long ResidentKilobytes()
     return -1;
 }
 
-// 100,000 calls on one handle, then the resident memory of the process.
-void ReportMemoryAfterCalls(SLibraryClient library)
+// The given number of calls on one handle, then the resident memory of the process.
+void ReportMemoryAfterCalls(SLibraryClient library, int calls)
 {
     library.index = kObjectIndex;
     library.size = 4;
     const long before = ResidentKilobytes();
     int failures = 0;
-    for (int call = 0; call < 100000; ++call)
+    for (int call = 0; call < calls; ++call)
     {
         failures += library.Call() ? 0 : 1;
     }
-    std::printf("resident memory: %ld kB before, %ld kB after 100000 calls (%d failed)\n", before,
-                ResidentKilobytes(), failures);
+    std::printf("resident memory: %ld kB before, %ld kB after %d calls (%d failed)\n", before, ResidentKilobytes(),
+                calls, failures);
 }
 
 // The CPU time of the whole process (every thread, user and system) in milliseconds: an open
@@ -187,12 +189,12 @@ double ProcessCpuMilliseconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-void ReportOpenAndClose()
+void ReportOpenAndClose(int rounds)
 {
     std::vector<double> times;
     std::vector<double> openTimes;
     std::vector<double> cpuTimes;
-    for (int round = 0; round < 10; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         const double cpuStart = ProcessCpuMilliseconds();
         const auto start = std::chrono::steady_clock::now();
@@ -209,18 +211,18 @@ void ReportOpenAndClose()
         times.push_back(std::chrono::duration<double, std::milli>(closed - start).count());
         openTimes.push_back(std::chrono::duration<double, std::milli>(opened - start).count());
     }
-    std::printf("open plus close of the device: %.1f ms (median of 10; the open alone %.1f ms; CPU of the process "
+    std::printf("open plus close of the device: %.1f ms (median of %d; the open alone %.1f ms; CPU of the process "
                 "%.1f ms)\n",
-                Median(times), Median(openTimes), Median(cpuTimes));
+                Median(times), rounds, Median(openTimes), Median(cpuTimes));
 }
 
 // KMX2_CloseAllDevices after the device was opened the given number of times (each open its own
 // handle on the same port, with the port-update workers of its protocol stacks).
-void ReportCloseAll(int opens)
+void ReportCloseAll(int opens, int rounds)
 {
     std::vector<double> times;
     int opened = 0;
-    for (int round = 0; round < 10; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         opened = 0;
         while (opened < opens && OpenDevice() != 0)
@@ -232,7 +234,84 @@ void ReportCloseAll(int opens)
         g_library.closeAllDevices(&errorCode);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("KMX2_CloseAllDevices with %d open handle(s): %.2f ms (median of 10)\n", opened, Median(times));
+    std::printf("KMX2_CloseAllDevices with %d open handle(s): %.2f ms (median of %d)\n", opened, Median(times),
+                rounds);
+}
+
+// One side's loop alone for --calls calls of the named case: the library's (object, segmented or
+// open) or the raw client's (object or segmented).
+int RunOneSide(int argc, char** argv, SLibraryClient& library, const char* libraryCase, const char* rawCase)
+{
+    const char* name = libraryCase != nullptr ? libraryCase : rawCase;
+    const bool segmented = std::strcmp(name, "segmented") == 0;
+    const bool openAndClose = libraryCase != nullptr && std::strcmp(name, "open") == 0;
+    if (!segmented && !openAndClose && std::strcmp(name, "object") != 0)
+    {
+        std::fprintf(stderr, "unknown case %s\n", name);
+        return 1;
+    }
+    library.index = segmented ? kDomainIndex : kObjectIndex;
+    library.size = segmented ? kDomainSize : 4;
+    const int calls = IntOption(argc, argv, "--calls", openAndClose ? 20 : 10000);
+    if (openAndClose || rawCase != nullptr)
+    {
+        // Each open is a first open of the port only while no other handle holds it; and the raw
+        // client's system calls are counted without the library's handle on the port.
+        DWORD errorCode = 0;
+        g_library.closeDevice(library.handle, &errorCode);
+        library.handle = 0;
+    }
+    CRawClient raw(true);
+    if (rawCase != nullptr && !raw.Open())
+    {
+        std::fprintf(stderr, "cannot open the pseudo-terminal\n");
+        return 1;
+    }
+    int failures = 0;
+    for (int call = 0; call < calls; ++call)
+    {
+        if (rawCase != nullptr)
+        {
+            failures += (segmented ? raw.ReadSegmented() : raw.ReadObject()) ? 0 : 1;
+        }
+        else if (openAndClose)
+        {
+            const HANDLE handle = OpenDevice();
+            DWORD errorCode = 0;
+            failures += handle != 0 && g_library.closeDevice(handle, &errorCode) ? 0 : 1;
+        }
+        else
+        {
+            failures += library.Call() ? 0 : 1;
+        }
+    }
+    std::printf("%s only: %d calls of %s (%d failed)\n", rawCase != nullptr ? "raw client" : "library", calls,
+                openAndClose ? "open plus close" : (segmented ? "the 1000-byte object" : "4 bytes"), failures);
+    return failures == 0 ? 0 : 1;
+}
+
+int CompareSides(int argc, char** argv, SLibraryClient& library)
+{
+    const bool clearsInput = !HasFlag(argc, argv, "--raw-keeps-input");
+    std::printf("the raw client %s the input before each request\n", clearsInput ? "clears" : "does not clear");
+    CRawClient raw(clearsInput);
+    if (!raw.Open())
+    {
+        std::fprintf(stderr, "cannot open the pseudo-terminal\n");
+        return 1;
+    }
+    const int blocks = IntOption(argc, argv, "--blocks", 21);
+    const int calls = IntOption(argc, argv, "--calls", 500);
+    library.index = kObjectIndex;
+    library.size = 4;
+    const bool objectOk =
+        CompareReads("KMX2_GetObject of 4 bytes", blocks, calls, library, raw, &CKora4RawClient::ReadObject);
+    library.index = kDomainIndex;
+    library.size = kDomainSize;
+    const bool segmentedOk = CompareReads("KMX2_GetObject of 1000 bytes, segmented", blocks, std::max(1, calls / 10),
+                                          library, raw, &CKora4RawClient::ReadSegmented);
+    ReportMemoryAfterCalls(library, 200 * calls);
+    return objectOk && segmentedOk ? 0 : 1;
 }
 
 int Run(int argc, char** argv)
@@ -242,7 +321,11 @@ int Run(int argc, char** argv)
     {
         libraryOnly = std::getenv("TARVEX_BENCH_LIBRARY_ONLY");
     }
-    const int blocks = IntOption(argc, argv, "--blocks", 21);
+    if (libraryOnly != nullptr && *libraryOnly == '\0')
+    {
+        libraryOnly = nullptr;
+    }
+    const char* rawOnly = libraryOnly == nullptr ? OptionValue(argc, argv, "--raw-only") : nullptr;
     SLibraryClient library;
     library.getObject = g_library.getObject;
     library.handle = OpenDevice();
@@ -250,76 +333,20 @@ int Run(int argc, char** argv)
     {
         return 1;
     }
-    int exitCode = 0;
-    if (libraryOnly != nullptr && *libraryOnly != '\0')
-    {
-        const bool segmented = std::strcmp(libraryOnly, "segmented") == 0;
-        const bool openAndClose = std::strcmp(libraryOnly, "open") == 0;
-        library.index = segmented ? kDomainIndex : kObjectIndex;
-        library.size = segmented ? kDomainSize : 4;
-        const int calls = IntOption(argc, argv, "--calls", openAndClose ? 20 : 10000);
-        if (openAndClose)
-        {
-            // Each open is a first open of the port only while no other handle holds it.
-            DWORD errorCode = 0;
-            g_library.closeDevice(library.handle, &errorCode);
-            library.handle = 0;
-        }
-        int failures = 0;
-        for (int call = 0; call < calls; ++call)
-        {
-            if (openAndClose)
-            {
-                const HANDLE handle = OpenDevice();
-                DWORD errorCode = 0;
-                failures += handle != 0 && g_library.closeDevice(handle, &errorCode) ? 0 : 1;
-            }
-            else
-            {
-                failures += library.Call() ? 0 : 1;
-            }
-        }
-        std::printf("library only: %d calls of %s (%d failed)\n", calls,
-                    openAndClose ? "open plus close" : (segmented ? "the 1000-byte object" : "4 bytes"), failures);
-    }
-    else
-    {
-        const bool clearsInput = HasFlag(argc, argv, "--raw-clears-input");
-        if (clearsInput)
-        {
-            std::printf("the raw client clears the input before each request\n");
-        }
-        CRawClient raw(clearsInput);
-        if (!raw.Open())
-        {
-            std::fprintf(stderr, "cannot open the pseudo-terminal\n");
-            exitCode = 1;
-        }
-        else
-        {
-            library.index = kObjectIndex;
-            library.size = 4;
-            const bool objectOk = CompareReads("KMX2_GetObject of 4 bytes", blocks, IntOption(argc, argv, "--calls", 500),
-                                               library, raw, &CKora4RawClient::ReadObject);
-            library.index = kDomainIndex;
-            library.size = kDomainSize;
-            const bool segmentedOk = CompareReads("KMX2_GetObject of 1000 bytes, segmented", blocks,
-                                                  std::max(1, IntOption(argc, argv, "--calls", 500) / 10), library,
-                                                  raw, &CKora4RawClient::ReadSegmented);
-            exitCode = objectOk && segmentedOk ? 0 : 1;
-            ReportMemoryAfterCalls(library);
-        }
-    }
+    const bool oneSide = libraryOnly != nullptr || rawOnly != nullptr;
+    const int exitCode =
+        oneSide ? RunOneSide(argc, argv, library, libraryOnly, rawOnly) : CompareSides(argc, argv, library);
     DWORD errorCode = 0;
     if (library.handle != 0)
     {
         g_library.closeDevice(library.handle, &errorCode);
     }
-    if (libraryOnly == nullptr || *libraryOnly == '\0')
+    if (!oneSide)
     {
-        ReportOpenAndClose();
-        ReportCloseAll(1);
-        ReportCloseAll(9);
+        const int rounds = std::min(10, IntOption(argc, argv, "--blocks", 21));
+        ReportOpenAndClose(rounds);
+        ReportCloseAll(1, rounds);
+        ReportCloseAll(9, rounds);
     }
     return exitCode;
 }

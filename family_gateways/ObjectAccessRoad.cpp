@@ -77,11 +77,14 @@ bool Allocate(std::vector<uint8_t>& buffer, uint32_t size)
 }
 }
 
-int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command, const Read& read)
+int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command, ReadRef read)
 {
     const SObjectRequest request = RequestOf(command, 2);
     CErrorInfo errorInfo;
+    // The read goes into the data return's own storage, taken out here and put back below: a read
+    // no larger than the command's last one allocates nothing.
     std::vector<uint8_t> buffer;
+    const bool intoReturn = command.SwapReturnParameterValue(0, buffer);
     uint32_t bytesRead = 0;
     int ok = 0;
     // A count of 4 GiB for a 4-byte object allocates no more than the first step.
@@ -90,6 +93,8 @@ int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command,
     {
         if (!Allocate(buffer, capacity))
         {
+            // Nothing of an earlier read is handed back.
+            buffer.clear();
             gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
             bytesRead = 0;
             ok = 0;
@@ -110,7 +115,10 @@ int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command,
     command.SetResult(ok, &errorInfo);
     // The buffer read into: zeros beyond what arrived; the export fills the rest of a larger count
     // with zeros.
-    command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (!intoReturn || !command.SwapReturnParameterValue(0, buffer))
+    {
+        command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    }
     command.SetReturnParameterData(1, &bytesRead, sizeof(bytesRead));
     return ok;
 }

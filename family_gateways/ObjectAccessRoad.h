@@ -4,6 +4,8 @@
 // commands, given as steps.
 #pragma once
 
+#include "core/gateway/FunctionRef.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,9 +17,13 @@ class CGateway;
 class CObjectAccessRoad
 {
 public:
-    // The family's read of the object into the whole buffer (the count of bytes the device sent out).
-    using Read = std::function<int(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer,
-                                   uint32_t* bytesRead, CErrorInfo* errorInfo)>;
+    // The family's read of the object into the whole buffer (the count of bytes the device sent out),
+    // and the reference to one that GetObject takes for the time of the call (a family's lambda,
+    // which need not be copied into a std::function, which allocates for most captures).
+    using ReadCall = int(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
+                         CErrorInfo* errorInfo);
+    using Read = std::function<ReadCall>;
+    using ReadRef = CFunctionRef<ReadCall>;
     // The family's write of the data (the count of bytes the device took out).
     using Write = std::function<int(uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length,
                                     uint32_t* bytesWritten, CErrorInfo* errorInfo)>;
@@ -75,11 +81,11 @@ public:
 
     // GetObject (index, subindex, count -> data, bytes read). The count is only an upper bound: the
     // buffer starts at the first capacity and grows only while the device fills it.
-    static int GetObject(const CGateway& gateway, CCommandRoot& command, const Read& read);
+    static int GetObject(const CGateway& gateway, CCommandRoot& command, ReadRef read);
     // The Read of a family base whose ReadObject takes the device's address first (the DCS route,
     // a node), then index, subindex, buffer, length, out count and error info.
     template <class TGateway, class... TAddress>
-    static Read ReadObjectOf(TGateway& gateway, TAddress... address)
+    static auto ReadObjectOf(TGateway& gateway, TAddress... address)
     {
         return [&gateway, address...](uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer,
                                       uint32_t* bytesRead, CErrorInfo* errorInfo) {

@@ -120,6 +120,14 @@ public:
         CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
         return parameter != nullptr && parameter->SetValue(data, size);
     }
+    // Exchanges the variable-length value of the return parameter with the bytes (see
+    // CParameterBase::SwapValue); false when no return parameter has that index or its type has a
+    // fixed size.
+    bool SwapReturnParameterValue(int index, std::vector<uint8_t>& bytes)
+    {
+        CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        return parameter != nullptr && parameter->SwapValue(bytes);
+    }
     bool GetParameterData(int index, void* buffer, uint32_t size) const
     {
         const CParameter* parameter = m_parameterInfo->FindParameter(index);

@@ -209,6 +209,16 @@ bool CParameterBase::SetValueOfOtherSize(const void* data, uint32_t size)
     return size == length;
 }
 
+bool CParameterBase::SwapValue(std::vector<uint8_t>& bytes)
+{
+    if (!IsVariableLength(m_type))
+    {
+        return false;
+    }
+    m_value.swap(bytes);
+    return true;
+}
+
 bool CParameterBase::GetValueOfOtherSize(void* buffer, uint32_t size) const
 {
     if (buffer == nullptr || size == 0)

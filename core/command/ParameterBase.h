@@ -75,6 +75,11 @@ public:
         return GetValueOfOtherSize(buffer, size);
     }
 
+    // Exchanges a variable-length value with the bytes, so that a reader fills the parameter's own
+    // storage (which keeps its capacity from one run of a command to the next) without a copy or
+    // an allocation. False, and nothing exchanged, for a fixed-size type.
+    bool SwapValue(std::vector<uint8_t>& bytes);
+
     static uint32_t GetTypeSize(int type);
 
     CStdStr GetIndexText() const;

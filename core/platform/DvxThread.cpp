@@ -59,13 +59,10 @@ bool CDvxThread::Start()
         SetState(kStateStartFailed);
         return false;
     }
+    // Start does not wait for the new thread to come up (an open starts several workers, and on
+    // a busy machine each would cost a wait for a processor): GetThreadId waits for its id.
     m_joinable = true;
     m_handleOpen = true;
-    // The thread id is known once the thread has entered.
-    const auto entered = [this] { return m_entered; };
-    while (!CDvxClock::WaitFor(m_stateChanged, lock, kWaitSliceMilliseconds, entered))
-    {
-    }
     return true;
 }
 
@@ -142,6 +139,12 @@ bool CDvxThread::Stop()
 void CDvxThread::RequestStop()
 {
     CDvxSingleLock startStop(&m_startStopLock, true);
+    // A thread just started is waited for until its body has begun, as Stop does, so that the
+    // request reaches it (the workers of one caller come up meanwhile, side by side).
+    if (!IsWorker())
+    {
+        WaitWhileStarting();
+    }
     if (GetState() == kStateRunning)
     {
         SetState(kStateStopRequested);
@@ -204,14 +207,20 @@ bool CDvxThread::IsThreadAlive()
     return m_handleOpen && m_alive;
 }
 
-uint32_t CDvxThread::GetThreadId() const
+uint32_t CDvxThread::GetThreadId()
 {
+    // A thread just started has its id once it has entered.
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    const auto known = [this] { return m_entered || !m_alive; };
+    while (!CDvxClock::WaitFor(m_stateChanged, lock, kWaitSliceMilliseconds, known))
+    {
+    }
     return m_threadId;
 }
 
 bool CDvxThread::SetPriority()
 {
-    const uint32_t threadId = m_threadId;
+    const uint32_t threadId = GetThreadId();
     if (threadId == 0 || !IsThreadAlive())
     {
         return false;

@@ -26,8 +26,9 @@ public:
     // joined. A thread that was just started is first waited for until its body has begun.
     // On the worker itself it only requests the stop. Always true.
     bool Stop() override;
-    // In state 2: requests the stop without waiting for the body to end (a later Stop joins).
-    // Lets a caller that stops several workers ask them all before it waits for each.
+    // In state 2: requests the stop without waiting for the body to end (a later Stop joins); a
+    // thread that was just started is first waited for until its body has begun. Lets a caller
+    // that stops several workers ask them all before it waits for each.
     void RequestStop();
     // State 0, 2 or 3 while a thread exists.
     bool IsActive() override;
@@ -35,8 +36,9 @@ public:
     bool SetPriority() override;
     // True from Start until the thread has run its last hook.
     bool IsThreadAlive() override;
-    // The worker's thread id while its body runs, else 0.
-    uint32_t GetThreadId() const;
+    // The worker's thread id while its body runs, else 0; right after Start it waits until the
+    // new thread has entered.
+    uint32_t GetThreadId();
 
 protected:
     // The body; its result is the thread's exit code. The default sets state 2, waits for the

@@ -172,9 +172,14 @@ bool CGatewayDCStoSerial::CodeAndBytes(const STarget& target, uint8_t opCode, st
                                        uint8_t keepLock, size_t count, EAnswerSize size, std::vector<uint8_t>& bytes,
                                        uint32_t& code, CErrorInfo& errorInfo)
 {
+    // A buffer the thread keeps, so that an answer no longer than the thread's longest allocates
+    // nothing: the exchange fills it whole once the layers below have answered, and it is read
+    // before this returns. The bytes are sized after the exchange, which may run another device's
+    // gateway on this thread.
+    thread_local std::vector<uint8_t> answer;
+    const bool answered = Request(target, opCode, request, keepLock, answer, errorInfo);
     bytes.assign(count, 0);
-    std::vector<uint8_t> answer;
-    if (!Request(target, opCode, request, keepLock, answer, errorInfo))
+    if (!answered)
     {
         return false;
     }
@@ -383,7 +388,9 @@ bool CGatewayDCStoSerial::CodeAndBytesCommand(CCommandRoot& command, const STarg
     }
     CErrorInfo errorInfo;
     uint32_t code = 0;
-    std::vector<uint8_t> bytes;
+    // Kept by the thread like the answer's buffer in CodeAndBytes: filled there, read here before
+    // anything below runs again.
+    thread_local std::vector<uint8_t> bytes;
     const bool ok = CodeAndBytes(target, opCode, request, keepLock, rule.count, rule.size, bytes, code, errorInfo);
     command.SetResult(ok, &errorInfo);
     SetReturn(command, 0, code);

@@ -576,8 +576,8 @@ int CGatewayKMXtoKora4::ReadObject(CDeviceCommandSetManager* dcsManager, uint32_
                                    uintptr_t transactionHandle, uint16_t index, uint8_t subIndex, void* buffer,
                                    uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)
 {
-    return CObjectAccessRoad::ReadAnySize(*this, ReadSteps(dcsManager, dcsHandle, transactionHandle, index, subIndex),
-                                          buffer, length, bytesRead, errorInfo);
+    const SObjectTarget target{dcsManager, dcsHandle, transactionHandle, index, subIndex};
+    return CObjectAccessRoad::ReadAnySize(*this, ReadSteps(target), buffer, length, bytesRead, errorInfo);
 }
 
 int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -585,34 +585,35 @@ int CGatewayKMXtoKora4::ReadObjectSegmented(CDeviceCommandSetManager* dcsManager
                                             void* buffer, uint32_t length, uint32_t* bytesRead,
                                             CErrorInfo* errorInfo)
 {
-    return CObjectAccessRoad::ReadSegmented(*this,
-                                            ReadSteps(dcsManager, dcsHandle, transactionHandle, index, subIndex),
-                                            buffer, length, bytesRead, errorInfo);
+    const SObjectTarget target{dcsManager, dcsHandle, transactionHandle, index, subIndex};
+    return CObjectAccessRoad::ReadSegmented(*this, ReadSteps(target), buffer, length, bytesRead, errorInfo);
 }
 
-CObjectAccessRoad::SAnySizeRead CGatewayKMXtoKora4::ReadSteps(CDeviceCommandSetManager* dcsManager,
-                                                              uint32_t dcsHandle, uintptr_t transactionHandle,
-                                                              uint16_t index, uint8_t subIndex)
+CObjectAccessRoad::SAnySizeRead CGatewayKMXtoKora4::ReadSteps(const SObjectTarget& target)
 {
+    const SObjectTarget* const at = &target;
     return {
-        dcsManager != nullptr,
-        [=, this](uint8_t* buffer, uint32_t length, CErrorInfo* error) {
-            return DcsReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, length, error);
+        target.dcsManager != nullptr,
+        [this, at](uint8_t* buffer, uint32_t length, CErrorInfo* error) {
+            return DcsReadObject(at->dcsManager, at->dcsHandle, at->transactionHandle, at->index, at->subIndex, buffer,
+                                 length, error);
         },
         [this] { return m_readObject->GetReturnParameterLength(1); },
         [](uint32_t code) { return code == kErrorExpeditedRefused; },
         nullptr,
-        [=, this](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize, CErrorInfo* error) {
-            return DcsInitiateSegmentedRead(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer, room,
-                                            first, completeSize, error);
+        [this, at](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize, CErrorInfo* error) {
+            return DcsInitiateSegmentedRead(at->dcsManager, at->dcsHandle, at->transactionHandle, at->index,
+                                            at->subIndex, buffer, room, first, completeSize, error);
         },
         [this] { return m_initiateSegmentedRead->GetReturnParameterLength(3); },
-        [=, this](uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count, CErrorInfo* error) {
-            return DcsSegmentedRead(dcsManager, dcsHandle, transactionHandle, toggle, last, buffer, room, count,
-                                    error);
+        [this, at](uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count, CErrorInfo* error) {
+            return DcsSegmentedRead(at->dcsManager, at->dcsHandle, at->transactionHandle, toggle, last, buffer, room,
+                                    count, error);
         },
         [this] { return m_segmentedRead->GetReturnParameterLength(3); },
-        [=, this] { return DcsAbortTransfer(dcsManager, dcsHandle, transactionHandle, index, subIndex) != 0; },
+        [this, at] {
+            return DcsAbortTransfer(at->dcsManager, at->dcsHandle, at->transactionHandle, at->index, at->subIndex) != 0;
+        },
         // A segment that ended in an SDO abort code (the device's, or the route's own, which it sent
         // the device) ended the transfer on both sides: no abort of 0xFFFFFFFF after it.
         [](uint32_t code) { return code >= kFirstSdoAbortCode && code < kLastSdoAbortCode; },

@@ -380,9 +380,19 @@ private:
     // layer 3, moves that set to the end without "StationId"; 1 when it changed the stack. The
     // next SetLayerParameterStack then copies into every command again.
     int StripStationId(CLayerParameterStack* savedStack);
+    // The DCS route and the object of one read of any length. The read's steps refer to it, so it
+    // outlives them; their lambdas then hold two pointers and fit in a std::function without a
+    // heap allocation.
+    struct SObjectTarget
+    {
+        CDeviceCommandSetManager* dcsManager = nullptr;
+        uint32_t dcsHandle = 0;
+        uintptr_t transactionHandle = 0;
+        uint16_t index = 0;
+        uint8_t subIndex = 0;
+    };
     // The steps of a read of any length of the object through the pre-built commands.
-    CObjectAccessRoad::SAnySizeRead ReadSteps(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                              uintptr_t transactionHandle, uint16_t index, uint8_t subIndex);
+    CObjectAccessRoad::SAnySizeRead ReadSteps(const SObjectTarget& target);
     // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
     int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);

@@ -312,6 +312,26 @@ TEST(ObjectAccessRoad, TheReadBufferGrowsOnlyWhileTheDeviceFillsIt)
     }
 }
 
+// The host's command is used again for its next call: a later, smaller read hands back its own
+// bytes and zeros, nothing of the read before.
+TEST(ObjectAccessRoad, AReadOnTheSameCommandHoldsNothingOfTheOneBefore)
+{
+    CGateway gateway;
+    auto command = MakeKmxCommand(KmxCommandId::CanOpen::kGetObject);
+    SetInput(*command, 0, kIndex);
+    SDeviceObject large{10, {}};
+    SetInput(*command, 2, 0xFFFFFFFFu);
+    ASSERT_EQ(CObjectAccessRoad::GetObject(gateway, *command, large.Reader()), 1);
+    ASSERT_EQ(command->GetReturnParameterLength(0), kFirstCapacity);
+    SDeviceObject small{2, {}};
+    SetInput(*command, 2, 3u);
+    ASSERT_EQ(CObjectAccessRoad::GetObject(gateway, *command, small.Reader()), 1);
+    std::vector<uint8_t> data(command->GetReturnParameterLength(0));
+    command->GetReturnParameterData(0, data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_EQ(data, (std::vector<uint8_t>{0xA5, 0xA5, 0}));
+    EXPECT_EQ(Return<uint32_t>(*command, 1), 2u);
+}
+
 TEST(ObjectAccessRoad, AFailedReadEndsTheGrowthAndKeepsTheDevicesError)
 {
     CGateway gateway;

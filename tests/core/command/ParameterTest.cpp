@@ -164,6 +164,35 @@ TEST(Parameter, AllocValueGivesTheDefinedZeroValue)
     }
 }
 
+// A reader fills a variable-length value in place by exchanging it with its own bytes; a
+// fixed-size value has no other size to take, so nothing is exchanged.
+TEST(Parameter, SwapValueExchangesOnlyVariableLengthValues)
+{
+    const struct
+    {
+        int type;
+        uint32_t count;
+        Bytes held;
+        bool swapped;
+    } cases[] = {
+        {ParameterType::Void, 1, {1, 2, 3}, true},
+        {ParameterType::String, 1, {'a', 0}, true},
+        {ParameterType::Void, 1, {}, true},
+        {ParameterType::UInt32, 1, {1, 2, 3, 4}, false},
+        {ParameterType::UInt16, 2, {1, 2, 3, 4}, false},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.type);
+        const auto parameter = MakeParameter(testCase.type, testCase.count, testCase.held);
+        const Bytes given{9, 8, 7, 6, 5};
+        Bytes bytes = given;
+        EXPECT_EQ(parameter->SwapValue(bytes), testCase.swapped);
+        EXPECT_EQ(ValueOf(*parameter), testCase.swapped ? given : testCase.held);
+        EXPECT_EQ(bytes, testCase.swapped ? testCase.held : given);
+    }
+}
+
 TEST(Parameter, ValueAndTypeTexts)
 {
     struct SCase

@@ -262,6 +262,27 @@ TEST(DvxThreadConcurrency, RequestStopEndsTheBodyWithoutJoining)
     }
 }
 
+// Start does not wait for the new thread: a stop requested at once still reaches each body, which
+// ends without being joined.
+TEST(DvxThreadConcurrency, RequestStopRightAfterStartReachesTheBody)
+{
+    std::vector<std::unique_ptr<CCountingThread>> threads(8);
+    for (auto& thread : threads)
+    {
+        thread = std::make_unique<CCountingThread>();
+        ASSERT_TRUE(thread->Start());
+    }
+    for (auto& thread : threads)
+    {
+        thread->RequestStop();
+    }
+    for (auto& thread : threads)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return !thread->IsThreadAlive(); }));
+        EXPECT_EQ(thread->GetState(), CDvxThreadBase::kStateStopped);
+    }
+}
+
 TEST(DvxThreadConcurrency, BodyThatStopsItselfEnds)
 {
     CSelfStoppingThread thread;
