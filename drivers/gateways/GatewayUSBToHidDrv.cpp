@@ -153,7 +153,8 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
     else
     {
         const uint32_t payload = std::min<uint32_t>(count, reportLength - 1u);
-        std::vector<uint8_t> report(reportLength, 0);
+        std::vector<uint8_t>& report = m_report;
+        report.assign(reportLength, 0);
         std::memcpy(report.data() + 1, data, payload);
         const uint32_t inhibit = std::min(ReadSetting("WriteInhibitTimeInMicroSeconds"), kMaxWriteInhibit);
         if (inhibit > 0)
@@ -225,7 +226,8 @@ bool CGatewayUSBToHidDrv::ReadReport(CErrorInfo* errorInfo)
         SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
-    std::vector<uint8_t> report(reportLength, 0);
+    std::vector<uint8_t>& report = m_report;
+    report.assign(reportLength, 0);
     uint32_t transferred = 0;
     if (!ReadHidReport(handle, report.data(), reportLength, GetTransferTimes(), &transferred) || transferred == 0)
     {
@@ -255,7 +257,12 @@ void CGatewayUSBToHidDrv::AppendToBlockBuffer(const uint8_t* bytes, uint32_t cou
 
 void CGatewayUSBToHidDrv::ResetBlockBuffer()
 {
-    m_blockBuffer.assign(kBlockBufferSize, 0);
+    // The bytes past the fill position are never read: only the positions go back (and the
+    // buffer keeps what it grew to).
+    if (m_blockBuffer.size() < kBlockBufferSize)
+    {
+        m_blockBuffer.assign(kBlockBufferSize, 0);
+    }
     m_fillPosition = 0;
     m_readPosition = 0;
 }
