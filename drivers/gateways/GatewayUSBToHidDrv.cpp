@@ -26,14 +26,6 @@ std::vector<CStdStr> DefaultIds()
     }
     return ids;
 }
-
-void ClearError(CErrorInfo* errorInfo)
-{
-    if (errorInfo != nullptr)
-    {
-        *errorInfo = CErrorInfo();
-    }
-}
 } // namespace
 
 CGatewayUSBToHidDrv::CGatewayUSBToHidDrv()
