@@ -21,10 +21,9 @@ SAmsAddress MakeTarget()
 }
 }
 
-CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib() : m_handle(kAdapterName, MakeTarget())
+CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib()
+    : CGatewayIToDrvOf(kProducerName, 0, kDefaultTimeout), m_handle(kAdapterName, MakeTarget())
 {
-    StampProducer(kProducerName);
-    InitPortSettings(0, kDefaultTimeout);
 }
 
 std::unique_ptr<CGateway> CGatewayTwinCATToTwinCatAdsLib::Clone() const
@@ -53,22 +52,10 @@ int CGatewayTwinCATToTwinCatAdsLib::ProcessCommand(CCommandRoot* command, CLayer
         kClosingText);
 }
 
-bool CGatewayTwinCATToTwinCatAdsLib::InitErrorHandling()
-{
-    StampProducer(kProducerName);
-    return true;
-}
-
-bool CGatewayTwinCATToTwinCatAdsLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_routeHandling = dynamic_cast<CTwinCatAdsHandling*>(handling);
-    return true;
-}
-
 bool CGatewayTwinCATToTwinCatAdsLib::ReadPortNames()
 {
     std::vector<CStdStr> routes;
-    if (m_routeHandling == nullptr || !m_routeHandling->GetPortNames(&routes))
+    if (m_deviceInfoHandling == nullptr || !m_deviceInfoHandling->GetPortNames(&routes))
     {
         return false;
     }
@@ -81,21 +68,21 @@ bool CGatewayTwinCATToTwinCatAdsLib::ReadPortNames()
 
 bool CGatewayTwinCATToTwinCatAdsLib::AddRoute(const CStdStr&)
 {
-    if (m_routeHandling == nullptr)
+    if (m_deviceInfoHandling == nullptr)
     {
         return false;
     }
-    m_routeHandling->UpdateAdapterInfos();
+    m_deviceInfoHandling->UpdateAdapterInfos();
     const STwinCatRoute* added =
-        m_routeHandling->FindRoute(static_cast<uint16_t>(m_routeHandling->GetRouteCount() - 1));
+        m_deviceInfoHandling->FindRoute(static_cast<uint16_t>(m_deviceInfoHandling->GetRouteCount() - 1));
     return added != nullptr && !added->name.empty();
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::RemoveRoute(const CStdStr& name)
 {
-    if (m_routeHandling != nullptr)
+    if (m_deviceInfoHandling != nullptr)
     {
-        m_routeHandling->RemoveRoute(name);
+        m_deviceInfoHandling->RemoveRoute(name);
     }
     return false;
 }
@@ -123,7 +110,7 @@ bool CGatewayTwinCATToTwinCatAdsLib::IsPortName(const CStdStr& name)
 
 bool CGatewayTwinCATToTwinCatAdsLib::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
 {
-    if (m_routeHandling == nullptr)
+    if (m_deviceInfoHandling == nullptr)
     {
         return false;
     }
@@ -132,7 +119,7 @@ bool CGatewayTwinCATToTwinCatAdsLib::GetPortNames(std::vector<CStdStr>* names, C
         SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
-    return m_routeHandling->GetPortNames(names);
+    return m_deviceInfoHandling->GetPortNames(names);
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)

@@ -8,16 +8,15 @@
 // the preset target, kTargetPort, is replaced by each command's address.
 #pragma once
 
+#include "drivers/gateways/GatewayIToDrvOf.h"
 #include "drivers/handles/DvxTwinCatHndl.h"
-#include "interface/GatewayIToDrv.h"
+#include "drivers/ports/TwinCatAdsHandling.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CTwinCatAdsHandling;
-
-class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrv
+class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrvOf<CTwinCatAdsHandling>
 {
 public:
     static constexpr uint32_t kDefaultTimeout = 500;
@@ -33,9 +32,7 @@ public:
     std::unique_ptr<CGateway> Clone() const override;
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
-    bool InitErrorHandling() override;
 
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
     // Adds the route names of the handling; true when there was one.
     bool ReadPortNames() override;
     // Lets the handling add its next route; true when it is there with a name (the name given
@@ -66,5 +63,4 @@ private:
     static void ReadRequest(const CCommandRoot& command, uint16_t* address, uint32_t* indexOffset, uint32_t* length);
 
     CDvxTwinCatHndl m_handle;
-    CTwinCatAdsHandling* m_routeHandling = nullptr;
 };

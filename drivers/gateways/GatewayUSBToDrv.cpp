@@ -4,18 +4,16 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/gateways/UsbDriverLock.h"
-#include "interface/UsbDeviceInfoHandling.h"
 
 namespace
 {
 constexpr int kInterfaceLayerType = 3;
 } // namespace
 
-CGatewayUSBToDrv::CGatewayUSBToDrv(const char* producerName) : m_producerName(producerName)
+CGatewayUSBToDrv::CGatewayUSBToDrv(const char* producerName)
+    : CGatewayIToDrvOf(producerName, kDefaultBaudrate, kDefaultTimeout)
 {
-    StampProducer(producerName);
     m_baudrates = {static_cast<int32_t>(kDefaultBaudrate)};
-    InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
 }
 
 void CGatewayUSBToDrv::ClearError(CErrorInfo* errorInfo)
@@ -34,24 +32,6 @@ bool CGatewayUSBToDrv::IsDebugLogEnabled()
 void CGatewayUSBToDrv::WriteDebugLine(const CStdStr& text)
 {
     Log(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType), text);
-}
-
-bool CGatewayUSBToDrv::InitErrorHandling()
-{
-    StampProducer(m_producerName);
-    return true;
-}
-
-void CGatewayUSBToDrv::CopyFrom(const CGatewayUSBToDrv& other)
-{
-    Assign(other);
-    m_deviceInfoHandling = other.m_deviceInfoHandling;
-}
-
-bool CGatewayUSBToDrv::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_deviceInfoHandling = dynamic_cast<CUsbDeviceInfoHandling*>(handling);
-    return true;
 }
 
 bool CGatewayUSBToDrv::ReadPortNames()

@@ -5,15 +5,14 @@
 // open one, traced, any failure 0x20000008). Every driver call runs under the USB driver lock.
 #pragma once
 
+#include "drivers/gateways/GatewayIToDrvOf.h"
 #include "drivers/handles/UsbDeviceInfo.h"
-#include "interface/GatewayIToDrv.h"
+#include "interface/UsbDeviceInfoHandling.h"
 
 #include <cstdint>
 #include <vector>
 
-class CUsbDeviceInfoHandling;
-
-class CGatewayUSBToDrv : public CGatewayIToDrv
+class CGatewayUSBToDrv : public CGatewayIToDrvOf<CUsbDeviceInfoHandling>
 {
 public:
     static constexpr uint32_t kDefaultBaudrate = 1000000;
@@ -21,8 +20,6 @@ public:
     // The largest read one command may ask for.
     static constexpr uint32_t kMaxReadCount = 65536;
 
-    bool InitErrorHandling() override;
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
     // A full scan merged into the cache, then the port names from the cache; false without a
     // cache.
     bool ReadPortNames() override;
@@ -69,15 +66,9 @@ protected:
     bool CompleteOpen(const CStdStr& portName, CErrorInfo* errorInfo);
     // Closes the device; on success the trace file closes and the cache's mark goes.
     bool CloseDevice();
-    // The base settings and the device cache of the other gateway.
-    void CopyFrom(const CGatewayUSBToDrv& other);
     static void ClearError(CErrorInfo* errorInfo);
-
-    CUsbDeviceInfoHandling* m_deviceInfoHandling = nullptr;
 
 private:
     static bool IsDebugLogEnabled();
     static void WriteDebugLine(const CStdStr& text);
-
-    const char* m_producerName;
 };
