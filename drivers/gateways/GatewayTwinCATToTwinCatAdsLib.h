@@ -59,8 +59,12 @@ public:
     CDvxTwinCatHndl& GetHandle() { return m_handle; }
 
 private:
-    // Address, index offset and length of a frame command; a missing input counts as 0.
-    static void ReadRequest(const CCommandRoot& command, uint16_t* address, uint32_t* indexOffset, uint32_t* length);
+    // A frame command under the gateway lock: its address, index offset and length read from the
+    // command (a missing input counts as 0); the transfer runs for a length of 1 to
+    // kMaxFrameLength (longer: 0x1000000C, 0: fails without a code); then the result goes to
+    // the command, the answer step sets its return parameters and the lock is released.
+    template <class TTransfer, class TAnswer>
+    bool RunFrameCommand(CCommandRoot& command, TTransfer transfer, TAnswer answer);
 
     CDvxTwinCatHndl m_handle;
 };
