@@ -3,7 +3,10 @@
 // FT_Write and FT_Read with the same request frames on the same device. The raw client takes the
 // bridge handle that the library holds open (FT_GetDeviceInfoDetail reports it), so both sides
 // use one line; they run in interleaved blocks in one run and the figures are medians over the
-// blocks: a 4-byte object, and a 1000-byte object read in segments.
+// blocks: a 4-byte object, and a 1000-byte object read in segments. Like the library, which resets
+// the port before each request (its answers carry no request id), every raw client drops the
+// input waiting before it writes a request: the bridge's queue read out, the HID input reports
+// received until none waits, the CDC line's input flushed.
 //
 // The same comparison over the HID route (the simulator's stand-in HID device, its socket at the
 // fixture tree's hidraw node) and the CDC route (the simulator's pseudo-terminal, which the tree's
@@ -151,6 +154,16 @@ public:
 protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
+        uint32_t waiting = 0;
+        uint8_t dropped[512];
+        while (g_bridge.getQueueStatus(m_handle, &waiting) == Ftd2xx::kOk && waiting > 0)
+        {
+            uint32_t count = 0;
+            if (g_bridge.read(m_handle, dropped, std::min<uint32_t>(waiting, sizeof(dropped)), &count) != Ftd2xx::kOk)
+            {
+                return false;
+            }
+        }
         // The bridge's write takes a pointer to mutable bytes but does not change them.
         const auto size = static_cast<uint32_t>(request.size());
         uint32_t written = 0;
@@ -204,6 +217,10 @@ protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
         m_pending.clear();
+        uint8_t dropped[kPayload];
+        while (::recv(m_socket, dropped, sizeof(dropped), MSG_DONTWAIT) > 0)
+        {
+        }
         for (size_t sent = 0; sent < request.size(); sent += kPayload)
         {
             uint8_t report[kPayload + 1] = {};
@@ -274,7 +291,8 @@ public:
 protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
-        return ::write(m_line, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+        return ::tcflush(m_line, TCIFLUSH) == 0 &&
+               ::write(m_line, request.data(), request.size()) == static_cast<ssize_t>(request.size());
     }
 
     int ReadSome(uint8_t* buffer, uint32_t capacity) override

@@ -1,5 +1,6 @@
 #include "standins/FtdiStandinLines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -99,6 +100,14 @@ Ftd2xx::Status CFtdiStandinSocketLine::Read(uint8_t* buffer, uint32_t count, uin
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_readTimeout);
     while (*read < count)
     {
+        if (m_queueStart < m_queueEnd)
+        {
+            const size_t taken = std::min<size_t>(m_queueEnd - m_queueStart, count - *read);
+            std::memcpy(buffer + *read, m_queue + m_queueStart, taken);
+            m_queueStart += taken;
+            *read += static_cast<uint32_t>(taken);
+            continue;
+        }
         pollfd waitFor = {m_fd, POLLIN, 0};
         const int ready = poll(&waitFor, 1, RemainingMilliseconds(deadline));
         if (ready < 0 && errno == EINTR)
@@ -109,7 +118,7 @@ Ftd2xx::Status CFtdiStandinSocketLine::Read(uint8_t* buffer, uint32_t count, uin
         {
             return ready == 0 ? Ftd2xx::kOk : Ftd2xx::kIoError;
         }
-        const ssize_t got = recv(m_fd, buffer + *read, count - *read, MSG_DONTWAIT);
+        const ssize_t got = recv(m_fd, m_queue, sizeof(m_queue), MSG_DONTWAIT);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
         {
             continue;
@@ -119,7 +128,8 @@ Ftd2xx::Status CFtdiStandinSocketLine::Read(uint8_t* buffer, uint32_t count, uin
             // The simulator has gone: the device is unplugged.
             return Ftd2xx::kIoError;
         }
-        *read += static_cast<uint32_t>(got);
+        m_queueStart = 0;
+        m_queueEnd = static_cast<size_t>(got);
     }
     return Ftd2xx::kOk;
 }
@@ -127,7 +137,9 @@ Ftd2xx::Status CFtdiStandinSocketLine::Read(uint8_t* buffer, uint32_t count, uin
 uint32_t CFtdiStandinSocketLine::GetReceiveQueue()
 {
     int waiting = 0;
-    return ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<uint32_t>(waiting) : 0;
+    const size_t queued = m_queueEnd - m_queueStart;
+    return static_cast<uint32_t>(queued) +
+           (ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<uint32_t>(waiting) : 0);
 }
 
 // ---- CFtdiStandinScriptedLine ----

@@ -36,12 +36,18 @@ public:
     bool Connect(const std::string& path);
 
     Ftd2xx::Status Write(const uint8_t* bytes, uint32_t count, uint32_t* written) override;
-    // Waits at most the read time-out for the count and delivers what came.
+    // Waits at most the read time-out for the count and delivers what came. Like the bridge's
+    // driver, the line keeps a receive queue: one receive takes all that has arrived, and the
+    // reads after it are served from the queue.
     Ftd2xx::Status Read(uint8_t* buffer, uint32_t count, uint32_t* read) override;
+    // The bytes queued and those still in the socket.
     uint32_t GetReceiveQueue() override;
 
 private:
     int m_fd = -1;
+    uint8_t m_queue[4096] = {};
+    size_t m_queueStart = 0;
+    size_t m_queueEnd = 0;
 };
 
 class CFtdiStandinScriptedLine : public CFtdiStandinLine

@@ -23,17 +23,14 @@ CStdStr MakePipeName(const CStdStr& portName)
 }
 }
 
-CGatewayIPCToNamedPipe::CGatewayIPCToNamedPipe()
+CGatewayIPCToNamedPipe::CGatewayIPCToNamedPipe() : CGatewayIToDrvOf(kProducerName, 0, kDefaultTimeout)
 {
-    StampProducer(kProducerName);
-    InitPortSettings(0, kDefaultTimeout);
 }
 
 std::unique_ptr<CGateway> CGatewayIPCToNamedPipe::Clone() const
 {
     auto clone = std::make_unique<CGatewayIPCToNamedPipe>();
-    clone->Assign(*this);
-    clone->m_deviceInfoHandling = m_deviceInfoHandling;
+    clone->CopyFrom(*this);
     return clone;
 }
 
@@ -43,18 +40,6 @@ int CGatewayIPCToNamedPipe::ProcessCommand(CCommandRoot* command, CLayerManagerB
     return DispatchCommand<CGatewayIPCToNamedPipe>(command, lowerLayer, kClassName,
                                                    {{CCommand_I_IPC::kWriteData, &CGatewayIPCToNamedPipe::WriteData},
                                                     {CCommand_I_IPC::kReadData, &CGatewayIPCToNamedPipe::ReadData}});
-}
-
-bool CGatewayIPCToNamedPipe::InitErrorHandling()
-{
-    StampProducer(kProducerName);
-    return true;
-}
-
-bool CGatewayIPCToNamedPipe::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_deviceInfoHandling = dynamic_cast<CIpcInfoHandling*>(handling);
-    return true;
 }
 
 bool CGatewayIPCToNamedPipe::ReadPortNames()

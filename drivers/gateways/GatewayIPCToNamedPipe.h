@@ -4,16 +4,15 @@
 // handle, and the commands "IPC WriteData" and "IPC ReadData" move raw bytes through it.
 #pragma once
 
+#include "drivers/gateways/GatewayIToDrvOf.h"
 #include "drivers/handles/DvxNamedPipeHndl.h"
-#include "interface/GatewayIToDrv.h"
+#include "drivers/ports/IpcInfoHandling.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CIpcInfoHandling;
-
-class CGatewayIPCToNamedPipe : public CGatewayIToDrv
+class CGatewayIPCToNamedPipe : public CGatewayIToDrvOf<CIpcInfoHandling>
 {
 public:
     static constexpr uint32_t kDefaultTimeout = 500;
@@ -29,9 +28,7 @@ public:
     std::unique_ptr<CGateway> Clone() const override;
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
-    bool InitErrorHandling() override;
 
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
     // Lists the configurations again and takes their names as the port names.
     bool ReadPortNames() override;
     // Starts the simulator of the configuration and connects to it; 0x20000004 when there is no
@@ -55,5 +52,4 @@ private:
     uint32_t GetTransferTimeout(const CCommandRoot& command) const;
 
     CDvxNamedPipeHndl m_handle;
-    CIpcInfoHandling* m_deviceInfoHandling = nullptr;
 };

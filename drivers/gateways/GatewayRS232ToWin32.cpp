@@ -38,11 +38,9 @@ void LogDebug(const char* format, TArguments... arguments)
 }
 }
 
-CGatewayRS232ToWin32::CGatewayRS232ToWin32()
+CGatewayRS232ToWin32::CGatewayRS232ToWin32() : CGatewayIToDrvOf(kProducerName, kDefaultBaudrate, kDefaultTimeout)
 {
-    StampProducer(kProducerName);
     m_baudrates.assign(CDvxRs232Hndl::kAcceptedBaudRates.begin(), CDvxRs232Hndl::kAcceptedBaudRates.end());
-    InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
 }
 
 CGatewayRS232ToWin32::~CGatewayRS232ToWin32() = default;
@@ -50,8 +48,7 @@ CGatewayRS232ToWin32::~CGatewayRS232ToWin32() = default;
 std::unique_ptr<CGateway> CGatewayRS232ToWin32::Clone() const
 {
     auto clone = std::make_unique<CGatewayRS232ToWin32>();
-    clone->Assign(*this);
-    clone->m_deviceInfoHandling = m_deviceInfoHandling;
+    clone->CopyFrom(*this);
     return clone;
 }
 
@@ -61,18 +58,6 @@ int CGatewayRS232ToWin32::ProcessCommand(CCommandRoot* command, CLayerManagerBas
     return DispatchCommand<CGatewayRS232ToWin32>(command, lowerLayer, kClassName,
                                                  {{CCommand_I_RS232::kWriteData, &CGatewayRS232ToWin32::WriteData},
                                                   {CCommand_I_RS232::kReadData, &CGatewayRS232ToWin32::ReadData}});
-}
-
-bool CGatewayRS232ToWin32::InitErrorHandling()
-{
-    StampProducer(kProducerName);
-    return true;
-}
-
-bool CGatewayRS232ToWin32::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_deviceInfoHandling = dynamic_cast<CRs232DeviceInfoHandling*>(handling);
-    return true;
 }
 
 bool CGatewayRS232ToWin32::ReadPortNames()

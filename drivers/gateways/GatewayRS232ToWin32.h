@@ -4,16 +4,15 @@
 // "RS232 WriteData" and "RS232 ReadData" through its serial driver handle.
 #pragma once
 
+#include "drivers/gateways/GatewayIToDrvOf.h"
 #include "drivers/handles/DvxRs232Hndl.h"
-#include "interface/GatewayIToDrv.h"
+#include "drivers/ports/Rs232DeviceInfoHandling.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CRs232DeviceInfoHandling;
-
-class CGatewayRS232ToWin32 : public CGatewayIToDrv
+class CGatewayRS232ToWin32 : public CGatewayIToDrvOf<CRs232DeviceInfoHandling>
 {
 public:
     static constexpr uint32_t kDefaultBaudrate = 115200;
@@ -30,9 +29,7 @@ public:
     std::unique_ptr<CGateway> Clone() const override;
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
-    bool InitErrorHandling() override;
 
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
     // Refills the handling's list and the port names from the handle's listing.
     bool ReadPortNames() override;
     // Opens the listed port of that name (exact case) and configures it with the current baud
@@ -58,5 +55,4 @@ public:
 
 private:
     CDvxRs232Hndl m_handle;
-    CRs232DeviceInfoHandling* m_deviceInfoHandling = nullptr;
 };

@@ -14,10 +14,9 @@ constexpr uint16_t kLengthMask = 0x7FF;
 constexpr int kTypeShift = 12;
 }
 
-CGatewaySocketToSocketLib::CGatewaySocketToSocketLib() : m_datagram(kMaxDatagram)
+CGatewaySocketToSocketLib::CGatewaySocketToSocketLib()
+    : CGatewayIToDrvOf(kProducerName, 0, kDefaultTimeout), m_datagram(kMaxDatagram)
 {
-    StampProducer(kProducerName);
-    InitPortSettings(0, kDefaultTimeout);
 }
 
 std::unique_ptr<CGateway> CGatewaySocketToSocketLib::Clone() const
@@ -41,18 +40,6 @@ int CGatewaySocketToSocketLib::ProcessCommand(CCommandRoot* command, CLayerManag
             return false;
         }
     });
-}
-
-bool CGatewaySocketToSocketLib::InitErrorHandling()
-{
-    StampProducer(kProducerName);
-    return true;
-}
-
-bool CGatewaySocketToSocketLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_deviceInfoHandling = dynamic_cast<CNetworkAdapterInfoHandling*>(handling);
-    return true;
 }
 
 bool CGatewaySocketToSocketLib::ReadPortNames()

@@ -5,16 +5,15 @@
 // waiting datagram, checks its header and returns its data, and never waits.
 #pragma once
 
+#include "drivers/gateways/GatewayIToDrvOf.h"
 #include "drivers/handles/DvxSocketHndl.h"
-#include "interface/GatewayIToDrv.h"
+#include "drivers/ports/NetworkAdapterInfoHandling.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CNetworkAdapterInfoHandling;
-
-class CGatewaySocketToSocketLib : public CGatewayIToDrv
+class CGatewaySocketToSocketLib : public CGatewayIToDrvOf<CNetworkAdapterInfoHandling>
 {
 public:
     static constexpr uint32_t kDefaultTimeout = 100;
@@ -33,9 +32,7 @@ public:
     std::unique_ptr<CGateway> Clone() const override;
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
-    bool InitErrorHandling() override;
 
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
     // The port name of the adapter that the interface object name names ("ETH0").
     bool ReadPortNames() override;
     // Opens the adapter of the interface object name (the port name is not used).
@@ -62,5 +59,4 @@ public:
 private:
     CDvxSocketHndl m_handle;
     std::vector<uint8_t> m_datagram;
-    CNetworkAdapterInfoHandling* m_deviceInfoHandling = nullptr;
 };

@@ -21,10 +21,9 @@ SAmsAddress MakeTarget()
 }
 }
 
-CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib() : m_handle(kAdapterName, MakeTarget())
+CGatewayTwinCATToTwinCatAdsLib::CGatewayTwinCATToTwinCatAdsLib()
+    : CGatewayIToDrvOf(kProducerName, 0, kDefaultTimeout), m_handle(kAdapterName, MakeTarget())
 {
-    StampProducer(kProducerName);
-    InitPortSettings(0, kDefaultTimeout);
 }
 
 std::unique_ptr<CGateway> CGatewayTwinCATToTwinCatAdsLib::Clone() const
@@ -53,22 +52,10 @@ int CGatewayTwinCATToTwinCatAdsLib::ProcessCommand(CCommandRoot* command, CLayer
         kClosingText);
 }
 
-bool CGatewayTwinCATToTwinCatAdsLib::InitErrorHandling()
-{
-    StampProducer(kProducerName);
-    return true;
-}
-
-bool CGatewayTwinCATToTwinCatAdsLib::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_routeHandling = dynamic_cast<CTwinCatAdsHandling*>(handling);
-    return true;
-}
-
 bool CGatewayTwinCATToTwinCatAdsLib::ReadPortNames()
 {
     std::vector<CStdStr> routes;
-    if (m_routeHandling == nullptr || !m_routeHandling->GetPortNames(&routes))
+    if (m_deviceInfoHandling == nullptr || !m_deviceInfoHandling->GetPortNames(&routes))
     {
         return false;
     }
@@ -81,21 +68,21 @@ bool CGatewayTwinCATToTwinCatAdsLib::ReadPortNames()
 
 bool CGatewayTwinCATToTwinCatAdsLib::AddRoute(const CStdStr&)
 {
-    if (m_routeHandling == nullptr)
+    if (m_deviceInfoHandling == nullptr)
     {
         return false;
     }
-    m_routeHandling->UpdateAdapterInfos();
+    m_deviceInfoHandling->UpdateAdapterInfos();
     const STwinCatRoute* added =
-        m_routeHandling->FindRoute(static_cast<uint16_t>(m_routeHandling->GetRouteCount() - 1));
+        m_deviceInfoHandling->FindRoute(static_cast<uint16_t>(m_deviceInfoHandling->GetRouteCount() - 1));
     return added != nullptr && !added->name.empty();
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::RemoveRoute(const CStdStr& name)
 {
-    if (m_routeHandling != nullptr)
+    if (m_deviceInfoHandling != nullptr)
     {
-        m_routeHandling->RemoveRoute(name);
+        m_deviceInfoHandling->RemoveRoute(name);
     }
     return false;
 }
@@ -123,7 +110,7 @@ bool CGatewayTwinCATToTwinCatAdsLib::IsPortName(const CStdStr& name)
 
 bool CGatewayTwinCATToTwinCatAdsLib::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
 {
-    if (m_routeHandling == nullptr)
+    if (m_deviceInfoHandling == nullptr)
     {
         return false;
     }
@@ -132,7 +119,7 @@ bool CGatewayTwinCATToTwinCatAdsLib::GetPortNames(std::vector<CStdStr>* names, C
         SetError(ErrorCode::kInternal, errorInfo);
         return false;
     }
-    return m_routeHandling->GetPortNames(names);
+    return m_deviceInfoHandling->GetPortNames(names);
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool, CErrorInfo*)
@@ -147,84 +134,76 @@ bool CGatewayTwinCATToTwinCatAdsLib::GetPortSettings(uint32_t* baudrate, uint32_
     return GetCurrentPortSettings(baudrate, timeout);
 }
 
-void CGatewayTwinCATToTwinCatAdsLib::ReadRequest(const CCommandRoot& command, uint16_t* address,
-                                                 uint32_t* indexOffset, uint32_t* length)
+template <class TTransfer, class TAnswer>
+bool CGatewayTwinCATToTwinCatAdsLib::RunFrameCommand(CCommandRoot& command, TTransfer transfer, TAnswer answer)
 {
+    if (!Lock(&command))
+    {
+        return false;
+    }
+    uint16_t address = 0;
     uint32_t index = 0;
     uint32_t subIndex = 0;
-    *address = 0;
-    *length = 0;
-    command.GetParameterData(0, address, sizeof(*address));
+    uint32_t length = 0;
+    command.GetParameterData(0, &address, sizeof(address));
     command.GetParameterData(1, &index, sizeof(index));
     command.GetParameterData(2, &subIndex, sizeof(subIndex));
-    command.GetParameterData(3, length, sizeof(*length));
-    *indexOffset = ((index & 0xFFFF) << 16) | (subIndex & 0xFF);
+    command.GetParameterData(3, &length, sizeof(length));
+    const uint32_t indexOffset = ((index & 0xFFFF) << 16) | (subIndex & 0xFF);
+    CErrorInfo errorInfo;
+    bool result = false;
+    if (length > kMaxFrameLength)
+    {
+        SetError(ErrorCode::kBadParameter, &errorInfo);
+    }
+    else if (length > 0)
+    {
+        result = transfer(address, indexOffset, length, errorInfo);
+    }
+    command.SetResult(result, &errorInfo);
+    answer();
+    Unlock(&command);
+    return result;
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::WriteFrame(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint16_t address = 0;
-    uint32_t indexOffset = 0;
-    uint32_t length = 0;
-    ReadRequest(command, &address, &indexOffset, &length);
-    CErrorInfo errorInfo;
-    bool result = false;
-    if (length > kMaxFrameLength)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else if (length > 0)
-    {
-        std::vector<uint8_t> data(length, 0);
-        command.GetParameterData(4, data.data(), length);
-        result = m_handle.WriteFrame(address, indexOffset, data.data(), length);
-        if (!result)
-        {
-            SetError(ErrorCode::kAdsWritingFrame, &errorInfo);
-        }
-    }
-    command.SetResult(result, &errorInfo);
-    const uint32_t lengthWritten = 0;
-    command.SetReturnParameterData(0, &lengthWritten, sizeof(lengthWritten));
-    Unlock(&command);
-    return result;
+    return RunFrameCommand(
+        command,
+        [this, &command](uint16_t address, uint32_t indexOffset, uint32_t length, CErrorInfo& errorInfo) {
+            std::vector<uint8_t> data(length, 0);
+            command.GetParameterData(4, data.data(), length);
+            const bool result = m_handle.WriteFrame(address, indexOffset, data.data(), length);
+            if (!result)
+            {
+                SetError(ErrorCode::kAdsWritingFrame, &errorInfo);
+            }
+            return result;
+        },
+        [&command] {
+            const uint32_t lengthWritten = 0;
+            command.SetReturnParameterData(0, &lengthWritten, sizeof(lengthWritten));
+        });
 }
 
 bool CGatewayTwinCATToTwinCatAdsLib::ReadFrame(CCommandRoot& command)
 {
-    if (!Lock(&command))
-    {
-        return false;
-    }
-    uint16_t address = 0;
-    uint32_t indexOffset = 0;
-    uint32_t length = 0;
-    ReadRequest(command, &address, &indexOffset, &length);
-    CErrorInfo errorInfo;
-    bool result = false;
     uint32_t lengthRead = 0;
     std::vector<uint8_t> buffer;
-    if (length > kMaxFrameLength)
-    {
-        SetError(ErrorCode::kBadParameter, &errorInfo);
-    }
-    else if (length > 0)
-    {
-        buffer.assign(length, 0);
-        result = m_handle.ReadFrame(address, indexOffset, buffer.data(), length, &lengthRead);
-        if (!result)
-        {
-            lengthRead = 0;
-            SetError(ErrorCode::kAdsReadingFrame, &errorInfo);
-        }
-    }
-    command.SetResult(result, &errorInfo);
-    command.SetReturnParameterData(0, &lengthRead, sizeof(lengthRead));
-    command.SetReturnParameterData(1, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    Unlock(&command);
-    return result;
+    return RunFrameCommand(
+        command,
+        [this, &lengthRead, &buffer](uint16_t address, uint32_t indexOffset, uint32_t length, CErrorInfo& errorInfo) {
+            buffer.assign(length, 0);
+            const bool result = m_handle.ReadFrame(address, indexOffset, buffer.data(), length, &lengthRead);
+            if (!result)
+            {
+                lengthRead = 0;
+                SetError(ErrorCode::kAdsReadingFrame, &errorInfo);
+            }
+            return result;
+        },
+        [&command, &lengthRead, &buffer] {
+            command.SetReturnParameterData(0, &lengthRead, sizeof(lengthRead));
+            command.SetReturnParameterData(1, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        });
 }

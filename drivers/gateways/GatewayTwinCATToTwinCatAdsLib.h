@@ -8,16 +8,15 @@
 // the preset target, kTargetPort, is replaced by each command's address.
 #pragma once
 
+#include "drivers/gateways/GatewayIToDrvOf.h"
 #include "drivers/handles/DvxTwinCatHndl.h"
-#include "interface/GatewayIToDrv.h"
+#include "drivers/ports/TwinCatAdsHandling.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CTwinCatAdsHandling;
-
-class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrv
+class CGatewayTwinCATToTwinCatAdsLib : public CGatewayIToDrvOf<CTwinCatAdsHandling>
 {
 public:
     static constexpr uint32_t kDefaultTimeout = 500;
@@ -33,9 +32,7 @@ public:
     std::unique_ptr<CGateway> Clone() const override;
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
-    bool InitErrorHandling() override;
 
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
     // Adds the route names of the handling; true when there was one.
     bool ReadPortNames() override;
     // Lets the handling add its next route; true when it is there with a name (the name given
@@ -62,9 +59,12 @@ public:
     CDvxTwinCatHndl& GetHandle() { return m_handle; }
 
 private:
-    // Address, index offset and length of a frame command; a missing input counts as 0.
-    static void ReadRequest(const CCommandRoot& command, uint16_t* address, uint32_t* indexOffset, uint32_t* length);
+    // A frame command under the gateway lock: its address, index offset and length read from the
+    // command (a missing input counts as 0); the transfer runs for a length of 1 to
+    // kMaxFrameLength (longer: 0x1000000C, 0: fails without a code); then the result goes to
+    // the command, the answer step sets its return parameters and the lock is released.
+    template <class TTransfer, class TAnswer>
+    bool RunFrameCommand(CCommandRoot& command, TTransfer transfer, TAnswer answer);
 
     CDvxTwinCatHndl m_handle;
-    CTwinCatAdsHandling* m_routeHandling = nullptr;
 };

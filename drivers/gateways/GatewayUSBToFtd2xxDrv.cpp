@@ -17,35 +17,13 @@ namespace
 constexpr const char* kClassName = "CGatewayUSBToFtd2xxDrv";
 constexpr const char* kProducerName = "GatewayUSBToFtd2xxDrv";
 constexpr const char* kDefaultDeviceIds[] = {"VID_0403&PID_6001", "VID_0403&PID_A8B0"};
-constexpr int kInterfaceLayerType = 3;
-
-void ClearError(CErrorInfo* errorInfo)
-{
-    if (errorInfo != nullptr)
-    {
-        *errorInfo = CErrorInfo();
-    }
-}
-
-template <class... TArguments>
-void LogDebug(const char* format, TArguments... arguments)
-{
-    const CCommunicationMessageLevel level(kInterfaceLayerType);
-    if (IsLogEnabled(LogTypeDebug, level))
-    {
-        CStdStr text;
-        Log(LogTypeDebug, level, text.Format(format, arguments...));
-    }
-}
 } // namespace
 
 CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv(const char* libraryName)
-    : m_handle(libraryName),
+    : CGatewayUSBToDrv(kProducerName),
+      m_handle(libraryName),
       m_libraryName(libraryName)
 {
-    StampProducer(kProducerName);
-    m_baudrates = {static_cast<int32_t>(kDefaultBaudrate)};
-    InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
 }
 
 CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv()
@@ -61,8 +39,7 @@ CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv()
 std::unique_ptr<CGateway> CGatewayUSBToFtd2xxDrv::Clone() const
 {
     auto clone = std::make_unique<CGatewayUSBToFtd2xxDrv>(m_libraryName.c_str());
-    clone->Assign(*this);
-    clone->m_deviceInfoHandling = m_deviceInfoHandling;
+    clone->CopyFrom(*this);
     return clone;
 }
 
@@ -74,12 +51,6 @@ int CGatewayUSBToFtd2xxDrv::ProcessCommand(CCommandRoot* command, CLayerManagerB
                                                     {CCommand_I_USB::kReadData, &CGatewayUSBToFtd2xxDrv::ReadData},
                                                     {CCommand_I_USB::kRescan, &CGatewayUSBToFtd2xxDrv::RescanDevices},
                                                     {CCommand_I_USB::kReload, &CGatewayUSBToFtd2xxDrv::ReloadDrivers}});
-}
-
-bool CGatewayUSBToFtd2xxDrv::InitErrorHandling()
-{
-    StampProducer(kProducerName);
-    return true;
 }
 
 bool CGatewayUSBToFtd2xxDrv::SetDeviceFilter(const CStdStr& driverName, const CStdStr& deviceFilter)
@@ -106,12 +77,6 @@ bool CGatewayUSBToFtd2xxDrv::SetDeviceFilter(const CStdStr& driverName, const CS
     return result;
 }
 
-bool CGatewayUSBToFtd2xxDrv::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_deviceInfoHandling = dynamic_cast<CUsbDeviceInfoHandling*>(handling);
-    return true;
-}
-
 bool CGatewayUSBToFtd2xxDrv::ScanDevices(CUsbDeviceInfoList& scan, CStdStr& className)
 {
     scan.clear();
@@ -129,39 +94,12 @@ bool CGatewayUSBToFtd2xxDrv::ScanDevices(CUsbDeviceInfoList& scan, CStdStr& clas
     return true;
 }
 
-bool CGatewayUSBToFtd2xxDrv::ReadPortNames()
+bool CGatewayUSBToFtd2xxDrv::FillPortNames()
 {
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
     if (m_deviceInfoHandling == nullptr)
     {
         return false;
     }
-    CUsbDeviceInfoList scan;
-    CStdStr className;
-    return ScanDevices(scan, className) && m_deviceInfoHandling->InitDeviceInfos(scan, className) &&
-           FillPortNamesFromCache();
-}
-
-bool CGatewayUSBToFtd2xxDrv::UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts)
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    if (m_deviceInfoHandling == nullptr)
-    {
-        return false;
-    }
-    CUsbDeviceInfoList scan;
-    CStdStr className;
-    return ScanDevices(scan, className) && m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
-}
-
-bool CGatewayUSBToFtd2xxDrv::RefreshPortNames()
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    return m_deviceInfoHandling != nullptr && FillPortNamesFromCache();
-}
-
-bool CGatewayUSBToFtd2xxDrv::FillPortNamesFromCache()
-{
     m_portNames.clear();
     std::vector<CStdStr> names;
     const CFtd2xxDeviceInfo prototype;
@@ -197,41 +135,13 @@ bool CGatewayUSBToFtd2xxDrv::OpenPort(const CStdStr& portName, CErrorInfo* error
         SetError(ErrorCode::kOpeningPort, errorInfo);
         return false;
     }
-    if (!ApplyPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo, false))
-    {
-        CloseDevice();
-        return false;
-    }
-    m_openPortName = portName;
-    m_deviceInfoHandling->SetDeviceOpenState(portName, true);
-    return true;
-}
-
-bool CGatewayUSBToFtd2xxDrv::IsPortOpen(const CStdStr&)
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    return m_handle.IsDeviceOpen();
+    return CompleteOpen(portName, errorInfo);
 }
 
 bool CGatewayUSBToFtd2xxDrv::ReloadDevices()
 {
     m_handle.ReloadAll();
     CDvxClock::Sleep(kReloadSettleTime);
-    return true;
-}
-
-bool CGatewayUSBToFtd2xxDrv::CloseDevice()
-{
-    if (!m_handle.CloseDevice())
-    {
-        return false;
-    }
-    CloseTraceFile();
-    if (m_deviceInfoHandling != nullptr && !m_openPortName.empty())
-    {
-        m_deviceInfoHandling->SetDeviceOpenState(m_openPortName, false);
-    }
-    m_openPortName.clear();
     return true;
 }
 
@@ -281,71 +191,35 @@ bool CGatewayUSBToFtd2xxDrv::FlushReceiveQueue()
     return true;
 }
 
-bool CGatewayUSBToFtd2xxDrv::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                             CErrorInfo* errorInfo)
+bool CGatewayUSBToFtd2xxDrv::ApplyToOpenDevice(uint32_t baudrate, uint32_t timeout, bool changeOnly)
 {
-    return ApplyPortSettings(baudrate, timeout, changeOnly, errorInfo, true);
-}
-
-bool CGatewayUSBToFtd2xxDrv::ApplyPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                               CErrorInfo* errorInfo, bool takeLock)
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), takeLock);
-    ClearError(errorInfo);
     bool result = true;
-    if (!m_handle.IsDeviceOpen())
+    if (!changeOnly || timeout != m_currentTimeout)
     {
-        m_currentBaudrate = baudrate;
-        m_currentTimeout = timeout;
-    }
-    else if (!changeOnly || baudrate != m_currentBaudrate || timeout != m_currentTimeout)
-    {
-        if (!changeOnly || timeout != m_currentTimeout)
+        result = m_handle.SetTimeouts(timeout, CDvxFtd2xxHndlBase::kWriteTimeout);
+        if (result)
         {
-            result = m_handle.SetTimeouts(timeout, CDvxFtd2xxHndlBase::kWriteTimeout);
-            if (result)
-            {
-                m_currentTimeout = timeout;
-            }
-        }
-        if (result && (!changeOnly || !m_configured))
-        {
-            result = m_portMode == 0 && m_handle.SetDefaultParameters();
-        }
-        if (result && (!changeOnly || baudrate != m_currentBaudrate))
-        {
-            result = m_handle.SetBaudrate(baudrate);
-            if (result)
-            {
-                m_currentBaudrate = baudrate;
-            }
-        }
-        if (result && !(changeOnly && m_configured))
-        {
-            result = FlushReceiveQueue();
-            m_configured = result;
+            m_currentTimeout = timeout;
         }
     }
-    TracePortSettings(baudrate, timeout);
-    if (!result)
+    if (result && (!changeOnly || !m_configured))
     {
-        SetError(ErrorCode::kConfiguringPortSettings, errorInfo);
+        result = m_portMode == 0 && m_handle.SetDefaultParameters();
+    }
+    if (result && (!changeOnly || baudrate != m_currentBaudrate))
+    {
+        result = m_handle.SetBaudrate(baudrate);
+        if (result)
+        {
+            m_currentBaudrate = baudrate;
+        }
+    }
+    if (result && !(changeOnly && m_configured))
+    {
+        result = FlushReceiveQueue();
+        m_configured = result;
     }
     return result;
-}
-
-bool CGatewayUSBToFtd2xxDrv::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
-{
-    ClearError(errorInfo);
-    if (baudrate != nullptr)
-    {
-        *baudrate = m_currentBaudrate;
-    }
-    if (timeout != nullptr)
-    {
-        *timeout = m_currentTimeout;
-    }
-    return true;
 }
 
 bool CGatewayUSBToFtd2xxDrv::SetPortMode(uint16_t, CErrorInfo* errorInfo)

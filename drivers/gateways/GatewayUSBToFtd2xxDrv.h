@@ -7,25 +7,19 @@
 #pragma once
 
 #include "drivers/handles/DvxFtd2xxHndl.h"
-#include "interface/GatewayIToDrv.h"
+#include "drivers/gateways/GatewayUSBToDrv.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class CUsbDeviceInfoHandling;
-
-class CGatewayUSBToFtd2xxDrv : public CGatewayIToDrv
+class CGatewayUSBToFtd2xxDrv : public CGatewayUSBToDrv
 {
 public:
-    static constexpr uint32_t kDefaultBaudrate = 1000000;
-    static constexpr uint32_t kDefaultTimeout = 100;
     // The largest piece of one driver call.
     static constexpr uint32_t kChunkSize = 62;
     // Failed driver calls in a row that end a transfer.
     static constexpr int kMaxFailures = 3;
-    // The largest read one command may ask for.
-    static constexpr uint32_t kMaxReadCount = 65536;
     static constexpr uint32_t kReloadSettleTime = 500;
 
     // With the name of the bridge library to load (tests load variants of the stand-in).
@@ -36,27 +30,19 @@ public:
     std::unique_ptr<CGateway> Clone() const override;
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
-    bool InitErrorHandling() override;
 
     // Registers the device ids of the list, by default those of the two bridges of the maker's
     // devices (0403:6001 and 0403:A8B0), under the driver name; false without a device cache.
     bool SetDeviceFilter(const CStdStr& driverName, const CStdStr& deviceFilter) override;
-    bool SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling) override;
-    // A full scan merged into the cache, then the port names of the cache's bridge records.
-    bool ReadPortNames() override;
-    bool UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts) override;
-    bool RefreshPortNames() override;
     bool OpenPort(const CStdStr& portName, CErrorInfo* errorInfo) override;
-    bool IsPortOpen(const CStdStr& portName) override;
     bool ReloadDevices() override;
     bool ClosePort(CErrorInfo* errorInfo) override;
     // Discards what the receive queue holds.
     bool ResetPort(CErrorInfo* errorInfo) override;
-    bool SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo) override;
-    bool GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
     // Applies the line configuration again while the port mode in force is 0.
     bool SetPortMode(uint16_t mode, CErrorInfo* errorInfo) override;
     bool GetPortMode(uint16_t* mode, CErrorInfo* errorInfo) override;
+    bool IsDeviceOpen() override { return m_handle.IsDeviceOpen(); }
 
     // The command handlers.
     bool WriteData(CCommandRoot& command);
@@ -67,18 +53,19 @@ public:
 private:
     bool WriteBuffer(const uint8_t* bytes, uint32_t count, uint32_t* written, CErrorInfo* errorInfo);
     bool ReadBlockBuffer(uint8_t* buffer, uint32_t count, uint32_t* read, CErrorInfo* errorInfo);
-    bool ApplyPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo,
-                           bool takeLock);
+    // The time-outs, the line configuration (while the port mode is 0) and the baud rate, then
+    // the receive queue flushed; with changeOnly only what changed, and the configuration and the
+    // flush only until they once succeeded.
+    bool ApplyToOpenDevice(uint32_t baudrate, uint32_t timeout, bool changeOnly) override;
+    bool CloseHandle() override { return m_handle.CloseDevice(); }
     // Reads and drops the bytes the receive queue held; a read that delivers nothing has waited
     // the whole read time-out, so the flush ends there and answers false.
     bool FlushReceiveQueue();
-    bool ScanDevices(CUsbDeviceInfoList& scan, CStdStr& className);
-    bool FillPortNamesFromCache();
-    // Closes the device; on success the trace file closes and the cache's mark goes.
-    bool CloseDevice();
+    bool ScanDevices(CUsbDeviceInfoList& scan, CStdStr& className) override;
+    // The port names of the cache's bridge records.
+    bool FillPortNames() override;
 
     CDvxFtd2xxHndl m_handle;
     CStdStr m_libraryName;
     bool m_configured = false;
-    CUsbDeviceInfoHandling* m_deviceInfoHandling = nullptr;
 };

@@ -16,6 +16,9 @@ namespace
 constexpr const char* kClassName = "CGatewayUSBToHidDrv";
 constexpr const char* kProducerName = "GatewayHIDToHidDrv";
 constexpr uint16_t kDefaultProductIds[] = {0x7E01, 0x6E01, 0x1C01, 0x3B01, 0x4E01, 0x5E01};
+// The transfer settings, read at every report; their names are made once.
+const CStdStr kWriteInhibitSetting("WriteInhibitTimeInMicroSeconds");
+const CStdStr kWaitDelaySetting("WaitForOverlappedResultDelayInMilliSeconds");
 
 std::vector<CStdStr> DefaultIds()
 {
@@ -25,14 +28,6 @@ std::vector<CStdStr> DefaultIds()
         ids.push_back(CGatewayUSBToNodeDrv::MakerDeviceId(productId));
     }
     return ids;
-}
-
-void ClearError(CErrorInfo* errorInfo)
-{
-    if (errorInfo != nullptr)
-    {
-        *errorInfo = CErrorInfo();
-    }
 }
 } // namespace
 
@@ -153,9 +148,10 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
     else
     {
         const uint32_t payload = std::min<uint32_t>(count, reportLength - 1u);
-        std::vector<uint8_t> report(reportLength, 0);
+        std::vector<uint8_t>& report = m_report;
+        report.assign(reportLength, 0);
         std::memcpy(report.data() + 1, data, payload);
-        const uint32_t inhibit = std::min(ReadSetting("WriteInhibitTimeInMicroSeconds"), kMaxWriteInhibit);
+        const uint32_t inhibit = std::min(ReadSetting(kWriteInhibitSetting), kMaxWriteInhibit);
         if (inhibit > 0)
         {
             for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed > 0 && elapsed < inhibit;
@@ -182,7 +178,7 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
 
 SHidTransferTimes CGatewayUSBToHidDrv::GetTransferTimes() const
 {
-    return {m_currentTimeout, ReadSetting("WaitForOverlappedResultDelayInMilliSeconds")};
+    return {m_currentTimeout, ReadSetting(kWaitDelaySetting)};
 }
 
 bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t* read,
@@ -225,7 +221,8 @@ bool CGatewayUSBToHidDrv::ReadReport(CErrorInfo* errorInfo)
         SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
-    std::vector<uint8_t> report(reportLength, 0);
+    std::vector<uint8_t>& report = m_report;
+    report.assign(reportLength, 0);
     uint32_t transferred = 0;
     if (!ReadHidReport(handle, report.data(), reportLength, GetTransferTimes(), &transferred) || transferred == 0)
     {
@@ -255,7 +252,12 @@ void CGatewayUSBToHidDrv::AppendToBlockBuffer(const uint8_t* bytes, uint32_t cou
 
 void CGatewayUSBToHidDrv::ResetBlockBuffer()
 {
-    m_blockBuffer.assign(kBlockBufferSize, 0);
+    // The bytes past the fill position are never read: only the positions go back (and the
+    // buffer keeps what it grew to).
+    if (m_blockBuffer.size() < kBlockBufferSize)
+    {
+        m_blockBuffer.assign(kBlockBufferSize, 0);
+    }
     m_fillPosition = 0;
     m_readPosition = 0;
 }

@@ -57,6 +57,8 @@ private:
     CDvxHidHndlBase& Handle() const { return HandleAs<CDvxHidHndlBase>(); }
 
     std::vector<uint8_t> m_blockBuffer;
+    // The report being written or read; it keeps its memory from one report to the next.
+    std::vector<uint8_t> m_report;
     uint32_t m_fillPosition = 0;
     uint32_t m_readPosition = 0;
     CDvxHiResTimer m_writeTimer;

@@ -50,7 +50,6 @@ public:
     bool ReadData(CCommandRoot& command);
     bool RunConfigurationCommand(CCommandRoot& command);
 
-    bool IsDeviceOpen() const { return Handle().IsDeviceOpen(); }
     // One SPI transfer of both counts' bytes, the last count-to-read bytes clocked in being the
     // answer; polled until complete within the port's time-out.
     bool SendReceiveSpiData(const uint8_t* data, uint32_t toSend, uint8_t* answer, uint32_t toRead);

@@ -1,7 +1,6 @@
 #include "drivers/gateways/GatewayUSBToNodeDrv.h"
 
 #include "core/error/ErrorCodes.h"
-#include "core/log/Log.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/gateways/UsbDriverLock.h"
 #include "interface/UsbDeviceIdList.h"
@@ -12,16 +11,6 @@
 
 namespace
 {
-constexpr int kInterfaceLayerType = 3;
-
-void ClearError(CErrorInfo* errorInfo)
-{
-    if (errorInfo != nullptr)
-    {
-        *errorInfo = CErrorInfo();
-    }
-}
-
 std::vector<unsigned long> ChainNumbers(const CStdStr& portChain)
 {
     std::vector<unsigned long> numbers;
@@ -45,14 +34,11 @@ bool ComparePortChains(const CUsbDeviceInfo& a, const CUsbDeviceInfo& b)
 
 CGatewayUSBToNodeDrv::CGatewayUSBToNodeDrv(std::unique_ptr<CDvxUsbNodeHndlBase> handle, const char* producerName,
                                            std::vector<CStdStr> defaultIds, bool refusedRecordSetsError)
-    : m_nodeHandle(std::move(handle)),
-      m_producerName(producerName),
+    : CGatewayUSBToDrv(producerName),
+      m_nodeHandle(std::move(handle)),
       m_defaultIds(std::move(defaultIds)),
       m_refusedRecordSetsError(refusedRecordSetsError)
 {
-    StampProducer(producerName);
-    m_baudrates = {static_cast<int32_t>(kDefaultBaudrate)};
-    InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
 }
 
 CGatewayUSBToNodeDrv::~CGatewayUSBToNodeDrv()
@@ -65,36 +51,14 @@ CGatewayUSBToNodeDrv::~CGatewayUSBToNodeDrv()
     }
 }
 
-uint32_t CGatewayUSBToNodeDrv::ReadSetting(const char* name) const
+uint32_t CGatewayUSBToNodeDrv::ReadSetting(const CStdStr& name) const
 {
     uint32_t value = 0;
-    if (m_parameterSet == nullptr || !m_parameterSet->GetValue(CStdStr(name), &value, sizeof(value)))
+    if (m_parameterSet == nullptr || !m_parameterSet->GetValue(name, &value, sizeof(value)))
     {
         return 0;
     }
     return value;
-}
-
-bool CGatewayUSBToNodeDrv::IsDebugLogEnabled()
-{
-    return IsLogEnabled(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType));
-}
-
-void CGatewayUSBToNodeDrv::WriteDebugLine(const CStdStr& text)
-{
-    Log(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType), text);
-}
-
-bool CGatewayUSBToNodeDrv::InitErrorHandling()
-{
-    StampProducer(m_producerName);
-    return true;
-}
-
-void CGatewayUSBToNodeDrv::CopyFrom(const CGatewayUSBToNodeDrv& other)
-{
-    Assign(other);
-    m_deviceInfoHandling = other.m_deviceInfoHandling;
 }
 
 CStdStr CGatewayUSBToNodeDrv::MakerDeviceId(uint16_t productId)
@@ -124,13 +88,7 @@ bool CGatewayUSBToNodeDrv::SetDeviceFilter(const CStdStr& driverName, const CStd
     return result;
 }
 
-bool CGatewayUSBToNodeDrv::SetDeviceInfoHandling(CDeviceInfoHandlingBase* handling)
-{
-    m_deviceInfoHandling = dynamic_cast<CUsbDeviceInfoHandling*>(handling);
-    return true;
-}
-
-bool CGatewayUSBToNodeDrv::ListDeviceInfos(CUsbDeviceInfoList& list, CStdStr& className)
+bool CGatewayUSBToNodeDrv::ScanDevices(CUsbDeviceInfoList& list, CStdStr& className)
 {
     list.clear();
     std::vector<SUsbDeviceId> deviceIds;
@@ -154,29 +112,6 @@ bool CGatewayUSBToNodeDrv::ListDeviceInfos(CUsbDeviceInfoList& list, CStdStr& cl
     std::stable_sort(list.begin(), list.end(),
                      [](const auto& a, const auto& b) { return ComparePortChains(*a, *b); });
     return result;
-}
-
-bool CGatewayUSBToNodeDrv::ReadPortNames()
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    CUsbDeviceInfoList scan;
-    CStdStr className;
-    return ListDeviceInfos(scan, className) && m_deviceInfoHandling->InitDeviceInfos(scan, className) &&
-           FillPortNames();
-}
-
-bool CGatewayUSBToNodeDrv::UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts)
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    CUsbDeviceInfoList scan;
-    CStdStr className;
-    return ListDeviceInfos(scan, className) && m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
-}
-
-bool CGatewayUSBToNodeDrv::RefreshPortNames()
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    return FillPortNames();
 }
 
 bool CGatewayUSBToNodeDrv::FillPortNames()
@@ -227,35 +162,7 @@ bool CGatewayUSBToNodeDrv::OpenPort(const CStdStr& portName, CErrorInfo* errorIn
         SetError(static_cast<uint32_t>(cause), errorInfo);
         return false;
     }
-    if (!ApplyPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo, false))
-    {
-        CloseDevice();
-        return false;
-    }
-    m_openPortName = portName;
-    m_deviceInfoHandling->SetDeviceOpenState(portName, true);
-    return true;
-}
-
-bool CGatewayUSBToNodeDrv::IsPortOpen(const CStdStr&)
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    return m_nodeHandle->IsDeviceOpen();
-}
-
-bool CGatewayUSBToNodeDrv::CloseDevice()
-{
-    if (!m_nodeHandle->CloseDevice())
-    {
-        return false;
-    }
-    CloseTraceFile();
-    if (m_deviceInfoHandling != nullptr && !m_openPortName.empty())
-    {
-        m_deviceInfoHandling->SetDeviceOpenState(m_openPortName, false);
-    }
-    m_openPortName.clear();
-    return true;
+    return CompleteOpen(portName, errorInfo);
 }
 
 bool CGatewayUSBToNodeDrv::ClosePort(CErrorInfo* errorInfo)
@@ -304,50 +211,22 @@ bool CGatewayUSBToNodeDrv::GetDevicePath(const CStdStr& portName, CStdStr& devic
     return true;
 }
 
-bool CGatewayUSBToNodeDrv::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                           CErrorInfo* errorInfo)
+bool CGatewayUSBToNodeDrv::ApplyToOpenDevice(uint32_t baudrate, uint32_t timeout, bool changeOnly)
 {
-    return ApplyPortSettings(baudrate, timeout, changeOnly, errorInfo, true);
-}
-
-bool CGatewayUSBToNodeDrv::ApplyPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly,
-                                             CErrorInfo* errorInfo, bool takeLock)
-{
-    CDvxSingleLock lock(&GetUsbDriverLock(), takeLock);
-    ClearError(errorInfo);
+    m_currentTimeout = timeout;
     bool result = true;
-    if (!m_nodeHandle->IsDeviceOpen())
+    if (!changeOnly || baudrate != m_currentBaudrate)
     {
-        m_currentBaudrate = baudrate;
-        m_currentTimeout = timeout;
-    }
-    else if (!changeOnly || baudrate != m_currentBaudrate || timeout != m_currentTimeout)
-    {
-        m_currentTimeout = timeout;
-        if (!changeOnly || baudrate != m_currentBaudrate)
+        result = ApplyBaudrate(baudrate);
+        if (result)
         {
-            result = ApplyBaudrate(baudrate);
-            if (result)
-            {
-                m_currentBaudrate = baudrate;
-            }
-        }
-        if (result && !(changeOnly && m_settingsApplied))
-        {
-            result = FlushInput();
-            m_settingsApplied = m_settingsApplied || result;
+            m_currentBaudrate = baudrate;
         }
     }
-    TracePortSettings(baudrate, timeout);
-    if (!result)
+    if (result && !(changeOnly && m_settingsApplied))
     {
-        SetError(ErrorCode::kConfiguringPortSettings, errorInfo);
+        result = FlushInput();
+        m_settingsApplied = m_settingsApplied || result;
     }
     return result;
-}
-
-bool CGatewayUSBToNodeDrv::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
-{
-    ClearError(errorInfo);
-    return GetCurrentPortSettings(baudrate, timeout);
 }

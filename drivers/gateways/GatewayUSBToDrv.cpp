@@ -1,0 +1,126 @@
+#include "drivers/gateways/GatewayUSBToDrv.h"
+
+#include "core/error/ErrorCodes.h"
+#include "core/log/Log.h"
+#include "core/platform/DvxSingleLock.h"
+#include "drivers/gateways/UsbDriverLock.h"
+
+namespace
+{
+constexpr int kInterfaceLayerType = 3;
+} // namespace
+
+CGatewayUSBToDrv::CGatewayUSBToDrv(const char* producerName)
+    : CGatewayIToDrvOf(producerName, kDefaultBaudrate, kDefaultTimeout)
+{
+    m_baudrates = {static_cast<int32_t>(kDefaultBaudrate)};
+}
+
+void CGatewayUSBToDrv::ClearError(CErrorInfo* errorInfo)
+{
+    if (errorInfo != nullptr)
+    {
+        *errorInfo = CErrorInfo();
+    }
+}
+
+bool CGatewayUSBToDrv::IsDebugLogEnabled()
+{
+    return IsLogEnabled(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType));
+}
+
+void CGatewayUSBToDrv::WriteDebugLine(const CStdStr& text)
+{
+    Log(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType), text);
+}
+
+bool CGatewayUSBToDrv::ReadPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    CUsbDeviceInfoList scan;
+    CStdStr className;
+    return m_deviceInfoHandling != nullptr && ScanDevices(scan, className) &&
+           m_deviceInfoHandling->InitDeviceInfos(scan, className) && FillPortNames();
+}
+
+bool CGatewayUSBToDrv::UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    CUsbDeviceInfoList scan;
+    CStdStr className;
+    return m_deviceInfoHandling != nullptr && ScanDevices(scan, className) &&
+           m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
+}
+
+bool CGatewayUSBToDrv::RefreshPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    return FillPortNames();
+}
+
+bool CGatewayUSBToDrv::IsPortOpen(const CStdStr&)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    return IsDeviceOpen();
+}
+
+bool CGatewayUSBToDrv::CompleteOpen(const CStdStr& portName, CErrorInfo* errorInfo)
+{
+    if (!ApplyPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo, false))
+    {
+        CloseDevice();
+        return false;
+    }
+    m_openPortName = portName;
+    m_deviceInfoHandling->SetDeviceOpenState(portName, true);
+    return true;
+}
+
+bool CGatewayUSBToDrv::CloseDevice()
+{
+    if (!CloseHandle())
+    {
+        return false;
+    }
+    CloseTraceFile();
+    if (m_deviceInfoHandling != nullptr && !m_openPortName.empty())
+    {
+        m_deviceInfoHandling->SetDeviceOpenState(m_openPortName, false);
+    }
+    m_openPortName.clear();
+    return true;
+}
+
+bool CGatewayUSBToDrv::SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo)
+{
+    return ApplyPortSettings(baudrate, timeout, changeOnly, errorInfo, true);
+}
+
+bool CGatewayUSBToDrv::ApplyPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo,
+                                         bool takeLock)
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), takeLock);
+    ClearError(errorInfo);
+    bool result = true;
+    if (!IsDeviceOpen())
+    {
+        m_currentBaudrate = baudrate;
+        m_currentTimeout = timeout;
+    }
+    else if (!changeOnly || baudrate != m_currentBaudrate || timeout != m_currentTimeout)
+    {
+        result = ApplyToOpenDevice(baudrate, timeout, changeOnly);
+    }
+    TracePortSettings(baudrate, timeout);
+    if (!result)
+    {
+        SetError(ErrorCode::kConfiguringPortSettings, errorInfo);
+    }
+    return result;
+}
+
+bool CGatewayUSBToDrv::GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo)
+{
+    ClearError(errorInfo);
+    return GetCurrentPortSettings(baudrate, timeout);
+}
