@@ -14,6 +14,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StandardOutputLogSettings.h"
 #include "support/StandinFtdiDevices.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
@@ -304,13 +305,9 @@ protected:
 TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
 {
     const EUsbDevice device = GetParam();
-    char deviceName[] = "KORA4";
-    char stack[] = "ZELTO SERIAL V2";
-    char interfaceName[] = "USB";
-    char port[] = "USB0";
+    HANDLE handle = OpenExportedDevice("KORA4", "ZELTO SERIAL V2", "USB", "USB0");
+    ASSERT_NE(handle, nullptr);
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
-    ASSERT_NE(handle, nullptr) << std::hex << code;
     ASSERT_TRUE(GetObject(handle));
     ASSERT_TRUE(IsUsb0PluggedIn(device));
 
