@@ -10,7 +10,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E59;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint8_t kMoreBit = 0x80;
 constexpr uint8_t kToggleBit = 0x40;
 constexpr uint8_t kLengthMask = 0x3F;

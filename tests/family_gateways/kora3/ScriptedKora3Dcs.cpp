@@ -12,7 +12,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E53;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint16_t kSiiControl = 0x0502;
 constexpr uint16_t kSiiData = 0x0508;
 

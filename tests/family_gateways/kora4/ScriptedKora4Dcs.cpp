@@ -15,8 +15,6 @@ namespace
 using enum ECallField;
 
 constexpr int32_t kInstanceKey = 0x7E57;
-constexpr uint32_t kToggleError = 0x05030000;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kTooShort = 0x06070013;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
 constexpr uint32_t kDcsWriteObject = 0x70013;

@@ -15,8 +15,6 @@ namespace
 using enum ECallField;
 
 constexpr int32_t kInstanceKey = 0x7E58;
-constexpr uint32_t kToggleError = 0x05030000;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kSegmentedOnly = 0x10000023;
 
 // The NMT service: the Torv one carries the command specifier only, a Brel one names the node first.
