@@ -26,6 +26,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -299,6 +300,9 @@ protected:
     CSimulatorProcess m_simulator;
     std::string m_socketPath;
     std::shared_ptr<SInjectedChanges> m_changes;
+    // The manual clock of a test lives as long as the fixture, so that a check that ends the test
+    // early leaves no worker thread on a clock that is gone.
+    std::unique_ptr<CDvxManualClock> m_clock;
 };
 }
 
@@ -312,8 +316,8 @@ TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     ASSERT_TRUE(IsUsb0PluggedIn(device));
 
     // From here the worker's rounds run on the manual clock, from the time it shows now.
-    CDvxManualClock clock(CDvxClock::NowMilliseconds());
-    CDvxClock::Replace(&clock);
+    m_clock = std::make_unique<CDvxManualClock>(CDvxClock::NowMilliseconds());
+    CDvxClock::Replace(m_clock.get());
 
     PullOutOfTree();
     // Every worker that watches "USB" hears the removal; one of them updates.
