@@ -39,13 +39,9 @@ TEST_P(ExportsOverUsbNodes, ObjectsOfOneTo1000BytesEachWay)
 {
     const SDevice& device = GetParam();
     ASSERT_TRUE(m_standin.Plug(device.kind, "1-3", device.vendorId, device.productId));
-    char deviceName[] = "KORA4";
-    char stack[] = "ZELTO SERIAL V2";
-    char interfaceName[] = "USB";
-    char port[] = "USB0";
+    HANDLE handle = OpenExportedDevice("KORA4", "ZELTO SERIAL V2", "USB", "USB0");
+    ASSERT_NE(handle, nullptr);
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
-    ASSERT_NE(handle, nullptr) << std::hex << code;
     // Every byte 0x90 now and then, which the frame doubles.
     ASSERT_NO_FATAL_FAILURE(ExpectObjectsTravelWhole(
         handle, kDomainIndex, {1u, 2u, 4u, 5u, 59u, 60u, 61u, 62u, 63u, 64u, 124u, 255u, 256u, 511u, 999u, 1000u},

@@ -39,10 +39,7 @@ protected:
 
     HANDLE Open()
     {
-        DWORD code = 0;
-        HANDLE handle = KMX2_OpenDevice(m_device.data(), m_stack.data(), m_interface.data(), m_port.data(), &code);
-        EXPECT_NE(handle, nullptr) << std::hex << code;
-        return handle;
+        return OpenExportedDevice(m_device, m_stack, m_interface, m_port);
     }
 
     CTemporarySettingsRoot m_root;

@@ -13,6 +13,7 @@
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/support/SimulatedCanBus.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 #include "tests/support/TemporaryRuntimeFolder.h"
 #include "tests/support/UsbNodeStandin.h"
 
@@ -49,13 +50,7 @@ class ExportsRouteRules : public ::testing::TestWithParam<SRoute>
 public:
     static HANDLE Open(const char* stack, const char* interfaceName, std::string port)
     {
-        std::string device = "KORA4";
-        std::string stackName = stack;
-        std::string interfaceText = interfaceName;
-        DWORD code = 0;
-        HANDLE handle = KMX2_OpenDevice(device.data(), stackName.data(), interfaceText.data(), port.data(), &code);
-        EXPECT_NE(handle, nullptr) << std::hex << code;
-        return handle;
+        return OpenExportedDevice("KORA4", stack, interfaceName, port);
     }
 
     static HANDLE OpenSerial(ExportsRouteRules& fixture)

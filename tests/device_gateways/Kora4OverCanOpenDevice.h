@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/Tarvex.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,8 @@
 // round on; a bounded number of tries). Null when the open fails.
 inline HANDLE OpenKora4OverCanOpen(std::string interfaceName, std::string port, DWORD nodeId)
 {
-    std::string device = "KORA4";
-    std::string stack = "CANopen";
+    HANDLE handle = OpenExportedDevice("KORA4", "CANopen", interfaceName, port);
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
-    EXPECT_NE(handle, nullptr) << std::hex << code;
     if (handle == nullptr)
     {
         return nullptr;

@@ -204,34 +204,34 @@ TEST_F(DvxRs232HndlOnPty, ConfigurationMakesTheLineRaw)
     EXPECT_EQ(m_handle.GetPortMode(), 1);
 }
 
-TEST_F(DvxRs232HndlOnPty, ShortReadEndsAtTheTotalTimeout)
+TEST_F(DvxRs232HndlOnPty, AShortReadEndsAtTheTotalTimeoutOrAtTheIntervalAfterTheFirstBytes)
 {
-    ASSERT_TRUE(m_handle.SetPortSettings(9600, 150, false));
-    ASSERT_TRUE(m_pty.WriteToMaster({1, 2, 3, 4}));
-    uint8_t buffer[10] = {};
-    uint32_t read = 0;
-    const auto start = Clock::now();
-    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &read));
-    const int64_t elapsed = MillisecondsSince(start);
-    EXPECT_EQ(read, 4u);
-    EXPECT_EQ(buffer[3], 4);
-    EXPECT_GE(elapsed, 140);
-    EXPECT_LT(elapsed, 1000);
-}
-
-TEST_F(DvxRs232HndlOnPty, AGapAfterTheFirstBytesEndsTheReadAtTheInterval)
-{
-    // T = 2000 gives an interval of 200 ms: a read that got bytes ends 200 ms after the last one.
-    ASSERT_TRUE(m_handle.SetPortSettings(9600, 2000, false));
-    ASSERT_TRUE(m_pty.WriteToMaster({1, 2, 3, 4}));
-    uint8_t buffer[10] = {};
-    uint32_t read = 0;
-    const auto start = Clock::now();
-    EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &read));
-    const int64_t elapsed = MillisecondsSince(start);
-    EXPECT_EQ(read, 4u);
-    EXPECT_GE(elapsed, 190);
-    EXPECT_LT(elapsed, 1500);
+    const struct
+    {
+        uint32_t timeout;
+        int64_t least;
+        int64_t most;
+    } cases[] = {
+        // A read that gets fewer bytes than asked ends at the total time-out.
+        {150, 140, 1000},
+        // T = 2000 gives an interval of 200 ms: a read that got bytes ends 200 ms after the last one.
+        {2000, 190, 1500},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.timeout);
+        ASSERT_TRUE(m_handle.SetPortSettings(9600, entry.timeout, false));
+        ASSERT_TRUE(m_pty.WriteToMaster({1, 2, 3, 4}));
+        uint8_t buffer[10] = {};
+        uint32_t read = 0;
+        const auto start = Clock::now();
+        EXPECT_FALSE(m_handle.ReadBytes(buffer, sizeof(buffer), sizeof(buffer), &read));
+        const int64_t elapsed = MillisecondsSince(start);
+        EXPECT_EQ(read, 4u);
+        EXPECT_EQ(buffer[3], 4);
+        EXPECT_GE(elapsed, entry.least);
+        EXPECT_LT(elapsed, entry.most);
+    }
 }
 
 TEST_F(DvxRs232HndlOnPty, NothingArrivingEndsTheReadAtTheTotalTimeout)

@@ -14,6 +14,7 @@
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/PtyPair.h"
 #include "tests/drivers/UsbNodeCommands.h"
+#include "tests/drivers/UsbNodePortFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,14 @@ using usbnode::RequestFrame;
 
 constexpr int32_t kInstanceKey = 0x5F7D0004;
 
-class CdcPortOnPty : public ::testing::Test
+class CdcPortOnPty : public CUsbNodePortTest
 {
 protected:
-    void SetUp() override
-    {
-        ClearIgnoreSerialNumberDevices();
-        m_cache.SetInstanceKey(kInstanceKey);
-        m_template.SetDeviceInfoHandling(&m_cache);
-        m_template.SetInterfaceName("USB");
-    }
+    CdcPortOnPty() : CUsbNodePortTest(kInstanceKey) {}
 
     std::unique_ptr<CPortBase> PlugAndOpen(const std::vector<std::string>& arguments = {})
     {
-        EXPECT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Cdc, "1-2", "1234", "F001", arguments));
-        EXPECT_TRUE(m_template.InitGateway("CDC", nullptr));
-        std::unique_ptr<CPortBase> port = m_template.Clone();
-        CErrorInfo errorInfo;
-        EXPECT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
-        return port;
+        return CUsbNodePortTest::PlugAndOpen(CUsbNodeStandin::EKind::Cdc, "1234", "F001", "CDC", arguments);
     }
 
     static bool Write(CPortBase& port, const Bytes& bytes, uint32_t& code)
@@ -60,11 +50,6 @@ protected:
     {
         return usbnode::Read(port, count, bytes, &code);
     }
-
-    CTemporarySettingsRoot m_root;
-    CUsbNodeStandin m_standin;
-    CUsbDeviceInfoHandling m_cache;
-    CPort_USB m_template;
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/UsbNodeCommands.h"
+#include "tests/drivers/UsbNodePortFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -102,27 +103,17 @@ private:
     std::vector<uint32_t> m_sleeps;
 };
 
-class HidPortOnStandin : public ::testing::Test
+class HidPortOnStandin : public CUsbNodePortTest
 {
 protected:
-    void SetUp() override
-    {
-        ClearIgnoreSerialNumberDevices();
-        m_cache.SetInstanceKey(kInstanceKey);
-        m_template.SetDeviceInfoHandling(&m_cache);
-        m_template.SetInterfaceName("USB");
-    }
+    HidPortOnStandin() : CUsbNodePortTest(kInstanceKey) {}
+
     void TearDown() override { CDvxClock::Replace(nullptr); }
 
     // The HID device at 1-2 and the template listing it; then an open copy of the port.
     std::unique_ptr<CPortBase> PlugAndOpen(const std::vector<std::string>& arguments = {})
     {
-        EXPECT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Hid, "1-2", "1234", "7E01", arguments));
-        EXPECT_TRUE(m_template.InitGateway("HID", nullptr));
-        std::unique_ptr<CPortBase> port = m_template.Clone();
-        CErrorInfo errorInfo;
-        EXPECT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
-        return port;
+        return CUsbNodePortTest::PlugAndOpen(CUsbNodeStandin::EKind::Hid, "1234", "7E01", "HID", arguments);
     }
 
     static uint32_t Write(CPortBase& port, const Bytes& bytes, uint32_t* written = nullptr)
@@ -140,10 +131,6 @@ protected:
     static CGatewayUSBToHidDrv& Gateway(CPortBase& port) { return dynamic_cast<CGatewayUSBToHidDrv&>(*port.GetGateway()); }
 
     CRecordingClock m_clock;
-    CTemporarySettingsRoot m_root;
-    CUsbNodeStandin m_standin;
-    CUsbDeviceInfoHandling m_cache;
-    CPort_USB m_template;
 };
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/UsbNodeCommands.h"
+#include "tests/drivers/UsbNodePortFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +29,20 @@ using usbnode::RequestFrame;
 
 constexpr int32_t kInstanceKey = 0x5F7D0003;
 
-class McpPortOnStandin : public ::testing::Test
+class McpPortOnStandin : public CUsbNodePortTest
 {
 protected:
+    McpPortOnStandin() : CUsbNodePortTest(kInstanceKey) {}
+
     void SetUp() override
     {
-        ClearIgnoreSerialNumberDevices();
-        m_cache.SetInstanceKey(kInstanceKey);
-        for (CPort_USB* port : {&m_template, &m_hidTemplate})
-        {
-            port->SetDeviceInfoHandling(&m_cache);
-            port->SetInterfaceName("USB");
-        }
+        CUsbNodePortTest::SetUp();
+        ListThroughTheCache(m_hidTemplate);
     }
 
     std::unique_ptr<CPortBase> PlugAndOpen(const std::vector<std::string>& arguments = {})
     {
-        EXPECT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::SpiBridge, "1-2", "04D8", "00DE", arguments));
-        EXPECT_TRUE(m_template.InitGateway("MCP", nullptr));
-        std::unique_ptr<CPortBase> port = m_template.Clone();
-        CErrorInfo errorInfo;
-        EXPECT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
-        return port;
+        return CUsbNodePortTest::PlugAndOpen(CUsbNodeStandin::EKind::SpiBridge, "04D8", "00DE", "MCP", arguments);
     }
 
     static bool Write(CPortBase& port, const Bytes& bytes) { return usbnode::Write(port, bytes); }
@@ -102,10 +95,6 @@ protected:
         return result;
     }
 
-    CTemporarySettingsRoot m_root;
-    CUsbNodeStandin m_standin;
-    CUsbDeviceInfoHandling m_cache;
-    CPort_USB m_template;
     CPort_USB m_hidTemplate;
 };
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/StandardOutputLogSettings.h"
 #include "support/StandinFtdiDevices.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 #include "support/UsbNodeStandin.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
@@ -25,6 +26,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -298,25 +300,24 @@ protected:
     CSimulatorProcess m_simulator;
     std::string m_socketPath;
     std::shared_ptr<SInjectedChanges> m_changes;
+    // The manual clock of a test lives as long as the fixture, so that a check that ends the test
+    // early leaves no worker thread on a clock that is gone.
+    std::unique_ptr<CDvxManualClock> m_clock;
 };
 }
 
 TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
 {
     const EUsbDevice device = GetParam();
-    char deviceName[] = "KORA4";
-    char stack[] = "ZELTO SERIAL V2";
-    char interfaceName[] = "USB";
-    char port[] = "USB0";
+    HANDLE handle = OpenExportedDevice("KORA4", "ZELTO SERIAL V2", "USB", "USB0");
+    ASSERT_NE(handle, nullptr);
     DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(deviceName, stack, interfaceName, port, &code);
-    ASSERT_NE(handle, nullptr) << std::hex << code;
     ASSERT_TRUE(GetObject(handle));
     ASSERT_TRUE(IsUsb0PluggedIn(device));
 
     // From here the worker's rounds run on the manual clock, from the time it shows now.
-    CDvxManualClock clock(CDvxClock::NowMilliseconds());
-    CDvxClock::Replace(&clock);
+    m_clock = std::make_unique<CDvxManualClock>(CDvxClock::NowMilliseconds());
+    CDvxClock::Replace(m_clock.get());
 
     PullOutOfTree();
     // Every worker that watches "USB" hears the removal; one of them updates.

@@ -22,6 +22,7 @@
 #include "kmx/Command_KMX_OperationMode.h"
 #include "kmx/Command_KMX_Parameter.h"
 #include "kmx/Command_KMX_Scada.h"
+#include "tests/family_gateways/LayerSettingsSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,14 @@ inline std::vector<uint8_t> ReturnBytes(const CCommandRoot& command, int index)
         command.GetReturnParameterData(index, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return bytes;
+}
+
+// Gives the command a stack of one layer-3 set with the "NodeId".
+inline void SetNodeId(CCommandRoot& command, uint8_t nodeId)
+{
+    CLayerParameterStack stack;
+    LayerSettingsSteps::AddNodeSet(stack, Layer::Device, nodeId);
+    command.SetLayerParameterStack(stack);
 }
 
 // The KMX write of the bytes to the object, not run yet.

@@ -10,7 +10,6 @@ namespace
 {
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kStatusword = 0x6041;
-constexpr uint32_t kLengthMismatch = 0x06070010;
 }
 
 void CScriptedDcs::SetObject(uint16_t index, uint8_t subIndex, std::vector<uint8_t> value)

@@ -12,6 +12,12 @@
 
 namespace ScriptedDcs
 {
+// The transfer codes the scripted layers answer with: a toggle bit that did not alternate, a
+// segment without an open transfer, and a write whose bytes do not make the size announced.
+constexpr uint32_t kToggleError = 0x05030000;
+constexpr uint32_t kNoTransfer = 0x05040001;
+constexpr uint32_t kLengthMismatch = 0x06070010;
+
 // An object's key in the scripted dictionaries: index and subindex.
 inline uint32_t Key(uint16_t index, uint8_t subIndex)
 {

@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "interface/BusInterface.h"
 #include "interface/InterfaceKinds.h"
+#include "tests/support/NullJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -169,15 +170,7 @@ TEST(PortBase, ACopyKeepsNamesFlagAndJournalWithAGatewayOfItsOwn)
     port.SetInterfaceName("Fake");
     port.SetPortName("P1");
     port.SetReopenFlag();
-    class CNoJournal : public CCommandJournal
-    {
-        void BeginCommand(CJournalTime*) override {}
-        void EndCommand(CJournalTime*) override {}
-        void RecordApplicationLayerCommand(uintptr_t, CCommandRoot*) override {}
-        void RecordDeviceLayerCommand(uintptr_t, CCommandRoot*) override {}
-        void RecordProtocolLayerCommand(uintptr_t, CCommandRoot*) override {}
-        void RecordInterfaceLayerCommand(uintptr_t, CCommandRoot*) override {}
-    } journal;
+    CNullJournal journal;
     port.SetJournal(&journal);
 
     std::unique_ptr<CPortBase> copy = port.Clone();

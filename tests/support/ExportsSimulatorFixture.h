@@ -18,6 +18,15 @@
 #include <string>
 #include <vector>
 
+// KMX2_OpenDevice of the device on the stack, interface and port, which is expected to open it.
+inline HANDLE OpenExportedDevice(std::string device, std::string stack, std::string interfaceName, std::string port)
+{
+    DWORD code = 0;
+    HANDLE handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
+    EXPECT_NE(handle, nullptr) << std::hex << code;
+    return handle;
+}
+
 // Byte i of an object of n bytes that a round trip writes.
 using ObjectPattern = BYTE (*)(DWORD i, DWORD size);
 inline BYTE CountingBySeven(DWORD i, DWORD size)
@@ -80,12 +89,8 @@ protected:
         const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
         ASSERT_NE(key, nullptr);
         ASSERT_TRUE(key->WriteValue("\\Device\\" + ModelName() + "Simulator", CSettingsKey::kTypeString, m_port + '\0'));
-        std::string device = DeviceName();
-        std::string stack = "ZELTO SERIAL V2";
-        std::string interfaceName = "RS232";
-        DWORD code = 0;
-        m_handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), m_port.data(), &code);
-        ASSERT_NE(m_handle, nullptr) << std::hex << code;
+        m_handle = OpenExportedDevice(DeviceName(), "ZELTO SERIAL V2", "RS232", m_port);
+        ASSERT_NE(m_handle, nullptr);
     }
 
     void TearDown() override { CloseAllDevicesAndStop(m_simulator); }

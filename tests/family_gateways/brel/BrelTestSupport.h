@@ -24,17 +24,7 @@ constexpr uint32_t kSendNmtService = 0x90020;
 constexpr uint32_t kSendLssFrame = 0x90040;
 constexpr uint32_t kReadLssFrame = 0x90041;
 
-// Gives the command the layer-3 setting "NodeId".
-inline void SetNodeId(CCommandRoot& command, uint8_t nodeId)
-{
-    CLayerParameterStack stack;
-    auto set = std::make_unique<CLayerParameterSet>();
-    set->SetLayer(Layer::Device);
-    set->AddEntry("NodeId", &nodeId, 1);
-    set->SetValue("NodeId", &nodeId, 1);
-    stack.AddLayerParameterSet(std::move(set));
-    command.SetLayerParameterStack(stack);
-}
+using FamilyTest::SetNodeId;
 
 // The statusword a CiA 402 drive shows after a controlword: shutdown, switch on, enable
 // operation, disable voltage, quick stop and fault reset (from fault).

@@ -34,11 +34,7 @@ std::string BrelModelText()
 
 HANDLE OpenPrax2(std::string stack, std::string interfaceName, std::string port)
 {
-    std::string device = "PRAX2";
-    DWORD code = 0;
-    HANDLE handle = KMX2_OpenDevice(device.data(), stack.data(), interfaceName.data(), port.data(), &code);
-    EXPECT_NE(handle, nullptr) << std::hex << code;
-    return handle;
+    return OpenExportedDevice("PRAX2", stack, interfaceName, port);
 }
 
 // Objects of 1 to 1000 bytes written and read back through the exports.

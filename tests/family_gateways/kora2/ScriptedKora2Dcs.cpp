@@ -1,6 +1,7 @@
 #include "tests/family_gateways/kora2/ScriptedKora2Dcs.h"
 
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
+#include "tests/family_gateways/ScriptedDcsInputs.h"
 #include <algorithm>
 #include <cstring>
 
@@ -9,7 +10,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E59;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint8_t kMoreBit = 0x80;
 constexpr uint8_t kToggleBit = 0x40;
 constexpr uint8_t kLengthMask = 0x3F;
@@ -22,6 +22,32 @@ uint32_t FamilyId(uint32_t commandId)
     const uint32_t low = commandId & 0xFFFF;
     return (commandId >> 16) == 0 && low >= 0x0A && low <= 0x0D ? low : 0x20000 | low;
 }
+}
+
+namespace
+{
+using enum ECallField;
+using D = CScriptedKora2Dcs;
+
+// The inputs of the Kora2 commands (and of the Kora ones under the same low word): each names
+// its node, the object commands after the object; the serial object transfer of the Kora family
+// with its sizes and the value of its last answer.
+const SCommandInputs kKora2Inputs[] = {
+    {D::kReadODObject, {{kNodeId, 0, 2}, {kIndex, 1, 2}, {kSubIndex, 2, 1}, {kSize, 3, 2}}},
+    {D::kReadODObjectNextSegment, {{kNodeId, 0, 2}, {kSize, 1, 2}}},
+    {D::kWriteODObject, {{kNodeId, 0, 2}, {kIndex, 1, 2}, {kSubIndex, 2, 1}, {kSize, 3, 2}, {kData, 5}, {kValue, 6}}},
+    {D::kWriteODObjectNextSegment, {{kNodeId, 0, 2}, {kSize, 1, 2}, {kData, 2}, {kValue, 3}}},
+    {D::kReadObject, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kNodeId, 2, 1}, {kSize, 3}}},
+    {D::kInitiateSegmentedRead, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kNodeId, 2, 1}, {kSize, 3}}},
+    {D::kInitiateSegmentedWrite, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kNodeId, 2, 1}, {kSize, 3}}},
+    {D::kWriteObject, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kNodeId, 2, 1}, {kData, 3}, {kSize, 4}}},
+    {D::kSegmentedRead, {{kNodeId, 0, 2}, {kControlByte, 1, 1}}},
+    {D::kSegmentedWrite, {{kNodeId, 0, 2}, {kControlByte, 1, 1}, {kData, 2}, {kSizeOfData, 2}}},
+    {D::kAbortTransfer, {{kNodeId, 0, 2}, {kIndex, 1, 2}, {kSubIndex, 2, 1}, {kValue, 3}}},
+    {D::kSendNmtService, {{kNodeId, 0, 2}, {kValue, 1, 2}}},
+    {D::kSendLssFrame, {{kData, 0}}},
+    {D::kSendCanFrame, {{kValue, 0, 2}, {kData, 2}}},
+};
 }
 
 CScriptedKora2Dcs::CScriptedKora2Dcs() : CScriptedDcsWithJournal(kInstanceKey)
@@ -72,76 +98,9 @@ bool CScriptedKora2Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     AdvanceClock();
     SCall call;
     call.commandId = command->GetCommandId();
-    switch (FamilyId(call.commandId))
+    if (const std::vector<SInputPlace>* inputs = FindInputs(kKora2Inputs, FamilyId(call.commandId)))
     {
-    case kReadODObject:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.index = Input<uint16_t>(*command, 1);
-        call.subIndex = Input<uint8_t>(*command, 2);
-        call.size = Input<uint16_t>(*command, 3);
-        break;
-    case kReadODObjectNextSegment:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.size = Input<uint16_t>(*command, 1);
-        break;
-    case kWriteODObject:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.index = Input<uint16_t>(*command, 1);
-        call.subIndex = Input<uint8_t>(*command, 2);
-        call.size = Input<uint16_t>(*command, 3);
-        call.data = InputBytes(*command, 5);
-        call.value = Input<uint32_t>(*command, 6);
-        break;
-    case kWriteODObjectNextSegment:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.size = Input<uint16_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        call.value = Input<uint32_t>(*command, 3);
-        break;
-    case kReadObject:
-    case kInitiateSegmentedRead:
-    case kInitiateSegmentedWrite:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.nodeId = Input<uint8_t>(*command, 2);
-        call.size = Input<uint32_t>(*command, 3);
-        break;
-    case kWriteObject:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.nodeId = Input<uint8_t>(*command, 2);
-        call.data = InputBytes(*command, 3);
-        call.size = Input<uint32_t>(*command, 4);
-        break;
-    case kSegmentedRead:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.controlByte = Input<uint8_t>(*command, 1);
-        break;
-    case kSegmentedWrite:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.controlByte = Input<uint8_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        call.size = static_cast<uint32_t>(call.data.size());
-        break;
-    case kAbortTransfer:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.index = Input<uint16_t>(*command, 1);
-        call.subIndex = Input<uint8_t>(*command, 2);
-        call.value = Input<uint32_t>(*command, 3);
-        break;
-    case kSendNmtService:
-        call.nodeId = Input<uint16_t>(*command, 0);
-        call.value = Input<uint16_t>(*command, 1);
-        break;
-    case kSendLssFrame:
-        call.data = InputBytes(*command, 0);
-        break;
-    case kSendCanFrame:
-        call.value = Input<uint16_t>(*command, 0);
-        call.data = InputBytes(*command, 2);
-        break;
-    default:
-        break;
+        ReadInputs(*command, *inputs, call);
     }
     if (m_beforeAnswer)
     {

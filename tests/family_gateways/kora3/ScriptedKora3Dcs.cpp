@@ -2,6 +2,7 @@
 
 #include "core/command/LayerParameterStack.h"
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
+#include "tests/family_gateways/ScriptedDcsInputs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E53;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint16_t kSiiControl = 0x0502;
 constexpr uint16_t kSiiData = 0x0508;
 
@@ -20,6 +20,25 @@ uint32_t FamilyCommand(uint32_t commandId)
 {
     return 0x50000 | (commandId & 0xFFFF);
 }
+
+using enum ECallField;
+using D = CScriptedKora3Dcs;
+
+// The inputs of the Kora3 commands: the object reads with their complete-access flag, the
+// initiate of a write with the complete size and the first data, the segments with their toggle
+// (and whether more follow), the registers (address, length, data) and the ESM state change.
+const SCommandInputs kKora3Inputs[] = {
+    {D::kReadObject, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kSize, 2}, {kCompleteAccess, 3}}},
+    {D::kInitiateSegmentedRead, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kSize, 2}, {kCompleteAccess, 3}}},
+    {D::kWriteObject, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kData, 2}, {kSize, 3}}},
+    {D::kInitiateSegmentedWrite, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kCompleteSize, 2}, {kSize, 3}, {kData, 4}}},
+    {D::kSegmentRead, {{kToggle, 0}, {kSize, 1}}},
+    {D::kSegmentWrite, {{kToggle, 0}, {kMoreSegments, 1}, {kSize, 2}, {kData, 3}}},
+    {D::kAbortTransfer, {{kIndex, 0, 2}, {kSubIndex, 1, 1}, {kSize, 2}}},
+    {D::kReadRegister, {{kIndex, 0, 2}, {kSize, 1, 2}}},
+    {D::kWriteRegister, {{kIndex, 0, 2}, {kSize, 1, 2}, {kData, 2}}},
+    {D::kChangeEsmState, {{kSize, 0, 2}}},
+};
 
 bool HasStationId(const CCommandRoot& command)
 {
@@ -65,57 +84,9 @@ bool CScriptedKora3Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     call.hasStationId = HasStationId(*command);
     call.stackTimeout = m_timeout;
     call.atMilliseconds = CDvxClock::NowMilliseconds();
-    switch (FamilyCommand(call.commandId))
+    if (const std::vector<SInputPlace>* inputs = FindInputs(kKora3Inputs, FamilyCommand(call.commandId)))
     {
-    case kReadObject:
-    case kInitiateSegmentedRead:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.size = Input<uint32_t>(*command, 2);
-        call.completeAccess = Input<uint32_t>(*command, 3) != 0;
-        break;
-    case kWriteObject:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        call.size = Input<uint32_t>(*command, 3);
-        break;
-    case kInitiateSegmentedWrite:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.completeSize = Input<uint32_t>(*command, 2);
-        call.size = Input<uint32_t>(*command, 3);
-        call.data = InputBytes(*command, 4);
-        break;
-    case kSegmentRead:
-        call.toggle = Input<uint32_t>(*command, 0) != 0;
-        call.size = Input<uint32_t>(*command, 1);
-        break;
-    case kSegmentWrite:
-        call.toggle = Input<uint32_t>(*command, 0) != 0;
-        call.moreSegments = Input<uint32_t>(*command, 1) != 0;
-        call.size = Input<uint32_t>(*command, 2);
-        call.data = InputBytes(*command, 3);
-        break;
-    case kAbortTransfer:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.size = Input<uint32_t>(*command, 2);
-        break;
-    case kReadRegister:
-        call.index = Input<uint16_t>(*command, 0);
-        call.size = Input<uint16_t>(*command, 1);
-        break;
-    case kWriteRegister:
-        call.index = Input<uint16_t>(*command, 0);
-        call.size = Input<uint16_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        break;
-    case kChangeEsmState:
-        call.size = Input<uint16_t>(*command, 0);
-        break;
-    default:
-        break;
+        ReadInputs(*command, *inputs, call);
     }
     Record(call);
     if (m_intercept && m_intercept(*command, call))

@@ -18,6 +18,16 @@ namespace
 using KmxCommandId::OperationMode::kMoveToPosition;
 using KmxCommandId::OperationMode::kMoveWithVelocity;
 constexpr uint32_t kControlword = Key(0x6040, 0);
+
+// MoveToPosition of the target, not run yet.
+std::unique_ptr<CCommandRoot> Move(int32_t target, bool absolute, bool immediately)
+{
+    auto command = MakeKmxCommand(kMoveToPosition);
+    SetInput<int32_t>(*command, 0, target);
+    SetInput<uint32_t>(*command, 1, absolute ? 1 : 0);
+    SetInput<uint32_t>(*command, 2, immediately ? 1 : 0);
+    return command;
+}
 }
 
 class GatewayDriveToKora4MotionTest : public CKora4HandlerSimulatorTest
@@ -55,15 +65,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<CCommandRoot> Move(int32_t target, bool absolute, bool immediately)
-    {
-        auto command = MakeKmxCommand(kMoveToPosition);
-        SetInput<int32_t>(*command, 0, target);
-        SetInput<uint32_t>(*command, 1, absolute ? 1 : 0);
-        SetInput<uint32_t>(*command, 2, immediately ? 1 : 0);
-        return command;
-    }
 };
 
 class GatewayDriveToKora4MotionScriptedTest : public CKora4HandlerScriptedTest
@@ -80,15 +81,6 @@ protected:
             statusword = (controlword & 0x0010) != 0 ? 0x1637 : 0x0637;
             return true;
         };
-    }
-
-    std::unique_ptr<CCommandRoot> Move(int32_t target, bool absolute, bool immediately)
-    {
-        auto command = MakeKmxCommand(kMoveToPosition);
-        SetInput<int32_t>(*command, 0, target);
-        SetInput<uint32_t>(*command, 1, absolute ? 1 : 0);
-        SetInput<uint32_t>(*command, 2, immediately ? 1 : 0);
-        return command;
     }
 
     CManualClockScope m_clock;

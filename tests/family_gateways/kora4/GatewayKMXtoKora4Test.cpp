@@ -382,16 +382,9 @@ TEST_F(GatewayKMXtoKora4Test, TheCommandsLayerSettingsReachThePreBuiltCommandsWi
     CCommandRoot command;
     CLayerParameterStack stack;
     stack.SetLockOwner(4711);
-    const auto addSet = [&stack](int layer, uint8_t nodeId) {
-        auto set = std::make_unique<CLayerParameterSet>();
-        set->SetLayer(layer);
-        set->AddEntry("NodeId", &nodeId, 1);
-        set->SetValue("NodeId", &nodeId, 1);
-        stack.AddLayerParameterSet(std::move(set));
-    };
-    addSet(Layer::Application, 1);
-    addSet(Layer::Device, 7);
-    addSet(Layer::Application, 9);
+    LayerSettingsSteps::AddNodeSet(stack, Layer::Application, 1);
+    LayerSettingsSteps::AddNodeSet(stack, Layer::Device, 7);
+    LayerSettingsSteps::AddNodeSet(stack, Layer::Application, 9);
     command.SetLayerParameterStack(stack);
     ASSERT_TRUE(m_gateway.SetLayerParameterStack(&command));
 

@@ -3,6 +3,7 @@
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
+#include "tests/family_gateways/ScriptedDcsInputs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,13 +12,22 @@ using namespace ScriptedDcs;
 
 namespace
 {
+using enum ECallField;
+
 constexpr int32_t kInstanceKey = 0x7E57;
-constexpr uint32_t kToggleError = 0x05030000;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kTooShort = 0x06070013;
 constexpr uint32_t kExpeditedRefused = 0x10000023;
 constexpr uint32_t kDcsWriteObject = 0x70013;
 
+// The Kora4 commands beside the object transfer: the NMT service (node, command specifier), the
+// LSS frame, the register read and write (address, length, data) and the ESM state change.
+const SCommandInputs kKora4Inputs[] = {
+    {0x70020, {{kIndex, 0, 2}, {kSize, 1, 2}}},
+    {0x70040, {{kData, 0}}},
+    {0x70050, {{kIndex, 0, 2}, {kSize, 1, 2}, {kData, 2}}},
+    {0x70051, {{kIndex, 0, 2}, {kSize, 1, 2}, {kData, 2}}},
+    {0x70061, {{kSize, 0, 2}}},
+};
 }
 
 CScriptedKora4Dcs::CScriptedKora4Dcs() : CScriptedDcsWithJournal(kInstanceKey)
@@ -88,49 +98,14 @@ bool CScriptedKora4Dcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, u
     {
         call.nodeId = m_handleNodeId;
     }
-    switch (call.commandId)
+    const std::vector<SInputPlace>* inputs = FindInputs(kKora4Inputs, call.commandId);
+    if (inputs == nullptr && (call.commandId >> 16) == 0x7)
     {
-    case 0x70010:
-    case 0x70011:
-    case 0x70014:
-    case 0x70016:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.size = Input<uint32_t>(*command, 2);
-        break;
-    case 0x70012:
-        call.controlByte = Input<uint8_t>(*command, 0);
-        call.size = Input<uint32_t>(*command, 1);
-        break;
-    case 0x70013:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        call.size = Input<uint32_t>(*command, 3);
-        break;
-    case 0x70015:
-        call.controlByte = Input<uint8_t>(*command, 0);
-        call.data = InputBytes(*command, 1);
-        call.size = static_cast<uint32_t>(call.data.size());
-        break;
-    case 0x70020:
-        call.index = Input<uint16_t>(*command, 0);
-        call.size = Input<uint16_t>(*command, 1);
-        break;
-    case 0x70040:
-        call.data = InputBytes(*command, 0);
-        break;
-    case 0x70050:
-    case 0x70051:
-        call.index = Input<uint16_t>(*command, 0);
-        call.size = Input<uint16_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        break;
-    case 0x70061:
-        call.size = Input<uint16_t>(*command, 0);
-        break;
-    default:
-        break;
+        inputs = FindInputs(ObjectTransferInputs(), call.commandId & 0xFFFF);
+    }
+    if (inputs != nullptr)
+    {
+        ReadInputs(*command, *inputs, call);
     }
     Record(call);
     if (m_intercept && m_intercept(*command))

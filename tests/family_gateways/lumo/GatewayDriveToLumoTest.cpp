@@ -478,13 +478,7 @@ TEST_F(LumoDriveTest, StoreRaisesTheStackTimeOutAroundTheSignatureAndPutsItBack)
 
 TEST_F(LumoDriveTest, SendLssFrameSendsAtMostEightBytes)
 {
-    auto command = MakeKmxCommand(0x10021);
-    const std::vector<uint8_t> frame{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    command->SetParameterData(0, frame.data(), 10);
-    EXPECT_TRUE(RunCommand(*command));
-    const auto sent = m_dcs.CallsOf(CScriptedLumoDcs::kSendLssFrame);
-    ASSERT_EQ(sent.size(), 1U);
-    EXPECT_EQ(sent[0].data, std::vector<uint8_t>(frame.begin(), frame.begin() + 8));
+    const auto command = ExpectTheLssFrameCutToEightBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     EXPECT_EQ(Return<uint32_t>(*command, 0), 0U);
 }
 

@@ -126,13 +126,8 @@ TEST_F(LumoPlcTest, GotoSafeStateSucceedsWithoutANodeOrATransfer)
 
 TEST_F(LumoPlcTest, SendLssFrameOfTenBytesSendsTheFirstEight)
 {
-    auto command = MakeKmxCommand(0x10021);
     const std::vector<uint8_t> frame{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    command->SetParameterData(0, frame.data(), 10);
-    EXPECT_TRUE(RunCommand(*command));
-    const auto sent = m_dcs.CallsOf(CScriptedLumoDcs::kSendLssFrame);
-    ASSERT_EQ(sent.size(), 1U);
-    EXPECT_EQ(sent[0].data, std::vector<uint8_t>(frame.begin(), frame.begin() + 8));
+    ExpectTheLssFrameCutToEightBytes(frame);
 
     m_dcs.m_silentCode = 0x22000002;
     auto failed = MakeKmxCommand(0x10021);

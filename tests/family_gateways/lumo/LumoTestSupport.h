@@ -150,5 +150,21 @@ protected:
     // Every command carries the fixture's layer-3 parameters.
     void PrepareCommand(CCommandRoot& command) override { LumoTest::SetLayerParameters(command, m_layer); }
 
+    // SendLSSFrame of a frame longer than eight bytes succeeds and sends the first eight; answers
+    // the command.
+    std::unique_ptr<CCommandRoot> ExpectTheLssFrameCutToEightBytes(const std::vector<uint8_t>& frame)
+    {
+        auto command = FamilyTest::MakeKmxCommand(0x10021);
+        command->SetParameterData(0, frame.data(), static_cast<uint32_t>(frame.size()));
+        EXPECT_TRUE(this->RunCommand(*command));
+        const auto sent = this->m_dcs.CallsOf(CScriptedLumoDcs::kSendLssFrame);
+        EXPECT_EQ(sent.size(), 1U);
+        if (!sent.empty())
+        {
+            EXPECT_EQ(sent[0].data, std::vector<uint8_t>(frame.begin(), frame.begin() + 8));
+        }
+        return command;
+    }
+
     LumoTest::SLayerParameters m_layer;
 };

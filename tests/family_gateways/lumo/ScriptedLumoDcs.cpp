@@ -11,7 +11,6 @@ using namespace ScriptedDcs;
 namespace
 {
 constexpr int32_t kInstanceKey = 0x7E59;
-constexpr uint32_t kNoTransfer = 0x05040001;
 
 uint32_t Input(const CCommandRoot& command, int index)
 {

@@ -52,6 +52,7 @@ TValue Return(const CCommandRoot& command, int index)
 }
 
 using FamilyTest::Counting;
+using FamilyTest::SetNodeId;
 
 class GatewayServoToPraxTest : public ::testing::Test
 {
@@ -85,16 +86,6 @@ protected:
         command.SetGateway(&m_gateway);
         command.Execute(dcs, D::kHandle, 0);
         command.SetGateway(nullptr);
-    }
-    static void SetNodeId(CCommandRoot& command, uint8_t nodeId)
-    {
-        CLayerParameterStack stack;
-        auto set = std::make_unique<CLayerParameterSet>();
-        set->SetLayer(Layer::Device);
-        set->AddEntry("NodeId", &nodeId, 1);
-        set->SetValue("NodeId", &nodeId, 1);
-        stack.AddLayerParameterSet(std::move(set));
-        command.SetLayerParameterStack(stack);
     }
     std::unique_ptr<CCommandRoot> SetObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& data)
     {

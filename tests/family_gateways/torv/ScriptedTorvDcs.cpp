@@ -2,6 +2,7 @@
 
 #include "core/command/LayerParameterStack.h"
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
+#include "tests/family_gateways/ScriptedDcsInputs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,17 +12,22 @@ using namespace ScriptedDcs;
 
 namespace
 {
+using enum ECallField;
+
 constexpr int32_t kInstanceKey = 0x7E58;
-constexpr uint32_t kToggleError = 0x05030000;
-constexpr uint32_t kNoTransfer = 0x05040001;
 constexpr uint32_t kSegmentedOnly = 0x10000023;
+
+// The NMT service: the Torv one carries the command specifier only, a Brel one names the node first.
+const SCommandInputs kNmtInputs[] = {
+    {CScriptedTorvDcs::kSendNmtService, {{kSize, 0, 2}}},
+    {0x90020, {{kIndex, 0, 2}, {kSize, 1, 2}}},
+};
 
 // The Brel commands (set 0x9) have the Torv commands' places and layout; the layer answers both.
 uint32_t TorvPlace(uint32_t commandId)
 {
     return (commandId >> 16) == 0x9 ? 0x80000 | (commandId & 0xFFFF) : commandId;
 }
-
 }
 
 CScriptedTorvDcs::CScriptedTorvDcs() : CScriptedDcsWithJournal(kInstanceKey)
@@ -47,44 +53,14 @@ bool CScriptedTorvDcs::ExecuteCommand(CCommandRoot* command, uint32_t handle, ui
     {
         call.lockOwner = command->GetLayerParameterStack()->GetLockOwner();
     }
-    switch (TorvPlace(call.commandId))
+    const std::vector<SInputPlace>* inputs = FindInputs(kNmtInputs, call.commandId);
+    if (inputs == nullptr && (TorvPlace(call.commandId) >> 16) == 0x8)
     {
-    case kReadObject:
-    case kInitiateSegmentedWrite:
-    case kAbortTransfer:
-    case kInitiateSegmentedRead:
-        // A Torv initiate of a read has no size; a Brel one carries the room in the buffer.
-        call.size = Input<uint32_t>(*command, 2);
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        break;
-    case kSegmentedRead:
-        call.controlByte = Input<uint8_t>(*command, 0);
-        call.size = Input<uint32_t>(*command, 1);
-        break;
-    case kWriteObject:
-        call.index = Input<uint16_t>(*command, 0);
-        call.subIndex = Input<uint8_t>(*command, 1);
-        call.data = InputBytes(*command, 2);
-        call.size = Input<uint32_t>(*command, 3);
-        break;
-    case kSegmentedWrite:
-        call.controlByte = Input<uint8_t>(*command, 0);
-        call.data = InputBytes(*command, 1);
-        call.size = static_cast<uint32_t>(call.data.size());
-        break;
-    case kSendNmtService:
-        // A Brel NMT service names the node first.
-        if (call.commandId != kSendNmtService)
-        {
-            call.index = Input<uint16_t>(*command, 0);
-            call.size = Input<uint16_t>(*command, 1);
-            break;
-        }
-        call.size = Input<uint16_t>(*command, 0);
-        break;
-    default:
-        break;
+        inputs = FindInputs(ObjectTransferInputs(), call.commandId & 0xFFFF);
+    }
+    if (inputs != nullptr)
+    {
+        ReadInputs(*command, *inputs, call);
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     call.stackTimeout = m_timeout;
