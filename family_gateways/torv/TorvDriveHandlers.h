@@ -123,9 +123,4 @@ public:
     static int DisableAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                                              const SDcsRoute& route);
     static int GetHomingState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-
-    // The scaling of an analog set-point as numerator x 10^exponent, from the factor's "%.3f"
-    // text; false (a log line says why) for a negative factor or one that needs a numerator of
-    // 65536 or more.
-    static bool ScalingToFraction(float scaling, uint16_t* numerator, int8_t* exponent);
 };
