@@ -3,11 +3,15 @@
 // and take a THandlers::G): object access and parameters, the position sensor words, reset and
 // errors, the configuration of inputs and outputs and the position marker, the analog set-points,
 // the device name and disabling; the move to a position and the rest of the state machine go to
-// the CiA 402 handlers both families share. A table joins them with its other rows.
+// the CiA 402 handlers both families share. Table joins them with a family's other rows.
 #pragma once
 
 #include "core/command/KmxCommandIds.h"
 #include "family_gateways/DriveStateMachine.h"
+#include "family_gateways/DriveTableBlocks.h"
+#include "family_gateways/DriveTableRows.h"
+
+#include <cstddef>
 
 template <class TRow, class THandlers>
 struct TDriveHandlerRows
@@ -50,4 +54,15 @@ struct TDriveHandlerRows
         {KmxCommandId::StateMachine::kGetQuickStopState, &SM::GetQuickStopState},
         {KmxCommandId::StateMachine::kSetQuickStopState, &SM::SetQuickStopState},
     };
+
+    // The drive table of a family: its own rows, these rows and the blocks of the shared drive
+    // rows that both families serve, in ascending id order.
+    template <size_t TOwnRows>
+    static constexpr auto Table(const TRow (&ownRows)[TOwnRows])
+    {
+        using B = TDriveTableBlocks<TRow>;
+        return TDriveTableRows<TRow>::Join(ownRows, kRows, B::kConfiguration, B::kDevice, B::kDigitalInputsOutputs,
+                                           B::kPositionMarker, B::kMotion, B::kOperationMode, B::kSetPoints,
+                                           B::kHoming, B::kProfiles, B::kWindows);
+    }
 };
