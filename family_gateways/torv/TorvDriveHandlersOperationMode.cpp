@@ -1,6 +1,5 @@
 // The operation-mode handlers of the Torv drive table that need more than one fixed list of
-// objects: the analog set-points (activation with its scaling, release, enabling) and the homing
-// state.
+// objects: the analog set-points (release, enabling) and the homing state.
 #include "family_gateways/torv/TorvDriveHandlers.h"
 
 #include "core/command/CommandRoot.h"
@@ -10,11 +9,7 @@
 
 namespace
 {
-constexpr uint16_t kAnalogInputFunction = 0x3161;
 constexpr uint16_t kAnalogInputExecutionMask = 0x207D;
-constexpr uint16_t kCurrentSetpoint = 0x2301;
-constexpr uint16_t kVelocitySetpoint = 0x2302;
-constexpr uint16_t kPositionSetpoint = 0x2303;
 constexpr uint16_t kCurrentFunction = 0;
 constexpr uint16_t kVelocityFunction = 1;
 constexpr uint16_t kPositionFunction = 2;
@@ -30,23 +25,6 @@ int SetExecutionMaskBit(G& gateway, CCommandRoot& command, const SDcsRoute& rout
     command.SetResult(ok, &errorInfo);
     return ok;
 }
-}
-
-int CTorvDriveHandlers::ActivateAnalogCurrentSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return ActivateAnalogSetpoint(gateway, command, route, kAnalogInputFunction, kCurrentFunction, kCurrentSetpoint, 2);
-}
-
-int CTorvDriveHandlers::ActivateAnalogVelocitySetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return ActivateAnalogSetpoint(gateway, command, route, kAnalogInputFunction, kVelocityFunction, kVelocitySetpoint,
-                                  4);
-}
-
-int CTorvDriveHandlers::ActivateAnalogPositionSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route)
-{
-    return ActivateAnalogSetpoint(gateway, command, route, kAnalogInputFunction, kPositionFunction, kPositionSetpoint,
-                                  4);
 }
 
 int CTorvDriveHandlers::DeactivateAnalogSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route)
