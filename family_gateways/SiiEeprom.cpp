@@ -43,31 +43,25 @@ CSiiEeprom::CSiiEeprom(const CGateway& gateway, ReadRegister readRegister, Write
 int CSiiEeprom::ReadExact(uint16_t address, uint16_t length, void* buffer, CErrorInfo* errorInfo) const
 {
     uint16_t lengthRead = 0;
-    if (!m_readRegister(address, length, buffer, &lengthRead, errorInfo))
-    {
-        return 0;
-    }
-    if (lengthRead != length)
-    {
-        m_gateway.SetGatewayError(ErrorCode::kInternal, errorInfo);
-        return 0;
-    }
-    return 1;
+    const int ok = m_readRegister(address, length, buffer, &lengthRead, errorInfo);
+    return MovedAll(ok, lengthRead, length, errorInfo);
 }
 
 int CSiiEeprom::WriteExact(uint16_t address, uint16_t length, const void* data, CErrorInfo* errorInfo) const
 {
     uint16_t written = 0;
-    if (!m_writeRegister(address, length, data, &written, errorInfo))
-    {
-        return 0;
-    }
-    if (written != length)
+    const int ok = m_writeRegister(address, length, data, &written, errorInfo);
+    return MovedAll(ok, written, length, errorInfo);
+}
+
+int CSiiEeprom::MovedAll(int ok, uint16_t moved, uint16_t length, CErrorInfo* errorInfo) const
+{
+    if (ok && moved != length)
     {
         m_gateway.SetGatewayError(ErrorCode::kInternal, errorInfo);
         return 0;
     }
-    return 1;
+    return ok ? 1 : 0;
 }
 
 int CSiiEeprom::Read(uint32_t wordAddress, void* buffer, uint32_t length, CErrorInfo* errorInfo) const

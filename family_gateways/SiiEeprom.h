@@ -38,6 +38,8 @@ private:
     // Exactly length bytes moved, else 0x10000001.
     int ReadExact(uint16_t address, uint16_t length, void* buffer, CErrorInfo* errorInfo) const;
     int WriteExact(uint16_t address, uint16_t length, const void* data, CErrorInfo* errorInfo) const;
+    // The outcome of a register access that moved `moved` of `length` bytes.
+    int MovedAll(int ok, uint16_t moved, uint16_t length, CErrorInfo* errorInfo) const;
     // The word address, size in words and EEPROM size of the first category of the type;
     // 0x51000003 when there is none.
     int FindCategory(uint16_t categoryType, uint32_t* wordAddress, uint32_t* sizeInWords, uint32_t* eepromBytes,

@@ -150,6 +150,25 @@ bool CGatewayDCStoSerial::CheckToggle(uint8_t requestControl, uint8_t answerCont
     return true;
 }
 
+void CGatewayDCStoSerial::SetFrameInputs(CCommandRoot& frameCommand, uint8_t opCode, std::span<const uint8_t> request)
+{
+    const uint8_t zero = 0;
+    const uint16_t noCrc = 0;
+    frameCommand.SetParameterData(kFrameOpCode, &opCode, 1);
+    frameCommand.SetParameterData(kFrameLength, &zero, 1);
+    frameCommand.SetParameterData(kFrameData, request.data(), static_cast<uint32_t>(request.size()));
+    frameCommand.SetParameterData(kFrameCrc, &noCrc, sizeof(noCrc));
+}
+
+void CGatewayDCStoSerial::GetFrameAnswer(const CCommandRoot& frameCommand, std::vector<uint8_t>& answer)
+{
+    answer.resize(frameCommand.GetReturnParameterLength(kFrameData));
+    if (!answer.empty())
+    {
+        frameCommand.GetReturnParameterData(kFrameData, answer.data(), static_cast<uint32_t>(answer.size()));
+    }
+}
+
 std::vector<uint8_t> CGatewayDCStoSerial::BuildRequest(const CCommandRoot& command,
                                                        std::span<const SRequestField> fields)
 {

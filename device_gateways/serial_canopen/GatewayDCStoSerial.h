@@ -123,6 +123,19 @@ protected:
     // node that resets may not answer.
     static bool NmtResult(uint16_t commandSpecifier, bool sent, CErrorInfo& errorInfo);
 
+    // The parameters of a ZeltoSerial frame command (the process command of the stack, and the
+    // send-frame command) by index.
+    static constexpr int kFrameOpCode = 0;
+    static constexpr int kFrameLength = 1;
+    static constexpr int kFrameData = 2;
+    static constexpr int kFrameCrc = 3;
+    static constexpr int kFrameKeepLock = 4;
+    // The op code and the request of a frame command, with the length and the CRC at 0 for the
+    // stack to fill in.
+    static void SetFrameInputs(CCommandRoot& frameCommand, uint8_t opCode, std::span<const uint8_t> request);
+    // The data of the frame command's answer.
+    static void GetFrameAnswer(const CCommandRoot& frameCommand, std::vector<uint8_t>& answer);
+
     // The request of the fields, in order.
     static std::vector<uint8_t> BuildRequest(const CCommandRoot& command, std::span<const SRequestField> fields);
 

@@ -8,13 +8,6 @@
 namespace
 {
 constexpr int kDeviceLogLayerType = 1;
-
-// The parameters of the process command by index.
-constexpr int kOpCode = 0;
-constexpr int kLen = 1;
-constexpr int kData = 2;
-constexpr int kCrc = 3;
-constexpr int kKeepLock = 4;
 }
 
 CGatewayDCStoZeltoSerialV2::CGatewayDCStoZeltoSerialV2(const char* className, const char* producerName,
@@ -49,13 +42,8 @@ bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, 
         return false;
     }
     m_processCommand->ResetStatus();
-    const uint8_t zero = 0;
-    const uint16_t noCrc = 0;
-    m_processCommand->SetParameterData(kOpCode, &opCode, 1);
-    m_processCommand->SetParameterData(kLen, &zero, 1);
-    m_processCommand->SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
-    m_processCommand->SetParameterData(kCrc, &noCrc, sizeof(noCrc));
-    m_processCommand->SetParameterData(kKeepLock, &keepLock, 1);
+    SetFrameInputs(*m_processCommand, opCode, request);
+    m_processCommand->SetParameterData(kFrameKeepLock, &keepLock, 1);
 
     const CCommunicationMessageLevel& level = GetCommunicationLevel(kDeviceLogLayerType);
     const bool logged = m_logging == ELogging::Logged;
@@ -68,18 +56,14 @@ bool CGatewayDCStoZeltoSerialV2::ProcessProtocol(CLayerManagerBase* lowerLayer, 
     }
     const bool result = lowerLayer->ExecuteCommand(m_processCommand, lowerLayerHandle, transactionHandle);
 
-    answer.resize(m_processCommand->GetReturnParameterLength(kData));
-    if (!answer.empty())
-    {
-        m_processCommand->GetReturnParameterData(kData, answer.data(), static_cast<uint32_t>(answer.size()));
-    }
+    GetFrameAnswer(*m_processCommand, answer);
     m_processCommand->GetErrorInfo(&errorInfo);
     if (logged && IsLogEnabled(LogTypeDebug, level))
     {
         uint8_t answerOpCode = 0;
         uint8_t answerLength = 0;
-        m_processCommand->GetReturnParameterData(kOpCode, &answerOpCode, 1);
-        m_processCommand->GetReturnParameterData(kLen, &answerLength, 1);
+        m_processCommand->GetReturnParameterData(kFrameOpCode, &answerOpCode, 1);
+        m_processCommand->GetReturnParameterData(kFrameLength, &answerLength, 1);
         CStdStr text;
         text.Format("%s, result = %s, process protocol retopcode = %d, ret data length = %d", GetClassName(),
                     result ? "Success" : "Failure", answerOpCode, answerLength);

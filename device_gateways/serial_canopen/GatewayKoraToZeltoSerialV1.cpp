@@ -11,13 +11,6 @@ using namespace SerialGatewayFields;
 
 namespace
 {
-// The parameters of the process and send-frame commands by index.
-constexpr int kOpCode = 0;
-constexpr int kLen = 1;
-constexpr int kData = 2;
-constexpr int kCrc = 3;
-constexpr int kKeepLock = 4;
-
 constexpr uint32_t kLowWordMask = 0xFFFF;
 constexpr uint32_t kLowSendNMTService = 0x0E;
 constexpr uint32_t kLowReadObject = 0x10;
@@ -96,19 +89,10 @@ bool CGatewayKoraToZeltoSerialV1::ProcessProtocol(const STarget& target, uint8_t
         return false;
     }
     m_processCommand->ResetStatus();
-    const uint8_t zero = 0;
-    const uint16_t noCrc = 0;
-    m_processCommand->SetParameterData(kOpCode, &opCode, 1);
-    m_processCommand->SetParameterData(kLen, &zero, 1);
-    m_processCommand->SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
-    m_processCommand->SetParameterData(kCrc, &noCrc, sizeof(noCrc));
-    m_processCommand->SetParameterData(kKeepLock, &keepLock, 1);
+    SetFrameInputs(*m_processCommand, opCode, request);
+    m_processCommand->SetParameterData(kFrameKeepLock, &keepLock, 1);
     const bool result = target.lowerLayer->ExecuteCommand(m_processCommand, target.handle, target.transactionHandle);
-    answer.resize(m_processCommand->GetReturnParameterLength(kData));
-    if (!answer.empty())
-    {
-        m_processCommand->GetReturnParameterData(kData, answer.data(), static_cast<uint32_t>(answer.size()));
-    }
+    GetFrameAnswer(*m_processCommand, answer);
     m_processCommand->GetErrorInfo(&errorInfo);
     return result;
 }
@@ -121,12 +105,7 @@ bool CGatewayKoraToZeltoSerialV1::SendFrame(const STarget& target, uint8_t opCod
         return false;
     }
     m_sendFrameCommand->ResetStatus();
-    const uint8_t zero = 0;
-    const uint16_t noCrc = 0;
-    m_sendFrameCommand->SetParameterData(kOpCode, &opCode, 1);
-    m_sendFrameCommand->SetParameterData(kLen, &zero, 1);
-    m_sendFrameCommand->SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
-    m_sendFrameCommand->SetParameterData(kCrc, &noCrc, sizeof(noCrc));
+    SetFrameInputs(*m_sendFrameCommand, opCode, request);
     const bool result =
         target.lowerLayer->ExecuteCommand(m_sendFrameCommand, target.handle, target.transactionHandle);
     m_sendFrameCommand->GetErrorInfo(&errorInfo);

@@ -13,7 +13,6 @@ constexpr uint32_t kFamilyIds = 0x90000;
 constexpr uint32_t kRequestCanFrame = 0x31;
 
 using PrebuiltDcsCommand::CopyReturnBytes;
-using PrebuiltDcsCommand::GetReturn;
 using PrebuiltDcsCommand::NoReturns;
 using PrebuiltDcsCommand::RunPrebuilt;
 using PrebuiltDcsCommand::SBytes;
@@ -57,17 +56,7 @@ int CGatewayKMXtoBrel::DcsInitiateSegmentedRead(const SDcsRoute& route, uint16_t
 {
     return RunPrebuilt(
         m_initiateSegmentedRead.get(), route, errorInfo,
-        [&](const CCommand_DCS& command) {
-            CopyReturnBytes(command, 3, buffer, size);
-            if (bytesRead != nullptr)
-            {
-                *bytesRead = GetReturn<uint32_t>(command, 2);
-            }
-            if (completeSize != nullptr)
-            {
-                *completeSize = GetReturn<uint32_t>(command, 1);
-            }
-        },
+        [&](const CCommand_DCS& command) { TakeInitiateReadReturns(command, buffer, size, bytesRead, completeSize); },
         index, subIndex, size);
 }
 

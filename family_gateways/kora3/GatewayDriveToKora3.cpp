@@ -6,7 +6,6 @@
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/DriveHandlerRows.h"
-#include "family_gateways/DriveTableBlocks.h"
 
 #include <iterator>
 
@@ -19,7 +18,6 @@ using Row = H::SRow;
 using Object = H::SObject;
 using T = H::Table;
 using L = H::Lists;
-using B = TDriveTableBlocks<Row>;
 using CiA402Object::kControlword;
 
 // Rows of this family only: a write from input firstInput on, and the bits of its objects set or
@@ -94,9 +92,7 @@ constexpr Row kOwnRows[] = {
     T::Writes(StateMachine::kClearFault, kClearFault),
 };
 
-constexpr auto kRows = T::Join(kOwnRows, TDriveHandlerRows<Row, H>::kRows, B::kConfiguration, B::kDevice,
-                               B::kDigitalInputsOutputs, B::kPositionMarker, B::kMotion, B::kOperationMode,
-                               B::kSetPoints, B::kHoming, B::kProfiles, B::kWindows);
+constexpr auto kRows = TDriveHandlerRows<Row, H>::Table(kOwnRows);
 static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 123, "the Kora3 drive table serves 123 ids");
 }

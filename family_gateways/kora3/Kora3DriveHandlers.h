@@ -19,6 +19,8 @@ class CKora3DriveHandlers : public CDriveHandlersBase
 {
 public:
     using G = CGatewayKMXtoKora3;
+    // The analog input function object, whose sub-index is the analog input.
+    static constexpr uint16_t kAnalogInputFunction = 0x207B;
     // (gateway, KMX command, route) -> non-zero for success. A handler reads its inputs by index
     // (a missing one counts as 0), runs its steps in order and stops at the first failure, calls
     // SetResult once and then writes its return parameters (0 for what was not read).
@@ -98,9 +100,6 @@ public:
     static int DeactivatePositionMarker(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int ReadPositionMarkerCapturedPosition(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     // Operation modes.
-    static int ActivateAnalogCurrentSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int ActivateAnalogVelocitySetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
-    static int ActivateAnalogPositionSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     static int DeactivateAnalogSetpoint(G& gateway, CCommandRoot& command, const SDcsRoute& route);
     // Drive 2: data recorder, position compare and the interpolated position mode buffer.
     static int EnableTrigger(G& gateway, CCommandRoot& command, const SDcsRoute& route);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "family_gateways/torv/TorvDriveHandlers.h"
+#include "family_gateways/DriveHandlersBase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,13 +14,13 @@ namespace LumoCommandData
 // Input `index` as an unsigned value of its own width; 0 when absent.
 inline uint64_t Input(const CCommandRoot& command, int index)
 {
-    return CTorvDriveHandlers::Input(command, index);
+    return CDriveHandlersBase::Input(command, index);
 }
 
 // Return `index` set to the low bytes of the value, in the return's own width.
 inline void SetReturn(CCommandRoot& command, int index, uint64_t value)
 {
-    CTorvDriveHandlers::SetReturn(command, index, value);
+    CDriveHandlersBase::SetReturn(command, index, value);
 }
 
 // A zero-filled buffer of the size; false when the memory cannot be had.

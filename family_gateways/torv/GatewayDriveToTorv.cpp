@@ -5,7 +5,6 @@
 #include "core/layer/LayerManagerBase.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/DriveHandlerRows.h"
-#include "family_gateways/DriveTableBlocks.h"
 
 #include <iterator>
 
@@ -18,7 +17,6 @@ using Row = H::SRow;
 using Object = H::SObject;
 using T = H::Table;
 using L = H::Lists;
-using B = TDriveTableBlocks<Row>;
 
 // The objects of the commands the table answers without a handler of their own; a list serves
 // every command that moves the same objects, in either direction.
@@ -68,9 +66,7 @@ constexpr Row kOwnRows[] = {
     {StateMachine::kClearFault, &H::ClearFault},
 };
 
-constexpr auto kRows = T::Join(kOwnRows, TDriveHandlerRows<Row, H>::kRows, B::kConfiguration, B::kDevice,
-                               B::kDigitalInputsOutputs, B::kPositionMarker, B::kMotion, B::kOperationMode,
-                               B::kSetPoints, B::kHoming, B::kProfiles, B::kWindows);
+constexpr auto kRows = TDriveHandlerRows<Row, H>::Table(kOwnRows);
 static_assert(T::IsStrictlyAscending(kRows), "the table must be in ascending id order without repeats");
 static_assert(std::size(kRows) == 127, "the Torv drive table serves 127 ids");
 }

@@ -52,6 +52,20 @@ void CGatewayKMXtoTorvFamily::AssignErrorInfo(const CErrorInfo& source, CErrorIn
     }
 }
 
+void CGatewayKMXtoTorvFamily::TakeInitiateReadReturns(const CCommand_DCS& command, void* buffer, uint32_t size,
+                                                      uint32_t* bytesRead, uint32_t* completeSize)
+{
+    CopyReturnBytes(command, 3, buffer, size);
+    if (bytesRead != nullptr)
+    {
+        *bytesRead = GetReturn<uint32_t>(command, 2);
+    }
+    if (completeSize != nullptr)
+    {
+        *completeSize = GetReturn<uint32_t>(command, 1);
+    }
+}
+
 CGatewayKMXtoTorvFamily::CGatewayKMXtoTorvFamily(CommandFactory makeCommand) : m_makeCommand(makeCommand)
 {
     m_upperLayer = Layer::Application;
@@ -183,17 +197,7 @@ int CGatewayKMXtoTorvFamily::DcsInitiateSegmentedRead(const SDcsRoute& route, ui
 {
     return RunPrebuilt(
         m_initiateSegmentedRead.get(), route, errorInfo,
-        [&](const CCommand_DCS& command) {
-            CopyReturnBytes(command, 3, buffer, size);
-            if (bytesRead != nullptr)
-            {
-                *bytesRead = GetReturn<uint32_t>(command, 2);
-            }
-            if (completeSize != nullptr)
-            {
-                *completeSize = GetReturn<uint32_t>(command, 1);
-            }
-        },
+        [&](const CCommand_DCS& command) { TakeInitiateReadReturns(command, buffer, size, bytesRead, completeSize); },
         index, subIndex);
 }
 

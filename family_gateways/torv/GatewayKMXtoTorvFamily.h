@@ -154,6 +154,10 @@ protected:
                      const std::function<int()>& operation);
     // Replaces the target's content by the source's; nothing without a target.
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
+    // The returns of an initiating segmented read: the first bytes (at most size) into the
+    // buffer, their count and the object's complete size.
+    static void TakeInitiateReadReturns(const CCommand_DCS& command, void* buffer, uint32_t size, uint32_t* bytesRead,
+                                        uint32_t* completeSize);
     // Whether a reset request that failed with the code was cut off by the restart itself: no
     // answer, or a time-out, on any route.
     static bool IsLostToRestart(uint32_t code);

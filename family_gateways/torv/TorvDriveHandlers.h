@@ -18,6 +18,8 @@ class CTorvDriveHandlers : public CDriveHandlersBase
 {
 public:
     using G = CGatewayKMXtoTorvFamily;
+    // The analog input function object, whose sub-index is the analog input.
+    static constexpr uint16_t kAnalogInputFunction = 0x3161;
     // (gateway, KMX command, route) -> non-zero for success. A handler reads its inputs by index
     // (a missing one counts as 0), runs its transfers in order and stops at the first failure,
     // calls SetResult once and then writes its return parameters (0 for what was not read).
@@ -102,12 +104,6 @@ public:
     static int GetSsiAbsEncoderParameter(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                                          const SDcsRoute& route);
     // Operation modes.
-    static int ActivateAnalogCurrentSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
-                                             const SDcsRoute& route);
-    static int ActivateAnalogVelocitySetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
-                                              const SDcsRoute& route);
-    static int ActivateAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
-                                              const SDcsRoute& route);
     static int DeactivateAnalogSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                                         const SDcsRoute& route);
     static int EnableAnalogCurrentSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
@@ -123,9 +119,4 @@ public:
     static int DisableAnalogPositionSetpoint(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command,
                                              const SDcsRoute& route);
     static int GetHomingState(CGatewayKMXtoTorvFamily& gateway, CCommandRoot& command, const SDcsRoute& route);
-
-    // The scaling of an analog set-point as numerator x 10^exponent, from the factor's "%.3f"
-    // text; false (a log line says why) for a negative factor or one that needs a numerator of
-    // 65536 or more.
-    static bool ScalingToFraction(float scaling, uint16_t* numerator, int8_t* exponent);
 };

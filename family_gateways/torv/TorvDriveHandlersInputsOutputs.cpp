@@ -16,7 +16,6 @@ constexpr uint16_t kDigitalInputFunction = 0x3142;
 constexpr uint16_t kDigitalInputs = 0x2071;
 constexpr uint16_t kDigitalOutputFunction = 0x3151;
 constexpr uint16_t kDigitalOutputs = 0x2078;
-constexpr uint16_t kAnalogInputFunction = 0x3161;
 constexpr uint16_t kAnalogInputExecutionMask = 0x207D;
 constexpr uint16_t kAnalogInputValue = 0x3160;
 constexpr uint16_t kAnalogOutputValue = 0x3170;
