@@ -285,8 +285,10 @@ public:
 
 TEST(ObjectAccessRoad, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
 {
-    // The families whose gateways keep the layer settings they handed down; the others copy them
-    // to their device commands on every command.
+    // The families whose command runs here without other work that allocates. Kora, Kora2, Prax,
+    // Lumo and Lumo2 copy the command's layer settings to their device commands on every command
+    // (Kora3 and Soriv too, but their commands here carry no device-layer settings), and Kora and
+    // Kora2 here record an error for the node id the command does not carry.
     const char* const families[] = {"Kora4", "Quel", "Dekt", "Torv", "Brel", "Prax2", "Kora3", "Soriv"};
     for (const SFamily& family : Families())
     {
