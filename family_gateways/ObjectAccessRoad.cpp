@@ -75,6 +75,46 @@ bool Allocate(std::vector<uint8_t>& buffer, uint32_t size)
         return false;
     }
 }
+
+// The buffer of one SetObject (a GetObject reads into its command's own return). Each thread keeps
+// one between calls, so that a call allocates only when it needs more room than the calls of its
+// thread before it; room above the first read capacity goes back when the call ends. A call made
+// while its thread's buffer is in use (a family whose write runs another object access) gets a
+// buffer of its own.
+class CCallBuffer
+{
+public:
+    CCallBuffer() : m_kept(!t_kept.inUse) { t_kept.inUse = t_kept.inUse || m_kept; }
+    CCallBuffer(const CCallBuffer&) = delete;
+    CCallBuffer& operator=(const CCallBuffer&) = delete;
+    ~CCallBuffer()
+    {
+        if (!m_kept)
+        {
+            return;
+        }
+        if (t_kept.bytes.capacity() > CObjectAccessRoad::kFirstReadCapacity)
+        {
+            std::vector<uint8_t>().swap(t_kept.bytes);
+        }
+        t_kept.inUse = false;
+    }
+
+    std::vector<uint8_t>& Bytes() { return m_kept ? t_kept.bytes : m_own; }
+
+private:
+    struct SKept
+    {
+        std::vector<uint8_t> bytes;
+        bool inUse = false;
+    };
+    static thread_local SKept t_kept;
+
+    const bool m_kept;
+    std::vector<uint8_t> m_own;
+};
+
+thread_local CCallBuffer::SKept CCallBuffer::t_kept;
 }
 
 int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command, ReadRef read)
@@ -130,7 +170,8 @@ int CObjectAccessRoad::SetObject(const CGateway& gateway, CCommandRoot& command,
     CErrorInfo errorInfo;
     uint32_t bytesWritten = 0;
     int ok = 0;
-    std::vector<uint8_t> data;
+    CCallBuffer callBuffer;
+    std::vector<uint8_t>& data = callBuffer.Bytes();
     if (length == 0 || length > kMaxWriteLength)
     {
         gateway.SetGatewayError(ErrorCode::kBadParameter, &errorInfo);

@@ -1,13 +1,14 @@
 // The object access of every family: the host's GetObject and SetObject as the handlers run them
 // (the command's inputs and returns, the bounds on the buffers) around the family's own read or
 // write, and the reads and writes of any length that the family bases run through their own DCS
-// commands, given as steps.
+// commands, given as steps. The steps and the family's read and write are kept inline, and the
+// buffers are reused between calls, so that a read or write of a few bytes allocates nothing here.
 #pragma once
 
 #include "core/gateway/FunctionRef.h"
+#include "family_gateways/InlineFunction.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class CCommandRoot;
@@ -22,11 +23,11 @@ public:
     // which need not be copied into a std::function, which allocates for most captures).
     using ReadCall = int(uint16_t index, uint8_t subIndex, std::vector<uint8_t>& buffer, uint32_t* bytesRead,
                          CErrorInfo* errorInfo);
-    using Read = std::function<ReadCall>;
+    using Read = CInlineFunction<ReadCall>;
     using ReadRef = CFunctionRef<ReadCall>;
     // The family's write of the data (the count of bytes the device took out).
-    using Write = std::function<int(uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length,
-                                    uint32_t* bytesWritten, CErrorInfo* errorInfo)>;
+    using Write = CInlineFunction<int(uint16_t index, uint8_t subIndex, const uint8_t* data, uint32_t length,
+                                      uint32_t* bytesWritten, CErrorInfo* errorInfo)>;
 
     // A family's steps of a write of any length: the expedited write of up to 4 bytes, and for more
     // the initiate step (complete length), one segment (toggle bit, last-segment flag, data, length
@@ -37,13 +38,13 @@ public:
         // A DCS manager to run the steps on.
         bool ready = false;
         uint32_t maxSegment = 0;
-        std::function<int(const uint8_t* data, uint32_t length, CErrorInfo* errorInfo)> expedited;
-        std::function<int(uint32_t length, CErrorInfo* errorInfo)> initiate;
-        std::function<int(uint8_t toggle, bool last, const uint8_t* data, uint32_t length, uint32_t* accepted,
-                          CErrorInfo* errorInfo)>
+        CInlineFunction<int(const uint8_t* data, uint32_t length, CErrorInfo* errorInfo)> expedited;
+        CInlineFunction<int(uint32_t length, CErrorInfo* errorInfo)> initiate;
+        CInlineFunction<int(uint8_t toggle, bool last, const uint8_t* data, uint32_t length, uint32_t* accepted,
+                            CErrorInfo* errorInfo)>
             segment;
-        std::function<bool()> abortForUser;
-        std::function<void()> abortBadCount;
+        CInlineFunction<bool()> abortForUser;
+        CInlineFunction<void()> abortBadCount;
     };
 
     // A family's steps of a read of any length: the expedited read of up to 4 bytes, the count it
@@ -57,20 +58,20 @@ public:
     {
         // A DCS manager to run the steps on.
         bool ready = false;
-        std::function<int(uint8_t* buffer, uint32_t length, CErrorInfo* errorInfo)> expedited;
-        std::function<uint32_t()> expeditedCarried;
-        std::function<bool(uint32_t code)> segmentedInstead;
-        std::function<int(uint8_t* buffer, uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)> segmented;
-        std::function<int(uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
-                          CErrorInfo* errorInfo)>
+        CInlineFunction<int(uint8_t* buffer, uint32_t length, CErrorInfo* errorInfo)> expedited;
+        CInlineFunction<uint32_t()> expeditedCarried;
+        CInlineFunction<bool(uint32_t code)> segmentedInstead;
+        CInlineFunction<int(uint8_t* buffer, uint32_t length, uint32_t* bytesRead, CErrorInfo* errorInfo)> segmented;
+        CInlineFunction<int(uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize,
+                            CErrorInfo* errorInfo)>
             initiate;
-        std::function<uint32_t()> initiateCarried;
-        std::function<int(uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count,
-                          CErrorInfo* errorInfo)>
+        CInlineFunction<uint32_t()> initiateCarried;
+        CInlineFunction<int(uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count,
+                            CErrorInfo* errorInfo)>
             segment;
-        std::function<uint32_t()> segmentCarried;
-        std::function<bool()> abort;
-        std::function<bool(uint32_t code)> segmentFailureEnded;
+        CInlineFunction<uint32_t()> segmentCarried;
+        CInlineFunction<bool()> abort;
+        CInlineFunction<bool(uint32_t code)> segmentFailureEnded;
     };
 
     // The first read buffer, and the factor it grows by while the device fills it.

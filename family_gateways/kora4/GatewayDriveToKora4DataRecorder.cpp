@@ -40,6 +40,8 @@ constexpr uint32_t kPeriodFactor = 10;
 constexpr uint32_t kDataObjectCount = 4;
 constexpr uint32_t kDataObjectSize = 2000;
 constexpr uint32_t kRawItemSize = 4;
+// The bytes the four data objects hold together.
+constexpr uint32_t kRecorderCapacity = kDataObjectCount * kDataObjectSize;
 
 constexpr uint8_t kTriggerTypeDigitalInput = 4;
 using Kora4Object::kDigitalInputs;
@@ -345,12 +347,20 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
     uint16_t maxNbOfSamples = 0;
     uint16_t nbOfRecordedSamples = 0;
     int ok = channels != nullptr;
+    // The result never holds more than the recorder does: a larger size would only ask for a
+    // buffer of zeros (up to 4 GiB), so it is refused before anything is allocated or read.
+    const bool sizeFits = bufferSizeToRead <= kRecorderCapacity;
+    if (ok && !sizeFits)
+    {
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
+        ok = 0;
+    }
     if (ok)
     {
         try
         {
-            result.reserve(std::min<uint32_t>(bufferSizeToRead, kDataObjectCount * kDataObjectSize));
-            raw.resize(kDataObjectCount * kDataObjectSize);
+            result.reserve(bufferSizeToRead);
+            raw.resize(kRecorderCapacity);
         }
         catch (const std::bad_alloc&)
         {
@@ -414,11 +424,12 @@ int CGatewayDriveToKora4::ReadDataBuffer(CCommandRoot* command, CDeviceCommandSe
     command->SetResult(ok, &errorInfo);
 
     const auto bufferSizeRead = static_cast<uint32_t>(result.size());
-    // The buffer goes back whole, zero beyond what was read.
+    // The buffer goes back whole, zero beyond what was read; empty for a refused size.
+    const uint32_t returned = sizeFits ? bufferSizeToRead : 0;
     try
     {
-        result.resize(bufferSizeToRead);
-        command->SetReturnParameterData(0, result.data(), bufferSizeToRead);
+        result.resize(returned);
+        command->SetReturnParameterData(0, result.data(), returned);
     }
     catch (const std::bad_alloc&)
     {

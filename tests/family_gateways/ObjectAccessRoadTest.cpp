@@ -5,6 +5,7 @@
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
+#include "core/log/Log.h"
 #include "family_gateways/ObjectAccessRoad.h"
 #include "family_gateways/brel/GatewayDriveToBrel.h"
 #include "family_gateways/brel/GatewayDrive2ToPrax2.h"
@@ -19,6 +20,7 @@
 #include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/soriv/GatewayDriveToSoriv.h"
 #include "family_gateways/torv/GatewayDriveToTorv.h"
+#include "tests/family_gateways/AllocationCount.h"
 #include "tests/family_gateways/dekt/DektTestSupport.h"
 #include "tests/family_gateways/kora2/ScriptedKora2Dcs.h"
 #include "tests/family_gateways/kora3/ScriptedKora3Dcs.h"
@@ -60,6 +62,18 @@ public:
     // The largest data size the device was asked for (0 where the wire carries none).
     virtual uint32_t LargestAsk() = 0;
     virtual void Run(CCommandRoot& command) = 0;
+};
+
+// A scripted layer whose own allocations stay out of the allocation count.
+template <class TDcs>
+class CUncountedDcs : public TDcs
+{
+public:
+    bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override
+    {
+        const AllocationCount::CPause pause;
+        return TDcs::ExecuteCommand(command, handle, transactionHandle);
+    }
 };
 
 template <class TDcs, class TGateway>
@@ -121,7 +135,7 @@ public:
 
     static constexpr uint8_t kNode = 3;
     static constexpr bool kPerNode = std::is_same_v<TDcs, CScriptedLumoDcs>;
-    TDcs m_dcs;
+    CUncountedDcs<TDcs> m_dcs;
     TGateway m_gateway;
 
 private:
@@ -255,6 +269,55 @@ TEST(ObjectAccessRoad, EveryFamilyWritesTheHostsBytesAndRefusesEmptyAndOversized
             EXPECT_EQ(rig->CallCount(), calls);
             EXPECT_EQ(rig->Held(2), data);
         }
+    }
+}
+
+// Logging off, as a host runs without a log configured: the check of every step then answers
+// without building a line.
+class CLogOff
+{
+public:
+    CLogOff() { g_processLogMayPass = false; }
+    ~CLogOff() { g_processLogMayPass = true; }
+    CLogOff(const CLogOff&) = delete;
+    CLogOff& operator=(const CLogOff&) = delete;
+};
+
+TEST(ObjectAccessRoad, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
+{
+    // The families whose command runs here without other work that allocates. Kora, Kora2, Prax,
+    // Lumo and Lumo2 copy the command's layer settings to their device commands on every command
+    // (Kora3 and Soriv too, but their commands here carry no device-layer settings), and Kora and
+    // Kora2 here record an error for the node id the command does not carry.
+    const char* const families[] = {"Kora4", "Quel", "Dekt", "Torv", "Brel", "Prax2", "Kora3", "Soriv"};
+    for (const SFamily& family : Families())
+    {
+        if (std::find_if(std::begin(families), std::end(families),
+                         [&](const char* name) { return family.name == name; }) == std::end(families))
+        {
+            continue;
+        }
+        SCOPED_TRACE(family.name);
+        const auto rig = family.make();
+        const std::vector<uint8_t> object = Counting(4);
+        rig->Put(1, object);
+        const auto read = GetObject(*rig, family, 1, 4);
+        const auto written = SetObject(*rig, family, 1, object, 4);
+        const CLogOff logOff;
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            for (CCommandRoot* command : {read.get(), written.get()})
+            {
+                const AllocationCount::CWatch watch;
+                rig->Run(*command);
+                EXPECT_EQ(watch.Count(), 0u) << command->GetName();
+                EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+            }
+        }
+        EXPECT_EQ(ReturnBytes(*read, 0), object);
+        EXPECT_EQ(Return<uint32_t>(*read, 1), 4u);
+        EXPECT_EQ(Return<uint32_t>(*written, 0), 4u);
     }
 }
 

@@ -356,6 +356,28 @@ TEST_F(Kora4DataRecorder, TheBufferIsTakenApartByChannel)
     EXPECT_EQ(ReturnBytes(*command, 0), std::vector<uint8_t>(120, 0));
 }
 
+TEST_F(Kora4DataRecorder, ABufferSizeBeyondWhatTheRecorderHoldsIsRefused)
+{
+    RunCommand(kActivateChannel, uint8_t{1}, uint16_t{0x2200}, uint8_t{1}, uint8_t{2});
+    // The four data objects hold 8000 bytes: that size is read, one more byte is refused, and so
+    // is a size that would ask for a 4 GiB buffer.
+    for (const uint32_t size : {8000u, 8001u, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(size);
+        const auto command = RunCommand(kReadDataBuffer, size);
+        if (size == 8000)
+        {
+            EXPECT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*command);
+            EXPECT_EQ(command->GetReturnParameterLength(0), size);
+            continue;
+        }
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadParameter);
+        EXPECT_EQ(command->GetReturnParameterLength(0), 0u);
+        EXPECT_EQ(Return<uint32_t>(*command, 1), 0u);
+    }
+}
+
 TEST_F(Kora4DataRecorder, ARecordingComesBackChannelByChannel)
 {
     SetDeviceOwnValue(0x31E1, 2, 10);
