@@ -117,9 +117,15 @@ CDvxSemaphore::~CDvxSemaphore()
     }
     // The last user removes the file; a waiter that locked the removed file notices that it
     // is no longer the one at the path and opens the path again.
-    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0 && IsLockFileCurrent())
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
     {
-        unlink(m_path.c_str());
+        if (IsLockFileCurrent())
+        {
+            unlink(m_path.c_str());
+        }
+        // Waiters wake when the file is closed: the lock must be free by then, and the kernel
+        // would drop it only after reporting the close.
+        flock(m_fd, LOCK_UN);
     }
     close(m_fd);
 }
