@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -38,6 +39,30 @@ int WatchOpenFile(int descriptor)
         return -1;
     }
     return notifier;
+}
+
+// A waiter marks the file with a shared record lock on its first byte while it waits, so that a
+// releasing holder touches the file only when someone listens. Record locks and flocks of a file
+// do not interact.
+bool SetWaiterMark(int descriptor, bool set)
+{
+    struct flock mark = {};
+    mark.l_type = set ? F_RDLCK : F_UNLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 0;
+    mark.l_len = 1;
+    return fcntl(descriptor, F_OFD_SETLK, &mark) == 0;
+}
+
+bool HasWaiters(int descriptor)
+{
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 1;
+    // Where the question cannot be asked, the holder assumes a waiter.
+    return fcntl(descriptor, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 void DiscardEvents(int notifier)
@@ -77,9 +102,15 @@ CFileLock::EResult CFileLock::Acquire(int descriptor, uint32_t startTick, uint32
         }
         if (!watching)
         {
-            // The watch is set before the next try, so a release after that try is never missed.
+            // The watch and the mark are set before the next try, so a release after that try is
+            // never missed.
             watching = true;
             notifier = WatchOpenFile(descriptor);
+            if (notifier >= 0 && !SetWaiterMark(descriptor, true))
+            {
+                close(notifier);
+                notifier = -1;
+            }
             if (notifier >= 0)
             {
                 continue;
@@ -97,6 +128,7 @@ CFileLock::EResult CFileLock::Acquire(int descriptor, uint32_t startTick, uint32
     }
     if (notifier >= 0)
     {
+        SetWaiterMark(descriptor, false);
         close(notifier);
     }
     return result;
@@ -105,5 +137,8 @@ CFileLock::EResult CFileLock::Acquire(int descriptor, uint32_t startTick, uint32
 void CFileLock::Release(int descriptor)
 {
     flock(descriptor, LOCK_UN);
-    futimens(descriptor, nullptr);
+    if (HasWaiters(descriptor))
+    {
+        futimens(descriptor, nullptr);
+    }
 }

@@ -1,7 +1,7 @@
 // CFileLock: takes and gives back the exclusive flock of an open lock file with a bounded wait
-// that sleeps in the kernel until the holder lets go. A waiter watches the file with inotify;
-// Release touches the file after unlocking it, and the holder's close wakes the waiter too, so
-// a waiter retries only when the lock may have become free.
+// that sleeps in the kernel until the holder lets go. A waiter watches the file with inotify and
+// marks it as waited for; Release touches a marked file after unlocking it, and the holder's close
+// wakes the waiter too, so a waiter retries only when the lock may have become free.
 #pragma once
 
 #include <cstdint>
