@@ -1,10 +1,19 @@
 #include "core/platform/DvxClock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <poll.h>
 #include <thread>
 
 namespace
 {
+bool PollReadable(int descriptor, int milliseconds)
+{
+    pollfd request = {descriptor, POLLIN, 0};
+    return poll(&request, 1, milliseconds) == 1 && (request.revents & POLLIN) != 0;
+}
+
 class CDvxSystemClock : public CDvxClockBase
 {
 public:
@@ -31,6 +40,11 @@ std::atomic<CDvxClockBase*> g_clock{&g_systemClock};
 
 // Real time a manual-clock wait grants other threads before it lets the time run out.
 constexpr auto kManualWaitGrace = std::chrono::milliseconds(20);
+}
+
+bool CDvxClockBase::WaitReadable(int descriptor, uint32_t milliseconds)
+{
+    return PollReadable(descriptor, static_cast<int>(std::min<uint32_t>(milliseconds, INT_MAX)));
 }
 
 uint64_t CDvxClock::NowMicroseconds()
@@ -64,6 +78,11 @@ bool CDvxClock::WaitFor(std::condition_variable& condition, std::unique_lock<std
     return g_clock.load()->WaitFor(condition, lock, milliseconds, predicate);
 }
 
+bool CDvxClock::WaitReadable(int descriptor, uint32_t milliseconds)
+{
+    return g_clock.load()->WaitReadable(descriptor, milliseconds);
+}
+
 void CDvxClock::Replace(CDvxClockBase* clock)
 {
     g_clock.store(clock ? clock : &g_systemClock);
@@ -95,6 +114,17 @@ bool CDvxManualClock::WaitFor(std::condition_variable& condition, std::unique_lo
     }
     Advance(milliseconds);
     return predicate();
+}
+
+bool CDvxManualClock::WaitReadable(int descriptor, uint32_t milliseconds)
+{
+    if (PollReadable(descriptor, 0))
+    {
+        return true;
+    }
+    Advance(milliseconds);
+    std::this_thread::yield();
+    return PollReadable(descriptor, 0);
 }
 
 void CDvxManualClock::Advance(uint64_t milliseconds)

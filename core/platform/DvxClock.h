@@ -20,6 +20,8 @@ public:
     // predicate's last value.
     virtual bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                          uint32_t milliseconds, const std::function<bool()>& predicate) = 0;
+    // Waits until the descriptor has something to read or the time is up; true when it has.
+    virtual bool WaitReadable(int descriptor, uint32_t milliseconds);
 };
 
 class CDvxClock
@@ -34,6 +36,7 @@ public:
     static void Sleep(uint32_t milliseconds);
     static bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                         uint32_t milliseconds, const std::function<bool()>& predicate);
+    static bool WaitReadable(int descriptor, uint32_t milliseconds);
 
     // Puts another clock in place of the system clock (null restores it); the caller keeps
     // ownership and restores the system clock before destroying its own.
@@ -42,7 +45,8 @@ public:
 
 // A clock for tests: time moves only when a sleep or a wait asks it to, or when Advance is
 // called. Sleep advances the time at once; WaitFor gives the other threads a short real time
-// to make the predicate true and otherwise advances the time to the end of the wait.
+// to make the predicate true and otherwise advances the time to the end of the wait; a wait on a
+// descriptor advances the time at once unless the descriptor is readable already.
 class CDvxManualClock : public CDvxClockBase
 {
 public:
@@ -52,6 +56,7 @@ public:
     void Sleep(uint32_t milliseconds) override;
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                  uint32_t milliseconds, const std::function<bool()>& predicate) override;
+    bool WaitReadable(int descriptor, uint32_t milliseconds) override;
     void Advance(uint64_t milliseconds);
     void AdvanceMicroseconds(uint64_t microseconds);
 

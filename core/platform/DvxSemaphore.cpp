@@ -1,6 +1,8 @@
 #include "core/platform/DvxSemaphore.h"
 
 #include "core/platform/DvxClock.h"
+#include "core/platform/DvxTimeLeft.h"
+#include "core/platform/FileLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,23 +17,11 @@
 
 namespace
 {
-// How often a waiter looks at a lock file that another object holds.
-constexpr uint32_t kPollMilliseconds = 5;
 // An unlimited wait for another thread of this object is made of waits of this length.
 constexpr uint32_t kWaitSliceMilliseconds = 1000;
 // Encoded names longer than this are cut to kKeptNameLength and get a hash appended.
 constexpr size_t kMaxNameLength = 200;
 constexpr size_t kKeptNameLength = 180;
-
-uint32_t RemainingTime(uint32_t startTick, uint32_t timeout)
-{
-    if (timeout == kDvxInfinite)
-    {
-        return kDvxInfinite;
-    }
-    const uint32_t elapsed = CDvxClock::TicksSince(startTick);
-    return elapsed >= timeout ? 0 : timeout - elapsed;
-}
 
 bool IsSafeCharacter(unsigned char character)
 {
@@ -127,9 +117,15 @@ CDvxSemaphore::~CDvxSemaphore()
     }
     // The last user removes the file; a waiter that locked the removed file notices that it
     // is no longer the one at the path and opens the path again.
-    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0 && IsLockFileCurrent())
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
     {
-        unlink(m_path.c_str());
+        if (IsLockFileCurrent())
+        {
+            unlink(m_path.c_str());
+        }
+        // Waiters wake when the file is closed: the lock must be free by then, and the kernel
+        // would drop it only after reporting the close.
+        flock(m_fd, LOCK_UN);
     }
     close(m_fd);
 }
@@ -156,7 +152,7 @@ bool CDvxSemaphore::Lock(uint32_t timeout)
     const auto isFree = [this] { return m_state == EState::Free; };
     while (!isFree())
     {
-        const uint32_t remaining = RemainingTime(startTick, timeout);
+        const uint32_t remaining = DvxTimeLeft(startTick, timeout);
         if (remaining == 0)
         {
             return false;
@@ -183,31 +179,17 @@ bool CDvxSemaphore::AcquireFileLock(uint32_t startTick, uint32_t timeout)
         {
             return false;
         }
-        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-        {
-            if (IsLockFileCurrent())
-            {
-                return true;
-            }
-            // The file was removed by its last user: lock the one that is now at the path.
-            close(m_fd);
-            m_fd = -1;
-            continue;
-        }
-        if (errno == EINTR)
-        {
-            continue;
-        }
-        if (errno != EWOULDBLOCK)
+        if (CFileLock::Acquire(m_fd, startTick, timeout) != CFileLock::EResult::Acquired)
         {
             return false;
         }
-        const uint32_t remaining = RemainingTime(startTick, timeout);
-        if (remaining == 0)
+        if (IsLockFileCurrent())
         {
-            return false;
+            return true;
         }
-        CDvxClock::Sleep(std::min(remaining, kPollMilliseconds));
+        // The file was removed by its last user: lock the one that is now at the path.
+        close(m_fd);
+        m_fd = -1;
     }
 }
 
@@ -218,7 +200,7 @@ bool CDvxSemaphore::Unlock()
     {
         return false;
     }
-    flock(m_fd, LOCK_UN);
+    CFileLock::Release(m_fd);
     m_state = EState::Free;
     m_released.notify_one();
     return true;

@@ -1,7 +1,7 @@
 // CDvxSemaphore: a named system-wide semaphore with one count that serialises a unit of work
 // across threads and processes. Every object built with the same name, in any process of the
 // user, shares it. It is an exclusive flock on a lock file in the user's runtime folder, so
-// the kernel frees it when its holder dies.
+// the kernel frees it when its holder dies; a waiter sleeps until the holder lets go (CFileLock).
 #pragma once
 
 #include "core/platform/DvxSyncObject.h"

@@ -1,6 +1,7 @@
 #include "core/settings/SettingsKey.h"
 
 #include "core/platform/DvxClock.h"
+#include "core/platform/FileLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,20 +44,8 @@ public:
         {
             return;
         }
-        const uint32_t start = CDvxClock::GetTickCount();
-        for (;;)
-        {
-            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0)
-            {
-                m_held = true;
-                return;
-            }
-            if ((errno != EWOULDBLOCK && errno != EINTR) || CDvxClock::TicksSince(start) >= kLockTimeoutMilliseconds)
-            {
-                return;
-            }
-            CDvxClock::Sleep(1);
-        }
+        m_held = CFileLock::Acquire(m_descriptor, CDvxClock::GetTickCount(), kLockTimeoutMilliseconds) ==
+                 CFileLock::EResult::Acquired;
     }
 
     ~CStoreWriteLock()
@@ -65,7 +54,7 @@ public:
         {
             if (m_held)
             {
-                ::flock(m_descriptor, LOCK_UN);
+                CFileLock::Release(m_descriptor);
             }
             ::close(m_descriptor);
         }
