@@ -52,7 +52,7 @@ bool CXmlHandle::ResetCursor()
     return true;
 }
 
-bool CXmlHandle::GoToChildElement(CStdStr name, int index)
+bool CXmlHandle::GoToChildElement(const CStdStr& name, int index)
 {
     if (m_parser == nullptr || !m_parser->GoToChild(name))
     {
@@ -69,9 +69,9 @@ bool CXmlHandle::GoToChildElement(CStdStr name, int index)
     return true;
 }
 
-bool CXmlHandle::HasChildElement(CStdStr name, int index)
+bool CXmlHandle::HasChildElement(const CStdStr& name, int index)
 {
-    if (!GoToChildElement(std::move(name), index))
+    if (!GoToChildElement(name, index))
     {
         return false;
     }
@@ -79,7 +79,7 @@ bool CXmlHandle::HasChildElement(CStdStr name, int index)
     return true;
 }
 
-bool CXmlHandle::GoToNextSiblingElement(CStdStr name)
+bool CXmlHandle::GoToNextSiblingElement(const CStdStr& name)
 {
     return m_parser != nullptr && m_parser->GoToNextSibling(name);
 }
@@ -124,7 +124,7 @@ bool CXmlHandle::GetElementText(CStdStr* text)
     return true;
 }
 
-bool CXmlHandle::GetAttributeText(CStdStr name, CStdStr* text)
+bool CXmlHandle::GetAttributeText(const CStdStr& name, CStdStr* text)
 {
     if (m_parser == nullptr || !m_parser->FindAttribute(name))
     {
@@ -141,22 +141,22 @@ bool CXmlHandle::GetAttributeNumber(const CStdStr& name, T* value, bool (*conver
     return GetAttributeText(name, &text) && convert(text, value);
 }
 
-bool CXmlHandle::GetAttributeInt8(CStdStr name, int8_t* value)
+bool CXmlHandle::GetAttributeInt8(const CStdStr& name, int8_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt8);
 }
 
-bool CXmlHandle::GetAttributeInt16(CStdStr name, int16_t* value)
+bool CXmlHandle::GetAttributeInt16(const CStdStr& name, int16_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt16);
 }
 
-bool CXmlHandle::GetAttributeInt32(CStdStr name, int32_t* value)
+bool CXmlHandle::GetAttributeInt32(const CStdStr& name, int32_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt32);
 }
 
-bool CXmlHandle::GetAttributeInt64(CStdStr name, int64_t* value)
+bool CXmlHandle::GetAttributeInt64(const CStdStr& name, int64_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt64);
 }
@@ -174,19 +174,19 @@ bool CXmlHandle::GetAttributeHex(const CStdStr& name, T* value)
     return true;
 }
 
-bool CXmlHandle::GetAttributeHexUInt8(CStdStr name, uint8_t* value)
+bool CXmlHandle::GetAttributeHexUInt8(const CStdStr& name, uint8_t* value)
 {
     return GetAttributeHex(name, value);
 }
 
-bool CXmlHandle::GetAttributeHexUInt16(CStdStr name, uint16_t* value)
+bool CXmlHandle::GetAttributeHexUInt16(const CStdStr& name, uint16_t* value)
 {
     return GetAttributeHex(name, value);
 }
 
-bool CXmlHandle::GetChildElementText(CStdStr name, int index, CStdStr* text)
+bool CXmlHandle::GetChildElementText(const CStdStr& name, int index, CStdStr* text)
 {
-    if (!GoToChildElement(std::move(name), index))
+    if (!GoToChildElement(name, index))
     {
         return false;
     }
@@ -202,25 +202,25 @@ bool CXmlHandle::GetChildElementNumber(const CStdStr& name, T* value, bool (*con
     return GetChildElementText(name, 0, &text) && convert(text, value);
 }
 
-bool CXmlHandle::GetChildElementInt8(CStdStr name, int8_t* value)
+bool CXmlHandle::GetChildElementInt8(const CStdStr& name, int8_t* value)
 {
     return GetChildElementNumber(name, value, XmlTextToInt8);
 }
 
-bool CXmlHandle::GetChildElementInt16(CStdStr name, int16_t* value)
+bool CXmlHandle::GetChildElementInt16(const CStdStr& name, int16_t* value)
 {
     return GetChildElementNumber(name, value, XmlTextToInt16);
 }
 
-bool CXmlHandle::GetChildElementInt32(CStdStr name, int32_t* value)
+bool CXmlHandle::GetChildElementInt32(const CStdStr& name, int32_t* value)
 {
     return GetChildElementNumber(name, value, XmlTextToInt32);
 }
 
-bool CXmlHandle::GetChildElementBool(CStdStr name, bool* value)
+bool CXmlHandle::GetChildElementBool(const CStdStr& name, bool* value)
 {
     CStdStr text;
-    if (!GetChildElementText(std::move(name), 0, &text))
+    if (!GetChildElementText(name, 0, &text))
     {
         return false;
     }
@@ -233,7 +233,7 @@ bool CXmlHandle::GetChildElementBool(CStdStr name, bool* value)
     return false;
 }
 
-int CXmlHandle::CountChildElements(CStdStr name)
+int CXmlHandle::CountChildElements(const CStdStr& name)
 {
     if (m_parser == nullptr || !m_parser->GoToChild(name))
     {
@@ -248,7 +248,7 @@ int CXmlHandle::CountChildElements(CStdStr name)
     return count;
 }
 
-int CXmlHandle::CountGrandChildElements(CStdStr childName, CStdStr grandChildName)
+int CXmlHandle::CountGrandChildElements(const CStdStr& childName, const CStdStr& grandChildName)
 {
     if (m_parser == nullptr || !m_parser->GoToChild(childName))
     {

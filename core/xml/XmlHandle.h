@@ -27,27 +27,27 @@ public:
     bool ParseBuffer(const char* text, size_t size);
 
     bool ResetCursor();
-    bool GoToChildElement(CStdStr name, int index);
-    bool HasChildElement(CStdStr name, int index);
-    bool GoToNextSiblingElement(CStdStr name);
+    bool GoToChildElement(const CStdStr& name, int index);
+    bool HasChildElement(const CStdStr& name, int index);
+    bool GoToNextSiblingElement(const CStdStr& name);
     bool GoToParentElement();
     bool GoToChildByPosition(int position, CStdStr* name);
 
     bool GetElementText(CStdStr* text);
-    bool GetAttributeText(CStdStr name, CStdStr* text);
-    bool GetAttributeInt8(CStdStr name, int8_t* value);
-    bool GetAttributeInt16(CStdStr name, int16_t* value);
-    bool GetAttributeInt32(CStdStr name, int32_t* value);
-    bool GetAttributeInt64(CStdStr name, int64_t* value);
-    bool GetAttributeHexUInt8(CStdStr name, uint8_t* value);
-    bool GetAttributeHexUInt16(CStdStr name, uint16_t* value);
-    bool GetChildElementText(CStdStr name, int index, CStdStr* text);
-    bool GetChildElementInt8(CStdStr name, int8_t* value);
-    bool GetChildElementInt16(CStdStr name, int16_t* value);
-    bool GetChildElementInt32(CStdStr name, int32_t* value);
-    bool GetChildElementBool(CStdStr name, bool* value);
-    int CountChildElements(CStdStr name);
-    int CountGrandChildElements(CStdStr childName, CStdStr grandChildName);
+    bool GetAttributeText(const CStdStr& name, CStdStr* text);
+    bool GetAttributeInt8(const CStdStr& name, int8_t* value);
+    bool GetAttributeInt16(const CStdStr& name, int16_t* value);
+    bool GetAttributeInt32(const CStdStr& name, int32_t* value);
+    bool GetAttributeInt64(const CStdStr& name, int64_t* value);
+    bool GetAttributeHexUInt8(const CStdStr& name, uint8_t* value);
+    bool GetAttributeHexUInt16(const CStdStr& name, uint16_t* value);
+    bool GetChildElementText(const CStdStr& name, int index, CStdStr* text);
+    bool GetChildElementInt8(const CStdStr& name, int8_t* value);
+    bool GetChildElementInt16(const CStdStr& name, int16_t* value);
+    bool GetChildElementInt32(const CStdStr& name, int32_t* value);
+    bool GetChildElementBool(const CStdStr& name, bool* value);
+    int CountChildElements(const CStdStr& name);
+    int CountGrandChildElements(const CStdStr& childName, const CStdStr& grandChildName);
 
     bool AddChildElement(CStdStr name);
     bool SetElementText(CStdStr text);

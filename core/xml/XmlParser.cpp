@@ -236,7 +236,7 @@ bool XML_PARSER::StartNavigation()
     return m_currentNode != nullptr || ResetCursor() != nullptr;
 }
 
-bool XML_PARSER::GoToChild(CStdStr name)
+bool XML_PARSER::GoToChild(const CStdStr& name)
 {
     if (!StartNavigation())
     {
@@ -251,7 +251,7 @@ bool XML_PARSER::GoToChild(CStdStr name)
     return true;
 }
 
-bool XML_PARSER::GoToNextSibling(CStdStr name)
+bool XML_PARSER::GoToNextSibling(const CStdStr& name)
 {
     if (!StartNavigation())
     {
@@ -329,7 +329,7 @@ bool XML_PARSER::RemoveChildElement(CStdStr name)
     return true;
 }
 
-bool XML_PARSER::IsCurrentElementTag(CStdStr tag)
+bool XML_PARSER::IsCurrentElementTag(const CStdStr& tag)
 {
     CStdStr current;
     if (m_currentNode != nullptr)
@@ -348,7 +348,7 @@ CStdStr XML_PARSER::GetCurrentElementText()
     return CStdStr(m_currentNode->value(), m_currentNode->value_size());
 }
 
-bool XML_PARSER::FindAttribute(CStdStr name)
+bool XML_PARSER::FindAttribute(const CStdStr& name)
 {
     m_currentAttribute =
         m_currentNode != nullptr ? m_currentNode->first_attribute(name.c_str(), name.size()) : nullptr;

@@ -37,16 +37,16 @@ public:
 
     XmlNode* ResetCursor();
     bool GoToParent();
-    bool GoToChild(CStdStr name);
-    bool GoToNextSibling(CStdStr name);
+    bool GoToChild(const CStdStr& name);
+    bool GoToNextSibling(const CStdStr& name);
     XmlNode* FindElementByPath(CStdStr path);
     bool SelectElementByPath(CStdStr path);
     bool RemoveElementByPath(CStdStr path);
     bool RemoveChildElement(CStdStr name);
 
-    bool IsCurrentElementTag(CStdStr tag);
+    bool IsCurrentElementTag(const CStdStr& tag);
     CStdStr GetCurrentElementText();
-    bool FindAttribute(CStdStr name);
+    bool FindAttribute(const CStdStr& name);
     CStdStr GetCurrentAttributeText();
 
     bool AddChildElement(CStdStr name);

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
 void AppendUtf8(uint32_t codePoint, std::string* out)
 {
     if (codePoint < 0x80)
@@ -42,7 +45,13 @@ size_t FindInvalidUtf8(const unsigned char* text, size_t size)
         uint32_t minimum = 0;
         if (lead < 0x80)
         {
+            // Runs of ASCII, the bulk of a description, pass eight bytes at a time.
             ++i;
+            uint64_t word = 0;
+            while (size - i >= sizeof word && (std::memcpy(&word, text + i, sizeof word), (word & kHighBits) == 0))
+            {
+                i += sizeof word;
+            }
             continue;
         }
         if ((lead & 0xE0) == 0xC0)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CAnalogInput;
@@ -51,6 +52,7 @@ class CParameterDefaultCondition;
 class CParameterDefaultConfiguration;
 class CParameterDictionary;
 class CParameterEntry;
+class CParameterEntryBase;
 class CParameterFlags;
 class CParameterGroup;
 class CParameterGroups;
@@ -234,8 +236,10 @@ public:
     bool ReadDefaultValues(CParameterEntry& entry);
     bool ReadSpinnerMode(CParameterSpinnerMode& mode);
     bool ReadUserLevels(CParameterEntry& entry);
-    static bool AddParameterEntry(CParameterDictionary& dictionary, const CParameterEntry& entry);
-    static bool AddSubIndexRange(CParameterDictionary& dictionary, const CParameterEntry& entry, uint8_t first,
+    // Adds the parameter as the last entry of its index, under a structured entry of the index or
+    // beside a parameter of it; a sub-index 0 parameter of the index becomes a structured entry.
+    bool AddParameterEntry(CParameterDictionary& dictionary, std::unique_ptr<CParameterEntry> entry);
+    bool AddSubIndexRange(CParameterDictionary& dictionary, const CParameterEntry& entry, uint8_t first,
                                  uint8_t last);
 
     // Parameter groups.
@@ -302,6 +306,10 @@ private:
     bool LinkValueList(std::vector<std::unique_ptr<CParameterValue>>& values, CParameterEntry* entry,
                        const CStdStr& member);
     const CParameterDataType* FindTypeOrNull(const CStdStr& uniqueID) const;
+    // Notes the last top-level entry of each index of the dictionary, which the parameter list
+    // readers then keep up to date, so that an entry finds the one it joins without a search.
+    void IndexEntries(const CParameterDictionary& dictionary);
+    void AddEntry(CParameterDictionary& dictionary, std::unique_ptr<CParameterEntryBase> entry);
 
     // The parsed document, lent to the cursor so that a parse failure can be told.
     std::unique_ptr<XML_PARSER> m_document;
@@ -316,6 +324,7 @@ private:
     CStdStr m_outerItem;  // and the outermost one
     // uniqueID of each parameter whose actual value names another parameter, and that one.
     std::map<CStdStr, CStdStr, CStdStrLess> m_valueReferences;
+    std::unordered_map<uint16_t, CParameterEntryBase*> m_entryOfIndex;  // not owned
 
     // What the link pass resolves against (not owned; set for the pass only).
     CParameterDataTypes* m_types = nullptr;

@@ -106,7 +106,8 @@ void CParameterDataType::Serialize(CArchive& archive)
 
 void CParameterDataType::SetClassName()
 {
-    m_className = "CParameterDataType";
+    static const CStdStr name("CParameterDataType");
+    m_className = &name;
 }
 
 int CParameterDataType::IsSigned() const
@@ -126,7 +127,8 @@ CParameterSimpleDataType::CParameterSimpleDataType()
 
 void CParameterSimpleDataType::SetClassName()
 {
-    m_className = "CParameterSimpleDataType";
+    static const CStdStr name("CParameterSimpleDataType");
+    m_className = &name;
 }
 
 void CParameterSimpleDataType::Serialize(CArchive& archive)

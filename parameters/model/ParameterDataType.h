@@ -56,11 +56,12 @@ public:
     virtual uint32_t GetSize(int unit) const = 0;
     virtual uint32_t GetStorageSize(int unit) const = 0;
 
-    const CStdStr& GetClassName() const { return m_className; }
+    const CStdStr& GetClassName() const { return *m_className; }
     int32_t GetTypeCode() const { return m_typeCode; }
 
 protected:
-    CStdStr m_className;
+    // One text per class, shared by its objects, so that a copy of a type allocates no name.
+    const CStdStr* m_className = nullptr;
     int32_t m_typeCode = ParameterTypeCode::kUnset;
 };
 

@@ -242,19 +242,41 @@ CParameterDictionary& CParameterDictionary::CopyFrom(const CParameterDictionary&
     return *this;
 }
 
+CParameterDictionary& CParameterDictionary::MoveFrom(CParameterDictionary& other)
+{
+    if (&other == this)
+    {
+        return *this;
+    }
+    Clear();
+    for (auto& entry : other.m_entries)
+    {
+        AddEntry(std::move(entry));
+    }
+    other.m_entries.clear();
+    ResolveAllReferences();
+    m_fieldbus = other.m_fieldbus;
+    m_controllerType = other.m_controllerType;
+    return *this;
+}
+
 int CParameterDictionary::AddEntryCopy(const CParameterEntryBase* entry)
 {
     if (entry == nullptr)
     {
         return 0;
     }
-    std::unique_ptr<CParameterEntryBase> clone(entry->Clone());
-    if (!clone)
+    return AddEntry(std::unique_ptr<CParameterEntryBase>(entry->Clone()));
+}
+
+int CParameterDictionary::AddEntry(std::unique_ptr<CParameterEntryBase> entry)
+{
+    if (!entry)
     {
         return 0;
     }
-    clone->Bind(&m_filter, m_filterSet.get());
-    m_entries.push_back(std::move(clone));
+    entry->Bind(&m_filter, m_filterSet.get());
+    m_entries.push_back(std::move(entry));
     return 1;
 }
 

@@ -102,7 +102,11 @@ public:
     // The entries, copied and resolved again, and the selected fieldbus and controller type; the
     // filter and the filter set are not copied.
     CParameterDictionary& CopyFrom(const CParameterDictionary& other);
+    // As CopyFrom, but the entries themselves move over; the other dictionary is left empty.
+    CParameterDictionary& MoveFrom(CParameterDictionary& other);
     int AddEntryCopy(const CParameterEntryBase* entry);
+    // Takes the entry over as the last one; 0 for none.
+    int AddEntry(std::unique_ptr<CParameterEntryBase> entry);
     // Deletes the top-level entry; 0 when it is none of them.
     int RemoveEntry(const CParameterEntryBase* entry);
     CParameterEntryBase* FindEntryByUniqueId(const CStdStr& uniqueID) const;

@@ -248,7 +248,8 @@ void CParameterEntry::DetachAll()
 
 void CParameterEntry::SetClassName()
 {
-    m_className = kEntryClassName;
+    static const CStdStr name(kEntryClassName);
+    m_className = &name;
 }
 
 int CParameterEntry::Reset()
