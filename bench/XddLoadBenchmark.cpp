@@ -3,9 +3,8 @@
 // (a fresh copy of the text, as the reader makes one), in interleaved blocks in one run. The
 // description is made by the fixture generator (5,000 parameters and every section, about 4 MB)
 // unless a file is given. Prints the median time of a load and of a bare parse, their ratio, and
-// the peak memory of one load against the file's size: the most bytes that were live at once in
-// the load's operator new allocations (this program counts every allocation it makes), less those
-// live before it.
+// the peak memory of one load against the file's size: the most bytes that the load had allocated
+// through operator new and not yet released at any moment (counted in one untimed load).
 //
 //   XddLoadBenchmark [--blocks=N] [--calls=N] [--file=PATH] [--parameters=N] [--library-only=load]
 //                    [--raw-only=parse]
@@ -26,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +37,11 @@
 
 namespace
 {
-// The bytes live in operator new allocations, and the most there were since the last reset.
-std::atomic<size_t> g_liveBytes{0};
-std::atomic<size_t> g_peakBytes{0};
+// While counting (the one load measured for its memory, not the timed ones): the bytes allocated
+// through operator new less those released, and the most there were.
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_liveBytes{0};
+std::atomic<int64_t> g_peakBytes{0};
 
 void* Allocate(size_t size)
 {
@@ -48,10 +50,13 @@ void* Allocate(size_t size)
     {
         throw std::bad_alloc();
     }
-    const size_t live = g_liveBytes += malloc_usable_size(block);
-    size_t peak = g_peakBytes.load();
-    while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live))
+    if (g_counting.load(std::memory_order_relaxed))
     {
+        const int64_t live = g_liveBytes += static_cast<int64_t>(malloc_usable_size(block));
+        int64_t peak = g_peakBytes.load();
+        while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live))
+        {
+        }
     }
     return block;
 }
@@ -60,7 +65,10 @@ void Release(void* block)
 {
     if (block != nullptr)
     {
-        g_liveBytes -= malloc_usable_size(block);
+        if (g_counting.load(std::memory_order_relaxed))
+        {
+            g_liveBytes -= static_cast<int64_t>(malloc_usable_size(block));
+        }
         std::free(block);
     }
 }
@@ -121,16 +129,15 @@ bool BareParse()
     return document.first_node() != nullptr;
 }
 
-// The peak of live bytes during one load, less those live before it.
+// The peak of the bytes a load had allocated and not yet released, at any moment of it.
 size_t PeakBytesOfOneLoad()
 {
-    const size_t before = g_liveBytes.load();
-    g_peakBytes = before;
-    if (!LoadThroughTheReader())
-    {
-        return 0;
-    }
-    return g_peakBytes.load() - before;
+    g_liveBytes = 0;
+    g_peakBytes = 0;
+    g_counting = true;
+    const bool loaded = LoadThroughTheReader();
+    g_counting = false;
+    return loaded ? static_cast<size_t>(g_peakBytes.load()) : 0;
 }
 
 std::string ReadDescription(int argc, char** argv)

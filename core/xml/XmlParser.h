@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -37,8 +38,8 @@ public:
 
     XmlNode* ResetCursor();
     bool GoToParent();
-    bool GoToChild(const CStdStr& name);
-    bool GoToNextSibling(const CStdStr& name);
+    bool GoToChild(std::string_view name);
+    bool GoToNextSibling(std::string_view name);
     XmlNode* FindElementByPath(CStdStr path);
     bool SelectElementByPath(CStdStr path);
     bool RemoveElementByPath(CStdStr path);
@@ -46,7 +47,7 @@ public:
 
     bool IsCurrentElementTag(const CStdStr& tag);
     CStdStr GetCurrentElementText();
-    bool FindAttribute(const CStdStr& name);
+    bool FindAttribute(std::string_view name);
     CStdStr GetCurrentAttributeText();
 
     bool AddChildElement(CStdStr name);

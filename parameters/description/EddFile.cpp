@@ -141,14 +141,15 @@ bool CEddFile::Load(const char* bytes, size_t size, CDeviceIdentity* identity, C
 
 bool CEddFile::ParseDocument(const char* bytes, size_t size)
 {
-    std::string utf8;
+    std::string converted;
+    std::string_view utf8;
     CStdStr error;
-    if (bytes == nullptr || !DescriptionTextToUtf8(bytes, size, &utf8, &error))
+    if (bytes == nullptr || !DescriptionTextToUtf8(bytes, size, &converted, &utf8, &error))
     {
         Refuse("document", bytes == nullptr ? CStdStr("no text") : error);
         return false;
     }
-    if (utf8.find('\0') != std::string::npos)
+    if (utf8.find('\0') != std::string_view::npos)
     {
         Refuse("document", "NUL byte in the text");
         return false;

@@ -202,8 +202,8 @@ bool CEddFile::ReadParameter(CParameterEntry& entry)
     }
 
     bool good = ForEachChild("allowedValues", [&] {
-        CParameterAllowedValues set;
-        return ReadAllowedValues(set) && entry.AddAllowedValues(set) != 0;
+        auto set = std::make_unique<CParameterAllowedValues>();
+        return ReadAllowedValues(*set) && entry.AddAllowedValues(std::move(set)) != 0;
     });
     good = ReadIDRefs("allowedValuesIDRef", entry.AllowedValuesIDRefs()) && good;
     good = ForEachChild("unit",
@@ -220,12 +220,12 @@ bool CEddFile::ReadParameter(CParameterEntry& entry)
 bool CEddFile::ReadDefaultValues(CParameterEntry& entry)
 {
     ForEachChild("defaultValue", [&] {
-        CParameterValue value;
-        if (!ReadValueEntry(value, false, "defaultValue"))
+        auto value = std::make_unique<CParameterValue>();
+        if (!ReadValueEntry(*value, false, "defaultValue"))
         {
-            value.SetValueText("0", "");
+            value->SetValueText("0", "");
         }
-        entry.AddDefaultValue(value);
+        entry.AddDefaultValue(std::move(value));
         return true;
     });
     return true;
