@@ -2,7 +2,8 @@
 // link pass, and the release of what it made) against RapidXML's bare parse of the same bytes
 // (a fresh copy of the text, as the reader makes one), in interleaved blocks in one run. The
 // description is made by the fixture generator (5,000 parameters and every section, about 4 MB)
-// unless a file is given. Prints the median time of a load and of a bare parse, their ratio, and
+// unless a file is given. Prints the median time of a load and of a bare parse, their ratio (of
+// wall time, and of the calling thread's CPU time, steadier on a loaded machine), and
 // the peak memory of one load against the file's size: the most bytes that the load had allocated
 // through operator new and not yet released at any moment (counted in one untimed load).
 //
@@ -215,6 +216,9 @@ int main(int argc, char** argv)
     std::vector<double> loads;
     std::vector<double> parses;
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    std::vector<double> loadsCpu;
+    std::vector<double> parsesCpu;
     for (int block = 0; block < blocks; ++block)
     {
         bench::STimes load;
@@ -230,13 +234,18 @@ int main(int argc, char** argv)
         }
         loads.push_back(load.wall);
         parses.push_back(parse.wall);
+        loadsCpu.push_back(load.cpu);
+        parsesCpu.push_back(parse.cpu);
         ratios.push_back(load.wall / parse.wall);
+        cpuRatios.push_back(load.cpu / parse.cpu);
     }
     std::printf("description of %zu bytes (%d blocks of %d loads and %d bare parses, medians):\n", g_document.size(),
                 blocks, calls, calls);
     std::printf("  load %.3f ms, bare parse %.3f ms, ratio load/parse %.1f (blocks %.1f .. %.1f)\n",
                 bench::Median(loads) / 1e3, bench::Median(parses) / 1e3, bench::Median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("  thread CPU time per call: load %.3f ms, bare parse %.3f ms, ratio %.1f\n",
+                bench::Median(loadsCpu) / 1e3, bench::Median(parsesCpu) / 1e3, bench::Median(cpuRatios));
     std::printf("  peak memory of one load %.1f MB, %.1f times the file's size\n", peak / 1e6,
                 static_cast<double>(peak) / static_cast<double>(g_document.size()));
     return 0;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -275,9 +276,9 @@ private:
     // The list walk: every child of the name in document order, entered, read by item and left,
     // with a progress step after each when step is set. True when there is none or every item
     // read; a malformed item ends the walk.
-    bool ForEachChild(const CStdStr& name, const std::function<bool()>& item, bool step = false);
+    bool ForEachChild(std::string_view name, const std::function<bool()>& item, bool step = false);
     // The uniqueIDRef of every child of the name, appended to the list; false when one lacks it.
-    bool ReadIDRefs(const CStdStr& name, std::vector<CStdStr>& list);
+    bool ReadIDRefs(std::string_view name, std::vector<CStdStr>& list);
     // Logs "XDD reader: <element> in <item being read>: <reason>" (at Error, or at Warning).
     void LogLine(const CStdStr& element, const CStdStr& reason, bool warning = false);
     // The number of an attribute (attribute set) or of a child element's text: decimal, or
