@@ -15,15 +15,28 @@ namespace
 const char kEntryClassName[] = "CParameterEntry";
 const char kStructuredClassName[] = "CStructuredParameterEntry";
 
+// The class names as texts made once: the kind tests run for every entry of every walk.
+const CStdStr& EntryClassName()
+{
+    static const CStdStr name(kEntryClassName);
+    return name;
+}
+
+const CStdStr& StructuredClassName()
+{
+    static const CStdStr name(kStructuredClassName);
+    return name;
+}
+
 CParameterEntry* AsEntry(CParameterEntryBase* entry)
 {
-    return CParameterEntryBase::IsClassName(entry, kEntryClassName) ? static_cast<CParameterEntry*>(entry) : nullptr;
+    return CParameterEntryBase::IsClassName(entry, EntryClassName()) ? static_cast<CParameterEntry*>(entry) : nullptr;
 }
 
 CStructuredParameterEntry* AsStructured(CParameterEntryBase* entry)
 {
-    return CParameterEntryBase::IsClassName(entry, kStructuredClassName) ? static_cast<CStructuredParameterEntry*>(entry)
-                                                                         : nullptr;
+    return CParameterEntryBase::IsClassName(entry, StructuredClassName()) ? static_cast<CStructuredParameterEntry*>(entry)
+                                                                          : nullptr;
 }
 }
 
@@ -295,6 +308,15 @@ int CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry)
 
 CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const CStdStr& uniqueID) const
 {
+    if (m_resolvingAll)
+    {
+        if (m_uniqueIdIndex.empty())
+        {
+            IndexUniqueIds();
+        }
+        const auto found = m_uniqueIdIndex.find(uniqueID);
+        return found != m_uniqueIdIndex.end() ? found->second : nullptr;
+    }
     for (const auto& entry : m_entries)
     {
         if (entry->GetUniqueID() == uniqueID)
@@ -377,6 +399,41 @@ int CParameterDictionary::SetControllerType(const CStdStr& controllerType)
 }
 
 int CParameterDictionary::ResolveAllReferences()
+{
+    // Resolving changes no entry and no uniqueID: the references find their targets through an
+    // index made at the first lookup of this pass, not a walk over every entry each.
+    struct SPass
+    {
+        CParameterDictionary& dictionary;
+        ~SPass()
+        {
+            dictionary.m_resolvingAll = false;
+            dictionary.m_uniqueIdIndex.clear();
+        }
+    } pass{*this};
+    m_resolvingAll = true;
+    return ResolveVisibleEntries();
+}
+
+void CParameterDictionary::IndexUniqueIds() const
+{
+    // The first entry of each uniqueID in the order of the search: each top-level entry, then
+    // its sub-entries.
+    m_uniqueIdIndex.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+    {
+        m_uniqueIdIndex.emplace(entry->GetUniqueID(), entry.get());
+        if (CStructuredParameterEntry* structured = AsStructured(entry.get()))
+        {
+            for (const auto& subEntry : structured->GetSubEntries())
+            {
+                m_uniqueIdIndex.emplace(subEntry->GetUniqueID(), subEntry.get());
+            }
+        }
+    }
+}
+
+int CParameterDictionary::ResolveVisibleEntries()
 {
     int answer = 1;
     const auto iterator = CreateIterator();

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CParameterConditionalSupport;
@@ -128,6 +130,8 @@ public:
     const std::vector<std::unique_ptr<CParameterEntryBase>>& GetEntries() const { return m_entries; }
 
 private:
+    int ResolveVisibleEntries();
+    void IndexUniqueIds() const;
     int ResolvePlainEntry(CParameterEntry& entry);
     int ResolveValue(CParameterValue* value, CParameterDependencies* dependent);
     int ResolveCondition(CParameterCondition* condition, CParameterDependencies* dependent);
@@ -139,4 +143,7 @@ private:
     std::unique_ptr<CParameterFilterSet> m_filterSet;
     CStdStr m_fieldbus;
     CStdStr m_controllerType;
+    // While ResolveAllReferences runs: every entry by uniqueID, as FindEntryByUniqueId finds it.
+    bool m_resolvingAll = false;
+    mutable std::unordered_map<std::string_view, CParameterEntryBase*> m_uniqueIdIndex;
 };
