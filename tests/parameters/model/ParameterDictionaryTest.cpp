@@ -223,19 +223,22 @@ TEST(ParameterDictionary, ResolvingFindsTheFirstEntryOfAUniqueIdAsTheLookupDoes)
 {
     // "RecordValue" is a sub-entry of the record and, later, a top-level entry too; the lookup finds
     // the sub-entry, and so must every reference resolved in one pass, from any entry.
-    CParameterDictionary dictionary;
     const CParameterSimpleDataType usint = ParameterTest::Simple("USINT");
-    std::vector<std::unique_ptr<CParameterCondition>> early;
-    early.push_back(Condition("RecordValue", "equal", {"1"}));
-    const auto earlySupport = Support("EarlyWatch", std::move(early));
-    dictionary.AddEntryCopy(Entry("Early", 0x2300, usint, "0", 4, earlySupport.get()).get());
+    auto addWatcher = [&](CParameterDictionary& dictionary, const char* uniqueID, uint16_t index,
+                          std::initializer_list<const char*> watched) {
+        std::vector<std::unique_ptr<CParameterCondition>> conditions;
+        for (const char* target : watched)
+        {
+            conditions.push_back(Condition(target, "equal", {"1"}));
+        }
+        const auto support = Support((std::string(uniqueID) + "Watch").c_str(), std::move(conditions));
+        dictionary.AddEntryCopy(Entry(uniqueID, index, usint, "0", 4, support.get()).get());
+    };
+    CParameterDictionary dictionary;
+    addWatcher(dictionary, "Early", 0x2300, {"RecordValue"});
     dictionary.AddEntryCopy(Record().get());
     dictionary.AddEntryCopy(Entry("RecordValue", 0x2301, usint, "0").get());
-    std::vector<std::unique_ptr<CParameterCondition>> late;
-    late.push_back(Condition("RecordValue", "equal", {"1"}));
-    late.push_back(Condition("Early", "equal", {"0"}));
-    const auto lateSupport = Support("LateWatch", std::move(late));
-    dictionary.AddEntryCopy(Entry("Late", 0x2302, usint, "0", 4, lateSupport.get()).get());
+    addWatcher(dictionary, "Late", 0x2302, {"RecordValue", "Early"});
 
     ASSERT_TRUE(dictionary.ResolveAllReferences());
     CParameterEntry* subEntry = dictionary.FindParameterEntry("RecordValue");
@@ -246,14 +249,11 @@ TEST(ParameterDictionary, ResolvingFindsTheFirstEntryOfAUniqueIdAsTheLookupDoes)
     EXPECT_TRUE(static_cast<CParameterEntry*>(entries[2].get())->GetDependents().empty());
     EXPECT_EQ(dictionary.FindParameterEntry("Early")->GetDependents().size(), 1u);
 
-    // After the pass the lookups see entries added since.
+    // After the pass the lookups see entries added since, and a second pass indexes them too.
     dictionary.AddEntryCopy(Entry("Added", 0x2303, usint, "0").get());
     EXPECT_NE(dictionary.FindEntryByUniqueId("Added"), nullptr);
-    std::vector<std::unique_ptr<CParameterCondition>> onAdded;
-    onAdded.push_back(Condition("Added", "equal", {"1"}));
-    const auto addedSupport = Support("AddedWatch", std::move(onAdded));
-    dictionary.AddEntryCopy(Entry("Watcher", 0x2304, usint, "0", 4, addedSupport.get()).get());
-    EXPECT_TRUE(dictionary.ResolveAllReferences()) << "a second pass indexes the entries anew";
+    addWatcher(dictionary, "Watcher", 0x2304, {"Added"});
+    EXPECT_TRUE(dictionary.ResolveAllReferences());
     EXPECT_EQ(dictionary.FindParameterEntry("Added")->GetDependents().size(), 1u);
 }
 
