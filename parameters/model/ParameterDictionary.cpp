@@ -4,6 +4,7 @@
 #include "parameters/model/ParameterCondition.h"
 #include "parameters/model/ParameterConfigurationSet.h"
 #include "parameters/model/ParameterEntry.h"
+#include "parameters/model/ParameterMathFunction.h"
 #include "parameters/model/ParameterStructDataType.h"
 #include "parameters/model/ParameterUnit.h"
 #include "parameters/model/StructuredParameterEntry.h"
@@ -508,6 +509,13 @@ int CParameterDictionary::ResolveValue(CParameterValue* value, CParameterDepende
     if (value == nullptr)
     {
         return 0;
+    }
+    // Most values hold one reference (often naming nothing) and no math function: no list for
+    // those, which are nearly every value of a description.
+    const CParameterMathFunction* function = value->GetMathFunction();
+    if (function == nullptr || function->GetArguments().empty())
+    {
+        return value->GetReference() == nullptr || ResolveReference(*value->GetReference(), dependent) ? 1 : 0;
     }
     std::vector<CParameterReference*> references;
     value->CollectReferences(&references);
