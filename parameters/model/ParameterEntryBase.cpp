@@ -73,7 +73,9 @@ int CParameterEntryBase::UnadviseAll()
 
 bool CParameterEntryBase::IsClassName(const CParameterEntryBase* entry, const CStdStr& name)
 {
-    return entry != nullptr && entry->m_className->CompareNoCase(name.c_str()) == 0;
+    // Texts of different lengths never match without regard to case: most tests end there.
+    return entry != nullptr && entry->m_className->size() == name.size() &&
+           entry->m_className->CompareNoCase(name.c_str()) == 0;
 }
 
 int CParameterEntryBase::GetLabelText(CStdStr* text) const
