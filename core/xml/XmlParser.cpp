@@ -16,14 +16,14 @@ namespace
 // without data nodes: the first text run of an element becomes its value.
 constexpr int kParseFlags = rapidxml::parse_full | rapidxml::parse_no_data_nodes;
 
-// Sibling lookup that also copes with nodes without a parent (the document node, unlinked
-// nodes), which RapidXML does not allow to be asked.
 // RapidXML measures a name given with size 0 up to its NUL: an empty name is given as "".
 const char* NameText(std::string_view name)
 {
     return name.empty() ? "" : name.data();
 }
 
+// Sibling lookup that also copes with nodes without a parent (the document node, unlinked
+// nodes), which RapidXML does not allow to be asked.
 XML_PARSER::XmlNode* NextSibling(XML_PARSER::XmlNode* node, const std::string_view* name = nullptr)
 {
     if (node == nullptr || node->parent() == nullptr)
