@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace
@@ -167,6 +168,18 @@ void CParameterSimpleDataType::CopyFrom(const CParameterSimpleDataType& other)
     m_typeCode = other.m_typeCode;
     m_size.unit = other.m_size.unit;
     m_size.count = other.m_size.count;
+}
+
+bool CParameterSimpleDataType::AreEqual(const CParameterDataType& first, const CParameterDataType& second)
+{
+    if (typeid(first) != typeid(CParameterSimpleDataType) || typeid(second) != typeid(CParameterSimpleDataType))
+    {
+        return false;
+    }
+    const auto& one = static_cast<const CParameterSimpleDataType&>(first);
+    const auto& other = static_cast<const CParameterSimpleDataType&>(second);
+    return one.m_typeCode == other.m_typeCode && one.m_size.unit == other.m_size.unit &&
+           one.m_size.count == other.m_size.count;
 }
 
 bool CParameterSimpleDataType::IsDoublePrecision() const

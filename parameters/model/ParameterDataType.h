@@ -99,6 +99,9 @@ public:
     const CParameterDataTypeSize& GetSizeRecord() const { return m_size; }
     // A floating-point type of 64 bits (code 9 with an 8-byte size record) is an IEEE double.
     bool IsDoublePrecision() const;
+    // Both are simple types of one code and size record, so that any value converts to the same
+    // bytes under either.
+    static bool AreEqual(const CParameterDataType& first, const CParameterDataType& second);
 
     // Limits of the type scaled by factor a and offset b (number = raw * a + b).
     int GetRangeDouble(double a, double b, double* minimum, double* maximum) const;
