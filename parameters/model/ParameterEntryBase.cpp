@@ -73,9 +73,11 @@ int CParameterEntryBase::UnadviseAll()
 
 bool CParameterEntryBase::IsClassName(const CParameterEntryBase* entry, const CStdStr& name)
 {
-    // Texts of different lengths never match without regard to case: most tests end there.
+    // Texts of different lengths never match without regard to case: most tests end there; most
+    // of the others are the shared class-name text itself, or match letter for letter.
     return entry != nullptr && entry->m_className->size() == name.size() &&
-           entry->m_className->CompareNoCase(name.c_str()) == 0;
+           (entry->m_className == &name || *entry->m_className == name ||
+            entry->m_className->CompareNoCase(name.c_str()) == 0);
 }
 
 int CParameterEntryBase::GetLabelText(CStdStr* text) const
