@@ -499,16 +499,37 @@ std::unique_ptr<CParameterDataType> CreateDataType(int32_t code)
     }
 }
 
+namespace
+{
+void StoreOptionalDataType(CArchive& archive, CParameterDataType* type)
+{
+    archive << static_cast<int32_t>(type != nullptr ? 1 : 0);
+    if (type != nullptr)
+    {
+        archive << type->GetTypeCode();
+        type->Serialize(archive);
+    }
+}
+}
+
+void SerializeOptionalDataType(CArchive& archive, std::shared_ptr<CParameterDataType>& type)
+{
+    if (archive.IsStoring())
+    {
+        StoreOptionalDataType(archive, type.get());
+        return;
+    }
+    type.reset();
+    std::unique_ptr<CParameterDataType> loaded;
+    SerializeOptionalDataType(archive, loaded);
+    type = std::move(loaded);
+}
+
 void SerializeOptionalDataType(CArchive& archive, std::unique_ptr<CParameterDataType>& type)
 {
     if (archive.IsStoring())
     {
-        archive << static_cast<int32_t>(type ? 1 : 0);
-        if (type)
-        {
-            archive << type->GetTypeCode();
-            type->Serialize(archive);
-        }
+        StoreOptionalDataType(archive, type.get());
         return;
     }
     type.reset();

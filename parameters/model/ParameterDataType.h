@@ -126,3 +126,5 @@ std::unique_ptr<CParameterDataType> CreateDataType(int32_t code);
 // Loads an optional nested type: a presence integer, then the type code and the type's own form.
 // Stores the same. An unknown code is refused.
 void SerializeOptionalDataType(CArchive& archive, std::unique_ptr<CParameterDataType>& type);
+// The same for a type that values share.
+void SerializeOptionalDataType(CArchive& archive, std::shared_ptr<CParameterDataType>& type);

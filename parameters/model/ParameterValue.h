@@ -153,7 +153,9 @@ private:
     template <class Write>
     int WriteMember(const CStdStr& memberID, Write write);
 
-    std::unique_ptr<CParameterDataType> m_dataType;
+    // Shared with the values typed alike (a copy of the value has its own); never changed through
+    // a value.
+    std::shared_ptr<CParameterDataType> m_dataType;
     std::vector<uint8_t> m_data;
     std::unique_ptr<CParameterReference> m_reference;
     std::unique_ptr<CParameterMathFunction> m_mathFunction;
