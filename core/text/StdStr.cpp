@@ -12,9 +12,12 @@ namespace
 constexpr uintptr_t kFirstTextAddress = 0x10000;
 constexpr int kFirstBufferLength = 2048;
 
+// Looked up once: the classic locale lives as long as the program, and a facet lookup per
+// character is what made trimming slow.
 const std::ctype<char>& ClassicCtype()
 {
-    return std::use_facet<std::ctype<char>>(std::locale::classic());
+    static const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale::classic());
+    return ctype;
 }
 
 bool IsClassicSpace(char character)

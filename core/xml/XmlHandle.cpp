@@ -52,7 +52,7 @@ bool CXmlHandle::ResetCursor()
     return true;
 }
 
-bool CXmlHandle::GoToChildElement(CStdStr name, int index)
+bool CXmlHandle::GoToChildElement(std::string_view name, int index)
 {
     if (m_parser == nullptr || !m_parser->GoToChild(name))
     {
@@ -69,9 +69,9 @@ bool CXmlHandle::GoToChildElement(CStdStr name, int index)
     return true;
 }
 
-bool CXmlHandle::HasChildElement(CStdStr name, int index)
+bool CXmlHandle::HasChildElement(std::string_view name, int index)
 {
-    if (!GoToChildElement(std::move(name), index))
+    if (!GoToChildElement(name, index))
     {
         return false;
     }
@@ -79,7 +79,7 @@ bool CXmlHandle::HasChildElement(CStdStr name, int index)
     return true;
 }
 
-bool CXmlHandle::GoToNextSiblingElement(CStdStr name)
+bool CXmlHandle::GoToNextSiblingElement(std::string_view name)
 {
     return m_parser != nullptr && m_parser->GoToNextSibling(name);
 }
@@ -124,7 +124,7 @@ bool CXmlHandle::GetElementText(CStdStr* text)
     return true;
 }
 
-bool CXmlHandle::GetAttributeText(CStdStr name, CStdStr* text)
+bool CXmlHandle::GetAttributeText(std::string_view name, CStdStr* text)
 {
     if (m_parser == nullptr || !m_parser->FindAttribute(name))
     {
@@ -135,35 +135,35 @@ bool CXmlHandle::GetAttributeText(CStdStr name, CStdStr* text)
 }
 
 template <typename T>
-bool CXmlHandle::GetAttributeNumber(const CStdStr& name, T* value, bool (*convert)(CStdStr, T*))
+bool CXmlHandle::GetAttributeNumber(std::string_view name, T* value, bool (*convert)(CStdStr, T*))
 {
     CStdStr text;
     return GetAttributeText(name, &text) && convert(text, value);
 }
 
-bool CXmlHandle::GetAttributeInt8(CStdStr name, int8_t* value)
+bool CXmlHandle::GetAttributeInt8(std::string_view name, int8_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt8);
 }
 
-bool CXmlHandle::GetAttributeInt16(CStdStr name, int16_t* value)
+bool CXmlHandle::GetAttributeInt16(std::string_view name, int16_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt16);
 }
 
-bool CXmlHandle::GetAttributeInt32(CStdStr name, int32_t* value)
+bool CXmlHandle::GetAttributeInt32(std::string_view name, int32_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt32);
 }
 
-bool CXmlHandle::GetAttributeInt64(CStdStr name, int64_t* value)
+bool CXmlHandle::GetAttributeInt64(std::string_view name, int64_t* value)
 {
     return GetAttributeNumber(name, value, XmlTextToInt64);
 }
 
 // The hexadecimal text as a 32-bit number, cut to the width of the output.
 template <typename T>
-bool CXmlHandle::GetAttributeHex(const CStdStr& name, T* value)
+bool CXmlHandle::GetAttributeHex(std::string_view name, T* value)
 {
     CStdStr text;
     if (!GetAttributeText(name, &text))
@@ -174,19 +174,19 @@ bool CXmlHandle::GetAttributeHex(const CStdStr& name, T* value)
     return true;
 }
 
-bool CXmlHandle::GetAttributeHexUInt8(CStdStr name, uint8_t* value)
+bool CXmlHandle::GetAttributeHexUInt8(std::string_view name, uint8_t* value)
 {
     return GetAttributeHex(name, value);
 }
 
-bool CXmlHandle::GetAttributeHexUInt16(CStdStr name, uint16_t* value)
+bool CXmlHandle::GetAttributeHexUInt16(std::string_view name, uint16_t* value)
 {
     return GetAttributeHex(name, value);
 }
 
-bool CXmlHandle::GetChildElementText(CStdStr name, int index, CStdStr* text)
+bool CXmlHandle::GetChildElementText(std::string_view name, int index, CStdStr* text)
 {
-    if (!GoToChildElement(std::move(name), index))
+    if (!GoToChildElement(name, index))
     {
         return false;
     }
@@ -196,31 +196,31 @@ bool CXmlHandle::GetChildElementText(CStdStr name, int index, CStdStr* text)
 }
 
 template <typename T>
-bool CXmlHandle::GetChildElementNumber(const CStdStr& name, T* value, bool (*convert)(CStdStr, T*))
+bool CXmlHandle::GetChildElementNumber(std::string_view name, T* value, bool (*convert)(CStdStr, T*))
 {
     CStdStr text;
     return GetChildElementText(name, 0, &text) && convert(text, value);
 }
 
-bool CXmlHandle::GetChildElementInt8(CStdStr name, int8_t* value)
+bool CXmlHandle::GetChildElementInt8(std::string_view name, int8_t* value)
 {
     return GetChildElementNumber(name, value, XmlTextToInt8);
 }
 
-bool CXmlHandle::GetChildElementInt16(CStdStr name, int16_t* value)
+bool CXmlHandle::GetChildElementInt16(std::string_view name, int16_t* value)
 {
     return GetChildElementNumber(name, value, XmlTextToInt16);
 }
 
-bool CXmlHandle::GetChildElementInt32(CStdStr name, int32_t* value)
+bool CXmlHandle::GetChildElementInt32(std::string_view name, int32_t* value)
 {
     return GetChildElementNumber(name, value, XmlTextToInt32);
 }
 
-bool CXmlHandle::GetChildElementBool(CStdStr name, bool* value)
+bool CXmlHandle::GetChildElementBool(std::string_view name, bool* value)
 {
     CStdStr text;
-    if (!GetChildElementText(std::move(name), 0, &text))
+    if (!GetChildElementText(name, 0, &text))
     {
         return false;
     }
@@ -233,7 +233,7 @@ bool CXmlHandle::GetChildElementBool(CStdStr name, bool* value)
     return false;
 }
 
-int CXmlHandle::CountChildElements(CStdStr name)
+int CXmlHandle::CountChildElements(std::string_view name)
 {
     if (m_parser == nullptr || !m_parser->GoToChild(name))
     {
@@ -248,7 +248,7 @@ int CXmlHandle::CountChildElements(CStdStr name)
     return count;
 }
 
-int CXmlHandle::CountGrandChildElements(CStdStr childName, CStdStr grandChildName)
+int CXmlHandle::CountGrandChildElements(std::string_view childName, std::string_view grandChildName)
 {
     if (m_parser == nullptr || !m_parser->GoToChild(childName))
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <cstdint>
 
 #include "core/text/StdStr.h"
@@ -27,27 +28,27 @@ public:
     bool ParseBuffer(const char* text, size_t size);
 
     bool ResetCursor();
-    bool GoToChildElement(CStdStr name, int index);
-    bool HasChildElement(CStdStr name, int index);
-    bool GoToNextSiblingElement(CStdStr name);
+    bool GoToChildElement(std::string_view name, int index);
+    bool HasChildElement(std::string_view name, int index);
+    bool GoToNextSiblingElement(std::string_view name);
     bool GoToParentElement();
     bool GoToChildByPosition(int position, CStdStr* name);
 
     bool GetElementText(CStdStr* text);
-    bool GetAttributeText(CStdStr name, CStdStr* text);
-    bool GetAttributeInt8(CStdStr name, int8_t* value);
-    bool GetAttributeInt16(CStdStr name, int16_t* value);
-    bool GetAttributeInt32(CStdStr name, int32_t* value);
-    bool GetAttributeInt64(CStdStr name, int64_t* value);
-    bool GetAttributeHexUInt8(CStdStr name, uint8_t* value);
-    bool GetAttributeHexUInt16(CStdStr name, uint16_t* value);
-    bool GetChildElementText(CStdStr name, int index, CStdStr* text);
-    bool GetChildElementInt8(CStdStr name, int8_t* value);
-    bool GetChildElementInt16(CStdStr name, int16_t* value);
-    bool GetChildElementInt32(CStdStr name, int32_t* value);
-    bool GetChildElementBool(CStdStr name, bool* value);
-    int CountChildElements(CStdStr name);
-    int CountGrandChildElements(CStdStr childName, CStdStr grandChildName);
+    bool GetAttributeText(std::string_view name, CStdStr* text);
+    bool GetAttributeInt8(std::string_view name, int8_t* value);
+    bool GetAttributeInt16(std::string_view name, int16_t* value);
+    bool GetAttributeInt32(std::string_view name, int32_t* value);
+    bool GetAttributeInt64(std::string_view name, int64_t* value);
+    bool GetAttributeHexUInt8(std::string_view name, uint8_t* value);
+    bool GetAttributeHexUInt16(std::string_view name, uint16_t* value);
+    bool GetChildElementText(std::string_view name, int index, CStdStr* text);
+    bool GetChildElementInt8(std::string_view name, int8_t* value);
+    bool GetChildElementInt16(std::string_view name, int16_t* value);
+    bool GetChildElementInt32(std::string_view name, int32_t* value);
+    bool GetChildElementBool(std::string_view name, bool* value);
+    int CountChildElements(std::string_view name);
+    int CountGrandChildElements(std::string_view childName, std::string_view grandChildName);
 
     bool AddChildElement(CStdStr name);
     bool SetElementText(CStdStr text);
@@ -62,11 +63,11 @@ public:
 
 private:
     template <typename T>
-    bool GetAttributeNumber(const CStdStr& name, T* value, bool (*convert)(CStdStr, T*));
+    bool GetAttributeNumber(std::string_view name, T* value, bool (*convert)(CStdStr, T*));
     template <typename T>
-    bool GetChildElementNumber(const CStdStr& name, T* value, bool (*convert)(CStdStr, T*));
+    bool GetChildElementNumber(std::string_view name, T* value, bool (*convert)(CStdStr, T*));
     template <typename T>
-    bool GetAttributeHex(const CStdStr& name, T* value);
+    bool GetAttributeHex(std::string_view name, T* value);
 
     XML_PARSER* m_parser;
     bool m_borrowed = false;

@@ -197,19 +197,23 @@ private:
     // Text up to the stop character or the end, where the parser expands references.
     bool Text(char stop)
     {
-        while (*m_position != stop && *m_position != '\0')
+        const char interesting[] = {stop, '&', '\0'};
+        for (;;)
         {
-            if (m_position[0] == '&' && m_position[1] == '#')
+            m_position += std::strcspn(m_position, interesting);
+            if (*m_position != '&')
             {
-                if (!CharacterReference())
-                {
-                    return false;
-                }
-                continue;
+                return true;
             }
-            ++m_position;
+            if (m_position[1] != '#')
+            {
+                ++m_position;
+            }
+            else if (!CharacterReference())
+            {
+                return false;
+            }
         }
-        return true;
     }
 
     // "&#" followed by decimal digits, or "&#x" by hexadecimal ones, then ';', naming a

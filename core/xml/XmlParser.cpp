@@ -16,20 +16,26 @@ namespace
 // without data nodes: the first text run of an element becomes its value.
 constexpr int kParseFlags = rapidxml::parse_full | rapidxml::parse_no_data_nodes;
 
+// RapidXML measures a name given with size 0 up to its NUL: an empty name is given as "".
+const char* NameText(std::string_view name)
+{
+    return name.empty() ? "" : name.data();
+}
+
 // Sibling lookup that also copes with nodes without a parent (the document node, unlinked
 // nodes), which RapidXML does not allow to be asked.
-XML_PARSER::XmlNode* NextSibling(XML_PARSER::XmlNode* node, const CStdStr* name = nullptr)
+XML_PARSER::XmlNode* NextSibling(XML_PARSER::XmlNode* node, const std::string_view* name = nullptr)
 {
     if (node == nullptr || node->parent() == nullptr)
     {
         return nullptr;
     }
-    return name != nullptr ? node->next_sibling(name->c_str(), name->size()) : node->next_sibling();
+    return name != nullptr ? node->next_sibling(NameText(*name), name->size()) : node->next_sibling();
 }
 
-XML_PARSER::XmlNode* FirstChild(XML_PARSER::XmlNode* node, const CStdStr& name)
+XML_PARSER::XmlNode* FirstChild(XML_PARSER::XmlNode* node, std::string_view name)
 {
-    return node->first_node(name.c_str(), name.size());
+    return node->first_node(NameText(name), name.size());
 }
 
 // RapidXML parses nested elements recursively; deeper nesting than this is refused so that a
@@ -236,7 +242,7 @@ bool XML_PARSER::StartNavigation()
     return m_currentNode != nullptr || ResetCursor() != nullptr;
 }
 
-bool XML_PARSER::GoToChild(CStdStr name)
+bool XML_PARSER::GoToChild(std::string_view name)
 {
     if (!StartNavigation())
     {
@@ -251,7 +257,7 @@ bool XML_PARSER::GoToChild(CStdStr name)
     return true;
 }
 
-bool XML_PARSER::GoToNextSibling(CStdStr name)
+bool XML_PARSER::GoToNextSibling(std::string_view name)
 {
     if (!StartNavigation())
     {
@@ -329,7 +335,7 @@ bool XML_PARSER::RemoveChildElement(CStdStr name)
     return true;
 }
 
-bool XML_PARSER::IsCurrentElementTag(CStdStr tag)
+bool XML_PARSER::IsCurrentElementTag(const CStdStr& tag)
 {
     CStdStr current;
     if (m_currentNode != nullptr)
@@ -348,10 +354,10 @@ CStdStr XML_PARSER::GetCurrentElementText()
     return CStdStr(m_currentNode->value(), m_currentNode->value_size());
 }
 
-bool XML_PARSER::FindAttribute(CStdStr name)
+bool XML_PARSER::FindAttribute(std::string_view name)
 {
     m_currentAttribute =
-        m_currentNode != nullptr ? m_currentNode->first_attribute(name.c_str(), name.size()) : nullptr;
+        m_currentNode != nullptr ? m_currentNode->first_attribute(NameText(name), name.size()) : nullptr;
     return m_currentAttribute != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -37,16 +38,16 @@ public:
 
     XmlNode* ResetCursor();
     bool GoToParent();
-    bool GoToChild(CStdStr name);
-    bool GoToNextSibling(CStdStr name);
+    bool GoToChild(std::string_view name);
+    bool GoToNextSibling(std::string_view name);
     XmlNode* FindElementByPath(CStdStr path);
     bool SelectElementByPath(CStdStr path);
     bool RemoveElementByPath(CStdStr path);
     bool RemoveChildElement(CStdStr name);
 
-    bool IsCurrentElementTag(CStdStr tag);
+    bool IsCurrentElementTag(const CStdStr& tag);
     CStdStr GetCurrentElementText();
-    bool FindAttribute(CStdStr name);
+    bool FindAttribute(std::string_view name);
     CStdStr GetCurrentAttributeText();
 
     bool AddChildElement(CStdStr name);

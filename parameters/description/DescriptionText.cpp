@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
 void AppendUtf8(uint32_t codePoint, std::string* out)
 {
     if (codePoint < 0x80)
@@ -42,7 +45,13 @@ size_t FindInvalidUtf8(const unsigned char* text, size_t size)
         uint32_t minimum = 0;
         if (lead < 0x80)
         {
+            // Runs of ASCII, the bulk of a description, pass eight bytes at a time.
             ++i;
+            uint64_t word = 0;
+            while (size - i >= sizeof word && (std::memcpy(&word, text + i, sizeof word), (word & kHighBits) == 0))
+            {
+                i += sizeof word;
+            }
             continue;
         }
         if ((lead & 0xE0) == 0xC0)
@@ -175,17 +184,18 @@ CStdStr DeclaredEncoding(const char* text, size_t size)
 }
 } // namespace
 
-bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* utf8, CStdStr* error)
+bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* converted, std::string_view* utf8,
+                           CStdStr* error)
 {
     const auto* text = reinterpret_cast<const unsigned char*>(bytes);
-    utf8->clear();
-    if (size >= 2 && (text[0] == 0xFF && text[1] == 0xFE))
+    converted->clear();
+    *utf8 = std::string_view();
+    bool good = false;
+    if (size >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF)))
     {
-        return Utf16ToUtf8(text + 2, size - 2, false, utf8, error);
-    }
-    if (size >= 2 && (text[0] == 0xFE && text[1] == 0xFF))
-    {
-        return Utf16ToUtf8(text + 2, size - 2, true, utf8, error);
+        good = Utf16ToUtf8(text + 2, size - 2, text[0] == 0xFE, converted, error);
+        *utf8 = good ? std::string_view(*converted) : std::string_view();
+        return good;
     }
     size_t start = 0;
     if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
@@ -195,7 +205,9 @@ bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* utf8, CS
     const CStdStr encoding = DeclaredEncoding(bytes + start, size - start);
     if (start == 0 && (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "windows-1252"))
     {
-        return SingleByteToUtf8(text, size, encoding == "windows-1252", utf8, error);
+        good = SingleByteToUtf8(text, size, encoding == "windows-1252", converted, error);
+        *utf8 = good ? std::string_view(*converted) : std::string_view();
+        return good;
     }
     if (!encoding.empty() && encoding != "utf-8")
     {
@@ -210,6 +222,6 @@ bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* utf8, CS
         error->Format("description is not valid UTF-8 at byte %zu", invalid + start);
         return false;
     }
-    utf8->assign(bytes + start, size - start);
+    *utf8 = std::string_view(bytes + start, size - start);
     return true;
 }

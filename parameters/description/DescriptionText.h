@@ -8,6 +8,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
-// The document as UTF-8, without a byte order mark; false with the reason in *error.
-bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* utf8, CStdStr* error);
+// The document as UTF-8, without a byte order mark, in *utf8: a view of the bytes themselves when
+// they are UTF-8 already (no copy of a large document), else of the conversion made in *converted.
+// False with the reason in *error.
+bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* converted, std::string_view* utf8,
+                           CStdStr* error);

@@ -141,14 +141,15 @@ bool CEddFile::Load(const char* bytes, size_t size, CDeviceIdentity* identity, C
 
 bool CEddFile::ParseDocument(const char* bytes, size_t size)
 {
-    std::string utf8;
+    std::string converted;
+    std::string_view utf8;
     CStdStr error;
-    if (bytes == nullptr || !DescriptionTextToUtf8(bytes, size, &utf8, &error))
+    if (bytes == nullptr || !DescriptionTextToUtf8(bytes, size, &converted, &utf8, &error))
     {
         Refuse("document", bytes == nullptr ? CStdStr("no text") : error);
         return false;
     }
-    if (utf8.find('\0') != std::string::npos)
+    if (utf8.find('\0') != std::string_view::npos)
     {
         Refuse("document", "NUL byte in the text");
         return false;
@@ -172,7 +173,7 @@ void CEddFile::Step()
     }
 }
 
-bool CEddFile::ForEachChild(const CStdStr& name, const std::function<bool()>& item, bool step)
+bool CEddFile::ForEachChild(std::string_view name, const std::function<bool()>& item, bool step)
 {
     if (m_malformed || !m_handle.GoToChildElement(name, 0))
     {
@@ -181,10 +182,15 @@ bool CEddFile::ForEachChild(const CStdStr& name, const std::function<bool()>& it
     bool good = true;
     const CStdStr outer = m_item;
     const bool outermost = m_outerItem.empty();
+    CStdStr uniqueID;
     do
     {
-        CStdStr uniqueID;
-        m_item = m_handle.GetAttributeText("uniqueID", &uniqueID) ? CStdStr(name + " \"" + uniqueID + "\"") : name;
+        // Built in place: the item's name is only read by log lines, and most loads log none.
+        m_item.assign(name);
+        if (m_handle.GetAttributeText("uniqueID", &uniqueID))
+        {
+            m_item.append(" \"").append(uniqueID).append("\"");
+        }
         if (outermost)
         {
             m_outerItem = m_item;
@@ -204,7 +210,7 @@ bool CEddFile::ForEachChild(const CStdStr& name, const std::function<bool()>& it
     return good && !m_malformed;
 }
 
-bool CEddFile::ReadIDRefs(const CStdStr& name, std::vector<CStdStr>& list)
+bool CEddFile::ReadIDRefs(std::string_view name, std::vector<CStdStr>& list)
 {
     return ForEachChild(name, [&] {
         CStdStr uniqueIDRef;

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CAnalogInput;
@@ -51,6 +53,7 @@ class CParameterDefaultCondition;
 class CParameterDefaultConfiguration;
 class CParameterDictionary;
 class CParameterEntry;
+class CParameterEntryBase;
 class CParameterFlags;
 class CParameterGroup;
 class CParameterGroups;
@@ -234,8 +237,10 @@ public:
     bool ReadDefaultValues(CParameterEntry& entry);
     bool ReadSpinnerMode(CParameterSpinnerMode& mode);
     bool ReadUserLevels(CParameterEntry& entry);
-    static bool AddParameterEntry(CParameterDictionary& dictionary, const CParameterEntry& entry);
-    static bool AddSubIndexRange(CParameterDictionary& dictionary, const CParameterEntry& entry, uint8_t first,
+    // Adds the parameter as the last entry of its index, under a structured entry of the index or
+    // beside a parameter of it; a sub-index 0 parameter of the index becomes a structured entry.
+    bool AddParameterEntry(CParameterDictionary& dictionary, std::unique_ptr<CParameterEntry> entry);
+    bool AddSubIndexRange(CParameterDictionary& dictionary, const CParameterEntry& entry, uint8_t first,
                                  uint8_t last);
 
     // Parameter groups.
@@ -271,9 +276,9 @@ private:
     // The list walk: every child of the name in document order, entered, read by item and left,
     // with a progress step after each when step is set. True when there is none or every item
     // read; a malformed item ends the walk.
-    bool ForEachChild(const CStdStr& name, const std::function<bool()>& item, bool step = false);
+    bool ForEachChild(std::string_view name, const std::function<bool()>& item, bool step = false);
     // The uniqueIDRef of every child of the name, appended to the list; false when one lacks it.
-    bool ReadIDRefs(const CStdStr& name, std::vector<CStdStr>& list);
+    bool ReadIDRefs(std::string_view name, std::vector<CStdStr>& list);
     // Logs "XDD reader: <element> in <item being read>: <reason>" (at Error, or at Warning).
     void LogLine(const CStdStr& element, const CStdStr& reason, bool warning = false);
     // The number of an attribute (attribute set) or of a child element's text: decimal, or
@@ -302,6 +307,10 @@ private:
     bool LinkValueList(std::vector<std::unique_ptr<CParameterValue>>& values, CParameterEntry* entry,
                        const CStdStr& member);
     const CParameterDataType* FindTypeOrNull(const CStdStr& uniqueID) const;
+    // Notes the last top-level entry of each index of the dictionary, which the parameter list
+    // readers then keep up to date, so that an entry finds the one it joins without a search.
+    void IndexEntries(const CParameterDictionary& dictionary);
+    void AddEntry(CParameterDictionary& dictionary, std::unique_ptr<CParameterEntryBase> entry);
 
     // The parsed document, lent to the cursor so that a parse failure can be told.
     std::unique_ptr<XML_PARSER> m_document;
@@ -316,6 +325,7 @@ private:
     CStdStr m_outerItem;  // and the outermost one
     // uniqueID of each parameter whose actual value names another parameter, and that one.
     std::map<CStdStr, CStdStr, CStdStrLess> m_valueReferences;
+    std::unordered_map<uint16_t, CParameterEntryBase*> m_entryOfIndex;  // not owned
 
     // What the link pass resolves against (not owned; set for the pass only).
     CParameterDataTypes* m_types = nullptr;

@@ -75,7 +75,7 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process)
     process->GetDataTypes().CopyFrom(types);
     process->GetUnits().CopyFrom(units);
     process->GetTemplates().CopyFrom(templates);
-    process->GetDictionary().CopyFrom(dictionary);
+    process->GetDictionary().MoveFrom(dictionary);
     process->GetGroups().CopyFrom(groups);
     return true;
 }

@@ -17,24 +17,30 @@
 
 #include <string>
 
+void CEddFile::IndexEntries(const CParameterDictionary& dictionary)
+{
+    m_entryOfIndex.clear();
+    for (const auto& entry : dictionary.GetEntries())
+    {
+        m_entryOfIndex[entry->GetIndex()] = entry.get();
+    }
+}
+
 bool CEddFile::ReadStructuredParameters(CParameterDictionary& dictionary)
 {
+    IndexEntries(dictionary);
     return ForEachChild(
         "structuredParameter",
         [&] {
-            CStructuredParameterEntry entry;
-            if (!ReadStructuredParameter(entry))
+            auto entry = std::make_unique<CStructuredParameterEntry>();
+            if (!ReadStructuredParameter(*entry))
             {
                 return false;
             }
-            for (const auto& existing : dictionary.GetEntries())
+            if (m_entryOfIndex.count(entry->GetIndex()) == 0)
             {
-                if (existing->GetIndex() == entry.GetIndex())
-                {
-                    return true;
-                }
+                AddEntry(dictionary, std::move(entry));
             }
-            dictionary.AddEntryCopy(&entry);
             return true;
         },
         true);
@@ -58,11 +64,12 @@ bool CEddFile::ReadStructuredParameter(CStructuredParameterEntry& entry)
 
 bool CEddFile::ReadParameters(CParameterDictionary& dictionary)
 {
+    IndexEntries(dictionary);
     return ForEachChild(
         "parameter",
         [&] {
-            CParameterEntry entry;
-            if (!ReadParameter(entry))
+            auto entry = std::make_unique<CParameterEntry>();
+            if (!ReadParameter(*entry))
             {
                 return false;
             }
@@ -70,9 +77,9 @@ bool CEddFile::ReadParameters(CParameterDictionary& dictionary)
             int8_t last = 0;
             if (m_handle.GetChildElementInt8("minSubIndex", &first) && m_handle.GetChildElementInt8("maxSubIndex", &last))
             {
-                return AddSubIndexRange(dictionary, entry, static_cast<uint8_t>(first), static_cast<uint8_t>(last));
+                return AddSubIndexRange(dictionary, *entry, static_cast<uint8_t>(first), static_cast<uint8_t>(last));
             }
-            return AddParameterEntry(dictionary, entry);
+            return AddParameterEntry(dictionary, std::move(entry));
         },
         true);
 }
@@ -195,8 +202,8 @@ bool CEddFile::ReadParameter(CParameterEntry& entry)
     }
 
     bool good = ForEachChild("allowedValues", [&] {
-        CParameterAllowedValues set;
-        return ReadAllowedValues(set) && entry.AddAllowedValues(set) != 0;
+        auto set = std::make_unique<CParameterAllowedValues>();
+        return ReadAllowedValues(*set) && entry.AddAllowedValues(std::move(set)) != 0;
     });
     good = ReadIDRefs("allowedValuesIDRef", entry.AllowedValuesIDRefs()) && good;
     good = ForEachChild("unit",
@@ -213,12 +220,12 @@ bool CEddFile::ReadParameter(CParameterEntry& entry)
 bool CEddFile::ReadDefaultValues(CParameterEntry& entry)
 {
     ForEachChild("defaultValue", [&] {
-        CParameterValue value;
-        if (!ReadValueEntry(value, false, "defaultValue"))
+        auto value = std::make_unique<CParameterValue>();
+        if (!ReadValueEntry(*value, false, "defaultValue"))
         {
-            value.SetValueText("0", "");
+            value->SetValueText("0", "");
         }
-        entry.AddDefaultValue(value);
+        entry.AddDefaultValue(std::move(value));
         return true;
     });
     return true;
@@ -254,42 +261,48 @@ bool CEddFile::ReadUserLevels(CParameterEntry& entry)
     return good;
 }
 
-bool CEddFile::AddParameterEntry(CParameterDictionary& dictionary, const CParameterEntry& entry)
+bool CEddFile::AddParameterEntry(CParameterDictionary& dictionary, std::unique_ptr<CParameterEntry> entry)
 {
-    const auto& entries = dictionary.GetEntries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    // The last top-level entry of the index, kept by IndexEntries and every addition below.
+    const auto last = m_entryOfIndex.find(entry->GetIndex());
+    if (last == m_entryOfIndex.end())
     {
-        CParameterEntryBase* found = it->get();
-        if (found->GetIndex() != entry.GetIndex())
-        {
-            continue;
-        }
-        std::unique_ptr<CParameterEntry> copy(static_cast<CParameterEntry*>(entry.Clone()));
-        if (CParameterEntryBase::IsClassName(found, "CStructuredParameterEntry"))
-        {
-            static_cast<CStructuredParameterEntry*>(found)->AddSubEntry(std::move(copy));
-        }
-        else if (!CParameterEntryBase::IsClassName(found, "CParameterEntry"))
-        {
-            return true;
-        }
-        else if (static_cast<CParameterEntry*>(found)->GetSubIndex() != 0)
-        {
-            dictionary.AddEntryCopy(&entry);
-        }
-        else
-        {
-            // A sub-index 0 parameter lends its identity to a new structured entry.
-            CStructuredParameterEntry structured;
-            structured.SetAttributes(found->GetUniqueID(), found->GetIndex(), found->GetLabels(), "");
-            structured.AddSubEntry(std::move(copy));
-            dictionary.RemoveEntry(found);
-            dictionary.AddEntryCopy(&structured);
-        }
+        AddEntry(dictionary, std::move(entry));
         return true;
     }
-    dictionary.AddEntryCopy(&entry);
+    CParameterEntryBase* found = last->second;
+    if (CParameterEntryBase::IsClassName(found, "CStructuredParameterEntry"))
+    {
+        static_cast<CStructuredParameterEntry*>(found)->AddSubEntry(std::move(entry));
+    }
+    else if (!CParameterEntryBase::IsClassName(found, "CParameterEntry"))
+    {
+        return true;
+    }
+    else if (static_cast<CParameterEntry*>(found)->GetSubIndex() != 0)
+    {
+        AddEntry(dictionary, std::move(entry));
+    }
+    else
+    {
+        // A sub-index 0 parameter lends its identity to a new structured entry.
+        auto structured = std::make_unique<CStructuredParameterEntry>();
+        structured->SetAttributes(found->GetUniqueID(), found->GetIndex(), found->GetLabels(), "");
+        structured->AddSubEntry(std::move(entry));
+        m_entryOfIndex.erase(last);
+        dictionary.RemoveEntry(found);
+        AddEntry(dictionary, std::move(structured));
+    }
     return true;
+}
+
+void CEddFile::AddEntry(CParameterDictionary& dictionary, std::unique_ptr<CParameterEntryBase> entry)
+{
+    const uint16_t index = entry->GetIndex();
+    if (dictionary.AddEntry(std::move(entry)) != 0)
+    {
+        m_entryOfIndex[index] = dictionary.GetEntries().back().get();
+    }
 }
 
 bool CEddFile::AddSubIndexRange(CParameterDictionary& dictionary, const CParameterEntry& entry, uint8_t first,
@@ -312,7 +325,7 @@ bool CEddFile::AddSubIndexRange(CParameterDictionary& dictionary, const CParamet
         labels.AppendToLabels(" [" + std::to_string(k) + "]");
         copy->SetLabels(labels);
         copy->SetObjectAddress(entry.GetIndex(), static_cast<uint8_t>(subIndex));
-        AddParameterEntry(dictionary, *copy);
+        AddParameterEntry(dictionary, std::move(copy));
     }
     return true;
 }

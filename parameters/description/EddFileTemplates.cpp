@@ -94,21 +94,21 @@ bool CEddFile::ReadAllowedValues(CParameterAllowedValues& set)
     m_handle.GetAttributeText("uniqueID", &uniqueID);
     m_handle.GetAttributeText("varDeclarationIDRef", &varDeclarationIDRef);
     bool good = ForEachChild("range", [&] {
-        CParameterRange range;
-        if (!ReadRange(range))
+        auto range = std::make_unique<CParameterRange>();
+        if (!ReadRange(*range))
         {
             return false;
         }
-        AppendCopy(set.Ranges(), range);
+        set.Ranges().push_back(std::move(range));
         return true;
     });
     good = good && ForEachChild("valueEntry", [&] {
-        CParameterValue value;
-        if (!ReadValueEntry(value, false, "valueEntry"))
+        auto value = std::make_unique<CParameterValue>();
+        if (!ReadValueEntry(*value, false, "valueEntry"))
         {
             return false;
         }
-        set.Values().push_back(std::make_unique<CParameterValue>(value));
+        set.Values().push_back(std::move(value));
         return true;
     });
     good = good && ReadIDRefs("enumEntryIDRef", set.EnumEntryIDRefs());
@@ -165,12 +165,12 @@ bool CEddFile::ReadRange(CParameterRange& range)
     range.ConditionalSupportIDRef().clear();
     auto readBounds = [&](const char* name, std::vector<std::unique_ptr<CParameterValue>>& list) {
         return ForEachChild(name, [&] {
-            CParameterValue value;
-            if (!ReadValueEntry(value, false, name))
+            auto value = std::make_unique<CParameterValue>();
+            if (!ReadValueEntry(*value, false, name))
             {
                 return false;
             }
-            list.push_back(std::make_unique<CParameterValue>(value));
+            list.push_back(std::move(value));
             return true;
         });
     };

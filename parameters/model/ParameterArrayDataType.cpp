@@ -10,7 +10,8 @@ CParameterArrayDataType::CParameterArrayDataType()
 
 void CParameterArrayDataType::SetClassName()
 {
-    m_className = "CParameterArrayDataType";
+    static const CStdStr name("CParameterArrayDataType");
+    m_className = &name;
 }
 
 int CParameterArrayDataType::SetArray(const CStdStr& uniqueID, int32_t lowerLimit, int32_t upperLimit,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace
@@ -106,7 +107,8 @@ void CParameterDataType::Serialize(CArchive& archive)
 
 void CParameterDataType::SetClassName()
 {
-    m_className = "CParameterDataType";
+    static const CStdStr name("CParameterDataType");
+    m_className = &name;
 }
 
 int CParameterDataType::IsSigned() const
@@ -126,7 +128,8 @@ CParameterSimpleDataType::CParameterSimpleDataType()
 
 void CParameterSimpleDataType::SetClassName()
 {
-    m_className = "CParameterSimpleDataType";
+    static const CStdStr name("CParameterSimpleDataType");
+    m_className = &name;
 }
 
 void CParameterSimpleDataType::Serialize(CArchive& archive)
@@ -165,6 +168,18 @@ void CParameterSimpleDataType::CopyFrom(const CParameterSimpleDataType& other)
     m_typeCode = other.m_typeCode;
     m_size.unit = other.m_size.unit;
     m_size.count = other.m_size.count;
+}
+
+bool CParameterSimpleDataType::AreEqual(const CParameterDataType& first, const CParameterDataType& second)
+{
+    if (typeid(first) != typeid(CParameterSimpleDataType) || typeid(second) != typeid(CParameterSimpleDataType))
+    {
+        return false;
+    }
+    const auto& one = static_cast<const CParameterSimpleDataType&>(first);
+    const auto& other = static_cast<const CParameterSimpleDataType&>(second);
+    return one.m_typeCode == other.m_typeCode && one.m_size.unit == other.m_size.unit &&
+           one.m_size.count == other.m_size.count;
 }
 
 bool CParameterSimpleDataType::IsDoublePrecision() const
@@ -484,16 +499,37 @@ std::unique_ptr<CParameterDataType> CreateDataType(int32_t code)
     }
 }
 
+namespace
+{
+void StoreOptionalDataType(CArchive& archive, CParameterDataType* type)
+{
+    archive << static_cast<int32_t>(type != nullptr ? 1 : 0);
+    if (type != nullptr)
+    {
+        archive << type->GetTypeCode();
+        type->Serialize(archive);
+    }
+}
+}
+
+void SerializeOptionalDataType(CArchive& archive, std::shared_ptr<CParameterDataType>& type)
+{
+    if (archive.IsStoring())
+    {
+        StoreOptionalDataType(archive, type.get());
+        return;
+    }
+    type.reset();
+    std::unique_ptr<CParameterDataType> loaded;
+    SerializeOptionalDataType(archive, loaded);
+    type = std::move(loaded);
+}
+
 void SerializeOptionalDataType(CArchive& archive, std::unique_ptr<CParameterDataType>& type)
 {
     if (archive.IsStoring())
     {
-        archive << static_cast<int32_t>(type ? 1 : 0);
-        if (type)
-        {
-            archive << type->GetTypeCode();
-            type->Serialize(archive);
-        }
+        StoreOptionalDataType(archive, type.get());
         return;
     }
     type.reset();

@@ -56,11 +56,12 @@ public:
     virtual uint32_t GetSize(int unit) const = 0;
     virtual uint32_t GetStorageSize(int unit) const = 0;
 
-    const CStdStr& GetClassName() const { return m_className; }
+    const CStdStr& GetClassName() const { return *m_className; }
     int32_t GetTypeCode() const { return m_typeCode; }
 
 protected:
-    CStdStr m_className;
+    // One text per class, shared by its objects, so that a copy of a type allocates no name.
+    const CStdStr* m_className = nullptr;
     int32_t m_typeCode = ParameterTypeCode::kUnset;
 };
 
@@ -98,6 +99,9 @@ public:
     const CParameterDataTypeSize& GetSizeRecord() const { return m_size; }
     // A floating-point type of 64 bits (code 9 with an 8-byte size record) is an IEEE double.
     bool IsDoublePrecision() const;
+    // Both are simple types of one code and size record, so that any value converts to the same
+    // bytes under either.
+    static bool AreEqual(const CParameterDataType& first, const CParameterDataType& second);
 
     // Limits of the type scaled by factor a and offset b (number = raw * a + b).
     int GetRangeDouble(double a, double b, double* minimum, double* maximum) const;
@@ -122,3 +126,5 @@ std::unique_ptr<CParameterDataType> CreateDataType(int32_t code);
 // Loads an optional nested type: a presence integer, then the type code and the type's own form.
 // Stores the same. An unknown code is refused.
 void SerializeOptionalDataType(CArchive& archive, std::unique_ptr<CParameterDataType>& type);
+// The same for a type that values share.
+void SerializeOptionalDataType(CArchive& archive, std::shared_ptr<CParameterDataType>& type);

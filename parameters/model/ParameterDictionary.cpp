@@ -4,6 +4,7 @@
 #include "parameters/model/ParameterCondition.h"
 #include "parameters/model/ParameterConfigurationSet.h"
 #include "parameters/model/ParameterEntry.h"
+#include "parameters/model/ParameterMathFunction.h"
 #include "parameters/model/ParameterStructDataType.h"
 #include "parameters/model/ParameterUnit.h"
 #include "parameters/model/StructuredParameterEntry.h"
@@ -15,15 +16,28 @@ namespace
 const char kEntryClassName[] = "CParameterEntry";
 const char kStructuredClassName[] = "CStructuredParameterEntry";
 
+// The class names as texts made once: the kind tests run for every entry of every walk.
+const CStdStr& EntryClassName()
+{
+    static const CStdStr name(kEntryClassName);
+    return name;
+}
+
+const CStdStr& StructuredClassName()
+{
+    static const CStdStr name(kStructuredClassName);
+    return name;
+}
+
 CParameterEntry* AsEntry(CParameterEntryBase* entry)
 {
-    return CParameterEntryBase::IsClassName(entry, kEntryClassName) ? static_cast<CParameterEntry*>(entry) : nullptr;
+    return CParameterEntryBase::IsClassName(entry, EntryClassName()) ? static_cast<CParameterEntry*>(entry) : nullptr;
 }
 
 CStructuredParameterEntry* AsStructured(CParameterEntryBase* entry)
 {
-    return CParameterEntryBase::IsClassName(entry, kStructuredClassName) ? static_cast<CStructuredParameterEntry*>(entry)
-                                                                         : nullptr;
+    return CParameterEntryBase::IsClassName(entry, StructuredClassName()) ? static_cast<CStructuredParameterEntry*>(entry)
+                                                                          : nullptr;
 }
 }
 
@@ -242,19 +256,41 @@ CParameterDictionary& CParameterDictionary::CopyFrom(const CParameterDictionary&
     return *this;
 }
 
+CParameterDictionary& CParameterDictionary::MoveFrom(CParameterDictionary& other)
+{
+    if (&other == this)
+    {
+        return *this;
+    }
+    Clear();
+    for (auto& entry : other.m_entries)
+    {
+        AddEntry(std::move(entry));
+    }
+    other.m_entries.clear();
+    ResolveAllReferences();
+    m_fieldbus = other.m_fieldbus;
+    m_controllerType = other.m_controllerType;
+    return *this;
+}
+
 int CParameterDictionary::AddEntryCopy(const CParameterEntryBase* entry)
 {
     if (entry == nullptr)
     {
         return 0;
     }
-    std::unique_ptr<CParameterEntryBase> clone(entry->Clone());
-    if (!clone)
+    return AddEntry(std::unique_ptr<CParameterEntryBase>(entry->Clone()));
+}
+
+int CParameterDictionary::AddEntry(std::unique_ptr<CParameterEntryBase> entry)
+{
+    if (!entry)
     {
         return 0;
     }
-    clone->Bind(&m_filter, m_filterSet.get());
-    m_entries.push_back(std::move(clone));
+    entry->Bind(&m_filter, m_filterSet.get());
+    m_entries.push_back(std::move(entry));
     return 1;
 }
 
@@ -273,6 +309,15 @@ int CParameterDictionary::RemoveEntry(const CParameterEntryBase* entry)
 
 CParameterEntryBase* CParameterDictionary::FindEntryByUniqueId(const CStdStr& uniqueID) const
 {
+    if (m_resolvingAll)
+    {
+        if (m_uniqueIdIndex.empty())
+        {
+            IndexUniqueIds();
+        }
+        const auto found = m_uniqueIdIndex.find(uniqueID);
+        return found != m_uniqueIdIndex.end() ? found->second : nullptr;
+    }
     for (const auto& entry : m_entries)
     {
         if (entry->GetUniqueID() == uniqueID)
@@ -356,6 +401,41 @@ int CParameterDictionary::SetControllerType(const CStdStr& controllerType)
 
 int CParameterDictionary::ResolveAllReferences()
 {
+    // Resolving changes no entry and no uniqueID: the references find their targets through an
+    // index made at the first lookup of this pass, not a walk over every entry each.
+    struct SPass
+    {
+        CParameterDictionary& dictionary;
+        ~SPass()
+        {
+            dictionary.m_resolvingAll = false;
+            dictionary.m_uniqueIdIndex.clear();
+        }
+    } pass{*this};
+    m_resolvingAll = true;
+    return ResolveVisibleEntries();
+}
+
+void CParameterDictionary::IndexUniqueIds() const
+{
+    // The first entry of each uniqueID in the order of the search: each top-level entry, then
+    // its sub-entries.
+    m_uniqueIdIndex.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+    {
+        m_uniqueIdIndex.emplace(entry->GetUniqueID(), entry.get());
+        if (CStructuredParameterEntry* structured = AsStructured(entry.get()))
+        {
+            for (const auto& subEntry : structured->GetSubEntries())
+            {
+                m_uniqueIdIndex.emplace(subEntry->GetUniqueID(), subEntry.get());
+            }
+        }
+    }
+}
+
+int CParameterDictionary::ResolveVisibleEntries()
+{
     int answer = 1;
     const auto iterator = CreateIterator();
     for (iterator->First(); !iterator->IsDone(); iterator->Next())
@@ -429,6 +509,13 @@ int CParameterDictionary::ResolveValue(CParameterValue* value, CParameterDepende
     if (value == nullptr)
     {
         return 0;
+    }
+    // Most values hold one reference (often naming nothing) and no math function: no list for
+    // those, which are nearly every value of a description.
+    const CParameterMathFunction* function = value->GetMathFunction();
+    if (function == nullptr || function->GetArguments().empty())
+    {
+        return value->GetReference() == nullptr || ResolveReference(*value->GetReference(), dependent) ? 1 : 0;
     }
     std::vector<CParameterReference*> references;
     value->CollectReferences(&references);

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CParameterConditionalSupport;
@@ -102,7 +104,11 @@ public:
     // The entries, copied and resolved again, and the selected fieldbus and controller type; the
     // filter and the filter set are not copied.
     CParameterDictionary& CopyFrom(const CParameterDictionary& other);
+    // As CopyFrom, but the entries themselves move over; the other dictionary is left empty.
+    CParameterDictionary& MoveFrom(CParameterDictionary& other);
     int AddEntryCopy(const CParameterEntryBase* entry);
+    // Takes the entry over as the last one; 0 for none.
+    int AddEntry(std::unique_ptr<CParameterEntryBase> entry);
     // Deletes the top-level entry; 0 when it is none of them.
     int RemoveEntry(const CParameterEntryBase* entry);
     CParameterEntryBase* FindEntryByUniqueId(const CStdStr& uniqueID) const;
@@ -124,6 +130,8 @@ public:
     const std::vector<std::unique_ptr<CParameterEntryBase>>& GetEntries() const { return m_entries; }
 
 private:
+    int ResolveVisibleEntries();
+    void IndexUniqueIds() const;
     int ResolvePlainEntry(CParameterEntry& entry);
     int ResolveValue(CParameterValue* value, CParameterDependencies* dependent);
     int ResolveCondition(CParameterCondition* condition, CParameterDependencies* dependent);
@@ -135,4 +143,7 @@ private:
     std::unique_ptr<CParameterFilterSet> m_filterSet;
     CStdStr m_fieldbus;
     CStdStr m_controllerType;
+    // While ResolveAllReferences runs: every entry by uniqueID, as FindEntryByUniqueId finds it.
+    bool m_resolvingAll = false;
+    mutable std::unordered_map<std::string_view, CParameterEntryBase*> m_uniqueIdIndex;
 };

@@ -248,7 +248,8 @@ void CParameterEntry::DetachAll()
 
 void CParameterEntry::SetClassName()
 {
-    m_className = kEntryClassName;
+    static const CStdStr name(kEntryClassName);
+    m_className = &name;
 }
 
 int CParameterEntry::Reset()
@@ -392,23 +393,32 @@ int CParameterEntry::AddAllowedValues(const CParameterAllowedValues& allowedValu
 {
     auto copy = std::make_unique<CParameterAllowedValues>();
     copy->CopyFrom(allowedValues);
-    copy->SetOwner(this);
+    return AddAllowedValues(std::move(copy));
+}
+
+int CParameterEntry::AddAllowedValues(std::unique_ptr<CParameterAllowedValues> allowedValues)
+{
+    allowedValues->SetOwner(this);
     if (m_dataType)
     {
-        copy->SetDataType(m_dataType.get());
+        allowedValues->SetDataType(m_dataType.get());
     }
-    m_allowedValues.push_back(std::move(copy));
+    m_allowedValues.push_back(std::move(allowedValues));
     return 1;
 }
 
 int CParameterEntry::AddDefaultValue(const CParameterValue& value)
 {
-    std::unique_ptr<CParameterValue> copy(CParameterValue::Clone(value));
+    return AddDefaultValue(std::unique_ptr<CParameterValue>(CParameterValue::Clone(value)));
+}
+
+int CParameterEntry::AddDefaultValue(std::unique_ptr<CParameterValue> value)
+{
     if (m_dataType)
     {
-        copy->SetDataType(m_dataType.get());
+        value->SetDataType(m_dataType.get());
     }
-    m_defaultValues.push_back(std::move(copy));
+    m_defaultValues.push_back(std::move(value));
     return 1;
 }
 

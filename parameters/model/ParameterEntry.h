@@ -80,7 +80,9 @@ public:
     int SetFlags(CParameterFlags& flags);
     int AddUnit(const CParameterUnit& unit);
     int AddAllowedValues(const CParameterAllowedValues& allowedValues);
+    int AddAllowedValues(std::unique_ptr<CParameterAllowedValues> allowedValues);
     int AddDefaultValue(const CParameterValue& value);
+    int AddDefaultValue(std::unique_ptr<CParameterValue> value);
     // Deep: no observers, dependents or referring references come along.
     CParameterEntry& CopyFrom(const CParameterEntry& other);
 

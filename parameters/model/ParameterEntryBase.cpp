@@ -2,8 +2,9 @@
 
 #include "core/archive/Archive.h"
 
-CParameterEntryBase::CParameterEntryBase() : m_className("CParameterEntryBase")
+CParameterEntryBase::CParameterEntryBase()
 {
+    CParameterEntryBase::SetClassName();
 }
 
 CParameterEntryBase::~CParameterEntryBase() = default;
@@ -44,7 +45,8 @@ int CParameterEntryBase::Reset()
 
 void CParameterEntryBase::SetClassName()
 {
-    m_className = "CParameterEntryBase";
+    static const CStdStr name("CParameterEntryBase");
+    m_className = &name;
 }
 
 int CParameterEntryBase::Bind(const CParameterFilter* filter, const CParameterFilterSet* filterSet)
@@ -71,7 +73,11 @@ int CParameterEntryBase::UnadviseAll()
 
 bool CParameterEntryBase::IsClassName(const CParameterEntryBase* entry, const CStdStr& name)
 {
-    return entry != nullptr && entry->m_className.CompareNoCase(name.c_str()) == 0;
+    // Texts of different lengths never match without regard to case: most tests end there; most
+    // of the others are the shared class-name text itself, or match letter for letter.
+    return entry != nullptr && entry->m_className->size() == name.size() &&
+           (entry->m_className == &name || *entry->m_className == name ||
+            entry->m_className->CompareNoCase(name.c_str()) == 0);
 }
 
 int CParameterEntryBase::GetLabelText(CStdStr* text) const

@@ -46,7 +46,7 @@ public:
     static bool IsClassName(const CParameterEntryBase* entry, const CStdStr& name);
     int GetLabelText(CStdStr* text) const;
 
-    const CStdStr& GetClassName() const { return m_className; }
+    const CStdStr& GetClassName() const { return *m_className; }
     const CStdStr& GetUniqueID() const { return m_uniqueID; }
     void SetUniqueID(const CStdStr& uniqueID) { m_uniqueID = uniqueID; }
     uint16_t GetIndex() const { return m_index; }
@@ -54,7 +54,8 @@ public:
     void SetLabels(const CLabels& labels) { m_labels.CopyFrom(labels); }
 
 protected:
-    CStdStr m_className;
+    // One text per class, shared by its objects, so that making an entry allocates no name.
+    const CStdStr* m_className = nullptr;
     CStdStr m_uniqueID;
     uint16_t m_index = 0;
     CLabels m_labels;

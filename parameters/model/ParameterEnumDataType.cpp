@@ -70,7 +70,8 @@ CParameterEnumDataType::CParameterEnumDataType()
 
 void CParameterEnumDataType::SetClassName()
 {
-    m_className = "CParameterEnumDataType";
+    static const CStdStr name("CParameterEnumDataType");
+    m_className = &name;
 }
 
 int CParameterEnumDataType::IsSigned() const

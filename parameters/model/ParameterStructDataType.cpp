@@ -249,7 +249,8 @@ CParameterStructDataType::CParameterStructDataType()
 
 void CParameterStructDataType::SetClassName()
 {
-    m_className = "CParameterStructDataType";
+    static const CStdStr name("CParameterStructDataType");
+    m_className = &name;
 }
 
 int CParameterStructDataType::AddVariable(const CStdStr& uniqueID, const CParameterDataType* dataType,

@@ -18,11 +18,30 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <typeinfo>
 
 using namespace ParameterFormat;
 
 namespace
 {
+// A type equal to the given one for a value to hold. Simple types are small values that thousands
+// of parameters repeat: each thread keeps the last one made per type code and hands it out again.
+std::shared_ptr<CParameterDataType> SharedTypeLike(const CParameterDataType& type)
+{
+    static thread_local std::shared_ptr<CParameterDataType> s_recent[ParameterTypeCode::kBoolean + 1];
+    const int32_t code = type.GetTypeCode();
+    if (typeid(type) != typeid(CParameterSimpleDataType) || code < 0 || code > ParameterTypeCode::kBoolean)
+    {
+        return std::shared_ptr<CParameterDataType>(type.Clone());
+    }
+    std::shared_ptr<CParameterDataType>& recent = s_recent[code];
+    if (!recent || !CParameterSimpleDataType::AreEqual(*recent, type))
+    {
+        recent.reset(type.Clone());
+    }
+    return recent;
+}
+
 const char kBase64Encoding[] = "base64";
 const char kScaledValueEncoding[] = "scaledValue";
 }
@@ -106,6 +125,7 @@ CParameterValue::~CParameterValue() = default;
 
 int CParameterValue::Reset()
 {
+    m_typedFromText = false;
     m_dataType.reset();
     m_data.clear();
     m_reference.reset();
@@ -251,6 +271,7 @@ int CParameterValue::SetValueEntry(const CStdStr& valueText, const CStdStr& enco
                                    const CParameterReference* reference, const CParameterMathFunction* mathFunction,
                                    const CStdStr& multiplierText, const CStdStr& offsetText)
 {
+    m_typedFromText = false;
     m_reference = std::make_unique<CParameterReference>();
     if (reference != nullptr)
     {
@@ -268,6 +289,7 @@ int CParameterValue::SetValueEntry(const CStdStr& valueText, const CStdStr& enco
 
 int CParameterValue::SetValueText(const CStdStr& valueText, const CStdStr& encoding)
 {
+    m_typedFromText = false;
     m_reference = std::make_unique<CParameterReference>();
     m_mathFunction = std::make_unique<CParameterMathFunction>();
     m_multiplier = 1.0;
@@ -286,12 +308,12 @@ int CParameterValue::SetDisplayFormat(const CStdStr& displayFormat)
     }
     if (displayFormat == "hex")
     {
-        m_format = kHexadecimal;
+        SetFormat(kHexadecimal);
         return 1;
     }
     if (displayFormat == "dec")
     {
-        m_format = kDecimal;
+        SetFormat(kDecimal);
         return 1;
     }
     return 0;
@@ -310,6 +332,7 @@ int CParameterValue::InitFormat(const CParameterDataType* dataType, const CStdSt
 
 int CParameterValue::AllocateData(uint32_t count)
 {
+    m_typedFromText = false;
     m_data.clear();
     if (count == 0 || count > kMaxValueBytes)
     {
@@ -325,13 +348,21 @@ int CParameterValue::SetDataType(const CParameterDataType* dataType)
     {
         return 0;
     }
-    m_dataType.reset(dataType->Clone());
+    // A reference writes its text to its target, which may have changed: only own bytes are kept.
+    if (m_typedFromText && m_dataType && !IsReference() && CParameterSimpleDataType::AreEqual(*m_dataType, *dataType))
+    {
+        return 1;
+    }
+    m_dataType = SharedTypeLike(*dataType);
     InitFormat(m_dataType.get(), m_valueText, m_encoding);
     if (!AllocateData(m_dataType->GetStorageSize(SizeUnit::kBytes)))
     {
         return 0;
     }
-    return m_enumEntryIDRef.empty() ? SetFromText(m_valueText, m_encoding) : SetFromEnumEntryRef(m_enumEntryIDRef);
+    const int converted =
+        m_enumEntryIDRef.empty() ? SetFromText(m_valueText, m_encoding) : SetFromEnumEntryRef(m_enumEntryIDRef);
+    m_typedFromText = converted != 0 && !IsReference();
+    return converted;
 }
 
 int CParameterValue::SetFromText(const CStdStr& text, const CStdStr& encoding)
@@ -565,6 +596,7 @@ int CParameterValue::ReadMember(const CStdStr& memberID, Read read) const
 template <class Write>
 int CParameterValue::WriteMember(const CStdStr& memberID, Write write)
 {
+    m_typedFromText = false;
     if (IsReference())
     {
         const CReferenceChain link(m_reference->GetUniqueIDRef());
@@ -761,6 +793,7 @@ int CParameterValue::GetScaledUInt64(double a, double b, uint64_t* number) const
 
 int CParameterValue::SetScaledDouble(double a, double b, double number)
 {
+    m_typedFromText = false;
     double factor = 0.0;
     double offset = 0.0;
     if (IsReference())
@@ -776,6 +809,7 @@ int CParameterValue::SetScaledDouble(double a, double b, double number)
 
 int CParameterValue::SetScaledInt64(double a, double b, int64_t number)
 {
+    m_typedFromText = false;
     double factor = 0.0;
     double offset = 0.0;
     if (IsReference())
@@ -791,6 +825,7 @@ int CParameterValue::SetScaledInt64(double a, double b, int64_t number)
 
 int CParameterValue::SetScaledUInt64(double a, double b, uint64_t number)
 {
+    m_typedFromText = false;
     double factor = 0.0;
     double offset = 0.0;
     if (IsReference())
@@ -806,6 +841,7 @@ int CParameterValue::SetScaledUInt64(double a, double b, uint64_t number)
 
 int CParameterValue::SetScaledText(double a, double b, const CStdStr& text, int format)
 {
+    m_typedFromText = false;
     double factor = 0.0;
     double offset = 0.0;
     if (IsReference())
@@ -823,6 +859,7 @@ int CParameterValue::SetScaledText(double a, double b, const CStdStr& text, int 
 
 int CParameterValue::SetRawData(const uint8_t* bytes, uint32_t count)
 {
+    m_typedFromText = false;
     if (IsReference())
     {
         const CReferenceChain link(m_reference->GetUniqueIDRef());

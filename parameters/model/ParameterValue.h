@@ -121,9 +121,17 @@ public:
     const CStdStr& GetValueText() const { return m_valueText; }
     const CStdStr& GetEncoding() const { return m_encoding; }
     const CStdStr& GetEnumEntryIDRef() const { return m_enumEntryIDRef; }
-    void SetEnumEntryIDRef(const CStdStr& uniqueID) { m_enumEntryIDRef = uniqueID; }
+    void SetEnumEntryIDRef(const CStdStr& uniqueID)
+    {
+        m_enumEntryIDRef = uniqueID;
+        m_typedFromText = false;
+    }
     int32_t GetFormat() const { return m_format; }
-    void SetFormat(int32_t format) { m_format = format; }
+    void SetFormat(int32_t format)
+    {
+        m_typedFromText = m_typedFromText && format == m_format;
+        m_format = format;
+    }
     const CStdStr& GetConditionalSupportIDRef() const { return m_conditionalSupportIDRef; }
     void SetConditionalSupportIDRef(const CStdStr& uniqueID) { m_conditionalSupportIDRef = uniqueID; }
     CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
@@ -145,7 +153,9 @@ private:
     template <class Write>
     int WriteMember(const CStdStr& memberID, Write write);
 
-    std::unique_ptr<CParameterDataType> m_dataType;
+    // Shared with the values typed alike (a copy of the value has its own); never changed through
+    // a value.
+    std::shared_ptr<CParameterDataType> m_dataType;
     std::vector<uint8_t> m_data;
     std::unique_ptr<CParameterReference> m_reference;
     std::unique_ptr<CParameterMathFunction> m_mathFunction;
@@ -158,4 +168,9 @@ private:
     int32_t m_format = ParameterFormat::kUnset;
     CStdStr m_conditionalSupportIDRef;
     std::unique_ptr<CParameterConditionalSupport> m_conditionalSupport;
+    // The bytes are this value's own text (or enumeration entry) converted under its data type by
+    // SetDataType, and nothing that feeds that conversion has changed since: typing it again with
+    // an equal simple type would yield the same bytes. Every writer of the bytes, the text, the
+    // encoding, the format or the scaling clears it.
+    bool m_typedFromText = false;
 };

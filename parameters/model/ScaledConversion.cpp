@@ -5,6 +5,7 @@
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ValueTextConversion.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -106,10 +107,12 @@ uint64_t SaturatedPattern(long double number, int64_t minimum, int64_t maximum)
     return static_cast<uint64_t>(static_cast<int64_t>(rounded));
 }
 
-std::vector<uint8_t> LittleEndian(uint64_t pattern, uint32_t bytes)
+// The eight bytes of the pattern, least significant first (on the stack: every number stored
+// goes through here).
+std::array<uint8_t, 8> LittleEndian(uint64_t pattern)
 {
-    std::vector<uint8_t> result(bytes);
-    for (uint32_t i = 0; i < bytes; ++i)
+    std::array<uint8_t, 8> result{};
+    for (size_t i = 0; i < result.size(); ++i)
     {
         result[i] = static_cast<uint8_t>(pattern >> (8 * i));
     }
@@ -137,7 +140,7 @@ uint64_t StructurePattern(const uint8_t* position, int bitOffset, uint32_t width
 
 void StoreStructure(uint8_t* position, int bitOffset, uint32_t width, uint64_t pattern)
 {
-    const std::vector<uint8_t> bytes = LittleEndian(pattern, 8);
+    const std::array<uint8_t, 8> bytes = LittleEndian(pattern);
     InsertBits(position, bitOffset, width, bytes.data(), 8);
 }
 }
@@ -329,7 +332,7 @@ void ValueNumber::StorePattern(const CParameterDataType& type, uint8_t* position
                                uint64_t pattern)
 {
     const uint32_t n = WidthOfType(type);
-    const std::vector<uint8_t> bytes = LittleEndian(pattern, n / 8);
+    const std::array<uint8_t, 8> bytes = LittleEndian(pattern);
     InsertBits(position, bitOffset, width < n ? width : n, bytes.data(), n / 8);
 }
 

@@ -22,7 +22,8 @@ CStructuredParameterEntry::~CStructuredParameterEntry() = default;
 
 void CStructuredParameterEntry::SetClassName()
 {
-    m_className = kStructuredClassName;
+    static const CStdStr name(kStructuredClassName);
+    m_className = &name;
 }
 
 int CStructuredParameterEntry::SetAttributes(const CStdStr& uniqueID, uint16_t index, const CLabels& labels,

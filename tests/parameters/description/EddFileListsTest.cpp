@@ -91,6 +91,29 @@ TEST(EddFileParameterList, Cases)
              EXPECT_EQ(identity->GetSubEntries()[0]->GetSubIndex(), 1);
              EXPECT_EQ(identity->GetSubEntries()[1]->GetUniqueID(), "ProductCode");
          }},
+        {"among other indices, a parameter joins the last entry of its own index, also one made by a merge",
+         List(Parameter("A1", "0x3000", "<subIndex>1</subIndex>") + Parameter("B0", "0x3001", "<subIndex>0</subIndex>") +
+              Parameter("A0", "0x3000", "<subIndex>0</subIndex>") + Parameter("C0", "0x3002", "<subIndex>0</subIndex>") +
+              Parameter("A2", "0x3000", "<subIndex>2</subIndex>") + Parameter("B1", "0x3001", "<subIndex>1</subIndex>") +
+              Parameter("A3", "0x3000", "<subIndex>3</subIndex>")),
+         [](SLoad& load) {
+             ASSERT_EQ(CountIndex(load, 0x3000), 2) << "A1 stays beside the entry A0 lent its identity to";
+             EXPECT_NE(load.Entry("A1"), nullptr);
+             const CStructuredParameterEntry* a = Structured(load, 0x3000);
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->GetUniqueID(), "A0");
+             ASSERT_EQ(a->GetSubEntries().size(), 2u);
+             EXPECT_EQ(a->GetSubEntries()[0]->GetUniqueID(), "A2");
+             EXPECT_EQ(a->GetSubEntries()[1]->GetUniqueID(), "A3");
+             ASSERT_EQ(CountIndex(load, 0x3001), 1);
+             ASSERT_NE(Structured(load, 0x3001), nullptr);
+             EXPECT_EQ(Structured(load, 0x3001)->GetSubEntries().size(), 1u);
+             EXPECT_EQ(CountIndex(load, 0x3002), 1);
+             const auto& entries = load.Dictionary().GetEntries();
+             ASSERT_EQ(entries.size(), 4u);
+             EXPECT_EQ(entries[0]->GetUniqueID(), "A1");
+             EXPECT_EQ(entries[1]->GetUniqueID(), "C0") << "a merged entry moves to the end";
+         }},
         {"sub-index 1 then 2 without a structured parameter stay two top-level entries",
          List(Parameter("A1", "0x2000", "<subIndex>1</subIndex>") + Parameter("A2", "0x2000", "<subIndex>2</subIndex>")),
          [](SLoad& load) { EXPECT_EQ(CountIndex(load, 0x2000), 2); }},

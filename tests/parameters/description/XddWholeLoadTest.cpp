@@ -206,7 +206,7 @@ TEST(XddWholeLoad, ARealSizedDescriptionLoadsLinksAndConvertsWithinItsMemoryBoun
     EXPECT_EQ(load->manager.GetDataRecorders().GetRecorders().size(), 1U);
     // Memory, not time, is bounded here (its speed is measured in bench/): a reader that keeps
     // copies per item grows far beyond this.
-    EXPECT_LT(grown * 1024, static_cast<long>(document.size()) * 60)
+    EXPECT_LT(grown * 1024, static_cast<long>(document.size()) * 20)
         << "resident memory grew by " << grown << " kB for a " << document.size() / 1024 << " kB file";
     std::cout << "[ measured ] " << document.size() / 1024 << " kB loaded, linked and converted, resident memory grew by "
               << grown << " kB\n";

@@ -219,6 +219,44 @@ TEST(ParameterDictionary, AnUnresolvedReferenceFailsItsEntryButTheOthersResolve)
     EXPECT_EQ(dictionary.FindParameterEntry("Mode")->GetDependents().size(), 4u);
 }
 
+TEST(ParameterDictionary, ResolvingFindsTheFirstEntryOfAUniqueIdAsTheLookupDoes)
+{
+    // "RecordValue" is a sub-entry of the record and, later, a top-level entry too; the lookup finds
+    // the sub-entry, and so must every reference resolved in one pass, from any entry.
+    const CParameterSimpleDataType usint = ParameterTest::Simple("USINT");
+    auto addWatcher = [&](CParameterDictionary& dictionary, const char* uniqueID, uint16_t index,
+                          std::initializer_list<const char*> watched) {
+        std::vector<std::unique_ptr<CParameterCondition>> conditions;
+        for (const char* target : watched)
+        {
+            conditions.push_back(Condition(target, "equal", {"1"}));
+        }
+        const auto support = Support((std::string(uniqueID) + "Watch").c_str(), std::move(conditions));
+        dictionary.AddEntryCopy(Entry(uniqueID, index, usint, "0", 4, support.get()).get());
+    };
+    CParameterDictionary dictionary;
+    addWatcher(dictionary, "Early", 0x2300, {"RecordValue"});
+    dictionary.AddEntryCopy(Record().get());
+    dictionary.AddEntryCopy(Entry("RecordValue", 0x2301, usint, "0").get());
+    addWatcher(dictionary, "Late", 0x2302, {"RecordValue", "Early"});
+
+    ASSERT_TRUE(dictionary.ResolveAllReferences());
+    CParameterEntry* subEntry = dictionary.FindParameterEntry("RecordValue");
+    ASSERT_NE(subEntry, nullptr);
+    EXPECT_EQ(subEntry->GetSubIndex(), 1);
+    EXPECT_EQ(subEntry->GetDependents().size(), 2u);
+    const auto& entries = dictionary.GetEntries();
+    EXPECT_TRUE(static_cast<CParameterEntry*>(entries[2].get())->GetDependents().empty());
+    EXPECT_EQ(dictionary.FindParameterEntry("Early")->GetDependents().size(), 1u);
+
+    // After the pass the lookups see entries added since, and a second pass indexes them too.
+    dictionary.AddEntryCopy(Entry("Added", 0x2303, usint, "0").get());
+    EXPECT_NE(dictionary.FindEntryByUniqueId("Added"), nullptr);
+    addWatcher(dictionary, "Watcher", 0x2304, {"Added"});
+    EXPECT_TRUE(dictionary.ResolveAllReferences());
+    EXPECT_EQ(dictionary.FindParameterEntry("Added")->GetDependents().size(), 1u);
+}
+
 TEST(ParameterDictionary, DyingObjectsLeaveNoLinkBehind)
 {
     const CParameterSimpleDataType usint = ParameterTest::Simple("USINT");

@@ -91,6 +91,43 @@ TEST(ParameterValue, SetDataTypeFailures)
     EXPECT_EQ(bad.GetValueText(), "abc");
 }
 
+TEST(ParameterValue, TypingAgainConvertsTheTextWhateverChangedTheBytesOrTheirSources)
+{
+    const CParameterSimpleDataType uint16 = Simple("UINT");
+    struct SCase
+    {
+        const char* change;
+        void (*apply)(CParameterValue&);
+        const CParameterDataType* retype;
+        int answer;
+        std::vector<uint8_t> bytes;
+    };
+    const CParameterSimpleDataType uint32 = Simple("UDINT");
+    const SCase cases[] = {
+        {"nothing", [](CParameterValue&) {}, &uint16, 1, {0x34, 0x12}},
+        {"a number written", [](CParameterValue& v) { v.SetScaledDouble(1.0, 0.0, 7.0); }, &uint16, 1, {0x34, 0x12}},
+        {"raw bytes written",
+         [](CParameterValue& v) {
+             const uint8_t raw[] = {9, 9};
+             v.SetRawData(raw, 2);
+         },
+         &uint16, 1, {0x34, 0x12}},
+        {"a text written", [](CParameterValue& v) { v.SetScaledText(1.0, 0.0, "5", ParameterFormat::kUnset); }, &uint16,
+         1, {0x34, 0x12}},
+        {"a new value text", [](CParameterValue& v) { v.SetValueText("0x0102", ""); }, &uint16, 1, {0x02, 0x01}},
+        {"an enumeration entry named", [](CParameterValue& v) { v.SetEnumEntryIDRef("E1"); }, &uint16, 0, {0, 0}},
+        {"a wider type", [](CParameterValue&) {}, &uint32, 1, {0x34, 0x12, 0, 0}},
+    };
+    for (const SCase& c : cases)
+    {
+        CParameterValue value;
+        ASSERT_TRUE(Typed(value, uint16, "0x1234")) << c.change;
+        c.apply(value);
+        EXPECT_EQ(value.SetDataType(c.retype), c.answer) << c.change;
+        EXPECT_EQ(Bytes(value), c.bytes) << c.change;
+    }
+}
+
 TEST(ParameterValue, EqualityAndCopies)
 {
     CParameterValue a;
