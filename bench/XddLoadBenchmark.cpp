@@ -13,6 +13,7 @@
 // --calls is the number of loads (and of bare parses) in one block. --library-only=load (or
 // --raw-only=parse) runs only that side for --calls calls, so that `strace -c -f` counts the
 // system calls per call.
+#include "bench/HeapAllocationCounter.h"
 #include "bench/InterleavedBlocks.h"
 #include "parameters/description/ApplicationProcess.h"
 #include "parameters/description/DeviceHardware.h"
@@ -22,88 +23,16 @@
 
 #include <rapidxml/rapidxml.hpp>
 
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-// While counting (the one load measured for its memory, not the timed ones): the bytes allocated
-// through operator new less those released, and the most there were.
-std::atomic<bool> g_counting{false};
-std::atomic<int64_t> g_liveBytes{0};
-std::atomic<int64_t> g_peakBytes{0};
-
-void* Allocate(size_t size)
-{
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-    {
-        throw std::bad_alloc();
-    }
-    if (g_counting.load(std::memory_order_relaxed))
-    {
-        const int64_t live = g_liveBytes += static_cast<int64_t>(malloc_usable_size(block));
-        int64_t peak = g_peakBytes.load();
-        while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live))
-        {
-        }
-    }
-    return block;
-}
-
-void Release(void* block)
-{
-    if (block != nullptr)
-    {
-        if (g_counting.load(std::memory_order_relaxed))
-        {
-            g_liveBytes -= static_cast<int64_t>(malloc_usable_size(block));
-        }
-        std::free(block);
-    }
-}
-} // namespace
-
-void* operator new(size_t size)
-{
-    return Allocate(size);
-}
-
-void* operator new[](size_t size)
-{
-    return Allocate(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    Release(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    Release(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    Release(block);
-}
-
-void operator delete[](void* block, size_t) noexcept
-{
-    Release(block);
-}
 
 namespace
 {
@@ -133,12 +62,10 @@ bool BareParse()
 // The peak of the bytes a load had allocated and not yet released, at any moment of it.
 size_t PeakBytesOfOneLoad()
 {
-    g_liveBytes = 0;
-    g_peakBytes = 0;
-    g_counting = true;
+    bench::StartCountingBytes();
     const bool loaded = LoadThroughTheReader();
-    g_counting = false;
-    return loaded ? static_cast<size_t>(g_peakBytes.load()) : 0;
+    bench::StopCountingBytes();
+    return loaded ? static_cast<size_t>(bench::PeakLiveBytes()) : 0;
 }
 
 std::string ReadDescription(int argc, char** argv)
