@@ -10,6 +10,7 @@
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/NetworkAdapters.h"
 #include "simulator/launcher/SimulatorProcess.h"
+#include "tests/support/LoopbackUdpLock.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -44,6 +45,12 @@ public:
     // stderr) when the store or the simulator cannot be set up.
     bool Start(const std::vector<std::string>& arguments)
     {
+        // The ports are the tests' too, in any program of the machine: they take turns.
+        if (!m_lock.IsLocked())
+        {
+            std::fprintf(stderr, "cannot take the lock %s\n", CLoopbackUdpLock::kPath);
+            return false;
+        }
         m_root = (std::filesystem::temp_directory_path() / "zelto-bench-XXXXXX").string();
         if (mkdtemp(m_root.data()) == nullptr)
         {
@@ -86,6 +93,7 @@ public:
     CSimulatorProcess& GetSimulator() { return m_simulator; }
 
 private:
+    CLoopbackUdpLock m_lock;
     std::string m_root;
     CSimulatorProcess m_simulator;
     bool m_started = false;

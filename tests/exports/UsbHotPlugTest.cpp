@@ -16,7 +16,6 @@
 #include "support/StandinFtdiDevices.h"
 #include "tests/support/ExportsSimulatorFixture.h"
 #include "support/UsbNodeStandin.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ namespace
 // The whole program: a temporary settings store whose log sends "HotPlugIn" lines to standard
 // output, and a lock folder of its own, so that the system-wide locks of test programs running
 // side by side do not hold each other up (on the manual clock such a wait would move the time).
-class CUsbRouteEnvironment : public testing::Environment
+class CLockFolderEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
@@ -45,12 +44,9 @@ public:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_lockFolder = pattern;
         m_lockVariable = std::make_unique<CScopedEnvironmentVariable>("XDG_RUNTIME_DIR", m_lockFolder);
-        m_root = std::make_unique<CTemporarySettingsRoot>();
-        ASSERT_TRUE(WriteStandardOutputLogSettings("HotPlugIn"));
     }
     void TearDown() override
     {
-        m_root.reset();
         m_lockVariable.reset();
         std::error_code ignored;
         std::filesystem::remove_all(m_lockFolder, ignored);
@@ -59,10 +55,10 @@ public:
 private:
     std::string m_lockFolder;
     std::unique_ptr<CScopedEnvironmentVariable> m_lockVariable;
-    std::unique_ptr<CTemporarySettingsRoot> m_root;
 };
 
-testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new CUsbRouteEnvironment);
+testing::Environment* const kLockFolder = testing::AddGlobalTestEnvironment(new CLockFolderEnvironment);
+testing::Environment* const kLog = testing::AddGlobalTestEnvironment(new CStandardOutputLogEnvironment("HotPlugIn"));
 
 // The device changes the test injects. Every port-update worker (one per protocol stack that
 // watches "USB") has a source of its own, and every source hears every change, as every udev

@@ -2,7 +2,6 @@
 
 #include "core/command/ParameterBase.h"
 #include "core/error/ErrorCodes.h"
-#include "core/settings/TemporarySettingsRoot.h"
 #include "interface/InterfaceErrors.h"
 #include "support/StandardOutputLogSettings.h"
 
@@ -10,24 +9,10 @@
 
 namespace
 {
-// The settings store of the whole test program lives in a temporary folder: the log reads its
-// configuration from it on its first line, which sends the Info lines of the reopen path
-// ("HotPlugIn") to standard output.
-class CSettingsRootEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_root = std::make_unique<CTemporarySettingsRoot>();
-        ASSERT_TRUE(WriteStandardOutputLogSettings("HotPlugIn"));
-    }
-    void TearDown() override { m_root.reset(); }
-
-private:
-    std::unique_ptr<CTemporarySettingsRoot> m_root;
-};
-
-testing::Environment* const kSettingsRoot = testing::AddGlobalTestEnvironment(new CSettingsRootEnvironment);
+// The settings store of the whole test program lives in a temporary folder, whose log sends the
+// Info lines of the reopen path ("HotPlugIn") to standard output.
+testing::Environment* const kSettingsRoot =
+    testing::AddGlobalTestEnvironment(new CStandardOutputLogEnvironment("HotPlugIn"));
 }
 
 CFakeCommand::CFakeCommand(uint8_t keepLock, uint32_t owner)

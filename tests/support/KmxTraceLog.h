@@ -5,36 +5,17 @@
 // the command and count its lines with KmxTraceLines.
 #pragma once
 
-#include "core/log/Log.h"
 #include "support/StandardOutputLogSettings.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-class CKmxTraceLogEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_root = std::make_unique<CTemporarySettingsRoot>();
-        ASSERT_TRUE(WriteStandardOutputLogSettings("KMX"));
-        ASSERT_TRUE(IsLogEnabled(LogTypeInfo, CCommunicationMessageLevel(0)));
-    }
-
-    void TearDown() override { m_root.reset(); }
-
-private:
-    std::unique_ptr<CTemporarySettingsRoot> m_root;
-};
-
 inline ::testing::Environment* const kKmxTraceLogEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CKmxTraceLogEnvironment);
+    ::testing::AddGlobalTestEnvironment(new CStandardOutputLogEnvironment("KMX"));
 
 // The lines of captured output that are "KMX" trace lines of the direction ("IN" or "OUT").
 inline std::vector<std::string> KmxTraceLines(const std::string& output, const std::string& direction)

@@ -5,6 +5,12 @@
 
 #include "core/log/Log.h"
 #include "core/settings/DvxUserSettings.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 inline bool WriteStandardOutputLogSettings(const char* levels)
 {
@@ -28,3 +34,26 @@ inline bool WriteStandardOutputLogSettings(const char* levels)
     }
     return true;
 }
+
+// The settings store of a whole test program in a temporary folder, whose log configuration sends
+// the Info lines of one level to standard output. The process log reads its configuration once,
+// with its first line, so the environment sets it up before the first test: a test that logs
+// under a store of its own then cannot leave the process log set up without these lines.
+class CStandardOutputLogEnvironment : public testing::Environment
+{
+public:
+    explicit CStandardOutputLogEnvironment(std::string level) : m_level(std::move(level)) {}
+
+    void SetUp() override
+    {
+        m_root = std::make_unique<CTemporarySettingsRoot>();
+        ASSERT_TRUE(WriteStandardOutputLogSettings(m_level.c_str()));
+        ASSERT_TRUE(IsLogEnabled(LogTypeInfo, CUserDefinedMessageLevel(m_level)))
+            << "the process log was set up before this program's log configuration was written";
+    }
+    void TearDown() override { m_root.reset(); }
+
+private:
+    std::string m_level;
+    std::unique_ptr<CTemporarySettingsRoot> m_root;
+};

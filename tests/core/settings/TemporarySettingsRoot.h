@@ -1,6 +1,9 @@
 // For tests that touch the settings store: a fresh temporary store root, named by
-// ZELTO_REGISTRY_ROOT for the lifetime of the object and removed afterwards.
+// ZELTO_REGISTRY_ROOT for the lifetime of the object and removed afterwards; the variable then
+// names again the root it named before (an outer one of the whole program, or none).
 #pragma once
+
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +14,7 @@
 class CTemporarySettingsRoot
 {
 public:
-    CTemporarySettingsRoot()
+    CTemporarySettingsRoot() : m_variable("ZELTO_REGISTRY_ROOT")
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "zelto-settings-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr)
@@ -24,7 +27,7 @@ public:
 
     ~CTemporarySettingsRoot()
     {
-        ::unsetenv("ZELTO_REGISTRY_ROOT");
+        m_variable.Restore();
         std::error_code ignored;
         std::filesystem::remove_all(m_directory, ignored);
     }
@@ -37,6 +40,7 @@ public:
     const std::string& GetDirectory() const { return m_directory; }
 
 private:
+    CScopedEnvironmentVariable m_variable;
     std::string m_directory;
     std::string m_root;
 };

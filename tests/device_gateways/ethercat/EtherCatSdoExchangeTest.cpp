@@ -5,6 +5,7 @@
 #include "core/platform/DvxClock.h"
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
 #include "protocol/ProtocolStackManager.h"
+#include "tests/device_gateways/ethercat/FreshStationAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -177,19 +178,20 @@ TEST_F(EtherCatSdoExchangeTest, ATimeOutAbove4294967MillisecondsDoesNotWrap)
 
 TEST_F(EtherCatSdoExchangeTest, MailboxHeadersCountOneToSevenPerStation)
 {
+    const uint16_t station = FreshStationAddress();
     SEtherCatMailboxHeader header;
-    EXPECT_FALSE(m_exchange.FillMailboxHeader(header, 3, 10, 10, 6, 0x7007));
+    EXPECT_FALSE(m_exchange.FillMailboxHeader(header, 3, 10, 10, 6, station));
     std::vector<int> counters;
     for (int i = 0; i < 9; ++i)
     {
-        ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 4, 10, 16, 0x7007));
+        ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 4, 10, 16, station));
         counters.push_back(header.typeCount >> 4);
         EXPECT_EQ(header.typeCount & 0x0F, 3);
         EXPECT_EQ(header.length, 10);
     }
     EXPECT_EQ(counters, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 1, 2}));
     // Cut to the mailbox behind its header.
-    ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 1452, 10, 128, 0x7008));
+    ASSERT_TRUE(m_exchange.FillMailboxHeader(header, 3, 1452, 10, 128, FreshStationAddress()));
     EXPECT_EQ(header.length, 122);
     EXPECT_EQ(header.typeCount >> 4, 1);
 }

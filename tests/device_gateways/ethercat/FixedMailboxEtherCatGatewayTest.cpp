@@ -8,6 +8,7 @@
 #include "device_gateways/ethercat/GatewayKora3ToEtherCAT.h"
 #include "device_gateways/ethercat/GatewaySorivToEtherCAT.h"
 #include "protocol/ProtocolStackManager.h"
+#include "tests/device_gateways/ethercat/FreshStationAddress.h"
 #include "tests/device_gateways/ethercat/EtherCatObjectReader.h"
 
 #include <gtest/gtest.h>
@@ -506,6 +507,8 @@ TEST(FixedMailboxEtherCatCounters, EachGatewayClassCountsItsOwnMailboxesPerStati
 {
     const EEtherCatGatewayClass classes[] = {EEtherCatGatewayClass::Kora3, EEtherCatGatewayClass::Soriv,
                                              EEtherCatGatewayClass::Kora4};
+    // The same station for every class: each class counts from 1 on its own.
+    const uint16_t station = FreshStationAddress();
     for (const EEtherCatGatewayClass gatewayClass : classes)
     {
         CEtherCatSdoExchange exchange(SEtherCatSdoTraits{.gatewayClass = gatewayClass,
@@ -515,7 +518,7 @@ TEST(FixedMailboxEtherCatCounters, EachGatewayClassCountsItsOwnMailboxesPerStati
         SEtherCatMailboxHeader header;
         for (int i = 0; i < 8; ++i)
         {
-            ASSERT_TRUE(exchange.FillMailboxHeader(header, 3, 4, 0, 0x400, 0x7A03));
+            ASSERT_TRUE(exchange.FillMailboxHeader(header, 3, 4, 0, 0x400, station));
             counters.push_back(header.typeCount >> 4);
         }
         // Without a minimum the length is the data's.

@@ -4,12 +4,14 @@
 // change of state that the slave refuses, and the locks of an open segmented transfer.
 #include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora4.h"
+#include "tests/device_gateways/ethercat/FreshStationAddress.h"
 #include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
 
 namespace
@@ -102,7 +104,8 @@ protected:
 TEST_F(Kora4OverEtherCatDcs, MailboxCountersRunOneToSevenPerStation)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDevice());
-    ASSERT_NO_FATAL_FAILURE(UseStation(0x2002));
+    const uint16_t station = FreshStationAddress();
+    ASSERT_NO_FATAL_FAILURE(UseStation(station));
     for (int i = 0; i < 8; ++i)
     {
         std::vector<uint8_t> data;
@@ -113,12 +116,14 @@ TEST_F(Kora4OverEtherCatDcs, MailboxCountersRunOneToSevenPerStation)
     {
         GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it)";
     }
+    char address[8];
+    std::snprintf(address, sizeof(address), "0x%04x", station);
     std::vector<std::string> counters;
     size_t polls = 0;
     for (const auto& row : m_rows)
     {
-        counters.push_back(row[0] == "0x05" && row[1] == "0x2002" && row[2] == "0x1000" ? row[3] : "");
-        polls += row[0] == "0x04" && row[1] == "0x2002" && row[2] == "0x1080" ? 1 : 0;
+        counters.push_back(row[0] == "0x05" && row[1] == address && row[2] == "0x1000" ? row[3] : "");
+        polls += row[0] == "0x04" && row[1] == address && row[2] == "0x1080" ? 1 : 0;
     }
     counters.erase(std::remove(counters.begin(), counters.end(), ""), counters.end());
     // Only the requests take a counter; the polls carry their request's.
