@@ -61,6 +61,8 @@ public:
     virtual size_t CallCount() = 0;
     // The largest data size the device was asked for (0 where the wire carries none).
     virtual uint32_t LargestAsk() = 0;
+    // Gives the command the device-layer settings of the rig, once before its first run.
+    virtual void Prepare(CCommandRoot& command) = 0;
     virtual void Run(CCommandRoot& command) = 0;
 };
 
@@ -122,12 +124,15 @@ public:
         }
         return largest;
     }
-    void Run(CCommandRoot& command) override
+    void Prepare(CCommandRoot& command) override
     {
         if (!m_layer.empty())
         {
             LumoTest::SetLayerParameters(command, m_layer);
         }
+    }
+    void Run(CCommandRoot& command) override
+    {
         command.SetGateway(&m_gateway);
         command.Execute(&m_dcs, TDcs::kHandle, 0);
         command.SetGateway(nullptr);
@@ -175,8 +180,8 @@ std::vector<SFamily> Families()
              SorivTest::SetHandleAxis(rig->m_gateway, 1);
              return rig;
          }},
-        {"Kora", Rig<CScriptedKora2Dcs, CGatewayDriveToKora>()},
-        {"Kora2", Rig<CScriptedKora2Dcs, CGatewayDriveToKora2>()},
+        {"Kora", Rig<CScriptedKora2Dcs, CGatewayDriveToKora>(node)},
+        {"Kora2", Rig<CScriptedKora2Dcs, CGatewayDriveToKora2>(node)},
         {"Prax", Rig<CScriptedPraxDcs, CGatewayServoToPrax>(node), KmxCommandId::Parameter::kGetObject,
          KmxCommandId::Parameter::kSetObject},
         {"Lumo", Rig<CScriptedLumoDcs, CGatewayDriveToLumo>(portAndNode, 1)},
@@ -190,6 +195,7 @@ std::unique_ptr<CCommandRoot> GetObject(IFamilyRig& rig, const SFamily& family, 
     SetInput(*command, 0, kIndex);
     SetInput(*command, 1, subIndex);
     SetInput(*command, 2, count);
+    rig.Prepare(*command);
     rig.Run(*command);
     return command;
 }
@@ -202,6 +208,7 @@ std::unique_ptr<CCommandRoot> SetObject(IFamilyRig& rig, const SFamily& family, 
     SetInput(*command, 1, subIndex);
     command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size()));
     SetInput(*command, 3, count);
+    rig.Prepare(*command);
     rig.Run(*command);
     return command;
 }
@@ -285,18 +292,8 @@ public:
 
 TEST(ObjectAccessRoad, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
 {
-    // The families whose command runs here without other work that allocates. Kora, Kora2, Prax,
-    // Lumo and Lumo2 copy the command's layer settings to their device commands on every command
-    // (Kora3 and Soriv too, but their commands here carry no device-layer settings), and Kora and
-    // Kora2 here record an error for the node id the command does not carry.
-    const char* const families[] = {"Kora4", "Quel", "Dekt", "Torv", "Brel", "Prax2", "Kora3", "Soriv"};
     for (const SFamily& family : Families())
     {
-        if (std::find_if(std::begin(families), std::end(families),
-                         [&](const char* name) { return family.name == name; }) == std::end(families))
-        {
-            continue;
-        }
         SCOPED_TRACE(family.name);
         const auto rig = family.make();
         const std::vector<uint8_t> object = Counting(4);
