@@ -231,7 +231,8 @@ public:
     // The trigger type's bit (1, 2, 4 or 8; none for another type) added to 0x2011.
     int EnableTrigger(CCommandRoot& command, const SKora2Call& call);
     // The data buffer 0x201B (as many bytes as asked, zeros beyond what came), then the vector
-    // start offset, the maximum and the recorded samples.
+    // start offset, the maximum and the recorded samples. A size beyond what the recorder can
+    // hold fails with 0x1000000C before the device is read, with nothing returned.
     int ReadDataBuffer(CCommandRoot& command, const SKora2Call& call);
     // A node id above 0xFF is refused with 0x06090030 (the 1-byte object would cut it).
     int WriteNodeId(CCommandRoot& command, const SKora2Call& call);
