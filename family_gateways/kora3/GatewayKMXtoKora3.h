@@ -62,7 +62,8 @@ public:
     ~CGatewayKMXtoKora3() override;
 
     // Copies the command's layer parameter stack (its sets, less a leading layer-4 set, and its
-    // lock owner) into each pre-built command; false for no command or no stack.
+    // lock owner) into each pre-built command when it differs from the one they were given last;
+    // false for no command or no stack.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // (statusword AND 0x6F), bit 5 cleared first when (statusword AND 0x4F) is 0x00, 0x08, 0x0F

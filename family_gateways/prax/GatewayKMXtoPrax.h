@@ -40,7 +40,8 @@ public:
     ~CGatewayKMXtoPrax() override;
 
     // Copies the command's layer parameter stack (less a leading layer-4 set, with its lock
-    // owner) into each pre-built command; false for no command or no stack.
+    // owner) into each pre-built command when it differs from the one they were given last;
+    // false for no command or no stack.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // --- Wrappers: 0 without the command or the manager (the error info untouched); otherwise the
