@@ -14,6 +14,30 @@ bool CHandedDownStack::Update(const CLayerParameterStack& source)
     return true;
 }
 
+void CHandedDownStack::GiveTo(std::initializer_list<CCommand_DCS*> targets) const
+{
+    for (CCommand_DCS* target : targets)
+    {
+        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
+        {
+            target->SetLayerParameterStack(m_stack);
+        }
+    }
+}
+
+int CHandedDownStack::HandDown(CCommandRoot* command, std::initializer_list<CCommand_DCS*> targets)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    if (Update(*command->GetLayerParameterStack()))
+    {
+        GiveTo(targets);
+    }
+    return 1;
+}
+
 bool CHandedDownStack::Matches(const CLayerParameterStack& source, size_t first) const
 {
     if (source.GetLockOwner() != m_stack.GetLockOwner() || source.GetSetCount() - first != m_stack.GetSetCount())

@@ -5,6 +5,11 @@
 
 #include "core/command/LayerParameterStack.h"
 
+#include <initializer_list>
+
+class CCommandRoot;
+class CCommand_DCS;
+
 class CHandedDownStack
 {
 public:
@@ -15,6 +20,11 @@ public:
     const CLayerParameterStack& Get() const { return m_stack; }
     // A command was given other settings: the next Update copies again.
     void Invalidate() { m_valid = false; }
+    // Gives the settings handed down to each target that has a stack.
+    void GiveTo(std::initializer_list<CCommand_DCS*> targets) const;
+    // Update with the command's settings, then GiveTo the targets when they changed; 0 for no
+    // command or no stack.
+    int HandDown(CCommandRoot* command, std::initializer_list<CCommand_DCS*> targets);
 
 private:
     bool Matches(const CLayerParameterStack& source, size_t first) const;

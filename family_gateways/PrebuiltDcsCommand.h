@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 
 namespace PrebuiltDcsCommand
@@ -113,25 +112,5 @@ inline void CopyDeviceLayerStack(const CLayerParameterStack& source, CLayerParam
         }
         copy.AddLayerParameterSet(std::move(set));
     }
-}
-
-// Gives each target that has a stack the command's device layer stack (see CopyDeviceLayerStack);
-// 0 for no command or no stack.
-inline int HandDownLayerParameterStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> targets)
-{
-    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
-    {
-        return 0;
-    }
-    CLayerParameterStack copy;
-    CopyDeviceLayerStack(*command->GetLayerParameterStack(), copy);
-    for (CCommand_DCS* target : targets)
-    {
-        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
-        {
-            target->SetLayerParameterStack(copy);
-        }
-    }
-    return 1;
 }
 }

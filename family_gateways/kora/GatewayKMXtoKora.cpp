@@ -49,10 +49,8 @@ CGatewayKMXtoKora::~CGatewayKMXtoKora() = default;
 
 int CGatewayKMXtoKora::SetLayerParameterStack(CCommandRoot* command)
 {
-    return CGatewayKMXtoKoraFamily::SetLayerParameterStack(command) &&
-           PrebuiltDcsCommand::HandDownLayerParameterStack(
-               command, {m_writeODObject.get(), m_writeODObjectNextSegment.get(), m_readODObject.get(),
-                         m_readODObjectNextSegment.get()});
+    return HandDownStack(command, {m_writeODObject.get(), m_writeODObjectNextSegment.get(), m_readODObject.get(),
+                                   m_readODObjectNextSegment.get()});
 }
 
 // --- Wrappers.

@@ -141,11 +141,25 @@ void CGatewayKMXtoKoraFamily::DeleteCanFrameCommands()
 
 int CGatewayKMXtoKoraFamily::SetLayerParameterStack(CCommandRoot* command)
 {
-    return PrebuiltDcsCommand::HandDownLayerParameterStack(
-        command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
-                  m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
-                  m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
-                  m_readLssFrame.get()});
+    return HandDownStack(command, {});
+}
+
+int CGatewayKMXtoKoraFamily::HandDownStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> further)
+{
+    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
+    {
+        return 0;
+    }
+    if (m_handedDown.Update(*command->GetLayerParameterStack()))
+    {
+        m_handedDown.GiveTo({m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(),
+                             m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentedRead.get(),
+                             m_abortTransfer.get(), m_sendCanFrame.get(), m_requestCanFrame.get(),
+                             m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
+                             m_readLssFrame.get()});
+        m_handedDown.GiveTo(further);
+    }
+    return 1;
 }
 
 // --- Wrappers.

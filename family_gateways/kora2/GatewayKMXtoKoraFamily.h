@@ -13,6 +13,7 @@
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
+#include "family_gateways/HandedDownStack.h"
 #include "family_gateways/kora2/Kora2CommandTable.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
@@ -35,7 +36,7 @@ public:
     ~CGatewayKMXtoKoraFamily() override;
 
     // Copies the command's layer parameter stack, less a leading layer-4 set, into each pre-built
-    // command; false for no command or no stack.
+    // command when it differs from the one they were given last; false for no command or no stack.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // --- Wrappers of the pre-built commands: 0 without the command or the manager (the error
@@ -146,6 +147,8 @@ protected:
     // Builds the thirteen commands: their ids are idBase plus the layout's own numbers.
     CGatewayKMXtoKoraFamily(CommandFactory makeCommand, uint32_t idBase, uint32_t stateTimeout);
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
+    // SetLayerParameterStack on the thirteen commands and the family's own further ones.
+    int HandDownStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> further);
 
     // --- The table machinery of the family's drive gateways (rows of Kora2CommandTable.h).
     // Takes the gateway lock for the command's owner, runs the row of its id from the table and
@@ -228,7 +231,8 @@ public:
     // The trigger type's bit (1, 2, 4 or 8; none for another type) added to 0x2011.
     int EnableTrigger(CCommandRoot& command, const SKora2Call& call);
     // The data buffer 0x201B (as many bytes as asked, zeros beyond what came), then the vector
-    // start offset, the maximum and the recorded samples.
+    // start offset, the maximum and the recorded samples. A size beyond what the recorder can
+    // hold fails with 0x1000000C before the device is read, with nothing returned.
     int ReadDataBuffer(CCommandRoot& command, const SKora2Call& call);
     // A node id above 0xFF is refused with 0x06090030 (the 1-byte object would cut it).
     int WriteNodeId(CCommandRoot& command, const SKora2Call& call);
@@ -272,6 +276,8 @@ private:
     std::unique_ptr<CCommand_DCS> m_sendNmtService;
     std::unique_ptr<CCommand_DCS> m_sendLssFrame;
     std::unique_ptr<CCommand_DCS> m_readLssFrame;
+    // The stack the pre-built commands were last given.
+    CHandedDownStack m_handedDown;
 };
 
 template <class TGateway>

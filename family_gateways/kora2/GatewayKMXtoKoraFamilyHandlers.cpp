@@ -105,6 +105,9 @@ constexpr uint16_t kMaxNumberOfSamples = 0x2018;
 constexpr uint16_t kNbOfRecordedSamples = 0x2019;
 constexpr uint16_t kVectorStartOffset = 0x201A;
 constexpr uint16_t kDataBuffer = 0x201B;
+// The most the data buffer can hold: its sample count is 16 bits, and a sample holds at most four
+// channels of at most 8 bytes each.
+constexpr uint32_t kRecorderCapacity = 0xFFFF * 4 * 8;
 
 uint16_t TriggerBit(uint64_t triggerType)
 {
@@ -637,17 +640,26 @@ int CGatewayKMXtoKoraFamily::ReadDataBuffer(CCommandRoot& command, const SKora2C
     uint64_t maxSamples = 0;
     uint64_t recordedSamples = 0;
     int ok = 0;
-    try
+    // The result never holds more than the recorder does: a larger size would only ask for a
+    // buffer of zeros (up to 4 GiB), so it is refused before anything is allocated or read.
+    if (size > kRecorderCapacity)
     {
-        buffer.assign(size, 0);
-        ok = ReadObject(call.route, call.nodeId, kDataBuffer, 0, buffer.data(), size, &bytesRead, &errorInfo) &&
-             ReadValue(call.route, call.nodeId, kVectorStartOffset, 0, 2, &startOffset, &errorInfo) &&
-             ReadValue(call.route, call.nodeId, kMaxNumberOfSamples, 0, 2, &maxSamples, &errorInfo) &&
-             ReadValue(call.route, call.nodeId, kNbOfRecordedSamples, 0, 2, &recordedSamples, &errorInfo);
+        SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
-    catch (const std::bad_alloc&)
+    else
     {
-        SetGatewayError(ErrorCode::kInternal, &errorInfo);
+        try
+        {
+            buffer.assign(size, 0);
+            ok = ReadObject(call.route, call.nodeId, kDataBuffer, 0, buffer.data(), size, &bytesRead, &errorInfo) &&
+                 ReadValue(call.route, call.nodeId, kVectorStartOffset, 0, 2, &startOffset, &errorInfo) &&
+                 ReadValue(call.route, call.nodeId, kMaxNumberOfSamples, 0, 2, &maxSamples, &errorInfo) &&
+                 ReadValue(call.route, call.nodeId, kNbOfRecordedSamples, 0, 2, &recordedSamples, &errorInfo);
+        }
+        catch (const std::bad_alloc&)
+        {
+            SetGatewayError(ErrorCode::kInternal, &errorInfo);
+        }
     }
     command.SetResult(ok, &errorInfo);
     command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));

@@ -118,7 +118,7 @@ void CGatewayKMXtoKora3::DeleteObjectDictionaryCommands()
 
 int CGatewayKMXtoKora3::SetLayerParameterStack(CCommandRoot* command)
 {
-    return PrebuiltDcsCommand::HandDownLayerParameterStack(
+    return m_handedDown.HandDown(
         command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(), m_readObject.get(),
                   m_initiateSegmentedRead.get(), m_segmentRead.get(), m_abortTransfer.get(), m_writeRegister.get(),
                   m_readRegister.get(), m_initEsm.get(), m_changeEsmState.get()});

@@ -12,6 +12,7 @@
 #include "core/text/StdStr.h"
 #include "device/Command_DCS.h"
 #include "family_gateways/DcsRoute.h"
+#include "family_gateways/HandedDownStack.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
@@ -61,7 +62,8 @@ public:
     ~CGatewayKMXtoKora3() override;
 
     // Copies the command's layer parameter stack (its sets, less a leading layer-4 set, and its
-    // lock owner) into each pre-built command; false for no command or no stack.
+    // lock owner) into each pre-built command when it differs from the one they were given last;
+    // false for no command or no stack.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // (statusword AND 0x6F), bit 5 cleared first when (statusword AND 0x4F) is 0x00, 0x08, 0x0F
@@ -212,4 +214,6 @@ private:
     std::unique_ptr<CCommand_DCS> m_readRegister;
     std::unique_ptr<CCommand_DCS> m_initEsm;
     std::unique_ptr<CCommand_DCS> m_changeEsmState;
+    // The stack the pre-built commands were last given.
+    CHandedDownStack m_handedDown;
 };

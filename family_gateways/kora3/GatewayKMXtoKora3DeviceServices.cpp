@@ -184,6 +184,8 @@ int CGatewayKMXtoKora3::WaitForDeviceReboot(const SDcsRoute& route, CErrorInfo* 
     const bool stripped = m_readRegister->GetLayerParameterStack() != nullptr;
     if (stripped)
     {
+        // ReadRegister is about to hold another stack than the other commands.
+        m_handedDown.Invalidate();
         const CLayerParameterStack& current = *m_readRegister->GetLayerParameterStack();
         saved.AssignStack(current);
         if (!current.IsEmpty() && current.GetSet(0) != nullptr && current.GetSet(0)->GetLayer() == Layer::Device)

@@ -86,7 +86,7 @@ CGatewayKMXtoLumo::~CGatewayKMXtoLumo() = default;
 
 int CGatewayKMXtoLumo::SetLayerParameterStack(CCommandRoot* command)
 {
-    return PrebuiltDcsCommand::HandDownLayerParameterStack(
+    return m_handedDown.HandDown(
         command, {m_writeObject.get(), m_readObject.get(), m_initiateSegmentedWrite.get(),
                   m_initiateSegmentedRead.get(), m_segmentedWrite.get(), m_segmentedRead.get(), m_abortTransfer.get(),
                   m_requestCanFrame.get(), m_sendCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(),

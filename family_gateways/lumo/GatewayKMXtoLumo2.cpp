@@ -102,7 +102,7 @@ CGatewayKMXtoLumo2::~CGatewayKMXtoLumo2() = default;
 
 int CGatewayKMXtoLumo2::SetLayerParameterStack(CCommandRoot* command)
 {
-    return PrebuiltDcsCommand::HandDownLayerParameterStack(
+    return m_handedDown.HandDown(
         command, {m_writeObject.get(), m_readObject.get(), m_initiateSegmentedWrite.get(),
                   m_initiateSegmentedRead.get(), m_segmentWrite.get(), m_segmentRead.get(), m_abortTransfer.get(),
                   m_sendCanFrame.get(), m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(),

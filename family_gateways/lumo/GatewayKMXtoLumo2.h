@@ -9,6 +9,7 @@
 
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
+#include "family_gateways/HandedDownStack.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
@@ -143,4 +144,6 @@ private:
     std::unique_ptr<CCommand_DCS> m_sendNmtService;
     std::unique_ptr<CCommand_DCS> m_sendLssFrame;
     std::unique_ptr<CCommand_DCS> m_readLssFrame;
+    // The stack the pre-built commands were last given.
+    CHandedDownStack m_handedDown;
 };

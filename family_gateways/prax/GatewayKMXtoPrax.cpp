@@ -68,22 +68,9 @@ void CGatewayKMXtoPrax::CreateObjectDictionaryCommands()
 
 int CGatewayKMXtoPrax::SetLayerParameterStack(CCommandRoot* command)
 {
-    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
-    {
-        return 0;
-    }
-    CLayerParameterStack copy;
-    PrebuiltDcsCommand::CopyDeviceLayerStack(*command->GetLayerParameterStack(), copy);
-    for (CCommand_DCS* target : {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(),
-                                 m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentRead.get(),
-                                 m_abortTransfer.get()})
-    {
-        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
-        {
-            target->SetLayerParameterStack(copy);
-        }
-    }
-    return 1;
+    return m_handedDown.HandDown(command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(),
+                                           m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentRead.get(),
+                                           m_abortTransfer.get()});
 }
 
 // --- Wrappers.

@@ -9,6 +9,7 @@
 
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
+#include "family_gateways/HandedDownStack.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
@@ -39,7 +40,8 @@ public:
     ~CGatewayKMXtoPrax() override;
 
     // Copies the command's layer parameter stack (less a leading layer-4 set, with its lock
-    // owner) into each pre-built command; false for no command or no stack.
+    // owner) into each pre-built command when it differs from the one they were given last;
+    // false for no command or no stack.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // --- Wrappers: 0 without the command or the manager (the error info untouched); otherwise the
@@ -109,4 +111,6 @@ private:
     std::unique_ptr<CCommand_DCS> m_initiateSegmentedRead;
     std::unique_ptr<CCommand_DCS> m_segmentRead;
     std::unique_ptr<CCommand_DCS> m_abortTransfer;
+    // The stack the pre-built commands were last given.
+    CHandedDownStack m_handedDown;
 };

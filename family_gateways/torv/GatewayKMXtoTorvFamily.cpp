@@ -114,27 +114,12 @@ void CGatewayKMXtoTorvFamily::DeleteCanFrameCommands()
 
 int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
 {
-    if (command == nullptr || command->GetLayerParameterStack() == nullptr)
-    {
-        return 0;
-    }
     // The KMX command's own settings do not travel down; the rest does when it changed.
-    if (!m_handedDown.Update(*command->GetLayerParameterStack()))
-    {
-        return 1;
-    }
-    for (CCommand_DCS* target :
-         {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
-          m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
-          m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
-          m_readLssFrame.get()})
-    {
-        if (target != nullptr && target->GetLayerParameterStack() != nullptr)
-        {
-            target->SetLayerParameterStack(m_handedDown.Get());
-        }
-    }
-    return 1;
+    return m_handedDown.HandDown(
+        command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
+                  m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
+                  m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
+                  m_readLssFrame.get()});
 }
 
 bool CGatewayKMXtoTorvFamily::IsSegmentedOnlyAnswer(uint32_t code) const

@@ -21,6 +21,7 @@
 #include "family_gateways/soriv/GatewayDriveToSoriv.h"
 #include "family_gateways/torv/GatewayDriveToTorv.h"
 #include "tests/family_gateways/AllocationCount.h"
+#include "tests/family_gateways/LayerSettingsSteps.h"
 #include "tests/family_gateways/dekt/DektTestSupport.h"
 #include "tests/family_gateways/kora2/ScriptedKora2Dcs.h"
 #include "tests/family_gateways/kora3/ScriptedKora3Dcs.h"
@@ -61,10 +62,19 @@ public:
     virtual size_t CallCount() = 0;
     // The largest data size the device was asked for (0 where the wire carries none).
     virtual uint32_t LargestAsk() = 0;
+    // Gives the command the device-layer settings of the rig, once before its first run.
+    virtual void Prepare(CCommandRoot& command) = 0;
+    // Gives the command the step's lock owner and, after the rig's own set, the step's sets.
+    virtual void Prepare(CCommandRoot& command, const LayerSettingsSteps::SStep& step) = 0;
+    // The node ids of the rig's own set (none or one), as the device layer receives them.
+    virtual std::vector<uint8_t> OwnNodeIds() = 0;
+    // What the last device command carried.
+    virtual const LayerSettingsSteps::SReceived& Received() = 0;
     virtual void Run(CCommandRoot& command) = 0;
 };
 
-// A scripted layer whose own allocations stay out of the allocation count.
+// A scripted layer whose own allocations stay out of the allocation count, and which keeps the
+// settings the last device command carried.
 template <class TDcs>
 class CUncountedDcs : public TDcs
 {
@@ -72,8 +82,14 @@ public:
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override
     {
         const AllocationCount::CPause pause;
+        if (command != nullptr)
+        {
+            m_received.Take(*command);
+        }
         return TDcs::ExecuteCommand(command, handle, transactionHandle);
     }
+
+    LayerSettingsSteps::SReceived m_received;
 };
 
 template <class TDcs, class TGateway>
@@ -122,12 +138,37 @@ public:
         }
         return largest;
     }
-    void Run(CCommandRoot& command) override
+    void Prepare(CCommandRoot& command) override
     {
         if (!m_layer.empty())
         {
             LumoTest::SetLayerParameters(command, m_layer);
         }
+    }
+    void Prepare(CCommandRoot& command, const LayerSettingsSteps::SStep& step) override
+    {
+        CLayerParameterStack stack;
+        stack.SetLockOwner(step.owner);
+        Prepare(command);
+        if (!m_layer.empty())
+        {
+            auto own = std::make_unique<CLayerParameterSet>();
+            own->AssignLayerSet(*command.GetLayerParameterStack()->GetSet(0));
+            stack.AddLayerParameterSet(std::move(own));
+        }
+        for (const uint8_t nodeId : step.deviceNodeIds)
+        {
+            LayerSettingsSteps::AddNodeSet(stack, Layer::Device, nodeId);
+        }
+        command.SetLayerParameterStack(stack);
+    }
+    std::vector<uint8_t> OwnNodeIds() override
+    {
+        return m_layer.empty() ? std::vector<uint8_t>{} : std::vector<uint8_t>{kNode};
+    }
+    const LayerSettingsSteps::SReceived& Received() override { return m_dcs.m_received; }
+    void Run(CCommandRoot& command) override
+    {
         command.SetGateway(&m_gateway);
         command.Execute(&m_dcs, TDcs::kHandle, 0);
         command.SetGateway(nullptr);
@@ -175,8 +216,8 @@ std::vector<SFamily> Families()
              SorivTest::SetHandleAxis(rig->m_gateway, 1);
              return rig;
          }},
-        {"Kora", Rig<CScriptedKora2Dcs, CGatewayDriveToKora>()},
-        {"Kora2", Rig<CScriptedKora2Dcs, CGatewayDriveToKora2>()},
+        {"Kora", Rig<CScriptedKora2Dcs, CGatewayDriveToKora>(node)},
+        {"Kora2", Rig<CScriptedKora2Dcs, CGatewayDriveToKora2>(node)},
         {"Prax", Rig<CScriptedPraxDcs, CGatewayServoToPrax>(node), KmxCommandId::Parameter::kGetObject,
          KmxCommandId::Parameter::kSetObject},
         {"Lumo", Rig<CScriptedLumoDcs, CGatewayDriveToLumo>(portAndNode, 1)},
@@ -190,6 +231,7 @@ std::unique_ptr<CCommandRoot> GetObject(IFamilyRig& rig, const SFamily& family, 
     SetInput(*command, 0, kIndex);
     SetInput(*command, 1, subIndex);
     SetInput(*command, 2, count);
+    rig.Prepare(*command);
     rig.Run(*command);
     return command;
 }
@@ -202,6 +244,7 @@ std::unique_ptr<CCommandRoot> SetObject(IFamilyRig& rig, const SFamily& family, 
     SetInput(*command, 1, subIndex);
     command->SetParameterData(2, data.data(), static_cast<uint32_t>(data.size()));
     SetInput(*command, 3, count);
+    rig.Prepare(*command);
     rig.Run(*command);
     return command;
 }
@@ -285,18 +328,8 @@ public:
 
 TEST(ObjectAccessRoad, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
 {
-    // The families whose command runs here without other work that allocates. Kora, Kora2, Prax,
-    // Lumo and Lumo2 copy the command's layer settings to their device commands on every command
-    // (Kora3 and Soriv too, but their commands here carry no device-layer settings), and Kora and
-    // Kora2 here record an error for the node id the command does not carry.
-    const char* const families[] = {"Kora4", "Quel", "Dekt", "Torv", "Brel", "Prax2", "Kora3", "Soriv"};
     for (const SFamily& family : Families())
     {
-        if (std::find_if(std::begin(families), std::end(families),
-                         [&](const char* name) { return family.name == name; }) == std::end(families))
-        {
-            continue;
-        }
         SCOPED_TRACE(family.name);
         const auto rig = family.make();
         const std::vector<uint8_t> object = Counting(4);
@@ -318,6 +351,35 @@ TEST(ObjectAccessRoad, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
         EXPECT_EQ(ReturnBytes(*read, 0), object);
         EXPECT_EQ(Return<uint32_t>(*read, 1), 4u);
         EXPECT_EQ(Return<uint32_t>(*written, 0), 4u);
+    }
+}
+
+// Each family hands a command's layer settings down to its pre-built device commands only when
+// they differ from the ones handed down before: every change (a value, the lock owner, a set more
+// or less) must still reach the device layer.
+TEST(ObjectAccessRoad, EachChangeOfTheLayerSettingsReachesTheDeviceLayer)
+{
+    for (const SFamily& family : Families())
+    {
+        SCOPED_TRACE(family.name);
+        const auto rig = family.make();
+        rig->Put(1, Counting(4));
+        int step = 0;
+        for (const LayerSettingsSteps::SStep& expected : LayerSettingsSteps::Steps())
+        {
+            SCOPED_TRACE(step++);
+            auto command = MakeKmxCommand(family.getObject);
+            SetInput(*command, 0, kIndex);
+            SetInput(*command, 1, uint8_t{1});
+            SetInput(*command, 2, uint32_t{4});
+            rig->Prepare(*command, expected);
+            rig->Run(*command);
+            ASSERT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << TorvTest::ErrorCodeOf(*command);
+            std::vector<uint8_t> nodeIds = rig->OwnNodeIds();
+            nodeIds.insert(nodeIds.end(), expected.deviceNodeIds.begin(), expected.deviceNodeIds.end());
+            EXPECT_EQ(rig->Received().owner, expected.owner);
+            EXPECT_EQ(rig->Received().nodeIds, nodeIds);
+        }
     }
 }
 

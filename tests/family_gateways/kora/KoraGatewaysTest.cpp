@@ -3,6 +3,7 @@
 // own (motion, states, errors and persistence, inputs and outputs, recorder, scanning and the
 // gateway settings of a serial-to-CAN Kora).
 #include "family_gateways/kora/GatewayDrive2ToKora.h"
+#include "tests/family_gateways/LayerSettingsSteps.h"
 #include "tests/family_gateways/ScriptedDcsCommandData.h"
 #include "tests/family_gateways/kora2/Kora2TestSupport.h"
 
@@ -155,6 +156,47 @@ TEST_F(KoraGatewayTest, ATransferThatSucceedsOnlyOnTheOtherWaySwitchesTheWay)
     command = GetObject(0x3000, 1, 4);
     EXPECT_EQ(ErrorCodeOf(*command), kNoObject);
     EXPECT_EQ(m_gateway.GetAccessMode(), CGatewayKMXtoKora::kAccessBySegments);
+}
+
+// The serial object commands get each change of the layer settings too, not only the commands the
+// Kora family shares with Kora2.
+TEST(KoraSerialObjectWay, EachChangeOfTheLayerSettingsReachesTheSerialObjectCommands)
+{
+    class CRecordingDcs : public CScriptedKora2Dcs
+    {
+    public:
+        bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override
+        {
+            if (command != nullptr && command->GetCommandId() == kReadODObject)
+            {
+                m_received.Take(*command);
+            }
+            return CScriptedKora2Dcs::ExecuteCommand(command, handle, transactionHandle);
+        }
+        LayerSettingsSteps::SReceived m_received;
+    };
+    CRecordingDcs dcs;
+    dcs.m_stackName = "ZELTO_RS232";
+    dcs.SetValue<uint32_t>(0x3000, 1, 11);
+    dcs.Object(0x3000, 1).segmentWayError = kNoObject;
+    CGatewayDrive2ToKora gateway;
+    int step = 0;
+    for (const LayerSettingsSteps::SStep& expected : LayerSettingsSteps::Steps())
+    {
+        SCOPED_TRACE(step++);
+        auto command = MakeKmxCommand(0x10001);
+        SetInput(*command, 0, uint16_t{0x3000});
+        SetInput(*command, 1, uint8_t{1});
+        SetInput(*command, 2, uint32_t{4});
+        LayerSettingsSteps::GiveStack(*command, expected, 42);
+        dcs.m_received = {};
+        command->SetGateway(&gateway);
+        command->Execute(&dcs, D::kHandle, 0);
+        ASSERT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*command);
+        ASSERT_EQ(gateway.GetAccessMode(), CGatewayKMXtoKora::kAccessByODObject);
+        EXPECT_EQ(dcs.m_received.owner, expected.owner);
+        EXPECT_EQ(dcs.m_received.nodeIds, expected.deviceNodeIds);
+    }
 }
 
 TEST_F(KoraGatewayTest, OverCanOpenAMissingObjectKeepsItsAbortCode)

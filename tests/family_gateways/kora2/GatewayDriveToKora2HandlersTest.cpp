@@ -420,6 +420,36 @@ TEST_F(Kora2HandlersTest, ReadDataBufferFillsWithZerosBeyondTheRecording)
     EXPECT_EQ(Return<uint16_t>(*command, 4), 120);
 }
 
+TEST_F(Kora2HandlersTest, ABufferSizeBeyondWhatTheRecorderCanHoldIsRefused)
+{
+    m_dcs.SetObject(0x201B, 0, std::vector<uint8_t>(600, 0x5A));
+    m_dcs.SetValue<uint16_t>(0x201A, 0, 0);
+    m_dcs.SetValue<uint16_t>(0x2018, 0, 150);
+    m_dcs.SetValue<uint16_t>(0x2019, 0, 120);
+    // 65535 samples of four 8-byte channels: that size is read, one byte more is refused before
+    // the device is asked, and so is a size that would ask for a 4 GiB buffer.
+    constexpr uint32_t kCapacity = 0xFFFF * 4 * 8;
+    for (const uint32_t size : {kCapacity, kCapacity + 1, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(size);
+        m_dcs.ClearCalls();
+        const auto command = Run(0x30031, size);
+        if (size == kCapacity)
+        {
+            EXPECT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*command);
+            EXPECT_EQ(command->GetReturnParameterLength(0), size);
+            EXPECT_EQ(Return<uint32_t>(*command, 1), 600U);
+            continue;
+        }
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadParameter);
+        EXPECT_EQ(command->GetReturnParameterLength(0), 0U);
+        EXPECT_EQ(Return<uint32_t>(*command, 1), 0U);
+        EXPECT_EQ(Return<uint16_t>(*command, 3), 0);
+        EXPECT_TRUE(m_dcs.Calls().empty());
+    }
+}
+
 TEST_F(Kora2HandlersTest, TriggerBits)
 {
     m_dcs.SetValue<uint16_t>(0x2011, 0, 0x10);
