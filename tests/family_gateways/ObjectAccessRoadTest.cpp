@@ -328,6 +328,13 @@ public:
 
 TEST(ObjectAccessRoad, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
 {
+    {
+        // The watch sees an allocation of its thread, so that a count of 0 below means something.
+        const AllocationCount::CWatch watch;
+        const auto held = std::make_unique<std::vector<uint8_t>>(16);
+        EXPECT_GT(watch.Count(), 0u);
+        EXPECT_EQ(held->size(), 16u);
+    }
     for (const SFamily& family : Families())
     {
         SCOPED_TRACE(family.name);
