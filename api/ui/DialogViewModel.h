@@ -109,6 +109,9 @@ protected:
 
 private:
     SUiControlState& FindControl(int id);
+    // Sets the member of the control's state; a change counts.
+    template <typename T>
+    void SetMember(int id, T SUiControlState::*member, const T& value);
     void Changed();
 
     SDialogTemplate m_template;
