@@ -145,6 +145,12 @@ void CDialogViewModel::OnCancel()
 void CDialogViewModel::EndDialog(int result)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The first end holds: a worker's last message handled while the window goes does not turn
+    // a Cancel into an OK.
+    if (m_ended)
+    {
+        return;
+    }
     m_ended = true;
     m_result = result;
     Changed();

@@ -85,6 +85,7 @@ protected:
     // End the dialog with 1 and with 2.
     virtual void OnOK();
     virtual void OnCancel();
+    // Ends the modal loop with the result; a dialog that has ended keeps its first result.
     void EndDialog(int result);
 
     // The control's state for reading and changing it, on the loop's thread; counts as a change.
