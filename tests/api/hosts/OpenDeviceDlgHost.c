@@ -4,26 +4,12 @@
  * handle of the first (its settings and an object read) and the answer of the second, then closes.
  * Prints one line per failed check; exit code 0 when all passed. */
 #include "api/Tarvex.h"
+#include "tests/api/hosts/HostChecks.h"
 
 #include <stdio.h>
 
-static int g_failures = 0;
-
-#define CHECK(condition, ...)                                                                                          \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(condition))                                                                                              \
-        {                                                                                                              \
-            ++g_failures;                                                                                              \
-            fprintf(stdout, "line %d: %s: ", __LINE__, #condition);                                                    \
-            fprintf(stdout, __VA_ARGS__);                                                                              \
-            fprintf(stdout, "\n");                                                                                     \
-        }                                                                                                              \
-    } while (0)
-
 int main(int argc, char** argv)
 {
-    (void)argv;
     if (argc != 2)
     {
         fprintf(stderr, "usage: %s <port>\n", argv[0]);
