@@ -32,9 +32,16 @@ template <class TAsk> std::vector<CStdStr> NamesOf(TAsk ask)
     return names;
 }
 
-bool RunToOk(CDialogViewModel& dialog)
+// Runs the dialog modally: true when it ended with OK. A dialog that the host could not run at
+// all (a host refuses one asked for from inside another's loop) gives 0x10000001 "Internal error".
+bool RunToOk(CDialogViewModel& dialog, CErrorInfo* errorInfo)
 {
-    return GetUiHost().RunModal(dialog) == CDialogViewModel::kResultOk;
+    const int result = GetUiHost().RunModal(dialog);
+    if (result == 0 && errorInfo != nullptr)
+    {
+        errorInfo->SetError(ErrorCode::kInternal);
+    }
+    return result == CDialogViewModel::kResultOk;
 }
 }
 
@@ -127,7 +134,7 @@ uint32_t CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Mana
     COpenDeviceDlg dialog;
     dialog.SetSelection(selection, virtualDeviceNames, "", "", "", "", 0, m_rememberedTimeout);
     selection.clear();
-    if (!RunToOk(dialog))
+    if (!RunToOk(dialog, errorInfo))
     {
         return 0;
     }
@@ -164,7 +171,7 @@ uint32_t CVirtualCommandSet_DialogManager::OpenNamedNode(COpenNamedNodeDlg& dial
     }
     dialog.SetNameSelection(names);
     dialog.SetStartName(startName);
-    if (!RunToOk(dialog))
+    if (!RunToOk(dialog, errorInfo))
     {
         return 0;
     }
@@ -222,7 +229,7 @@ uint32_t CVirtualCommandSet_DialogManager::OpenSubDeviceDlg(CVirtualCommandSet_M
     COpenSubDeviceDlg dialog;
     dialog.SetSelection({"CANopen"}, {"KORA4", "KORA2", "KORA"},
                         {"1000000", "800000", "500000", "250000", "125000", "50000", "20000"});
-    if (!RunToOk(dialog))
+    if (!RunToOk(dialog, errorInfo))
     {
         return 0;
     }

@@ -22,7 +22,8 @@ public:
     virtual ~CVirtualCommandSet_DialogManager();
 
     // Each launcher answers the handle of the device opened, or 0. A cancelled dialog leaves the
-    // error info untouched; a failed open leaves the KMX manager's error in it.
+    // error info untouched; a failed open leaves the KMX manager's error in it; a dialog the UI
+    // host cannot run gives 0x10000001 "Internal error".
 
     // The open-device dialog over every combination of the named virtual devices that the KMX
     // manager knows, starting at the remembered time-out. The chosen baud rate and time-out are

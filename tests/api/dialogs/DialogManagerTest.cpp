@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -251,6 +252,41 @@ TEST_F(DialogManagerTest, WithoutKmxManagerNoDialogIsShown)
     EXPECT_FALSE(m_dialogs.SetGatewayBitRate(nullptr, kGatewayHandle, "500000", &m_error));
     EXPECT_TRUE(m_host.GetDialogsRun().empty());
     EXPECT_EQ(m_error.GetError(), nullptr);
+}
+
+// A host that runs no dialog, as one refuses a dialog asked for from inside another's loop.
+class CRefusingHost : public IUiHost
+{
+public:
+    CRefusingHost() : m_previous(SetUiHost(this)) {}
+    ~CRefusingHost() override { SetUiHost(m_previous); }
+    int RunModal(CDialogViewModel&) override { return 0; }
+    int ShowMessage(const SMessageBoxRequest&) override { return 1; }
+
+private:
+    IUiHost* m_previous;
+};
+
+TEST_F(DialogManagerTest, ADialogTheHostCannotRunIsAnInternalError)
+{
+    CRefusingHost host;
+    const auto launchers = {
+        std::function<uint32_t(CErrorInfo*)>(
+            [&](CErrorInfo* error) { return m_dialogs.OpenDeviceDlg(&m_manager, {"DRIVE 3"}, error); }),
+        std::function<uint32_t(CErrorInfo*)>([&](CErrorInfo* error) {
+            return m_dialogs.OpenDriveDlg(&m_manager, "DRIVE 3", {"KORA2"}, kStackHandle, error);
+        }),
+        std::function<uint32_t(CErrorInfo*)>([&](CErrorInfo* error) {
+            return m_dialogs.OpenSubDeviceDlg(&m_manager, "DRIVE 3", kGatewayHandle, error);
+        }),
+    };
+    for (const auto& launch : launchers)
+    {
+        CErrorInfo error;
+        EXPECT_EQ(launch(&error), 0u);
+        EXPECT_EQ(error.GetErrorCode(), ErrorCode::kInternal);
+    }
+    EXPECT_TRUE(m_manager.m_opened.empty());
 }
 
 TEST_F(DialogManagerTest, DriveAndPlcDialogsOpenTheChosenNameAtTheChosenNode)
