@@ -12,7 +12,6 @@
 #include "kmx/VirtualCommandSet_Manager.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace
 {
@@ -133,7 +132,6 @@ uint32_t CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Mana
     }
     COpenDeviceDlg dialog;
     dialog.SetSelection(selection, virtualDeviceNames, "", "", "", "", 0, m_rememberedTimeout);
-    selection.clear();
     if (!RunToOk(dialog, errorInfo))
     {
         return 0;
@@ -147,10 +145,10 @@ uint32_t CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Mana
     {
         return 0;
     }
-    // Both fit 32 bits: the rates come from the manager, the time-out edit takes no more.
+    // Both fit 32 bits: the rates and default time-outs come from the manager, and the time-out
+    // edit takes no more.
     const auto baudrate = static_cast<uint32_t>(dialog.GetBaudrate());
-    const auto timeout =
-        static_cast<uint32_t>(std::min<uint64_t>(m_rememberedTimeout, std::numeric_limits<uint32_t>::max()));
+    const auto timeout = static_cast<uint32_t>(m_rememberedTimeout);
     if (!manager->SetProtocolStackSettings(handle, baudrate, timeout, true, errorInfo))
     {
         manager->CloseDevice(handle, nullptr);
