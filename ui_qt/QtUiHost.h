@@ -1,0 +1,46 @@
+// CQtUiHost: the Qt front end of the UI port, the object the plug-in's entry point hands to the
+// library. Qt has one UI thread: the host program's GUI thread when it has a QApplication, else
+// the plug-in's own (CUiThread). A dialog asked for on the UI thread runs there in a nested event
+// loop; one asked for on any other thread runs on the UI thread while the caller waits for its
+// end. A dialog asked for on the UI thread while one of its nested loops runs is refused, so that
+// nothing is opened or closed under the dialog that waits below it.
+#pragma once
+
+#include "api/ui/UiHost.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CUiThread;
+class QApplication;
+class QWidget;
+
+class CQtUiHost : public IUiHost
+{
+public:
+    // Null when Qt cannot show windows here: no application and no display to make one on, or an
+    // application without widgets.
+    static CQtUiHost* Create();
+    ~CQtUiHost() override;
+
+    // 0 for a refused call.
+    int RunModal(CDialogViewModel& dialog) override;
+    int ShowMessage(const SMessageBoxRequest& request) override;
+
+    // The window that owns a new dialog or message: the application's active window, else its
+    // first visible top-level window; null: none.
+    static QWidget* FindOwnerWindow();
+
+private:
+    CQtUiHost() = default;
+    QApplication* GetApplication();
+    // Runs start on the UI thread; it hands its answer to the function it is given, on the UI thread,
+    // at once or later. Answers that answer: on the UI thread in a nested loop, else after waiting.
+    int RunOnUiThread(const std::function<void(std::function<void(int)>)>& start);
+
+    std::mutex m_mutex;
+    std::unique_ptr<CUiThread> m_ownThread;
+    // The nested loops of dialogs running on the UI thread (touched there only).
+    int m_nestedDialogLoops = 0;
+};
