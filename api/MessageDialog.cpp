@@ -1,6 +1,6 @@
 #include "api/MessageDialog.h"
 
-#include "api/MessageKit.h"
+#include "api/ui/UiHost.h"
 
 #include <iterator>
 
@@ -38,7 +38,7 @@ constexpr unsigned int kOkCaptionId = 7430;
 constexpr unsigned int kYesCaptionId = 7428;
 constexpr unsigned int kNoCaptionId = 7429;
 constexpr unsigned int kCancelCaptionId = 7431;
-// A caption slot of the kit holds 259 characters.
+// A button caption holds at most 259 characters.
 constexpr size_t kMaxCaptionLength = 259;
 
 const SMessageKind& GetKind(int kind)
@@ -100,7 +100,7 @@ int CMessageDialog::Run()
     request.icon = kind.icon;
     request.buttons = m_questionText.empty() ? kind.buttons : kind.questionButtons;
     request.topmost = kind.topmost;
-    return GetMessageKit().Show(request);
+    return GetUiHost().ShowMessage(request);
 }
 
 CStdStr CMessageDialog::BuildText() const

@@ -1,7 +1,7 @@
 // The library's message dialog: the message service (core/platform/MessageService.h) that the
 // application object puts in place. Each message becomes a CMessageDialog (kind and up to five
-// texts), which composes title and text and hands them to the installed message kit (see
-// api/MessageKit.h), answering the button the user chose.
+// texts), which composes title and text and hands them to the user interface host in place (see
+// api/ui/UiHost.h), answering the button the user chose.
 #pragma once
 
 #include "core/platform/MessageService.h"
@@ -22,7 +22,7 @@ public:
                    CStdStr questionText);
     virtual ~CMessageDialog();
 
-    // Shows the message through the installed kit and answers the kit's button id unchanged.
+    // Shows the message through the host in place and answers the host's button id unchanged.
     int Run();
     // The main text, the detail text after a line break, note and question after an empty line.
     CStdStr BuildText() const;

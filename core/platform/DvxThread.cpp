@@ -2,6 +2,7 @@
 
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxCriticalSectionEx.h"
+#include "core/platform/DvxMessageQueue.h"
 #include "core/platform/DvxSingleLock.h"
 
 #include <cerrno>
@@ -170,10 +171,24 @@ void CDvxThread::WaitWhileStarting()
 void CDvxThread::WaitForThreadEnd()
 {
     // The wait also ends when the body has set state 4 but the thread has not yet ended.
+    // A caller inside a modal loop keeps handling its loop's messages between the slices of
+    // the wait, so that what the worker posts last (its result) is handled meanwhile.
+    CDvxMessageQueue* const queue = CDvxMessageQueue::GetCurrentForThread();
     std::unique_lock<std::mutex> lock(m_stateLock);
     const auto ended = [this] { return !m_alive || !(m_handleOpen && IsActiveState(m_state)); };
     while (!CDvxClock::WaitFor(m_stateChanged, lock, kWaitSliceMilliseconds, ended))
     {
+        if (queue != nullptr)
+        {
+            lock.unlock();
+            queue->DispatchPending();
+            lock.lock();
+        }
+    }
+    if (queue != nullptr)
+    {
+        lock.unlock();
+        queue->DispatchPending();
     }
 }
 

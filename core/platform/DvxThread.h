@@ -23,8 +23,10 @@ public:
     // (state 1 then).
     bool Start() override;
     // In state 2: requests the stop. Then waits until the body has ended and the thread is
-    // joined. A thread that was just started is first waited for until its body has begun.
-    // On the worker itself it only requests the stop. Always true.
+    // joined; inside a modal loop the wait keeps dispatching the messages posted to the loop's
+    // queue (CDvxMessageQueue::GetCurrentForThread). A thread that was just started is first
+    // waited for until its body has begun. On the worker itself it only requests the stop.
+    // Always true.
     bool Stop() override;
     // In state 2: requests the stop without waiting for the body to end (a later Stop joins); a
     // thread that was just started is first waited for until its body has begun. Lets a caller

@@ -1,19 +1,21 @@
 #include "api/MessageDialog.h"
 
-#include "api/ScriptedMessageKit.h"
+#include "api/ui/HeadlessUiHost.h"
+#include "api/ui/ScriptedUiHost.h"
 #include "core/log/Log.h"
 #include "core/settings/DvxUserSettings.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 
 namespace
 {
-// The headless kit logs, so every test keeps the settings store in a temporary root.
+// The headless host logs, so every test keeps the settings store in a temporary root.
 class MessageDialogTest : public ::testing::Test
 {
 protected:
@@ -46,13 +48,13 @@ TEST_F(MessageDialogTest, KindsChooseIconButtonsAndTopmost)
         {12, EMessageIcon::None, EMessageButtons::Ok, EMessageButtons::Ok, false},
         {-1, EMessageIcon::None, EMessageButtons::Ok, EMessageButtons::Ok, false},
     };
-    CScriptedMessageKit kit;
+    CScriptedUiHost host("");
     for (const SKindCase& c : cases)
     {
         ShowMessage(c.kind, "main");
         ShowMessage(c.kind, "main", "", "", "question?");
     }
-    const std::vector<SMessageBoxRequest> shown = kit.GetShown();
+    const std::vector<SMessageBoxRequest> shown = host.GetMessages();
     ASSERT_EQ(shown.size(), 2 * std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
     {
@@ -62,7 +64,7 @@ TEST_F(MessageDialogTest, KindsChooseIconButtonsAndTopmost)
             EXPECT_EQ(request.kind, c.kind);
             EXPECT_EQ(request.icon, c.icon) << c.kind;
             EXPECT_EQ(request.topmost, c.topmost) << c.kind;
-            // The string table holds no default titles and no button captions, so the kit's own show.
+            // The string table holds no default titles and no button captions, so the host's own show.
             EXPECT_EQ(request.title, "") << c.kind;
             EXPECT_EQ(request.okCaption + request.yesCaption + request.noCaption + request.cancelCaption, "");
         }
@@ -109,56 +111,65 @@ TEST_F(MessageDialogTest, TitleIsTheGivenOne)
         EXPECT_EQ(CMessageDialog(kind, "Parameter upload", "m", "", "", "").BuildTitle(), "Parameter upload");
         EXPECT_EQ(CMessageDialog(kind, "", "m", "", "", "").BuildTitle(), "");
     }
-    CScriptedMessageKit kit;
+    CScriptedUiHost host("");
     ShowMessage(4, "main", "", "", "", "My title");
-    ASSERT_EQ(kit.GetShown().size(), 1u);
-    EXPECT_EQ(kit.GetShown()[0].title, "My title");
+    ASSERT_EQ(host.GetMessages().size(), 1u);
+    EXPECT_EQ(host.GetMessages()[0].title, "My title");
 }
 
 TEST_F(MessageDialogTest, OverwriteQuestionIsAnsweredFromTheScript)
 {
-    CScriptedMessageKit kit;
-    kit.AddAnswer(MessageButtonYes);
-    kit.AddAnswer(MessageButtonNo);
-    kit.AddAnswer(42);
+    CScriptedUiHost host("message 6\nmessage 7\n");
     const char* main = "The existing parameter file will be overwritten.";
     const char* question = "Do you want to continue?";
     EXPECT_EQ(ShowMessage(3, main, "", "", question), MessageButtonYes);
     EXPECT_EQ(ShowMessage(3, main, "", "", question), MessageButtonNo);
-    // The kit's answer comes back unchanged, whatever it is.
-    EXPECT_EQ(ShowMessage(3, main, "", "", question), 42);
-    // Once the script is used up the kit answers the safe choice.
+    // Once the script is used up the host answers the safe choice.
     EXPECT_EQ(ShowMessage(3, main, "", "", question), MessageButtonNo);
     EXPECT_EQ(ShowMessage(3, main), MessageButtonOk);
 
-    const std::vector<SMessageBoxRequest> shown = kit.GetShown();
-    ASSERT_EQ(shown.size(), 5u);
+    const std::vector<SMessageBoxRequest> shown = host.GetMessages();
+    ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].icon, EMessageIcon::Information);
     EXPECT_EQ(shown[0].buttons, EMessageButtons::YesNo);
     EXPECT_EQ(shown[0].text, "The existing parameter file will be overwritten.\n\nDo you want to continue?");
-    EXPECT_EQ(shown[4].buttons, EMessageButtons::Ok);
+    EXPECT_EQ(shown[3].buttons, EMessageButtons::Ok);
 }
 
-TEST_F(MessageDialogTest, ScriptedKitsNestAndPutThePreviousKitBack)
+TEST_F(MessageDialogTest, TheHostsAnswerComesBackUnchanged)
 {
-    CMessageKit* headless = &GetMessageKit();
-    EXPECT_NE(dynamic_cast<CHeadlessMessageKit*>(headless), nullptr);
+    // A host of a front end may answer any id; the dialog passes it on as it is.
+    class CFixedHost : public IUiHost
     {
-        CScriptedMessageKit outer;
-        {
-            CScriptedMessageKit inner;
-            EXPECT_EQ(&GetMessageKit(), &inner);
-            ShowMessage(0, "to inner");
-            EXPECT_EQ(inner.GetShown().size(), 1u);
-        }
-        EXPECT_EQ(&GetMessageKit(), &outer);
-        ShowMessage(0, "to outer");
-        EXPECT_EQ(outer.GetShown().size(), 1u);
-    }
-    EXPECT_EQ(&GetMessageKit(), headless);
+    public:
+        int RunModal(CDialogViewModel&) override { return 0; }
+        int ShowMessage(const SMessageBoxRequest&) override { return 42; }
+    } host;
+    IUiHost* previous = SetUiHost(&host);
+    EXPECT_EQ(ShowMessage(3, "main", "", "", "question?"), 42);
+    SetUiHost(previous);
 }
 
-TEST_F(MessageDialogTest, HeadlessKitAnswersTheSafeChoice)
+TEST_F(MessageDialogTest, ScriptedHostsNestAndPutThePreviousHostBack)
+{
+    IUiHost* chosen = &GetUiHost();
+    EXPECT_EQ(chosen, &GetHeadlessUiHost());
+    {
+        CScriptedUiHost outer("");
+        {
+            CScriptedUiHost inner("");
+            EXPECT_EQ(&GetUiHost(), &inner);
+            ShowMessage(0, "to inner");
+            EXPECT_EQ(inner.GetMessages().size(), 1u);
+        }
+        EXPECT_EQ(&GetUiHost(), &outer);
+        ShowMessage(0, "to outer");
+        EXPECT_EQ(outer.GetMessages().size(), 1u);
+    }
+    EXPECT_EQ(&GetUiHost(), chosen);
+}
+
+TEST_F(MessageDialogTest, HeadlessHostAnswersTheSafeChoice)
 {
     struct SCase
     {
@@ -178,7 +189,7 @@ TEST_F(MessageDialogTest, HeadlessKitAnswersTheSafeChoice)
     }
 }
 
-TEST_F(MessageDialogTest, HeadlessKitLogsTheMessage)
+TEST_F(MessageDialogTest, HeadlessHostLogsTheMessage)
 {
     // The process log is set up once per process, so the message is shown in a fresh process
     // (the test run again up to here, with a store of its own) that logs to the standard error.
@@ -195,24 +206,45 @@ TEST_F(MessageDialogTest, HeadlessKitLogsTheMessage)
         "Message \"Title\": Main text Detail text \\(answered 2\\)\n");
 }
 
-TEST_F(MessageDialogTest, SafeAnswerOfEachButtonSet)
+TEST_F(MessageDialogTest, SafeAnswerAndButtonsOfEachButtonSet)
 {
-    EXPECT_EQ(GetSafeMessageAnswer(EMessageButtons::Ok), MessageButtonOk);
-    EXPECT_EQ(GetSafeMessageAnswer(EMessageButtons::OkCancel), MessageButtonCancel);
-    EXPECT_EQ(GetSafeMessageAnswer(EMessageButtons::YesNoCancel), MessageButtonCancel);
-    EXPECT_EQ(GetSafeMessageAnswer(EMessageButtons::YesNo), MessageButtonNo);
+    struct SCase
+    {
+        EMessageButtons buttons;
+        int safe;
+        std::vector<int> offered;
+        const char* name;
+    };
+    const SCase cases[] = {
+        {EMessageButtons::Ok, MessageButtonOk, {MessageButtonOk}, "Ok"},
+        {EMessageButtons::OkCancel, MessageButtonCancel, {MessageButtonOk, MessageButtonCancel}, "OkCancel"},
+        {EMessageButtons::YesNo, MessageButtonNo, {MessageButtonYes, MessageButtonNo}, "YesNo"},
+        {EMessageButtons::YesNoCancel, MessageButtonCancel, {MessageButtonYes, MessageButtonNo, MessageButtonCancel},
+         "YesNoCancel"},
+    };
+    for (const SCase& c : cases)
+    {
+        EXPECT_EQ(GetSafeMessageAnswer(c.buttons), c.safe) << c.name;
+        EXPECT_STREQ(GetMessageButtonsName(c.buttons), c.name);
+        for (int id : {0, 1, 2, 3, 6, 7, 8})
+        {
+            const bool offered = std::find(c.offered.begin(), c.offered.end(), id) != c.offered.end();
+            EXPECT_EQ(IsMessageButtonOffered(c.buttons, id), offered) << c.name << " " << id;
+        }
+    }
 }
 
 TEST(MessageServiceConcurrency, MessagesFromWorkerThreadsAreAllRecorded)
 {
     CTemporarySettingsRoot root;
-    CScriptedMessageKit kit;
     constexpr int kThreads = 4;
     constexpr int kMessages = 25;
+    std::string script;
     for (int i = 0; i < kThreads * kMessages; ++i)
     {
-        kit.AddAnswer(MessageButtonYes);
+        script += "message 6\n";
     }
+    CScriptedUiHost host(script);
     std::atomic<int> yes{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -232,6 +264,7 @@ TEST(MessageServiceConcurrency, MessagesFromWorkerThreadsAreAllRecorded)
         thread.join();
     }
     EXPECT_EQ(yes.load(), kThreads * kMessages);
-    EXPECT_EQ(kit.GetShown().size(), static_cast<size_t>(kThreads * kMessages));
+    EXPECT_EQ(host.GetMessages().size(), static_cast<size_t>(kThreads * kMessages));
+    EXPECT_EQ(host.GetRecord().size(), static_cast<size_t>(kThreads * kMessages));
 }
 }

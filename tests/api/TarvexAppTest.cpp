@@ -5,7 +5,7 @@
 
 #include "api/Tarvex.h"
 #include "api/CommunicationModel.h"
-#include "api/ScriptedMessageKit.h"
+#include "api/ui/ScriptedUiHost.h"
 #include "core/error/ErrorCodes.h"
 #include "core/platform/MessageService.h"
 #include "tests/api/SimulatedKora4.h"
@@ -76,17 +76,16 @@ TEST(TarvexAppTest, BeforeAnyOpenThereIsNoModel)
 
 TEST(TarvexAppTest, ItsMessageDialogServesEveryMessageWhileItLives)
 {
-    CScriptedMessageKit kit;
+    CScriptedUiHost host("message 6\n");
     GetTarvexApp();
     EXPECT_EQ(ShowMessage(0, "to the process's application"), MessageButtonOk);
     {
         // A second application object takes the service over and gives it back when it ends.
         CTarvexApp second;
-        kit.AddAnswer(MessageButtonYes);
         EXPECT_EQ(ShowMessage(3, "to the second", "", "", "Continue?"), MessageButtonYes);
     }
     EXPECT_EQ(ShowMessage(0, "back to the first"), MessageButtonOk);
-    const std::vector<SMessageBoxRequest> shown = kit.GetShown();
+    const std::vector<SMessageBoxRequest> shown = host.GetMessages();
     ASSERT_EQ(shown.size(), 3u);
     // The dialog composed each message: the kind's default title, the texts joined.
     EXPECT_EQ(shown[0].title, CStdStr(7426u));

@@ -1,0 +1,40 @@
+// The templates of the library's dialogs, one block per template in the order of their ids.
+#include "api/ui/DialogTemplate.h"
+
+namespace
+{
+constexpr const char* kDialogFont = "MS Shell Dlg 2";
+constexpr int kDialogPointSize = 8;
+constexpr auto kDefaultButton = EUiControlKind::DefaultButton;
+constexpr auto kButton = EUiControlKind::Button;
+constexpr auto kLabel = EUiControlKind::Label;
+constexpr auto kComboBox = EUiControlKind::ComboBox;
+constexpr auto kEdit = EUiControlKind::Edit;
+}
+
+const std::vector<SDialogTemplate>& GetDialogTemplates()
+{
+    static const std::vector<SDialogTemplate> templates = {
+        // Open Device: the cascading lists of device, protocol stack, interface and port, then
+        // baud rate and time-out.
+        {7686, "Open Device", 222, 135, kDialogFont, kDialogPointSize,
+         {
+             {1, kDefaultButton, "&Open", 157, 110, 50, 14, false},
+             {2, kButton, "&Cancel", 86, 110, 50, 14, false},
+             {-1, kLabel, "Device Name", 13, 16, 0, 0, false},
+             {7681, kComboBox, "", 86, 12, 121, 130, false},
+             {-1, kLabel, "Protocol Stack Name", 13, 31, 0, 0, false},
+             {7682, kComboBox, "", 86, 27, 121, 130, false},
+             {-1, kLabel, "Interface Name", 13, 46, 0, 0, false},
+             {7683, kComboBox, "", 86, 42, 121, 130, false},
+             {-1, kLabel, "Port Name", 13, 61, 0, 0, false},
+             {7685, kComboBox, "", 86, 57, 121, 130, false},
+             {-1, kLabel, "Baudrate", 13, 76, 0, 0, false},
+             {7686, kComboBox, "", 86, 72, 121, 130, false},
+             {7702, kEdit, "", 86, 87, 55, 12, true},
+             {-1, kLabel, "Timeout", 13, 91, 0, 0, false},
+             {-1, kLabel, "ms", 144, 91, 0, 0, false},
+         }},
+    };
+    return templates;
+}
