@@ -67,15 +67,10 @@ void CDialogSession::Abort()
     Finish();
 }
 
-bool CDialogSession::HasFinished() const
-{
-    return m_finished;
-}
-
 void CDialogSession::DeleteWhenFinished()
 {
     m_deleteWhenFinished = true;
-    if (m_finished)
+    if (m_handedOn)
     {
         deleteLater();
     }
@@ -194,12 +189,21 @@ void CDialogSession::Finish()
     if (m_window != nullptr)
     {
         m_window->hide();
-        m_window->deleteLater();
     }
-    const int result = m_dialog.GetResult();
-    m_ended(result != 0 ? result : CDialogViewModel::kResultCancel);
-    if (m_deleteWhenFinished)
-    {
-        deleteLater();
-    }
+    const int result = m_dialog.GetResult() != 0 ? m_dialog.GetResult() : CDialogViewModel::kResultCancel;
+    // The window goes once the signal that ended the dialog has returned, and only then is the
+    // result handed on: what Qt makes as a window goes exists before the caller goes on (the own
+    // UI thread's stop at exit relies on it).
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            delete m_window;
+            m_handedOn = true;
+            m_ended(result);
+            if (m_deleteWhenFinished)
+            {
+                deleteLater();
+            }
+        },
+        Qt::QueuedConnection);
 }

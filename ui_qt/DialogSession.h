@@ -22,7 +22,7 @@ class CDialogSession : public QObject
     Q_OBJECT
 
 public:
-    // ended gets the dialog's result once, on the UI thread.
+    // ended gets the dialog's result once, on the UI thread, after the window has gone.
     CDialogSession(CDialogViewModel& dialog, std::function<void(int)> ended);
     ~CDialogSession() override;
 
@@ -32,8 +32,7 @@ public:
     // Ends the dialog as the Cancel button would, and without waiting for it when that does not
     // end it (its window went, or the application quits).
     void Abort();
-    bool HasFinished() const;
-    // The session deletes itself once it has finished (at once when it has).
+    // The session deletes itself once it has handed on the result (soon when it has).
     void DeleteWhenFinished();
 
 private:
@@ -63,5 +62,6 @@ private:
     bool m_abortWanted = false;
     bool m_started = false;
     bool m_finished = false;
+    bool m_handedOn = false;
     bool m_deleteWhenFinished = false;
 };

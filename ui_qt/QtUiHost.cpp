@@ -153,20 +153,26 @@ int CQtUiHost::RunModal(CDialogViewModel& dialog)
         return 0;
     }
     int result = 0;
+    bool answered = false;
     QEventLoop loop;
     CDialogSession session(dialog, [&](int answer) {
         result = answer;
+        answered = true;
         loop.quit();
     });
     session.Start(FindOwnerWindow());
-    if (!session.HasFinished())
+    if (!answered)
     {
         ++m_nestedDialogLoops;
         loop.exec();
         --m_nestedDialogLoops;
     }
-    // The loop also ends when the application quits.
-    session.Abort();
+    if (!answered)
+    {
+        // The application quits.
+        session.Abort();
+        result = dialog.GetResult() != 0 ? dialog.GetResult() : CDialogViewModel::kResultCancel;
+    }
     return result;
 }
 
@@ -180,14 +186,23 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
     if (QThread::currentThread() != application->thread())
     {
         const int pressed = WaitForUiThread(application, [application, &request](std::function<void(int)> answer) {
-            QMessageBox* box = MakeMessageBox(request, FindOwnerWindow());
-            QObject::connect(box, &QDialog::finished, box, [box, answer] {
-                answer(GetMessageAnswer(*box));
-                box->deleteLater();
-            });
+            const QPointer<QMessageBox> box = MakeMessageBox(request, FindOwnerWindow());
             // Its owner took it with it: the answer Esc gives.
             const int escapeAnswer = GetEscapeAnswer(request);
-            QObject::connect(box, &QObject::destroyed, [answer, escapeAnswer] { answer(escapeAnswer); });
+            QObject::connect(box, &QObject::destroyed, application, [answer, escapeAnswer] { answer(escapeAnswer); });
+            // As a dialog's window, the box goes before the answer is handed on, once its signal has returned.
+            QObject::connect(
+                box, &QDialog::finished, application,
+                [box, answer] {
+                    if (box != nullptr)
+                    {
+                        const int pressed = GetMessageAnswer(*box);
+                        QObject::disconnect(box, &QObject::destroyed, nullptr, nullptr);
+                        delete box;
+                        answer(pressed);
+                    }
+                },
+                Qt::QueuedConnection);
             QObject::connect(application, &QCoreApplication::aboutToQuit, box, &QDialog::reject);
             box->open();
         });

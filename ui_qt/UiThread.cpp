@@ -4,23 +4,28 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <chrono>
+#include <unistd.h>
+
+namespace
+{
+// How long the end of the process waits for a UI thread busy in a dialog's handler.
+constexpr auto kParkTimeout = std::chrono::seconds(5);
+}
+
 CUiThread::CUiThread()
 {
     m_thread = std::thread([this] { Run(); });
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_ready.wait(lock, [this] { return m_started; });
+    m_changed.wait(lock, [this] { return m_application != nullptr; });
 }
 
 CUiThread::~CUiThread()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_application != nullptr)
-        {
-            QMetaObject::invokeMethod(m_application, &QCoreApplication::quit, Qt::QueuedConnection);
-        }
-    }
-    m_thread.join();
+    QMetaObject::invokeMethod(m_application, &QCoreApplication::quit, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, kParkTimeout, [this] { return m_parked; });
+    m_thread.detach();
 }
 
 QApplication* CUiThread::GetApplication() const
@@ -33,18 +38,25 @@ void CUiThread::Run()
     static int argumentCount = 1;
     static char programName[] = "TarvexUiQt";
     static char* arguments[] = {programName, nullptr};
-    QApplication application(argumentCount, arguments);
+    // Never destroyed (see above); the thread's stack holds it until the process ends.
+    auto* application = new QApplication(argumentCount, arguments);
     // The application is ours alone: one style everywhere, and closing a dialog quits nothing.
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    application.setPalette(application.style()->standardPalette());
-    application.setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::setQuitOnLastWindowClosed(false);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_application = &application;
-        m_started = true;
+        m_application = application;
     }
-    m_ready.notify_all();
-    application.exec();
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_application = nullptr;
+    m_changed.notify_all();
+    QApplication::exec();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_parked = true;
+    }
+    m_changed.notify_all();
+    for (;;)
+    {
+        ::pause();
+    }
 }

@@ -1,5 +1,8 @@
 // CUiThread: the plug-in's own UI thread, for a process without a Qt application of its own. It
-// makes the application on that thread and runs its event loop until it is destroyed.
+// makes the application on that thread and runs its event loop. The thread never ends, nor does
+// its application go: Qt's own globals, which go at exit on the main thread, refer to the thread
+// that made the application, so that thread stays (parked, touching nothing of Qt) until the
+// process ends.
 #pragma once
 
 #include <condition_variable>
@@ -13,7 +16,8 @@ class CUiThread
 public:
     // Starts the thread and waits until its application exists.
     CUiThread();
-    // Quits the event loop and waits for the thread.
+    // Ends the event loop (the dialogs still open end as cancelled) and waits, bounded, until the
+    // thread is parked.
     ~CUiThread();
     CUiThread(const CUiThread&) = delete;
     CUiThread& operator=(const CUiThread&) = delete;
@@ -24,8 +28,8 @@ private:
     void Run();
 
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_changed;
     QApplication* m_application = nullptr;
-    bool m_started = false;
+    bool m_parked = false;
     std::thread m_thread;
 };
