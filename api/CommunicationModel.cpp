@@ -68,20 +68,53 @@ bool CCommunicationModel::CreateManagerAndDefaults()
     return registered;
 }
 
-bool CCommunicationModel::OpenDeviceDlg(const std::vector<CStdStr>& virtualDeviceNames, uint32_t* handle,
-                                        CErrorInfo* errorInfo)
+bool CCommunicationModel::Launch(
+    uint32_t* handle,
+    const std::function<uint32_t(CVirtualCommandSet_DialogManager&, CVirtualCommandSet_Manager*)>& launch)
 {
     if (!m_manager || !m_dialogManager || handle == nullptr)
     {
         return false;
     }
-    const uint32_t opened = m_dialogManager->OpenDeviceDlg(m_manager.get(), virtualDeviceNames, errorInfo);
+    const uint32_t opened = launch(*m_dialogManager, m_manager.get());
     if (opened == 0)
     {
         return false;
     }
     *handle = opened;
     return true;
+}
+
+bool CCommunicationModel::OpenDeviceDlg(const std::vector<CStdStr>& virtualDeviceNames, uint32_t* handle,
+                                        CErrorInfo* errorInfo)
+{
+    return Launch(handle, [&](CVirtualCommandSet_DialogManager& dialogs, CVirtualCommandSet_Manager* manager) {
+        return dialogs.OpenDeviceDlg(manager, virtualDeviceNames, errorInfo);
+    });
+}
+
+bool CCommunicationModel::OpenDriveDlg(const CStdStr& virtualDeviceName, const std::vector<CStdStr>& driveNames,
+                                       uint32_t protocolStackHandle, uint32_t* handle, CErrorInfo* errorInfo)
+{
+    return Launch(handle, [&](CVirtualCommandSet_DialogManager& dialogs, CVirtualCommandSet_Manager* manager) {
+        return dialogs.OpenDriveDlg(manager, virtualDeviceName, driveNames, protocolStackHandle, errorInfo);
+    });
+}
+
+bool CCommunicationModel::OpenPlcDlg(const CStdStr& virtualDeviceName, const std::vector<CStdStr>& plcNames,
+                                     uint32_t protocolStackHandle, uint32_t* handle, CErrorInfo* errorInfo)
+{
+    return Launch(handle, [&](CVirtualCommandSet_DialogManager& dialogs, CVirtualCommandSet_Manager* manager) {
+        return dialogs.OpenPlcDlg(manager, virtualDeviceName, plcNames, protocolStackHandle, errorInfo);
+    });
+}
+
+bool CCommunicationModel::OpenSubDeviceDlg(const CStdStr& virtualDeviceName, uint32_t gatewayHandle,
+                                           uint32_t* handle, CErrorInfo* errorInfo)
+{
+    return Launch(handle, [&](CVirtualCommandSet_DialogManager& dialogs, CVirtualCommandSet_Manager* manager) {
+        return dialogs.OpenSubDeviceDlg(manager, virtualDeviceName, gatewayHandle, errorInfo);
+    });
 }
 
 int32_t CCommunicationModel::GetInstanceKey() const

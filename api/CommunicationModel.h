@@ -8,6 +8,7 @@
 #include "kmx/VirtualDeviceCommunicationModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The bases that the library entry adds between the KMX layer's model and its own; they add
@@ -36,11 +37,25 @@ public:
     // all five defaults succeeded. False without any manager when it cannot be made.
     virtual bool CreateManagerAndDefaults();
 
-    // The open-device dialog of the dialog manager over the named virtual devices: true when it
-    // opened a device, whose handle goes to the out handle. False without KMX manager, dialog
-    // manager or out handle.
+    // The open dialogs of the dialog manager: true when the dialog opened a device, whose handle
+    // goes to the out handle. False without KMX manager, dialog manager or out handle.
+    // The open-device dialog over the named virtual devices.
     bool OpenDeviceDlg(const std::vector<CStdStr>& virtualDeviceNames, uint32_t* handle, CErrorInfo* errorInfo);
+    // A drive or a PLC of the names given on the open protocol stack handle.
+    bool OpenDriveDlg(const CStdStr& virtualDeviceName, const std::vector<CStdStr>& driveNames,
+                      uint32_t protocolStackHandle, uint32_t* handle, CErrorInfo* errorInfo);
+    bool OpenPlcDlg(const CStdStr& virtualDeviceName, const std::vector<CStdStr>& plcNames,
+                    uint32_t protocolStackHandle, uint32_t* handle, CErrorInfo* errorInfo);
+    // A device behind the gateway handle.
+    bool OpenSubDeviceDlg(const CStdStr& virtualDeviceName, uint32_t gatewayHandle, uint32_t* handle,
+                          CErrorInfo* errorInfo);
 
     // The low 32 bits of the model's address.
     int32_t GetInstanceKey() const;
+
+private:
+    // Runs the launcher with the KMX manager and the dialog manager, when there are both and an
+    // out handle, and hands its handle out.
+    bool Launch(uint32_t* handle,
+                const std::function<uint32_t(CVirtualCommandSet_DialogManager&, CVirtualCommandSet_Manager*)>& launch);
 };

@@ -35,6 +35,37 @@ const std::vector<SDialogTemplate>& GetDialogTemplates()
              {-1, kLabel, "Timeout", 13, 91, 0, 0, false},
              {-1, kLabel, "ms", 144, 91, 0, 0, false},
          }},
+        // The dialogs that open a device reached through one already open: a drive or a PLC
+        // with its node id behind a protocol stack, and a sub-device behind a gateway.
+        {7684, "Open Drive Communication", 171, 74, kDialogFont, kDialogPointSize,
+         {
+             {1, kDefaultButton, "&Open", 55, 50, 50, 14, false},
+             {2, kButton, "&Cancel", 110, 50, 50, 14, false},
+             {-1, kLabel, "Drive Name", 13, 14, 0, 0, false},
+             {7688, kComboBox, "", 70, 12, 90, 130, false},
+             {-1, kLabel, "Node-ID", 13, 29, 0, 0, false},
+             {7712, kComboBox, "", 70, 27, 90, 126, false},
+         }},
+        {7685, "Open PLC Communication", 171, 74, kDialogFont, kDialogPointSize,
+         {
+             {1, kDefaultButton, "&Open", 55, 50, 50, 14, false},
+             {2, kButton, "&Cancel", 110, 50, 50, 14, false},
+             {-1, kLabel, "PLC Name", 13, 16, 0, 0, false},
+             {7687, kComboBox, "", 70, 12, 90, 130, false},
+             {-1, kLabel, "Node-ID", 13, 31, 0, 0, false},
+             {7712, kComboBox, "", 70, 27, 90, 126, false},
+         }},
+        {7695, "Open Subdevice", 182, 93, kDialogFont, kDialogPointSize,
+         {
+             {1, kDefaultButton, "&Open", 66, 66, 50, 14, false},
+             {2, kButton, "&Cancel", 119, 66, 50, 14, false},
+             {-1, kLabel, "Device Name", 13, 14, 0, 0, false},
+             {7713, kComboBox, "", 86, 12, 83, 105, false},
+             {-1, kLabel, "Protocol Stack Name", 13, 31, 0, 0, false},
+             {7714, kComboBox, "", 86, 29, 83, 56, false},
+             {-1, kLabel, "Bit Rate", 13, 48, 0, 0, false},
+             {7715, kComboBox, "", 86, 46, 83, 56, false},
+         }},
     };
     return templates;
 }

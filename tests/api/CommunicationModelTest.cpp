@@ -1,7 +1,10 @@
 // The set-up of the exports' communication model: its KMX manager under the model's own instance
-// key, the default combinations of "DRIVE 3" and the devices of "DRIVE 3", and the open-device
-// dialog that ends as cancelled without a front end.
+// key, the default combinations of "DRIVE 3" and the devices of "DRIVE 3", and the open dialogs
+// that need both managers.
 #include "api/CommunicationModel.h"
+
+#include "api/ui/HeadlessUiHost.h"
+#include "api/ui/UiHost.h"
 
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
@@ -64,18 +67,30 @@ TEST_F(CommunicationModelTest, SetUpAgainReplacesTheManager)
     EXPECT_TRUE(model.IsEmpty());
 }
 
-TEST_F(CommunicationModelTest, TheOpenDeviceDialogEndsAsCancelled)
+TEST_F(CommunicationModelTest, TheOpenDialogsNeedBothManagersAndAnOutHandle)
 {
+    CHeadlessUiHost headless;
+    IUiHost* previous = SetUiHost(&headless);
     CCommunicationModel model;
     uint32_t handle = 77;
     CErrorInfo errorInfo;
-    // Without a set-up there is neither KMX manager nor dialog manager.
-    EXPECT_FALSE(model.OpenDeviceDlg({"DRIVE 3"}, &handle, &errorInfo));
+    const auto runAll = [&](uint32_t* out) {
+        return model.OpenDeviceDlg({"DRIVE 3"}, out, &errorInfo) ||
+               model.OpenDriveDlg("DRIVE 3", {"KORA2"}, 0x40001, out, &errorInfo) ||
+               model.OpenPlcDlg("DRIVE 3", {"KORA2 P"}, 0x40001, out, &errorInfo) ||
+               model.OpenSubDeviceDlg("DRIVE 3", 0x40001, out, &errorInfo);
+    };
+    // Without a set-up there is neither KMX manager nor dialog manager; without an out handle
+    // nothing is run either; the headless host cancels the others.
+    EXPECT_FALSE(runAll(&handle));
     ASSERT_TRUE(model.InitModel());
-    EXPECT_FALSE(model.OpenDeviceDlg({"DRIVE 3"}, nullptr, &errorInfo));
+    EXPECT_FALSE(runAll(nullptr));
     EXPECT_FALSE(model.OpenDeviceDlg({"DRIVE 3"}, &handle, &errorInfo));
+    EXPECT_FALSE(model.OpenDriveDlg("DRIVE 3", {"KORA2"}, 0x40001, &handle, &errorInfo));
+    EXPECT_FALSE(model.OpenPlcDlg("DRIVE 3", {"KORA2 P"}, 0x40001, &handle, &errorInfo));
     EXPECT_EQ(handle, 77u);
     EXPECT_EQ(errorInfo.GetError(), nullptr);
     EXPECT_TRUE(model.IsEmpty());
+    SetUiHost(previous);
 }
 }

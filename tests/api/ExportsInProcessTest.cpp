@@ -1,6 +1,6 @@
 // The exports called in the test's own process: error texts and driver information with their
-// buffer sizes, the open-device dialog without a front end, and, on the simulated Kora4, object
-// reads and writes, the node id and the protocol stack settings.
+// buffer sizes, and, on the simulated Kora4, object reads and writes, the node id and the
+// protocol stack settings.
 #include "api/Tarvex.h"
 
 #include "api/CommunicationModel.h"
@@ -123,18 +123,6 @@ TEST(ExportsDriverInfoTest, NameAndVersionAreTheLibrarysOwnAndEachMustFit)
         EXPECT_EQ(code, ErrorCode::kNullPointer);
     }
     EXPECT_TRUE(KMX2_GetDriverInfo(buffer, 64, buffer + 32, 32, nullptr));
-}
-
-TEST(ExportsOpenDeviceDlgTest, WithoutADialogFrontEndTheDialogIsCancelled)
-{
-    CTemporarySettingsRoot root;
-    DWORD code = kUntouched;
-    EXPECT_EQ(KMX2_OpenDeviceDlg(&code), nullptr);
-    // A cancelled dialog sets no error: the export writes 0.
-    EXPECT_EQ(code, 0u);
-    EXPECT_EQ(KMX2_OpenDeviceDlg(nullptr), nullptr);
-    // The model made for the dialog is deleted again: nothing is open.
-    EXPECT_EQ(GetTarvexApp().GetExistingCommunicationModel(), nullptr);
 }
 
 class ExportsOnADeviceTest : public ::testing::Test

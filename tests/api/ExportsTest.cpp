@@ -4,6 +4,8 @@
 // second device.
 #include "api/Tarvex.h"
 
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/UsbNodeStandin.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -94,6 +97,54 @@ TEST_F(ExportsTest, CHostsLinkedAndLoadingTheLibraryPassTheirChecks)
     }
 }
 
+// The open-device dialog of a C host, answered by the scripted UI host: the first dialog opens
+// the simulated Kora4 with the chosen rate and time-out, the second, cancelled, starts at that
+// time-out. A stand-in USB device gives the combination a dialog starts on (the first device's
+// first port) a rate, so that the dialog shows its starting time-out.
+TEST_F(ExportsTest, TheCHostsOpenDeviceDialogOpensTheScriptedChoice)
+{
+    CSimulatedKora4 device;
+    ASSERT_TRUE(device.Start("\\Device\\Kora4Simulator"));
+    CUsbNodeStandin usb;
+    ASSERT_TRUE(usb.Plug(CUsbNodeStandin::EKind::Hid, "1-3", "1234", "7E01"));
+    const std::string script = m_root.GetDirectory() + "/open.script";
+    const std::string record = m_root.GetDirectory() + "/open.record";
+    std::ofstream(script) << "dialog 7686\n"
+                             "select 7681 \"KORA4\"\n"
+                             "select 7682 \"ZELTO SERIAL V2\"\n"
+                             "select 7683 \"RS232\"\n"
+                             "select 7685 \""
+                          << device.Port()
+                          << "\"\n"
+                             "select 7686 \"115200\"\n"
+                             "type 7702 \"250\"\n"
+                             "press 1\n"
+                             "dialog 7686\n"
+                             "press 2\n";
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", script);
+    CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", record);
+    std::string output;
+    EXPECT_EQ(RunProgram(OPEN_DEVICE_DLG_HOST, device.Port(), output), 0) << output;
+
+    // Both dialogs were answered by the script, and the second started at the accepted time-out.
+    std::ifstream lines(record);
+    std::vector<std::string> dialogs;
+    for (std::string line; std::getline(lines, line);)
+    {
+        EXPECT_EQ(line.find("unscripted"), std::string::npos) << line;
+        if (line.rfind("{\"dialog\":", 0) == 0)
+        {
+            dialogs.push_back(line);
+        }
+        else if (dialogs.size() == 2 && line.rfind("{\"controls\":", 0) == 0)
+        {
+            dialogs.push_back(line);
+        }
+    }
+    ASSERT_GE(dialogs.size(), 3u);
+    EXPECT_NE(dialogs[2].find("{\"id\":7702,\"text\":\"250\""), std::string::npos) << dialogs[2];
+}
 
 TEST(ExportsConcurrency, EightReadersOnOneAndOnSeveralHandlesWhileASecondDeviceOpensAndCloses)
 {

@@ -5,6 +5,7 @@
  * library, and loading it with dlopen (TARVEX_LIBRARY_PATH). Prints one line per failed check;
  * exit code 0 when all passed. */
 #include "api/Tarvex.h"
+#include "tests/api/hosts/HostChecks.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -48,20 +49,6 @@ static int LoadExports(void)
 #define BAD_PARAMETER 0x1000000Cu
 #define DOMAIN_INDEX 0x2201 /* a 1000-byte domain the tests add to the model */
 
-static int g_failures = 0;
-
-#define CHECK(condition, ...)                                                                                          \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(condition))                                                                                              \
-        {                                                                                                              \
-            ++g_failures;                                                                                              \
-            fprintf(stdout, "line %d: %s: ", __LINE__, #condition);                                                    \
-            fprintf(stdout, __VA_ARGS__);                                                                              \
-            fprintf(stdout, "\n");                                                                                     \
-        }                                                                                                              \
-    } while (0)
-
 static void CheckBeforeAnyOpen(void)
 {
     DWORD code = 0;
@@ -87,7 +74,7 @@ static void CheckBeforeAnyOpen(void)
     CHECK(CALL(KMX2_CloseAllDevices)(NULL), "close all without an error code");
 }
 
-/* Without a dialog front end the open-device dialog ends as cancelled: no handle, error code 0. */
+/* The headless UI host (the tests choose it) cancels the open-device dialog: no handle, error code 0. */
 static void CheckOpenDeviceDlg(void)
 {
     DWORD code = 0xABCDu;

@@ -1,0 +1,3 @@
+#include "api/ProtocolStackSettings.h"
+
+CProtocolStackSettings::~CProtocolStackSettings() = default;
