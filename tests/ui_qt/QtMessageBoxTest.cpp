@@ -18,16 +18,6 @@
 
 namespace
 {
-class CQtHostInPlace
-{
-public:
-    CQtHostInPlace() : m_previous(SetUiHost(GetQtUiHost())) {}
-    ~CQtHostInPlace() { SetUiHost(m_previous); }
-
-private:
-    IUiHost* m_previous;
-};
-
 QMessageBox* FindMessageBox()
 {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -48,7 +38,7 @@ QStringList ButtonTexts(const QMessageBox& box)
 TEST(QtMessageBox, EachKindShowsItsIconButtonsAndTopmostFlag)
 {
     SKIP_WITHOUT_QT_HOST();
-    const CQtHostInPlace inPlace;
+    const CQtUiHostInPlace inPlace;
     using B = QMessageBox;
     struct SCase
     {

@@ -33,6 +33,12 @@ IUiHost* GetQtUiHost()
     return host;
 }
 
+const char* GetQtLeakSuppressions()
+{
+    return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\n"
+           "leak:libQt6XcbQpa.so\nleak:libxcb\nleak:libX11\nleak:libglib\nleak:libdbus\n";
+}
+
 CRecordingDialog::CRecordingDialog(int templateId) : CDialogViewModel(templateId)
 {
 }

@@ -17,6 +17,21 @@
 
 // The plug-in's host, made once; null (the test is skipped) without a display.
 IUiHost* GetQtUiHost();
+// Puts the plug-in's host in place of the library's for its lifetime.
+class CQtUiHostInPlace
+{
+public:
+    CQtUiHostInPlace() : m_previous(SetUiHost(GetQtUiHost())) {}
+    ~CQtUiHostInPlace() { SetUiHost(m_previous); }
+    CQtUiHostInPlace(const CQtUiHostInPlace&) = delete;
+    CQtUiHostInPlace& operator=(const CQtUiHostInPlace&) = delete;
+
+private:
+    IUiHost* m_previous;
+};
+// What Qt, the font library and the X libraries keep until a process ends, as the leak checker's
+// suppressions.
+const char* GetQtLeakSuppressions();
 // Skips the test when there is no display to show windows on.
 #define SKIP_WITHOUT_QT_HOST()                                                                                       \
     if (GetQtUiHost() == nullptr)                                                                                    \

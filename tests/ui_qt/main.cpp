@@ -1,5 +1,6 @@
 // The tests of the Qt dialogs run on an X server of their own, in a program that is a Qt host: it
 // has its QApplication, whose GUI thread is the main thread.
+#include "tests/ui_qt/QtUiTestSupport.h"
 #include "tests/ui_qt/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,9 @@
 #include <cstdio>
 #include <memory>
 
-// What Qt and the font library keep until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\n"
-           "leak:libQt6XcbQpa.so\nleak:libxcb\nleak:libX11\nleak:libglib\nleak:libdbus\n";
+    return GetQtLeakSuppressions();
 }
 
 int main(int argc, char** argv)
