@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,4 +139,52 @@ TEST(QtDialogWindow, FollowsTheViewModelAndTellsItOfTheUsersActions)
     EXPECT_EQ(dialog.GetCalls(), (std::vector<std::string>{"init", "message 1025 7", "select 7681 0", "text 7702 2500",
                                                            "focus 7702", "button 2", "destroy"}));
     EXPECT_TRUE(dialog.CameOnlyOn(std::this_thread::get_id()));
+}
+
+TEST(QtDialogWindow, ShowsProgressAndLabelTextsAsTheyChange)
+{
+    SKIP_WITHOUT_QT_HOST();
+    const SDialogTemplate dialogTemplate{9101,
+                                         "Progress",
+                                         120,
+                                         60,
+                                         "MS Shell Dlg 2",
+                                         8,
+                                         {
+                                             {1, EUiControlKind::DefaultButton, "&Exit", 35, 40, 50, 14, false},
+                                             {7690, EUiControlKind::Label, "Port", 10, 8, 0, 0, false},
+                                             {7703, EUiControlKind::Label, "Searching ...", 40, 8, 70, 8, false},
+                                             {7704, EUiControlKind::ProgressBar, "", 10, 24, 100, 8, false},
+                                         }};
+    CRecordingDialog dialog(dialogTemplate);
+    // An empty range before the first message.
+    dialog.onInit = [](CRecordingDialog& self) { self.SetProgressRange(7704, 0, 0); };
+    dialog.onMessage = [](CRecordingDialog& self, const SDvxMessage& message) {
+        self.SetProgressRange(7704, 0, 10);
+        self.SetProgress(7704, static_cast<int>(message.wParam));
+        self.SetText(7690, "ProtocolStack");
+        self.SetText(7703, "Correct communication setting found.");
+    };
+    const int result = RunShown(*GetQtUiHost(), dialog, [&](QDialog& window) {
+        auto* progress = window.findChild<QProgressBar*>("7704");
+        auto* label = window.findChild<QLabel*>("7690");
+        auto* status = window.findChild<QLabel*>("7703");
+        // Empty, not the busy bar Qt shows for an empty range.
+        EXPECT_GT(progress->maximum(), progress->minimum());
+        EXPECT_EQ(progress->value(), progress->minimum());
+        const QSize statusSize = status->size();
+        const int labelWidth = label->width();
+
+        std::thread worker([&dialog] { dialog.GetMessageQueue().Post({1025, 3, 0}); });
+        worker.join();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return progress->value() == 3; }));
+        EXPECT_EQ(progress->maximum(), 10);
+        EXPECT_EQ(label->text(), "ProtocolStack");
+        // A label sized by its text grows with it; one sized by the template keeps its size.
+        EXPECT_GT(label->width(), labelWidth);
+        EXPECT_EQ(status->text(), "Correct communication setting found.");
+        EXPECT_EQ(status->size(), statusSize);
+        QTest::mouseClick(window.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
 }

@@ -43,6 +43,23 @@ CRecordingDialog::CRecordingDialog(int templateId) : CDialogViewModel(templateId
 {
 }
 
+CRecordingDialog::CRecordingDialog(const SDialogTemplate& dialogTemplate)
+    : CDialogViewModel(dialogTemplate.id), m_ownTemplate(&dialogTemplate)
+{
+    for (const SDialogControlTemplate& control : dialogTemplate.controls)
+    {
+        if (control.id != -1)
+        {
+            SetText(control.id, control.text);
+        }
+    }
+}
+
+const SDialogTemplate& CRecordingDialog::GetTemplate() const
+{
+    return m_ownTemplate != nullptr ? *m_ownTemplate : CDialogViewModel::GetTemplate();
+}
+
 void CRecordingDialog::Record(const std::string& call)
 {
     const bool bound = CDvxMessageQueue::GetCurrentForThread() == &GetMessageQueue();

@@ -43,6 +43,10 @@ class CRecordingDialog : public CDialogViewModel
 {
 public:
     explicit CRecordingDialog(int templateId = 7686);
+    // On a template of the test's own, which the test keeps.
+    explicit CRecordingDialog(const SDialogTemplate& dialogTemplate);
+
+    const SDialogTemplate& GetTemplate() const override;
 
     void OnInitDialog() override;
     void OnSelect(int controlId, int index) override;
@@ -76,6 +80,7 @@ public:
 private:
     void Record(const std::string& call);
 
+    const SDialogTemplate* m_ownTemplate = nullptr;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
     std::vector<std::thread::id> m_threads;

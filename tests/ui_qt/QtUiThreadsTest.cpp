@@ -3,6 +3,8 @@
 // inside another's nested loop is refused, and a hidden dialog runs its loop without a window.
 #include "tests/ui_qt/QtUiTestSupport.h"
 
+#include "api/ui/MessageBoxRequest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -94,4 +96,36 @@ TEST(QtUiThreads, AHiddenDialogRunsItsLoopWithoutAWindow)
                                                            "message 1026 1", "destroy"}));
     EXPECT_EQ(windowListed, std::vector<bool>(4, false));
     EXPECT_TRUE(dialog.CameOnlyOn(std::this_thread::get_id()));
+}
+
+TEST(QtUiThreads, AMessagePostedWhileAHandlerShowsAMessageBoxWaitsForTheHandlersEnd)
+{
+    SKIP_WITHOUT_QT_HOST();
+    IUiHost& host = *GetQtUiHost();
+    CRecordingDialog dialog;
+    std::vector<std::string> callsWhileTheBoxShows;
+    dialog.onInit = [](CRecordingDialog& self) { self.GetMessageQueue().Post({1, 0, 0}); };
+    dialog.onMessage = [&](CRecordingDialog& self, const SDvxMessage& message) {
+        if (message.message == 2)
+        {
+            self.EndDialog(1);
+            return;
+        }
+        SMessageBoxRequest request;
+        request.title = "Found";
+        request.text = "Correct communication setting found.";
+        RunWhileShown([] { return QApplication::activeModalWidget(); },
+                      [&](QWidget& box) {
+                          std::thread worker([&self] { self.GetMessageQueue().Post({2, 0, 0}); });
+                          worker.join();
+                          // The queue's wake is handled here, in the box's loop.
+                          QCoreApplication::sendPostedEvents();
+                          callsWhileTheBoxShows = self.GetCalls();
+                          QTest::keyClick(&box, Qt::Key_Return);
+                      },
+                      [&] { return host.ShowMessage(request); });
+    };
+    EXPECT_EQ(host.RunModal(dialog), 1);
+    EXPECT_EQ(callsWhileTheBoxShows, (std::vector<std::string>{"init", "message 1 0"}));
+    EXPECT_EQ(dialog.GetCalls(), (std::vector<std::string>{"init", "message 1 0", "message 2 0", "destroy"}));
 }
