@@ -3,6 +3,7 @@
 #include "api/ui/DialogViewModel.h"
 #include "ui_qt/DialogWindow.h"
 #include "ui_qt/LibraryText.h"
+#include "ui_qt/OwnerWindow.h"
 
 namespace
 {
@@ -18,16 +19,14 @@ CDialogSession::CDialogSession(CDialogViewModel& dialog, std::function<void(int)
 
 CDialogSession::~CDialogSession()
 {
-    if (m_started && !m_finished)
-    {
-        Abort();
-    }
+    Abort();
     delete m_window;
 }
 
 void CDialogSession::Start(QWidget* owner)
 {
-    m_window = new CDialogWindow(m_dialog.GetTemplate(), owner);
+    m_owner = owner;
+    m_window = new CDialogWindow(m_dialog.GetTemplate());
     m_window->setWindowModality(Qt::ApplicationModal);
     connect(m_window, &CDialogWindow::Selected, this,
             [this](int id, int index) { Call([&] { m_dialog.OnSelect(id, index); }); });
@@ -36,7 +35,7 @@ void CDialogSession::Start(QWidget* owner)
     });
     connect(m_window, &CDialogWindow::FocusLost, this, [this](int id) { Call([&] { m_dialog.OnFocusLost(id); }); });
     connect(m_window, &CDialogWindow::ButtonPressed, this, [this](int id) { Call([&] { m_dialog.OnButton(id); }); });
-    // The owner window took ours with it.
+    // Gone without us (the application's end).
     connect(m_window, &QObject::destroyed, this, [this] { Abort(); });
 
     const std::shared_ptr<SWakeTarget> target = m_wakeTarget;
@@ -55,7 +54,7 @@ void CDialogSession::Start(QWidget* owner)
 
 void CDialogSession::Abort()
 {
-    if (!m_started || m_finished)
+    if (!m_started || m_handedOn)
     {
         return;
     }
@@ -65,6 +64,8 @@ void CDialogSession::Abort()
         return;
     }
     Finish();
+    // No loop may come to hand it on.
+    HandOn(m_dialog.GetResult() != 0 ? m_dialog.GetResult() : CDialogViewModel::kResultCancel);
 }
 
 void CDialogSession::DeleteWhenFinished()
@@ -147,6 +148,7 @@ void CDialogSession::Follow()
     }
     else if (!hidden && !m_window->isVisible())
     {
+        SetOwnerWindow(*m_window, m_owner);
         m_window->show();
         m_window->raise();
         m_window->activateWindow();
@@ -194,16 +196,20 @@ void CDialogSession::Finish()
     // The window goes once the signal that ended the dialog has returned, and only then is the
     // result handed on: what Qt makes as a window goes exists before the caller goes on (the own
     // UI thread's stop at exit relies on it).
-    QMetaObject::invokeMethod(
-        this,
-        [this, result] {
-            delete m_window;
-            m_handedOn = true;
-            m_ended(result);
-            if (m_deleteWhenFinished)
-            {
-                deleteLater();
-            }
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, result] { HandOn(result); }, Qt::QueuedConnection);
+}
+
+void CDialogSession::HandOn(int result)
+{
+    if (m_handedOn)
+    {
+        return;
+    }
+    m_handedOn = true;
+    delete m_window;
+    m_ended(result);
+    if (m_deleteWhenFinished)
+    {
+        deleteLater();
+    }
 }

@@ -26,11 +26,11 @@ public:
     CDialogSession(CDialogViewModel& dialog, std::function<void(int)> ended);
     ~CDialogSession() override;
 
-    // Makes the window (owned by the owner window when there is one), runs OnInitDialog and shows
-    // the window unless the dialog is hidden.
+    // Makes the window, runs OnInitDialog and shows the window unless the dialog is hidden, owned
+    // by the owner window when there is one.
     void Start(QWidget* owner);
     // Ends the dialog as the Cancel button would, and without waiting for it when that does not
-    // end it (its window went, or the application quits).
+    // end it (the application quits); the result is handed on at once.
     void Abort();
     // The session deletes itself once it has handed on the result (soon when it has).
     void DeleteWhenFinished();
@@ -43,6 +43,8 @@ private:
     void Call(const std::function<void()>& handler);
     void Follow();
     void Finish();
+    // Deletes the window and hands the result on, once.
+    void HandOn(int result);
 
     // What a post on a worker thread reaches: the session while it lives.
     struct SWakeTarget
@@ -54,6 +56,7 @@ private:
     CDialogViewModel& m_dialog;
     std::function<void(int)> m_ended;
     QPointer<CDialogWindow> m_window;
+    QPointer<QWidget> m_owner;
     std::shared_ptr<SWakeTarget> m_wakeTarget;
     uint64_t m_shownRevision = 0;
     bool m_revisionShown = false;

@@ -13,8 +13,7 @@
 
 #include <algorithm>
 
-CDialogWindow::CDialogWindow(const SDialogTemplate& dialogTemplate, QWidget* owner)
-    : QDialog(owner), m_units(dialogTemplate)
+CDialogWindow::CDialogWindow(const SDialogTemplate& dialogTemplate) : m_units(dialogTemplate)
 {
     setWindowTitle(ToQString(dialogTemplate.caption != nullptr ? dialogTemplate.caption : ""));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

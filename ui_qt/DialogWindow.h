@@ -19,7 +19,7 @@ class CDialogWindow : public QDialog
     Q_OBJECT
 
 public:
-    CDialogWindow(const SDialogTemplate& dialogTemplate, QWidget* owner);
+    explicit CDialogWindow(const SDialogTemplate& dialogTemplate);
 
     // Shows the controls' state; the window is heightChangePixels taller than its template (shorter
     // when negative) and each moved control lies that many pixels lower than its template place.

@@ -2,6 +2,7 @@
 
 #include "api/ui/MessageBoxRequest.h"
 #include "ui_qt/LibraryText.h"
+#include "ui_qt/OwnerWindow.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -79,8 +80,7 @@ int AnswerOf(QMessageBox::StandardButton button)
 
 QMessageBox* MakeMessageBox(const SMessageBoxRequest& request, QWidget* owner)
 {
-    auto* box = new QMessageBox(ToQtIcon(request.icon), ToQString(request.title), ToQString(request.text),
-                                QMessageBox::NoButton, owner);
+    auto* box = new QMessageBox(ToQtIcon(request.icon), ToQString(request.title), ToQString(request.text));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
     if (request.topmost)
@@ -99,6 +99,7 @@ QMessageBox* MakeMessageBox(const SMessageBoxRequest& request, QWidget* owner)
     }
     box->setDefaultButton(buttons.front());
     box->setEscapeButton(buttons.back());
+    SetOwnerWindow(*box, owner);
     return box;
 }
 

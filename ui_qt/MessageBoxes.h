@@ -7,7 +7,7 @@ class QWidget;
 struct SMessageBoxRequest;
 
 
-// A box for the request, owned by the owner window when there is one; Esc presses Cancel when it is
+// A box for the request, owned by the owner window when there is one (see OwnerWindow.h); Esc presses Cancel when it is
 // offered, else No, else OK.
 QMessageBox* MakeMessageBox(const SMessageBoxRequest& request, QWidget* owner);
 // 1 OK, 2 Cancel, 6 Yes, 7 No: the button that closed the box; the one Esc presses when none did.

@@ -3,6 +3,7 @@
 #include "api/ui/DialogViewModel.h"
 #include "ui_qt/DialogSession.h"
 #include "ui_qt/MessageBoxes.h"
+#include "ui_qt/OwnerWindow.h"
 #include "ui_qt/UiThread.h"
 
 #include <QApplication>
@@ -111,23 +112,6 @@ QApplication* CQtUiHost::GetApplication()
     return g_ownThread->GetApplication();
 }
 
-QWidget* CQtUiHost::FindOwnerWindow()
-{
-    if (QWidget* active = QApplication::activeWindow())
-    {
-        return active;
-    }
-    for (QWidget* window : QApplication::topLevelWidgets())
-    {
-        const Qt::WindowType type = window->windowType();
-        if (window->isVisible() && (type == Qt::Window || type == Qt::Dialog))
-        {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
 int CQtUiHost::RunModal(CDialogViewModel& dialog)
 {
     QApplication* application = GetApplication();
@@ -167,12 +151,8 @@ int CQtUiHost::RunModal(CDialogViewModel& dialog)
         loop.exec();
         --m_nestedDialogLoops;
     }
-    if (!answered)
-    {
-        // The application quits.
-        session.Abort();
-        result = dialog.GetResult() != 0 ? dialog.GetResult() : CDialogViewModel::kResultCancel;
-    }
+    // The loop also ends when the application quits.
+    session.Abort();
     return result;
 }
 
@@ -187,9 +167,11 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
     {
         const int pressed = WaitForUiThread(application, [application, &request](std::function<void(int)> answer) {
             const QPointer<QMessageBox> box = MakeMessageBox(request, FindOwnerWindow());
-            // Its owner took it with it: the answer Esc gives.
+            // The application quits: the answer Esc gives, at once.
             const int escapeAnswer = GetEscapeAnswer(request);
-            QObject::connect(box, &QObject::destroyed, application, [answer, escapeAnswer] { answer(escapeAnswer); });
+            QObject::connect(application, &QCoreApplication::aboutToQuit, box, [answer, escapeAnswer] {
+                answer(escapeAnswer);
+            });
             // As a dialog's window, the box goes before the answer is handed on, once its signal has returned.
             QObject::connect(
                 box, &QDialog::finished, application,
@@ -197,13 +179,11 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
                     if (box != nullptr)
                     {
                         const int pressed = GetMessageAnswer(*box);
-                        QObject::disconnect(box, &QObject::destroyed, nullptr, nullptr);
                         delete box;
                         answer(pressed);
                     }
                 },
                 Qt::QueuedConnection);
-            QObject::connect(application, &QCoreApplication::aboutToQuit, box, &QDialog::reject);
             box->open();
         });
         StopOwnUiThreadAtExit();

@@ -14,7 +14,6 @@
 
 class CUiThread;
 class QApplication;
-class QWidget;
 
 class CQtUiHost : public IUiHost
 {
@@ -27,10 +26,6 @@ public:
     // 0 for a refused call.
     int RunModal(CDialogViewModel& dialog) override;
     int ShowMessage(const SMessageBoxRequest& request) override;
-
-    // The window that owns a new dialog or message: the application's active window, else its
-    // first visible top-level window; null: none.
-    static QWidget* FindOwnerWindow();
 
 private:
     CQtUiHost() = default;

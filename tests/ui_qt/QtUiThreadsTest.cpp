@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 
@@ -19,10 +20,20 @@ TEST(QtUiThreads, ADialogRunsOnTheGuiThreadForTheGuiThreadAndForAWorker)
     SKIP_WITHOUT_QT_HOST();
     IUiHost& host = *GetQtUiHost();
     const std::thread::id guiThread = std::this_thread::get_id();
+    // The host's own window, active: it owns the dialog.
+    QWidget hostWindow;
+    hostWindow.setWindowTitle("Host");
+    hostWindow.resize(300, 200);
+    hostWindow.show();
+    hostWindow.activateWindow();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return hostWindow.isActiveWindow(); }));
     {
         CRecordingDialog dialog;
         EXPECT_EQ(RunShown(host, dialog,
-                           [](QDialog& window) { QTest::mouseClick(window.findChild<QPushButton*>("1"), Qt::LeftButton); }),
+                           [&](QDialog& window) {
+                               EXPECT_EQ(window.windowHandle()->transientParent(), hostWindow.windowHandle());
+                               QTest::mouseClick(window.findChild<QPushButton*>("1"), Qt::LeftButton);
+                           }),
                   1);
         EXPECT_TRUE(dialog.CameOnlyOn(guiThread));
     }
