@@ -1,6 +1,10 @@
 #include "api/CommunicationModel.h"
 
+#include "api/SearchCommunicationDlg.h"
+#include "api/SearchCommunicationWholeCanIdRangeDlg.h"
+#include "api/SearchSubCommunicationDlg.h"
 #include "api/VirtualCommandSet_DialogManager.h"
+#include "api/ui/UiHost.h"
 #include "interface/UsbDeviceIdList.h"
 #include "kmx/VirtualDeviceBase.h"
 
@@ -120,4 +124,50 @@ bool CCommunicationModel::OpenSubDeviceDlg(const CStdStr& virtualDeviceName, uin
 int32_t CCommunicationModel::GetInstanceKey() const
 {
     return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+}
+
+bool CCommunicationModel::RunSearchCommunicationDlg(uint32_t handle, const CCommandRoot& testCommand,
+                                                    const CStdStr& text, const SSearchNames& names, int option,
+                                                    uint32_t* foundHandle)
+{
+    CSearchCommunicationDlg dialog;
+    dialog.Setup(m_manager.get(), handle, testCommand, text, option);
+    dialog.SetSearchSetting(names.virtualDeviceName, names.deviceName, names.stackName, names.interfaceName,
+                            names.portName);
+    GetUiHost().RunModal(dialog);
+    *foundHandle = dialog.GetResultHandle();
+    return dialog.GetFound() != 0;
+}
+
+bool CCommunicationModel::RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCommandRoot& testCommand,
+                                                      const CStdStr& text, const SSearchNames& names, int option,
+                                                      uint32_t* foundHandle, uint16_t* nodeId)
+{
+    CSearchCommunicationWholeCanIdRangeDlg dialog;
+    dialog.Setup(m_manager.get(), handle, testCommand, text, option);
+    dialog.SetSearchSetting(names.virtualDeviceName, names.deviceName, names.stackName, names.interfaceName,
+                            names.portName);
+    GetUiHost().RunModal(dialog);
+    *foundHandle = dialog.GetResultHandle();
+    *nodeId = dialog.GetNodeId();
+    return dialog.GetFound() != 0;
+}
+
+bool CCommunicationModel::RunSearchSubCommunicationDlg(uint32_t gatewayHandle, const CStdStr& text, int option,
+                                                       uint8_t* nodeId, CStdStr* deviceName)
+{
+    CSearchSubCommunicationDlg dialog;
+    dialog.Setup(m_manager.get(), gatewayHandle, text, option);
+    GetUiHost().RunModal(dialog);
+    if (dialog.GetFound() == 0)
+    {
+        return false;
+    }
+    *deviceName = dialog.GetFoundDeviceName();
+    if (deviceName->empty())
+    {
+        dialog.ReadDeviceName(deviceName);
+    }
+    *nodeId = dialog.GetNodeId();
+    return true;
 }
