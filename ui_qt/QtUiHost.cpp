@@ -15,6 +15,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 namespace
 {
@@ -28,9 +31,9 @@ void StopOwnUiThread()
     g_ownThread.reset();
 }
 
-// The own UI thread must end before Qt's global objects go at exit, and Qt makes many of them
-// on first use, while a window shows: the exit handlers run in the reverse order of their
-// registration, so the stop is registered again after each dialog and message.
+// The own UI thread must be parked before Qt's global objects go at exit, and Qt makes many of
+// them on first use, while a window shows or goes: the exit handlers run in the reverse order of
+// their registration, so the stop is registered again after each dialog and message.
 void StopOwnUiThreadAtExit()
 {
     bool running = false;

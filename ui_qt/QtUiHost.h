@@ -8,11 +8,6 @@
 
 #include "api/ui/UiHost.h"
 
-#include <functional>
-#include <memory>
-#include <mutex>
-
-class CUiThread;
 class QApplication;
 
 class CQtUiHost : public IUiHost
@@ -29,13 +24,9 @@ public:
 
 private:
     CQtUiHost() = default;
-    QApplication* GetApplication();
-    // Runs start on the UI thread; it hands its answer to the function it is given, on the UI thread,
-    // at once or later. Answers that answer: on the UI thread in a nested loop, else after waiting.
-    int RunOnUiThread(const std::function<void(std::function<void(int)>)>& start);
+    // The host's application, else the plug-in's own (started on first use).
+    static QApplication* GetApplication();
 
-    std::mutex m_mutex;
-    std::unique_ptr<CUiThread> m_ownThread;
     // The nested loops of dialogs running on the UI thread (touched there only).
     int m_nestedDialogLoops = 0;
 };
