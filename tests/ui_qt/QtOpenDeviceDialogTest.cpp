@@ -171,6 +171,7 @@ TEST(QtOpenDeviceDialog, XdotoolDrivesTheCHostsDialogToAnOpenHandle)
     ASSERT_TRUE(host.waitForStarted(10000));
 
     // From the Open button: Tab to each list, open it, type the item, take it; then the time-out.
+    // (Typed into the closed list, a blank would open it.)
     const QString first = WaitForXWindow("Open Device");
     ASSERT_FALSE(first.isEmpty()) << host.readAll().toStdString();
     Xdotool({"windowfocus", "--sync", first});
@@ -178,7 +179,7 @@ TEST(QtOpenDeviceDialog, XdotoolDrivesTheCHostsDialogToAnOpenHandle)
     for (const std::string& item : {std::string("KORA4"), std::string("ZELTO SERIAL V2"), std::string("RS232"),
                                     device.Port(), std::string("115200")})
     {
-        Xdotool({"key", "Tab", "alt+Down", "sleep", "0.3", "type", "--delay", "30", QString::fromStdString(item)});
+        Xdotool({"key", "Tab", "alt+Down", "sleep", "0.6", "type", "--delay", "30", QString::fromStdString(item)});
         Xdotool({"key", "Return", "sleep", "0.2"});
     }
     Xdotool({"key", "Tab", "ctrl+a", "type", "250"});
