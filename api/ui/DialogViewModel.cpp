@@ -145,6 +145,12 @@ void CDialogViewModel::OnCancel()
 void CDialogViewModel::EndDialog(int result)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The first end holds: a worker's last message handled while the window goes does not turn
+    // a Cancel into an OK.
+    if (m_ended)
+    {
+        return;
+    }
     m_ended = true;
     m_result = result;
     Changed();
@@ -169,6 +175,18 @@ void CDialogViewModel::Changed()
     ++m_revision;
 }
 
+template <typename T>
+void CDialogViewModel::SetMember(int id, T SUiControlState::*member, const T& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    T& current = FindControl(id).*member;
+    if (!(current == value))
+    {
+        current = value;
+        Changed();
+    }
+}
+
 SUiControlState& CDialogViewModel::Control(int id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -178,13 +196,7 @@ SUiControlState& CDialogViewModel::Control(int id)
 
 void CDialogViewModel::SetText(int id, const CStdStr& text)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    SUiControlState& control = FindControl(id);
-    if (control.text != text)
-    {
-        control.text = text;
-        Changed();
-    }
+    SetMember(id, &SUiControlState::text, text);
 }
 
 void CDialogViewModel::SetItems(int id, const std::vector<CStdStr>& items)
@@ -227,24 +239,12 @@ void CDialogViewModel::SetSelected(int id, int index)
 
 void CDialogViewModel::ShowControl(int id, bool visible)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    SUiControlState& control = FindControl(id);
-    if (control.visible != visible)
-    {
-        control.visible = visible;
-        Changed();
-    }
+    SetMember(id, &SUiControlState::visible, visible);
 }
 
 void CDialogViewModel::EnableControl(int id, bool enabled)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    SUiControlState& control = FindControl(id);
-    if (control.enabled != enabled)
-    {
-        control.enabled = enabled;
-        Changed();
-    }
+    SetMember(id, &SUiControlState::enabled, enabled);
 }
 
 void CDialogViewModel::SetProgressRange(int id, int low, int high)
@@ -261,13 +261,7 @@ void CDialogViewModel::SetProgressRange(int id, int low, int high)
 
 void CDialogViewModel::SetProgress(int id, int position)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    SUiControlState& control = FindControl(id);
-    if (control.position != position)
-    {
-        control.position = position;
-        Changed();
-    }
+    SetMember(id, &SUiControlState::position, position);
 }
 
 void CDialogViewModel::SetHeightChangePixels(int pixels)

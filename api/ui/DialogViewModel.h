@@ -85,6 +85,7 @@ protected:
     // End the dialog with 1 and with 2.
     virtual void OnOK();
     virtual void OnCancel();
+    // Ends the modal loop with the result; a dialog that has ended keeps its first result.
     void EndDialog(int result);
 
     // The control's state for reading and changing it, on the loop's thread; counts as a change.
@@ -109,6 +110,9 @@ protected:
 
 private:
     SUiControlState& FindControl(int id);
+    // Sets the member of the control's state; a change counts.
+    template <typename T>
+    void SetMember(int id, T SUiControlState::*member, const T& value);
     void Changed();
 
     SDialogTemplate m_template;

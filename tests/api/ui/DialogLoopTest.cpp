@@ -51,6 +51,32 @@ TEST(DialogViewModel, ControlsComeFromTheTemplateAndChangesCount)
     EXPECT_TRUE(dialog.IsWindowHidden());
     EXPECT_FALSE(dialog.HasEnded());
     EXPECT_EQ(dialog.GetResult(), 0);
+    dialog.OnButton(2);
+    dialog.EndDialog(1);
+    EXPECT_TRUE(dialog.HasEnded());
+    EXPECT_EQ(dialog.GetResult(), 2);
+}
+
+TEST(DialogLoopConcurrency, CancelKeepsItsResultWhenTheStoppedWorkersEndComesAfterIt)
+{
+    CWorkerDialog dialog(100000, 2);
+    bool pressed = false;
+    const int result = RunDialogLoop(dialog, [&dialog, &pressed] {
+        if (pressed || CountOf(dialog.m_events, "message 1025 0") == 0)
+        {
+            return false;
+        }
+        pressed = true;
+        dialog.OnButton(2);
+        return true;
+    });
+    // Cancel ends the loop at once; the window's end stops the worker, whose 1026 is handled
+    // during that stop and does not change the result.
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(dialog.m_found, 0u);
+    ASSERT_GE(dialog.m_events.size(), 2u);
+    EXPECT_EQ(dialog.m_events[dialog.m_events.size() - 2], "message 1026 0");
+    EXPECT_EQ(dialog.m_events.back(), "destroy");
 }
 
 TEST(DialogLoopConcurrency, AWorkersMessagesAreHandledInOrderUntilOneEndsTheDialog)
