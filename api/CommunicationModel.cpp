@@ -28,6 +28,20 @@ CStdStr UsbPortName()
 
 // The CAN interfaces whose ports all register "CANopen", in the order they register.
 constexpr const char* kCanInterfaces[] = {"IXXAT", "Kvaser", "NI", "Vector"};
+
+// Runs the search dialog from the handle over the names; the handle open at its end goes to
+// foundHandle, and the answer is whether a setting passed the test command.
+bool RunSearch(CSearchCommunicationDlg& dialog, CVirtualCommandSet_Manager* manager, uint32_t handle,
+               const CCommandRoot& testCommand, const CStdStr& text, const SSearchNames& names, int option,
+               uint32_t* foundHandle)
+{
+    dialog.Setup(manager, handle, testCommand, text, option);
+    dialog.SetSearchSetting(names.virtualDeviceName, names.deviceName, names.stackName, names.interfaceName,
+                            names.portName);
+    GetUiHost().RunModal(dialog);
+    *foundHandle = dialog.GetResultHandle();
+    return dialog.GetFound() != 0;
+}
 }
 
 CCommunicationModel::~CCommunicationModel()
@@ -131,12 +145,7 @@ bool CCommunicationModel::RunSearchCommunicationDlg(uint32_t handle, const CComm
                                                     uint32_t* foundHandle)
 {
     CSearchCommunicationDlg dialog;
-    dialog.Setup(m_manager.get(), handle, testCommand, text, option);
-    dialog.SetSearchSetting(names.virtualDeviceName, names.deviceName, names.stackName, names.interfaceName,
-                            names.portName);
-    GetUiHost().RunModal(dialog);
-    *foundHandle = dialog.GetResultHandle();
-    return dialog.GetFound() != 0;
+    return RunSearch(dialog, m_manager.get(), handle, testCommand, text, names, option, foundHandle);
 }
 
 bool CCommunicationModel::RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCommandRoot& testCommand,
@@ -144,13 +153,9 @@ bool CCommunicationModel::RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCo
                                                       uint32_t* foundHandle, uint16_t* nodeId)
 {
     CSearchCommunicationWholeCanIdRangeDlg dialog;
-    dialog.Setup(m_manager.get(), handle, testCommand, text, option);
-    dialog.SetSearchSetting(names.virtualDeviceName, names.deviceName, names.stackName, names.interfaceName,
-                            names.portName);
-    GetUiHost().RunModal(dialog);
-    *foundHandle = dialog.GetResultHandle();
+    const bool found = RunSearch(dialog, m_manager.get(), handle, testCommand, text, names, option, foundHandle);
     *nodeId = dialog.GetNodeId();
-    return dialog.GetFound() != 0;
+    return found;
 }
 
 bool CCommunicationModel::RunSearchSubCommunicationDlg(uint32_t gatewayHandle, const CStdStr& text, int option,

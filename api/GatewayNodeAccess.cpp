@@ -20,15 +20,21 @@ bool RunAtNode(CVirtualCommandSet_Manager* manager, uint32_t gatewayHandle, uint
     {
         return false;
     }
+    CGatewayNodeAccess::PutNodeId(command, nodeId);
+    return manager->ExecuteCommand(&command, gatewayHandle, 0) && command.GetStatus() == CommandStatus::Successful;
+}
+}
+
+void CGatewayNodeAccess::PutNodeId(CCommandRoot& command, uint8_t nodeId, uint32_t lockOwner)
+{
     CLayerParameterStack stack;
     auto set = std::make_unique<CLayerParameterSet>();
     set->SetLayer(Layer::Device);
     set->AddEntry("NodeId", &nodeId, sizeof(nodeId));
     set->SetValue("NodeId", &nodeId, sizeof(nodeId));
     stack.AddLayerParameterSet(std::move(set));
+    stack.SetLockOwner(lockOwner);
     command.SetLayerParameterStack(stack);
-    return manager->ExecuteCommand(&command, gatewayHandle, 0) && command.GetStatus() == CommandStatus::Successful;
-}
 }
 
 bool CGatewayNodeAccess::ReadNodeObject(uint8_t nodeId, uint16_t index, void* buffer, uint32_t size,

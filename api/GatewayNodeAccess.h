@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CCommandRoot;
 class CVirtualCommandSet_Manager;
 
 class CGatewayNodeAccess
@@ -28,6 +29,10 @@ public:
         : m_manager(manager), m_gatewayHandle(gatewayHandle)
     {
     }
+
+    // Gives the command a layer parameter stack of the one device-layer set "NodeId" (1 byte),
+    // with the lock owner.
+    static void PutNodeId(CCommandRoot& command, uint8_t nodeId, uint32_t lockOwner = 0);
 
     CVirtualCommandSet_Manager* GetManager() const { return m_manager; }
     uint32_t GetGatewayHandle() const { return m_gatewayHandle; }

@@ -1,9 +1,9 @@
 #include "api/SearchCommunicationWholeCanIdRangeThread.h"
 
+#include "api/GatewayNodeAccess.h"
 #include "api/SearchCommunicationWholeCanIdRangeDlg.h"
 #include "core/command/Command_KMX_Scanning.h"
 #include "core/command/KmxCommandIds.h"
-#include "core/command/ParameterSet.h"
 #include "core/platform/DvxClock.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 
@@ -13,20 +13,6 @@
 namespace
 {
 using Dlg = CSearchCommunicationWholeCanIdRangeDlg;
-
-// A layer parameter stack with the one device-layer set "NodeId" (1 byte), with the lock owner
-// of the command's own stack.
-void PutNodeId(CCommandRoot& command, uint8_t nodeId, const CLayerParameterStack& ownLayers)
-{
-    CLayerParameterStack stack;
-    auto set = std::make_unique<CLayerParameterSet>();
-    set->SetLayer(Layer::Device);
-    set->AddEntry("NodeId", &nodeId, sizeof(nodeId));
-    set->SetValue("NodeId", &nodeId, sizeof(nodeId));
-    stack.AddLayerParameterSet(std::move(set));
-    stack.SetLockOwner(ownLayers.GetLockOwner());
-    command.SetLayerParameterStack(stack);
-}
 }
 
 CSearchCommunicationWholeCanIdRangeThread::CSearchCommunicationWholeCanIdRangeThread() = default;
@@ -114,7 +100,7 @@ bool CSearchCommunicationWholeCanIdRangeThread::TestAtNode(uint8_t nodeId, const
     }
     else
     {
-        PutNodeId(*m_testCommand, nodeId, ownLayers);
+        CGatewayNodeAccess::PutNodeId(*m_testCommand, nodeId, ownLayers.GetLockOwner());
     }
     return ExecuteTestCommand() && IsExpectedDevice(nodeId);
 }
@@ -129,7 +115,7 @@ bool CSearchCommunicationWholeCanIdRangeThread::IsExpectedDevice(uint8_t nodeId)
     CCommand_KMX_Scanning command(KmxCommandId::Scanning::kReadDeviceName);
     if (nodeId != 0)
     {
-        PutNodeId(command, nodeId, CLayerParameterStack());
+        CGatewayNodeAccess::PutNodeId(command, nodeId);
     }
     if (!m_manager->ExecuteCommand(&command, m_handle, 0) || command.GetStatus() != CommandStatus::Successful)
     {

@@ -121,8 +121,7 @@ std::vector<uint8_t> CSimAddressedCommandServer::ObjectRequest(uint8_t opCode, c
     // A node the controller's model lacks is asked on the CAN side, where without one nothing
     // answers.
     const bool forward = target == nullptr;
-    // A gateway whose bit rate is not the bus's reaches no node: none answers.
-    if (forward && (m_canSide == nullptr || !m_canSide->IsAtBusBitRate(m_device)))
+    if (forward && m_canSide == nullptr)
     {
         return ErrorLayout(opCode, kSimAbortTimeout);
     }

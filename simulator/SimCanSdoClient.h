@@ -30,7 +30,7 @@ public:
     // start: the bus takes any).
     void SetBusBitRateCode(int code) { m_busBitRateCode = code; }
     // Whether the gateway device's object 0x2001 holds the bus's bit rate, so that its frames
-    // reach the nodes.
+    // reach the nodes (the Kora4 command set's gateways ask it).
     bool IsAtBusBitRate(const CSimDevice& gateway) const;
 
     // 0 and the object's value, or the abort code that ended the upload.

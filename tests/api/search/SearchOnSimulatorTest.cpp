@@ -146,7 +146,8 @@ TEST_F(SearchOnSimulatorTest, SearchCommunicationFindsTheOnePortWithAKora4)
         << std::hex << errorInfo.GetErrorCode();
     std::vector<CStdStr> ports;
     ASSERT_TRUE(manager.GetPortNameSelection("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", &ports, nullptr));
-    ASSERT_EQ(ports.size(), 2u);
+    // Beside the two, the machine's own serial port.
+    ASSERT_GE(ports.size(), 2u);
 
     const auto openStart = [&] {
         uint32_t handle = manager.OpenDevice("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", lumoPort, &errorInfo);
@@ -157,9 +158,10 @@ TEST_F(SearchOnSimulatorTest, SearchCommunicationFindsTheOnePortWithAKora4)
     {
         CScriptedUiHost host("dialog 7683\nwait\nmessage 1\n");
         uint32_t handle = openStart();
-        const uint32_t start = handle;
+        // The device on the start's port does not answer.
+        CCommand_KMX_Device probe(KmxCommandId::Device::kGetDeviceType);
+        EXPECT_FALSE(manager.ExecuteCommand(&probe, handle, 0));
         EXPECT_TRUE(model.SearchDevice(&handle, nullptr, "", "DRIVE 3", "KORA4", "ZELTO SERIAL V2", 1));
-        EXPECT_NE(handle, start);
         CStdStr port;
         ASSERT_TRUE(manager.GetPortName(handle, &port, nullptr));
         EXPECT_EQ(port, kora4Port);
@@ -210,16 +212,17 @@ TEST_F(SearchOnSimulatorTest, TheNodeSearchFindsNodeFiveOnTheCanBus)
     ASSERT_TRUE(bus.Start());
     bus.WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
     CSimulatorProcess node;
-    const std::string model = node.WriteFile("kora4.sim", GetKora4ModelText("Object 0x1008 0 String const \"KORA4\"\n"));
-    ASSERT_TRUE(node.Start({"--can-hub:" + std::to_string(bus.GetPort()), "--can-node:5," + model}));
+    const std::string nodeModel = node.WriteFile("kora4.sim", GetKora4ModelText("Object 0x1008 0 String const \"KORA4\"\n"));
+    ASSERT_TRUE(node.Start({"--can-hub:" + std::to_string(bus.GetPort()), "--can-node:5," + nodeModel}));
     std::string printed;
     ASSERT_TRUE(node.ReadLine(printed, 5000)) << node.GetErrorOutput();
 
-    CVirtualCommandSet_Manager manager(0x5EA2);
+    // The model's own registrations, which hold the adapters of the bus.
+    CCommunicationModel model;
+    ASSERT_TRUE(model.InitModel());
+    CVirtualCommandSet_Manager& manager = *model.GetManager();
     CErrorInfo errorInfo;
     const char* interfaceName = "IXXAT_USB-to-CAN V2 0";
-    ASSERT_TRUE(manager.AddDeviceInterface("DRIVE 3", "KORA4", "CANopen", interfaceName, &errorInfo))
-        << std::hex << errorInfo.GetErrorCode();
     const uint32_t start = manager.OpenDevice("DRIVE 3", "KORA4", "CANopen", interfaceName, "CAN0", &errorInfo);
     ASSERT_NE(start, 0u) << std::hex << errorInfo.GetErrorCode();
     ASSERT_TRUE(manager.SetProtocolStackSettings(start, 1000000, kTimeout, false, nullptr));
@@ -258,19 +261,22 @@ TEST_F(SearchOnSimulatorTest, TheSubDeviceSearchFindsTheNodeAtTheBussRate)
                                 {{10, GetKora4ModelText("Object 0x1008 0 String const \"KORA4\"\n")}},
                                 {"--can-bit-rate:3"}))
         << processes.GetError();
+    // "DRIVE 2" reaches a "KORA2" over "CANopen", which the search opens first to make sure
+    // that the gateway has a CANopen side.
     auto owned = std::make_unique<CGatewayWatchingManager>(1);
     CGatewayWatchingManager& manager = *owned;
     CTestModel model(std::move(owned));
     CErrorInfo errorInfo;
-    ASSERT_TRUE(manager.AddDeviceInterface("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", &errorInfo));
     for (const char* device : {"KORA4", "KORA2"})
     {
-        ASSERT_TRUE(manager.AddGatewayProtocolStack("DRIVE 3", device, "CANopen", "KORA4", "ZELTO SERIAL V2",
+        ASSERT_TRUE(manager.AddDeviceInterface("DRIVE 2", device, "ZELTO SERIAL V2", "RS232", &errorInfo))
+            << device << " " << std::hex << errorInfo.GetErrorCode();
+        ASSERT_TRUE(manager.AddGatewayProtocolStack("DRIVE 2", device, "CANopen", "KORA4", "ZELTO SERIAL V2",
                                                     &errorInfo))
             << device << " " << std::hex << errorInfo.GetErrorCode();
     }
     const uint32_t gateway =
-        manager.OpenDevice("DRIVE 3", "KORA4", "ZELTO SERIAL V2", "RS232", processes.GetPort(), &errorInfo);
+        manager.OpenDevice("DRIVE 2", "KORA4", "ZELTO SERIAL V2", "RS232", processes.GetPort(), &errorInfo);
     ASSERT_NE(gateway, 0u) << std::hex << errorInfo.GetErrorCode();
 
     CScriptedUiHost host("dialog 7683\nwait\n");
