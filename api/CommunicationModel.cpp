@@ -1,6 +1,10 @@
 #include "api/CommunicationModel.h"
 
+#include "api/SearchCommunicationDlg.h"
+#include "api/SearchCommunicationWholeCanIdRangeDlg.h"
+#include "api/SearchSubCommunicationDlg.h"
 #include "api/VirtualCommandSet_DialogManager.h"
+#include "api/ui/UiHost.h"
 #include "interface/UsbDeviceIdList.h"
 #include "kmx/VirtualDeviceBase.h"
 
@@ -24,6 +28,20 @@ CStdStr UsbPortName()
 
 // The CAN interfaces whose ports all register "CANopen", in the order they register.
 constexpr const char* kCanInterfaces[] = {"IXXAT", "Kvaser", "NI", "Vector"};
+
+// Runs the search dialog from the handle over the names; the handle open at its end goes to
+// foundHandle, and the answer is whether a setting passed the test command.
+bool RunSearch(CSearchCommunicationDlg& dialog, CVirtualCommandSet_Manager* manager, uint32_t handle,
+               const CCommandRoot& testCommand, const CStdStr& text, const SSearchNames& names, int option,
+               uint32_t* foundHandle)
+{
+    dialog.Setup(manager, handle, testCommand, text, option);
+    dialog.SetSearchSetting(names.virtualDeviceName, names.deviceName, names.stackName, names.interfaceName,
+                            names.portName);
+    GetUiHost().RunModal(dialog);
+    *foundHandle = dialog.GetResultHandle();
+    return dialog.GetFound() != 0;
+}
 }
 
 CCommunicationModel::~CCommunicationModel()
@@ -120,4 +138,41 @@ bool CCommunicationModel::OpenSubDeviceDlg(const CStdStr& virtualDeviceName, uin
 int32_t CCommunicationModel::GetInstanceKey() const
 {
     return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+}
+
+bool CCommunicationModel::RunSearchCommunicationDlg(uint32_t handle, const CCommandRoot& testCommand,
+                                                    const CStdStr& text, const SSearchNames& names, int option,
+                                                    uint32_t* foundHandle)
+{
+    CSearchCommunicationDlg dialog;
+    return RunSearch(dialog, m_manager.get(), handle, testCommand, text, names, option, foundHandle);
+}
+
+bool CCommunicationModel::RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCommandRoot& testCommand,
+                                                      const CStdStr& text, const SSearchNames& names, int option,
+                                                      uint32_t* foundHandle, uint16_t* nodeId)
+{
+    CSearchCommunicationWholeCanIdRangeDlg dialog;
+    const bool found = RunSearch(dialog, m_manager.get(), handle, testCommand, text, names, option, foundHandle);
+    *nodeId = dialog.GetNodeId();
+    return found;
+}
+
+bool CCommunicationModel::RunSearchSubCommunicationDlg(uint32_t gatewayHandle, const CStdStr& text, int option,
+                                                       uint8_t* nodeId, CStdStr* deviceName)
+{
+    CSearchSubCommunicationDlg dialog;
+    dialog.Setup(m_manager.get(), gatewayHandle, text, option);
+    GetUiHost().RunModal(dialog);
+    if (dialog.GetFound() == 0)
+    {
+        return false;
+    }
+    *deviceName = dialog.GetFoundDeviceName();
+    if (deviceName->empty())
+    {
+        dialog.ReadDeviceName(deviceName);
+    }
+    *nodeId = dialog.GetNodeId();
+    return true;
 }

@@ -53,6 +53,16 @@ public:
     // The low 32 bits of the model's address.
     int32_t GetInstanceKey() const;
 
+protected:
+    // The search dialogs, run by the user interface host in place.
+    bool RunSearchCommunicationDlg(uint32_t handle, const CCommandRoot& testCommand, const CStdStr& text,
+                                   const SSearchNames& names, int option, uint32_t* foundHandle) override;
+    bool RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCommandRoot& testCommand, const CStdStr& text,
+                                     const SSearchNames& names, int option, uint32_t* foundHandle,
+                                     uint16_t* nodeId) override;
+    bool RunSearchSubCommunicationDlg(uint32_t gatewayHandle, const CStdStr& text, int option, uint8_t* nodeId,
+                                      CStdStr* deviceName) override;
+
 private:
     // Runs the launcher with the KMX manager and the dialog manager, when there are both and an
     // out handle, and hands its handle out.

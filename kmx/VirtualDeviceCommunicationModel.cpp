@@ -119,3 +119,60 @@ bool CVirtualDeviceCommunicationModel::StopCurrentLineTrace(CErrorInfo* errorInf
 {
     return StopLineTrace(m_currentDeviceHandle, errorInfo);
 }
+
+bool CVirtualDeviceCommunicationModel::ExecuteCommandInTransactionOnCurrentDevice(CCommandRoot* command,
+                                                                                  uintptr_t value)
+{
+    return ExecuteCommandInTransaction(command, m_currentDeviceHandle, value);
+}
+
+bool CVirtualDeviceCommunicationModel::OpenCurrentTransaction(uintptr_t value, uintptr_t* transactionHandle)
+{
+    return OpenTransaction(m_currentDeviceHandle, value, transactionHandle);
+}
+
+bool CVirtualDeviceCommunicationModel::SearchCurrentDevice(CCommandRoot* testCommand, const CStdStr& text,
+                                                           const CStdStr& virtualDeviceName,
+                                                           const CStdStr& deviceName, const CStdStr& stackName,
+                                                           int option)
+{
+    return SearchCommunication(&m_currentDeviceHandle, testCommand, text, virtualDeviceName, deviceName, stackName,
+                               option);
+}
+
+bool CVirtualDeviceCommunicationModel::SearchCurrentDeviceOnPort(CCommandRoot* testCommand, const CStdStr& text,
+                                                                 const CStdStr& virtualDeviceName,
+                                                                 const CStdStr& deviceName, const CStdStr& stackName,
+                                                                 const CStdStr& interfaceName,
+                                                                 const CStdStr& portName, uint32_t* foundHandle,
+                                                                 int option)
+{
+    if (foundHandle == nullptr)
+    {
+        return false;
+    }
+    uint32_t open = m_currentDeviceHandle;
+    const bool found = SearchCommunicationOnPort(m_currentDeviceHandle, testCommand, text, virtualDeviceName,
+                                                 deviceName, stackName, interfaceName, portName, &open, option);
+    m_currentDeviceHandle = open;
+    *foundHandle = open;
+    return found;
+}
+
+bool CVirtualDeviceCommunicationModel::SearchCurrentDeviceWholeCanIdRange(
+    CCommandRoot* testCommand, const CStdStr& text, const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+    const CStdStr& stackName, const CStdStr& interfaceName, const CStdStr& portName, uint16_t* nodeId,
+    uint32_t* foundHandle, int option)
+{
+    if (foundHandle == nullptr)
+    {
+        return false;
+    }
+    uint32_t open = m_currentDeviceHandle;
+    const bool found =
+        SearchCommunicationWholeCanIdRange(m_currentDeviceHandle, testCommand, text, virtualDeviceName, deviceName,
+                                           stackName, interfaceName, portName, nodeId, &open, option);
+    m_currentDeviceHandle = open;
+    *foundHandle = open;
+    return found;
+}

@@ -41,6 +41,25 @@ public:
     virtual bool SetCurrentGatewayLockingMode(uint8_t mode);
     virtual bool StartCurrentLineTrace(const CStdStr& fileName, CErrorInfo* errorInfo);
     virtual bool StopCurrentLineTrace(CErrorInfo* errorInfo);
+    // The transactions of the provider on the current device.
+    virtual bool ExecuteCommandInTransactionOnCurrentDevice(CCommandRoot* command, uintptr_t value);
+    virtual bool OpenCurrentTransaction(uintptr_t value, uintptr_t* transactionHandle);
+
+    // The communication searches from the current device. The search closes the current device's
+    // handle, so the handle open at its end becomes the current device (and, for the two with an
+    // out handle, goes there too).
+    virtual bool SearchCurrentDevice(CCommandRoot* testCommand, const CStdStr& text,
+                                     const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                     const CStdStr& stackName, int option);
+    virtual bool SearchCurrentDeviceOnPort(CCommandRoot* testCommand, const CStdStr& text,
+                                           const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                           const CStdStr& stackName, const CStdStr& interfaceName,
+                                           const CStdStr& portName, uint32_t* foundHandle, int option);
+    virtual bool SearchCurrentDeviceWholeCanIdRange(CCommandRoot* testCommand, const CStdStr& text,
+                                                    const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                                    const CStdStr& stackName, const CStdStr& interfaceName,
+                                                    const CStdStr& portName, uint16_t* nodeId,
+                                                    uint32_t* foundHandle, int option);
 
 private:
     uint32_t m_currentDeviceHandle = 0;

@@ -1,9 +1,16 @@
 #include "kmx/VirtualDeviceCommunicationModelBase.h"
 
+#include "core/command/Command_KMX_Device.h"
+#include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorHandling.h"
+#include "core/platform/ModuleVersion.h"
 
 namespace
 {
+// The core library's module name from the build that linked it separately; its code is built
+// into this library, whose version record answers for it.
+constexpr const char* kCoreLibraryModuleName = "CommonLib.lib";
+
 // The one protocol stack alias: exactly these 9 characters, letter case included.
 CStdStr ResolveStackAlias(const CStdStr& stackName)
 {
@@ -35,6 +42,7 @@ CVirtualDeviceCommunicationModelBase::~CVirtualDeviceCommunicationModelBase()
     m_eventsRelay.reset();
     m_manager.reset();
     m_dialogManager.reset();
+    m_transactionProvider.reset();
 }
 
 bool CVirtualDeviceCommunicationModelBase::OpenSubDevice(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
@@ -318,6 +326,132 @@ bool CVirtualDeviceCommunicationModelBase::StopLineTrace(uint32_t handle, CError
     return m_manager && m_manager->StopLineTrace(handle, errorInfo);
 }
 
+bool CVirtualDeviceCommunicationModelBase::GetLibraryInfo(CStdStr* productName, CStdStr* version)
+{
+    if (productName == nullptr || version == nullptr)
+    {
+        return false;
+    }
+    *productName = GetModuleProductName(kCoreLibraryModuleName);
+    *version = GetModuleFileVersion(kCoreLibraryModuleName);
+    return !productName->empty() && !version->empty();
+}
+
+bool CVirtualDeviceCommunicationModelBase::ExecuteCommandInTransaction(CCommandRoot* command, uint32_t handle,
+                                                                       uintptr_t value)
+{
+    uintptr_t transactionHandle = 0;
+    if (!m_manager || !m_transactionProvider ||
+        !m_transactionProvider->OpenTransaction(handle, value, &transactionHandle))
+    {
+        return false;
+    }
+    const bool executed = m_manager->ExecuteCommand(command, handle, transactionHandle);
+    m_transactionProvider->CloseTransaction(handle, value, transactionHandle);
+    return executed;
+}
+
+bool CVirtualDeviceCommunicationModelBase::OpenTransaction(uintptr_t handle, uintptr_t value,
+                                                           uintptr_t* transactionHandle)
+{
+    return m_transactionProvider && transactionHandle != nullptr &&
+           m_transactionProvider->OpenTransaction(handle, value, transactionHandle);
+}
+
+bool CVirtualDeviceCommunicationModelBase::CloseTransaction(uintptr_t handle, uintptr_t value,
+                                                            uintptr_t transactionHandle)
+{
+    return m_transactionProvider && m_transactionProvider->CloseTransaction(handle, value, transactionHandle);
+}
+
+bool CVirtualDeviceCommunicationModelBase::QueryTransaction(int query, uintptr_t first, uintptr_t second,
+                                                            uintptr_t third)
+{
+    return m_transactionProvider && query >= 0 && query < CTransactionProvider::kQueryCount &&
+           m_transactionProvider->QueryTransaction(query, first, second, third);
+}
+
+void CVirtualDeviceCommunicationModelBase::SetTransactionProvider(std::unique_ptr<CTransactionProvider> provider)
+{
+    m_transactionProvider = std::move(provider);
+}
+
+bool CVirtualDeviceCommunicationModelBase::SearchDevice(uint32_t* handle, const CLayerParameterStack* layerParameters,
+                                                        const CStdStr& text, const CStdStr& virtualDeviceName,
+                                                        const CStdStr& deviceName, const CStdStr& stackName,
+                                                        int option)
+{
+    CCommand_KMX_Device testCommand(KmxCommandId::Device::kGetDeviceType);
+    if (layerParameters != nullptr)
+    {
+        testCommand.SetLayerParameterStack(*layerParameters);
+    }
+    return SearchCommunication(handle, &testCommand, text, virtualDeviceName, deviceName, stackName, option);
+}
+
+bool CVirtualDeviceCommunicationModelBase::SearchCommunication(uint32_t* handle, CCommandRoot* testCommand,
+                                                               const CStdStr& text, const CStdStr& virtualDeviceName,
+                                                               const CStdStr& deviceName, const CStdStr& stackName,
+                                                               int option)
+{
+    if (!m_manager || testCommand == nullptr || handle == nullptr)
+    {
+        return false;
+    }
+    return RunSearchCommunicationDlg(*handle, *testCommand, text, {virtualDeviceName, deviceName, stackName, "", ""},
+                                     option, handle);
+}
+
+bool CVirtualDeviceCommunicationModelBase::SearchCommunicationOnPort(
+    uint32_t handle, CCommandRoot* testCommand, const CStdStr& text, const CStdStr& virtualDeviceName,
+    const CStdStr& deviceName, const CStdStr& stackName, const CStdStr& interfaceName, const CStdStr& portName,
+    uint32_t* foundHandle, int option)
+{
+    if (!m_manager || testCommand == nullptr || foundHandle == nullptr)
+    {
+        return false;
+    }
+    return RunSearchCommunicationDlg(handle, *testCommand, text,
+                                     {virtualDeviceName, deviceName, stackName, interfaceName, portName}, option,
+                                     foundHandle);
+}
+
+bool CVirtualDeviceCommunicationModelBase::SearchCommunicationWholeCanIdRange(
+    uint32_t handle, CCommandRoot* testCommand, const CStdStr& text, const CStdStr& virtualDeviceName,
+    const CStdStr& deviceName, const CStdStr& stackName, const CStdStr& interfaceName, const CStdStr& portName,
+    uint16_t* nodeId, uint32_t* foundHandle, int option)
+{
+    if (!m_manager || testCommand == nullptr || foundHandle == nullptr)
+    {
+        return false;
+    }
+    uint16_t foundNodeId = 0;
+    const bool found = RunSearchWholeCanIdRangeDlg(
+        handle, *testCommand, text, {virtualDeviceName, deviceName, stackName, interfaceName, portName}, option,
+        foundHandle, &foundNodeId);
+    if (nodeId != nullptr)
+    {
+        *nodeId = foundNodeId;
+    }
+    return found;
+}
+
+bool CVirtualDeviceCommunicationModelBase::RunSearchCommunicationDlg(uint32_t handle, const CCommandRoot&,
+                                                                     const CStdStr&, const SSearchNames&, int,
+                                                                     uint32_t* foundHandle)
+{
+    *foundHandle = handle;
+    return false;
+}
+
+bool CVirtualDeviceCommunicationModelBase::RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCommandRoot&,
+                                                                       const CStdStr&, const SSearchNames&, int,
+                                                                       uint32_t* foundHandle, uint16_t*)
+{
+    *foundHandle = handle;
+    return false;
+}
+
 bool CVirtualDeviceCommunicationModelBase::RunSearchSubCommunicationDlg(uint32_t, const CStdStr&, int, uint8_t*,
                                                                         CStdStr*)
 {
@@ -358,6 +492,7 @@ bool CVirtualDeviceCommunicationModelBase::SearchSubCommunication(uint32_t gatew
     {
         return false;
     }
+    m_manager->SetLayerParameter(Layer::Device, opened, "NodeId", &foundNodeId, sizeof(foundNodeId), nullptr);
     *handle = opened;
     *nodeId = foundNodeId;
     return true;

@@ -12,6 +12,7 @@
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorInfo.h"
 #include "core/text/StdStr.h"
+#include "kmx/TransactionProvider.h"
 #include "kmx/VirtualCommandSet_Manager.h"
 #include "kmx/VirtualDeviceCommunicationModelEvents.h"
 
@@ -21,6 +22,16 @@
 
 class CIVirtualDeviceManagerEvents;
 class CVirtualCommandSet_DialogManager;
+
+// The five names a communication search starts from; empty names are searched.
+struct SSearchNames
+{
+    CStdStr virtualDeviceName;
+    CStdStr deviceName;
+    CStdStr stackName;
+    CStdStr interfaceName;
+    CStdStr portName;
+};
 
 class CVirtualDeviceCommunicationModelBase
 {
@@ -63,6 +74,9 @@ public:
 
     // The English text of any error code; true when the code is known. Needs no KMX manager.
     virtual bool GetErrorText(uint32_t errorCode, CStdStr* text);
+    // The product name and the version of the core library, which is built into this library;
+    // true when both are known. Needs no KMX manager.
+    virtual bool GetLibraryInfo(CStdStr* productName, CStdStr* version);
 
     virtual bool GetInterfaceSettings(const CStdStr& virtualDeviceName, const CStdStr& deviceName,
                                       const CStdStr& stackName, const CStdStr& interfaceName, uint32_t* firstValue,
@@ -121,9 +135,46 @@ public:
     virtual bool StartLineTrace(uint32_t handle, const CStdStr& fileName, CErrorInfo* errorInfo);
     virtual bool StopLineTrace(uint32_t handle, CErrorInfo* errorInfo);
 
+    // Transactions of the installed provider (none: every operation answers false). The command
+    // runs in a transaction that the provider opens on (handle, value) and closes again; the
+    // answer is the command's execution's.
+    virtual bool ExecuteCommandInTransaction(CCommandRoot* command, uint32_t handle, uintptr_t value);
+    virtual bool OpenTransaction(uintptr_t handle, uintptr_t value, uintptr_t* transactionHandle);
+    virtual bool CloseTransaction(uintptr_t handle, uintptr_t value, uintptr_t transactionHandle);
+    virtual bool QueryTransaction(int query, uintptr_t first, uintptr_t second, uintptr_t third);
+    // Installs the provider (none: removes it); the model owns it.
+    void SetTransactionProvider(std::unique_ptr<CTransactionProvider> provider);
+
+    // The communication searches with their dialogs (the option is the dialog's display mode:
+    // 0 shown, 1 shown with a result message, 2 hidden with a result message, 3 hidden). Each
+    // tries the registered settings with the test command and answers whether one passed; the
+    // handle open at the end of the search (on the setting found, or on the one the handle had)
+    // replaces the given one, which the search closes. False without KMX manager, test command
+    // or place for the handle.
+    // SearchDevice's test command is "GetDeviceType" with the layer parameters given.
+    virtual bool SearchDevice(uint32_t* handle, const CLayerParameterStack* layerParameters, const CStdStr& text,
+                              const CStdStr& virtualDeviceName, const CStdStr& deviceName, const CStdStr& stackName,
+                              int option);
+    // Every interface and port of the names given.
+    virtual bool SearchCommunication(uint32_t* handle, CCommandRoot* testCommand, const CStdStr& text,
+                                     const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                     const CStdStr& stackName, int option);
+    // With all five names shown; the handle open at the end goes to foundHandle.
+    virtual bool SearchCommunicationOnPort(uint32_t handle, CCommandRoot* testCommand, const CStdStr& text,
+                                           const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                           const CStdStr& stackName, const CStdStr& interfaceName,
+                                           const CStdStr& portName, uint32_t* foundHandle, int option);
+    // Only the settings that match every name given, on "CANopen" at every node id; the node id
+    // found (also the "NodeId" of the handle found) goes to nodeId when one is given.
+    virtual bool SearchCommunicationWholeCanIdRange(uint32_t handle, CCommandRoot* testCommand, const CStdStr& text,
+                                                    const CStdStr& virtualDeviceName, const CStdStr& deviceName,
+                                                    const CStdStr& stackName, const CStdStr& interfaceName,
+                                                    const CStdStr& portName, uint16_t* nodeId, uint32_t* foundHandle,
+                                                    int option);
+
     // Searches the CANopen nodes behind an open gateway device and opens the node the search
-    // found: its handle and node id go to the out values and the answer is true only when a
-    // handle was opened. Every other handle the search opens (the probe that makes sure the
+    // found: its handle (with the node id as its "NodeId") and node id go to the out values and
+    // the answer is true only when a handle was opened. Every other handle the search opens (the probe that makes sure the
     // gateway reaches "CANopen", and the node's handle when no node id can be given back) is
     // closed again.
     virtual bool SearchSubCommunication(uint32_t gatewayHandle, const CStdStr& text, uint32_t* handle,
@@ -138,9 +189,18 @@ public:
     CVirtualDeviceCommunicationModelEvents* GetEventsRelay() const { return m_eventsRelay.get(); }
 
 protected:
-    // The sub-device search of the dialog: the node found behind the gateway handle (its node id
-    // and its device name, read from the node when the search did not name it). No search dialog
-    // is part of the library yet, so nothing is found.
+    // The search dialogs, which the library entry's model class runs; here there are none, so
+    // nothing is found and the handle stays as it is.
+    // The communication search from the handle: whether a setting passed the test command, and
+    // the handle open at the end.
+    virtual bool RunSearchCommunicationDlg(uint32_t handle, const CCommandRoot& testCommand, const CStdStr& text,
+                                           const SSearchNames& names, int option, uint32_t* foundHandle);
+    // The same over the CAN node ids, which also gives the node id.
+    virtual bool RunSearchWholeCanIdRangeDlg(uint32_t handle, const CCommandRoot& testCommand, const CStdStr& text,
+                                             const SSearchNames& names, int option, uint32_t* foundHandle,
+                                             uint16_t* nodeId);
+    // The sub-device search: the node found behind the gateway handle (its node id and its
+    // device name, read from the node when the search did not name it).
     virtual bool RunSearchSubCommunicationDlg(uint32_t gatewayHandle, const CStdStr& text, int option,
                                               uint8_t* nodeId, CStdStr* deviceName);
 
@@ -150,4 +210,5 @@ protected:
     // it with the deleter of the place that made it.
     std::shared_ptr<CVirtualCommandSet_DialogManager> m_dialogManager;
     std::unique_ptr<CVirtualDeviceCommunicationModelEvents> m_eventsRelay;
+    std::unique_ptr<CTransactionProvider> m_transactionProvider;
 };

@@ -296,6 +296,7 @@ int main(int argc, char** argv)
     {
         return Fail(error, kExitFailure);
     }
+    canSide.SetBusBitRateCode(commandLine.m_canBitRateCode);
     const SServed served{*device, nodes, config.m_family, wire, commandLine.m_canGatewayPort != 0 ? &canSide : nullptr};
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Pty)

@@ -28,6 +28,8 @@ constexpr uint8_t kExpedited = 0x02;
 constexpr uint8_t kSizeIndicated = 0x01;
 constexpr size_t kSegmentBytes = 7;
 constexpr size_t kExpeditedBytes = 4;
+// A gateway's CAN bit-rate code.
+constexpr uint16_t kCanBitRateObject = 0x2001;
 
 // The server command specifier in bits 5 to 7.
 uint8_t Specifier(uint8_t command)
@@ -420,6 +422,17 @@ std::vector<uint8_t> AnswerSimFrameRequest(CSimCanSdoClient* canSide, const SSim
         break;
     }
     return MakeSimFrameAnswer(canSide->ReadCanFrame(CSimCanopenLssSlave::kAnswerCobId, request.timeout, frame), frame);
+}
+
+bool CSimCanSdoClient::IsAtBusBitRate(const CSimDevice& gateway) const
+{
+    if (m_busBitRateCode < 0)
+    {
+        return true;
+    }
+    std::vector<uint8_t> value;
+    return gateway.ReadObject(kCanBitRateObject, 0, value) == 0 && !value.empty() &&
+           GetSimLittleEndian(value) == static_cast<uint64_t>(m_busBitRateCode);
 }
 
 bool IsSimOtherCanNode(const CSimDevice& device, const CSimCanSdoClient* canSide, uint8_t nodeId)

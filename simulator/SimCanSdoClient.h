@@ -26,6 +26,13 @@ public:
 
     bool Connect(uint16_t port, CStdStr& error);
 
+    // The bus's bit rate as a code of the gateway's CAN bit-rate object 0x2001 (-1, as at the
+    // start: the bus takes any).
+    void SetBusBitRateCode(int code) { m_busBitRateCode = code; }
+    // Whether the gateway device's object 0x2001 holds the bus's bit rate, so that its frames
+    // reach the nodes (the Kora4 command set's gateways ask it).
+    bool IsAtBusBitRate(const CSimDevice& gateway) const;
+
     // 0 and the object's value, or the abort code that ended the upload.
     uint32_t Upload(uint8_t nodeId, uint16_t index, uint8_t subIndex, std::vector<uint8_t>& value);
     // 0 or the abort code that ended the download. Sized: with the size announced (expedited up
@@ -55,6 +62,8 @@ public:
 
 private:
     using SData = std::array<uint8_t, 8>;
+
+    int m_busBitRateCode = -1;
 
     // An open segmented download: the node, its object, the bytes not yet sent, the toggle due.
     struct SDownload

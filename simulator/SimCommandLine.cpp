@@ -32,6 +32,9 @@ constexpr const char* kWireOption = "--wire:";
 constexpr const char* kCanNodeOption = "--can-node:";
 constexpr const char* kCanHubOption = "--can-hub:";
 constexpr const char* kCanGatewayOption = "--can-gateway:";
+constexpr const char* kCanBitRateOption = "--can-bit-rate:";
+// The highest CAN bit-rate code of object 0x2001 (9: automatic).
+constexpr uint32_t kMaxCanBitRateCode = 9;
 constexpr uint32_t kMaxCanNodeId = 127;
 
 bool HasPrefix(const std::string& text, const char* prefix)
@@ -115,6 +118,7 @@ const char* CSimCommandLine::GetUsage()
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
+           "                     [--can-bit-rate:<code>]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
@@ -280,6 +284,16 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
                 return false;
             }
         }
+        else if (HasPrefix(argument, kCanBitRateOption) && m_canBitRateCode < 0)
+        {
+            uint32_t code = 0;
+            if (!ParseMilliseconds(GetValue(argument, kCanBitRateOption), kMaxCanBitRateCode, code))
+            {
+                error.Format("--can-bit-rate: needs a bit-rate code up to %u", kMaxCanBitRateCode);
+                return false;
+            }
+            m_canBitRateCode = static_cast<int>(code);
+        }
         else if (HasPrefix(argument, kFaultOption))
         {
             if (!m_faults.AddFromText(GetValue(argument, kFaultOption), error))
@@ -350,6 +364,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     if (hasUdp && m_canGatewayPort != 0)
     {
         error = "--can-gateway: is for the serial lines";
+        return false;
+    }
+    if (m_canBitRateCode >= 0 && m_canGatewayPort == 0)
+    {
+        error = "--can-bit-rate: needs --can-gateway:";
         return false;
     }
     if (static_cast<int>(hasPipe) + static_cast<int>(hasPty) + static_cast<int>(hasUsb) + static_cast<int>(hasUdp) +

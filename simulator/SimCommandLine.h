@@ -12,7 +12,8 @@
 // that speaks more than one (Kora2: ZeltoSerialV2, its own, or ZeltoSerialV1).
 // "--can-node:<node id>,<file>[,unsized][,abort@<request>:<code>]..." (repeatable) plays CANopen nodes on the simulated CAN bus whose hub
 // "--can-hub:<port>" names (else ZELTO_CAN_HUB, else the simulator runs one, with "--pcap:<file>").
-// "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub.
+// "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub;
+// "--can-bit-rate:<code>" gives the bus a bit rate, which the gateway's object 0x2001 must hold.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -89,6 +90,8 @@ public:
     std::string m_canHub;
     // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
     uint32_t m_canGatewayPort = 0;
+    // The bus's bit rate as a code of the gateway's object 0x2001; -1: any code reaches the bus.
+    int m_canBitRateCode = -1;
 };
 
 // The port of a CAN hub as --can-hub: and ZELTO_CAN_HUB give it: decimal, 1 to 65535.

@@ -101,9 +101,10 @@ std::vector<uint8_t> CSimKora4CommandServer::Answer(uint8_t opCode, const std::v
         {
             return AnswerError(opCode, kSimErrorCallingParameter);
         }
-        if (IsOtherNode(data[0]) && m_canSide == nullptr)
+        if (IsOtherNode(data[0]) && (m_canSide == nullptr || !m_canSide->IsAtBusBitRate(m_device)))
         {
-            // Another node id goes out on the CAN side, where no node answers.
+            // Another node id goes out on the CAN side, where no node answers (or none hears a
+            // gateway at another bit rate than the bus's).
             return AnswerError(opCode, kSimAbortTimeout);
         }
         switch (opCode)

@@ -15,6 +15,29 @@ constexpr auto kEdit = EUiControlKind::Edit;
 const std::vector<SDialogTemplate>& GetDialogTemplates()
 {
     static const std::vector<SDialogTemplate> templates = {
+        // Search Communication: the status line, the progress bar and seven rows of a label and a
+        // value (9 dialog units apart) for the setting being tried; the value texts are
+        // placeholders that the search overwrites.
+        {7683, "Search Communication", 230, 130, kDialogFont, kDialogPointSize,
+         {
+             {1, kDefaultButton, "&Exit", 90, 108, 50, 14, false},
+             {7703, kLabel, "Searching communication ...", 7, 7, 216, 8, false},
+             {7704, EUiControlKind::ProgressBar, "", 7, 18, 216, 10, false},
+             {7690, kLabel, "Device", 7, 36, 60, 8, false},
+             {7705, kLabel, "-", 70, 36, 153, 8, false},
+             {7691, kLabel, "ProtocolStack", 7, 45, 60, 8, false},
+             {7707, kLabel, "-", 70, 45, 153, 8, false},
+             {7692, kLabel, "Interface", 7, 54, 60, 8, false},
+             {7706, kLabel, "-", 70, 54, 153, 8, false},
+             {7693, kLabel, "Port", 7, 63, 60, 8, false},
+             {7710, kLabel, "-", 70, 63, 153, 8, false},
+             {7694, kLabel, "Baudrate", 7, 72, 60, 8, false},
+             {7711, kLabel, "-", 70, 72, 153, 8, false},
+             {7695, kLabel, "Timeout", 7, 81, 60, 8, false},
+             {7709, kLabel, "-", 70, 81, 153, 8, false},
+             {7715, kLabel, "", 7, 90, 60, 8, false},
+             {7716, kLabel, "-", 70, 90, 153, 8, false},
+         }},
         // Open Device: the cascading lists of device, protocol stack, interface and port, then
         // baud rate and time-out.
         {7686, "Open Device", 222, 135, kDialogFont, kDialogPointSize,

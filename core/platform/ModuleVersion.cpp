@@ -28,11 +28,13 @@ struct SModuleVersionRecord
 constexpr SModuleVersionRecord kLibraryRecord = {kIs64BitBuild ? "Tarvex64" : "Tarvex", kLibraryVersion,
                                                  kLibraryVersion};
 
-// The bare file names of the library: its own, and the one of the Windows build. Any other name
-// is the library when it names the same file.
+// The bare file names of the library: its own, the one of the Windows build, and the core
+// library that build linked, whose code is built into this library. Any other name is the
+// library when it names the same file.
 constexpr const char* kLibraryFileNames[] = {
     kIs64BitBuild ? "libTarvex64.so" : "libTarvex.so",
     kIs64BitBuild ? "Tarvex64.dll" : "Tarvex.dll",
+    "CommonLib.lib",
 };
 
 bool IsSameFile(const CStdStr& first, const CStdStr& second)

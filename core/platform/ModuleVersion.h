@@ -1,6 +1,7 @@
 // Version information of module files: the library's own module answers from the version record
 // compiled into it, whether it is named by a path of its file or by its bare file name
-// ("libTarvex64.so", or "Tarvex64.dll" as hosts of the Windows build name it); other module files
+// ("libTarvex64.so", or "Tarvex64.dll" as hosts of the Windows build name it, or "CommonLib.lib",
+// the core library built into it); other module files
 // carry none. Each call answers for the module it names and keeps nothing between calls.
 #pragma once
 

@@ -16,6 +16,7 @@
 namespace
 {
 constexpr uint8_t kReadObject = 0x60;
+constexpr uint8_t kWriteObject = 0x68;
 constexpr uint8_t kSendNmtService = 0x70;
 constexpr uint8_t kNodeId = 5;
 
@@ -49,7 +50,34 @@ protected:
     CCanGatewayProcesses m_processes;
     CTestSerialV2Line m_line;
 };
+
+// The gateway at CAN bit-rate code 2 on a bus of code 3.
+class PraxSimulatorGatewayBitRateTest : public PraxSimulatorGatewayTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_processes.Start(GetKora4ModelText("Object 0x2001 0 UInt16 rw 2 range=0..9\n"),
+                                      {{kNodeId, GetKora4ModelText()}}, {"--can-bit-rate:3"}))
+            << m_processes.GetError();
+        ASSERT_TRUE(m_line.OpenPty(m_processes.GetPort()));
+    }
+};
 } // namespace
+
+TEST_F(PraxSimulatorGatewayBitRateTest, OnlyAGatewayAtTheBussRateReachesTheNodes)
+{
+    std::vector<uint8_t> data;
+    EXPECT_EQ(ReadNode(kNodeId, 0x1000, 0, data), 0x05040000u);
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(m_line.Exchange(kWriteObject, {0, 0x01, 0x20, 0, 3, 0, 0, 0}, answer));
+    ASSERT_EQ(ReadNode(kNodeId, 0x1000, 0, data), 0u);
+    EXPECT_EQ(data, std::vector<uint8_t>({0x92, 0x01, 0x02, 0x00}));
+    // The gateway's own objects answer at any rate.
+    ASSERT_TRUE(m_line.Exchange(kWriteObject, {0, 0x01, 0x20, 0, 1, 0, 0, 0}, answer));
+    EXPECT_EQ(ReadNode(0, 0x1000, 0, data), 0u);
+    EXPECT_EQ(ReadNode(kNodeId, 0x1000, 0, data), 0x05040000u);
+}
 
 TEST_F(PraxSimulatorGatewayTest, TheNodeAnswersAndFollowsTheGatewaysNmtService)
 {
@@ -85,6 +113,11 @@ TEST(PraxSimulatorGatewayCommandLine, RefusesWhatCannotBeAGatewayDevice)
         {{"--pty", "-cf:" + model, "--can-gateway:x"}, 2, "--can-gateway: needs the hub's port, 1 to 65535"},
         {{"--ethercat-udp:127.255.255.255", "--can-gateway:1000"}, 2, "--can-gateway: is for the serial lines"},
         {{"--can-node:5," + model, "--can-gateway:1000"}, 2, "--can-node: goes with --can-hub: and --pcap: only"},
+        {{"--pty", "-cf:" + model, "--can-bit-rate:3"}, 2, "--can-bit-rate: needs --can-gateway:"},
+        {{"--pty", "-cf:" + model, "--can-gateway:1000", "--can-bit-rate:10"}, 2,
+         "--can-bit-rate: needs a bit-rate code up to 9"},
+        {{"--pty", "-cf:" + model, "--can-gateway:1000", "--can-bit-rate:"}, 2,
+         "--can-bit-rate: needs a bit-rate code up to 9"},
         // Port 1 on loopback: nobody listens there.
         {{"--pty", "-cf:" + model, "--can-gateway:1"}, 1, "cannot connect to the CAN hub at 127.0.0.1:1"},
     };

@@ -46,7 +46,9 @@ TEST(ModuleVersionTest, TheLibraryByItsBareFileNamesAnswersFromItsRecord)
     // The 32-bit build is "libTarvex.so", "Tarvex.dll" and "Tarvex".
     constexpr bool k64Bit = sizeof(void*) == 8;
     const char* product = k64Bit ? "Tarvex64" : "Tarvex";
-    for (const char* own : {k64Bit ? "libTarvex64.so" : "libTarvex.so", k64Bit ? "Tarvex64.dll" : "Tarvex.dll"})
+    // "CommonLib.lib" is the core library, which is built into this one.
+    for (const char* own :
+         {k64Bit ? "libTarvex64.so" : "libTarvex.so", k64Bit ? "Tarvex64.dll" : "Tarvex.dll", "CommonLib.lib"})
     {
         EXPECT_EQ(GetModuleProductName(own), product) << own;
         EXPECT_EQ(GetModuleVersionString(own, "ProductName"), product) << own;

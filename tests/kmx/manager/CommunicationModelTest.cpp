@@ -191,6 +191,9 @@ TEST_F(CommunicationModelTest, WithoutManagerEveryOperationAnswersNothing)
         [&] { return model.GetVirtualDeviceNames(&names); },
         [&] { return model.SetLayerParameter(3, 0x40001, "NodeId", &handle, 1, &errorInfo); },
         [&] { return model.SearchSubCommunication(0x40001, "", &handle, nullptr, 0, &errorInfo); },
+        [&] { return model.SearchDevice(&handle, nullptr, "", "DRIVE 3", "KORA4", kTestStack, 3); },
+        [&] { return model.SearchCommunication(&handle, &command, "", "DRIVE 3", "KORA4", kTestStack, 3); },
+        [&] { return model.ExecuteCommandInTransaction(&command, 0x40001, 0); },
         [&] { return model.OpenCurrentDevice("DRIVE 3", "KORA4", kTestStack, "RS232", "/dev/ttyS0", &errorInfo); },
         [&] { return model.CloseCurrentDevice(&errorInfo); },
     };

@@ -1,0 +1,3 @@
+#include "kmx/TransactionProvider.h"
+
+CTransactionProvider::~CTransactionProvider() = default;

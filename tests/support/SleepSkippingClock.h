@@ -1,0 +1,57 @@
+// A clock for tests on real transports: sleeps take no real time (the clock moves on by their
+// length at once, and each sleep is recorded), while waits for a descriptor or a condition run in
+// real time, so that answers of a peer process still arrive as they do. Put in place while the
+// object lives.
+#pragma once
+
+#include "core/platform/DvxClock.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CSleepSkippingClock : public CDvxClockBase
+{
+public:
+    CSleepSkippingClock() { CDvxClock::Replace(this); }
+    ~CSleepSkippingClock() override { CDvxClock::Replace(nullptr); }
+    CSleepSkippingClock(const CSleepSkippingClock&) = delete;
+    CSleepSkippingClock& operator=(const CSleepSkippingClock&) = delete;
+
+    uint64_t NowMicroseconds() override
+    {
+        using namespace std::chrono;
+        const auto real = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+        return static_cast<uint64_t>(real) + m_skippedMicroseconds.load();
+    }
+    void Sleep(uint32_t milliseconds) override
+    {
+        m_skippedMicroseconds += uint64_t{milliseconds} * 1000;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sleeps.push_back(milliseconds);
+    }
+    bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, uint32_t milliseconds,
+                 const std::function<bool()>& predicate) override
+    {
+        return condition.wait_for(lock, std::chrono::milliseconds(milliseconds), predicate);
+    }
+
+    // How many sleeps of that length were asked for.
+    size_t CountSleeps(uint32_t milliseconds)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t count = 0;
+        for (const uint32_t sleep : m_sleeps)
+        {
+            count += sleep == milliseconds ? 1 : 0;
+        }
+        return count;
+    }
+
+private:
+    std::atomic<uint64_t> m_skippedMicroseconds{0};
+    std::mutex m_mutex;
+    std::vector<uint32_t> m_sleeps;
+};

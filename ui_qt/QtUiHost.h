@@ -1,0 +1,32 @@
+// CQtUiHost: the Qt front end of the UI port, the object the plug-in's entry point hands to the
+// library. Qt has one UI thread: the host program's GUI thread when it has a QApplication, else
+// the plug-in's own (CUiThread). A dialog asked for on the UI thread runs there in a nested event
+// loop; one asked for on any other thread runs on the UI thread while the caller waits for its
+// end. A dialog asked for on the UI thread while one of its nested loops runs is refused, so that
+// nothing is opened or closed under the dialog that waits below it.
+#pragma once
+
+#include "api/ui/UiHost.h"
+
+class QApplication;
+
+class CQtUiHost : public IUiHost
+{
+public:
+    // Null when Qt cannot show windows here: no application and no display to make one on, or an
+    // application without widgets.
+    static CQtUiHost* Create();
+    ~CQtUiHost() override;
+
+    // 0 for a refused call.
+    int RunModal(CDialogViewModel& dialog) override;
+    int ShowMessage(const SMessageBoxRequest& request) override;
+
+private:
+    CQtUiHost() = default;
+    // The host's application, else the plug-in's own (started on first use).
+    static QApplication* GetApplication();
+
+    // The nested loops of dialogs running on the UI thread (touched there only).
+    int m_nestedDialogLoops = 0;
+};
