@@ -221,12 +221,19 @@ private:
         bool first = true;
         for (const SUiControlState& state : m_dialog.GetControls())
         {
-            line += first ? "" : ",";
+            if (!first)
+            {
+                line += ',';
+            }
             first = false;
             line += "{\"id\":" + std::to_string(state.id) + ",\"text\":" + JsonText(state.text) + ",\"items\":[";
             for (size_t i = 0; i < state.items.size(); ++i)
             {
-                line += (i == 0 ? "" : ",") + JsonText(state.items[i]);
+                if (i != 0)
+                {
+                    line += ',';
+                }
+                line += JsonText(state.items[i]);
             }
             line += "],\"selected\":" + std::to_string(state.selected) + ",\"visible\":" + JsonBool(state.visible) + "}";
         }
