@@ -45,6 +45,8 @@ QFileDialog* MakeFolderPicker(SFolderPickRequest& request, QWidget* owner)
     auto* picker = new QFileDialog();
     picker->setOption(QFileDialog::DontUseNativeDialog, true);
     picker->setOption(QFileDialog::ShowDirsOnly, true);
+    // No new folders from here.
+    picker->setOption(QFileDialog::ReadOnly, true);
     picker->setFileMode(QFileDialog::Directory);
     picker->setViewMode(QFileDialog::List);
     picker->setAcceptMode(QFileDialog::AcceptOpen);

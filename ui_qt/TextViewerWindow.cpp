@@ -32,7 +32,8 @@ CTextViewerWindow::CTextViewerWindow(const STextViewRequest& request)
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("1080"));
     m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A multi-line edit without horizontal scrolling: long lines wrap at the view's width.
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QTextOption option = m_text->document()->defaultTextOption();
     QList<QTextOption::Tab> tabs;
     for (const int stop : request.tabStops)
