@@ -21,7 +21,9 @@ public:
 };
 }
 
-CTarvexApp::CTarvexApp() : m_previousMessageService(SetMessageService(&m_messageService))
+CTarvexApp::CTarvexApp()
+    : m_previousMessageService(SetMessageService(&m_messageService)),
+      m_previousDialogService(SetDialogService(&m_dialogService))
 {
     InitInstance();
 }
@@ -29,6 +31,7 @@ CTarvexApp::CTarvexApp() : m_previousMessageService(SetMessageService(&m_message
 CTarvexApp::~CTarvexApp()
 {
     ExitInstance();
+    SetDialogService(m_previousDialogService);
     SetMessageService(m_previousMessageService);
 }
 

@@ -4,10 +4,11 @@
 // delete it as soon as nothing is open any more, all under the process-wide open/close lock.
 // Exports that do not take that lock get the model with shared ownership, so a close on another
 // thread never deletes a model that a call is still using. While it lives, its message dialog is the
-// library's message service.
+// library's message service, and the UI port's dialog service the library's dialog service.
 #pragma once
 
 #include "api/MessageDialog.h"
+#include "api/ui/UiDialogService.h"
 #include "core/platform/DvxCriticalSection.h"
 
 #include <memory>
@@ -18,10 +19,10 @@ class CCommunicationModel;
 class CTarvexApp
 {
 public:
-    // Puts the message dialog in place as the message service and runs InitInstance (the library
+    // Puts the message dialog and the dialog service in place and runs InitInstance (the library
     // is being loaded).
     CTarvexApp();
-    // Runs ExitInstance (the library is being unloaded) and puts the previous message service back.
+    // Runs ExitInstance (the library is being unloaded) and puts the previous services back.
     ~CTarvexApp();
     CTarvexApp(const CTarvexApp&) = delete;
     CTarvexApp& operator=(const CTarvexApp&) = delete;
@@ -44,6 +45,8 @@ private:
 
     CMessageDialogService m_messageService;
     CMessageService* m_previousMessageService;
+    CUiDialogService m_dialogService;
+    CDialogService* m_previousDialogService;
 
     // Guards the pointer only; the model's operations run outside it.
     mutable std::mutex m_modelMutex;

@@ -2,6 +2,10 @@
 
 #include "api/ui/DialogViewModel.h"
 #include "ui_qt/DialogSession.h"
+#include "ui_qt/FolderPicker.h"
+#include "ui_qt/HtmlViewerWindow.h"
+#include "ui_qt/ObjectDrag.h"
+#include "ui_qt/TextViewerWindow.h"
 #include "ui_qt/MessageBoxes.h"
 #include "ui_qt/OwnerWindow.h"
 #include "ui_qt/UiThread.h"
@@ -197,4 +201,64 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
     const int answer = box != nullptr ? GetMessageAnswer(*box) : GetEscapeAnswer(request);
     delete box;
     return answer;
+}
+
+int CQtUiHost::RunOnUiThread(const std::function<int()>& modal, int unavailableAnswer)
+{
+    QApplication* application = GetApplication();
+    if (application == nullptr)
+    {
+        return unavailableAnswer;
+    }
+    if (QThread::currentThread() == application->thread())
+    {
+        return modal();
+    }
+    // The nested loop ends when the application quits.
+    const int answer =
+        WaitForUiThread(application, [modal](std::function<void(int)> hand) { hand(modal()); });
+    StopOwnUiThreadAtExit();
+    return answer;
+}
+
+namespace
+{
+int RunViewer(QDialog& window)
+{
+    SetOwnerWindow(window, FindOwnerWindow());
+    window.setWindowModality(Qt::ApplicationModal);
+    const int result = window.exec();
+    // Esc and the close box.
+    return result == QDialog::Rejected ? CDialogViewModel::kResultCancel : result;
+}
+}
+
+int CQtUiHost::ShowText(const STextViewRequest& request)
+{
+    return RunOnUiThread(
+        [&request] {
+            CTextViewerWindow window(request);
+            return RunViewer(window);
+        },
+        0);
+}
+
+int CQtUiHost::ShowHtml(const SHtmlViewRequest& request)
+{
+    return RunOnUiThread(
+        [&request] {
+            CHtmlViewerWindow window(request);
+            return RunViewer(window);
+        },
+        0);
+}
+
+bool CQtUiHost::PickFolder(SFolderPickRequest& request)
+{
+    return RunOnUiThread([&request] { return PickFolderWithQt(request, FindOwnerWindow()) ? 1 : 0; }, 0) != 0;
+}
+
+bool CQtUiHost::StartDrag(const SDragRequest& request)
+{
+    return RunOnUiThread([&request] { return RunDrag(request, QCoreApplication::instance()) ? 1 : 0; }, 1) != 0;
 }

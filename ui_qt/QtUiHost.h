@@ -8,6 +8,8 @@
 
 #include "api/ui/UiHost.h"
 
+#include <functional>
+
 class QApplication;
 
 class CQtUiHost : public IUiHost
@@ -21,11 +23,18 @@ public:
     // 0 for a refused call.
     int RunModal(CDialogViewModel& dialog) override;
     int ShowMessage(const SMessageBoxRequest& request) override;
+    int ShowText(const STextViewRequest& request) override;
+    int ShowHtml(const SHtmlViewRequest& request) override;
+    bool PickFolder(SFolderPickRequest& request) override;
+    bool StartDrag(const SDragRequest& request) override;
 
 private:
     CQtUiHost() = default;
     // The host's application, else the plug-in's own (started on first use).
     static QApplication* GetApplication();
+    // Runs the modal call on the UI thread, there or while the calling thread waits; the answer
+    // given when Qt cannot show windows.
+    static int RunOnUiThread(const std::function<int()>& modal, int unavailableAnswer);
 
     // The nested loops of dialogs running on the UI thread (touched there only).
     int m_nestedDialogLoops = 0;

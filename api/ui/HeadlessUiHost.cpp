@@ -20,6 +20,42 @@ int LogTypeOf(EMessageIcon icon)
         return LogTypeInfo;
     }
 }
+
+void LogDialogLine(const std::string& text)
+{
+    const CUserDefinedMessageLevel level("Dialog");
+    if (IsLogEnabled(LogTypeInfo, level))
+    {
+        Log(LogTypeInfo, level, text);
+    }
+}
+
+// The heading, then each line of the text as a log line of its own.
+void LogViewerText(const std::string& heading, const std::string& text)
+{
+    const CUserDefinedMessageLevel level("Dialog");
+    if (!IsLogEnabled(LogTypeInfo, level))
+    {
+        return;
+    }
+    Log(LogTypeInfo, level, heading);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        Log(LogTypeInfo, level, line);
+        start = end + 1;
+    }
+}
 }
 
 int CHeadlessUiHost::RunModal(CDialogViewModel& dialog)
@@ -60,6 +96,30 @@ int CHeadlessUiHost::ShowMessage(const SMessageBoxRequest& request)
         Log(type, level, text);
     }
     return answer;
+}
+
+int CHeadlessUiHost::ShowText(const STextViewRequest& request)
+{
+    LogViewerText("Text viewer \"" + request.caption + "\":", request.text);
+    return CDialogViewModel::kResultOk;
+}
+
+int CHeadlessUiHost::ShowHtml(const SHtmlViewRequest& request)
+{
+    LogViewerText("HTML viewer \"" + request.caption + "\":", request.html);
+    return CDialogViewModel::kResultOk;
+}
+
+bool CHeadlessUiHost::PickFolder(SFolderPickRequest& request)
+{
+    LogDialogLine("Folder picker \"" + request.title + "\" at \"" + request.startFolder + "\" cancelled");
+    return false;
+}
+
+bool CHeadlessUiHost::StartDrag(const SDragRequest& request)
+{
+    LogDialogLine("Drag of \"" + request.format + "\" ended: nothing takes a drop");
+    return true;
 }
 
 CHeadlessUiHost& GetHeadlessUiHost()

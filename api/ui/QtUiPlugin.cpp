@@ -35,6 +35,26 @@ int CQtUiPlugin::ShowMessage(const SMessageBoxRequest& request)
     return GetHost().ShowMessage(request);
 }
 
+int CQtUiPlugin::ShowText(const STextViewRequest& request)
+{
+    return GetHost().ShowText(request);
+}
+
+int CQtUiPlugin::ShowHtml(const SHtmlViewRequest& request)
+{
+    return GetHost().ShowHtml(request);
+}
+
+bool CQtUiPlugin::PickFolder(SFolderPickRequest& request)
+{
+    return GetHost().PickFolder(request);
+}
+
+bool CQtUiPlugin::StartDrag(const SDragRequest& request)
+{
+    return GetHost().StartDrag(request);
+}
+
 CStdStr CQtUiPlugin::GetDefaultPluginPath()
 {
     const CStdStr library = GetLibraryFilePath();

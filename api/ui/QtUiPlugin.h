@@ -19,6 +19,10 @@ public:
 
     int RunModal(CDialogViewModel& dialog) override;
     int ShowMessage(const SMessageBoxRequest& request) override;
+    int ShowText(const STextViewRequest& request) override;
+    int ShowHtml(const SHtmlViewRequest& request) override;
+    bool PickFolder(SFolderPickRequest& request) override;
+    bool StartDrag(const SDragRequest& request) override;
 
     // libTarvexUiQt.so in the library's folder.
     static CStdStr GetDefaultPluginPath();

@@ -375,6 +375,55 @@ int CScriptedUiHost::ShowMessage(const SMessageBoxRequest& request)
     return answer;
 }
 
+int CScriptedUiHost::ShowText(const STextViewRequest& request)
+{
+    Record("{\"text\":{\"template\":" + std::to_string(request.templateId) + ",\"caption\":" +
+           JsonText(request.caption) + ",\"text\":" + JsonText(request.text) + "}}");
+    return CDialogViewModel::kResultOk;
+}
+
+int CScriptedUiHost::ShowHtml(const SHtmlViewRequest& request)
+{
+    Record("{\"html\":{\"template\":" + std::to_string(request.templateId) + ",\"caption\":" +
+           JsonText(request.caption) + ",\"html\":" + JsonText(request.html) + "}}");
+    return CDialogViewModel::kResultOk;
+}
+
+bool CScriptedUiHost::PickFolder(SFolderPickRequest& request)
+{
+    std::string line = "{\"folder\":{\"title\":" + JsonText(request.title) + ",\"caption\":" +
+                       JsonText(request.caption) + ",\"start\":" + JsonText(request.startFolder);
+    const SUiScriptStatement* statement = TakeNext({EUiScriptAction::Folder});
+    bool chosen = false;
+    if (statement != nullptr)
+    {
+        std::string status;
+        chosen = !request.selectionChanged || request.selectionChanged(statement->text, &status);
+        line += ",\"status\":" + JsonText(status);
+        if (chosen)
+        {
+            request.selectedPath = statement->text;
+        }
+    }
+    // A folder the picker does not let be chosen is cancelled, as a picker left without a choice.
+    line += ",\"answer\":" + (chosen ? JsonText(statement->text) : std::string("null")) + "}";
+    Record(line + (chosen ? "}" : ",\"unscripted\":true}"));
+    return chosen;
+}
+
+bool CScriptedUiHost::StartDrag(const SDragRequest& request)
+{
+    std::string data;
+    for (const uint8_t byte : request.data)
+    {
+        char hex[3];
+        std::snprintf(hex, sizeof(hex), "%02x", byte);
+        data += hex;
+    }
+    Record("{\"drag\":{\"format\":" + JsonText(request.format) + ",\"data\":\"" + data + "\"}}");
+    return true;
+}
+
 const SUiScriptStatement* CScriptedUiHost::TakeNext(std::initializer_list<EUiScriptAction> actions)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -410,7 +459,7 @@ void CScriptedUiHost::SkipDialogActions()
     const std::vector<SUiScriptStatement>& statements = m_script.GetStatements();
     for (size_t i = m_firstUnused; i < statements.size() && statements[i].action != EUiScriptAction::Dialog; ++i)
     {
-        if (statements[i].action != EUiScriptAction::Message)
+        if (statements[i].action != EUiScriptAction::Message && statements[i].action != EUiScriptAction::Folder)
         {
             m_used[i] = true;
         }

@@ -7,6 +7,12 @@
 //     {"progress":{"id":7704,"position":3,"high":10}}                 after init and each change
 //     {"message":{"kind":3,"title":"","text":"...","buttons":"Ok","answer":1}}
 //     {"end":7686,"result":1}
+//     {"text":{"template":1048,"caption":"Report","text":"..."}}      a text viewer, closed at once
+//     {"html":{"template":1063,"caption":"Report","html":"..."}}      an HTML viewer, closed at once
+//     {"folder":{"title":"Open","caption":"","start":"/tmp","status":"","answer":"/tmp/a"}}
+//     {"drag":{"format":"ObjectEntry","data":"01"}}                   the data in hexadecimal
+// A folder picker takes the path of the next folder line when the picker lets it be chosen;
+// without one it is cancelled ("answer":null,"unscripted":true).
 // A dialog or message the script does not answer (the next line is not for it: another template,
 // a button the box does not offer; a select names no item, an action names no usable control, or
 // the dialog's lines run out while it is open) gets the headless answer, and its message or end line gets
@@ -41,6 +47,10 @@ public:
 
     int RunModal(CDialogViewModel& dialog) override;
     int ShowMessage(const SMessageBoxRequest& request) override;
+    int ShowText(const STextViewRequest& request) override;
+    int ShowHtml(const SHtmlViewRequest& request) override;
+    bool PickFolder(SFolderPickRequest& request) override;
+    bool StartDrag(const SDragRequest& request) override;
 
 private:
     class CDialogRun;

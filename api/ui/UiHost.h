@@ -5,11 +5,12 @@
 #pragma once
 
 #include "api/ui/MessageBoxRequest.h"
+#include "core/platform/DialogService.h"
 
 class CDialogViewModel;
 
 // The version of this interface and of CDialogViewModel's that a plug-in is built against.
-constexpr int kUiHostInterfaceVersion = 1;
+constexpr int kUiHostInterfaceVersion = 2;
 
 class IUiHost
 {
@@ -21,6 +22,14 @@ public:
     virtual int RunModal(CDialogViewModel& dialog) = 0;
     // Shows the message modally and answers the button id (1 OK, 2 Cancel, 6 Yes, 7 No).
     virtual int ShowMessage(const SMessageBoxRequest& request) = 0;
+    // Show the viewer modally and answer its result (1 when closed with its button).
+    virtual int ShowText(const STextViewRequest& request) = 0;
+    virtual int ShowHtml(const SHtmlViewRequest& request) = 0;
+    // Shows the folder picker modally: true with request.selectedPath set when a folder was
+    // chosen, false (the path untouched) when it was cancelled.
+    virtual bool PickFolder(SFolderPickRequest& request) = 0;
+    // Runs the drag until it was dropped or cancelled; true.
+    virtual bool StartDrag(const SDragRequest& request) = 0;
 };
 
 enum class EUiHostKind

@@ -14,6 +14,7 @@ struct SKeyword
 constexpr SKeyword kKeywords[] = {
     {"dialog", EUiScriptAction::Dialog}, {"select", EUiScriptAction::SelectText}, {"type", EUiScriptAction::Type},
     {"press", EUiScriptAction::Press},   {"wait", EUiScriptAction::Wait},         {"message", EUiScriptAction::Message},
+    {"folder", EUiScriptAction::Folder},
 };
 
 bool IsBlank(char c)
@@ -126,7 +127,15 @@ bool ReadStatement(CLineReader& reader, SUiScriptStatement* statement, CStdStr* 
         return false;
     }
     statement->action = found->action;
-    if (statement->action != EUiScriptAction::Wait)
+    if (statement->action == EUiScriptAction::Folder)
+    {
+        reader.SkipBlanks();
+        if (!reader.ReadText(&statement->text, reason))
+        {
+            return false;
+        }
+    }
+    else if (statement->action != EUiScriptAction::Wait)
     {
         reader.SkipBlanks();
         if (!reader.ReadNumber(&statement->id))
@@ -220,6 +229,7 @@ bool CUiScript::Parse(const std::string& script)
             blockWaits = false;
             break;
         case EUiScriptAction::Message:
+        case EUiScriptAction::Folder:
             break;
         default:
             if (blockLine == 0)

@@ -9,6 +9,7 @@
 //     press <buttonId>               presses the button
 //     wait                           lets the dialog run to its own end; no action follows it
 //     message <buttonId>             answers the next message box
+//     folder "<path>"                chooses that folder in the next folder picker
 // Numbers are decimal. A script with a bad line is refused as a whole, with the line's number.
 #pragma once
 
@@ -25,6 +26,7 @@ enum class EUiScriptAction
     Press,
     Wait,
     Message,
+    Folder,
 };
 
 struct SUiScriptStatement

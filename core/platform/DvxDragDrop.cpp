@@ -1,9 +1,15 @@
 #include "core/platform/DvxDragDrop.h"
 
+#include "core/platform/DialogService.h"
+
 CDvxDragDrop::~CDvxDragDrop() = default;
 
-bool CDvxDragDrop::DoDragDrop()
+bool CDvxDragDrop::StartDrag()
 {
-    // No drop target can take the entry here, so there is nothing to hand over.
+    if (CDialogService* service = GetDialogService())
+    {
+        // The archive of an entry holds the one byte 1.
+        service->StartDrag({kObjectEntryFormat, {1}});
+    }
     return true;
 }

@@ -16,17 +16,19 @@ constexpr SModuleVersion kLibraryVersion = {
 
 constexpr bool kIs64BitBuild = sizeof(void*) == 8;
 
-// The version record compiled into the library: its product name (the one text it stores, under
-// the key "ProductName") and its product and file version, both the project's version.
+// The version record compiled into the library: its product name and file description (the
+// texts it stores, under the keys "ProductName" and "FileDescription") and its product and file
+// version, both the project's version.
 struct SModuleVersionRecord
 {
     const char* productName;
+    const char* fileDescription;
     SModuleVersion productVersion;
     SModuleVersion fileVersion;
 };
 
-constexpr SModuleVersionRecord kLibraryRecord = {kIs64BitBuild ? "Tarvex64" : "Tarvex", kLibraryVersion,
-                                                 kLibraryVersion};
+constexpr SModuleVersionRecord kLibraryRecord = {kIs64BitBuild ? "Tarvex64" : "Tarvex", "Tarvex Library",
+                                                 kLibraryVersion, kLibraryVersion};
 
 // The bare file names of the library: its own, the one of the Windows build, and the core
 // library that build linked, whose code is built into this library. Any other name is the
@@ -85,7 +87,15 @@ CStdStr FormatProductVersion(const SModuleVersion& version)
 CStdStr GetModuleVersionString(CStdStr moduleFileName, CStdStr key)
 {
     const SModuleVersionRecord* record = FindModuleVersion(moduleFileName);
-    return record != nullptr && key == "ProductName" ? CStdStr(record->productName) : CStdStr();
+    if (record == nullptr)
+    {
+        return CStdStr();
+    }
+    if (key == "ProductName")
+    {
+        return record->productName;
+    }
+    return key == "FileDescription" ? CStdStr(record->fileDescription) : CStdStr();
 }
 
 CStdStr GetModuleProductName(CStdStr moduleFileName)

@@ -3,6 +3,7 @@
 #include "core/text/DvxDataConversion.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Both readers are the core's conversions without messages.
 
@@ -65,4 +66,19 @@ uint32_t CountDecimalPlaces(CStdStr text)
 uint32_t MaxDecimalPlaces(const CStdStr& first, const CStdStr& second)
 {
     return std::max(CountDecimalPlaces(first), CountDecimalPlaces(second));
+}
+
+double RoundToDecimals(double value, uint16_t digits)
+{
+    double step = 1.0;
+    for (uint16_t i = 0; i < digits; ++i)
+    {
+        step /= 10.0;
+    }
+    const double scaled = value / step;
+    if (!std::isfinite(scaled))
+    {
+        return value;
+    }
+    return std::floor(scaled + 0.5) * step;
 }

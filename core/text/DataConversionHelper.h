@@ -1,6 +1,6 @@
 // CDataConversionHelper: stateless reader of 16-bit hexadecimal, signed 32-bit decimal and
 // date-time texts (firmware package headers, description flag templates); it never shows a message.
-// Beside it: the decimal places of scaling texts.
+// Beside it: the decimal places of scaling texts and rounding to decimal places.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -26,3 +26,6 @@ public:
 uint32_t CountDecimalPlaces(CStdStr text);
 // The larger CountDecimalPlaces of the two texts.
 uint32_t MaxDecimalPlaces(const CStdStr& first, const CStdStr& second);
+// The value rounded half up to that many decimal places: floor(value / step + 0.5) x step with
+// step 1 divided by 10 digits times. Beyond the places a double can scale to, the value as it is.
+double RoundToDecimals(double value, uint16_t digits);

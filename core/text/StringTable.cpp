@@ -23,6 +23,12 @@ constexpr SStringTableEntry kStringTable[] = {
     {1091, "CarriageReturn detected. (Line %i/Column %i)"},
     {1092, "End of file detected. (Line %i/Column %i)"},
     {1093, "Bad Symbol detected. (Line %i/Column %i): '%s'"},
+    {9226, "Parameter Upload Report"},
+    {9290, "Failed Opening File"},
+    {9291, "Failed Creating File"},
+    {9292, "Failed Parsing File"},
+    {9299, "Parameter Download Report"},
+    {9300, "Parameter Conversion Report"},
 };
 }
 

@@ -144,6 +144,10 @@ TEST_F(MessageDialogTest, TheHostsAnswerComesBackUnchanged)
     public:
         int RunModal(CDialogViewModel&) override { return 0; }
         int ShowMessage(const SMessageBoxRequest&) override { return 42; }
+        int ShowText(const STextViewRequest&) override { return 1; }
+        int ShowHtml(const SHtmlViewRequest&) override { return 1; }
+        bool PickFolder(SFolderPickRequest&) override { return false; }
+        bool StartDrag(const SDragRequest&) override { return true; }
     } host;
     IUiHost* previous = SetUiHost(&host);
     EXPECT_EQ(ShowMessage(3, "main", "", "", "question?"), 42);

@@ -52,6 +52,9 @@ std::string Write(const std::vector<SUiScriptStatement>& statements)
         case EUiScriptAction::Message:
             script += "message " + id;
             break;
+        case EUiScriptAction::Folder:
+            script += "folder " + Quoted(statement.text);
+            break;
         }
         script += "\n";
     }

@@ -262,6 +262,10 @@ public:
     ~CRefusingHost() override { SetUiHost(m_previous); }
     int RunModal(CDialogViewModel&) override { return 0; }
     int ShowMessage(const SMessageBoxRequest&) override { return 1; }
+    int ShowText(const STextViewRequest&) override { return 1; }
+    int ShowHtml(const SHtmlViewRequest&) override { return 1; }
+    bool PickFolder(SFolderPickRequest&) override { return false; }
+    bool StartDrag(const SDragRequest&) override { return true; }
 
 private:
     IUiHost* m_previous;

@@ -26,6 +26,11 @@ public:
 
     int RunModal(CDialogViewModel& dialog) override;
     int ShowMessage(const SMessageBoxRequest& request) override;
+    // The viewers are closed with their button, the folder picker cancelled, a drag ends at once.
+    int ShowText(const STextViewRequest&) override { return 1; }
+    int ShowHtml(const SHtmlViewRequest&) override { return 1; }
+    bool PickFolder(SFolderPickRequest&) override { return false; }
+    bool StartDrag(const SDragRequest&) override { return true; }
 
 private:
     IUiHost* m_previous;

@@ -21,6 +21,10 @@ public:
     {
         return request.buttons == EMessageButtons::YesNo ? MessageButtonYes : MessageButtonOk;
     }
+    int ShowText(const STextViewRequest&) override { return 1; }
+    int ShowHtml(const SHtmlViewRequest&) override { return 1; }
+    bool PickFolder(SFolderPickRequest&) override { return false; }
+    bool StartDrag(const SDragRequest&) override { return true; }
 };
 }
 

@@ -90,6 +90,9 @@ TEST(UiScript, RefusesABadLineWithItsNumber)
          "the dialog has no press or wait before the next dialog"},
         {"dialog 7686\nmessage 1\n", 1, "the dialog has no press or wait"},
         {"dialog 7683\nwait\npress 1", 3, "no action follows wait in a dialog's lines"},
+        {"folder /tmp", 1, "a text in double quotes is expected"},
+        {"folder", 1, "a text in double quotes is expected"},
+        {"folder \"/tmp\" now", 1, "unexpected text after the statement"},
     };
     for (const SCase& c : cases)
     {
@@ -110,4 +113,18 @@ TEST(UiScript, AcceptsWhatFollowsAPressAndMessagesAfterAWait)
         << parsed.GetError();
     EXPECT_EQ(parsed.GetStatements().size(), 10u);
 }
+}
+
+TEST(UiScript, AFolderLineTakesItsPathInsideAndOutsideADialogsLines)
+{
+    CUiScript parsed;
+    ASSERT_TRUE(parsed.Parse("folder \"/srv/firmware \\\"new\\\"\"\ndialog 7686\nfolder \"/tmp\" # chosen\npress 1"))
+        << parsed.GetError();
+    const std::vector<SUiScriptStatement>& statements = parsed.GetStatements();
+    ASSERT_EQ(statements.size(), 4u);
+    EXPECT_EQ(statements[0].action, EUiScriptAction::Folder);
+    EXPECT_EQ(statements[0].text, "/srv/firmware \"new\"");
+    EXPECT_EQ(statements[2].action, EUiScriptAction::Folder);
+    EXPECT_EQ(statements[2].line, 3);
+    EXPECT_EQ(statements[2].text, "/tmp");
 }

@@ -604,7 +604,7 @@ TEST(ObjectEntryCopies, CloneAssignClearAndIdentity)
     EXPECT_EQ(cleared.m_multiplier, 0.0f);
     EXPECT_TRUE(cleared.m_defaultValue.empty());
     EXPECT_TRUE(cleared.m_value.empty());
-    EXPECT_TRUE(cleared.DoDragDrop());
+    EXPECT_TRUE(cleared.StartDrag());
 }
 
 TEST(ObjectEntryCopies, NewEntryIsEmpty)

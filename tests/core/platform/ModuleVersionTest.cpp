@@ -52,6 +52,7 @@ TEST(ModuleVersionTest, TheLibraryByItsBareFileNamesAnswersFromItsRecord)
     {
         EXPECT_EQ(GetModuleProductName(own), product) << own;
         EXPECT_EQ(GetModuleVersionString(own, "ProductName"), product) << own;
+        EXPECT_EQ(GetModuleVersionString(own, "FileDescription"), "Tarvex Library") << own;
         EXPECT_EQ(GetModuleVersionString(own, "CompanyName"), "") << own;
         EXPECT_EQ(GetModuleFileVersion(own), FormatProductVersion(compiled)) << own;
         // The file version keeps all four parts, also a revision of 0.

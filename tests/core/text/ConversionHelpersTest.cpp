@@ -126,3 +126,23 @@ TEST(DataConversionHelper, VeryLongDecimalTextsAreCut)
     EXPECT_EQ(text.size(), static_cast<size_t>(CStdStr::kMaxFormattedLength));
     EXPECT_EQ(text.substr(0, 4), "1.50");
 }
+
+TEST(RoundToDecimals, RoundsHalfUpToTheDecimalPlaces)
+{
+    struct SCase
+    {
+        double value;
+        uint16_t digits;
+        double rounded;
+    };
+    for (const SCase& test : {SCase{1234.5678, 2, 1234.57}, SCase{2.5, 0, 3.0}, SCase{-2.5, 0, -2.0},
+                              SCase{-1234.5678, 2, -1234.57}, SCase{0.125, 1, 0.1}, SCase{9.96, 1, 10.0},
+                              SCase{1.0, 0, 1.0}, SCase{123.0, 3, 123.0}})
+    {
+        EXPECT_DOUBLE_EQ(RoundToDecimals(test.value, test.digits), test.rounded) << test.value << ", " << test.digits;
+    }
+    // More places than a double can divide down to leave the value as it is.
+    EXPECT_DOUBLE_EQ(RoundToDecimals(1234.5678, 310), 1234.5678);
+    EXPECT_DOUBLE_EQ(RoundToDecimals(1234.5678, 400), 1234.5678);
+    EXPECT_DOUBLE_EQ(RoundToDecimals(1234.5678, 65535), 1234.5678);
+}

@@ -1,0 +1,249 @@
+#include "exportimport/engine/ParameterProcessBase.h"
+
+#include "core/log/Log.h"
+#include "core/platform/ModuleVersion.h"
+#include "exportimport/engine/ParameterExportImportCallback.h"
+#include "exportimport/engine/ParameterExportImportManager.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+
+CParameterProcessBase::CParameterProcessBase() : m_classTags("-")
+{
+}
+
+CParameterProcessBase::~CParameterProcessBase()
+{
+    Stop();
+}
+
+int CParameterProcessBase::Start()
+{
+    SetState(kStateRunning);
+    return CThreadBase::Start();
+}
+
+void CParameterProcessBase::AddClassTag()
+{
+}
+
+int CParameterProcessBase::GetCurrentNetworkName(CStdStr&)
+{
+    return 0;
+}
+
+int CParameterProcessBase::GetDeviceVersions(uint16_t*, uint16_t*, uint16_t*, uint16_t*)
+{
+    return 0;
+}
+
+int CParameterProcessBase::GetStoredState()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_state;
+}
+
+int CParameterProcessBase::GetProcessState()
+{
+    // Active first: a body that ends between the two reads has stored its final state by then.
+    if (IsActive() != 0)
+    {
+        return kStateRunning;
+    }
+    return GetStoredState();
+}
+
+int CParameterProcessBase::IsSucceeded()
+{
+    return GetProcessState() == kStateSucceeded ? 1 : 0;
+}
+
+int CParameterProcessBase::IsStopped()
+{
+    return GetProcessState() == kStateStopped ? 1 : 0;
+}
+
+int CParameterProcessBase::SetFinished(int success, int stopped)
+{
+    SetState(stopped != 0 ? kStateStopped : (success != 0 ? kStateSucceeded : kStateFailed));
+    return 0;
+}
+
+int CParameterProcessBase::SetState(int state)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_state = state;
+    return 0;
+}
+
+void CParameterProcessBase::OnBodyEnded()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (m_state != kStateRunning)
+        {
+            return;
+        }
+        m_state = kStateFailed;
+    }
+    const CUserDefinedMessageLevel level("ParameterExportImport");
+    if (IsLogEnabled(LogTypeError, level))
+    {
+        Log(LogTypeError, level, "Parameter process" + m_classTags + " ended without a result; it counts as failed");
+    }
+}
+
+int CParameterProcessBase::SetFactory(CParameterExportImportFactory* factory)
+{
+    m_factory = factory;
+    return 1;
+}
+
+CParameterExportImportFactory* CParameterProcessBase::GetFactory() const
+{
+    return m_factory;
+}
+
+void CParameterProcessBase::SetReportHandling(CParameterExportImportReportHandling* report)
+{
+    m_report = report;
+}
+
+CParameterExportImportReportHandling* CParameterProcessBase::GetReportHandling() const
+{
+    return m_report;
+}
+
+void CParameterProcessBase::SetCallback(CParameterExportImportCallback* callback)
+{
+    m_callback = callback;
+}
+
+CParameterExportImportCallback* CParameterProcessBase::GetCallback() const
+{
+    return m_callback;
+}
+
+const CStdStr& CParameterProcessBase::GetClassTags() const
+{
+    return m_classTags;
+}
+
+int CParameterProcessBase::SetProcessText(CStdStr text)
+{
+    if (m_callback == nullptr)
+    {
+        return 0;
+    }
+    CStdStr networkName;
+    if (GetCurrentNetworkName(networkName) != 0 && !networkName.empty())
+    {
+        text = networkName + ": " + text;
+    }
+    unsigned key;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        if (m_processTexts.size() >= kMaxKeptTexts)
+        {
+            return 0;
+        }
+        key = static_cast<unsigned>(m_processTexts.size()) + 1;
+        m_processTexts[key] = std::move(text);
+    }
+    return m_callback->OnProcessText(static_cast<uint16_t>(key));
+}
+
+int CParameterProcessBase::SetProcessText(CParameterProcessBase* process, CStdStr text)
+{
+    return process != nullptr ? process->SetProcessText(std::move(text)) : 1;
+}
+
+int CParameterProcessBase::GetProcessText(unsigned key, CStdStr& text)
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    const auto found = m_processTexts.find(key);
+    if (key > kMaxKeptTexts || found == m_processTexts.end())
+    {
+        return 0;
+    }
+    text = found->second;
+    return 1;
+}
+
+int CParameterProcessBase::ClearProcessTexts()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_processTexts.clear();
+    return 1;
+}
+
+int CParameterProcessBase::AddMessage(CStdStr text, int success)
+{
+    const size_t kept = m_successMessages.size() + m_failureMessages.size();
+    if (kept >= kMaxKeptTexts)
+    {
+        return 0;
+    }
+    const int key = static_cast<int>(kept) + 1;
+    (success != 0 ? m_successMessages : m_failureMessages)[key] = std::move(text);
+    return m_callback != nullptr ? m_callback->OnMessage(key) : 0;
+}
+
+int CParameterProcessBase::GetMessage(int key, int success, CStdStr& text) const
+{
+    const auto& messages = success != 0 ? m_successMessages : m_failureMessages;
+    const auto found = messages.find(key);
+    if (found == messages.end())
+    {
+        return 0;
+    }
+    text = found->second;
+    return 1;
+}
+
+int CParameterProcessBase::ClearMessages()
+{
+    m_successMessages.clear();
+    m_failureMessages.clear();
+    return 1;
+}
+
+CStdStr CParameterProcessBase::GetReportTitleIn(const char* builtInTitle, unsigned stringId) const
+{
+    if (m_report == nullptr)
+    {
+        return CStdStr();
+    }
+    const CParameterExportImportManager* manager = m_report->GetOwner();
+    const int wording = manager != nullptr ? manager->GetWording() : CParameterExportImportManager::kWordingExportImport;
+    if (wording == CParameterExportImportManager::kWordingUploadDownload)
+    {
+        return CStdStr(stringId);
+    }
+    return wording == CParameterExportImportManager::kWordingExportImport ? CStdStr(builtInTitle) : CStdStr();
+}
+
+CStdStr CParameterProcessBase::GetDescriptionFolder() const
+{
+    const CParameterExportImportManager* manager = m_report != nullptr ? m_report->GetOwner() : nullptr;
+    return manager != nullptr ? manager->GetDescriptionFolder() : CStdStr();
+}
+
+int CParameterProcessBase::GetToolVersionText(CStdStr& text) const
+{
+    if (m_factory == nullptr)
+    {
+        return 0;
+    }
+    const CStdStr modulePath = GetLibraryFilePath();
+    if (modulePath.empty())
+    {
+        return 0;
+    }
+    text = GetModuleVersionString(modulePath, "FileDescription") + " " + GetModuleFixedFileVersion(modulePath);
+    return 1;
+}
+
+CStdStr CParameterProcessBase::ExtractFileName(CStdStr path)
+{
+    const size_t separator = path.find_last_of("/\\");
+    return separator == CStdStr::npos ? CStdStr() : CStdStr(path.substr(separator + 1));
+}

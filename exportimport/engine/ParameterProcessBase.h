@@ -1,0 +1,106 @@
+// CParameterProcessBase: an export, import or conversion job. It runs its body on a worker thread
+// (CThreadBase), keeps a state that hosts and the progress dialog read (0 idle, 1 running,
+// 2 stopped, 3 failed, 4 succeeded), numbers the progress texts and result messages it makes,
+// reports them through its callback and knows the report and the factory of its run. Concrete jobs supply Run and call Stop in their destructors.
+#pragma once
+
+#include "core/text/StdStr.h"
+#include "exportimport/engine/ThreadBase.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class CParameterExportImportCallback;
+class CParameterExportImportFactory;
+class CParameterExportImportReportHandling;
+
+class CParameterProcessBase : public CThreadBase
+{
+public:
+    static constexpr int kStateIdle = 0;
+    static constexpr int kStateRunning = 1;
+    static constexpr int kStateStopped = 2;
+    static constexpr int kStateFailed = 3;
+    static constexpr int kStateSucceeded = 4;
+    // Texts and messages a job keeps at most.
+    static constexpr unsigned kMaxKeptTexts = 65535;
+
+    CParameterProcessBase();
+    // Stops the worker and waits for it, then frees the texts and messages.
+    ~CParameterProcessBase() override;
+
+    // Sets state 1, then starts the thread (state 1 also when it does not start).
+    int Start() override;
+    virtual void AddClassTag();
+    // 0 unless the job has a network name to put before its texts.
+    virtual int GetCurrentNetworkName(CStdStr& name);
+    // 0 unless the job asks its device.
+    virtual int GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion, uint16_t* applicationNumber,
+                                  uint16_t* applicationVersion);
+
+    // 1 while the thread is active, else the stored state.
+    int GetProcessState();
+    int IsSucceeded();
+    int IsStopped();
+    // Stores 2 when stopped, else 4 on success, else 3; answers 0.
+    int SetFinished(int success, int stopped);
+    int SetState(int state);
+
+    int SetFactory(CParameterExportImportFactory* factory);
+    CParameterExportImportFactory* GetFactory() const;
+    void SetReportHandling(CParameterExportImportReportHandling* report);
+    CParameterExportImportReportHandling* GetReportHandling() const;
+    void SetCallback(CParameterExportImportCallback* callback);
+    CParameterExportImportCallback* GetCallback() const;
+    const CStdStr& GetClassTags() const;
+
+    // With a callback and fewer than 65535 kept texts: keeps the text ("network: text" when the
+    // job names a network) under the next key and tells the callback; its answer, else 0.
+    int SetProcessText(CStdStr text);
+    // The same for a process that may be null (then it does nothing and answers 1).
+    static int SetProcessText(CParameterProcessBase* process, CStdStr text);
+    // Copies the text kept under the key; 0 for a key that holds none.
+    int GetProcessText(unsigned key, CStdStr& text);
+    // Forgets every text; numbering starts again at 1. Answers 1.
+    int ClearProcessTexts();
+    // While fewer than 65535 messages are kept: keeps the message under the next key of both
+    // lists and tells the callback; its answer, else 0. At the limit the message is dropped.
+    int AddMessage(CStdStr text, int success);
+    // The message kept under the key in the success or failure list; 0 when there is none.
+    int GetMessage(int key, int success, CStdStr& text) const;
+    int ClearMessages();
+
+    // The description folder of the manager behind the report; empty without either.
+    CStdStr GetDescriptionFolder() const;
+    // The library's description and file version, "Tarvex Library 1.0.0.0"; 0 without a factory.
+    int GetToolVersionText(CStdStr& text) const;
+    // The name after the last '/' or '\' of the path; empty without either or after a trailing one.
+    static CStdStr ExtractFileName(CStdStr path);
+
+protected:
+    // The report title of a job kind in the wording of the manager behind the report: the
+    // built-in text in wording 0 (also without a manager), the string-table text in wording 1,
+    // empty without a report.
+    CStdStr GetReportTitleIn(const char* builtInTitle, unsigned stringId) const;
+
+    CStdStr m_classTags;
+    CParameterExportImportReportHandling* m_report = nullptr;
+    CParameterExportImportCallback* m_callback = nullptr;
+    uint32_t m_progressTotal = 0;
+    uint32_t m_progressPosition = 0;
+
+private:
+    // A body that ended without a final state has failed.
+    void OnBodyEnded() override;
+    int GetStoredState();
+
+    std::mutex m_textLock;
+    std::map<unsigned, CStdStr> m_processTexts;
+    std::map<int, CStdStr> m_successMessages;
+    std::map<int, CStdStr> m_failureMessages;
+    std::mutex m_stateLock;
+    int m_state = kStateIdle;
+    CParameterExportImportFactory* m_factory = nullptr;
+};

@@ -1,0 +1,449 @@
+#include "core/platform/DvxClock.h"
+#include "core/platform/DvxMessageQueue.h"
+#include "exportimport/engine/ParameterConversion.h"
+#include "exportimport/engine/ParameterExport.h"
+#include "exportimport/engine/ParameterExportImportCallback.h"
+#include "exportimport/engine/ParameterExportImportManager.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/ParameterImport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Bound of every wait for a worker in these tests.
+constexpr std::chrono::seconds kWaitBound{20};
+
+class CRecordingCallback : public CParameterExportImportCallback
+{
+public:
+    int OnStarted() override { return Record("started"); }
+    int OnFinished(int success, int stopped) override
+    {
+        return Record("finished " + std::to_string(success) + " " + std::to_string(stopped));
+    }
+    int OnProcessText(uint16_t key) override { return Record("text " + std::to_string(key)); }
+    int OnProgress(unsigned perMille) override { return Record("progress " + std::to_string(perMille)); }
+    int OnMessage(int key) override { return Record("message " + std::to_string(key)); }
+
+    std::vector<std::string> GetEvents()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_events;
+    }
+    // Waits (bounded) until the event has been recorded.
+    bool WaitFor(const std::string& event)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, kWaitBound, [&] {
+            return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+        });
+    }
+
+private:
+    int Record(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_events.push_back(event);
+        m_changed.notify_all();
+        return 1;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+};
+
+// An export job whose body the test gives; it reports its start and end as the progress-reporting
+// jobs do, and keeps what its body makes in members of its own.
+class CTestExport : public CParameterExport
+{
+public:
+    using Body = std::function<void(CTestExport&)>;
+
+    explicit CTestExport(Body body = {}) : m_body(std::move(body)) { CTestExport::AddClassTag(); }
+    ~CTestExport() override { Stop(); }
+
+    void AddClassTag() override { m_classTags = "-CTestExport" + m_classTags; }
+    int SetParameterDevice(CParameterDevice*) override { return 1; }
+    int GetFileType(CStdStr& description, CStdStr& extension) override
+    {
+        description = "Test File";
+        extension = "tst";
+        return 1;
+    }
+    int GetCurrentNetworkName(CStdStr& name) override
+    {
+        name = m_networkName;
+        return 1;
+    }
+
+    bool IsRunFlagSet() const { return *GetRunFlag() != 0; }
+    void Progress(uint32_t position, uint32_t total)
+    {
+        m_progressPosition = position;
+        m_progressTotal = total;
+        m_callback->OnProgress(m_progressPosition * 1000 / m_progressTotal);
+    }
+
+    CStdStr m_networkName;
+    std::function<void()> m_onThreadEnd;
+    // What the body collects; lives in the derived job, so the body must end before it goes.
+    std::vector<int> m_collected;
+
+protected:
+    int OnThreadStart() override { return m_callback != nullptr ? m_callback->OnStarted() : 0; }
+    uint32_t Run() override
+    {
+        if (m_body)
+        {
+            m_body(*this);
+        }
+        return 0;
+    }
+    int OnThreadEnd() override
+    {
+        if (m_callback != nullptr)
+        {
+            m_callback->OnFinished(IsStopped() != 0 ? 0 : IsSucceeded(), IsStopped());
+        }
+        if (m_onThreadEnd)
+        {
+            m_onThreadEnd();
+        }
+        return 0;
+    }
+
+private:
+    Body m_body;
+};
+
+// The body's way of working: set up the apartment, work while the run flag stays set, record the
+// result.
+void RunUntilStopped(CTestExport& job)
+{
+    if (!CThreadBase::InitializeApartment())
+    {
+        return;
+    }
+    while (job.IsRunFlagSet())
+    {
+        job.m_collected.push_back(1);
+        CDvxClock::Sleep(1);
+    }
+    job.SetFinished(0, 1);
+    CThreadBase::UninitializeApartment();
+}
+
+bool WaitUntilEnded(CParameterProcessBase& job)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    while (job.GetProcessState() == CParameterProcessBase::kStateRunning)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            return false;
+        }
+        CDvxClock::Sleep(1);
+    }
+    return true;
+}
+
+class CApartmentFailure
+{
+public:
+    CApartmentFailure() { CThreadBase::SetApartmentFailureForTests(true); }
+    ~CApartmentFailure() { CThreadBase::SetApartmentFailureForTests(false); }
+};
+}
+
+TEST(ParameterProcessTest, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
+{
+    CRecordingCallback callback;
+    CTestExport job([](CTestExport& self) {
+        self.SetProcessText("Reading");
+        self.m_networkName = "Network 2";
+        self.SetProcessText("Writing");
+        self.Progress(1, 4);
+        self.AddMessage("Parameters exported", 1);
+        self.AddMessage("One object failed", 0);
+        self.SetFinished(1, 0);
+    });
+    job.SetCallback(&callback);
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateIdle);
+    ASSERT_EQ(job.Start(), 1);
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded);
+    EXPECT_EQ(job.IsSucceeded(), 1);
+    EXPECT_EQ(callback.GetEvents(), (std::vector<std::string>{"started", "text 1", "text 2", "progress 250",
+                                                              "message 1", "message 2", "finished 1 0"}));
+    CStdStr text;
+    ASSERT_EQ(job.GetProcessText(1, text), 1);
+    EXPECT_EQ(text, "Reading");
+    ASSERT_EQ(job.GetProcessText(2, text), 1);
+    EXPECT_EQ(text, "Network 2: Writing");
+    EXPECT_EQ(job.GetProcessText(3, text), 0);
+    // One numbering across the success and failure messages.
+    EXPECT_EQ(job.GetMessage(1, 1, text), 1);
+    EXPECT_EQ(text, "Parameters exported");
+    EXPECT_EQ(job.GetMessage(2, 0, text), 1);
+    EXPECT_EQ(text, "One object failed");
+    EXPECT_EQ(job.GetMessage(2, 1, text), 0);
+
+    // Stop on the ended job only gives back the thread: nothing more is reported.
+    EXPECT_EQ(job.Stop(), 1);
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded);
+    EXPECT_EQ(callback.GetEvents().size(), 7u);
+    EXPECT_EQ(job.GetClassTags(), "-CTestExport-CParameterExport-");
+}
+
+TEST(ParameterProcessTest, AJobEndsInTheStateItsBodyLeaves)
+{
+    struct SCase
+    {
+        const char* name;
+        CTestExport::Body body;
+        bool failApartment;
+        bool stop;
+        int state;
+        const char* finished;
+    };
+    const SCase cases[] = {
+        {"succeeds", [](CTestExport& job) { job.SetFinished(1, 0); }, false, false, 4, "finished 1 0"},
+        {"fails", [](CTestExport& job) { job.SetFinished(0, 0); }, false, false, 3, "finished 0 0"},
+        {"stopped", RunUntilStopped, false, true, 2, "finished 0 1"},
+        // A body that returns without a result has failed, also when its apartment did not come up.
+        {"no result", [](CTestExport&) {}, false, false, 3, "finished 0 0"},
+        {"no apartment", RunUntilStopped, true, false, 3, "finished 0 0"},
+    };
+    for (const SCase& test : cases)
+    {
+        std::unique_ptr<CApartmentFailure> failure;
+        if (test.failApartment)
+        {
+            failure = std::make_unique<CApartmentFailure>();
+        }
+        CRecordingCallback callback;
+        CTestExport job(test.body);
+        job.SetCallback(&callback);
+        ASSERT_EQ(job.Start(), 1) << test.name;
+        if (test.stop)
+        {
+            ASSERT_TRUE(callback.WaitFor("started")) << test.name;
+            EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateRunning) << test.name;
+            EXPECT_EQ(job.Start(), 0) << test.name;
+            EXPECT_EQ(job.Stop(), 1) << test.name;
+        }
+        ASSERT_TRUE(WaitUntilEnded(job)) << test.name;
+        EXPECT_EQ(job.GetProcessState(), test.state) << test.name;
+        EXPECT_EQ(job.IsStopped(), test.state == 2 ? 1 : 0) << test.name;
+        EXPECT_TRUE(callback.WaitFor(test.finished)) << test.name;
+    }
+}
+
+TEST(ParameterProcessTest, AJobRunsAgainAfterItsEnd)
+{
+    int runs = 0;
+    CTestExport job([&runs](CTestExport& self) {
+        ++runs;
+        self.SetFinished(runs == 2, 0);
+    });
+    ASSERT_EQ(job.Start(), 1);
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    ASSERT_EQ(job.Start(), 1);
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(ParameterProcessTest, TextsAreNumberedUpTo65535AndMessagesKeptWithoutCallback)
+{
+    CRecordingCallback callback;
+    CTestExport job;
+    CStdStr text;
+    // Without a callback no text is kept, while messages are.
+    EXPECT_EQ(job.SetProcessText("lost"), 0);
+    EXPECT_EQ(job.GetProcessText(1, text), 0);
+    EXPECT_EQ(job.AddMessage("kept", 1), 0);
+    EXPECT_EQ(job.GetMessage(1, 1, text), 1);
+
+    job.SetCallback(&callback);
+    for (unsigned key = 1; key <= 65535; ++key)
+    {
+        ASSERT_EQ(job.SetProcessText("step"), 1) << key;
+    }
+    EXPECT_EQ(callback.GetEvents().back(), "text 65535");
+    EXPECT_EQ(job.SetProcessText("one too many"), 0);
+    EXPECT_EQ(callback.GetEvents().size(), 65535u);
+    EXPECT_EQ(job.GetProcessText(65535, text), 1);
+    EXPECT_EQ(job.GetProcessText(65536, text), 0);
+    job.ClearProcessTexts();
+    EXPECT_EQ(job.SetProcessText("again"), 1);
+    EXPECT_EQ(callback.GetEvents().back(), "text 1");
+    // The parameter files' form does nothing for no process.
+    EXPECT_EQ(CParameterProcessBase::SetProcessText(nullptr, "nobody"), 1);
+
+    for (int count = 2; count <= 65535; ++count)
+    {
+        job.AddMessage("message", count % 2);
+    }
+    EXPECT_EQ(callback.GetEvents().back(), "message 65535");
+    EXPECT_EQ(job.AddMessage("dropped", 1), 0);
+    EXPECT_EQ(callback.GetEvents().back(), "message 65535");
+    job.ClearMessages();
+    EXPECT_EQ(job.AddMessage("first again", 0), 1);
+    EXPECT_EQ(callback.GetEvents().back(), "message 1");
+}
+
+TEST(ParameterProcessTest, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAndReturns)
+{
+    constexpr uint32_t kFinishedMessage = 1026;
+    CDvxMessageQueue queue;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool posted = false;
+    bool seenHandled = false;
+    bool dialogOpen = true;
+    int handled = 0;
+    int handledWhileClosed = 0;
+    queue.SetDispatcher([&](const SDvxMessage& message) {
+        if (message.message == kFinishedMessage)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++handled;
+            handledWhileClosed += dialogOpen ? 0 : 1;
+            changed.notify_all();
+        }
+    });
+    CDvxMessageQueue::CThreadBinding binding(queue);
+
+    CTestExport job(RunUntilStopped);
+    // The worker's last step posts the finish event and waits until the dialog has handled it:
+    // a Stop that did not handle the dialog's messages while it waits would wait for ever.
+    job.m_onThreadEnd = [&] {
+        queue.Post({kFinishedMessage, 0, 0});
+        std::unique_lock<std::mutex> guard(lock);
+        posted = true;
+        changed.notify_all();
+        seenHandled = changed.wait_for(guard, kWaitBound, [&] { return handled > 0; });
+    };
+    ASSERT_EQ(job.Start(), 1);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(job.Stop(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kWaitBound);
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(seenHandled);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateStopped);
+    SDvxMessage left;
+    EXPECT_FALSE(queue.TryTake(&left));
+    // The dialog goes; nothing of the job reaches it afterwards.
+    dialogOpen = false;
+    queue.DispatchPending();
+    EXPECT_EQ(handledWhileClosed, 0);
+}
+
+TEST(ParameterProcessTest, DestroyingARunningJobEndsItsBodyBeforeItsMembersGo)
+{
+    CRecordingCallback callback;
+    auto job = std::make_unique<CTestExport>(RunUntilStopped);
+    job->SetCallback(&callback);
+    ASSERT_EQ(job->Start(), 1);
+    ASSERT_TRUE(callback.WaitFor("started"));
+    // The body writes into the derived job's member until it sees the stop; under the address
+    // sanitizer a body outliving that member is a use after free.
+    job.reset();
+    EXPECT_TRUE(callback.WaitFor("finished 0 1"));
+}
+
+namespace
+{
+class CTestImport : public CParameterImport
+{
+public:
+    ~CTestImport() override { Stop(); }
+    int SetParameterDevice(CParameterDevice*) override { return 1; }
+    int GetFileType(CStdStr&, CStdStr&) override { return 0; }
+};
+
+class CTestConversion : public CParameterConversion
+{
+public:
+    ~CTestConversion() override { Stop(); }
+    int SetParameterDevice(CParameterDevice*) override { return 1; }
+    int GetFileTypes(CStdStr&, CStdStr&, CStdStr&, CStdStr&) override { return 0; }
+};
+}
+
+TEST(ParameterProcessTest, ReportTitlesFollowTheWordingOfTheReportsManager)
+{
+    CParameterExportImportManager manager;
+    CParameterExportImportReportHandling orphanReport;
+    CTestExport exportJob;
+    CTestImport importJob;
+    CTestConversion conversionJob;
+    const auto titles = [&] {
+        return std::vector<std::string>{exportJob.GetReportTitle(), importJob.GetReportTitle(),
+                                        conversionJob.GetReportTitle()};
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"", "", ""}));
+    for (CParameterProcessBase* job : std::initializer_list<CParameterProcessBase*>{&exportJob, &importJob, &conversionJob})
+    {
+        job->SetReportHandling(&orphanReport);
+    }
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Parameter Export Report", "Parameter Import Report",
+                                                  "Parameter Conversion Report"}));
+    for (CParameterProcessBase* job : std::initializer_list<CParameterProcessBase*>{&exportJob, &importJob, &conversionJob})
+    {
+        job->SetReportHandling(manager.GetReportHandling());
+    }
+    EXPECT_EQ(titles()[0], "Parameter Export Report");
+    manager.SetWording(CParameterExportImportManager::kWordingUploadDownload);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Parameter Upload Report", "Parameter Download Report",
+                                                  "Parameter Conversion Report"}));
+    EXPECT_EQ(importJob.GetClassTags(), "-CParameterImport-");
+    EXPECT_EQ(conversionJob.GetClassTags(), "-CParameterConversion-");
+    EXPECT_EQ(exportJob.GetDescriptionFolder(), "");
+}
+
+TEST(ParameterProcessTest, ExtractFileNameTakesTheNameAfterTheLastSeparator)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Data\\Axis 1.dcf", "Axis 1.dcf"},
+        {"/home/user/axis.dcf", "axis.dcf"},
+        {"/home/user\\mixed/last\\name.xdc", "name.xdc"},
+        {"\\\\server\\share\\file.dcf", "file.dcf"},
+        {"axis.dcf", ""},
+        {"/home/user/", ""},
+        {"C:\\Data\\", ""},
+        {"", ""},
+    };
+    for (const auto& [path, name] : cases)
+    {
+        EXPECT_EQ(CParameterProcessBase::ExtractFileName(path), name) << path;
+    }
+}
+
+TEST(ParameterProcessTest, TheToolVersionNamesTheLibraryWhenTheJobHasAFactory)
+{
+    CTestExport job;
+    CStdStr text = "unchanged";
+    EXPECT_EQ(job.GetToolVersionText(text), 0);
+    EXPECT_EQ(text, "unchanged");
+    // Only the presence of the factory counts here.
+    alignas(8) unsigned char factoryStandIn[8] = {};
+    job.SetFactory(reinterpret_cast<CParameterExportImportFactory*>(factoryStandIn));
+    ASSERT_EQ(job.GetToolVersionText(text), 1);
+    CStdStr expected;
+    expected.Format("Tarvex Library %i.%i.%i.%i", TARVEX_VERSION_MAJOR, TARVEX_VERSION_MINOR, TARVEX_VERSION_PATCH,
+                    TARVEX_VERSION_TWEAK);
+    EXPECT_EQ(text, expected);
+}
