@@ -2,8 +2,9 @@
 
 namespace
 {
-// A table's columns are the labels named in the list whose text is not empty and which some record
-// fills (all four for direct addresses); every row has a cell for each of them.
+// A table's columns are the labels named in the list, in the list's order, whose text is not empty
+// and which some record fills (all four for direct addresses); every row has a cell for each of
+// them, so that the cells of a record without a value stay under their headers.
 constexpr char kText[] = R"xsl(<?xml version="1.0" encoding="UTF-8"?>
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="UTF-8" indent="yes"
@@ -126,6 +127,7 @@ constexpr char kText[] = R"xsl(<?xml version="1.0" encoding="UTF-8"?>
     <table class="records">
       <tr>
         <xsl:for-each select="$labels">
+          <xsl:sort select="string-length(substring-before($columns, concat(' ', @element, ' ')))" data-type="number"/>
           <xsl:variable name="element" select="string(@element)"/>
           <xsl:if test="$allColumns or $records/*[local-name() = $element][string(.) != '']">
             <th class="{$element}"><xsl:value-of select="."/></th>
@@ -136,6 +138,7 @@ constexpr char kText[] = R"xsl(<?xml version="1.0" encoding="UTF-8"?>
         <xsl:variable name="record" select="."/>
         <tr>
           <xsl:for-each select="$labels">
+            <xsl:sort select="string-length(substring-before($columns, concat(' ', @element, ' ')))" data-type="number"/>
             <xsl:variable name="element" select="string(@element)"/>
             <xsl:if test="$allColumns or $records/*[local-name() = $element][string(.) != '']">
               <td class="{$element}"><xsl:value-of select="$record/*[local-name() = $element]"/></td>

@@ -382,3 +382,130 @@ TEST_F(ReportHandlingTest, PlainText)
         "\r\n");
 }
 }
+
+TEST_F(ReportHandlingTest, HtmlIsWhatXsltprocMakesOfTheDocumentAndEscapesTexts)
+{
+    FillReport();
+    CStdStr html;
+    CStdStr xml;
+    ASSERT_TRUE(m_report.WriteHtmlReport(&html));
+    ASSERT_TRUE(m_report.WriteXmlReport(&xml));
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_NE(html.find("<h2>Axis &amp; Co</h2>"), std::string::npos);
+    // The direct addresses in their columns' order, the empty old address in its own cell.
+    EXPECT_NE(html.find("<td class=\"OldName\">Input 1</td>\n<td class=\"OldAddress\"></td>\n"
+                        "<td class=\"NewName\">Input 1</td>\n<td class=\"NewAddress\">%IX2.0</td>"),
+              std::string::npos);
+    // Read errors have no Value column, write errors have theirs.
+    EXPECT_NE(html.find("<th class=\"Value\">Value</th>"), std::string::npos);
+    EXPECT_NE(html.find("Error Reading Values from Device</p>\n<table class=\"records\">\n<tr>\n"
+                        "<th class=\"Index\">Index</th>\n<th class=\"SubIndex\">Sub</th>\n"
+                        "<th class=\"ParameterName\">Parameter Name</th>\n<th class=\"ErrorCode\">"),
+              std::string::npos);
+    if (!reporttest::HaveTool(reporttest::kXsltProc) || !reporttest::HaveTool(xmltest::kXmlLint))
+    {
+        GTEST_SKIP() << "xsltproc or xmllint is not installed";
+    }
+    const CTemporaryFolder folder;
+    const std::string stylesheet = folder.WriteFile("report.xsl", std::string(CReportStylesheetResource::GetText()));
+    const std::string document = folder.WriteFile("report.xml", xml);
+    ASSERT_EQ(reporttest::RunTool({reporttest::kXsltProc, "--nonet", stylesheet, document}, folder.PathOf("reference.html")), 0);
+    EXPECT_EQ(html, folder.ReadFile("reference.html"));
+    folder.WriteFile("report.html", html);
+    // xmllint answers 0 also for HTML it complains of: no complaint is the check.
+    EXPECT_EQ(reporttest::RunTool({xmltest::kXmlLint, "--html", "--noout", "--nonet", folder.PathOf("report.html")},
+                                  folder.PathOf("lint.txt"), folder.PathOf("complaints.txt")),
+              0);
+    EXPECT_EQ(folder.ReadFile("complaints.txt"), "");
+    folder.WriteFile("broken.html", "<html><body><p>a</b></body></html>");
+    reporttest::RunTool({xmltest::kXmlLint, "--html", "--noout", "--nonet", folder.PathOf("broken.html")},
+                        folder.PathOf("lint.txt"), folder.PathOf("complaints.txt"));
+    EXPECT_NE(folder.ReadFile("complaints.txt"), "");
+}
+
+TEST_F(ReportHandlingTest, PlainTextOfAFileErrorAlone)
+{
+    m_report.SetReportHeader("", "", "Parameter Upload Report");
+    m_report.AddFileError(1, "/data/drive.dcf", "Failed Parsing File");
+    CStdStr text;
+    ASSERT_TRUE(m_report.WriteTextReport(&text));
+    EXPECT_EQ(text, kStars + "Parameter Upload Report\r\nDate: 17.12.2026 09:05\r\n" + kStars +
+                        "\r\nError Loading File: Failed Parsing File\r\n\r\n\r\n");
+}
+
+// Records what the report shows, in place of the user interface's viewers and message boxes.
+class CRecordingViewer : public CContentViewer, public CMessageService
+{
+public:
+    CRecordingViewer() : m_previousViewer(SetContentViewer(this)), m_previousMessages(SetMessageService(this)) {}
+    ~CRecordingViewer() override
+    {
+        SetContentViewer(m_previousViewer);
+        SetMessageService(m_previousMessages);
+    }
+
+    void ShowFileContent(const CStdStr& name, CFile& content, const CStdStr& title) override
+    {
+        Record("text", name, content, title);
+    }
+    void ShowHtmlFileContent(const CStdStr& name, CFile& content, const CStdStr& title, int width, int height) override
+    {
+        Record("html " + std::to_string(width) + "x" + std::to_string(height), name, content, title);
+    }
+    int Show(const SMessage& message) override
+    {
+        m_shown.push_back("message " + std::to_string(message.kind) + " " + message.mainText + "|" +
+                          message.detailText + message.noteText + message.questionText + message.title);
+        return 1;
+    }
+
+    std::vector<std::string> m_shown;
+    std::string m_content;
+
+private:
+    void Record(const std::string& kind, const CStdStr& name, CFile& content, const CStdStr& title)
+    {
+        m_shown.push_back(kind + " '" + name + "' " + title);
+        m_content.resize(content.GetLength());
+        content.SeekToBegin();
+        m_content.resize(content.Read(m_content.data(), m_content.size()));
+    }
+
+    CContentViewer* m_previousViewer;
+    CMessageService* m_previousMessages;
+};
+
+TEST_F(ReportHandlingTest, ShowReportShowsARenderingOnlyWhenThereIsSomethingToShow)
+{
+    CRecordingViewer viewer;
+    m_report.SetCurrentNetwork("Remarks only");
+    CParameterExportImportNetwork* network = nullptr;
+    m_report.GetCurrentNetwork(&network);
+    network->AddRemark("Nothing converted");
+    m_report.ShowReport();
+    EXPECT_TRUE(viewer.m_shown.empty());
+
+    m_report.AddDeviceError(1, "No answer");
+    m_report.ShowReport();
+    CStdStr text;
+    ASSERT_TRUE(m_report.WriteTextReport(&text));
+    EXPECT_EQ(viewer.m_content, text);
+
+    m_report.SetRenderingKind(CParameterExportImportReportHandling::kRenderingHtml);
+    m_report.ShowReport();
+    CStdStr html;
+    ASSERT_TRUE(m_report.WriteHtmlReport(&html));
+    EXPECT_EQ(viewer.m_content, html);
+    CMemFile built;
+    ASSERT_TRUE(m_report.BuildReport(&built));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(built.GetData()), built.GetLength()), html);
+
+    // A text that is no XML character cannot reach the renderer: the HTML fails, the text does not.
+    m_report.AddObjectError(1, 0x2000, 0, "Bad \x01 name", "", 0, "");
+    m_report.ShowReport();
+    EXPECT_FALSE(m_report.WriteHtmlReport(&html));
+    EXPECT_FALSE(m_report.BuildReport(&built));
+    EXPECT_THAT(viewer.m_shown, ::testing::ElementsAre("text '' Report", "html 800x500 '' Report",
+                                                       "message 0 Failed Creating Report|"));
+}

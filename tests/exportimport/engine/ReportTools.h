@@ -16,14 +16,17 @@ extern char** environ;
 
 namespace reporttest
 {
+constexpr const char* kXsltProc = "/usr/bin/xsltproc";
+
 inline bool HaveTool(const char* path)
 {
     return access(path, X_OK) == 0;
 }
 
-// The exit status of the program, its standard output written to outputPath; -1 when it could not
-// be run or took longer than 30 seconds.
-inline int RunTool(std::vector<std::string> arguments, const std::string& outputPath)
+// The exit status of the program, its standard output written to outputPath and its errors to
+// errorPath; -1 when it could not be run or took longer than 30 seconds.
+inline int RunTool(std::vector<std::string> arguments, const std::string& outputPath,
+                   const std::string& errorPath = "/dev/null")
 {
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -34,7 +37,7 @@ inline int RunTool(std::vector<std::string> arguments, const std::string& output
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
