@@ -170,7 +170,7 @@ public:
         }
     }
     template <typename Record, size_t N>
-    void Record(const char* name, const SColumn<Record> (&columns)[N], const Record& record, bool indexMode)
+    void Row(const char* name, const SColumn<Record> (&columns)[N], const Record& record, bool indexMode)
     {
         Open(name);
         for (const auto& column : columns)
@@ -198,7 +198,9 @@ private:
 
 CStdStr Stars()
 {
-    return CStdStr(117, '*') + kLineEnd;
+    CStdStr stars(117, '*');
+    stars.append(kLineEnd);
+    return stars;
 }
 
 // " (Software Version 0x2101 to 0x2110)" when both versions are set.
@@ -446,7 +448,7 @@ bool CParameterExportImportReportHandling::WriteXmlReport(CStdStr* text)
             xml.Labels(kErrorColumns, indexMode);
             for (const CParameterExportImportObjectError* error : section)
             {
-                xml.Record("ObjectError", kErrorColumns, *error, indexMode);
+                xml.Row("ObjectError", kErrorColumns, *error, indexMode);
             }
             xml.Close();
         }
@@ -458,7 +460,7 @@ bool CParameterExportImportReportHandling::WriteXmlReport(CStdStr* text)
             xml.NetworkVersions(*network);
             for (const auto& conversion : network->GetObjectConversions())
             {
-                xml.Record("ObjectConversion", kConversionColumns, *conversion, indexMode);
+                xml.Row("ObjectConversion", kConversionColumns, *conversion, indexMode);
             }
             if (!network->GetRemarks().empty())
             {
@@ -484,7 +486,7 @@ bool CParameterExportImportReportHandling::WriteXmlReport(CStdStr* text)
             xml.NetworkVersions(*network);
             for (const auto& conversion : network->GetDirectAddressConversions())
             {
-                xml.Record("DirectAddressConversion", kAddressColumns, *conversion, indexMode);
+                xml.Row("DirectAddressConversion", kAddressColumns, *conversion, indexMode);
             }
             xml.Close();
         }
