@@ -70,18 +70,13 @@ constexpr char kText[] = R"xsl(<?xml version="1.0" encoding="UTF-8"?>
     <xsl:apply-templates select="DirectAddressConversionReport"/>
   </xsl:template>
 
-  <xsl:template match="WriteObjectErrorReport">
+  <!-- Read errors have no Value column. -->
+  <xsl:template match="WriteObjectErrorReport|ReadObjectErrorReport">
     <p class="title"><xsl:value-of select="Title"/></p>
     <xsl:call-template name="Table">
-      <xsl:with-param name="columns" select="' Index SubIndex ParameterName Value ErrorCode ErrorDescription '"/>
-      <xsl:with-param name="records" select="ObjectError"/>
-    </xsl:call-template>
-  </xsl:template>
-
-  <xsl:template match="ReadObjectErrorReport">
-    <p class="title"><xsl:value-of select="Title"/></p>
-    <xsl:call-template name="Table">
-      <xsl:with-param name="columns" select="' Index SubIndex ParameterName ErrorCode ErrorDescription '"/>
+      <xsl:with-param name="columns"
+        select="concat(' Index SubIndex ParameterName ', substring('Value ', 1, 6 * boolean(self::WriteObjectErrorReport)),
+                       'ErrorCode ErrorDescription ')"/>
       <xsl:with-param name="records" select="ObjectError"/>
     </xsl:call-template>
   </xsl:template>

@@ -21,6 +21,22 @@ namespace
 {
 const std::string kStars = std::string(117, '*') + "\r\n";
 
+// The column labels of the object error and conversion sections.
+const std::string kErrorLabels = "\t\t\t<Label element=\"Index\">Index</Label>\n"
+                                 "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
+                                 "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
+                                 "\t\t\t<Label element=\"Value\">Value</Label>\n"
+                                 "\t\t\t<Label element=\"ErrorCode\">Error Code</Label>\n"
+                                 "\t\t\t<Label element=\"ErrorDescription\">Error Description</Label>\n";
+const std::string kConversionLabels = "\t\t\t<Label element=\"Index\">Index</Label>\n"
+                                      "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
+                                      "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
+                                      "\t\t\t<Label element=\"Version\">Software Version</Label>\n"
+                                      "\t\t\t<Label element=\"OldVersion\">Old Version</Label>\n"
+                                      "\t\t\t<Label element=\"NewVersion\">New Version</Label>\n"
+                                      "\t\t\t<Label element=\"OldValue\">Old Value</Label>\n"
+                                      "\t\t\t<Label element=\"NewValue\">New Value</Label>\n";
+
 std::tm FixedTime()
 {
     std::tm time{};
@@ -168,8 +184,8 @@ TEST_F(ReportHandlingTest, XmlDocument)
     FillReport();
     CStdStr xml;
     ASSERT_TRUE(m_report.WriteXmlReport(&xml));
-    EXPECT_EQ(xml,
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    EXPECT_EQ(xml, std::string()
+        + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<ParameterExportImportReport>\n"
         "\t<ReportHeader>\n"
         "\t\t<Title>Parameter Download Report</Title>\n"
@@ -190,12 +206,7 @@ TEST_F(ReportHandlingTest, XmlDocument)
         "\t\t<Name/>\n"
         "\t\t<WriteObjectErrorReport>\n"
         "\t\t\t<Title>Error Writing Values to Device</Title>\n"
-        "\t\t\t<Label element=\"Index\">Index</Label>\n"
-        "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
-        "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
-        "\t\t\t<Label element=\"Value\">Value</Label>\n"
-        "\t\t\t<Label element=\"ErrorCode\">Error Code</Label>\n"
-        "\t\t\t<Label element=\"ErrorDescription\">Error Description</Label>\n"
+        + kErrorLabels +
         "\t\t\t<ObjectError>\n"
         "\t\t\t\t<Index>0x1000</Index>\n"
         "\t\t\t\t<SubIndex>0x01</SubIndex>\n"
@@ -215,12 +226,7 @@ TEST_F(ReportHandlingTest, XmlDocument)
         "\t\t</WriteObjectErrorReport>\n"
         "\t\t<ReadObjectErrorReport>\n"
         "\t\t\t<Title>Error Reading Values from Device</Title>\n"
-        "\t\t\t<Label element=\"Index\">Index</Label>\n"
-        "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
-        "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
-        "\t\t\t<Label element=\"Value\">Value</Label>\n"
-        "\t\t\t<Label element=\"ErrorCode\">Error Code</Label>\n"
-        "\t\t\t<Label element=\"ErrorDescription\">Error Description</Label>\n"
+        + kErrorLabels +
         "\t\t\t<ObjectError>\n"
         "\t\t\t\t<Index>0x1000</Index>\n"
         "\t\t\t\t<SubIndex>0x02</SubIndex>\n"
@@ -232,14 +238,7 @@ TEST_F(ReportHandlingTest, XmlDocument)
         "\t\t</ReadObjectErrorReport>\n"
         "\t\t<ObjectConversionReport>\n"
         "\t\t\t<Title>Parameter Values Converted</Title>\n"
-        "\t\t\t<Label element=\"Index\">Index</Label>\n"
-        "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
-        "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
-        "\t\t\t<Label element=\"Version\">Software Version</Label>\n"
-        "\t\t\t<Label element=\"OldVersion\">Old Version</Label>\n"
-        "\t\t\t<Label element=\"NewVersion\">New Version</Label>\n"
-        "\t\t\t<Label element=\"OldValue\">Old Value</Label>\n"
-        "\t\t\t<Label element=\"NewValue\">New Value</Label>\n"
+        + kConversionLabels +
         "\t\t\t<OldVersion>0x2101</OldVersion>\n"
         "\t\t\t<NewVersion>0x2110</NewVersion>\n"
         "\t\t\t<ObjectConversion>\n"
@@ -257,12 +256,7 @@ TEST_F(ReportHandlingTest, XmlDocument)
         "\t\t<Name>Axis &amp; Co</Name>\n"
         "\t\t<ReadObjectErrorReport>\n"
         "\t\t\t<Title>Error Reading Values from File</Title>\n"
-        "\t\t\t<Label element=\"Index\">Index</Label>\n"
-        "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
-        "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
-        "\t\t\t<Label element=\"Value\">Value</Label>\n"
-        "\t\t\t<Label element=\"ErrorCode\">Error Code</Label>\n"
-        "\t\t\t<Label element=\"ErrorDescription\">Error Description</Label>\n"
+        + kErrorLabels +
         "\t\t\t<ObjectError>\n"
         "\t\t\t\t<Index/>\n"
         "\t\t\t\t<SubIndex/>\n"
@@ -274,14 +268,7 @@ TEST_F(ReportHandlingTest, XmlDocument)
         "\t\t</ReadObjectErrorReport>\n"
         "\t\t<ObjectConversionReport>\n"
         "\t\t\t<Title>Parameter Values Converted</Title>\n"
-        "\t\t\t<Label element=\"Index\">Index</Label>\n"
-        "\t\t\t<Label element=\"SubIndex\">Sub</Label>\n"
-        "\t\t\t<Label element=\"ParameterName\">Parameter Name</Label>\n"
-        "\t\t\t<Label element=\"Version\">Software Version</Label>\n"
-        "\t\t\t<Label element=\"OldVersion\">Old Version</Label>\n"
-        "\t\t\t<Label element=\"NewVersion\">New Version</Label>\n"
-        "\t\t\t<Label element=\"OldValue\">Old Value</Label>\n"
-        "\t\t\t<Label element=\"NewValue\">New Value</Label>\n"
+        + kConversionLabels +
         "\t\t\t<OldVersion>0xabcd</OldVersion>\n"
         "\t\t\t<NewVersion>0x0000</NewVersion>\n"
         "\t\t\t<ObjectConversion>\n"
