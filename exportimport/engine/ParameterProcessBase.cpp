@@ -101,7 +101,7 @@ void CParameterProcessBase::OnBodyEnded()
     const CUserDefinedMessageLevel level("ParameterExportImport");
     if (IsLogEnabled(LogTypeError, level))
     {
-        Log(LogTypeError, level, "Parameter process" + m_classTags + " ended without a result; it counts as failed");
+        Log(LogTypeError, level, "The parameter process " + m_classTags + " ended without a result and counts as failed");
     }
 }
 

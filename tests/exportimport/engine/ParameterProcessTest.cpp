@@ -167,7 +167,7 @@ public:
 };
 }
 
-TEST(ParameterProcessTest, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
+TEST(ParameterProcessConcurrency, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
 {
     CRecordingCallback callback;
     CTestExport job([](CTestExport& self) {
@@ -207,7 +207,7 @@ TEST(ParameterProcessTest, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
     EXPECT_EQ(job.GetClassTags(), "-CTestExport-CParameterExport-");
 }
 
-TEST(ParameterProcessTest, AJobEndsInTheStateItsBodyLeaves)
+TEST(ParameterProcessConcurrency, AJobEndsInTheStateItsBodyLeaves)
 {
     struct SCase
     {
@@ -251,7 +251,7 @@ TEST(ParameterProcessTest, AJobEndsInTheStateItsBodyLeaves)
     }
 }
 
-TEST(ParameterProcessTest, AJobRunsAgainAfterItsEnd)
+TEST(ParameterProcessConcurrency, AJobRunsAgainAfterItsEnd)
 {
     int runs = 0;
     CTestExport job([&runs](CTestExport& self) {
@@ -306,7 +306,7 @@ TEST(ParameterProcessTest, TextsAreNumberedUpTo65535AndMessagesKeptWithoutCallba
     EXPECT_EQ(callback.GetEvents().back(), "message 1");
 }
 
-TEST(ParameterProcessTest, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAndReturns)
+TEST(ParameterProcessConcurrency, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAndReturns)
 {
     constexpr uint32_t kFinishedMessage = 1026;
     CDvxMessageQueue queue;
@@ -354,7 +354,7 @@ TEST(ParameterProcessTest, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAn
     EXPECT_EQ(handledWhileClosed, 0);
 }
 
-TEST(ParameterProcessTest, DestroyingARunningJobEndsItsBodyBeforeItsMembersGo)
+TEST(ParameterProcessConcurrency, DestroyingARunningJobEndsItsBodyBeforeItsMembersGo)
 {
     CRecordingCallback callback;
     auto job = std::make_unique<CTestExport>(RunUntilStopped);
