@@ -251,6 +251,20 @@ TEST(ParameterProcessConcurrency, AJobEndsInTheStateItsBodyLeaves)
     }
 }
 
+TEST(ParameterProcessConcurrency, TheDefaultBodyRunsUntilTheRunFlagFalls)
+{
+    CThreadBase thread;
+    EXPECT_EQ(thread.IsActive(), 0);
+    ASSERT_EQ(thread.Start(), 1);
+    EXPECT_EQ(thread.IsActive(), 1);
+    EXPECT_EQ(*thread.GetRunFlag(), 1);
+    EXPECT_EQ(thread.Start(), 0);
+    EXPECT_EQ(thread.Stop(), 1);
+    EXPECT_EQ(thread.IsActive(), 0);
+    EXPECT_EQ(*thread.GetRunFlag(), 0);
+    EXPECT_EQ(thread.Stop(), 1);
+}
+
 TEST(ParameterProcessConcurrency, AJobRunsAgainAfterItsEnd)
 {
     int runs = 0;
