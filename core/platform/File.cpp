@@ -77,6 +77,14 @@ bool CFile::Open(const CStdStr& path, unsigned flags, int* systemError)
     {
         descriptor = ::open(path.c_str(), openFlags, 0666);
     } while (descriptor < 0 && errno == EINTR);
+    struct stat status;
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        // A folder opens for reading, but is no file.
+        ::close(descriptor);
+        descriptor = -1;
+        errno = EISDIR;
+    }
     if (descriptor < 0)
     {
         if (systemError != nullptr)

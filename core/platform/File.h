@@ -63,7 +63,7 @@ public:
     virtual ~CFile();
 
     // Opens the path with the flags; false (and the system's error number in *systemError) when
-    // it cannot be opened. An open file is closed first.
+    // it cannot be opened or is a folder. An open file is closed first.
     virtual bool Open(const CStdStr& path, unsigned flags, int* systemError = nullptr);
     virtual bool IsOpen() const;
     // The path the file was opened with (empty for an unnamed file).

@@ -54,6 +54,15 @@ bool CReplacingFile::Open(const CStdStr& path, unsigned, int* systemError)
     m_targetPath = ResolveTarget(path);
     struct stat targetStatus;
     const bool targetExists = ::stat(m_targetPath.c_str(), &targetStatus) == 0;
+    // A target that may not be written to is not replaced either.
+    if (targetExists && ::access(m_targetPath.c_str(), W_OK) != 0)
+    {
+        if (systemError != nullptr)
+        {
+            *systemError = errno;
+        }
+        return false;
+    }
     std::random_device seed;
     std::mt19937 random(seed());
     int error = EEXIST;

@@ -15,7 +15,7 @@ public:
     // Creates the temporary file in the folder of the target (the target of a symbolic link is
     // replaced, the link stays). A new target gets the mode a created file gets (0666 less the
     // umask), an existing one keeps its mode. GetFilePath names the target. Only write access
-    // is given; false when the folder refuses the file.
+    // is given; false when the folder refuses the file or the target may not be written to.
     bool Open(const CStdStr& path, unsigned flags = modeReadWrite, int* systemError = nullptr) override;
     // Flushes, closes and renames the temporary file over the target; raises when any of it
     // fails, and the temporary file is removed then.

@@ -13,6 +13,8 @@ public:
     int GetKind() const { return m_kind; }
     const CStdStr& GetFileName() const { return m_fileName; }
     const CStdStr& GetDescription() const { return m_description; }
+    // "Error Loading File" (kind 1) or "Error Storing File" (kind 2); false for another kind.
+    bool GetTitle(CStdStr* title) const;
 
 private:
     int m_kind;

@@ -1,10 +1,18 @@
 #include "exportimport/engine/ParameterProcessBase.h"
 
 #include "core/log/Log.h"
+#include "core/platform/MemFile.h"
 #include "core/platform/ModuleVersion.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
+#include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
+
+namespace
+{
+// The template file grows in steps of this size.
+constexpr size_t kTemplateGrowBytes = 1024;
+}
 
 CParameterProcessBase::CParameterProcessBase() : m_classTags("-")
 {
@@ -23,6 +31,12 @@ int CParameterProcessBase::Start()
 
 void CParameterProcessBase::AddClassTag()
 {
+}
+
+int CParameterProcessBase::PrepareStart()
+{
+    CreateTemplateFile();
+    return LoadTemplate(m_templateFile.get());
 }
 
 int CParameterProcessBase::GetCurrentNetworkName(CStdStr&)
@@ -87,7 +101,7 @@ void CParameterProcessBase::OnBodyEnded()
     const CUserDefinedMessageLevel level("ParameterExportImport");
     if (IsLogEnabled(LogTypeError, level))
     {
-        Log(LogTypeError, level, "Parameter process" + m_classTags + " ended without a result; it counts as failed");
+        Log(LogTypeError, level, "The parameter process " + m_classTags + " ended without a result and counts as failed");
     }
 }
 
@@ -204,6 +218,36 @@ int CParameterProcessBase::ClearMessages()
     m_successMessages.clear();
     m_failureMessages.clear();
     return 1;
+}
+
+void CParameterProcessBase::CreateTemplateFile()
+{
+    m_templateFile = std::make_unique<CMemFile>(kTemplateGrowBytes);
+}
+
+CMemFile* CParameterProcessBase::GetTemplateFile() const
+{
+    return m_templateFile.get();
+}
+
+int CParameterProcessBase::LoadTemplate(CMemFile* file)
+{
+    uint16_t softwareVersion = 0;
+    uint16_t hardwareVersion = 0;
+    uint16_t applicationNumber = 0;
+    uint16_t applicationVersion = 0;
+    if (m_factory != nullptr &&
+        GetDeviceVersions(&softwareVersion, &hardwareVersion, &applicationNumber, &applicationVersion) != 0)
+    {
+        const int loaded = m_factory->LoadTemplateFile(softwareVersion, hardwareVersion, applicationNumber,
+                                                       applicationVersion, file);
+        if (loaded != 0)
+        {
+            return loaded;
+        }
+    }
+    SetState(kStateFailed);
+    return 0;
 }
 
 CStdStr CParameterProcessBase::GetReportTitleIn(const char* builtInTitle, unsigned stringId) const

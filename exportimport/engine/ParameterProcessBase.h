@@ -1,7 +1,8 @@
 // CParameterProcessBase: an export, import or conversion job. It runs its body on a worker thread
 // (CThreadBase), keeps a state that hosts and the progress dialog read (0 idle, 1 running,
 // 2 stopped, 3 failed, 4 succeeded), numbers the progress texts and result messages it makes,
-// reports them through its callback and knows the report and the factory of its run. Concrete jobs supply Run and call Stop in their destructors.
+// reports them through its callback and knows the report, the factory and the template file of
+// its run. Concrete jobs supply Run and call Stop in their destructors.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+class CMemFile;
 class CParameterExportImportCallback;
 class CParameterExportImportFactory;
 class CParameterExportImportReportHandling;
@@ -28,12 +30,14 @@ public:
     static constexpr unsigned kMaxKeptTexts = 65535;
 
     CParameterProcessBase();
-    // Stops the worker and waits for it, then frees the texts and messages.
+    // Stops the worker and waits for it, then frees the texts, messages and template.
     ~CParameterProcessBase() override;
 
     // Sets state 1, then starts the thread (state 1 also when it does not start).
     int Start() override;
     virtual void AddClassTag();
+    // Makes a fresh template file and loads the template into it (LoadTemplate).
+    virtual int PrepareStart();
     // 0 unless the job has a network name to put before its texts.
     virtual int GetCurrentNetworkName(CStdStr& name);
     // 0 unless the job asks its device.
@@ -72,6 +76,11 @@ public:
     int GetMessage(int key, int success, CStdStr& text) const;
     int ClearMessages();
 
+    // Fills the file with the factory's template for the device's versions; state 3 and 0 when
+    // there is no factory, the device gives no versions or no template is found.
+    int LoadTemplate(CMemFile* file);
+    // The template that PrepareStart loaded, or null.
+    CMemFile* GetTemplateFile() const;
     // The description folder of the manager behind the report; empty without either.
     CStdStr GetDescriptionFolder() const;
     // The library's description and file version, "Tarvex Library 1.0.0.0"; 0 without a factory.
@@ -84,9 +93,12 @@ protected:
     // built-in text in wording 0 (also without a manager), the string-table text in wording 1,
     // empty without a report.
     CStdStr GetReportTitleIn(const char* builtInTitle, unsigned stringId) const;
+    // Deletes the template file and makes an empty one.
+    void CreateTemplateFile();
 
     CStdStr m_classTags;
     CParameterExportImportReportHandling* m_report = nullptr;
+    std::unique_ptr<CMemFile> m_templateFile;
     CParameterExportImportCallback* m_callback = nullptr;
     uint32_t m_progressTotal = 0;
     uint32_t m_progressPosition = 0;

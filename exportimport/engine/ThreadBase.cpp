@@ -1,6 +1,7 @@
 #include "exportimport/engine/ThreadBase.h"
 
 #include "core/platform/DvxClock.h"
+#include "core/platform/DvxThread.h"
 
 namespace
 {

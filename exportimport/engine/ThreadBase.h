@@ -6,8 +6,6 @@
 // before the class's members go away.
 #pragma once
 
-#include "core/platform/DvxThread.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>

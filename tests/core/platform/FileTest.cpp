@@ -62,6 +62,8 @@ TEST(FileTest, OpensReadsWritesAndReportsWhatTheSystemRefuses)
     EXPECT_FALSE(missing.Open(path, CFile::modeRead, &error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(missing.Open(folder.GetFolder(), CFile::modeRead, &error));
+    EXPECT_EQ(error, EISDIR);
 
     {
         CFile file;
@@ -135,7 +137,18 @@ TEST(ReplacingFileTest, TheTargetChangesOnlyWhenTheNewFileIsCommitted)
     EXPECT_EQ(folder.ReadFile("target.dcf"), "linked");
     EXPECT_EQ(folder.List().size(), 2u);
 
+    // A file that may not be written to is not replaced (unless the test runs with the rights
+    // to write anything).
+    const std::string locked = folder.WriteFile("locked.dcf", "kept");
+    ::chmod(locked.c_str(), 0444);
     int error = 0;
+    if (::access(locked.c_str(), W_OK) != 0)
+    {
+        CReplacingFile refused;
+        EXPECT_FALSE(refused.Open(locked, CFile::modeReadWrite, &error));
+        EXPECT_EQ(error, EACCES);
+        EXPECT_EQ(folder.ReadFile("locked.dcf"), "kept");
+    }
     CReplacingFile nowhere;
     EXPECT_FALSE(nowhere.Open(folder.PathOf("missing/target.dcf"), CFile::modeReadWrite, &error));
     EXPECT_EQ(error, ENOENT);

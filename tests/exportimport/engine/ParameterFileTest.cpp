@@ -141,10 +141,9 @@ TEST(ParameterFileTest, LoadFromPathReportsFilesThatDoNotOpenOrParseAndClosesThe
          },
          1, 1, {0, "", ""}},
         {"missing", folder.PathOf("missing.tpf"), nullptr, 0, 0, {1, folder.PathOf("missing.tpf"), "Failed Opening File"}},
-        {"folder", folder.GetFolder(), [](CFile& file) {
-             char byte;
-             return static_cast<int>(file.Read(&byte, 1));
-         }, 0, 1, {1, folder.GetFolder(), "Failed Parsing File"}},
+        {"folder", folder.GetFolder(), nullptr, 0, 0, {1, folder.GetFolder(), "Failed Opening File"}},
+        {"file error", path, [](CFile& file) { return static_cast<int>(file.Seek(-1, CFile::begin)); }, 0, 1,
+         {1, path, "Failed Parsing File"}},
         {"standard exception", path, [](CFile&) -> int { throw std::runtime_error("bad XML"); }, 0, 1,
          {1, path, "Failed Parsing File"}},
         {"anything", path, [](CFile&) -> int { throw 42; }, 0, 1, {1, path, "Failed Parsing File"}},

@@ -1,11 +1,14 @@
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxMessageQueue.h"
+#include "core/platform/MemFile.h"
 #include "exportimport/engine/ParameterConversion.h"
 #include "exportimport/engine/ParameterExport.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
+#include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterImport.h"
+#include "firmware/ApplicationAdjustment.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +167,7 @@ public:
 };
 }
 
-TEST(ParameterProcessTest, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
+TEST(ParameterProcessConcurrency, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
 {
     CRecordingCallback callback;
     CTestExport job([](CTestExport& self) {
@@ -204,7 +207,7 @@ TEST(ParameterProcessTest, TextsProgressAndMessagesOfTheWorkerReachTheCallback)
     EXPECT_EQ(job.GetClassTags(), "-CTestExport-CParameterExport-");
 }
 
-TEST(ParameterProcessTest, AJobEndsInTheStateItsBodyLeaves)
+TEST(ParameterProcessConcurrency, AJobEndsInTheStateItsBodyLeaves)
 {
     struct SCase
     {
@@ -248,7 +251,21 @@ TEST(ParameterProcessTest, AJobEndsInTheStateItsBodyLeaves)
     }
 }
 
-TEST(ParameterProcessTest, AJobRunsAgainAfterItsEnd)
+TEST(ParameterProcessConcurrency, TheDefaultBodyRunsUntilTheRunFlagFalls)
+{
+    CThreadBase thread;
+    EXPECT_EQ(thread.IsActive(), 0);
+    ASSERT_EQ(thread.Start(), 1);
+    EXPECT_EQ(thread.IsActive(), 1);
+    EXPECT_EQ(*thread.GetRunFlag(), 1);
+    EXPECT_EQ(thread.Start(), 0);
+    EXPECT_EQ(thread.Stop(), 1);
+    EXPECT_EQ(thread.IsActive(), 0);
+    EXPECT_EQ(*thread.GetRunFlag(), 0);
+    EXPECT_EQ(thread.Stop(), 1);
+}
+
+TEST(ParameterProcessConcurrency, AJobRunsAgainAfterItsEnd)
 {
     int runs = 0;
     CTestExport job([&runs](CTestExport& self) {
@@ -303,7 +320,7 @@ TEST(ParameterProcessTest, TextsAreNumberedUpTo65535AndMessagesKeptWithoutCallba
     EXPECT_EQ(callback.GetEvents().back(), "message 1");
 }
 
-TEST(ParameterProcessTest, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAndReturns)
+TEST(ParameterProcessConcurrency, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAndReturns)
 {
     constexpr uint32_t kFinishedMessage = 1026;
     CDvxMessageQueue queue;
@@ -351,7 +368,7 @@ TEST(ParameterProcessTest, StopWhileTheDialogQueueHoldsTheFinishEventHandlesItAn
     EXPECT_EQ(handledWhileClosed, 0);
 }
 
-TEST(ParameterProcessTest, DestroyingARunningJobEndsItsBodyBeforeItsMembersGo)
+TEST(ParameterProcessConcurrency, DestroyingARunningJobEndsItsBodyBeforeItsMembersGo)
 {
     CRecordingCallback callback;
     auto job = std::make_unique<CTestExport>(RunUntilStopped);
@@ -438,12 +455,123 @@ TEST(ParameterProcessTest, TheToolVersionNamesTheLibraryWhenTheJobHasAFactory)
     CStdStr text = "unchanged";
     EXPECT_EQ(job.GetToolVersionText(text), 0);
     EXPECT_EQ(text, "unchanged");
-    // Only the presence of the factory counts here.
-    alignas(8) unsigned char factoryStandIn[8] = {};
-    job.SetFactory(reinterpret_cast<CParameterExportImportFactory*>(factoryStandIn));
+    CParameterExportImportFactory factory;
+    job.SetFactory(&factory);
     ASSERT_EQ(job.GetToolVersionText(text), 1);
     CStdStr expected;
     expected.Format("Tarvex Library %i.%i.%i.%i", TARVEX_VERSION_MAJOR, TARVEX_VERSION_MINOR, TARVEX_VERSION_PATCH,
                     TARVEX_VERSION_TWEAK);
     EXPECT_EQ(text, expected);
+}
+
+namespace
+{
+// A template provider that records what it was asked and fills the file for one kind.
+class CRecordingAdjustment : public CApplicationAdjustment
+{
+public:
+    explicit CRecordingAdjustment(std::string filling) : m_filling(std::move(filling)) {}
+
+    int GetDcfTemplate(uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file) override
+    {
+        return ByVersion("dcf", s, h, n, v, file);
+    }
+    int GetDcfTemplateFromPackage(CStdStr path, CMemFile* file) override { return FromPackage("dcf", path, file); }
+    int GetXmlTemplate(uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file) override
+    {
+        return ByVersion("xml", s, h, n, v, file);
+    }
+    int GetXmlTemplateFromPackage(CStdStr path, CMemFile* file) override { return FromPackage("xml", path, file); }
+    int GetXddTemplate(uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file) override
+    {
+        return ByVersion("xdd", s, h, n, v, file);
+    }
+    int GetXddTemplateFromPackage(CStdStr path, CMemFile* file) override { return FromPackage("xdd", path, file); }
+
+    std::vector<std::string> m_calls;
+
+private:
+    int FromPackage(const std::string& kind, const CStdStr& path, CMemFile* file)
+    {
+        return Answer(kind + " package " + path, kind + " package", file);
+    }
+    int ByVersion(const std::string& kind, uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file)
+    {
+        CStdStr call;
+        call.Format("%s %04X %04X %04X %04X", kind.c_str(), s, h, n, v);
+        return Answer(call, kind, file);
+    }
+    int Answer(const std::string& call, const std::string& kind, CMemFile* file)
+    {
+        m_calls.push_back(call);
+        if (kind != m_filling)
+        {
+            return 0;
+        }
+        file->Write(kind.data(), kind.size());
+        return 1;
+    }
+
+    std::string m_filling;
+};
+
+class CVersionedExport : public CTestExport
+{
+public:
+    ~CVersionedExport() override { Stop(); }
+    int GetDeviceVersions(uint16_t* s, uint16_t* h, uint16_t* n, uint16_t* v) override
+    {
+        *s = 0x2101;
+        *h = 0x6010;
+        *n = 0x0001;
+        *v = 0x0002;
+        return m_hasVersions ? 1 : 0;
+    }
+    bool m_hasVersions = true;
+};
+}
+
+TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersions)
+{
+    struct SCase
+    {
+        const char* name;
+        bool factory;
+        bool provider;
+        bool versions;
+        const char* packagePath;
+        const char* filling;
+        int result;
+        std::vector<std::string> calls;
+    };
+    const SCase cases[] = {
+        {"no factory", false, true, true, "", "xdd", 0, {}},
+        {"no versions", true, true, false, "", "xdd", 0, {}},
+        {"no provider", true, false, true, "", "xdd", 0, {}},
+        {"by version", true, true, true, "", "dcf", 1, {"xdd 2101 6010 0001 0002", "dcf 2101 6010 0001 0002"}},
+        {"from package", true, true, true, "/fw/pkg.fw", "dcf package", 1,
+         {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw"}},
+        {"none", true, true, true, "/fw/pkg.fw", "", 0,
+         {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw", "xml package /fw/pkg.fw", "xdd 2101 6010 0001 0002",
+          "dcf 2101 6010 0001 0002", "xml 2101 6010 0001 0002"}},
+    };
+    for (const SCase& test : cases)
+    {
+        CRecordingAdjustment provider(test.filling);
+        CParameterExportImportFactory factory;
+        factory.SetApplicationAdjustment(test.provider ? &provider : nullptr);
+        factory.SetFirmwarePackagePath(test.packagePath);
+        CVersionedExport job;
+        job.m_hasVersions = test.versions;
+        job.SetFactory(test.factory ? &factory : nullptr);
+        EXPECT_EQ(job.PrepareStart(), test.result) << test.name;
+        EXPECT_EQ(job.GetProcessState(), test.result != 0 ? 0 : 3) << test.name;
+        EXPECT_EQ(provider.m_calls, test.calls) << test.name;
+        ASSERT_NE(job.GetTemplateFile(), nullptr) << test.name;
+        const CMemFile& file = *job.GetTemplateFile();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetLength()),
+                  test.result != 0 ? test.filling : "")
+            << test.name;
+        EXPECT_EQ(file.GetBufferSize(), test.result != 0 ? 1024u : 0u) << test.name;
+    }
 }
