@@ -1,6 +1,7 @@
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 
-#include "core/platform/ContentViewer.h"
+#include "core/platform/ShowFileContentDlg.h"
+#include "core/platform/ShowHtmlFileContentDlg.h"
 #include "core/platform/MemFile.h"
 #include "core/platform/MessageService.h"
 #include "core/xml/XmlHandle.h"
@@ -622,10 +623,15 @@ void CParameterExportImportReportHandling::ShowReport()
     }
     if (m_renderingKind == kRenderingText)
     {
-        ShowFileContent(CStdStr(), file, CStdStr(kReportTitleId));
+        CShowFileContentDlg viewer;
+        viewer.SetContent(CStdStr(), &file, CStdStr(kReportTitleId));
+        viewer.DoModal();
     }
     else
     {
-        ShowHtmlFileContent(CStdStr(), file, CStdStr(kReportTitleId), kHtmlViewerWidth, kHtmlViewerHeight);
+        CShowHtmlFileContentDlg viewer;
+        viewer.SetContent(CStdStr(), &file, CStdStr(kReportTitleId));
+        viewer.SetWindowSize(kHtmlViewerWidth, kHtmlViewerHeight);
+        viewer.DoModal();
     }
 }

@@ -1,6 +1,5 @@
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 
-#include "core/platform/ContentViewer.h"
 #include "core/platform/MemFile.h"
 #include "core/platform/MessageService.h"
 #include "core/xml/XslTransformer.h"
@@ -8,6 +7,7 @@
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ReportStylesheetResource.h"
+#include "tests/core/platform/RecordingDialogService.h"
 #include "tests/core/xml/XmlLint.h"
 #include "tests/exportimport/engine/ReportTools.h"
 #include "tests/support/TemporaryFolder.h"
@@ -422,23 +422,22 @@ TEST_F(ReportHandlingTest, PlainTextOfAFileErrorAlone)
 }
 
 // Records what the report shows, in place of the user interface's viewers and message boxes.
-class CRecordingViewer : public CContentViewer, public CMessageService
+class CRecordingViewer : public CRecordingDialogService, public CMessageService
 {
 public:
-    CRecordingViewer() : m_previousViewer(SetContentViewer(this)), m_previousMessages(SetMessageService(this)) {}
-    ~CRecordingViewer() override
-    {
-        SetContentViewer(m_previousViewer);
-        SetMessageService(m_previousMessages);
-    }
+    CRecordingViewer() : m_previousMessages(SetMessageService(this)) {}
+    ~CRecordingViewer() override { SetMessageService(m_previousMessages); }
 
-    void ShowFileContent(const CStdStr& name, CFile& content, const CStdStr& title) override
+    int ShowText(const STextViewRequest& request) override
     {
-        Record("text", name, content, title);
+        Record("text " + request.caption, request.text);
+        return CRecordingDialogService::ShowText(request);
     }
-    void ShowHtmlFileContent(const CStdStr& name, CFile& content, const CStdStr& title, int width, int height) override
+    int ShowHtml(const SHtmlViewRequest& request) override
     {
-        Record("html " + std::to_string(width) + "x" + std::to_string(height), name, content, title);
+        Record("html " + std::to_string(request.width) + "x" + std::to_string(request.height) + " " + request.caption,
+               request.html);
+        return CRecordingDialogService::ShowHtml(request);
     }
     int Show(const SMessage& message) override
     {
@@ -451,15 +450,12 @@ public:
     std::string m_content;
 
 private:
-    void Record(const std::string& kind, const CStdStr& name, CFile& content, const CStdStr& title)
+    void Record(const std::string& what, const std::string& content)
     {
-        m_shown.push_back(kind + " '" + name + "' " + title);
-        m_content.resize(content.GetLength());
-        content.SeekToBegin();
-        m_content.resize(content.Read(m_content.data(), m_content.size()));
+        m_shown.push_back(what);
+        m_content = content;
     }
 
-    CContentViewer* m_previousViewer;
     CMessageService* m_previousMessages;
 };
 
@@ -493,6 +489,6 @@ TEST_F(ReportHandlingTest, ShowReportShowsARenderingOnlyWhenThereIsSomethingToSh
     m_report.ShowReport();
     EXPECT_FALSE(m_report.WriteHtmlReport(&html));
     EXPECT_FALSE(m_report.BuildReport(&built));
-    EXPECT_THAT(viewer.m_shown, ::testing::ElementsAre("text '' Report", "html 800x500 '' Report",
+    EXPECT_THAT(viewer.m_shown, ::testing::ElementsAre("text Report", "html 800x500 Report",
                                                        "message 0 Failed Creating Report|"));
 }
