@@ -153,13 +153,12 @@ bool CEtherCatSdoExchange::FillMailboxHeader(SEtherCatMailboxHeader& header, uin
     uint8_t counter = 1;
     {
         const std::lock_guard<std::mutex> guard(CounterLock());
-        auto& counters = Counters();
-        const auto found = counters.find({m_traits.gatewayClass, station});
-        if (found != counters.end() && found->second < kCounterMax)
+        const auto [entry, first] = Counters().try_emplace({m_traits.gatewayClass, station}, counter);
+        if (!first && entry->second < kCounterMax)
         {
-            counter = static_cast<uint8_t>(found->second + 1);
+            counter = static_cast<uint8_t>(entry->second + 1);
         }
-        counters[{m_traits.gatewayClass, station}] = counter;
+        entry->second = counter;
     }
     header.typeCount = static_cast<uint8_t>((type & 0x0F) | counter << 4);
     return true;

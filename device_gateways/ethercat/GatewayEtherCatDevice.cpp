@@ -396,7 +396,11 @@ SRequest& CGatewayEtherCatDevice::UploadSegmentRequest(uint8_t toggle)
     request.index = m_transferIndex;
     request.subIndex = m_transferSubIndex;
     request.responseId = EtherCat::kSdoUploadSegmentResponse;
-    placeholders.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
+    // The placeholders stay as they were made: the exchange only reads them.
+    if (placeholders.size() != CEtherCatSdoExchange::kSegmentDataSize)
+    {
+        placeholders.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
+    }
     request.expected.data = std::move(placeholders);
     request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
     CEtherCatSdoExchange::ExpectUploadSegment(request, m_transferRemaining);
