@@ -10,8 +10,6 @@
 namespace
 {
 constexpr uint8_t kFirstIndex = 0x80;
-constexpr const char* kStationId = "StationId";
-constexpr const char* kPositionAddr = "PositionAddr";
 
 // Parameters of APRD, APWR, FPRD and FPWR.
 constexpr int kCmd = 0;
@@ -28,13 +26,26 @@ std::atomic<uint8_t>& Counter(EEtherCatGatewayClass gatewayClass)
     return counters[static_cast<size_t>(gatewayClass)];
 }
 
+// The names of the address settings, made once: they are looked up on every request.
+const CStdStr& StationIdName()
+{
+    static const CStdStr name("StationId");
+    return name;
+}
+
+const CStdStr& PositionAddrName()
+{
+    static const CStdStr name("PositionAddr");
+    return name;
+}
+
 // The command's layer-3 value of that name (exactly 2 bytes).
-bool GetCommandAddress(const CCommandRoot* command, const char* name, uint16_t* address)
+bool GetCommandAddress(const CCommandRoot* command, const CStdStr& name, uint16_t* address)
 {
     return command != nullptr && command->GetLayerParameter(Layer::Device, name, address, sizeof(*address), nullptr);
 }
 
-bool GetSettingAddress(const CGateway& gateway, const char* name, uint16_t* address)
+bool GetSettingAddress(const CGateway& gateway, const CStdStr& name, uint16_t* address)
 {
     return gateway.GetParameterValue(name, address, sizeof(*address), nullptr);
 }
@@ -165,7 +176,7 @@ bool CEtherCatEscRegisterRequests::GetStationId(const CGateway& gateway, const C
                                                 uint16_t* address)
 {
     uint16_t value = 0;
-    if (!GetCommandAddress(command, kStationId, &value) && !GetSettingAddress(gateway, kStationId, &value))
+    if (!GetCommandAddress(command, StationIdName(), &value) && !GetSettingAddress(gateway, StationIdName(), &value))
     {
         return false;
     }
@@ -180,7 +191,7 @@ bool CEtherCatEscRegisterRequests::GetPositionAddr(const CGateway& gateway, cons
                                                    uint16_t* address)
 {
     uint16_t value = 0;
-    if (!GetCommandAddress(command, kPositionAddr, &value) && !GetSettingAddress(gateway, kPositionAddr, &value))
+    if (!GetCommandAddress(command, PositionAddrName(), &value) && !GetSettingAddress(gateway, PositionAddrName(), &value))
     {
         return false;
     }
@@ -197,19 +208,19 @@ bool CEtherCatEscRegisterRequests::SelectAddressing(const CGateway& gateway, con
     int stationFlag = 0;
     int positionFlag = 0;
     uint16_t value = 0;
-    if (GetCommandAddress(&command, kStationId, &value))
+    if (GetCommandAddress(&command, StationIdName(), &value))
     {
         stationFlag = 1;
     }
-    else if (GetCommandAddress(&command, kPositionAddr, &value))
+    else if (GetCommandAddress(&command, PositionAddrName(), &value))
     {
         positionFlag = 1;
     }
-    else if (GetSettingAddress(gateway, kStationId, &value) && value != 0)
+    else if (GetSettingAddress(gateway, StationIdName(), &value) && value != 0)
     {
         stationFlag = 1;
     }
-    else if (GetSettingAddress(gateway, kPositionAddr, &value))
+    else if (GetSettingAddress(gateway, PositionAddrName(), &value))
     {
         positionFlag = 1;
     }

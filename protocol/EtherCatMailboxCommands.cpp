@@ -70,17 +70,26 @@ T GetReturn(const CCommandRoot& command, int index)
     return value;
 }
 
-void SetBytes(CCommandRoot& command, int index, std::vector<uint8_t> bytes, uint32_t size)
+// The first size bytes as the input, with zeros behind bytes that are fewer.
+void SetBytes(CCommandRoot& command, int index, const std::vector<uint8_t>& bytes, uint32_t size)
 {
-    bytes.resize(size);
-    command.SetParameterData(index, bytes.data(), size);
+    if (bytes.size() >= size)
+    {
+        command.SetParameterData(index, bytes.data(), size);
+        return;
+    }
+    // The thread keeps it, so that padding allocates nothing once it has run.
+    thread_local std::vector<uint8_t> padded;
+    padded.assign(bytes.begin(), bytes.end());
+    padded.resize(size, 0);
+    command.SetParameterData(index, padded.data(), size);
 }
 
-std::vector<uint8_t> GetReturnBytes(const CCommandRoot& command, int index, uint32_t size)
+// The size bytes returned (zeros where fewer came back) into bytes, which keeps its capacity.
+void GetReturnBytes(const CCommandRoot& command, int index, uint32_t size, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes(size);
+    bytes.resize(size);
     command.GetReturnParameterData(index, bytes.data(), size);
-    return bytes;
 }
 
 // Inputs 0 to 10: the datagram header, the mailbox header and the CoE or FoE header.
@@ -217,13 +226,13 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
         recordOut->data.clear();
         break;
     case ESdoLayout::Normal:
-        recordOut->data = GetReturnBytes(*command, 15, Behind(mailboxOut->length, 10));
+        GetReturnBytes(*command, 15, Behind(mailboxOut->length, 10), recordOut->data);
         break;
     case ESdoLayout::SegmentData:
-        recordOut->data = GetReturnBytes(*command, 12, Behind(mailboxOut->length, 3));
+        GetReturnBytes(*command, 12, Behind(mailboxOut->length, 3), recordOut->data);
         break;
     case ESdoLayout::SegmentReserved:
-        recordOut->data = GetReturnBytes(*command, 12, kReservedBytes);
+        GetReturnBytes(*command, 12, kReservedBytes, recordOut->data);
         break;
     }
     *workingCounter = GetReturn<uint16_t>(*command, counterIndex);
@@ -265,7 +274,7 @@ bool CEtherCatMailboxCommands::ProcessFoeCommand(uint32_t commandId, CProtocolSt
     {
         const auto given = static_cast<uint32_t>(bytes->size());
         const uint32_t count = limitToGiven ? std::min(command->GetReturnParameterLength(12), given) : given;
-        *bytesOut = GetReturnBytes(*command, 12, count);
+        GetReturnBytes(*command, 12, count, *bytesOut);
     }
     *workingCounter = GetReturn<uint16_t>(*command, 13);
     CopyError(*command, errorInfo);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 // The parameters carry their values in the host's byte order; the wire is little-endian.
 static_assert(std::endian::native == std::endian::little);
@@ -85,6 +86,28 @@ const SField kSegmentCommand[] = {{11, 18, 1}};
 const SField kSegmentReserved[] = {{11, 18, 1}, {12, 19, 7}};
 const SField kFoeField[] = {{11, 18, 4}};
 const SField kFoeBusyFields[] = {{11, 18, 2}, {12, 20, 2}};
+
+// Calls copy with the width of a fixed field as a constant where it is one of the usual ones, so
+// that copying the field's value takes no call of a general copy.
+template <class TCopy>
+void WithWidth(uint8_t width, TCopy copy)
+{
+    switch (width)
+    {
+    case 1:
+        copy(std::integral_constant<uint32_t, 1>());
+        break;
+    case 2:
+        copy(std::integral_constant<uint32_t, 2>());
+        break;
+    case 4:
+        copy(std::integral_constant<uint32_t, 4>());
+        break;
+    default:
+        copy(uint32_t{width});
+        break;
+    }
+}
 
 uint16_t ReadWord(const uint8_t* bytes)
 {
@@ -212,7 +235,9 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
     const auto put = [&](std::span<const SField> fields) {
         for (const SField& field : fields)
         {
-            command.GetParameterData(field.index, image.data() + field.offset, field.width);
+            WithWidth(field.width, [&](auto width) {
+                command.GetParameterData(field.index, image.data() + field.offset, width);
+            });
         }
     };
     put(layout.header);
@@ -308,7 +333,9 @@ bool WriteAnswer(CCommandRoot& command, const SLayout& layout, const std::vector
     const auto take = [&](std::span<const SField> fields) {
         for (const SField& field : fields)
         {
-            command.SetReturnParameterData(field.index, image.data() + field.offset, field.width);
+            WithWidth(field.width, [&](auto width) {
+                command.SetReturnParameterData(field.index, image.data() + field.offset, width);
+            });
         }
     };
     const uint32_t n = static_cast<uint32_t>(image.size()) - CGatewayEtherCATToSocket::kImageOverhead;
@@ -434,13 +461,15 @@ uint64_t CGatewayEtherCATToSocket::RegisterImage(std::vector<uint8_t>* image)
 void CGatewayEtherCATToSocket::ForgetImage(uint64_t key)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
-    for (auto* map : {&m_answered, &m_pending})
+    // An image is in one of the maps: the answered one once its answer came.
+    auto node = m_answered.extract(key);
+    if (node.empty())
     {
-        auto node = map->extract(key);
-        if (!node.empty() && m_spareNode.empty())
-        {
-            m_spareNode = std::move(node);
-        }
+        node = m_pending.extract(key);
+    }
+    if (!node.empty() && m_spareNode.empty())
+    {
+        m_spareNode = std::move(node);
     }
 }
 
@@ -487,10 +516,10 @@ bool CGatewayEtherCATToSocket::JoinPendingDatagrams()
 bool CGatewayEtherCATToSocket::SendFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
                                          uintptr_t transactionHandle, CErrorInfo* errorInfo)
 {
-    *errorInfo = CErrorInfo();
     CCommandRoot* command = GetWriteCommand();
     if (command == nullptr || interfaceManager == nullptr)
     {
+        *errorInfo = CErrorInfo();
         return false;
     }
     command->ResetStatus();
@@ -509,10 +538,10 @@ bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager,
                                             uintptr_t transactionHandle, uint32_t waitMilliseconds,
                                             CErrorInfo* errorInfo)
 {
-    *errorInfo = CErrorInfo();
     CCommandRoot* command = GetReadCommand();
     if (command == nullptr || interfaceManager == nullptr)
     {
+        *errorInfo = CErrorInfo();
         return false;
     }
     command->ResetStatus();

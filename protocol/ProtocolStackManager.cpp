@@ -784,7 +784,7 @@ bool CProtocolStackManager::FindInterfaceManagerOfStack(const CStdStr& stackName
 }
 
 bool CProtocolStackManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo,
-                                        const std::function<bool(const SRoute&)>& work)
+                                        CFunctionRef<bool(const SRoute&)> work)
 {
     return m_registry != nullptr &&
            m_registry->RunOnEntry(handle, EHandleHold::KeepOwnersHold,

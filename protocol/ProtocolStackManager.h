@@ -17,6 +17,7 @@
 #include "core/command/CommandJournal.h"
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorInfo.h"
+#include "core/gateway/FunctionRef.h"
 #include "core/text/StdStr.h"
 #include "protocol/HandleRegistrationMap_PS.h"
 #include "protocol/ProtocolStackBase.h"
@@ -289,7 +290,7 @@ private:
     bool FindInterfaceManagerOfStack(const CStdStr& stackName, const CStdStr& interfaceName,
                                      CInterfaceManager** interfaceManager, CErrorInfo* errorInfo);
     // The frame of the per-handle operations (see above).
-    bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, const std::function<bool(const SRoute&)>& work);
+    bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, CFunctionRef<bool(const SRoute&)> work);
     // The same for the operations of one route only: 0x10000001 on the other.
     bool RunOnRoute(uint32_t handle, CErrorInfo* errorInfo, bool interfaceRoute,
                     const std::function<bool(const SRoute&)>& work);

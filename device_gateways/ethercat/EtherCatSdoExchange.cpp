@@ -153,13 +153,12 @@ bool CEtherCatSdoExchange::FillMailboxHeader(SEtherCatMailboxHeader& header, uin
     uint8_t counter = 1;
     {
         const std::lock_guard<std::mutex> guard(CounterLock());
-        auto& counters = Counters();
-        const auto found = counters.find({m_traits.gatewayClass, station});
-        if (found != counters.end() && found->second < kCounterMax)
+        const auto [entry, first] = Counters().try_emplace({m_traits.gatewayClass, station}, counter);
+        if (!first && entry->second < kCounterMax)
         {
-            counter = static_cast<uint8_t>(found->second + 1);
+            counter = static_cast<uint8_t>(entry->second + 1);
         }
-        counters[{m_traits.gatewayClass, station}] = counter;
+        entry->second = counter;
     }
     header.typeCount = static_cast<uint8_t>((type & 0x0F) | counter << 4);
     return true;
@@ -175,12 +174,14 @@ bool CEtherCatSdoExchange::IsAbort(const SEtherCatMailboxHeader& mailbox, uint16
            answer.subIndex == request.subIndex;
 }
 
-CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarget& target,
-                                                             const SEtherCatMailboxConfiguration& mailboxes,
-                                                             uint16_t station, uint32_t timeoutMs,
-                                                             const SRequest& request, const CErrorProducer* producer)
+void CEtherCatSdoExchange::Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
+                                    uint16_t station, uint32_t timeoutMs, const SRequest& request,
+                                    const CErrorProducer* producer, SResult& result)
 {
-    SResult result;
+    result.outcome = EOutcome::Failed;
+    result.abortCode = 0;
+    result.mailbox = SEtherCatMailboxHeader();
+    result.errorInfo = CErrorInfo();
     // An abort that ends a transfer whose exchange ran out of time is bounded short; the read
     // mailbox was emptied after that time-out, or could not be.
     const bool abortAfterTimeout =
@@ -201,7 +202,7 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
                       station);
     uint16_t coeHeader = 0;
     uint16_t workingCounter = 0;
-    SEtherCatSdoRecord echo;
+    SEtherCatSdoRecord& echo = m_echo;
     SEtherCatMailboxHeader echoHeader;
     const bool sent = m_commands.ProcessSdoCommand(
         request.requestId, target.manager, target.handle, target.transactionHandle,
@@ -215,13 +216,14 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         {
             m_timedOutStation = station;
         }
-        return result;
+        result.answer = SEtherCatSdoRecord();
+        return;
     }
     if (request.responseId == 0)
     {
         result.outcome = EOutcome::Matched;
         result.answer = echo;
-        return result;
+        return;
     }
     // The polls carry the request's mailbox counter; only a request takes a new one.
     SEtherCatMailboxHeader expectedHeader = header;
@@ -230,11 +232,13 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
     // A segment's answer holds at least its command byte, any other the 8-byte SDO part.
     const uint16_t shortest = request.responseId == CCommand_PS_EtherCAT::kSdoUploadSegmentResponse ? 3 : 10;
     bool answered = false;
+    // The polls read into the result, whose data buffer the caller may keep from one exchange to
+    // the next; it holds an answer only once one matched.
+    SEtherCatSdoRecord& answer = result.answer;
     do
     {
         const uint32_t left = MillisecondsLeft(start, limit);
         SEtherCatMailboxHeader answerHeader;
-        SEtherCatSdoRecord answer;
         workingCounter = 0;
         result.errorInfo = CErrorInfo();
         const bool read = m_commands.ProcessSdoCommand(
@@ -252,7 +256,8 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             // An abort is a failure whatever its code: one without a code gets the library's own.
             result.errorInfo.SetErrorWithProducer(answer.value != 0 ? answer.value : ErrorCode::kSdoAbortWithoutCode,
                                                   nullptr);
-            return result;
+            answer = SEtherCatSdoRecord();
+            return;
         }
         const bool headers = mailbox && answerHeader.length >= shortest &&
                              CEtherCatMailboxCommands::IsAnsweredMailbox(expectedHeader, answerHeader, coeHeader,
@@ -275,18 +280,19 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
             result.abortCode = refusal;
             result.errorInfo = CErrorInfo();
             result.errorInfo.SetErrorWithProducer(refusal, nullptr);
-            return result;
+            answer = SEtherCatSdoRecord();
+            return;
         }
         if (headers && request.matches(request.expected, answer))
         {
             result.outcome = EOutcome::Matched;
             result.mailbox = answerHeader;
-            result.answer = std::move(answer);
             // The read that brought the answer emptied the read mailbox.
             m_emptyMailbox = std::make_pair(station, mailboxes.readStart);
-            return result;
+            return;
         }
     } while (MillisecondsLeft(start, limit) > 0);
+    answer = SEtherCatSdoRecord();
     m_timedOutStation = station;
     // The answer may still come: it must not be left in the read mailbox for the next request.
     EmptyReadMailbox(target, mailboxes, station, std::min(timeoutMs, kEmptyAfterTimeoutMs), nullptr);
@@ -296,7 +302,6 @@ CEtherCatSdoExchange::SResult CEtherCatSdoExchange::Exchange(const SEtherCatTarg
         result.errorInfo = CErrorInfo();
         result.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, producer);
     }
-    return result;
 }
 
 void CEtherCatSdoExchange::ExpectExpeditedUpload(SRequest& request)
@@ -340,15 +345,15 @@ uint32_t CEtherCatSdoExchange::RemainingAfterInitiate(const SEtherCatSdoRecord& 
     return answer.value > dataRead ? answer.value - dataRead : 0;
 }
 
-void CEtherCatSdoExchange::TakeSegment(const SResult& result, std::vector<uint8_t>& data, uint32_t& remaining)
+uint32_t CEtherCatSdoExchange::TakeSegment(const SResult& result, uint32_t& remaining)
 {
     const uint32_t count = std::min({SegmentCount(result.mailbox.length, result.answer.command),
                                      static_cast<uint32_t>(result.answer.data.size()), kSegmentDataSize});
-    data.assign(result.answer.data.begin(), result.answer.data.begin() + count);
     if (remaining != kUnknownSize)
     {
         remaining -= std::min(remaining, count);
     }
+    return count;
 }
 
 uint32_t CEtherCatSdoExchange::SegmentCount(uint16_t mailboxLength, uint8_t command)

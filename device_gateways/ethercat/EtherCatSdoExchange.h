@@ -112,25 +112,28 @@ public:
         CErrorInfo errorInfo;
     };
 
-    // The data of a matched upload segment answer into data (at most one segment buffer), and
-    // what remains of the upload after them.
-    static void TakeSegment(const SResult& result, std::vector<uint8_t>& data, uint32_t& remaining);
+    // How many bytes at the front of a matched upload segment answer's data are the segment's (at
+    // most one segment buffer), and what remains of the upload after them.
+    static uint32_t TakeSegment(const SResult& result, uint32_t& remaining);
 
     explicit CEtherCatSdoExchange(const SEtherCatSdoTraits& traits);
 
     // Sends the request and, when it has a response id, polls for the answer, all within
     // timeoutMs: before a request that opens an exchange the read mailbox is emptied (unless this
     // engine's last telegrams were an exchange with the station that took its answer from that
-    // read mailbox, which leaves it empty), and each telegram runs with the time left. An answer counts only within the read mailbox, with the
-    // request's mailbox type, CoE service and object. A time-out after answers that never
-    // matched, or without an error of the transport, fails with 0x1000000B (with the producer
-    // given); when no poll got through it keeps the transport's error; after it the read mailbox
-    // is emptied again. An abort carries the slave's code, a refused answer its own. An abort
-    // request right after an exchange with the station that ran out of time (the slave fell
-    // silent, or never answered as asked) goes out within a short bound of its own, without
-    // emptying the read mailbox first, so that the failed call ends within about one time-out.
-    SResult Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes,
-                     uint16_t station, uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer);
+    // read mailbox, which leaves it empty), and each telegram runs with the time left. An answer
+    // counts only within the read mailbox, with the request's mailbox type, CoE service and
+    // object. A time-out after answers that never matched, or without an error of the transport,
+    // fails with 0x1000000B (with the producer given); when no poll got through it keeps the
+    // transport's error; after it the read mailbox is emptied again. An abort carries the slave's
+    // code, a refused answer its own. An abort request right after an exchange with the station
+    // that ran out of time (the slave fell silent, or never answered as asked) goes out within a
+    // short bound of its own, without emptying the read mailbox first, so that the failed call
+    // ends within about one time-out. The result is written over whole (its answer is empty unless
+    // one matched); the answer's data buffer keeps its capacity, so that a caller that keeps the
+    // result allocates nothing for the answers of later exchanges.
+    void Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
+                  uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer, SResult& result);
     // The answer checks of an upload (the expected command byte and object set before): an
     // expedited answer of whatever size the slave announces; an upload segment of the request's
     // toggle, whose size and last bit are the slave's, while one of the other toggle is refused
@@ -193,6 +196,8 @@ private:
     std::optional<uint16_t> m_timedOutStation;
     // The station and read mailbox start of the last exchange when it took its answer from there.
     std::optional<std::pair<uint16_t, uint16_t>> m_emptyMailbox;
+    // The echo of the last request, whose data buffer the next one reuses.
+    SEtherCatSdoRecord m_echo;
     CEtherCatMailboxCommands m_commands{true};
     // The mailbox status and the mailbox reads of EmptyReadMailbox.
     CEtherCatEscRegisterRequests m_registers;

@@ -1,6 +1,7 @@
 #include "device_gateways/ethercat/GatewayEtherCatDevice.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
 #include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
@@ -35,7 +36,7 @@ constexpr uint8_t kCompleteAccess = 0x10;
 template <class TText>
 void LogText(TText text)
 {
-    const CCommunicationMessageLevel level(kDeviceLogLayerType);
+    const CCommunicationMessageLevel& level = GetCommunicationLevel(kDeviceLogLayerType);
     if (IsLogEnabled(LogTypeInfo, level))
     {
         Log(LogTypeInfo, level, CStdStr(text()));
@@ -85,8 +86,16 @@ int CGatewayEtherCatDevice::SetLayerParameterStack(CCommandRoot* command)
     {
         return 0;
     }
+    // The telegrams still hold the settings and the owner of the last command that brought them.
+    if (m_handedDownValid && handedDown.GetLockOwner() == m_handedDown.GetLockOwner() &&
+        handedDown.IsEqual(m_handedDown))
+    {
+        return 1;
+    }
     m_exchange.SetLayerParameterStack(handedDown);
     m_registers.SetLayerParameterStack(handedDown);
+    m_handedDown.AssignStack(handedDown);
+    m_handedDownValid = true;
     // The unlock service releases the locks of the same owner.
     return CGatewayDCStoPS::SetLayerParameterStack(command);
 }
@@ -171,7 +180,7 @@ bool CGatewayEtherCatDevice::Exchange(const SEtherCatTarget& target, const CComm
                                       const SRequest& request, SResult& result, uint32_t& abortCode,
                                       CErrorInfo& errorInfo)
 {
-    result = m_exchange.Exchange(target, m_mailboxes, station, command.GetTimeout(), request, GetProducer());
+    m_exchange.Exchange(target, m_mailboxes, station, command.GetTimeout(), request, GetProducer(), result);
     abortCode = result.abortCode;
     errorInfo = result.errorInfo;
     return result.outcome == EOutcome::Matched;
@@ -372,31 +381,40 @@ SRequest CGatewayEtherCatDevice::ExpeditedDownloadRequest(uint16_t index, uint8_
     return request;
 }
 
-SRequest CGatewayEtherCatDevice::UploadSegmentRequest(uint8_t toggle) const
+SRequest& CGatewayEtherCatDevice::UploadSegmentRequest(uint8_t toggle)
 {
-    SRequest request;
+    // A new request in the buffers of the last one.
+    std::vector<uint8_t> reserved = std::move(m_segmentRequest.record.data);
+    std::vector<uint8_t> placeholders = std::move(m_segmentRequest.expected.data);
+    m_segmentRequest = SRequest();
+    SRequest& request = m_segmentRequest;
     request.requestId = EtherCat::kSdoUploadSegmentRequest;
     request.record.command = static_cast<uint8_t>(0x60 | toggle << 4);
-    request.record.data.assign(7, 0);
+    reserved.assign(7, 0);
+    request.record.data = std::move(reserved);
     request.echo = {0xF0, false, false};
     request.index = m_transferIndex;
     request.subIndex = m_transferSubIndex;
     request.responseId = EtherCat::kSdoUploadSegmentResponse;
-    request.expected.data.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
+    // The placeholders stay as they were made: the exchange only reads them.
+    if (placeholders.size() != CEtherCatSdoExchange::kSegmentDataSize)
+    {
+        placeholders.assign(CEtherCatSdoExchange::kSegmentDataSize, kFiller);
+    }
+    request.expected.data = std::move(placeholders);
     request.expectedLength = static_cast<uint16_t>(kSegmentHeader + CEtherCatSdoExchange::kSegmentDataSize);
     CEtherCatSdoExchange::ExpectUploadSegment(request, m_transferRemaining);
     return request;
 }
 
-bool CGatewayEtherCatDevice::TakeUploadSegment(const SResult& result, std::vector<uint8_t>& data,
-                                               CErrorInfo& errorInfo)
+bool CGatewayEtherCatDevice::TakeUploadSegment(const SResult& result, uint32_t& count, CErrorInfo& errorInfo)
 {
     if (result.mailbox.length < kFixedLength)
     {
         SetGatewayFailure(ErrorCode::kBadDataSizeReceived, errorInfo);
         return false;
     }
-    CEtherCatSdoExchange::TakeSegment(result, data, m_transferRemaining);
+    count = CEtherCatSdoExchange::TakeSegment(result, m_transferRemaining);
     return true;
 }
 

@@ -115,11 +115,12 @@ protected:
     // An expedited download of length bytes (1 to 4) of value, answered by a download response.
     static SRequest ExpeditedDownloadRequest(uint16_t index, uint8_t subIndex, uint32_t value, uint32_t length);
     // An upload segment request of the open transfer with the toggle; the answer's checks are
-    // those of an upload segment, against the expected command byte the caller sets.
-    SRequest UploadSegmentRequest(uint8_t toggle) const;
-    // The data of a matched upload segment answer; false (with the error) for one shorter than
-    // a segment's fixed part.
-    bool TakeUploadSegment(const SResult& result, std::vector<uint8_t>& data, CErrorInfo& errorInfo);
+    // those of an upload segment, against the expected command byte the caller sets. It is the
+    // gateway's own request, made anew in the buffers of the last one: a segment allocates nothing.
+    SRequest& UploadSegmentRequest(uint8_t toggle);
+    // How many bytes at the front of a matched upload segment answer's data are the segment's;
+    // false (with the error) for an answer shorter than a segment's fixed part.
+    bool TakeUploadSegment(const SResult& result, uint32_t& count, CErrorInfo& errorInfo);
     // A download segment of the open transfer with the first count bytes of given (at least 7
     // bytes go out), answered by a download segment response of the same toggle.
     SRequest DownloadSegmentRequest(uint8_t toggle, const std::vector<uint8_t>& given, size_t count, bool last) const;
@@ -149,10 +150,17 @@ protected:
     uint8_t m_transferSubIndex = 0;
     // The bytes of the open upload still to come, as its initiate announced them.
     uint32_t m_transferRemaining = CEtherCatSdoExchange::kUnknownSize;
+    // The request and the result of the last upload segment, whose buffers the next one reuses.
+    SRequest m_segmentRequest;
+    SResult m_segmentResult;
 
 private:
     // One register access of "ReadRegister" or "WriteRegister".
     bool AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write);
 
     const SEtherCatDeviceFamily& m_family;
+    // The layer settings and lock owner the pre-built telegrams were given last; they are given
+    // again only when a command brings others.
+    CLayerParameterStack m_handedDown;
+    bool m_handedDownValid = false;
 };

@@ -121,9 +121,10 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
     const auto toggle = static_cast<uint8_t>(Input<uint32_t>(command, 0) & kToggleBit);
     const auto expectedBytes = Input<uint32_t>(command, 1);
     bool more = false;
-    std::vector<uint8_t> data;
+    uint32_t count = 0;
+    SResult& result = m_segmentResult;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
-        SRequest request = UploadSegmentRequest(toggle);
+        SRequest& request = UploadSegmentRequest(toggle);
         const bool fits = static_cast<uint64_t>(m_mailboxes.readSize) >= static_cast<uint64_t>(expectedBytes) + 9;
         const uint32_t unused = expectedBytes < 7 ? 7 - expectedBytes : 0;
         request.expected.command = static_cast<uint8_t>(toggle << 4 | unused << 1 | (fits ? 1 : 0));
@@ -131,9 +132,8 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return answer.command == expected.command;
         };
-        SResult result;
         if (!Exchange(target, command, station, request, result, code, errorInfo) ||
-            !TakeUploadSegment(result, data, errorInfo))
+            !TakeUploadSegment(result, count, errorInfo))
         {
             return false;
         }
@@ -142,8 +142,8 @@ bool CGatewayEtherCatFixedMailbox::SegmentRead(CCommandRoot& command, const SEth
     };
     return RunObjectCommand(command, "SegmentRead", true, exchange, [&](bool ok) {
         Return<uint32_t>(command, 1, ok && more ? 1 : 0);
-        Return<uint32_t>(command, 2, static_cast<uint32_t>(data.size()));
-        command.SetReturnParameterData(3, data.data(), static_cast<uint32_t>(data.size()));
+        Return<uint32_t>(command, 2, count);
+        command.SetReturnParameterData(3, result.answer.data.data(), count);
         if (!ok || !more)
         {
             ReleaseLocks(command, target);

@@ -128,16 +128,16 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
 {
     const uint8_t toggle = Input<uint8_t>(command, 0) & kToggleBit;
     bool last = false;
-    std::vector<uint8_t> data;
+    uint32_t count = 0;
+    SResult& result = m_segmentResult;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
-        SRequest request = UploadSegmentRequest(toggle);
+        SRequest& request = UploadSegmentRequest(toggle);
         // The segment's size and last bit are the slave's: the object may be shorter or longer
         // than the bytes the caller expects.
         request.expected.command = static_cast<uint8_t>(toggle << 4);
         request.logChecks = true;
-        SResult result;
         if (!Exchange(target, command, station, request, result, code, errorInfo) ||
-            !TakeUploadSegment(result, data, errorInfo))
+            !TakeUploadSegment(result, count, errorInfo))
         {
             return false;
         }
@@ -146,8 +146,8 @@ bool CGatewayKora4ToEtherCAT::SegmentRead(CCommandRoot& command, const SEtherCat
     };
     return RunObjectCommand(command, "SegmentRead", true, exchange, [&](bool ok) {
         Return<uint8_t>(command, 1, static_cast<uint8_t>(toggle | (ok && last ? kLastSegmentBit : 0)));
-        Return<uint32_t>(command, 2, static_cast<uint32_t>(data.size()));
-        command.SetReturnParameterData(3, data.data(), static_cast<uint32_t>(data.size()));
+        Return<uint32_t>(command, 2, count);
+        command.SetReturnParameterData(3, result.answer.data.data(), count);
         if (!ok || last)
         {
             ReleaseLocks(command, target);

@@ -115,7 +115,8 @@ bool CGatewaySocketToSocketLib::WriteFrame(CCommandRoot& command)
     }
     else
     {
-        std::fill(m_datagram.begin(), m_datagram.end(), 0);
+        // Only the header and the length bytes behind it go out, all of them written here: the
+        // payload comes zero-filled where the "data" parameter holds fewer.
         const uint16_t header = static_cast<uint16_t>((length & kLengthMask) | (kFrameType << kTypeShift));
         m_datagram[0] = static_cast<uint8_t>(header & 0xFF);
         m_datagram[1] = static_cast<uint8_t>(header >> 8);

@@ -23,7 +23,8 @@
 #include <vector>
 
 // A protocol stack manager that runs each command on the datagram gateway over the scripted
-// socket, with the command's time-out or else the stack's 100 ms.
+// socket, with the command's time-out or else the stack's 100 ms; a test may look at each command
+// before it runs.
 class CRoutedEtherCatManager : public CProtocolStackManager
 {
 public:
@@ -31,6 +32,10 @@ public:
 
     bool ExecuteCommand(CCommandRoot* command, uint32_t, uintptr_t) override
     {
+        if (m_beforeRun)
+        {
+            m_beforeRun(*command);
+        }
         const bool unset = command->GetTimeout() == CCommandRoot::kNoTimeout;
         if (unset)
         {
@@ -58,6 +63,7 @@ public:
     CEtherCatScriptedSocket m_socket;
     CGatewayEtherCATToSocket m_gateway;
     uint32_t m_handle = 0;
+    std::function<void(const CCommandRoot&)> m_beforeRun;
 };
 
 struct SEtherCatFamily

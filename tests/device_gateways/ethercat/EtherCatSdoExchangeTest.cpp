@@ -123,7 +123,9 @@ protected:
         request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
             return expected.command == answer.command;
         };
-        return m_exchange.Exchange(SEtherCatTarget{&m_manager, 1, 0}, mailboxes, station, timeout, request, nullptr);
+        CEtherCatSdoExchange::SResult result;
+        m_exchange.Exchange(SEtherCatTarget{&m_manager, 1, 0}, mailboxes, station, timeout, request, nullptr, result);
+        return result;
     }
 
     CDvxManualClock m_clock{1000};

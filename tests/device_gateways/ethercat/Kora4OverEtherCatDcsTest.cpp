@@ -1,11 +1,13 @@
 // The Kora4 device commands on "EtherCAT-CoE" against the simulator's slave, through a device
 // command set manager: the mailbox counters of one station, segment lengths and n on the wire,
 // segments cut to the write mailbox, aborts, the refusals and time-outs with their codes, a
-// change of state that the slave refuses, and the locks of an open segmented transfer.
+// change of state that the slave refuses, the locks of an open segmented transfer, and object
+// reads and upload segments that allocate nothing once the first has run.
 #include "core/error/ErrorCodes.h"
 #include "device/Command_DCS_Kora4.h"
 #include "tests/device_gateways/ethercat/FreshStationAddress.h"
 #include "tests/device_gateways/ethercat/Kora4EtherCatSimulator.h"
+#include "tests/support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@ namespace
 {
 constexpr uint32_t kReadObject = 0x70010;
 constexpr uint32_t kInitiateSegmentedRead = 0x70011;
+constexpr uint32_t kSegmentedRead = 0x70012;
 constexpr uint32_t kWriteObject = 0x70013;
 constexpr uint32_t kInitiateSegmentedWrite = 0x70014;
 constexpr uint32_t kSegmentedWrite = 0x70015;
@@ -266,6 +269,65 @@ TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
         return row[0] == "0x01" && row[1] == "0x0508";
     });
     EXPECT_EQ(reads, 10);
+}
+
+TEST_F(Kora4OverEtherCatDcs, AnObjectReadOrAnUploadSegmentAfterTheFirstAllocatesNothing)
+{
+    {
+        // The watch sees an allocation of its thread, so that a count of 0 below means something.
+        const AllocationCount::CWatch watch;
+        const auto held = std::make_unique<std::vector<uint8_t>>(16);
+        EXPECT_GT(watch.Count(), 0u);
+        EXPECT_EQ(held->size(), 16u);
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    const std::vector<uint8_t> object = TestPattern(35, 3);
+    ASSERT_TRUE(InitiateWrite(kDomainIndex, 35));
+    for (size_t at = 0; at < object.size(); at += 7)
+    {
+        const auto control = static_cast<uint8_t>((at / 7) % 2 | (at + 7 == object.size() ? 0x02 : 0));
+        ASSERT_EQ(WriteSegment(control, {object.begin() + static_cast<std::ptrdiff_t>(at),
+                                         object.begin() + static_cast<std::ptrdiff_t>(at + 7)}),
+                  7);
+    }
+    // Without a time-out of its own a command runs with the stack's, which the gateway asks for.
+    const auto run = [this](CCommandRoot& command, bool watched) {
+        command.SetTimeout(CCommandRoot::kNoTimeout);
+        const AllocationCount::CWatch watch;
+        const bool ok = GetManager()->ExecuteCommand(&command, GetHandle(), 0) &&
+                        command.GetStatus() == CommandStatus::Successful;
+        EXPECT_TRUE(!watched || watch.Count() == 0u) << watch.Count() << " allocations in " << command.GetName();
+        return ok;
+    };
+    CCommand_DCS_Kora4 read(kReadObject);
+    SetInput(read, 0, uint16_t{0x1018});
+    SetInput(read, 1, uint8_t{1});
+    SetInput(read, 2, uint32_t{4});
+    for (const bool watched : {false, true, true})
+    {
+        ASSERT_TRUE(run(read, watched)) << std::hex << ErrorCodeOf(read);
+        EXPECT_EQ(ReturnBytesOf(read, 1), VendorIdBytes());
+    }
+    CCommand_DCS_Kora4 initiate(kInitiateSegmentedRead);
+    SetInput(initiate, 0, kDomainIndex);
+    SetInput(initiate, 1, uint8_t{0});
+    ASSERT_TRUE(run(initiate, false));
+    ASSERT_EQ(ReturnOf<uint32_t>(initiate, 1), 35u);
+    std::vector<uint8_t> data = ReturnBytesOf(initiate, 3);
+    CCommand_DCS_Kora4 segment(kSegmentedRead);
+    // The first segment makes the buffers; the later ones, the last with its release of the
+    // locks among them, reuse them.
+    for (uint8_t toggle = 0; data.size() < object.size(); toggle ^= 1)
+    {
+        SetInput(segment, 0, toggle);
+        SetInput(segment, 1, static_cast<uint32_t>(object.size() - data.size()));
+        ASSERT_TRUE(run(segment, !data.empty())) << std::hex << ErrorCodeOf(segment);
+        const std::vector<uint8_t> part = ReturnBytesOf(segment, 3);
+        ASSERT_FALSE(part.empty());
+        data.insert(data.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(data, object);
+    EXPECT_EQ(ReturnOf<uint8_t>(segment, 1) & 0x02, 0x02);
 }
 
 TEST_F(Kora4OverEtherCatDcs, AQuelOpensWithTheSameGateway)
