@@ -206,7 +206,7 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
     }
     if (QThread::currentThread() != ui.thread)
     {
-        const int pressed = WaitForUiThread(application, GetEscapeAnswer(request), [application, &request](std::function<void(int)> answer) {
+        const auto show = [application, &request](std::function<void(int)> answer) {
             const QPointer<QMessageBox> box = MakeMessageBox(request, FindOwnerWindow());
             // The application quits: the answer Esc gives, at once.
             const int escapeAnswer = GetEscapeAnswer(request);
@@ -226,7 +226,8 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
                 },
                 Qt::QueuedConnection);
             box->open();
-        });
+        };
+        const int pressed = WaitForUiThread(application, GetEscapeAnswer(request), show);
         StopOwnUiThreadAtExit();
         return pressed;
     }

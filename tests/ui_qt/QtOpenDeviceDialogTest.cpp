@@ -203,7 +203,8 @@ TEST(QtOpenDeviceDialog, XdotoolDrivesTheCHostsDialogToAnOpenHandle)
                                     device.Port(), std::string("115200")})
     {
         Xdotool({"key", "Tab", "alt+Down"});
-        ASSERT_FALSE(WaitForXWindow(popup, first, "--class").isEmpty()) << "no list of " << item << ": " << host.readAll().toStdString();
+        ASSERT_FALSE(WaitForXWindow(popup, first, "--class").isEmpty())
+            << "no list of " << item << ": " << host.readAll().toStdString();
         Xdotool({"type", "--delay", "30", QString::fromStdString(item)});
         Xdotool({"key", "Return"});
         ASSERT_TRUE(WaitForNoOtherXWindow(popup, first)) << "the list of " << item << " stays";
