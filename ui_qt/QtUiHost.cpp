@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +27,23 @@
 
 namespace
 {
-// The plug-in's own UI thread, once started.
+// How often a caller waiting for the plug-in's own UI thread looks whether it has stopped.
+constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
+
+// The plug-in's own UI thread, once started; once stopped (at exit), it is not started again and
+// every call is refused. Held while a call is posted to it, so that its application is there.
 std::mutex g_ownThreadMutex;
 std::unique_ptr<CUiThread> g_ownThread;
+std::atomic<bool> g_ownThreadStopped{false};
 
 void StopOwnUiThread()
 {
     const std::lock_guard<std::mutex> lock(g_ownThreadMutex);
-    g_ownThread.reset();
+    if (g_ownThread != nullptr)
+    {
+        g_ownThread.reset();
+        g_ownThreadStopped = true;
+    }
 }
 
 // The own UI thread must be parked before Qt's global objects go at exit, and Qt makes many of
@@ -57,8 +68,10 @@ bool IsDisplayPresent()
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// Runs start on the UI thread and waits there for the answer it hands on, the first one only.
-int WaitForUiThread(QApplication* application, const std::function<void(std::function<void(int)>)>& start)
+// Runs start on the UI thread and waits there for the answer it hands on, the first one only;
+// refused when the plug-in's own UI thread has stopped before it got the call.
+int WaitForUiThread(QApplication* application, int refused,
+                    const std::function<void(std::function<void(int)>)>& start)
 {
     struct SAnswer
     {
@@ -80,9 +93,23 @@ int WaitForUiThread(QApplication* application, const std::function<void(std::fun
         }
         answer->given.notify_all();
     };
-    QMetaObject::invokeMethod(application, [start, give] { start(give); }, Qt::QueuedConnection);
+    {
+        const std::lock_guard<std::mutex> lock(g_ownThreadMutex);
+        if (g_ownThreadStopped)
+        {
+            return refused;
+        }
+        QMetaObject::invokeMethod(application, [start, give] { start(give); }, Qt::QueuedConnection);
+    }
+    // A call still queued when the own thread stops is dropped with its application.
     std::unique_lock<std::mutex> lock(answer->mutex);
-    answer->given.wait(lock, [&] { return answer->answered; });
+    while (!answer->given.wait_for(lock, kStopPollInterval, [&] { return answer->answered; }))
+    {
+        if (g_ownThreadStopped)
+        {
+            return refused;
+        }
+    }
     return answer->answer;
 }
 }
@@ -105,30 +132,36 @@ CQtUiHost* CQtUiHost::Create()
 
 CQtUiHost::~CQtUiHost() = default;
 
-QApplication* CQtUiHost::GetApplication()
+CQtUiHost::SUiApplication CQtUiHost::GetApplication()
 {
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    {
-        return application;
-    }
     const std::lock_guard<std::mutex> lock(g_ownThreadMutex);
+    if (g_ownThreadStopped)
+    {
+        return {};
+    }
     if (g_ownThread == nullptr)
     {
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        {
+            return {application, application->thread()};
+        }
         g_ownThread = std::make_unique<CUiThread>();
     }
-    return g_ownThread->GetApplication();
+    // The own thread's QThread stays with the parked thread when its application has gone.
+    return {g_ownThread->GetApplication(), g_ownThread->GetApplication()->thread()};
 }
 
 int CQtUiHost::RunModal(CDialogViewModel& dialog)
 {
-    QApplication* application = GetApplication();
+    const SUiApplication ui = GetApplication();
+    QApplication* application = ui.application;
     if (application == nullptr)
     {
         return 0;
     }
-    if (QThread::currentThread() != application->thread())
+    if (QThread::currentThread() != ui.thread)
     {
-        const int result = WaitForUiThread(application, [application, &dialog](std::function<void(int)> answer) {
+        const int result = WaitForUiThread(application, 0, [application, &dialog](std::function<void(int)> answer) {
             auto* session = new CDialogSession(dialog, [answer](int result) { answer(result); });
             QObject::connect(application, &QCoreApplication::aboutToQuit, session, &CDialogSession::Abort);
             session->Start(FindOwnerWindow());
@@ -165,14 +198,15 @@ int CQtUiHost::RunModal(CDialogViewModel& dialog)
 
 int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
 {
-    QApplication* application = GetApplication();
+    const SUiApplication ui = GetApplication();
+    QApplication* application = ui.application;
     if (application == nullptr)
     {
         return GetEscapeAnswer(request);
     }
-    if (QThread::currentThread() != application->thread())
+    if (QThread::currentThread() != ui.thread)
     {
-        const int pressed = WaitForUiThread(application, [application, &request](std::function<void(int)> answer) {
+        const auto show = [application, &request](std::function<void(int)> answer) {
             const QPointer<QMessageBox> box = MakeMessageBox(request, FindOwnerWindow());
             // The application quits: the answer Esc gives, at once.
             const int escapeAnswer = GetEscapeAnswer(request);
@@ -192,7 +226,8 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
                 },
                 Qt::QueuedConnection);
             box->open();
-        });
+        };
+        const int pressed = WaitForUiThread(application, GetEscapeAnswer(request), show);
         StopOwnUiThreadAtExit();
         return pressed;
     }
@@ -205,18 +240,18 @@ int CQtUiHost::ShowMessage(const SMessageBoxRequest& request)
 
 int CQtUiHost::RunOnUiThread(const std::function<int()>& modal, int unavailableAnswer)
 {
-    QApplication* application = GetApplication();
-    if (application == nullptr)
+    const SUiApplication ui = GetApplication();
+    if (ui.application == nullptr)
     {
         return unavailableAnswer;
     }
-    if (QThread::currentThread() == application->thread())
+    if (QThread::currentThread() == ui.thread)
     {
         return modal();
     }
     // The nested loop ends when the application quits.
     const int answer =
-        WaitForUiThread(application, [modal](std::function<void(int)> hand) { hand(modal()); });
+        WaitForUiThread(ui.application, unavailableAnswer, [modal](std::function<void(int)> hand) { hand(modal()); });
     StopOwnUiThreadAtExit();
     return answer;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QApplication;
+class QThread;
 
 class CQtUiHost : public IUiHost
 {
@@ -30,10 +31,16 @@ public:
 
 private:
     CQtUiHost() = default;
-    // The host's application, else the plug-in's own (started on first use).
-    static QApplication* GetApplication();
+    struct SUiApplication
+    {
+        QApplication* application = nullptr;
+        QThread* thread = nullptr;
+    };
+    // The host's application, else the plug-in's own (started on first use), with its thread;
+    // none once the own one has stopped.
+    static SUiApplication GetApplication();
     // Runs the modal call on the UI thread, there or while the calling thread waits; the answer
-    // given when Qt cannot show windows.
+    // given when Qt cannot show windows, or when the own UI thread has stopped.
     static int RunOnUiThread(const std::function<int()>& modal, int unavailableAnswer);
 
     // The nested loops of dialogs running on the UI thread (touched there only).

@@ -38,7 +38,6 @@ void CUiThread::Run()
     static int argumentCount = 1;
     static char programName[] = "TarvexUiQt";
     static char* arguments[] = {programName, nullptr};
-    // Never destroyed (see above); the thread's stack holds it until the process ends.
     auto* application = new QApplication(argumentCount, arguments);
     // The application is ours alone: one style everywhere, and closing a dialog quits nothing.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -50,6 +49,9 @@ void CUiThread::Run()
     }
     m_changed.notify_all();
     QApplication::exec();
+    // What the dialogs left to go later, then the application, its windows, timers and platform.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete application;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_parked = true;

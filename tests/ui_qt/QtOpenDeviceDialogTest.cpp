@@ -67,21 +67,42 @@ QString Xdotool(const QStringList& arguments)
     return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
 }
 
-// The id of a shown window of that name other than the one given, waiting a bounded time for it.
-QString WaitForXWindow(const QString& name, const QString& other = QString())
+// The shown windows of that name ("--name") or class ("--class") other than the one given.
+QStringList FindXWindows(const QString& by, const QString& name, const QString& other)
+{
+    QStringList windows = Xdotool({"search", "--onlyvisible", by, "^" + name + "$"}).split('\n', Qt::SkipEmptyParts);
+    windows.removeAll(other);
+    return windows;
+}
+
+// The id of a shown window of that name or class other than the one given, waiting a bounded time
+// for it.
+QString WaitForXWindow(const QString& name, const QString& other = QString(), const QString& by = "--name")
 {
     for (int tries = 0; tries < 200; ++tries)
     {
-        for (const QString& id : Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"}).split('\n'))
+        const QStringList windows = FindXWindows(by, name, other);
+        if (!windows.isEmpty())
         {
-            if (!id.isEmpty() && id != other)
-            {
-                return id;
-            }
+            return windows.front();
         }
         QTest::qWait(100);
     }
     return QString();
+}
+
+// Whether no window of that class but the one given shows, waiting a bounded time for it.
+bool WaitForNoOtherXWindow(const QString& windowClass, const QString& other)
+{
+    for (int tries = 0; tries < 200; ++tries)
+    {
+        if (FindXWindows("--class", windowClass, other).isEmpty())
+        {
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
 }
 }
 
@@ -170,17 +191,23 @@ TEST(QtOpenDeviceDialog, XdotoolDrivesTheCHostsDialogToAnOpenHandle)
     host.start(QStringLiteral(OPEN_DEVICE_DLG_HOST), {QString::fromStdString(device.Port())});
     ASSERT_TRUE(host.waitForStarted(10000));
 
-    // From the Open button: Tab to each list, open it, type the item, take it; then the time-out.
-    // (Typed into the closed list, a blank would open it.)
+    // From the Open button: Tab to each list, open it, type the item once its popup shows, take it
+    // and wait for the popup to go; then the time-out. (Typed into the closed list, a blank would
+    // open it.) The popup is the other window of the class of the plug-in's application.
     const QString first = WaitForXWindow("Open Device");
     ASSERT_FALSE(first.isEmpty()) << host.readAll().toStdString();
     Xdotool({"windowfocus", "--sync", first});
     Xdotool({"key", "Tab"});
+    const QString popup = QStringLiteral("TarvexUiQt");
     for (const std::string& item : {std::string("KORA4"), std::string("ZELTO SERIAL V2"), std::string("RS232"),
                                     device.Port(), std::string("115200")})
     {
-        Xdotool({"key", "Tab", "alt+Down", "sleep", "0.6", "type", "--delay", "30", QString::fromStdString(item)});
-        Xdotool({"key", "Return", "sleep", "0.2"});
+        Xdotool({"key", "Tab", "alt+Down"});
+        ASSERT_FALSE(WaitForXWindow(popup, first, "--class").isEmpty())
+            << "no list of " << item << ": " << host.readAll().toStdString();
+        Xdotool({"type", "--delay", "30", QString::fromStdString(item)});
+        Xdotool({"key", "Return"});
+        ASSERT_TRUE(WaitForNoOtherXWindow(popup, first)) << "the list of " << item << " stays";
     }
     Xdotool({"key", "Tab", "ctrl+a", "type", "250"});
     Xdotool({"key", "Return"});
