@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -16,11 +18,6 @@ bool IsWhitespace(char character)
     return Tables::lookup_whitespace[static_cast<unsigned char>(character)] != 0;
 }
 
-bool IsNodeNameCharacter(char character)
-{
-    return Tables::lookup_node_name[static_cast<unsigned char>(character)] != 0;
-}
-
 bool IsAttributeNameCharacter(char character)
 {
     return Tables::lookup_attribute_name[static_cast<unsigned char>(character)] != 0;
@@ -28,10 +25,29 @@ bool IsAttributeNameCharacter(char character)
 
 constexpr unsigned long kLargestCodePoint = 0x10FFFF;
 
+// The number of leading bytes of the eight at the text that are blanks (0x20).
+size_t LeadingBlanks(const char* text)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    // A byte of the difference is 0 where the text has a blank.
+    const uint64_t difference = word ^ 0x2020202020202020u;
+    if (difference == 0)
+    {
+        return sizeof word;
+    }
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(difference)
+                                                                  : std::countl_zero(difference);
+    return static_cast<size_t>(bits) / 8;
+}
+
 class CMarkupReader
 {
 public:
-    CMarkupReader(const char* text, size_t maxDepth) : m_start(text), m_position(text), m_maxDepth(maxDepth) {}
+    CMarkupReader(const char* text, size_t maxDepth)
+        : m_start(text), m_position(text), m_end(text + std::strlen(text)), m_maxDepth(maxDepth)
+    {
+    }
 
     SXmlMarkupFinding Read()
     {
@@ -71,7 +87,7 @@ private:
         if (m_position[1] == '/')
         {
             m_position += 2;
-            SkipWhile(IsNodeNameCharacter);
+            SkipWhile(Tables::lookup_node_name);
             SkipWhitespace();
             if (*m_position != '>')
             {
@@ -104,7 +120,7 @@ private:
                 return true;
             }
             const char* target = m_position;
-            SkipWhile(IsNodeNameCharacter);
+            SkipWhile(Tables::lookup_node_name);
             if (m_position == target)
             {
                 return false;
@@ -138,7 +154,7 @@ private:
             return SkipPast(">");
         }
         const char* name = m_position;
-        SkipWhile(IsNodeNameCharacter);
+        SkipWhile(Tables::lookup_node_name);
         if (m_position == name)
         {
             return false;
@@ -170,7 +186,7 @@ private:
         while (IsAttributeNameCharacter(*m_position))
         {
             ++m_position;
-            SkipWhile(IsAttributeNameCharacter);
+            SkipWhile(Tables::lookup_attribute_name);
             SkipWhitespace();
             if (*m_position != '=')
             {
@@ -284,11 +300,28 @@ private:
         return true;
     }
 
-    void SkipWhitespace() { SkipWhile(IsWhitespace); }
-
-    void SkipWhile(bool (*test)(char))
+    void SkipWhitespace()
     {
-        while (test(*m_position))
+        while (IsWhitespace(*m_position))
+        {
+            ++m_position;
+            // A run of blanks, such as the indentation of a line, goes eight bytes at a time.
+            while (*m_position == ' ' && m_end - m_position >= 8)
+            {
+                const size_t blanks = LeadingBlanks(m_position);
+                m_position += blanks;
+                if (blanks < 8)
+                {
+                    break;
+                }
+            }
+        }
+    }
+
+    // Past the characters of the class (a table of the parser's).
+    void SkipWhile(const unsigned char (&table)[256])
+    {
+        while (table[static_cast<unsigned char>(*m_position)] != 0)
         {
             ++m_position;
         }
@@ -303,6 +336,7 @@ private:
 
     const char* m_start;
     const char* m_position;
+    const char* m_end;  // the text's NUL
     size_t m_maxDepth;
     size_t m_depth = 0;
     SXmlMarkupFinding m_finding;

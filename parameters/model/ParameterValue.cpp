@@ -18,30 +18,11 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <typeinfo>
 
 using namespace ParameterFormat;
 
 namespace
 {
-// A type equal to the given one for a value to hold. Simple types are small values that thousands
-// of parameters repeat: each thread keeps the last one made per type code and hands it out again.
-std::shared_ptr<CParameterDataType> SharedTypeLike(const CParameterDataType& type)
-{
-    static thread_local std::shared_ptr<CParameterDataType> s_recent[ParameterTypeCode::kBoolean + 1];
-    const int32_t code = type.GetTypeCode();
-    if (typeid(type) != typeid(CParameterSimpleDataType) || code < 0 || code > ParameterTypeCode::kBoolean)
-    {
-        return std::shared_ptr<CParameterDataType>(type.Clone());
-    }
-    std::shared_ptr<CParameterDataType>& recent = s_recent[code];
-    if (!recent || !CParameterSimpleDataType::AreEqual(*recent, type))
-    {
-        recent.reset(type.Clone());
-    }
-    return recent;
-}
-
 const char kBase64Encoding[] = "base64";
 const char kScaledValueEncoding[] = "scaledValue";
 }
@@ -353,7 +334,7 @@ int CParameterValue::SetDataType(const CParameterDataType* dataType)
     {
         return 1;
     }
-    m_dataType = SharedTypeLike(*dataType);
+    m_dataType = ShareDataTypeLike(*dataType);
     InitFormat(m_dataType.get(), m_valueText, m_encoding);
     if (!AllocateData(m_dataType->GetStorageSize(SizeUnit::kBytes)))
     {
