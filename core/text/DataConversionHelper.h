@@ -23,6 +23,6 @@ public:
 };
 
 // The number of characters after the first '.' of the text trimmed of white space (0 without '.').
-uint32_t CountDecimalPlaces(CStdStr text);
+uint32_t CountDecimalPlaces(const CStdStr& text);
 // The larger CountDecimalPlaces of the two texts.
 uint32_t MaxDecimalPlaces(const CStdStr& first, const CStdStr& second);

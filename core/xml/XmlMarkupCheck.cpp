@@ -41,6 +41,23 @@ size_t LeadingBlanks(const char* text)
     return static_cast<size_t>(bits) / 8;
 }
 
+// The number of leading bytes of the eight at the text that are 0x40 or above: in every name
+// class of the parser (anything but blanks and a few marks, all below 0x40).
+size_t LeadingLetters(const char* text)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    // Bit 7 of a byte is set where the byte has bit 7 or bit 6.
+    const uint64_t high = (word | word << 1) & 0x8080808080808080u;
+    const uint64_t lower = ~high & 0x8080808080808080u;
+    if (lower == 0)
+    {
+        return sizeof word;
+    }
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(lower) : std::countl_zero(lower);
+    return static_cast<size_t>(bits) / 8;
+}
+
 class CMarkupReader
 {
 public:
@@ -318,9 +335,19 @@ private:
         }
     }
 
-    // Past the characters of the class (a table of the parser's).
+    // Past the characters of a name class (a table of the parser's); the letters of a name go
+    // eight bytes at a time.
     void SkipWhile(const unsigned char (&table)[256])
     {
+        while (m_end - m_position >= 8)
+        {
+            const size_t letters = LeadingLetters(m_position);
+            m_position += letters;
+            if (letters < 8)
+            {
+                break;
+            }
+        }
         while (table[static_cast<unsigned char>(*m_position)] != 0)
         {
             ++m_position;

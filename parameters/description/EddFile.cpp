@@ -364,7 +364,7 @@ bool CEddFile::ReadVersionText(const CStdStr& text, uint16_t* value)
     return read;
 }
 
-bool CEddFile::ReadParameterReference(const CStdStr& childName, CParameterReference& reference)
+bool CEddFile::ReadParameterReference(std::string_view childName, CParameterReference& reference)
 {
     if (!childName.empty() && !m_handle.GoToChildElement(childName, 0))
     {
@@ -452,6 +452,8 @@ bool CEddFile::ReadLabels(CLabels& labels)
     labels.RemoveAll();
     labels.SetLanguage(m_language);
     bool good = true;
+    CStdStr& language = m_labelLanguage;
+    CStdStr& text = m_labelText;
     for (const bool isLabel : {true, false})
     {
         const char* name = isLabel ? "label" : "description";
@@ -461,8 +463,6 @@ bool CEddFile::ReadLabels(CLabels& labels)
         }
         do
         {
-            CStdStr language;
-            CStdStr text;
             if (!m_handle.GetAttributeText("lang", &language))
             {
                 good = false;

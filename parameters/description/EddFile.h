@@ -190,15 +190,15 @@ public:
     bool ReadRecorderConfiguration(CRecorderConfiguration& configuration);
 
     // Shared element readers.
-    bool ReadParameterReference(const CStdStr& childName, CParameterReference& reference);
+    bool ReadParameterReference(std::string_view childName, CParameterReference& reference);
     bool ReadMathFunction(CParameterMathFunction& function);
     bool ReadMathArguments(CParameterMathFunction& function);
     bool ReadLabels(CLabels& labels);
 
     // Value elements and user messages.
-    bool ReadValueEntry(CParameterValue& value, bool nested, const CStdStr& elementName,
+    bool ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName,
                         CUserMessage* message = nullptr);
-    bool ReadValueText(const CStdStr& childName, CStdStr* text, CStdStr* encoding);
+    bool ReadValueText(std::string_view childName, CStdStr* text, CStdStr* encoding);
     bool ReadUserMessage(CUserMessage& message);
 
     // Data types.
@@ -301,8 +301,8 @@ private:
     bool ReadValueConfigurationList(std::vector<std::unique_ptr<CParameterConfiguration>>& target);
     bool ReadFieldbusRestrictions(CParameterFlags& flags);
     bool ReadUserMessageLabelRun(CUserMessage& message, int firstLabel, int* consumed);
-    bool ReadEntryValue(CParameterValue& value, bool nested, const CStdStr& elementName, CUserMessage* message);
-    bool ReadDefaultFamilyValue(CParameterValue& value, bool nested, const CStdStr& elementName);
+    bool ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message);
+    bool ReadDefaultFamilyValue(CParameterValue& value, bool nested, std::string_view elementName);
     // Whether the actual values that name other parameters run in a loop (refused).
     bool CheckReferenceLoops();
     bool LinkValueList(std::vector<std::unique_ptr<CParameterValue>>& values, CParameterEntry* entry,
@@ -336,6 +336,9 @@ private:
     };
     SItemName m_item;       // the innermost one
     SItemName m_outerItem;  // and the outermost one
+    // What ReadLabels reads each label into: the strings keep their room from label to label.
+    CStdStr m_labelLanguage;
+    CStdStr m_labelText;
     // uniqueID of each parameter whose actual value names another parameter, and that one.
     std::map<CStdStr, CStdStr, CStdStrLess> m_valueReferences;
     std::unordered_map<uint16_t, CParameterEntryBase*> m_entryOfIndex;  // not owned

@@ -29,6 +29,11 @@ const char kScaledValueEncoding[] = "scaledValue";
 
 double LeadingNumber(const CStdStr& text)
 {
+    // One digit, as the multipliers and offsets that a description leaves out read ("1", "0").
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+    {
+        return text[0] - '0';
+    }
     size_t position = 0;
     while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])))
     {
@@ -156,6 +161,8 @@ CParameterValue& CParameterValue::CopyFrom(const CParameterValue& other)
     {
         m_conditionalSupport.reset(other.m_conditionalSupport->Clone());
     }
+    // The copied bytes come from the copied text under an equal type as much as the other's do.
+    m_typedFromText = other.m_typedFromText;
     return *this;
 }
 
