@@ -25,37 +25,54 @@ bool IsAttributeNameCharacter(char character)
 
 constexpr unsigned long kLargestCodePoint = 0x10FFFF;
 
-// The number of leading bytes of the eight at the text that are blanks (0x20).
-size_t LeadingBlanks(const char* text)
+// Eight bytes of the text as a number whose lowest byte is the first.
+uint64_t LoadEightBytes(const char* text)
 {
     uint64_t word = 0;
     std::memcpy(&word, text, sizeof word);
-    // A byte of the difference is 0 where the text has a blank.
-    const uint64_t difference = word ^ 0x2020202020202020u;
-    if (difference == 0)
+    if constexpr (std::endian::native == std::endian::big)
     {
-        return sizeof word;
+        word = __builtin_bswap64(word);
     }
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(difference)
-                                                                  : std::countl_zero(difference);
-    return static_cast<size_t>(bits) / 8;
+    return word;
+}
+
+// The index of the lowest byte of the mask that is not 0 (the mask is not 0).
+size_t FirstMarkedByte(uint64_t mask)
+{
+    return static_cast<size_t>(std::countr_zero(mask)) / 8;
+}
+
+// The number of leading bytes of the eight at the text that are blanks (0x20).
+size_t LeadingBlanks(const char* text)
+{
+    // A byte of the difference is 0 where the text has a blank.
+    const uint64_t difference = LoadEightBytes(text) ^ 0x2020202020202020u;
+    return difference == 0 ? 8 : FirstMarkedByte(difference);
 }
 
 // The number of leading bytes of the eight at the text that are 0x40 or above: in every name
 // class of the parser (anything but blanks and a few marks, all below 0x40).
 size_t LeadingLetters(const char* text)
 {
-    uint64_t word = 0;
-    std::memcpy(&word, text, sizeof word);
+    const uint64_t word = LoadEightBytes(text);
     // Bit 7 of a byte is set where the byte has bit 7 or bit 6.
     const uint64_t high = (word | word << 1) & 0x8080808080808080u;
     const uint64_t lower = ~high & 0x8080808080808080u;
-    if (lower == 0)
-    {
-        return sizeof word;
-    }
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(lower) : std::countl_zero(lower);
-    return static_cast<size_t>(bits) / 8;
+    return lower == 0 ? 8 : FirstMarkedByte(lower);
+}
+
+// The number of leading bytes of the eight at the text before the first that is 0 or equals a
+// byte of one of the two patterns (each a byte repeated eight times); 8 when there is none.
+size_t BytesBeforeAny(const char* text, uint64_t first, uint64_t second)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    const uint64_t word = LoadEightBytes(text);
+    // Bit 7 of a byte is set at the first zero byte of each term (and maybe at bytes after it).
+    const auto zeroBytes = [](uint64_t value) { return (value - kOnes) & ~value & kHighBits; };
+    const uint64_t found = zeroBytes(word) | zeroBytes(word ^ first) | zeroBytes(word ^ second);
+    return found == 0 ? 8 : FirstMarkedByte(found);
 }
 
 class CMarkupReader
@@ -230,10 +247,9 @@ private:
     // Text up to the stop character or the end, where the parser expands references.
     bool Text(char stop)
     {
-        const char interesting[] = {stop, '&', '\0'};
         for (;;)
         {
-            m_position += std::strcspn(m_position, interesting);
+            SkipTextUpTo(stop);
             if (*m_position != '&')
             {
                 return true;
@@ -332,6 +348,27 @@ private:
                     break;
                 }
             }
+        }
+    }
+
+    // To the first stop character, '&' or NUL, eight bytes at a time where eight are left.
+    void SkipTextUpTo(char stop)
+    {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        const uint64_t stops = kOnes * static_cast<unsigned char>(stop);
+        const uint64_t ampersands = kOnes * static_cast<unsigned char>('&');
+        while (m_end - m_position >= 8)
+        {
+            const size_t before = BytesBeforeAny(m_position, stops, ampersands);
+            m_position += before;
+            if (before < 8)
+            {
+                return;
+            }
+        }
+        while (*m_position != stop && *m_position != '&' && *m_position != '\0')
+        {
+            ++m_position;
         }
     }
 
