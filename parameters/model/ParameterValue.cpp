@@ -339,8 +339,11 @@ int CParameterValue::SetDataType(const CParameterDataType* dataType)
     // A reference writes its text to its target, which may have changed: only own bytes are kept.
     if (m_typedFromText && m_dataType && !IsReference() && CParameterSimpleDataType::AreEqual(*m_dataType, *dataType))
     {
-        // The bytes stay; an equal type, shared with other values, takes the place of a copy's own.
-        m_dataType = ShareDataTypeLike(*dataType);
+        // The bytes stay; a type of this value's own (a copy's) gives way to one shared by others.
+        if (m_dataType.use_count() == 1)
+        {
+            m_dataType = ShareDataTypeLike(*dataType);
+        }
         return 1;
     }
     m_dataType = ShareDataTypeLike(*dataType);
