@@ -56,11 +56,15 @@ bool CDataConversionHelper::DateTimeTextToTime(CStdStr text, int64_t* time) cons
     return CDvxDataConversion().DateTimeTextToTime(text, time);
 }
 
-uint32_t CountDecimalPlaces(CStdStr text)
+uint32_t CountDecimalPlaces(const CStdStr& text)
 {
-    text.Trim();
-    const size_t point = text.find('.');
-    return point == CStdStr::npos ? 0 : static_cast<uint32_t>(text.size() - point - 1);
+    if (text.find('.') == CStdStr::npos)
+    {
+        return 0;
+    }
+    CStdStr trimmed(text);
+    trimmed.Trim();
+    return static_cast<uint32_t>(trimmed.size() - trimmed.find('.') - 1);
 }
 
 uint32_t MaxDecimalPlaces(const CStdStr& first, const CStdStr& second)

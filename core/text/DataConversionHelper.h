@@ -23,7 +23,7 @@ public:
 };
 
 // The number of characters after the first '.' of the text trimmed of white space (0 without '.').
-uint32_t CountDecimalPlaces(CStdStr text);
+uint32_t CountDecimalPlaces(const CStdStr& text);
 // The larger CountDecimalPlaces of the two texts.
 uint32_t MaxDecimalPlaces(const CStdStr& first, const CStdStr& second);
 // The value rounded half up to that many decimal places: floor(value / step + 0.5) x step with

@@ -258,6 +258,12 @@ int CStdStr::Remove(char character)
     return removed;
 }
 
+CStdStr& CStdStr::ToLower()
+{
+    ClassicCtype().tolower(data(), data() + size());
+    return *this;
+}
+
 CStdStr& CStdStr::ToLower(const std::locale& locale)
 {
     const auto& ctype = std::use_facet<std::ctype<char>>(locale);

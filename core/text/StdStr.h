@@ -40,7 +40,9 @@ public:
     int ReverseFind(char character) const;
     CStdStr SpanIncluding(const char* characterSet) const;
     int Remove(char character);
-    CStdStr& ToLower(const std::locale& locale = std::locale::classic());
+    // In the classic locale (whose facet is looked up once), or in the given one.
+    CStdStr& ToLower();
+    CStdStr& ToLower(const std::locale& locale);
 
     // The largest output Format keeps, and the buffer sizes it tries before cutting.
     static constexpr int kMaxFormattedLength = 43008;

@@ -120,17 +120,37 @@ bool CXmlHandle::GoToChildByPosition(int position, CStdStr* name)
 
 bool CXmlHandle::GetElementText(CStdStr* text)
 {
-    *text = m_parser != nullptr ? m_parser->GetCurrentElementText() : CStdStr();
+    const XML_PARSER::XmlNode* node = m_parser != nullptr ? m_parser->m_currentNode : nullptr;
+    if (node == nullptr || node->type() != rapidxml::node_element)
+    {
+        text->clear();
+    }
+    else
+    {
+        // In place: a text read again and again into one string reuses its room.
+        text->assign(node->value(), node->value_size());
+    }
     return true;
 }
 
 bool CXmlHandle::GetAttributeText(std::string_view name, CStdStr* text)
 {
+    std::string_view view;
+    if (!GetAttributeView(name, &view))
+    {
+        return false;
+    }
+    text->assign(view);
+    return true;
+}
+
+bool CXmlHandle::GetAttributeView(std::string_view name, std::string_view* text)
+{
     if (m_parser == nullptr || !m_parser->FindAttribute(name))
     {
         return false;
     }
-    *text = m_parser->GetCurrentAttributeText();
+    *text = std::string_view(m_parser->m_currentAttribute->value(), m_parser->m_currentAttribute->value_size());
     return true;
 }
 
@@ -190,7 +210,7 @@ bool CXmlHandle::GetChildElementText(std::string_view name, int index, CStdStr* 
     {
         return false;
     }
-    *text = m_parser->GetCurrentElementText();
+    GetElementText(text);
     m_parser->GoToParent();
     return true;
 }

@@ -36,6 +36,8 @@ public:
 
     bool GetElementText(CStdStr* text);
     bool GetAttributeText(std::string_view name, CStdStr* text);
+    // The attribute's text where the document holds it, valid until the document changes.
+    bool GetAttributeView(std::string_view name, std::string_view* text);
     bool GetAttributeInt8(std::string_view name, int8_t* value);
     bool GetAttributeInt16(std::string_view name, int16_t* value);
     bool GetAttributeInt32(std::string_view name, int32_t* value);

@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -16,11 +18,6 @@ bool IsWhitespace(char character)
     return Tables::lookup_whitespace[static_cast<unsigned char>(character)] != 0;
 }
 
-bool IsNodeNameCharacter(char character)
-{
-    return Tables::lookup_node_name[static_cast<unsigned char>(character)] != 0;
-}
-
 bool IsAttributeNameCharacter(char character)
 {
     return Tables::lookup_attribute_name[static_cast<unsigned char>(character)] != 0;
@@ -28,10 +25,63 @@ bool IsAttributeNameCharacter(char character)
 
 constexpr unsigned long kLargestCodePoint = 0x10FFFF;
 
+// Eight bytes of the text as a number whose lowest byte is the first.
+uint64_t LoadEightBytes(const char* text)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+    {
+        word = __builtin_bswap64(word);
+    }
+    return word;
+}
+
+// The index of the lowest byte of the mask that is not 0 (the mask is not 0).
+size_t FirstMarkedByte(uint64_t mask)
+{
+    return static_cast<size_t>(std::countr_zero(mask)) / 8;
+}
+
+// The number of leading bytes of the eight at the text that are blanks (0x20).
+size_t LeadingBlanks(const char* text)
+{
+    // A byte of the difference is 0 where the text has a blank.
+    const uint64_t difference = LoadEightBytes(text) ^ 0x2020202020202020u;
+    return difference == 0 ? 8 : FirstMarkedByte(difference);
+}
+
+// The number of leading bytes of the eight at the text that are 0x40 or above: in every name
+// class of the parser (anything but blanks and a few marks, all below 0x40).
+size_t LeadingLetters(const char* text)
+{
+    const uint64_t word = LoadEightBytes(text);
+    // Bit 7 of a byte is set where the byte has bit 7 or bit 6.
+    const uint64_t high = (word | word << 1) & 0x8080808080808080u;
+    const uint64_t lower = ~high & 0x8080808080808080u;
+    return lower == 0 ? 8 : FirstMarkedByte(lower);
+}
+
+// The number of leading bytes of the eight at the text before the first that is 0 or equals a
+// byte of one of the two patterns (each a byte repeated eight times); 8 when there is none.
+size_t BytesBeforeAny(const char* text, uint64_t first, uint64_t second)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    const uint64_t word = LoadEightBytes(text);
+    // Bit 7 of a byte is set at the first zero byte of each term (and maybe at bytes after it).
+    const auto zeroBytes = [](uint64_t value) { return (value - kOnes) & ~value & kHighBits; };
+    const uint64_t found = zeroBytes(word) | zeroBytes(word ^ first) | zeroBytes(word ^ second);
+    return found == 0 ? 8 : FirstMarkedByte(found);
+}
+
 class CMarkupReader
 {
 public:
-    CMarkupReader(const char* text, size_t maxDepth) : m_start(text), m_position(text), m_maxDepth(maxDepth) {}
+    CMarkupReader(const char* text, size_t maxDepth)
+        : m_start(text), m_position(text), m_end(text + std::strlen(text)), m_maxDepth(maxDepth)
+    {
+    }
 
     SXmlMarkupFinding Read()
     {
@@ -71,7 +121,7 @@ private:
         if (m_position[1] == '/')
         {
             m_position += 2;
-            SkipWhile(IsNodeNameCharacter);
+            SkipWhile(Tables::lookup_node_name);
             SkipWhitespace();
             if (*m_position != '>')
             {
@@ -104,7 +154,7 @@ private:
                 return true;
             }
             const char* target = m_position;
-            SkipWhile(IsNodeNameCharacter);
+            SkipWhile(Tables::lookup_node_name);
             if (m_position == target)
             {
                 return false;
@@ -138,7 +188,7 @@ private:
             return SkipPast(">");
         }
         const char* name = m_position;
-        SkipWhile(IsNodeNameCharacter);
+        SkipWhile(Tables::lookup_node_name);
         if (m_position == name)
         {
             return false;
@@ -170,7 +220,7 @@ private:
         while (IsAttributeNameCharacter(*m_position))
         {
             ++m_position;
-            SkipWhile(IsAttributeNameCharacter);
+            SkipWhile(Tables::lookup_attribute_name);
             SkipWhitespace();
             if (*m_position != '=')
             {
@@ -197,10 +247,9 @@ private:
     // Text up to the stop character or the end, where the parser expands references.
     bool Text(char stop)
     {
-        const char interesting[] = {stop, '&', '\0'};
         for (;;)
         {
-            m_position += std::strcspn(m_position, interesting);
+            SkipTextUpTo(stop);
             if (*m_position != '&')
             {
                 return true;
@@ -284,11 +333,59 @@ private:
         return true;
     }
 
-    void SkipWhitespace() { SkipWhile(IsWhitespace); }
-
-    void SkipWhile(bool (*test)(char))
+    void SkipWhitespace()
     {
-        while (test(*m_position))
+        while (IsWhitespace(*m_position))
+        {
+            ++m_position;
+            // A run of blanks, such as the indentation of a line, goes eight bytes at a time.
+            while (*m_position == ' ' && m_end - m_position >= 8)
+            {
+                const size_t blanks = LeadingBlanks(m_position);
+                m_position += blanks;
+                if (blanks < 8)
+                {
+                    break;
+                }
+            }
+        }
+    }
+
+    // To the first stop character, '&' or NUL, eight bytes at a time where eight are left.
+    void SkipTextUpTo(char stop)
+    {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        const uint64_t stops = kOnes * static_cast<unsigned char>(stop);
+        const uint64_t ampersands = kOnes * static_cast<unsigned char>('&');
+        while (m_end - m_position >= 8)
+        {
+            const size_t before = BytesBeforeAny(m_position, stops, ampersands);
+            m_position += before;
+            if (before < 8)
+            {
+                return;
+            }
+        }
+        while (*m_position != stop && *m_position != '&' && *m_position != '\0')
+        {
+            ++m_position;
+        }
+    }
+
+    // Past the characters of a name class (a table of the parser's); the letters of a name go
+    // eight bytes at a time.
+    void SkipWhile(const unsigned char (&table)[256])
+    {
+        while (m_end - m_position >= 8)
+        {
+            const size_t letters = LeadingLetters(m_position);
+            m_position += letters;
+            if (letters < 8)
+            {
+                break;
+            }
+        }
+        while (table[static_cast<unsigned char>(*m_position)] != 0)
         {
             ++m_position;
         }
@@ -303,6 +400,7 @@ private:
 
     const char* m_start;
     const char* m_position;
+    const char* m_end;  // the text's NUL
     size_t m_maxDepth;
     size_t m_depth = 0;
     SXmlMarkupFinding m_finding;

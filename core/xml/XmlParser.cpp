@@ -83,6 +83,7 @@ XML_PARSER::~XML_PARSER() = default;
 
 void XML_PARSER::OnNode()
 {
+    m_hookless = true;
 }
 
 bool XML_PARSER::LoadFile(CStdStr fileName)
@@ -156,11 +157,18 @@ bool XML_PARSER::ParseCopy(const char* text, size_t length)
 
 void XML_PARSER::VisitNodes()
 {
+    // Without an override the hook does nothing: a walk over a large document costs its time
+    // for nothing, so it ends at the first node.
+    m_hookless = false;
     XmlNode* node = m_document.first_node();
     while (node != nullptr)
     {
         m_currentNode = node;
         OnNode();
+        if (m_hookless)
+        {
+            return;
+        }
         if (node->type() == rapidxml::node_element && node->first_node() != nullptr)
         {
             node = node->first_node();

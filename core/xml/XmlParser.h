@@ -24,7 +24,7 @@ public:
     XML_PARSER& operator=(const XML_PARSER&) = delete;
 
     // Hook called for every node, in document order, after a successful parse; the element
-    // cursor is on the node. Does nothing here.
+    // cursor is on the node. Does nothing here (an override does not call this one).
     virtual void OnNode();
 
     bool LoadFile(CStdStr fileName);
@@ -69,4 +69,6 @@ private:
     XmlNode* m_currentNode = nullptr;
     XmlAttribute* m_currentAttribute = nullptr;
     CStdStr m_parseError;
+    // Set by OnNode as defined here: the hook is not overridden, so the walk stops.
+    bool m_hookless = false;
 };

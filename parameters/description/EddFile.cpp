@@ -33,20 +33,32 @@ void CEddFile::Refuse(const CStdStr& element, const CStdStr& reason)
     LogLine(element, reason);
 }
 
+CStdStr CEddFile::SItemName::Text() const
+{
+    CStdStr text(element);
+    if (named)
+    {
+        text.append(" \"").append(uniqueID).append("\"");
+    }
+    return text;
+}
+
 void CEddFile::LogLine(const CStdStr& element, const CStdStr& reason, bool warning)
 {
     // The element, the list item it belongs to unless that is the element itself, and the
     // outermost item around that.
-    const bool isItem = m_item == element || m_item.rfind(element + " \"", 0) == 0;
+    const CStdStr item = m_item.Text();
+    const CStdStr outerItem = m_outerItem.Text();
+    const bool isItem = item == element || item.rfind(element + " \"", 0) == 0;
     CStdStr line("XDD reader: ");
-    line += isItem ? m_item : element;
-    if (!m_item.empty() && !isItem)
+    line += isItem ? item : element;
+    if (!item.empty() && !isItem)
     {
-        line += " in " + m_item;
+        line += " in " + item;
     }
-    if (!m_outerItem.empty() && m_outerItem != m_item)
+    if (!outerItem.empty() && outerItem != item)
     {
-        line += " of " + m_outerItem;
+        line += " of " + outerItem;
     }
     line += ": ";
     line += reason;
@@ -173,24 +185,20 @@ void CEddFile::Step()
     }
 }
 
-bool CEddFile::ForEachChild(std::string_view name, const std::function<bool()>& item, bool step)
+bool CEddFile::ForEachChild(std::string_view name, CFunctionRef<bool()> item, bool step)
 {
     if (m_malformed || !m_handle.GoToChildElement(name, 0))
     {
         return !m_malformed;
     }
     bool good = true;
-    const CStdStr outer = m_item;
+    const SItemName outer = m_item;
     const bool outermost = m_outerItem.empty();
-    CStdStr uniqueID;
     do
     {
-        // Built in place: the item's name is only read by log lines, and most loads log none.
-        m_item.assign(name);
-        if (m_handle.GetAttributeText("uniqueID", &uniqueID))
-        {
-            m_item.append(" \"").append(uniqueID).append("\"");
-        }
+        // Only named here: the text is made by the log lines, and most loads log none.
+        m_item.element = name;
+        m_item.named = m_handle.GetAttributeView("uniqueID", &m_item.uniqueID);
         if (outermost)
         {
             m_outerItem = m_item;
@@ -199,7 +207,7 @@ bool CEddFile::ForEachChild(std::string_view name, const std::function<bool()>& 
         m_item = outer;
         if (outermost)
         {
-            m_outerItem.clear();
+            m_outerItem = SItemName();
         }
         if (step)
         {
@@ -356,7 +364,7 @@ bool CEddFile::ReadVersionText(const CStdStr& text, uint16_t* value)
     return read;
 }
 
-bool CEddFile::ReadParameterReference(const CStdStr& childName, CParameterReference& reference)
+bool CEddFile::ReadParameterReference(std::string_view childName, CParameterReference& reference)
 {
     if (!childName.empty() && !m_handle.GoToChildElement(childName, 0))
     {
@@ -444,6 +452,8 @@ bool CEddFile::ReadLabels(CLabels& labels)
     labels.RemoveAll();
     labels.SetLanguage(m_language);
     bool good = true;
+    CStdStr& language = m_labelLanguage;
+    CStdStr& text = m_labelText;
     for (const bool isLabel : {true, false})
     {
         const char* name = isLabel ? "label" : "description";
@@ -453,8 +463,6 @@ bool CEddFile::ReadLabels(CLabels& labels)
         }
         do
         {
-            CStdStr language;
-            CStdStr text;
             if (!m_handle.GetAttributeText("lang", &language))
             {
                 good = false;

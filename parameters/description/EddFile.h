@@ -8,6 +8,7 @@
 // naming the element, and the process is left empty. One reader serves one load.
 #pragma once
 
+#include "core/gateway/FunctionRef.h"
 #include "parameters/description/XmlReader.h"
 
 #include <cstdint>
@@ -189,15 +190,15 @@ public:
     bool ReadRecorderConfiguration(CRecorderConfiguration& configuration);
 
     // Shared element readers.
-    bool ReadParameterReference(const CStdStr& childName, CParameterReference& reference);
+    bool ReadParameterReference(std::string_view childName, CParameterReference& reference);
     bool ReadMathFunction(CParameterMathFunction& function);
     bool ReadMathArguments(CParameterMathFunction& function);
     bool ReadLabels(CLabels& labels);
 
     // Value elements and user messages.
-    bool ReadValueEntry(CParameterValue& value, bool nested, const CStdStr& elementName,
+    bool ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName,
                         CUserMessage* message = nullptr);
-    bool ReadValueText(const CStdStr& childName, CStdStr* text, CStdStr* encoding);
+    bool ReadValueText(std::string_view childName, CStdStr* text, CStdStr* encoding);
     bool ReadUserMessage(CUserMessage& message);
 
     // Data types.
@@ -276,7 +277,7 @@ private:
     // The list walk: every child of the name in document order, entered, read by item and left,
     // with a progress step after each when step is set. True when there is none or every item
     // read; a malformed item ends the walk.
-    bool ForEachChild(std::string_view name, const std::function<bool()>& item, bool step = false);
+    bool ForEachChild(std::string_view name, CFunctionRef<bool()> item, bool step = false);
     // The uniqueIDRef of every child of the name, appended to the list; false when one lacks it.
     bool ReadIDRefs(std::string_view name, std::vector<CStdStr>& list);
     // Logs "XDD reader: <element> in <item being read>: <reason>" (at Error, or at Warning).
@@ -300,8 +301,8 @@ private:
     bool ReadValueConfigurationList(std::vector<std::unique_ptr<CParameterConfiguration>>& target);
     bool ReadFieldbusRestrictions(CParameterFlags& flags);
     bool ReadUserMessageLabelRun(CUserMessage& message, int firstLabel, int* consumed);
-    bool ReadEntryValue(CParameterValue& value, bool nested, const CStdStr& elementName, CUserMessage* message);
-    bool ReadDefaultFamilyValue(CParameterValue& value, bool nested, const CStdStr& elementName);
+    bool ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message);
+    bool ReadDefaultFamilyValue(CParameterValue& value, bool nested, std::string_view elementName);
     // Whether the actual values that name other parameters run in a loop (refused).
     bool CheckReferenceLoops();
     bool LinkValueList(std::vector<std::unique_ptr<CParameterValue>>& values, CParameterEntry* entry,
@@ -321,8 +322,23 @@ private:
     bool m_malformed = false;
     size_t m_copies = 0;  // of repeated items in this load
     int m_depth = 0;  // of valueConfiguration elements and math arguments being read
-    CStdStr m_item;       // the innermost list item being read, named for the log lines
-    CStdStr m_outerItem;  // and the outermost one
+    // A list item being read, named for the log lines: the element name and its uniqueID, both
+    // lent (by the caller and the parsed document) for the time the item is read.
+    struct SItemName
+    {
+        std::string_view element;
+        std::string_view uniqueID;
+        bool named = false;  // it has a uniqueID attribute (which may be empty)
+
+        bool empty() const { return element.empty(); }
+        // "element" or "element \"uniqueID\"".
+        CStdStr Text() const;
+    };
+    SItemName m_item;       // the innermost one
+    SItemName m_outerItem;  // and the outermost one
+    // What ReadLabels reads each label into: the strings keep their room from label to label.
+    CStdStr m_labelLanguage;
+    CStdStr m_labelText;
     // uniqueID of each parameter whose actual value names another parameter, and that one.
     std::map<CStdStr, CStdStr, CStdStrLess> m_valueReferences;
     std::unordered_map<uint16_t, CParameterEntryBase*> m_entryOfIndex;  // not owned

@@ -122,7 +122,7 @@ bool CEddFile::ReadDigitalPin(CDigitalInput& pin)
     }
     if (!good)
     {
-        LogLine(m_item, "uniqueID, id, functionalitySelection, functionalityState, polarity or state missing");
+        LogLine(m_item.Text(), "uniqueID, id, functionalitySelection, functionalityState, polarity or state missing");
         return false;
     }
     pin.Set(uniqueID, id, labels);

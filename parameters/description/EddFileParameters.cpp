@@ -167,13 +167,13 @@ bool CEddFile::ReadParameter(CParameterEntry& entry)
     {
         return false;
     }
-    entry.SetAttributes(attributes);
+    entry.SetAttributes(std::move(attributes));
 
     if (hasActualValue)
     {
         if (actualValue.GetReference() != nullptr && !actualValue.GetReference()->GetUniqueIDRef().empty())
         {
-            m_valueReferences[attributes.uniqueID] = actualValue.GetReference()->GetUniqueIDRef();
+            m_valueReferences[entry.GetUniqueID()] = actualValue.GetReference()->GetUniqueIDRef();
         }
         entry.AssignValue(actualValue);
     }

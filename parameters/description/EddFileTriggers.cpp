@@ -146,12 +146,11 @@ bool CEddFile::ReadTriggers(CTriggerGroup& group, CRecorderTemplates& templates)
 {
     // The cursor is on the first trigger; this one and every following trigger sibling.
     bool good = true;
-    const CStdStr outer = m_item;
+    const SItemName outer = m_item;
     do
     {
-        CStdStr uniqueID;
-        m_item = m_handle.GetAttributeText("uniqueID", &uniqueID) ? CStdStr("trigger \"" + uniqueID + "\"")
-                                                                  : CStdStr("trigger");
+        m_item.element = "trigger";
+        m_item.named = m_handle.GetAttributeView("uniqueID", &m_item.uniqueID);
         CTrigger trigger;
         good = ReadTrigger(trigger, templates);
         if (good)

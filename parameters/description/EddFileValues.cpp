@@ -12,6 +12,11 @@
 
 namespace
 {
+// What SetValueEntry is given for the text, multiplier and offset that a value element leaves out.
+const CStdStr kNoText;
+const CStdStr kNoMultiplier("1");
+const CStdStr kNoOffset("0");
+
 enum class EValueFamily
 {
     None,
@@ -20,7 +25,7 @@ enum class EValueFamily
     Default,
 };
 
-EValueFamily FamilyOf(const CStdStr& name)
+EValueFamily FamilyOf(std::string_view name)
 {
     if (name == "valueEntry" || name == "minValue" || name == "maxValue" || name == "argument")
     {
@@ -34,7 +39,7 @@ EValueFamily FamilyOf(const CStdStr& name)
 }
 } // namespace
 
-bool CEddFile::ReadValueText(const CStdStr& childName, CStdStr* text, CStdStr* encoding)
+bool CEddFile::ReadValueText(std::string_view childName, CStdStr* text, CStdStr* encoding)
 {
     if (!m_handle.GoToChildElement(childName, 0))
     {
@@ -47,7 +52,7 @@ bool CEddFile::ReadValueText(const CStdStr& childName, CStdStr* text, CStdStr* e
     return true;
 }
 
-bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, const CStdStr& elementName, CUserMessage* message)
+bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message)
 {
     value.Reset();
     switch (FamilyOf(elementName))
@@ -73,7 +78,7 @@ bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, const CStdStr
                 return false;
             }
         }
-        return value.SetValueEntry(text, encoding, &reference, nullptr, "1", "0") != 0;
+        return value.SetValueEntry(text, encoding, &reference, nullptr, kNoMultiplier, kNoOffset) != 0;
     }
     case EValueFamily::Default:
         return ReadDefaultFamilyValue(value, nested, elementName);
@@ -83,7 +88,7 @@ bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, const CStdStr
     return false;
 }
 
-bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, const CStdStr& elementName, CUserMessage* message)
+bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message)
 {
     if (nested && !m_handle.GoToChildElement(elementName, 0))
     {
@@ -105,10 +110,10 @@ bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, const CStdStr
     }
     if (good)
     {
-        CStdStr multiplier("1");
-        CStdStr offset("0");
-        m_handle.GetChildElementText("multiplier", 0, &multiplier);
-        m_handle.GetChildElementText("offset", 0, &offset);
+        CStdStr multiplier;
+        CStdStr offset;
+        const bool scaled = m_handle.GetChildElementText("multiplier", 0, &multiplier);
+        const bool shifted = m_handle.GetChildElementText("offset", 0, &offset);
         CUserMessage read;
         if (message != nullptr && ReadUserMessage(read))
         {
@@ -116,7 +121,7 @@ bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, const CStdStr
         }
         good = value.SetValueEntry(text, encoding, &reference,
                                    function.GetOperation() != CParameterMathFunction::kNone ? &function : nullptr,
-                                   multiplier, offset) != 0;
+                                   scaled ? multiplier : kNoMultiplier, shifted ? offset : kNoOffset) != 0;
     }
     if (nested)
     {
@@ -125,7 +130,7 @@ bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, const CStdStr
     return good;
 }
 
-bool CEddFile::ReadDefaultFamilyValue(CParameterValue& value, bool nested, const CStdStr& elementName)
+bool CEddFile::ReadDefaultFamilyValue(CParameterValue& value, bool nested, std::string_view elementName)
 {
     const bool entered = nested && m_handle.GoToChildElement(elementName, 0);
     bool good = true;
@@ -150,7 +155,7 @@ bool CEddFile::ReadDefaultFamilyValue(CParameterValue& value, bool nested, const
         good = referenceCounts || ReadMathFunction(function);
         if (good && (referenceCounts || function.GetOperation() != CParameterMathFunction::kNone))
         {
-            done = value.SetValueEntry("", "", &reference, &function, "1", "0") != 0;
+            done = value.SetValueEntry(kNoText, kNoText, &reference, &function, kNoMultiplier, kNoOffset) != 0;
         }
     }
     if (good && !done)
@@ -179,7 +184,7 @@ bool CEddFile::ReadDefaultFamilyValue(CParameterValue& value, bool nested, const
         m_handle.GetElementText(&text);
         good = value.SetValueEntry(text, encoding, &reference,
                                    function.GetOperation() != CParameterMathFunction::kNone ? &function : nullptr,
-                                   "1", "0") != 0;
+                                   kNoMultiplier, kNoOffset) != 0;
     }
     if (entered)
     {

@@ -16,6 +16,8 @@ public:
     CLabels();
     CLabels(const CLabels& other) = default;
     CLabels& operator=(const CLabels& other) = default;
+    CLabels(CLabels&& other) = default;
+    CLabels& operator=(CLabels&& other) = default;
     virtual ~CLabels() = default;
 
     void CopyFrom(const CLabels& other);

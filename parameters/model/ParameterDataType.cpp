@@ -512,6 +512,24 @@ void StoreOptionalDataType(CArchive& archive, CParameterDataType* type)
 }
 }
 
+std::shared_ptr<CParameterDataType> ShareDataTypeLike(const CParameterDataType& type)
+{
+    // Simple types are small values that thousands of parameters repeat: each thread keeps the
+    // last one made per type code and hands it out again.
+    static thread_local std::shared_ptr<CParameterDataType> s_recent[ParameterTypeCode::kBoolean + 1];
+    const int32_t code = type.GetTypeCode();
+    if (typeid(type) != typeid(CParameterSimpleDataType) || code < 0 || code > ParameterTypeCode::kBoolean)
+    {
+        return std::shared_ptr<CParameterDataType>(type.Clone());
+    }
+    std::shared_ptr<CParameterDataType>& recent = s_recent[code];
+    if (!recent || !CParameterSimpleDataType::AreEqual(*recent, type))
+    {
+        recent.reset(type.Clone());
+    }
+    return recent;
+}
+
 void SerializeOptionalDataType(CArchive& archive, std::shared_ptr<CParameterDataType>& type)
 {
     if (archive.IsStoring())

@@ -128,3 +128,6 @@ std::unique_ptr<CParameterDataType> CreateDataType(int32_t code);
 void SerializeOptionalDataType(CArchive& archive, std::unique_ptr<CParameterDataType>& type);
 // The same for a type that values share.
 void SerializeOptionalDataType(CArchive& archive, std::shared_ptr<CParameterDataType>& type);
+// A type equal to the given one, for a holder that never changes it: a simple type may be shared
+// with other holders, any other type is a clone.
+std::shared_ptr<CParameterDataType> ShareDataTypeLike(const CParameterDataType& type);

@@ -298,22 +298,22 @@ void CParameterEntry::SetSpinnerMode(const CParameterSpinnerMode* spinnerMode)
 
 // --- attributes ---
 
-int CParameterEntry::SetAttributes(const SParameterEntryAttributes& attributes)
+int CParameterEntry::SetAttributes(SParameterEntryAttributes attributes)
 {
-    m_uniqueID = attributes.uniqueID;
+    m_uniqueID = std::move(attributes.uniqueID);
     m_index = static_cast<uint16_t>(attributes.index);
-    m_labels.CopyFrom(attributes.labels);
+    m_labels = std::move(attributes.labels);
     m_persistent = attributes.persistent == "true" ? 1 : 0;
     m_debugOnly = attributes.debugOnly == "true" ? 1 : 0;
     m_subIndex = static_cast<uint8_t>(attributes.subIndex);
     m_dataType.reset();
     if (attributes.dataType != nullptr && attributes.dataType->GetTypeCode() != ParameterTypeCode::kUnset)
     {
-        m_dataType.reset(attributes.dataType->Clone());
+        m_dataType = ShareDataTypeLike(*attributes.dataType);
     }
-    m_dataTypeIDRef = attributes.dataTypeIDRef;
+    m_dataTypeIDRef = std::move(attributes.dataTypeIDRef);
     m_access.SetKind(attributes.access);
-    m_flagsIDRef = attributes.flagsIDRef;
+    m_flagsIDRef = std::move(attributes.flagsIDRef);
     m_objFlags = attributes.objFlags;
     m_value.SetDisplayFormat(attributes.displayFormat);
     for (const auto& value : m_defaultValues)
@@ -327,7 +327,7 @@ int CParameterEntry::SetAttributes(const SParameterEntryAttributes& attributes)
     {
         m_conditionalSupport.reset(attributes.conditionalSupport->Clone());
     }
-    m_conditionalSupportIDRef = attributes.conditionalSupportIDRef;
+    m_conditionalSupportIDRef = std::move(attributes.conditionalSupportIDRef);
     return 1;
 }
 
@@ -343,7 +343,7 @@ int CParameterEntry::SetDataType(const CParameterDataType* dataType)
     {
         return 0;
     }
-    m_dataType.reset(dataType->Clone());
+    m_dataType = ShareDataTypeLike(*dataType);
     m_value.SetDataType(dataType);
     for (const auto& allowedValues : m_allowedValues)
     {

@@ -75,7 +75,8 @@ public:
     int SetControllerType(const CStdStr& controllerType) override;
 
     // --- attributes ---
-    int SetAttributes(const SParameterEntryAttributes& attributes);
+    // The texts and labels move over.
+    int SetAttributes(SParameterEntryAttributes attributes);
     int SetDataType(const CParameterDataType* dataType);
     int SetFlags(CParameterFlags& flags);
     int AddUnit(const CParameterUnit& unit);
@@ -251,7 +252,8 @@ private:
     int32_t m_debugOnly = 0;
     int32_t m_ctoParameter = 0;
     uint8_t m_subIndex = 0;
-    std::unique_ptr<CParameterDataType> m_dataType;
+    // Never changed through the entry: a simple type is shared (ShareDataTypeLike).
+    std::shared_ptr<CParameterDataType> m_dataType;
     CStdStr m_dataTypeIDRef;
     CParameterAccess m_access;
     CStdStr m_flagsIDRef;

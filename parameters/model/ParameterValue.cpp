@@ -18,36 +18,22 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <typeinfo>
 
 using namespace ParameterFormat;
 
 namespace
 {
-// A type equal to the given one for a value to hold. Simple types are small values that thousands
-// of parameters repeat: each thread keeps the last one made per type code and hands it out again.
-std::shared_ptr<CParameterDataType> SharedTypeLike(const CParameterDataType& type)
-{
-    static thread_local std::shared_ptr<CParameterDataType> s_recent[ParameterTypeCode::kBoolean + 1];
-    const int32_t code = type.GetTypeCode();
-    if (typeid(type) != typeid(CParameterSimpleDataType) || code < 0 || code > ParameterTypeCode::kBoolean)
-    {
-        return std::shared_ptr<CParameterDataType>(type.Clone());
-    }
-    std::shared_ptr<CParameterDataType>& recent = s_recent[code];
-    if (!recent || !CParameterSimpleDataType::AreEqual(*recent, type))
-    {
-        recent.reset(type.Clone());
-    }
-    return recent;
-}
-
 const char kBase64Encoding[] = "base64";
 const char kScaledValueEncoding[] = "scaledValue";
 }
 
 double LeadingNumber(const CStdStr& text)
 {
+    // One digit, as the multipliers and offsets that a description leaves out read ("1", "0").
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+    {
+        return text[0] - '0';
+    }
     size_t position = 0;
     while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])))
     {
@@ -156,7 +142,8 @@ CParameterValue& CParameterValue::CopyFrom(const CParameterValue& other)
     m_data = other.m_data;
     if (other.m_reference)
     {
-        m_reference.reset(other.m_reference->Clone());
+        m_reference.emplace();
+        m_reference->CopyFrom(*other.m_reference);
     }
     if (other.m_mathFunction)
     {
@@ -174,6 +161,8 @@ CParameterValue& CParameterValue::CopyFrom(const CParameterValue& other)
     {
         m_conditionalSupport.reset(other.m_conditionalSupport->Clone());
     }
+    // The copied bytes come from the copied text under an equal type as much as the other's do.
+    m_typedFromText = other.m_typedFromText;
     return *this;
 }
 
@@ -195,8 +184,8 @@ void CParameterValue::Serialize(CArchive& archive)
     {
         SerializeOptionalDataType(archive, m_dataType);
         archive << static_cast<uint32_t>(m_data.size());
-        archive.Write(m_data.data(), m_data.size());
-        WriteFlag(archive, m_reference != nullptr);
+        archive.Write(Bytes(), m_data.size());
+        WriteFlag(archive, m_reference.has_value());
         if (m_reference)
         {
             m_reference->Serialize(archive);
@@ -229,12 +218,11 @@ void CParameterValue::Serialize(CArchive& archive)
         }
         archive.EnsureRemaining(size);
         m_data.resize(size);
-        archive.Read(m_data.data(), size);
+        archive.Read(Bytes(), size);
         if (ReadFlag(archive))
         {
-            auto reference = std::make_unique<CParameterReference>();
-            reference->Serialize(archive);
-            m_reference = std::move(reference);
+            m_reference.emplace();
+            m_reference->Serialize(archive);
         }
         if (ReadFlag(archive))
         {
@@ -272,7 +260,7 @@ int CParameterValue::SetValueEntry(const CStdStr& valueText, const CStdStr& enco
                                    const CStdStr& multiplierText, const CStdStr& offsetText)
 {
     m_typedFromText = false;
-    m_reference = std::make_unique<CParameterReference>();
+    m_reference.emplace();
     if (reference != nullptr)
     {
         m_reference->CopyFrom(*reference);
@@ -290,7 +278,7 @@ int CParameterValue::SetValueEntry(const CStdStr& valueText, const CStdStr& enco
 int CParameterValue::SetValueText(const CStdStr& valueText, const CStdStr& encoding)
 {
     m_typedFromText = false;
-    m_reference = std::make_unique<CParameterReference>();
+    m_reference.emplace();
     m_mathFunction = std::make_unique<CParameterMathFunction>();
     m_multiplier = 1.0;
     m_offset = 0.0;
@@ -338,7 +326,7 @@ int CParameterValue::AllocateData(uint32_t count)
     {
         return 0;
     }
-    m_data.assign(count, 0);
+    m_data.assign(count, '\0');
     return 1;
 }
 
@@ -351,9 +339,14 @@ int CParameterValue::SetDataType(const CParameterDataType* dataType)
     // A reference writes its text to its target, which may have changed: only own bytes are kept.
     if (m_typedFromText && m_dataType && !IsReference() && CParameterSimpleDataType::AreEqual(*m_dataType, *dataType))
     {
+        // The bytes stay; a type of this value's own (a copy's) gives way to one shared by others.
+        if (m_dataType.use_count() == 1)
+        {
+            m_dataType = ShareDataTypeLike(*dataType);
+        }
         return 1;
     }
-    m_dataType = SharedTypeLike(*dataType);
+    m_dataType = ShareDataTypeLike(*dataType);
     InitFormat(m_dataType.get(), m_valueText, m_encoding);
     if (!AllocateData(m_dataType->GetStorageSize(SizeUnit::kBytes)))
     {
@@ -439,7 +432,7 @@ int CParameterValue::HasSameData(const uint8_t* bytes, uint32_t count) const
     {
         return 0;
     }
-    return count == 0 || (bytes != nullptr && std::memcmp(reached->m_data.data(), bytes, count) == 0) ? 1 : 0;
+    return count == 0 || (bytes != nullptr && std::memcmp(reached->Bytes(), bytes, count) == 0) ? 1 : 0;
 }
 
 // --- fields and scaling ---
@@ -557,7 +550,7 @@ int CParameterValue::FormatWithPair(double factor, double offset, uint32_t decim
     {
         return 0;
     }
-    return ReadTypeAsText(*this, field.type, m_data.data(), 0, field.width, factor, offset, decimals, text, format);
+    return ReadTypeAsText(*this, field.type, Bytes(), 0, field.width, factor, offset, decimals, text, format);
 }
 
 int CParameterValue::GetMemberText(const CStdStr& memberID, CStdStr* text, int format) const
@@ -569,7 +562,7 @@ int CParameterValue::GetMemberText(const CStdStr& memberID, CStdStr* text, int f
     format = GetMemberFormat(memberID, format);
     return ReadMember(memberID, [&](const CParameterValue* target, const SField* field) {
         return target != nullptr ? target->GetMemberText(memberID, text, format)
-                                 : ReadTypeAsText(*this, field->type, m_data.data() + field->byteIndex,
+                                 : ReadTypeAsText(*this, field->type, Bytes() + field->byteIndex,
                                                   field->bitOffset, field->width, 1.0, 0.0, 0, text, format);
     });
 }
@@ -631,7 +624,7 @@ int CParameterValue::GetMemberDouble(const CStdStr& memberID, double* number) co
 {
     return ReadMember(memberID, [&](const CParameterValue* target, const SField* field) {
         return target != nullptr ? target->GetMemberDouble(memberID, number)
-                                 : ReadTypeAsDouble(field->type, m_data.data() + field->byteIndex, field->bitOffset,
+                                 : ReadTypeAsDouble(field->type, Bytes() + field->byteIndex, field->bitOffset,
                                                     field->width, 1.0, 0.0, number);
     });
 }
@@ -640,7 +633,7 @@ int CParameterValue::GetMemberInt64(const CStdStr& memberID, int64_t* number) co
 {
     return ReadMember(memberID, [&](const CParameterValue* target, const SField* field) {
         return target != nullptr ? target->GetMemberInt64(memberID, number)
-                                 : ReadTypeAsInt64(field->type, m_data.data() + field->byteIndex, field->bitOffset,
+                                 : ReadTypeAsInt64(field->type, Bytes() + field->byteIndex, field->bitOffset,
                                                    field->width, 1.0, 0.0, number);
     });
 }
@@ -649,7 +642,7 @@ int CParameterValue::GetMemberUInt64(const CStdStr& memberID, uint64_t* number) 
 {
     return ReadMember(memberID, [&](const CParameterValue* target, const SField* field) {
         return target != nullptr ? target->GetMemberUInt64(memberID, number)
-                                 : ReadTypeAsUInt64(field->type, m_data.data() + field->byteIndex, field->bitOffset,
+                                 : ReadTypeAsUInt64(field->type, Bytes() + field->byteIndex, field->bitOffset,
                                                     field->width, 1.0, 0.0, number);
     });
 }
@@ -658,7 +651,7 @@ int CParameterValue::SetMemberDouble(const CStdStr& memberID, double number)
 {
     return WriteMember(memberID, [&](CParameterValue* target, const SField* field) {
         return target != nullptr ? target->SetMemberDouble(memberID, number)
-                                 : WriteDoubleAsType(field->type, m_data.data() + field->byteIndex, field->bitOffset,
+                                 : WriteDoubleAsType(field->type, Bytes() + field->byteIndex, field->bitOffset,
                                                      field->width, 1.0, 0.0, number);
     });
 }
@@ -667,7 +660,7 @@ int CParameterValue::SetMemberInt64(const CStdStr& memberID, int64_t number)
 {
     return WriteMember(memberID, [&](CParameterValue* target, const SField* field) {
         return target != nullptr ? target->SetMemberInt64(memberID, number)
-                                 : WriteInt64AsType(field->type, m_data.data() + field->byteIndex, field->bitOffset,
+                                 : WriteInt64AsType(field->type, Bytes() + field->byteIndex, field->bitOffset,
                                                     field->width, 1.0, 0.0, number);
     });
 }
@@ -676,7 +669,7 @@ int CParameterValue::SetMemberUInt64(const CStdStr& memberID, uint64_t number)
 {
     return WriteMember(memberID, [&](CParameterValue* target, const SField* field) {
         return target != nullptr ? target->SetMemberUInt64(memberID, number)
-                                 : WriteUInt64AsType(field->type, m_data.data() + field->byteIndex, field->bitOffset,
+                                 : WriteUInt64AsType(field->type, Bytes() + field->byteIndex, field->bitOffset,
                                                      field->width, 1.0, 0.0, number);
     });
 }
@@ -685,7 +678,7 @@ int CParameterValue::SetMemberText(const CStdStr& memberID, const CStdStr& text,
 {
     return WriteMember(memberID, [&](CParameterValue* target, const SField* field) {
         return target != nullptr ? target->SetMemberText(memberID, text, format)
-                                 : WriteTextAsType(*this, field->type, m_data.data() + field->byteIndex,
+                                 : WriteTextAsType(*this, field->type, Bytes() + field->byteIndex,
                                                    field->bitOffset, field->width, 1.0, 0.0, text, format);
     });
 }
@@ -704,7 +697,7 @@ int CParameterValue::GetDouble(double* number) const
     }
     SField field;
     return LocateField(CStdStr(), &field) &&
-           ReadTypeAsDouble(field.type, m_data.data(), 0, field.width, m_multiplier, m_offset, number);
+           ReadTypeAsDouble(field.type, Bytes(), 0, field.width, m_multiplier, m_offset, number);
 }
 
 int CParameterValue::GetInt64(int64_t* number) const
@@ -719,7 +712,7 @@ int CParameterValue::GetInt64(int64_t* number) const
     }
     SField field;
     return LocateField(CStdStr(), &field) &&
-           ReadTypeAsInt64(field.type, m_data.data(), 0, field.width, m_multiplier, m_offset, number);
+           ReadTypeAsInt64(field.type, Bytes(), 0, field.width, m_multiplier, m_offset, number);
 }
 
 int CParameterValue::GetUInt64(uint64_t* number) const
@@ -734,7 +727,7 @@ int CParameterValue::GetUInt64(uint64_t* number) const
     }
     SField field;
     return LocateField(CStdStr(), &field) &&
-           ReadTypeAsUInt64(field.type, m_data.data(), 0, field.width, m_multiplier, m_offset, number);
+           ReadTypeAsUInt64(field.type, Bytes(), 0, field.width, m_multiplier, m_offset, number);
 }
 
 int CParameterValue::GetScaledDouble(double a, double b, double* number) const
@@ -752,7 +745,7 @@ int CParameterValue::GetScaledDouble(double a, double b, double* number) const
     }
     SField field;
     return LocateField(CStdStr(), &field) &&
-           ReadTypeAsDouble(field.type, m_data.data(), 0, field.width, factor, offset, number);
+           ReadTypeAsDouble(field.type, Bytes(), 0, field.width, factor, offset, number);
 }
 
 int CParameterValue::GetScaledInt64(double a, double b, int64_t* number) const
@@ -770,7 +763,7 @@ int CParameterValue::GetScaledInt64(double a, double b, int64_t* number) const
     }
     SField field;
     return LocateField(CStdStr(), &field) &&
-           ReadTypeAsInt64(field.type, m_data.data(), 0, field.width, factor, offset, number);
+           ReadTypeAsInt64(field.type, Bytes(), 0, field.width, factor, offset, number);
 }
 
 int CParameterValue::GetScaledUInt64(double a, double b, uint64_t* number) const
@@ -788,7 +781,7 @@ int CParameterValue::GetScaledUInt64(double a, double b, uint64_t* number) const
     }
     SField field;
     return LocateField(CStdStr(), &field) &&
-           ReadTypeAsUInt64(field.type, m_data.data(), 0, field.width, factor, offset, number);
+           ReadTypeAsUInt64(field.type, Bytes(), 0, field.width, factor, offset, number);
 }
 
 int CParameterValue::SetScaledDouble(double a, double b, double number)
@@ -804,7 +797,7 @@ int CParameterValue::SetScaledDouble(double a, double b, double number)
     WriteScalingPair(a, b, &factor, &offset);
     SField field;
     return LocateField(CStdStr(), &field) &&
-           WriteDoubleAsType(field.type, m_data.data(), 0, field.width, factor, offset, number);
+           WriteDoubleAsType(field.type, Bytes(), 0, field.width, factor, offset, number);
 }
 
 int CParameterValue::SetScaledInt64(double a, double b, int64_t number)
@@ -820,7 +813,7 @@ int CParameterValue::SetScaledInt64(double a, double b, int64_t number)
     WriteScalingPair(a, b, &factor, &offset);
     SField field;
     return LocateField(CStdStr(), &field) &&
-           WriteInt64AsType(field.type, m_data.data(), 0, field.width, factor, offset, number);
+           WriteInt64AsType(field.type, Bytes(), 0, field.width, factor, offset, number);
 }
 
 int CParameterValue::SetScaledUInt64(double a, double b, uint64_t number)
@@ -836,7 +829,7 @@ int CParameterValue::SetScaledUInt64(double a, double b, uint64_t number)
     WriteScalingPair(a, b, &factor, &offset);
     SField field;
     return LocateField(CStdStr(), &field) &&
-           WriteUInt64AsType(field.type, m_data.data(), 0, field.width, factor, offset, number);
+           WriteUInt64AsType(field.type, Bytes(), 0, field.width, factor, offset, number);
 }
 
 int CParameterValue::SetScaledText(double a, double b, const CStdStr& text, int format)
@@ -852,7 +845,7 @@ int CParameterValue::SetScaledText(double a, double b, const CStdStr& text, int 
     WriteScalingPair(a, b, &factor, &offset);
     SField field;
     return LocateField(CStdStr(), &field) &&
-           WriteTextAsType(*this, field.type, m_data.data(), 0, field.width, factor, offset, text, format);
+           WriteTextAsType(*this, field.type, Bytes(), 0, field.width, factor, offset, text, format);
 }
 
 // --- raw bytes and helpers ---
@@ -884,7 +877,7 @@ int CParameterValue::SetRawData(const uint8_t* bytes, uint32_t count)
     {
         return 0;
     }
-    std::memcpy(m_data.data(), bytes, count);
+    std::memcpy(Bytes(), bytes, count);
     return 1;
 }
 
@@ -896,8 +889,8 @@ int CParameterValue::CopyDataFromReference(const CParameterValue& other)
         return 0;
     }
     // A copy, so that a value that is its own source is safe.
-    const std::vector<uint8_t> bytes = source->m_data;
-    return SetRawData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const std::string bytes = source->m_data;
+    return SetRawData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
 int CParameterValue::AssignConverted(const CParameterValue& other)
@@ -925,7 +918,7 @@ int CParameterValue::CollectReferences(std::vector<CParameterReference*>* refere
     }
     if (m_reference)
     {
-        references->push_back(m_reference.get());
+        references->push_back(&*m_reference);
     }
     if (m_mathFunction)
     {

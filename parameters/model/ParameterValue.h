@@ -8,15 +8,17 @@
 
 #include "core/text/StdStr.h"
 
+#include "parameters/model/ParameterReference.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CArchive;
 class CParameterConditionalSupport;
 class CParameterDataType;
 class CParameterMathFunction;
-class CParameterReference;
 
 // Format codes of values and structure members.
 namespace ParameterFormat
@@ -111,9 +113,9 @@ public:
     bool IsReference() const;
     bool IsComputed() const;
     const CParameterDataType* GetDataType() const { return m_dataType.get(); }
-    const uint8_t* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
+    const uint8_t* GetData() const { return m_data.empty() ? nullptr : Bytes(); }
     uint32_t GetDataSize() const { return static_cast<uint32_t>(m_data.size()); }
-    CParameterReference* GetReference() const { return m_reference.get(); }
+    CParameterReference* GetReference() const { return m_reference ? &*m_reference : nullptr; }
     CParameterMathFunction* GetMathFunction() const { return m_mathFunction.get(); }
     double GetMultiplier() const { return m_multiplier; }
     double GetOffset() const { return m_offset; }
@@ -152,12 +154,17 @@ private:
     int ReadMember(const CStdStr& memberID, Read read) const;
     template <class Write>
     int WriteMember(const CStdStr& memberID, Write write);
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(m_data.data()); }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(m_data.data()); }
 
     // Shared with the values typed alike (a copy of the value has its own); never changed through
     // a value.
     std::shared_ptr<CParameterDataType> m_dataType;
-    std::vector<uint8_t> m_data;
-    std::unique_ptr<CParameterReference> m_reference;
+    // The raw bytes, kept in a string for its inline room: the bytes of a number need no heap.
+    std::string m_data;
+    // Held inside the value, as nearly every value has one; mutable, so that a value read as const
+    // still hands out its reference for resolving.
+    mutable std::optional<CParameterReference> m_reference;
     std::unique_ptr<CParameterMathFunction> m_mathFunction;
     double m_multiplier = 1.0;
     double m_offset = 0.0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/xml/XmlLint.h"
@@ -519,6 +520,50 @@ TEST_F(XmlParserTest, CharacterReferencesToZeroOrWithoutDigitsAreRefused)
             m_parser->FindAttribute("v") ? m_parser->GetCurrentAttributeText() : m_parser->GetCurrentElementText();
         EXPECT_EQ(value, c.value) << c.text;
         EXPECT_EQ(value.find('\0'), std::string::npos) << c.text;
+    }
+}
+
+TEST_F(XmlParserTest, TheMarkupCheckFindsWhatFollowsARunOfAnyLength)
+{
+    // Runs of blanks, of name letters and of text are passed several bytes at a time: what follows
+    // a run of any length, and ends the text soon or late, is still seen where it stands.
+    for (size_t run = 0; run <= 20; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::string letters(run, 'n');
+        const std::string blanks(run, ' ');
+        const std::string name = "e" + letters;
+        // The text before and after a character reference.
+        const std::pair<std::string, std::string> places[] = {
+            {"<r>" + letters, "</r>"},
+            {"<r v='" + letters, "'/>"},
+            {"<r v=\"" + letters, "\"/>"},
+            {"<r>" + blanks + "<" + name + blanks + ">", "</" + name + "></r>"},
+            {"<" + name + blanks + " a" + letters + "='", "'/>"},
+        };
+        for (const auto& [before, after] : places)
+        {
+            EXPECT_TRUE(m_parser->ParseText(before + "&#65;" + after)) << before << m_parser->GetParseError();
+            EXPECT_FALSE(m_parser->ParseText(before + "&#0;" + after)) << before;
+            EXPECT_NE(m_parser->GetParseError().find("character reference to 0 or without proper digits (at byte " +
+                                                     std::to_string(before.size()) + ")"),
+                      std::string::npos)
+                << before << ": " << m_parser->GetParseError();
+        }
+        EXPECT_TRUE(m_parser->ParseText("<r/>" + blanks)) << m_parser->GetParseError();
+        // Long names nest like short ones.
+        std::string nested;
+        for (int level = 0; level < 1000; ++level)
+        {
+            nested += "<" + name + " v='" + letters + "'>" + letters;
+        }
+        for (int level = 0; level < 1000; ++level)
+        {
+            nested += "</" + name + blanks + ">";
+        }
+        EXPECT_TRUE(m_parser->ParseText(nested)) << m_parser->GetParseError();
+        EXPECT_FALSE(m_parser->ParseText("<" + name + ">" + nested + "</" + name + ">"));
+        EXPECT_NE(m_parser->GetParseError().find("nested deeper"), std::string::npos);
     }
 }
 
