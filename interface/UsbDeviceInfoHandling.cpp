@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxCurrentIds.h"
 #include "core/settings/DvxUserSettings.h"
+#include "core/settings/SettingsDirectoryCache.h"
 #include "drivers/usb/Ftd2xxDeviceInfo.h"
 #include "drivers/usb/HidDeviceInfo.h"
 #include "interface/PortBase.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -104,7 +106,8 @@ void MarkPortForReopen(const CStdStr& portName, const std::vector<CPortBase*>& p
     }
 }
 
-// Holds the system-wide cache lock for a scope; without a lock the work runs unguarded.
+// Holds the system-wide cache lock for a scope; without a lock the work runs unguarded. The looks
+// at the settings store under it take what other processes changed once, when it is taken.
 class CCacheLockHold
 {
 public:
@@ -114,9 +117,11 @@ public:
         {
             m_lock->Lock();
         }
+        m_batch.emplace();
     }
     ~CCacheLockHold()
     {
+        m_batch.reset();
         if (m_lock != nullptr)
         {
             m_lock->Unlock();
@@ -127,6 +132,7 @@ public:
 
 private:
     CDvxSemaphore* m_lock;
+    std::optional<CSettingsDirectoryCache::CBatch> m_batch;
 };
 
 // The caches of the process by instance key, each with the managers that use it.
