@@ -293,7 +293,7 @@ bool CUsbDeviceInfoHandling::UpdateDeviceInfos(RecordList& scan, const CStdStr& 
 bool CUsbDeviceInfoHandling::IsSettled(const RecordList& scan, const CStdStr& className)
 {
     const uint64_t scope = CDvxScanScope::CurrentId();
-    if (scope == 0 || IsLogEnabled(LogTypeInfo, CUserDefinedMessageLevel("UsbEnum")))
+    if (scope == 0)
     {
         return false;
     }

@@ -135,6 +135,11 @@ bool Log(int messageType, const CLogMessageLevel& level, const CStdStr& text)
 
 std::atomic<bool> g_processLogMayPass{true};
 
+bool IsAnyProcessLogEnabled()
+{
+    return g_processLogMayPass.load(std::memory_order_relaxed) && GetProcessLog().MayPassAny();
+}
+
 bool IsProcessLogEnabled(int messageType, const CLogMessageLevel& level)
 {
     CLog& log = GetProcessLog();

@@ -1,5 +1,7 @@
 #include "core/platform/DvxScanScope.h"
 
+#include "core/log/Log.h"
+
 #include <atomic>
 
 namespace
@@ -12,7 +14,7 @@ std::atomic<uint64_t> g_lastScopeId{0};
 }
 
 CDvxScanScope::CDvxScanScope()
-    : m_outermost(t_scope == nullptr)
+    : m_outermost(t_scope == nullptr && !IsAnyProcessLogEnabled())
 {
     if (m_outermost)
     {

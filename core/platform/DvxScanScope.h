@@ -4,7 +4,8 @@
 // thread, a listing that the thread makes under a key runs once, and the later ones of the same
 // key on that thread get a copy of its result, as if they had all come at its moment. The scope
 // never outlives the host's call; other threads (the port-update workers, which answer a device
-// change) always list anew. Scopes nest; the outermost one counts.
+// change) always list anew. Scopes nest; the outermost one counts. While the process log may write
+// lines, a scope is none, so that the log tells of every listing as it did.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     CDvxScanScope& operator=(const CDvxScanScope&) = delete;
 
     // The number of the scope that lives on the calling thread (every scope has its own), 0
-    // without one.
+    // without one (or while the process log may write lines).
     static uint64_t CurrentId();
 
     // The result of the listing of that key: in a scope, a copy of what its first listing in the
