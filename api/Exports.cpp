@@ -16,6 +16,7 @@
 #include "core/command/ParameterInfo.h"
 #include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
+#include "core/platform/DvxScanScope.h"
 #include "core/platform/DvxSingleLock.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -99,12 +101,19 @@ BOOL OnExistingModel(DWORD* pErrorCode, TBody body)
 }
 
 // The frame of the four opening and closing exports: the open/close lock for the whole call, the
-// body with the model (or none), then the deletion of the model when nothing is open in it.
+// body with the model (or none), then the deletion of the model when nothing is open in it. A call
+// that asks nobody lists the system's adapters and devices once (a scan scope): the lists of every
+// stack's interfaces are then built from one look. The dialog's lists are the user's to refresh.
 template <class TResult, class TBody>
-TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody body)
+TResult OpenOrClose(DWORD* pErrorCode, TResult failure, bool createModel, TBody body, bool interactive = false)
 {
     return Guarded(pErrorCode, failure, [&] {
         CDvxSingleLock lock(&GetOpenCloseLock(), true);
+        std::optional<CDvxScanScope> scanScope;
+        if (!interactive)
+        {
+            scanScope.emplace();
+        }
         CTarvexApp& application = GetTarvexApp();
         std::shared_ptr<CCommunicationModel> model =
             createModel ? application.GetCommunicationModel() : application.GetExistingCommunicationModel();
@@ -344,7 +353,7 @@ HANDLE KMX2_OpenDeviceDlg(DWORD* pErrorCode)
             return HANDLE(nullptr);
         }
         return ToHandle(handle);
-    });
+    }, true);
 }
 
 BOOL KMX2_CloseDevice(HANDLE keyHandle, DWORD* pErrorCode)

@@ -1,10 +1,12 @@
 #include "interface/UsbDeviceIdList.h"
 
+#include "core/platform/DvxScanScope.h"
 #include "core/settings/SettingsKey.h"
 #include "drivers/handles/UsbDeviceInfo.h"
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -16,12 +18,32 @@ struct SDeviceIdList
 {
     std::mutex mutex;
     std::vector<SUsbDeviceId> entries;
+    uint64_t version = 0;
 };
 
 SDeviceIdList& GetList()
 {
     static SDeviceIdList list;
     return list;
+}
+
+// The flags of all entries in one change of the key (none when they are there already).
+bool WriteFlagsOfEntries()
+{
+    const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kUsbFlagsKey, true);
+    if (!key)
+    {
+        return false;
+    }
+    std::vector<SUsbDeviceId> entries;
+    GetIgnoreSerialNumberDevices(entries);
+    std::vector<CSettingsKey::SValue> values;
+    for (const SUsbDeviceId& entry : entries)
+    {
+        values.push_back({GetIgnoreSerialNumberValueName(entry.vendorId, entry.productId), kTypeBinary,
+                          std::string(1, '\x01')});
+    }
+    return key->WriteValues(values, false);
 }
 
 // Takes the first id out of the text; false when the text holds none.
@@ -61,6 +83,7 @@ bool AddIgnoreSerialNumberDevices(const CStdStr& driverName, const CStdStr& devi
         if (std::find(list.entries.begin(), list.entries.end(), entry) == list.entries.end())
         {
             list.entries.push_back(entry);
+            ++list.version;
         }
     }
     return true;
@@ -74,6 +97,13 @@ bool GetIgnoreSerialNumberDevices(std::vector<SUsbDeviceId>& entries)
     return true;
 }
 
+uint64_t GetIgnoreSerialNumberDevicesVersion()
+{
+    SDeviceIdList& list = GetList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    return list.version;
+}
+
 bool IsIgnoreSerialNumberDevice(const CStdStr& driverName, uint16_t vendorId, uint16_t productId)
 {
     SDeviceIdList& list = GetList();
@@ -84,21 +114,11 @@ bool IsIgnoreSerialNumberDevice(const CStdStr& driverName, uint16_t vendorId, ui
 
 bool WriteIgnoreSerialNumberFlags()
 {
-    const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kUsbFlagsKey, true);
-    if (!key)
-    {
-        return false;
-    }
-    std::vector<SUsbDeviceId> entries;
-    GetIgnoreSerialNumberDevices(entries);
-    // One change of the key for all of them (none when they are there already).
-    std::vector<CSettingsKey::SValue> values;
-    for (const SUsbDeviceId& entry : entries)
-    {
-        values.push_back({GetIgnoreSerialNumberValueName(entry.vendorId, entry.productId), kTypeBinary,
-                          std::string(1, '\x01')});
-    }
-    return key->WriteValues(values, false);
+    // Every USB gateway of every protocol stack writes them when its device filter is set: in a
+    // scan scope they are written once for each state of the list.
+    const std::string scanKey = "usbflags " + std::to_string(GetIgnoreSerialNumberDevicesVersion()) + " in " +
+                                CSettingsKey::GetRootPath();
+    return CDvxScanScope::Scan<bool>(scanKey, WriteFlagsOfEntries, [](bool written) { return written; });
 }
 
 CStdStr GetIgnoreSerialNumberValueName(uint16_t vendorId, uint16_t productId)
@@ -113,4 +133,5 @@ void ClearIgnoreSerialNumberDevices()
     SDeviceIdList& list = GetList();
     std::lock_guard<std::mutex> guard(list.mutex);
     list.entries.clear();
+    ++list.version;
 }

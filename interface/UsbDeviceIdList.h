@@ -27,6 +27,8 @@ struct SUsbDeviceId
 bool AddIgnoreSerialNumberDevices(const CStdStr& driverName, const CStdStr& deviceIds);
 // Appends copies of all entries in the order they were added.
 bool GetIgnoreSerialNumberDevices(std::vector<SUsbDeviceId>& entries);
+// Counts the changes of the list: while it answers the same number, the list is the same.
+uint64_t GetIgnoreSerialNumberDevicesVersion();
 bool IsIgnoreSerialNumberDevice(const CStdStr& driverName, uint16_t vendorId, uint16_t productId);
 // Writes the one-byte binary value 1 named "IgnoreHWSerNum%.4X%.4X" for every entry; false when
 // the key cannot be opened or a value cannot be written (the others are still written).

@@ -2,7 +2,9 @@
 
 #include "core/log/Log.h"
 #include "core/platform/DvxCurrentIds.h"
+#include "core/platform/DvxScanScope.h"
 #include "core/settings/DvxUserSettings.h"
+#include "core/settings/SettingsDirectoryCache.h"
 #include "drivers/usb/Ftd2xxDeviceInfo.h"
 #include "drivers/usb/HidDeviceInfo.h"
 #include "interface/PortBase.h"
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -75,6 +78,23 @@ bool IsCachePortName(const CStdStr& name)
     return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+RecordList CopyRecords(const RecordList& records)
+{
+    RecordList copies;
+    copies.reserve(records.size());
+    for (const auto& record : records)
+    {
+        copies.push_back(CloneRecord(*record));
+    }
+    return copies;
+}
+
+bool IsSameRecordList(const RecordList& first, const RecordList& second)
+{
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                      [](const auto& a, const auto& b) { return a->IsSameRecord(*b); });
+}
+
 bool IsPlainRecord(const CUsbDeviceInfo& record)
 {
     return GetClassNameFromTypeChain(&record) == "CUsbDeviceInfo";
@@ -104,7 +124,8 @@ void MarkPortForReopen(const CStdStr& portName, const std::vector<CPortBase*>& p
     }
 }
 
-// Holds the system-wide cache lock for a scope; without a lock the work runs unguarded.
+// Holds the system-wide cache lock for a scope; without a lock the work runs unguarded. The looks
+// at the settings store under it take what other processes changed once, when it is taken.
 class CCacheLockHold
 {
 public:
@@ -114,9 +135,11 @@ public:
         {
             m_lock->Lock();
         }
+        m_batch.emplace();
     }
     ~CCacheLockHold()
     {
+        m_batch.reset();
         if (m_lock != nullptr)
         {
             m_lock->Unlock();
@@ -127,6 +150,7 @@ public:
 
 private:
     CDvxSemaphore* m_lock;
+    std::optional<CSettingsDirectoryCache::CBatch> m_batch;
 };
 
 // The caches of the process by instance key, each with the managers that use it.
@@ -228,6 +252,10 @@ bool CUsbDeviceInfoHandling::InitLock()
 
 bool CUsbDeviceInfoHandling::InitDeviceInfos(RecordList& scan, const CStdStr& className)
 {
+    if (IsSettled(scan, className))
+    {
+        return true;
+    }
     InitLock();
     CCacheLockHold hold(m_cacheLock.get());
     std::lock_guard<std::mutex> guard(m_recordsMutex);
@@ -252,16 +280,46 @@ bool CUsbDeviceInfoHandling::InitDeviceInfos(RecordList& scan, const CStdStr& cl
 bool CUsbDeviceInfoHandling::UpdateDeviceInfos(RecordList& scan, const CStdStr& className,
                                                const std::vector<CPortBase*>& ports)
 {
+    if (IsSettled(scan, className))
+    {
+        return true;
+    }
     InitLock();
     CCacheLockHold hold(m_cacheLock.get());
     std::lock_guard<std::mutex> guard(m_recordsMutex);
     return Merge(scan, className, ports, "U");
 }
 
+bool CUsbDeviceInfoHandling::IsSettled(const RecordList& scan, const CStdStr& className)
+{
+    const uint64_t scope = CDvxScanScope::CurrentId();
+    if (scope == 0)
+    {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_recordsMutex);
+    const auto settled = m_settledMerges.find(className);
+    if (settled == m_settledMerges.end() || settled->second.scope != scope ||
+        settled->second.recordsVersion != m_recordsVersion || !IsSameRecordList(settled->second.scan, scan))
+    {
+        return false;
+    }
+    // A merge marks this process's held devices for reopening and forgets holders that have ended.
+    const int32_t processId = static_cast<int32_t>(DvxGetCurrentProcessId());
+    return std::none_of(m_records.begin(), m_records.end(), [&](const auto& record) {
+        return record->GetOpenedByProcess() != 0 && record->GetOpenedByInstance() != 0 &&
+               (record->GetOpenedByProcess() == processId || !IsProcessAlive(record->GetOpenedByProcess()));
+    });
+}
+
 bool CUsbDeviceInfoHandling::Merge(RecordList& scan, const CStdStr& className, const std::vector<CPortBase*>& ports,
                                    const char* phase)
 {
+    const uint64_t scope = CDvxScanScope::CurrentId();
+    RecordList scanned = scope != 0 ? CopyRecords(scan) : RecordList();
+    const RecordList previous = std::move(m_records);
     ReadCache();
+    const RecordList read = scope != 0 ? CopyRecords(m_records) : RecordList();
     const CStdStr prefix = phase;
     LogRecords((prefix + "-ReadFromUsbDrv").c_str(), scan, 0);
     LogRecords((prefix + "-ReadFromReg").c_str(), m_records, 1);
@@ -270,6 +328,16 @@ bool CUsbDeviceInfoHandling::Merge(RecordList& scan, const CStdStr& className, c
     AddNewDevices(scan, ports);
     WriteCache();
     LogRecords((prefix + "-WriteToReg").c_str(), m_records, 1);
+    // Outside a scan scope every merge counts as a change; in one, only a merge that found or
+    // made one.
+    if (scope == 0 || !IsSameRecordList(previous, read) || !IsSameRecordList(read, m_records))
+    {
+        ++m_recordsVersion;
+    }
+    if (scope != 0 && IsSameRecordList(read, m_records))
+    {
+        m_settledMerges[className] = {scope, m_recordsVersion, std::move(scanned)};
+    }
     return true;
 }
 
@@ -304,6 +372,7 @@ bool CUsbDeviceInfoHandling::SetDeviceOpenState(const CStdStr& portName, bool op
     // The answer is the write: a subkey of another device that cannot be read is no reason to
     // fail this one.
     ReadCache();
+    ++m_recordsVersion;
     return true;
 }
 
@@ -363,6 +432,7 @@ bool CUsbDeviceInfoHandling::ClearCache()
     std::lock_guard<std::mutex> guard(m_recordsMutex);
     ReadCache();
     m_records.clear();
+    ++m_recordsVersion;
     return WriteCache();
 }
 

@@ -14,6 +14,7 @@
 #include "interface/DeviceInfoHandlingBase.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     static std::unique_ptr<CUsbDeviceInfo> ReadRecord(const CStdStr& subKeyName, CDvxUserSettings& subKey);
 
 private:
+    // A merge of this class and scan changed nothing, in this scan scope and while the records
+    // stayed as they are, and no record is held by this process (whose ports every merge marks)
+    // or by one that has ended: the merge would change nothing again.
+    bool IsSettled(const RecordList& scan, const CStdStr& className);
     bool Merge(RecordList& scan, const CStdStr& className, const std::vector<CPortBase*>& ports, const char* phase);
     // Reads every readable subkey into memory; subkeys that cannot be read are skipped (and are
     // kept in the store by WriteCache). False when one was skipped.
@@ -91,6 +96,17 @@ private:
     std::vector<CStdStr> m_readSubKeys;
     bool m_keyWasEmpty = true;
     bool m_keyExamined = false;
+    // Counts the changes of the records, seen or made by the merges and the writes of this cache.
+    uint64_t m_recordsVersion = 0;
+    // A merge of each class that changed nothing: its scan scope, the count of changes then and
+    // its scan.
+    struct SSettledMerge
+    {
+        uint64_t scope = 0;
+        uint64_t recordsVersion = 0;
+        RecordList scan;
+    };
+    std::map<CStdStr, SSettledMerge> m_settledMerges;
 };
 
 // Whether a process of that id is alive (kill with signal 0; a process of another user counts as

@@ -135,6 +135,11 @@ bool Log(int messageType, const CLogMessageLevel& level, const CStdStr& text)
 
 std::atomic<bool> g_processLogMayPass{true};
 
+bool IsAnyProcessLogEnabled()
+{
+    return g_processLogMayPass.load(std::memory_order_relaxed) && GetProcessLog().MayPassAny();
+}
+
 bool IsProcessLogEnabled(int messageType, const CLogMessageLevel& level)
 {
     CLog& log = GetProcessLog();
@@ -190,7 +195,9 @@ CStdStr GetLibraryFileName()
 
 CStdStr GetHostVersion()
 {
-    return GetModuleFileVersion(GetHostFilePath());
+    // The host's file and the library's stay what they were when the process loaded them.
+    static const CStdStr hostVersion = GetModuleFileVersion(GetHostFilePath());
+    return hostVersion;
 }
 
 CStdStr RemoveFileExtension(const CStdStr& text)
@@ -201,7 +208,12 @@ CStdStr RemoveFileExtension(const CStdStr& text)
 
 CStdStr GetApplicationKeyText()
 {
-    CStdStr name = RemoveFileExtension(GetHostFileName()) + " " + GetHostVersion();
-    name.Trim();
-    return CStdStr("Software\\Zelto\\") + name;
+    // Made of the host's name and version, which stay; every look at the settings under the
+    // application's key asks for it.
+    static const CStdStr keyText = [] {
+        CStdStr name = RemoveFileExtension(GetHostFileName()) + " " + GetHostVersion();
+        name.Trim();
+        return CStdStr("Software\\Zelto\\") + name;
+    }();
+    return keyText;
 }

@@ -68,6 +68,8 @@ bool Log(int messageType, const CLogMessageLevel& level, const CStdStr& text);
 extern std::atomic<bool> g_processLogMayPass;
 // The check of the process log, setting it up at the first call.
 bool IsProcessLogEnabled(int messageType, const CLogMessageLevel& level);
+// Whether the process log may pass any line at all, setting it up at the first call.
+bool IsAnyProcessLogEnabled();
 
 inline bool IsLogEnabled(int messageType, const CLogMessageLevel& level)
 {

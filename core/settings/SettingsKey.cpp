@@ -2,11 +2,11 @@
 
 #include "core/platform/DvxClock.h"
 #include "core/platform/FileLock.h"
+#include "core/settings/SettingsDirectoryCache.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <locale>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +32,12 @@ constexpr size_t kMaxValueFileSize = 64u * 1024u * 1024u;
 constexpr uint32_t kLockTimeoutMilliseconds = 10000;
 
 using SStoredValue = CSettingsKey::SValue;
+using SChildKey = CSettingsDirectoryCache::SChildKey;
+
+CSettingsDirectoryCache& DirectoryCache()
+{
+    return CSettingsDirectoryCache::Get();
+}
 
 // Holds the store's lock file locked exclusively for the lifetime of the object.
 class CStoreWriteLock
@@ -46,6 +52,8 @@ public:
         }
         m_held = CFileLock::Acquire(m_descriptor, CDvxClock::GetTickCount(), kLockTimeoutMilliseconds) ==
                  CFileLock::EResult::Acquired;
+        // What the writer before changed is taken into account: the looks that follow see it.
+        DirectoryCache().Refresh(true);
     }
 
     ~CStoreWriteLock()
@@ -137,6 +145,12 @@ bool DecodeName(const std::string& encoded, std::string& name)
     return !name.empty();
 }
 
+// The byte lower-cased as the classic locale does: only the letters A to Z change.
+char ToLowerClassic(char character)
+{
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
 // Names are equal when they are equal byte for byte after lower-casing in the classic locale.
 bool NamesMatch(const std::string& first, const std::string& second)
 {
@@ -144,10 +158,9 @@ bool NamesMatch(const std::string& first, const std::string& second)
     {
         return false;
     }
-    const auto& ctype = std::use_facet<std::ctype<char>>(std::locale::classic());
     for (size_t i = 0; i < first.size(); ++i)
     {
-        if (ctype.tolower(first[i]) != ctype.tolower(second[i]))
+        if (first[i] != second[i] && ToLowerClassic(first[i]) != ToLowerClassic(second[i]))
         {
             return false;
         }
@@ -169,15 +182,9 @@ bool IsDirectory(const std::string& directory, const dirent& entry)
     return ::lstat((directory + "/" + entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-struct SChildKey
-{
-    std::string name;
-    std::string fileName;
-};
-
 // The subkeys of a key directory (real directories only, never links), sorted without regard to
 // case; false when the directory cannot be read.
-bool ListChildKeys(const std::string& directory, std::vector<SChildKey>& children)
+bool ReadChildKeys(const std::string& directory, std::vector<SChildKey>& children)
 {
     children.clear();
     DIR* handle = ::opendir(directory.c_str());
@@ -204,28 +211,47 @@ bool ListChildKeys(const std::string& directory, std::vector<SChildKey>& childre
     return true;
 }
 
+// The same, as the directory cache keeps it; none when the directory cannot be read.
+CSettingsDirectoryCache::ChildKeys ListChildKeys(const std::string& directory)
+{
+    CSettingsDirectoryCache& cache = DirectoryCache();
+    if (CSettingsDirectoryCache::ChildKeys kept = cache.FindChildKeys(directory))
+    {
+        return kept;
+    }
+    const uint64_t stamp = cache.BeginRead(directory);
+    auto children = std::make_shared<std::vector<SChildKey>>();
+    if (!ReadChildKeys(directory, *children))
+    {
+        return nullptr;
+    }
+    cache.KeepChildKeys(directory, stamp, children);
+    return children;
+}
+
+// A real directory, never a link.
 bool IsExistingDirectory(const std::string& path)
 {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return DirectoryCache().IsDirectory(path);
 }
 
 bool FindChildKey(const std::string& directory, const std::string& name, std::string& path)
 {
-    // The name as it is spelt is the one look most opens need; only another spelling needs the
-    // directory's list.
-    const std::string spelt = directory + "/" + EncodeName(name);
-    if (IsExistingDirectory(spelt))
-    {
-        path = spelt;
-        return true;
-    }
-    std::vector<SChildKey> children;
-    if (!ListChildKeys(directory, children))
+    const CSettingsDirectoryCache::ChildKeys children = ListChildKeys(directory);
+    if (children == nullptr)
     {
         return false;
     }
-    for (const auto& child : children)
+    // The name as it is spelt first; another spelling only when it is not there.
+    const std::string spelt = EncodeName(name);
+    const auto found = std::find_if(children->begin(), children->end(),
+                                    [&spelt](const SChildKey& child) { return child.fileName == spelt; });
+    if (found != children->end())
+    {
+        path = directory + "/" + found->fileName;
+        return true;
+    }
+    for (const auto& child : *children)
     {
         if (NamesMatch(child.name, name))
         {
@@ -256,6 +282,13 @@ std::vector<std::string> SplitKeyPath(const CStdStr& path)
     return names;
 }
 
+// The directory that holds the path.
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 bool MakeDirectories(const std::string& path)
 {
     std::string partial;
@@ -264,7 +297,15 @@ bool MakeDirectories(const std::string& path)
     {
         position = path.find('/', position + 1);
         partial = path.substr(0, position);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+        if (partial.empty())
+        {
+            continue;
+        }
+        if (::mkdir(partial.c_str(), 0700) == 0)
+        {
+            DirectoryCache().Forget(ParentOf(partial));
+        }
+        else if (errno != EEXIST)
         {
             return false;
         }
@@ -341,7 +382,7 @@ bool ReadWholeFile(int descriptor, std::string& content)
 }
 
 // Reads the values of a key directory; Missing when the key has no value file yet.
-CSettingsKey::EReadResult LoadValues(const std::string& directory, std::vector<SStoredValue>& values)
+CSettingsKey::EReadResult ReadValuesFile(const std::string& directory, std::vector<SStoredValue>& values)
 {
     values.clear();
     const int descriptor = ::open((directory + "/" + kValuesFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -373,6 +414,25 @@ CSettingsKey::EReadResult LoadValues(const std::string& directory, std::vector<S
         values.push_back(std::move(value));
     }
     return CSettingsKey::EReadResult::Found;
+}
+
+// The same, as the directory cache keeps it.
+CSettingsKey::EReadResult LoadValues(const std::string& directory, std::vector<SStoredValue>& values)
+{
+    CSettingsDirectoryCache& cache = DirectoryCache();
+    CSettingsDirectoryCache::SValues kept;
+    if (cache.FindValues(directory, kept))
+    {
+        values = std::move(kept.values);
+        return kept.missing ? CSettingsKey::EReadResult::Missing : CSettingsKey::EReadResult::Found;
+    }
+    const uint64_t stamp = cache.BeginRead(directory);
+    const CSettingsKey::EReadResult result = ReadValuesFile(directory, values);
+    if (result != CSettingsKey::EReadResult::Failed)
+    {
+        cache.KeepValues(directory, stamp, {result == CSettingsKey::EReadResult::Missing, values});
+    }
+    return result;
 }
 
 bool WriteAll(int descriptor, const std::string& content)
@@ -417,12 +477,14 @@ bool SaveValues(const std::string& directory, const std::vector<SStoredValue>& v
     }
     const bool written = WriteAll(descriptor, content) && ::fdatasync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || ::rename(temporaryPath.c_str(), (directory + "/" + kValuesFileName).c_str()) != 0)
+    const bool renamed =
+        written && closed && ::rename(temporaryPath.c_str(), (directory + "/" + kValuesFileName).c_str()) == 0;
+    if (!renamed)
     {
         ::unlink(temporaryPath.c_str());
-        return false;
     }
-    return true;
+    DirectoryCache().Forget(directory);
+    return renamed;
 }
 
 std::vector<SStoredValue>::iterator FindValue(std::vector<SStoredValue>& values, const CStdStr& name)
@@ -497,6 +559,7 @@ std::string CSettingsKey::GetRootPath()
 
 std::unique_ptr<CSettingsKey> CSettingsKey::Open(ESettingsHive hive, const CStdStr& path, bool create)
 {
+    DirectoryCache().Refresh();
     const std::string root = GetRootPath();
     const std::string hiveDirectory = GetHiveDirectory(root, hive);
     if (create && !IsExistingDirectory(hiveDirectory) &&
@@ -504,11 +567,13 @@ std::unique_ptr<CSettingsKey> CSettingsKey::Open(ESettingsHive hive, const CStdS
     {
         return nullptr;
     }
+    DirectoryCache().Forget(root);
     return OpenPath(root, hiveDirectory, path, create);
 }
 
 std::unique_ptr<CSettingsKey> CSettingsKey::Open(const CSettingsKey& parent, const CStdStr& path, bool create)
 {
+    DirectoryCache().Refresh();
     return OpenPath(parent.m_root, parent.m_directory, path, create);
 }
 
@@ -545,7 +610,9 @@ std::unique_ptr<CSettingsKey> CSettingsKey::OpenPath(const std::string& root, co
                 continue;
             }
             const std::string child = directory + "/" + EncodeName(names[found]);
-            if (::mkdir(child.c_str(), 0700) != 0)
+            const bool made = ::mkdir(child.c_str(), 0700) == 0;
+            DirectoryCache().Forget(directory);
+            if (!made)
             {
                 return nullptr;
             }
@@ -574,6 +641,7 @@ CSettingsKey::EReadResult CSettingsKey::ReadValue(const CStdStr& name, uint32_t&
 
 CSettingsKey::EReadResult CSettingsKey::ReadValues(std::vector<SValue>& values) const
 {
+    DirectoryCache().Refresh();
     const EReadResult result = LoadValues(m_directory, values);
     if (result == EReadResult::Missing && !IsExistingDirectory(m_directory))
     {
@@ -626,6 +694,7 @@ bool CSettingsKey::DeleteValue(const CStdStr& name) const
 
 bool CSettingsKey::EnumerateValueNames(std::vector<CStdStr>& names) const
 {
+    DirectoryCache().Refresh();
     names.clear();
     std::vector<SStoredValue> values;
     const EReadResult result = LoadValues(m_directory, values);
@@ -642,13 +711,14 @@ bool CSettingsKey::EnumerateValueNames(std::vector<CStdStr>& names) const
 
 bool CSettingsKey::EnumerateSubKeys(std::vector<CStdStr>& names) const
 {
+    DirectoryCache().Refresh();
     names.clear();
-    std::vector<SChildKey> children;
-    if (!ListChildKeys(m_directory, children))
+    const CSettingsDirectoryCache::ChildKeys children = ListChildKeys(m_directory);
+    if (children == nullptr)
     {
         return false;
     }
-    for (const auto& child : children)
+    for (const auto& child : *children)
     {
         names.push_back(child.name);
     }
@@ -671,15 +741,15 @@ bool CSettingsKey::DeleteSubKey(const CStdStr& name) const
             return false;
         }
     }
-    std::vector<SChildKey> children;
-    if (!ListChildKeys(directory, children) || !children.empty())
+    const CSettingsDirectoryCache::ChildKeys children = ListChildKeys(directory);
+    if (children == nullptr || !children->empty())
     {
         return false;
     }
     ::unlink((directory + "/" + kTemporaryFileName).c_str());
-    if (::unlink((directory + "/" + kValuesFileName).c_str()) != 0 && errno != ENOENT)
-    {
-        return false;
-    }
-    return ::rmdir(directory.c_str()) == 0;
+    const bool valuesGone = ::unlink((directory + "/" + kValuesFileName).c_str()) == 0 || errno == ENOENT;
+    const bool removed = valuesGone && ::rmdir(directory.c_str()) == 0;
+    DirectoryCache().Drop(directory);
+    DirectoryCache().Forget(ParentOf(directory));
+    return removed;
 }

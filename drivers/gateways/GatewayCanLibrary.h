@@ -9,6 +9,7 @@
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/gateways/GatewayCanBase.h"
+#include "drivers/handles/ListedOnce.h"
 
 #include <memory>
 #include <vector>
@@ -89,7 +90,7 @@ public:
             return false;
         }
         std::vector<std::unique_ptr<typename THandling::Record>> scan;
-        if (m_handle.GetDeviceInfos(scan))
+        if (ListDeviceInfosOnce(m_handle, scan))
         {
             m_deviceInfoHandling->ReplaceDeviceInfos(scan, names);
         }

@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
+#include "drivers/handles/ListedOnce.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV4.h"
 #include "interface/IxxatDeviceInfoHandling.h"
 
@@ -136,7 +137,7 @@ bool CGatewayIXXATtoVCIV2::UpdateDeviceInfos(std::vector<CStdStr>* names)
         return false;
     }
     CIxxatDeviceInfoList scan;
-    if (!m_handle.GetDeviceInfos(scan))
+    if (!ListDeviceInfosOnce(m_handle, scan))
     {
         return true;
     }

@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
+#include "drivers/handles/ListedOnce.h"
 #include "interface/IxxatDeviceInfoHandling.h"
 
 namespace
@@ -175,7 +176,7 @@ bool CGatewayIXXATtoVCIV4::UpdateDeviceInfos(std::vector<CStdStr>* names)
         return false;
     }
     CIxxatDeviceInfoList scan;
-    if (!m_handle->GetDeviceInfos(scan))
+    if (!ListDeviceInfosOnce(*m_handle, scan))
     {
         return true;
     }

@@ -3,6 +3,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
+#include "drivers/handles/ListedOnce.h"
 #include "interface/NiDeviceInfoHandling.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ bool CGatewayNiBase::UpdateDeviceInfos(std::vector<CStdStr>* names)
         return false;
     }
     CNiDeviceInfoList scan;
-    if (!GetNiHandle().GetDeviceInfos(scan))
+    if (!ListDeviceInfosOnce(GetNiHandle(), scan))
     {
         return true;
     }

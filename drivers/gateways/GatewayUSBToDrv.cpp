@@ -4,6 +4,11 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/gateways/UsbDriverLock.h"
+#include "drivers/handles/ListedOnce.h"
+#include "interface/UsbDeviceIdList.h"
+
+#include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -39,7 +44,7 @@ bool CGatewayUSBToDrv::ReadPortNames()
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
     CUsbDeviceInfoList scan;
     CStdStr className;
-    return m_deviceInfoHandling != nullptr && ScanDevices(scan, className) &&
+    return m_deviceInfoHandling != nullptr && ScanDevicesOnce(scan, className) &&
            m_deviceInfoHandling->InitDeviceInfos(scan, className) && FillPortNames();
 }
 
@@ -48,8 +53,30 @@ bool CGatewayUSBToDrv::UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openP
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
     CUsbDeviceInfoList scan;
     CStdStr className;
-    return m_deviceInfoHandling != nullptr && ScanDevices(scan, className) &&
+    return m_deviceInfoHandling != nullptr && ScanDevicesOnce(scan, className) &&
            m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
+}
+
+bool CGatewayUSBToDrv::ScanDevicesOnce(CUsbDeviceInfoList& scan, CStdStr& className)
+{
+    struct SScan
+    {
+        SListedDeviceInfos<CUsbDeviceInfo> devices;
+        CStdStr className;
+    };
+    const std::string key = std::string("USB devices of ") + typeid(*this).name() + " " + m_driverName + " " +
+                            GetScanDetail() + " " + std::to_string(GetIgnoreSerialNumberDevicesVersion());
+    SScan made = CDvxScanScope::Scan<SScan>(
+        key,
+        [this] {
+            SScan result;
+            result.devices.listed = ScanDevices(result.devices.records, result.className);
+            return result;
+        },
+        [](const SScan& kept) { return SScan{kept.devices.Copy(), kept.className}; });
+    scan = std::move(made.devices.records);
+    className = made.className;
+    return made.devices.listed;
 }
 
 bool CGatewayUSBToDrv::RefreshPortNames()

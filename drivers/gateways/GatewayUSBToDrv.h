@@ -48,6 +48,9 @@ protected:
 
     // The records of the devices of every registered id, and the class name of the gateway's own.
     virtual bool ScanDevices(CUsbDeviceInfoList& scan, CStdStr& className) = 0;
+    // What tells this gateway's scan from those of other gateways of its class beside the
+    // driver name and the registered ids (the FTDI gateway's library); empty by default.
+    virtual CStdStr GetScanDetail() const { return CStdStr(); }
     // The port names of the gateway's records in the cache; false without a cache.
     virtual bool FillPortNames() = 0;
     // Applies the settings to the open device (with changeOnly only what changed); false when
@@ -69,6 +72,9 @@ protected:
     static void ClearError(CErrorInfo* errorInfo);
 
 private:
+    // ScanDevices, made once in a scan scope for all gateways of the same class, driver name and
+    // list of registered ids.
+    bool ScanDevicesOnce(CUsbDeviceInfoList& scan, CStdStr& className);
     static bool IsDebugLogEnabled();
     static void WriteDebugLine(const CStdStr& text);
 };

@@ -83,15 +83,13 @@ bool CGatewayUSBToFtd2xxDrv::ScanDevices(CUsbDeviceInfoList& scan, CStdStr& clas
     std::vector<SUsbDeviceId> deviceIds;
     GetIgnoreSerialNumberDevices(deviceIds);
     className = m_handle.GetDeviceInfoClassName();
+    std::vector<CDvxFtd2xxHndl::SDeviceQuery> queries;
     for (const SUsbDeviceId& deviceId : deviceIds)
     {
         const int own = IsIgnoreSerialNumberDevice(m_driverName, deviceId.vendorId, deviceId.productId) ? 1 : 0;
-        if (!m_handle.GetDeviceInfos(scan, deviceId.vendorId, deviceId.productId, own))
-        {
-            return false;
-        }
+        queries.push_back({deviceId.vendorId, deviceId.productId, own});
     }
-    return true;
+    return m_handle.GetDeviceInfos(scan, queries);
 }
 
 bool CGatewayUSBToFtd2xxDrv::FillPortNames()

@@ -62,6 +62,8 @@ private:
     // the whole read time-out, so the flush ends there and answers false.
     bool FlushReceiveQueue();
     bool ScanDevices(CUsbDeviceInfoList& scan, CStdStr& className) override;
+    // The bridge library's file name.
+    CStdStr GetScanDetail() const override { return m_libraryName; }
     // The port names of the cache's bridge records.
     bool FillPortNames() override;
 

@@ -133,52 +133,68 @@ CStdStr CDvxFtd2xxHndlBase::GetDeviceInfoClassName()
 bool CDvxFtd2xxHndlBase::GetDeviceInfos(CUsbDeviceInfoList& list, uint16_t vendorId, uint16_t productId,
                                         int isFtdiDevice)
 {
+    return GetDeviceInfos(list, {{vendorId, productId, isFtdiDevice}});
+}
+
+bool CDvxFtd2xxHndlBase::GetDeviceInfos(CUsbDeviceInfoList& list, const std::vector<SDeviceQuery>& queries)
+{
     if (!m_listingLock)
     {
         return false;
     }
     // Held on every path; the lock file's lock goes with a holder that dies.
     CDvxSingleLock listing(m_listingLock.get(), true);
-    if (IsLogEnabled(LogTypeInfo, UsbEnumLevel()))
+    // The library's list is made at the first query of the FTDI route.
+    std::vector<SLibraryDevice> libraryDevices;
+    bool libraryListed = false;
+    for (const SDeviceQuery& query : queries)
     {
-        CStdStr text;
-        text.Format("CDvxFtd2xxHndlBase::GetDeviceInfos: VID 0x%.8X, PID 0x%.8X, oIsFdtDevice %i", vendorId,
-                    productId, isFtdiDevice);
-        Log(LogTypeInfo, UsbEnumLevel(), text);
-    }
-    CUsbDeviceInfoList treeList;
-    if (!GetDeviceInfosFromUsbTree(treeList, vendorId, productId))
-    {
-        return false;
-    }
-    if (isFtdiDevice == 0)
-    {
-        for (const auto& treeRecord : treeList)
+        if (IsLogEnabled(LogTypeInfo, UsbEnumLevel()))
         {
-            auto record = std::make_unique<CUsbDeviceInfo>();
-            record->CopyFrom(treeRecord.get());
+            CStdStr text;
+            text.Format("CDvxFtd2xxHndlBase::GetDeviceInfos: VID 0x%.8X, PID 0x%.8X, oIsFdtDevice %i", query.vendorId,
+                        query.productId, query.isFtdiDevice);
+            Log(LogTypeInfo, UsbEnumLevel(), text);
+        }
+        CUsbDeviceInfoList treeList;
+        if (!GetDeviceInfosFromUsbTree(treeList, query.vendorId, query.productId))
+        {
+            return false;
+        }
+        if (query.isFtdiDevice == 0)
+        {
+            for (const auto& treeRecord : treeList)
+            {
+                auto record = std::make_unique<CUsbDeviceInfo>();
+                record->CopyFrom(treeRecord.get());
+                list.push_back(std::move(record));
+            }
+            continue;
+        }
+        if (!libraryListed && !ReadLibraryDevices(libraryDevices))
+        {
+            return false;
+        }
+        libraryListed = true;
+        std::vector<std::unique_ptr<CFtd2xxDeviceInfo>> ftdiList;
+        GetDeviceInfosFromFtdi(libraryDevices, ftdiList, query.vendorId, query.productId);
+        if (!MergeDeviceInfos(list, treeList, ftdiList))
+        {
+            return false;
+        }
+        for (auto& onlyInLibrary : ftdiList)
+        {
+            auto record = std::make_unique<CFtd2xxDeviceInfo>();
+            record->CopyFrom(onlyInLibrary.get());
             list.push_back(std::move(record));
         }
-        return true;
     }
-    std::vector<std::unique_ptr<CFtd2xxDeviceInfo>> ftdiList;
-    if (!GetDeviceInfosFromFtdi(ftdiList, vendorId, productId))
-    {
-        return false;
-    }
-    const bool merged = MergeDeviceInfos(list, treeList, ftdiList);
-    for (auto& onlyInLibrary : ftdiList)
-    {
-        auto record = std::make_unique<CFtd2xxDeviceInfo>();
-        record->CopyFrom(onlyInLibrary.get());
-        list.push_back(std::move(record));
-    }
-    return merged;
+    return true;
 }
 
-bool CDvxFtd2xxHndlBase::GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& ftdiList,
-                                                uint16_t vendorId, uint16_t productId)
+bool CDvxFtd2xxHndlBase::ReadLibraryDevices(std::vector<SLibraryDevice>& devices)
 {
+    devices.clear();
     if (!CheckLibrary())
     {
         return false;
@@ -188,32 +204,44 @@ bool CDvxFtd2xxHndlBase::GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd
     {
         return false;
     }
-    const uint32_t wantedId = (static_cast<uint32_t>(vendorId) << 16) + productId;
     for (uint32_t index = 0; index < count; ++index)
     {
-        uint32_t flags = 0;
+        SLibraryDevice device;
         uint32_t type = 0;
-        uint32_t id = 0;
-        uint32_t locationId = 0;
         char serialNumber[Ftd2xx::kSerialNumberBufferSize] = {};
         char description[Ftd2xx::kDescriptionBufferSize] = {};
         Ftd2xx::Handle handle = nullptr;
-        if (m_entry.getDeviceInfoDetail(index, &flags, &type, &id, &locationId, serialNumber, description, &handle) !=
-                Ftd2xx::kOk ||
-            id != wantedId)
+        if (m_entry.getDeviceInfoDetail(index, &device.flags, &type, &device.id, &device.locationId, serialNumber,
+                                        description, &handle) != Ftd2xx::kOk)
         {
             continue;
         }
         // A text the library left without its end is cut at the buffer.
         serialNumber[sizeof(serialNumber) - 1] = '\0';
+        device.serialNumber = CStdStr(serialNumber);
+        devices.push_back(std::move(device));
+    }
+    return true;
+}
+
+void CDvxFtd2xxHndlBase::GetDeviceInfosFromFtdi(const std::vector<SLibraryDevice>& devices,
+                                                std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& ftdiList,
+                                                uint16_t vendorId, uint16_t productId)
+{
+    const uint32_t wantedId = (static_cast<uint32_t>(vendorId) << 16) + productId;
+    for (const SLibraryDevice& device : devices)
+    {
+        if (device.id != wantedId)
+        {
+            continue;
+        }
         auto record = std::make_unique<CFtd2xxDeviceInfo>();
-        record->Init(CStdStr(), CStdStr(), vendorId, productId, CStdStr(serialNumber));
-        record->SetLocationId(locationId);
-        record->SetFlags(flags);
+        record->Init(CStdStr(), CStdStr(), vendorId, productId, device.serialNumber);
+        record->SetLocationId(device.locationId);
+        record->SetFlags(device.flags);
         ftdiList.push_back(std::move(record));
     }
     LogUsbDeviceInfos("GetDeviceInfosFromFtdi: ", ftdiList);
-    return true;
 }
 
 bool CDvxFtd2xxHndlBase::MergeDeviceInfos(CUsbDeviceInfoList& list, const CUsbDeviceInfoList& treeList,

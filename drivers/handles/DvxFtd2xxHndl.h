@@ -30,12 +30,23 @@ public:
 
     // "CFtd2xxDeviceInfo", the class of the handle's records.
     virtual CStdStr GetDeviceInfoClassName() = 0;
+    // One pair of ids to list, and whether they are of the FTDI route.
+    struct SDeviceQuery
+    {
+        uint16_t vendorId = 0;
+        uint16_t productId = 0;
+        int isFtdiDevice = 0;
+    };
+
     // Appends the devices of the USB tree with these ids: for the ids of the FTDI route
     // (isFtdiDevice) an FTDI record for each device the bridge library also lists, a plain USB
     // record for the others, and after them the FTDI records of devices that only the library
     // lists; otherwise plain USB records for all.
     virtual bool GetDeviceInfos(CUsbDeviceInfoList& list, uint16_t vendorId, uint16_t productId,
                                 int isFtdiDevice) = 0;
+    // The same for each query in order, in one listing: the listing lock is taken once and the
+    // library makes its device list once. Stops at the first query that fails.
+    virtual bool GetDeviceInfos(CUsbDeviceInfoList& list, const std::vector<SDeviceQuery>& queries) = 0;
     // By the record's location id when it is not 0, else by its serial number (an empty one
     // answers false without a library call).
     virtual bool OpenDevice(const CFtd2xxDeviceInfo& record) = 0;
@@ -76,6 +87,7 @@ public:
 
     CStdStr GetDeviceInfoClassName() override;
     bool GetDeviceInfos(CUsbDeviceInfoList& list, uint16_t vendorId, uint16_t productId, int isFtdiDevice) override;
+    bool GetDeviceInfos(CUsbDeviceInfoList& list, const std::vector<SDeviceQuery>& queries) override;
     bool OpenDevice(const CFtd2xxDeviceInfo& record) override;
     bool IsDeviceOpen() override;
     bool CloseDevice() override;
@@ -95,8 +107,21 @@ public:
     bool IsLibraryLoaded() const;
 
 protected:
+    // One device of the library's list.
+    struct SLibraryDevice
+    {
+        uint32_t id = 0;
+        uint32_t locationId = 0;
+        uint32_t flags = 0;
+        CStdStr serialNumber;
+    };
+
     bool LoadFtd2xxLibrary(const char* libraryName);
-    bool GetDeviceInfosFromFtdi(std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& ftdiList, uint16_t vendorId,
+    // The library's device list, made anew.
+    bool ReadLibraryDevices(std::vector<SLibraryDevice>& devices);
+    // The records of the listed devices with these ids.
+    void GetDeviceInfosFromFtdi(const std::vector<SLibraryDevice>& devices,
+                                std::vector<std::unique_ptr<CFtd2xxDeviceInfo>>& ftdiList, uint16_t vendorId,
                                 uint16_t productId);
     // Pairs the tree records that have a serial number with the library's records of the same
     // ids and serial number, each library record at most once; the paired ones leave the list.

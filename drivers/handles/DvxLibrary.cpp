@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -22,6 +23,27 @@ SMissingLibraries& MissingLibraries()
 {
     static SMissingLibraries missing;
     return missing;
+}
+
+// A library that was found stays loaded for the life of the process, as a loaded DLL stays: every
+// open of a device makes the handles of every protocol stack again, and loading a library anew
+// maps and relocates it each time. The entry points looked up in it are kept beside it.
+struct SLoadedLibrary
+{
+    void* module = nullptr;
+    std::map<std::string, void*, std::less<>> entryPoints;
+};
+
+struct SLoadedLibraries
+{
+    std::mutex mutex;
+    std::map<std::string, SLoadedLibrary, std::less<>> byFileName;
+};
+
+SLoadedLibraries& LoadedLibraries()
+{
+    static SLoadedLibraries* loaded = new SLoadedLibraries();
+    return *loaded;
 }
 
 bool WasMissingJustNow(const char* fileName)
@@ -59,21 +81,34 @@ bool CDvxLibrary::Load(const char* fileName, const SEntryPoint* table, size_t co
     {
         return true;
     }
-    if (WasMissingJustNow(fileName))
+    SLoadedLibraries& loaded = LoadedLibraries();
+    std::lock_guard<std::mutex> lock(loaded.mutex);
+    auto library = loaded.byFileName.find(std::string_view(fileName));
+    if (library == loaded.byFileName.end())
     {
-        return false;
+        if (WasMissingJustNow(fileName))
+        {
+            return false;
+        }
+        void* module = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+        NoteSearch(fileName, module != nullptr);
+        if (module == nullptr)
+        {
+            return false;
+        }
+        library = loaded.byFileName.emplace(fileName, SLoadedLibrary{module, {}}).first;
     }
-    m_module = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-    NoteSearch(fileName, m_module != nullptr);
-    if (m_module == nullptr)
-    {
-        return false;
-    }
+    m_module = library->second.module;
     bool complete = true;
     for (size_t i = 0; i < count; ++i)
     {
+        auto entryPoint = library->second.entryPoints.find(std::string_view(table[i].name));
+        if (entryPoint == library->second.entryPoints.end())
+        {
+            entryPoint = library->second.entryPoints.emplace(table[i].name, dlsym(m_module, table[i].name)).first;
+        }
         m_addresses.push_back(table[i].address);
-        *table[i].address = dlsym(m_module, table[i].name);
+        *table[i].address = entryPoint->second;
         complete = complete && (*table[i].address != nullptr || !table[i].required);
     }
     if (!complete)
@@ -89,7 +124,6 @@ void CDvxLibrary::Free()
     {
         return;
     }
-    dlclose(m_module);
     m_module = nullptr;
     ClearAddresses();
 }

@@ -1,8 +1,10 @@
 // CDvxLibrary: a vendor library that a driver handle loads at run time. It opens the library by
 // its Linux file name through the normal search (LD_LIBRARY_PATH first, so tests can put our
-// stand-ins in front of the vendor's library), looks up a handle's table of entry points and
-// releases the library again in its destructor. Every vendor handle embeds one. A library that
-// cannot be found is looked for again only after kMissingRetryMilliseconds.
+// stand-ins in front of the vendor's library) and looks up a handle's table of entry points.
+// Every vendor handle embeds one. A library once found stays loaded for the life of the process,
+// with the entry points looked up in it, as a loaded DLL stays; a handle that lets go of it only
+// clears its table. A library that cannot be found is looked for again only after
+// kMissingRetryMilliseconds.
 #pragma once
 
 #include <cstddef>
@@ -26,15 +28,16 @@ public:
     CDvxLibrary() = default;
     CDvxLibrary(const CDvxLibrary&) = delete;
     CDvxLibrary& operator=(const CDvxLibrary&) = delete;
-    // Releases the library when it is loaded.
+    // Free.
     ~CDvxLibrary();
 
-    // Loads the library and looks up every entry point of the table in order (an address not
-    // found becomes null). When a required one is missing, the library is released, every
-    // address of the table cleared and the answer is false. Already loaded: true at once. A file
-    // name that was not found less than kMissingRetryMilliseconds ago: false at once.
+    // Loads the library (or takes the one the process has loaded under that file name) and looks
+    // up every entry point of the table in order (an address not found becomes null). When a
+    // required one is missing, the library is let go, every address of the table cleared and the
+    // answer is false. Already loaded: true at once. A file name that was not found less than
+    // kMissingRetryMilliseconds ago: false at once.
     bool Load(const char* fileName, const SEntryPoint* table, size_t count);
-    // Releases the library and clears the addresses of the table it was loaded with.
+    // Lets go of the library and clears the addresses of the table it was loaded with.
     void Free();
     bool IsLoaded() const { return m_module != nullptr; }
 

@@ -1,5 +1,6 @@
 #include "drivers/handles/NetworkAdapters.h"
 
+#include "core/platform/DvxScanScope.h"
 #include "core/settings/SettingsKey.h"
 
 #include <algorithm>
@@ -66,9 +67,8 @@ SNetworkAdapter& FindOrAdd(std::vector<SNetworkAdapter>& adapters, const char* n
     adapter.index = if_nametoindex(name);
     return adapter;
 }
-}
 
-bool ListNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
+bool ReadNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
 {
     adapters.clear();
     ifaddrs* entries = nullptr;
@@ -106,6 +106,29 @@ bool ListNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
         }
     }
     return true;
+}
+
+// A listing's answer and adapters.
+struct SAdapterListing
+{
+    bool listed = false;
+    std::vector<SNetworkAdapter> adapters;
+};
+}
+
+bool ListNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
+{
+    // The socket interface of every protocol stack lists them: once in a scan scope.
+    SAdapterListing listing = CDvxScanScope::Scan<SAdapterListing>(
+        "network adapters",
+        [] {
+            SAdapterListing made;
+            made.listed = ReadNetworkAdapters(made.adapters);
+            return made;
+        },
+        [](const SAdapterListing& kept) { return kept; });
+    adapters = std::move(listing.adapters);
+    return listing.listed;
 }
 
 uint32_t GetDirectedBroadcast(uint32_t address, uint32_t mask)

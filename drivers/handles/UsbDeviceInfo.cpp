@@ -150,6 +150,16 @@ bool CUsbDeviceInfo::ReadFromRegistry(CDvxUserSettings* key)
     return true;
 }
 
+bool CUsbDeviceInfo::IsSameRecord(const CUsbDeviceInfo& other) const
+{
+    return GetTypeChain() == other.GetTypeChain() && m_portChain == other.m_portChain &&
+           m_deviceKey == other.m_deviceKey && m_devicePath == other.m_devicePath && m_vendorId == other.m_vendorId &&
+           m_productId == other.m_productId && m_serialNumber == other.m_serialNumber &&
+           m_portName == other.m_portName && m_pluggedIn == other.m_pluggedIn &&
+           m_openedByProcess == other.m_openedByProcess && m_openedByInstance == other.m_openedByInstance &&
+           m_openedBy == other.m_openedBy;
+}
+
 void CUsbDeviceInfo::Assign(const CUsbDeviceInfo& other)
 {
     if (&other == this)

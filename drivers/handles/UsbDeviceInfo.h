@@ -40,6 +40,8 @@ public:
 
     // Copies all eleven fields; nothing for the record itself.
     void Assign(const CUsbDeviceInfo& other);
+    // Whether the other is a record of the same class with the same values in every field.
+    virtual bool IsSameRecord(const CUsbDeviceInfo& other) const;
     // Mode 0 compares the port chains, mode 1 the second keys, mode 2 both (byte for byte); any
     // other mode answers false.
     bool Matches(const CUsbDeviceInfo& other, int mode) const;

@@ -34,6 +34,13 @@ bool CFtd2xxDeviceInfo::CopyFrom(const CDeviceInfo* other)
     return true;
 }
 
+bool CFtd2xxDeviceInfo::IsSameRecord(const CUsbDeviceInfo& other) const
+{
+    const auto* bridge = dynamic_cast<const CFtd2xxDeviceInfo*>(&other);
+    return bridge != nullptr && CUsbDeviceInfo::IsSameRecord(other) && m_locationId == bridge->m_locationId &&
+           m_flags == bridge->m_flags;
+}
+
 bool CFtd2xxDeviceInfo::UpdateSerialNumber(const CDeviceInfo* other)
 {
     const auto* source = dynamic_cast<const CFtd2xxDeviceInfo*>(other);

@@ -23,6 +23,8 @@ public:
     // "LocationId" reads location id 0 and keeps its second key.
     bool WriteToRegistry(CDvxUserSettings* key) const override;
     bool ReadFromRegistry(CDvxUserSettings* key) override;
+    // The common fields, the location id and the flags.
+    bool IsSameRecord(const CUsbDeviceInfo& other) const override;
 
     // A non-zero id also sets the second key "Ftd2xx-LocId-%i" (the id as a signed number); 0
     // leaves the key as it was. Always true.

@@ -1,4 +1,5 @@
 #include "core/platform/DvxCurrentIds.h"
+#include "core/platform/DvxScanScope.h"
 #include "core/settings/DvxUserSettings.h"
 #include "drivers/usb/Ftd2xxDeviceInfo.h"
 #include "drivers/usb/HidDeviceInfo.h"
@@ -342,6 +343,64 @@ TEST_F(UsbDeviceInfoHandling, ASecondProcessSeesTheDeviceHeldUntilTheFirstHasEnd
     {
         close(fd);
     }
+}
+
+// In a scan scope (one host call) a merge that would change nothing is passed over; a different
+// scan, a device held by this process and a holder that has ended still make a merge.
+TEST_F(UsbDeviceInfoHandling, InAScanScopeOnlyMergesThatWouldChangeNothingArePassedOver)
+{
+    const CDvxScanScope scope;
+    const auto merge = [this](RecordList scan, const std::vector<CPortBase*>& ports = {}) {
+        return m_cache.UpdateDeviceInfos(scan, "CHidDeviceInfo", ports);
+    };
+    RecordList first = Scan(Hid("1-5"));
+    ASSERT_TRUE(m_cache.InitDeviceInfos(first, "CHidDeviceInfo"));
+    ASSERT_TRUE(merge(Scan(Hid("1-5"))));
+    ASSERT_TRUE(merge(Scan()));
+    EXPECT_EQ(m_cache.FindDeviceInfo("USB0")->GetPluggedIn(), 0);
+    ASSERT_TRUE(merge(Scan(Hid("1-5"))));
+    EXPECT_EQ(m_cache.FindDeviceInfo("USB0")->GetPluggedIn(), 1);
+
+    // Every merge marks a held HID device's port for reopening, also when nothing else changes.
+    ASSERT_TRUE(m_cache.SetDeviceOpenState("USB0", true));
+    ASSERT_TRUE(merge(Scan(Hid("1-5"))));
+    ASSERT_TRUE(merge(Scan(Hid("1-5"))));
+    CNamedPort port0("USB0");
+    ASSERT_TRUE(merge(Scan(Hid("1-5")), {&port0}));
+    EXPECT_EQ(port0.GetReopenFlag(), 1);
+}
+
+TEST_F(UsbDeviceInfoHandling, InAScanScopeAHolderThatHasEndedIsForgottenByTheNextMerge)
+{
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0)
+    {
+        alarm(30);
+        close(release[1]);
+        char go = 0;
+        _exit(read(release[0], &go, 1) >= 0 ? 0 : 1);
+    }
+    auto held = Named(Ftdi("1-3", "A"), "USB0");
+    held->SetOpenedByProcess(holder);
+    held->SetOpenedByInstance(7);
+    Store("0 Ftd2xxDeviceInfo", *held);
+
+    const CDvxScanScope scope;
+    for (int merge = 0; merge < 2; ++merge)
+    {
+        RecordList scan = Scan(Ftdi("1-3", "A"));
+        ASSERT_TRUE(m_cache.InitDeviceInfos(scan, "CFtd2xxDeviceInfo"));
+        EXPECT_EQ(m_cache.FindDeviceInfo("USB0")->GetOpenedByProcess(), holder);
+    }
+    close(release[1]);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    RecordList scan = Scan(Ftdi("1-3", "A"));
+    ASSERT_TRUE(m_cache.UpdateDeviceInfos(scan, "CFtd2xxDeviceInfo", {}));
+    EXPECT_EQ(m_cache.FindDeviceInfo("USB0")->GetOpenedByProcess(), 0);
+    close(release[0]);
 }
 
 TEST_F(UsbDeviceInfoHandling, SubKeysAreReadByTheirNameAndThoseThatCannotBeAreKept)
