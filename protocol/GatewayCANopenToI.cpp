@@ -214,14 +214,7 @@ int CGatewayCANopenToI::SetLayerParameterStack(CCommandRoot* command)
     {
         return false;
     }
-    CLayerParameterStack stack;
-    if (!CInterfaceCommandPair::MakeInterfaceStack(command, stack))
-    {
-        return false;
-    }
-    m_transmitCommand.SetLayerParameterStack(stack);
-    m_receiveCommand.SetLayerParameterStack(stack);
-    return true;
+    return m_handedDown.HandDown(command, {&m_transmitCommand, &m_receiveCommand});
 }
 
 int CGatewayCANopenToI::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,

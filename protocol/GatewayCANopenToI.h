@@ -25,6 +25,7 @@
 #pragma once
 
 #include "core/command/Command_I_CAN.h"
+#include "core/command/HandedDownStack.h"
 #include "core/gateway/OwnerHold.h"
 #include "protocol/CANopenFrame.h"
 #include "protocol/GatewayPStoI.h"
@@ -146,6 +147,8 @@ private:
     std::array<uint8_t, 3> m_transferMultiplexer{};
     CCommand_I_CAN m_transmitCommand;
     CCommand_I_CAN m_receiveCommand;
+    // The settings the two commands were given last.
+    CHandedDownStack m_handedDown{Layer::Protocol};
     // The network indication that keeps the lock for its owner until an initiate follows: the
     // hold, the COB-ID it went on, and whether the route it left in the server was aborted since
     // it ran out. Under its own mutex.

@@ -38,16 +38,12 @@ int CGatewayDCStoPS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, uint32_t,
 
 int CGatewayDCStoPS::SetLayerParameterStack(CCommandRoot* command)
 {
-    CLayerParameterStack handedDown;
-    if (!GetHandedDownStack(command, handedDown))
-    {
-        return 0;
-    }
-    for (const auto& protocolCommand : m_protocolCommands)
-    {
-        protocolCommand->SetLayerParameterStack(handedDown);
-    }
-    return 1;
+    return m_handedDown.HandDownWith(command, [this](const CLayerParameterStack& handedDown) {
+        for (const auto& protocolCommand : m_protocolCommands)
+        {
+            protocolCommand->SetLayerParameterStack(handedDown);
+        }
+    });
 }
 
 bool CGatewayDCStoPS::GetHandedDownStack(const CCommandRoot* command, CLayerParameterStack& handedDown)
@@ -56,17 +52,8 @@ bool CGatewayDCStoPS::GetHandedDownStack(const CCommandRoot* command, CLayerPara
     {
         return false;
     }
-    CLayerParameterStack copy;
-    copy.AssignStack(*command->GetLayerParameterStack());
-    handedDown.SetLockOwner(copy.GetLockOwner());
     // The device layer's own settings (such as "NodeId") do not travel further down.
-    const size_t first = copy.GetSetCount() > 0 && copy.GetSet(0)->GetLayer() == Layer::Device ? 1 : 0;
-    for (size_t position = first; position < copy.GetSetCount(); ++position)
-    {
-        auto set = std::make_unique<CLayerParameterSet>();
-        set->AssignLayerSet(*copy.GetSet(position));
-        handedDown.AddLayerParameterSet(std::move(set));
-    }
+    CHandedDownStack::Copy(*command->GetLayerParameterStack(), Layer::Device, handedDown);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/Command_PS.h"
+#include "core/command/HandedDownStack.h"
 #include "core/error/ErrorInfo.h"
 #include "core/gateway/Gateway.h"
 
@@ -29,8 +30,8 @@ public:
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
     // Gives every pre-built protocol-stack command a copy of the command's layer parameter
-    // stack without a leading layer-3 set, with the command's lock owner; false without a
-    // command.
+    // stack without a leading layer-3 set, with the command's lock owner (again only when it
+    // changed); false without a command.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // Runs the abort command, with which the protocol stack releases the locks that the
@@ -47,6 +48,8 @@ protected:
     {
         TCommand* added = command.get();
         m_protocolCommands.push_back(std::move(command));
+        // The new command holds no settings yet.
+        m_handedDown.Invalidate();
         return added;
     }
     void SetAbortCommand(CCommand_PS* abortCommand) { m_abortCommand = abortCommand; }
@@ -81,5 +84,6 @@ protected:
 
 private:
     std::vector<std::unique_ptr<CCommand_PS>> m_protocolCommands;
+    CHandedDownStack m_handedDown{Layer::Device};
     CCommand_PS* m_abortCommand = nullptr;
 };
