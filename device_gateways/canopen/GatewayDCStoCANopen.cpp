@@ -351,9 +351,7 @@ bool CGatewayDCStoCANopen::CheckNodeId(uint32_t value, uint8_t& node, CErrorInfo
 bool CGatewayDCStoCANopen::SettingNodeId(CCommandRoot& command, uint8_t& node, CErrorInfo& errorInfo) const
 {
     uint8_t value = 0;
-    const bool found = command.GetLayerParameter(Layer::Device, "NodeId", &value, 1, nullptr) ||
-                       GetParameterValue("NodeId", &value, 1, nullptr);
-    if (!found)
+    if (!FindNodeId(&command, value))
     {
         SetGatewayError(ErrorCode::kBadParameter, errorInfo);
         return false;

@@ -9,13 +9,6 @@ namespace
 // The communication level of the device command set layer in the log.
 constexpr int kDeviceLogLayerType = 1;
 constexpr uint8_t kNoNodeId = 255;
-
-// The name of the node id setting, made once: it is looked up on every request.
-const CStdStr& NodeIdName()
-{
-    static const CStdStr name("NodeId");
-    return name;
-}
 }
 
 CGatewayDCStoPS::CGatewayDCStoPS()
@@ -71,15 +64,19 @@ bool CGatewayDCStoPS::AbortProtocol(CLayerManagerBase* lowerLayer, uint32_t lowe
 bool CGatewayDCStoPS::GetNodeId(CCommandRoot* command, uint8_t& nodeId) const
 {
     uint8_t value = 0;
-    const bool fromCommand =
-        command != nullptr && command->GetLayerParameter(Layer::Device, NodeIdName(), &value, 1, nullptr);
-    const bool found = fromCommand || GetParameterValue(NodeIdName(), &value, 1, nullptr);
-    if (!found)
+    if (!FindNodeId(command, value))
     {
         return false;
     }
     nodeId = value;
     return value != kNoNodeId;
+}
+
+bool CGatewayDCStoPS::FindNodeId(const CCommandRoot* command, uint8_t& value) const
+{
+    return (command != nullptr && command->GetLayerParameter(Layer::Device, m_nodeIdSetting.GetName(), &value, 1,
+                                                              nullptr)) ||
+           GetParameterValue(m_nodeIdSetting, &value, 1, nullptr);
 }
 
 bool CGatewayDCStoPS::StampProducer(const char* producerName)

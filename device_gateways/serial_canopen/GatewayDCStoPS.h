@@ -9,6 +9,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/Command_PS.h"
 #include "core/command/HandedDownStack.h"
+#include "core/command/SettingLookup.h"
 #include "core/error/ErrorInfo.h"
 #include "core/gateway/Gateway.h"
 
@@ -40,6 +41,8 @@ public:
     // The one-byte layer-3 "NodeId" of the command, else the gateway's own setting "NodeId";
     // false when neither has a value, or when it is 255 (the value is written all the same).
     bool GetNodeId(CCommandRoot* command, uint8_t& nodeId) const;
+    // That value as it stands; false when neither has one.
+    bool FindNodeId(const CCommandRoot* command, uint8_t& value) const;
 
 protected:
     // Takes over a pre-built protocol-stack command and answers it.
@@ -85,5 +88,7 @@ protected:
 private:
     std::vector<std::unique_ptr<CCommand_PS>> m_protocolCommands;
     CHandedDownStack m_handedDown{Layer::Device};
+    // "NodeId", read on every request.
+    CSettingLookup m_nodeIdSetting{"NodeId"};
     CCommand_PS* m_abortCommand = nullptr;
 };
