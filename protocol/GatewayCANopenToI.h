@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class CGatewayCANopenToI : public CGatewayPStoI
@@ -113,7 +114,7 @@ private:
     // Sends the time-out abort for the transfer of the last initiate on the request's COB-ID.
     void AbortUnansweredTransfer(const SLink& link);
     // Data of 1 to largest bytes; else false with 0x1000000C.
-    bool IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const;
+    bool IsDataSizeValid(std::span<const uint8_t> data, size_t largest, CErrorInfo* errorInfo) const;
     // Frames on the COB-ID until one comes or the time is up (one attempt for 0); the frame's data
     // or, without one, the code.
     bool ReceiveAnyFrame(const SLink& link, uint32_t cobIdFilter, uint32_t timeout, uint32_t missingCode,

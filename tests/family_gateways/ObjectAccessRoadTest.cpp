@@ -20,7 +20,6 @@
 #include "family_gateways/prax/GatewayServoToPrax.h"
 #include "family_gateways/soriv/GatewayDriveToSoriv.h"
 #include "family_gateways/torv/GatewayDriveToTorv.h"
-#include "tests/family_gateways/AllocationCount.h"
 #include "tests/family_gateways/LayerSettingsSteps.h"
 #include "tests/family_gateways/dekt/DektTestSupport.h"
 #include "tests/family_gateways/kora2/ScriptedKora2Dcs.h"
@@ -31,6 +30,7 @@
 #include "tests/family_gateways/soriv/SorivTestSupport.h"
 #include "tests/family_gateways/torv/ScriptedTorvDcs.h"
 #include "tests/family_gateways/torv/TorvTestSupport.h"
+#include "tests/support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/family_gateways/AllocationCount.h"
+#include "tests/support/AllocationCount.h"
 
 #include "tests/support/AllocationHook.h"
 
