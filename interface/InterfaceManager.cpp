@@ -787,7 +787,7 @@ void CInterfaceManager::DeleteInterfaces()
 }
 
 bool CInterfaceManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool reportFailure,
-                                    const std::function<bool(CInterfaceBase&, CPortBase&)>& work)
+                                    CFunctionRef<bool(CInterfaceBase&, CPortBase&)> work)
 {
     return m_registry != nullptr &&
            m_registry->RunOnEntry(handle, EHandleHold::ReleaseAtEnd,
@@ -804,7 +804,7 @@ bool CInterfaceManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool
 }
 
 bool CInterfaceManager::RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo,
-                                       const std::function<bool(CInterfaceBase&)>& work)
+                                       CFunctionRef<bool(CInterfaceBase&)> work)
 {
     CDvxSingleLock lock(&m_managerLock, true);
     CInterfaceBase* interfaceObject = nullptr;

@@ -13,6 +13,7 @@
 #include "core/command/CommandJournal.h"
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorInfo.h"
+#include "core/gateway/FunctionRef.h"
 #include "core/text/StdStr.h"
 #include "interface/DeviceInfoHandlingBase.h"
 #include "interface/HandleRegistrationMap_I.h"
@@ -190,11 +191,10 @@ private:
     // The operations on one handle share their frame: look-up, entry lock of the calling thread,
     // both copies, the work, release.
     bool RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool reportFailure,
-                     const std::function<bool(CInterfaceBase&, CPortBase&)>& work);
+                     CFunctionRef<bool(CInterfaceBase&, CPortBase&)> work);
     // The operations on an interface by name share theirs: manager lock, look-up (0x10000007 and
     // false when no interface has the name), the work.
-    bool RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo,
-                        const std::function<bool(CInterfaceBase&)>& work);
+    bool RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo, CFunctionRef<bool(CInterfaceBase&)> work);
 
     bool ReopenPorts(const CStdStr& interfaceName);
     bool ReopenPort(const CStdStr& interfaceName, const CStdStr& portName);
