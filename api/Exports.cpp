@@ -174,10 +174,10 @@ void WriteCommandErrorCode(const CCommandRoot& command, DWORD* pErrorCode)
 }
 
 // A command of the calling thread, built from the catalogue at its first use and made fresh
-// before each further one: outcome, time-out, trace flag, layer parameter stack and every
-// parameter value as the catalogue builds them, so that nothing of one call reaches the next. A
-// call made while the thread's command is in use (from inside a call) builds one of its own; a
-// command left holding a large value is let go, so that a thread keeps no large buffer.
+// after each use: outcome, time-out, trace flag, layer parameter stack and every parameter value
+// as the catalogue builds them, so that nothing of one call reaches the next. A call made while
+// the thread's command is in use (from inside a call) builds one of its own; a command left holding
+// a large value is let go, so that a thread keeps no large buffer.
 class CThreadCommand
 {
 public:
@@ -195,10 +195,6 @@ public:
         {
             m_command = std::make_unique<CCommand_KMX_CanOpen>(m_commandId);
         }
-        else
-        {
-            MakeFresh(*m_command);
-        }
         m_inUse = true;
         const SRelease release{*this};
         return body(*m_command);
@@ -214,45 +210,40 @@ private:
         ~SRelease()
         {
             owner.m_inUse = false;
-            if (owner.m_command != nullptr && HoldsLargeValue(*owner.m_command))
+            if (!MakeFresh(*owner.m_command))
             {
                 owner.m_command.reset();
             }
         }
     };
 
-    // Runs the visit on every input and return parameter of the command.
-    template <class TVisit>
-    static void ForEachParameter(const CCommandRoot& command, TVisit visit)
-    {
-        const CParameterInfo& info = *command.GetParameterInfo();
-        for (size_t position = 0; position < info.GetParameterCount(); ++position)
-        {
-            visit(*info.GetParameter(position));
-        }
-        for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
-        {
-            visit(*info.GetReturnParameter(position));
-        }
-    }
-
-    static bool HoldsLargeValue(const CCommandRoot& command)
-    {
-        bool large = false;
-        ForEachParameter(command, [&large](const CParameterBase& parameter) {
-            large = large || parameter.GetValueLength() > kLargestKeptValue;
-        });
-        return large;
-    }
-
-    static void MakeFresh(CCommandRoot& command)
+    // Makes the command fresh for its next call; false when it held a large value.
+    static bool MakeFresh(CCommandRoot& command)
     {
         command.ResetStatus();
         command.SetTimeout(CCommandRoot::kNoTimeout);
         command.SetTraceFlag(1);
         command.SetJournalingFlag(1);
-        command.GetLayerParameterStack()->AssignStack(CLayerParameterStack());
-        ForEachParameter(command, [](CParameterBase& parameter) { parameter.AllocValue(); });
+        CLayerParameterStack& stack = *command.GetLayerParameterStack();
+        if (!stack.IsEmpty() || stack.GetLockOwner() != 0)
+        {
+            stack.AssignStack(CLayerParameterStack());
+        }
+        bool kept = true;
+        const auto freshen = [&kept](CParameterBase& parameter) {
+            kept = kept && parameter.GetValueLength() <= kLargestKeptValue;
+            parameter.AllocValue();
+        };
+        const CParameterInfo& info = *command.GetParameterInfo();
+        for (size_t position = 0; position < info.GetParameterCount(); ++position)
+        {
+            freshen(*info.GetParameter(position));
+        }
+        for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
+        {
+            freshen(*info.GetReturnParameter(position));
+        }
+        return kept;
     }
 
     const uint32_t m_commandId;

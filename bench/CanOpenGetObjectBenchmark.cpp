@@ -18,8 +18,9 @@
 // the raw exchange, or of an open plus close on the --vendor adapter, IXXAT VCI 4 without it), so
 // that `strace -c -f` counts the system calls per call.
 //
-// --raw-clears-input makes the raw client drop the frames waiting in its input before each
-// request, as the library's port reset before every request does: the ratio then shows what the
+// --raw-clears-input makes the raw client drop the frames waiting in its input twice before each
+// request, as the library's port reset before every request does (the adapter's reset drains the
+// receive queue, and the queue clear after it drains it again): the ratio then shows what the
 // library's own code adds beyond that.
 //
 // The stand-ins load only when they come first on the library search path: the program starts
@@ -204,6 +205,8 @@ private:
     {
         if (m_clearsInput)
         {
+            // As the port reset and the queue clear that follows it each drop what waits.
+            m_client->DropWaiting();
             m_client->DropWaiting();
         }
         CCanHubRawClient::SFrame request;

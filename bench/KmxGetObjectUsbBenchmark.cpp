@@ -19,13 +19,18 @@
 // starts itself again with the stand-ins first on LD_LIBRARY_PATH when they are not; each route
 // runs in a process of its own, so that its device is the only one and the cache names it USB0.
 //
-//   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc]
+//   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc] [--raw-keeps-read-rule]
 //                            [--library-only=object|segmented|open] [--raw-only=object|segmented]
 //
 // Each route ends with the time of an open plus close of its device. --library-only and
 // --raw-only run one side's loop alone for --calls calls (of KMX2_GetObject or the raw client's
 // requests, or of an open plus close of the device), so that `strace -c -f` counts the system
 // calls per call; without --route they run on every route in turn.
+//
+// --raw-keeps-read-rule makes the raw client read as the library's receiver must: over USB and CDC
+// each read asks for the bytes that complete the current part of the answer frame (its head, then
+// its data and CRC), over HID each report read starts at once and waits only when no report was
+// there (the overlapped read). The ratio then shows what the library adds beyond those rules.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -213,6 +218,10 @@ public:
                ::poll(&arrival, 1, 1000) == 1 && ::recv(m_socket, descriptor, sizeof(descriptor), 0) > 0;
     }
 
+    // Whether each report read starts at once and waits only when no report was there, as the
+    // library's overlapped read does.
+    void StartReadsAtOnce(bool atOnce) { m_startsAtOnce = atOnce; }
+
 protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
@@ -238,17 +247,30 @@ protected:
     {
         if (m_pending.empty())
         {
-            pollfd arrival = {m_socket, POLLIN, 0};
             uint8_t report[kPayload];
-            if (::poll(&arrival, 1, 10) == 1)
+            ssize_t received = -1;
+            if (m_startsAtOnce)
             {
-                const ssize_t received = ::recv(m_socket, report, sizeof(report), 0);
-                if (received <= 0)
+                received = ::recv(m_socket, report, sizeof(report), MSG_DONTWAIT);
+                if (received < 0 && errno != EAGAIN)
                 {
                     return -1;
                 }
-                m_pending.insert(m_pending.end(), report, report + received);
             }
+            if (received < 0)
+            {
+                pollfd arrival = {m_socket, POLLIN, 0};
+                if (::poll(&arrival, 1, 10) != 1)
+                {
+                    return 0;
+                }
+                received = ::recv(m_socket, report, sizeof(report), 0);
+            }
+            if (received <= 0)
+            {
+                return -1;
+            }
+            m_pending.insert(m_pending.end(), report, report + received);
         }
         const uint32_t count = std::min<uint32_t>(capacity, static_cast<uint32_t>(m_pending.size()));
         std::copy(m_pending.begin(), m_pending.begin() + count, buffer);
@@ -260,6 +282,7 @@ private:
     static constexpr size_t kPayload = 63;
     int m_socket = -1;
     std::deque<uint8_t> m_pending;
+    bool m_startsAtOnce = false;
 };
 
 // The raw side on a second pseudo-terminal of the simulator, as a CDC device carries the bytes.
@@ -291,12 +314,24 @@ public:
 protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
+        m_wrote = true;
         return ::tcflush(m_line, TCIFLUSH) == 0 &&
                ::write(m_line, request.data(), request.size()) == static_cast<ssize_t>(request.size());
     }
 
+    // Right after the request nothing can be there yet: the first read waits first, a later one
+    // tries at once and waits when nothing was there.
     int ReadSome(uint8_t* buffer, uint32_t capacity) override
     {
+        if (!m_wrote)
+        {
+            const ssize_t count = ::read(m_line, buffer, capacity);
+            if (count != 0 && !(count < 0 && errno == EAGAIN))
+            {
+                return static_cast<int>(count);
+            }
+        }
+        m_wrote = false;
         pollfd arrival = {m_line, POLLIN, 0};
         if (::poll(&arrival, 1, 10) != 1)
         {
@@ -307,6 +342,7 @@ protected:
 
 private:
     int m_line = -1;
+    bool m_wrote = false;
 };
 
 // A fixture USB tree in the folder with one device at 1-3 of these ids (and serial number, when
@@ -484,6 +520,7 @@ bool CompareRoute(const char* route, int argc, char** argv, CKora4RawClient& raw
 // The HID or CDC route: the library's device and the raw client's, two simulators of one kind.
 int RunNodeRoute(bool hid, int argc, char** argv)
 {
+    const bool keepsReadRule = HasFlag(argc, argv, "--raw-keeps-read-rule");
     CSimulatorProcess librarySide;
     CSimulatorProcess rawSide(librarySide.GetRuntimeFolder());
     const std::string folder = librarySide.GetRuntimeFolder();
@@ -505,11 +542,13 @@ int RunNodeRoute(bool hid, int argc, char** argv)
     if (hid)
     {
         CHidRawClient raw;
+        raw.StartReadsAtOnce(keepsReadRule);
         result = CompareRoute("HID", argc, argv, raw, [&] { return raw.Connect(rawSocket); });
     }
     else
     {
         CCdcRawClient raw;
+        raw.ReadInFrameParts(keepsReadRule);
         result = CompareRoute("CDC", argc, argv, raw, [&] { return raw.Open(rawLine); });
     }
     int exitCode = 0;
@@ -573,6 +612,10 @@ int main(int argc, char** argv)
     {
         return 1;
     }
+    if (HasFlag(argc, argv, "--raw-keeps-read-rule") && OptionValue(argc, argv, "--library-only") == nullptr)
+    {
+        std::printf("the raw client reads as the library's receiver must\n");
+    }
     if (std::strcmp(route, "ftdi") != 0)
     {
         return RunNodeRoute(std::strcmp(route, "hid") == 0, argc, argv);
@@ -588,6 +631,7 @@ int main(int argc, char** argv)
         return 1;
     }
     CRawClient raw;
+    raw.ReadInFrameParts(HasFlag(argc, argv, "--raw-keeps-read-rule"));
     const int exitCode = CompareRoute("USB", argc, argv, raw, [&] { return raw.Attach(); }) ? 0 : 1;
     int simulatorExit = 0;
     simulator.Stop(SIGTERM, 5000, simulatorExit);

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -81,11 +82,17 @@ public:
         return received == kDomainSize;
     }
 
+    // Whether each read asks for exactly the bytes that complete the current part of the answer,
+    // as the library's receiver must: the four bytes of the frame's head, then the data and the CRC
+    // (one read more for each short count that stuffed bytes leave). Otherwise a read takes what
+    // has arrived.
+    void ReadInFrameParts(bool inParts) { m_inParts = inParts; }
+
 protected:
     // Writes the whole request; false when it did not go out.
     virtual bool Write(const std::vector<uint8_t>& request) = 0;
-    // Reads what has arrived into the buffer, waiting a little when nothing has: the count read
-    // (0 when nothing came), or -1 when the line failed.
+    // Reads what has arrived into the buffer, at most capacity bytes, waiting a little when
+    // nothing has: the count read (0 when nothing came), or -1 when the line failed.
     virtual int ReadSome(uint8_t* buffer, uint32_t capacity) = 0;
 
 private:
@@ -111,15 +118,17 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
         uint8_t buffer[512];
+        SFrameParts parts;
         while (std::chrono::steady_clock::now() < deadline)
         {
-            const int count = ReadSome(buffer, sizeof(buffer));
+            const int count = ReadSome(buffer, m_inParts ? parts.Missing() : sizeof(buffer));
             if (count < 0)
             {
                 return false;
             }
             for (int i = 0; i < count; ++i)
             {
+                parts.Take(buffer[i]);
                 if (m_receiver.PutByte(buffer[i], answer) == CSimZeltoSerialV2Receiver::EResult::Frame)
                 {
                     return true;
@@ -129,8 +138,35 @@ private:
         return false;
     }
 
+    // Where a reception stands: the bytes of the head still to come, then the data and CRC bytes
+    // still missing if no stuffed byte follows (the head of the benchmark's answers holds none).
+    struct SFrameParts
+    {
+        uint32_t headMissing = 4;
+        uint32_t bodyMissing = 0;
+        bool afterDle = false;
+
+        uint32_t Missing() const { return headMissing != 0 ? headMissing : std::max<uint32_t>(bodyMissing, 1); }
+        void Take(uint8_t byte)
+        {
+            if (headMissing != 0)
+            {
+                // The last byte of the head is Len, the count of data words.
+                bodyMissing = --headMissing == 0 ? 2u * byte + 2 : 0;
+                return;
+            }
+            // 0x90 0x90 stands for one byte 0x90.
+            afterDle = !afterDle && byte == CSimZeltoSerialV2Frame::kDle;
+            if (!afterDle && bodyMissing != 0)
+            {
+                --bodyMissing;
+            }
+        }
+    };
+
     CSimZeltoSerialV2Receiver m_receiver;
     std::vector<uint8_t> m_request;
+    bool m_inParts = false;
 };
 
 // The library's calls and the raw client's calls of one kind in interleaved blocks.

@@ -7,6 +7,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/layer/LayerManagerCast.h"
 #include "device/DeviceCommandSetManager.h"
 #include "kmx/gateways/GatewayChainLevel.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
@@ -32,7 +33,7 @@ public:
         {
             return 0;
         }
-        auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+        auto* dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
         if (lowerLayer != nullptr && dcsManager == nullptr)
         {
             return 0;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
-#include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
@@ -11,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace PrebuiltDcsCommand
 {
@@ -85,32 +83,5 @@ int RunPrebuilt(TCommand* command, const SDcsRoute& route, CErrorInfo* errorInfo
                 const TInputs&... inputs)
 {
     return Run(command, route.dcsManager, route.dcsHandle, route.transactionHandle, errorInfo, takeReturns, inputs...);
-}
-
-// Where the sets a KMX command hands down begin: after a leading layer-4 set (the KMX command's own
-// settings do not travel down).
-inline size_t FirstDeviceLayerSet(const CLayerParameterStack& source)
-{
-    return (!source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == Layer::Application)
-               ? 1
-               : 0;
-}
-
-// Makes copy (empty before) the stack a KMX command hands down to the device commands: its sets
-// from FirstDeviceLayerSet in order, and its lock owner, so that the layers below grant their
-// locks to the same owner.
-
-inline void CopyDeviceLayerStack(const CLayerParameterStack& source, CLayerParameterStack& copy)
-{
-    copy.SetLockOwner(source.GetLockOwner());
-    for (size_t position = FirstDeviceLayerSet(source); position < source.GetSetCount(); ++position)
-    {
-        auto set = std::make_unique<CLayerParameterSet>();
-        if (const CLayerParameterSet* original = source.GetSet(position))
-        {
-            set->AssignLayerSet(*original);
-        }
-        copy.AddLayerParameterSet(std::move(set));
-    }
 }
 }

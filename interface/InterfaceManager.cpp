@@ -804,7 +804,7 @@ bool CInterfaceManager::RunOnHandle(uint32_t handle, CErrorInfo* errorInfo, bool
 }
 
 bool CInterfaceManager::RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo,
-                                       const std::function<bool(CInterfaceBase&)>& work)
+                                       CFunctionRef<bool(CInterfaceBase&)> work)
 {
     CDvxSingleLock lock(&m_managerLock, true);
     CInterfaceBase* interfaceObject = nullptr;

@@ -194,8 +194,7 @@ private:
                      CFunctionRef<bool(CInterfaceBase&, CPortBase&)> work);
     // The operations on an interface by name share theirs: manager lock, look-up (0x10000007 and
     // false when no interface has the name), the work.
-    bool RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo,
-                        const std::function<bool(CInterfaceBase&)>& work);
+    bool RunOnInterface(const CStdStr& interfaceName, CErrorInfo* errorInfo, CFunctionRef<bool(CInterfaceBase&)> work);
 
     bool ReopenPorts(const CStdStr& interfaceName);
     bool ReopenPort(const CStdStr& interfaceName, const CStdStr& portName);

@@ -214,14 +214,7 @@ int CGatewayCANopenToI::SetLayerParameterStack(CCommandRoot* command)
     {
         return false;
     }
-    CLayerParameterStack stack;
-    if (!CInterfaceCommandPair::MakeInterfaceStack(command, stack))
-    {
-        return false;
-    }
-    m_transmitCommand.SetLayerParameterStack(stack);
-    m_receiveCommand.SetLayerParameterStack(stack);
-    return true;
+    return m_handedDown.HandDown(command, {&m_transmitCommand, &m_receiveCommand});
 }
 
 int CGatewayCANopenToI::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
@@ -424,7 +417,7 @@ void CGatewayCANopenToI::AbortUnansweredTransfer(const SLink& link)
     SendFrame(link, m_transmitCommand, m_requestFrame, &ignored);
 }
 
-bool CGatewayCANopenToI::IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const
+bool CGatewayCANopenToI::IsDataSizeValid(std::span<const uint8_t> data, size_t largest, CErrorInfo* errorInfo) const
 {
     if (data.empty() || data.size() > largest)
     {
@@ -564,7 +557,7 @@ bool CGatewayCANopenToI::InitiateSdoDownload(CCommandRoot& command, const SLink&
     const uint32_t expedited = GetInputValue<uint32_t>(command, kExpedited);
     const uint32_t sizeIndicated = GetInputValue<uint32_t>(command, kSizeIndicated);
     const uint8_t unusedBytes = GetInputValue<uint8_t>(command, kUnusedBytes);
-    const std::vector<uint8_t> data = GetInputBytes(command, kData);
+    const std::span<const uint8_t> data = command.GetParameterBytes(kData);
     CErrorInfo errorInfo;
     bool ok = false;
     if (IsDataSizeValid(data, C::kExpeditedDataSize, &errorInfo))
@@ -602,7 +595,7 @@ bool CGatewayCANopenToI::DownloadSdoSegment(CCommandRoot& command, const SLink& 
         kSegmentData
     };
     const uint32_t noMoreSegments = GetInputValue<uint32_t>(command, kNoMoreSegments);
-    const std::vector<uint8_t> data = GetInputBytes(command, kSegmentData);
+    const std::span<const uint8_t> data = command.GetParameterBytes(kSegmentData);
     CErrorInfo errorInfo;
     bool ok = false;
     if (IsDataSizeValid(data, C::kSegmentDataSize, &errorInfo))
@@ -763,7 +756,7 @@ bool CGatewayCANopenToI::SendDataFrame(CCommandRoot& command, const SLink& link,
     {
         return false;
     }
-    const std::vector<uint8_t> data = GetInputBytes(command, dataIndex);
+    const std::span<const uint8_t> data = command.GetParameterBytes(dataIndex);
     CErrorInfo errorInfo;
     bool ok = false;
     // A frame is sent with the bytes given, all of them: never one without data in place of the

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "core/command/Command_I_CAN.h"
+#include "core/command/HandedDownStack.h"
 #include "core/gateway/OwnerHold.h"
 #include "protocol/CANopenFrame.h"
 #include "protocol/GatewayPStoI.h"
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class CGatewayCANopenToI : public CGatewayPStoI
@@ -112,7 +114,7 @@ private:
     // Sends the time-out abort for the transfer of the last initiate on the request's COB-ID.
     void AbortUnansweredTransfer(const SLink& link);
     // Data of 1 to largest bytes; else false with 0x1000000C.
-    bool IsDataSizeValid(const std::vector<uint8_t>& data, size_t largest, CErrorInfo* errorInfo) const;
+    bool IsDataSizeValid(std::span<const uint8_t> data, size_t largest, CErrorInfo* errorInfo) const;
     // Frames on the COB-ID until one comes or the time is up (one attempt for 0); the frame's data
     // or, without one, the code.
     bool ReceiveAnyFrame(const SLink& link, uint32_t cobIdFilter, uint32_t timeout, uint32_t missingCode,
@@ -146,6 +148,8 @@ private:
     std::array<uint8_t, 3> m_transferMultiplexer{};
     CCommand_I_CAN m_transmitCommand;
     CCommand_I_CAN m_receiveCommand;
+    // The settings the two commands were given last.
+    CHandedDownStack m_handedDown{Layer::Protocol};
     // The network indication that keeps the lock for its owner until an initiate follows: the
     // hold, the COB-ID it went on, and whether the route it left in the server was aborted since
     // it ran out. Under its own mutex.

@@ -1,5 +1,6 @@
 #include "protocol/GatewayPStoI.h"
 
+#include "core/layer/LayerManagerCast.h"
 #include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "interface/InterfaceErrors.h"
@@ -35,7 +36,7 @@ int CGatewayPStoI::RunCommandFrame(CCommandRoot* command, CLayerManagerBase* low
         Log(LogTypeInfo, level, text);
     }
     command->SetTraceFlag(0);
-    const bool result = handler(*command, dynamic_cast<CInterfaceManager*>(lowerLayer));
+    const bool result = handler(*command, LayerManagerCast<CInterfaceManager>(lowerLayer));
     if (traceFlag != 0)
     {
         if (IsLogEnabled(LogTypeInfo, level))

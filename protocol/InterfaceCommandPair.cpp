@@ -32,14 +32,7 @@ CInterfaceCommandPair::~CInterfaceCommandPair()
 
 bool CInterfaceCommandPair::SetLayerParameterStack(CCommandRoot* command)
 {
-    CLayerParameterStack stack;
-    if (!MakeInterfaceStack(command, stack))
-    {
-        return false;
-    }
-    m_writeCommand->SetLayerParameterStack(stack);
-    m_readCommand->SetLayerParameterStack(stack);
-    return true;
+    return m_handedDown.HandDown(command, {m_writeCommand.get(), m_readCommand.get()}) != 0;
 }
 
 bool CInterfaceCommandPair::MakeInterfaceStack(const CCommandRoot* command, CLayerParameterStack& stack)
@@ -48,16 +41,8 @@ bool CInterfaceCommandPair::MakeInterfaceStack(const CCommandRoot* command, CLay
     {
         return false;
     }
-    const CLayerParameterStack& source = *command->GetLayerParameterStack();
-    stack.SetLockOwner(source.GetLockOwner());
     // The interface commands see the settings of the layers above the protocol layer only.
-    const size_t first = !source.IsEmpty() && source.GetSet(0)->GetLayer() == Layer::Protocol ? 1 : 0;
-    for (size_t position = first; position < source.GetSetCount(); ++position)
-    {
-        auto set = std::make_unique<CLayerParameterSet>();
-        set->AssignLayerSet(*source.GetSet(position));
-        stack.AddLayerParameterSet(std::move(set));
-    }
+    CHandedDownStack::Copy(*command->GetLayerParameterStack(), Layer::Protocol, stack);
     return true;
 }
 

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
+#include "core/command/HandedDownStack.h"
 #include "core/error/ErrorInfo.h"
 
 #include <cstdint>
 #include <memory>
 
 class CInterfaceManager;
-class CLayerParameterStack;
 
 class CInterfaceCommandPair
 {
@@ -25,7 +25,8 @@ public:
     CInterfaceCommandPair& operator=(const CInterfaceCommandPair&) = delete;
 
     // Gives both commands the command's layer parameter stack and lock owner, without the
-    // protocol layer's own set when that comes first. False without a command or stack.
+    // protocol layer's own set when that comes first (again only when it changed). False without
+    // a command or stack.
     bool SetLayerParameterStack(CCommandRoot* command);
     // That stack for the command: its lock owner and its sets without a leading protocol-layer
     // set. False (stack unchanged) without a command or stack.
@@ -44,6 +45,7 @@ private:
 
     std::unique_ptr<CCommandRoot> m_writeCommand;
     std::unique_ptr<CCommandRoot> m_readCommand;
+    CHandedDownStack m_handedDown{Layer::Protocol};
     const char* m_traceName;
     int m_traceType;
 };

@@ -36,18 +36,26 @@ bool CZeltoSerialV2Frame::Build(uint8_t opCode, uint8_t* len, std::vector<uint8_
         data->push_back(0);
     }
     *len = static_cast<uint8_t>(data->size() / 2);
-    m_payload.assign({opCode, *len});
-    m_payload.insert(m_payload.end(), data->begin(), data->end());
-    ComputeZeltoSerialV2Crc(m_payload.data(), static_cast<uint32_t>(m_payload.size()), crc);
-    m_payload.push_back(static_cast<uint8_t>(*crc & 0xFF));
-    m_payload.push_back(static_cast<uint8_t>(*crc >> 8));
-    m_bytes.assign({kDle, kStx});
+    // OpCode, Len, the data and the CRC, sized once and filled in place.
+    const size_t crcPosition = 2 + data->size();
+    m_payload.resize(crcPosition + kCrcSize);
+    m_payload[0] = opCode;
+    m_payload[1] = *len;
+    std::copy(data->begin(), data->end(), m_payload.begin() + 2);
+    ComputeZeltoSerialV2Crc(m_payload.data(), static_cast<uint32_t>(crcPosition), crc);
+    m_payload[crcPosition] = static_cast<uint8_t>(*crc & 0xFF);
+    m_payload[crcPosition + 1] = static_cast<uint8_t>(*crc >> 8);
+    const auto stuffed = static_cast<size_t>(std::count(m_payload.begin(), m_payload.end(), kDle));
+    m_bytes.resize(2 + m_payload.size() + stuffed);
+    uint8_t* out = m_bytes.data();
+    *out++ = kDle;
+    *out++ = kStx;
     for (const uint8_t byte : m_payload)
     {
-        m_bytes.push_back(byte);
+        *out++ = byte;
         if (byte == kDle)
         {
-            m_bytes.push_back(byte);
+            *out++ = byte;
         }
     }
     return true;

@@ -111,15 +111,13 @@ bool CCanStandinChannel::Receive(uint32_t timeoutMilliseconds, SCanStandinFrame&
     {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (m_queue.empty())
+        if (m_queued == 0)
         {
             // At least one look at the socket, also without time to wait.
             ReadWaiting(static_cast<int>(std::max<long long>(left, 0)));
         }
-        if (!m_queue.empty())
+        if (TakeFirst(&frame))
         {
-            frame = m_queue.front();
-            m_queue.pop_front();
             return true;
         }
         if (left <= 0 || m_fd < 0)
@@ -132,16 +130,26 @@ bool CCanStandinChannel::Receive(uint32_t timeoutMilliseconds, SCanStandinFrame&
 size_t CCanStandinChannel::Poll()
 {
     ReadWaiting(0);
-    return m_queue.size();
+    return m_queued;
 }
 
 bool CCanStandinChannel::DropOne()
 {
-    if (m_queue.empty())
+    return TakeFirst(nullptr);
+}
+
+bool CCanStandinChannel::TakeFirst(SCanStandinFrame* frame)
+{
+    if (m_queued == 0)
     {
         return false;
     }
-    m_queue.pop_front();
+    if (frame != nullptr)
+    {
+        *frame = m_queue[m_first];
+    }
+    m_first = (m_first + 1) % kMaxQueued;
+    --m_queued;
     return true;
 }
 
@@ -191,9 +199,10 @@ void CCanStandinChannel::ReadWaiting(int timeoutMilliseconds)
         frame.remote = (record[8] & kRemoteFlag) != 0;
         frame.dlc = record[9];
         std::memcpy(frame.data, record + 10, 8);
-        if (m_queue.size() < kMaxQueued)
+        if (m_queued < kMaxQueued)
         {
-            m_queue.push_back(frame);
+            m_queue[(m_first + m_queued) % kMaxQueued] = frame;
+            ++m_queued;
         }
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(position));

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 struct SCanStandinFrame
@@ -43,8 +42,14 @@ public:
 private:
     // Reads what waits (waiting at most the time for the first bytes) and queues whole records.
     void ReadWaiting(int timeoutMilliseconds);
+    // The first queued frame out of the queue; false when none is queued.
+    bool TakeFirst(SCanStandinFrame* frame);
 
     int m_fd = -1;
     std::vector<uint8_t> m_pending;
-    std::deque<SCanStandinFrame> m_queue;
+    // The receive queue: a ring of its whole size, made once, as an adapter's receive FIFO is, so
+    // that queueing a frame allocates nothing; the first frame's place and the count queued.
+    std::vector<SCanStandinFrame> m_queue = std::vector<SCanStandinFrame>(kMaxQueued);
+    size_t m_first = 0;
+    size_t m_queued = 0;
 };

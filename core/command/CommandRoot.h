@@ -138,6 +138,15 @@ public:
         const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
         return parameter != nullptr && parameter->GetValue(buffer, size);
     }
+    // The stored value bytes of the input parameter (none for no parameter of that index), valid
+    // until the value changes: a read of an input without a copy.
+    std::span<const uint8_t> GetParameterBytes(int index) const
+    {
+        const CParameter* parameter = m_parameterInfo->FindParameter(index);
+        return parameter != nullptr && parameter->GetValueData() != nullptr
+                   ? std::span<const uint8_t>(parameter->GetValueData(), parameter->GetValueLength())
+                   : std::span<const uint8_t>();
+    }
     uint32_t GetParameterLength(int index) const
     {
         const CParameter* parameter = m_parameterInfo->FindParameter(index);

@@ -12,17 +12,14 @@ struct STypeInfo
 {
     int type;
     const char* name;
-    uint32_t size;
 };
 
 const STypeInfo kTypes[] = {
-    {ParameterType::Unknown, "Unknown", 0}, {ParameterType::Bool, "Bool", 4},
-    {ParameterType::Int8, "Int8", 1},       {ParameterType::Int16, "Int16", 2},
-    {ParameterType::Int32, "Int32", 4},     {ParameterType::UInt8, "UInt8", 1},
-    {ParameterType::UInt16, "UInt16", 2},   {ParameterType::UInt32, "UInt32", 4},
-    {ParameterType::Float, "Float", 4},     {ParameterType::String, "", 0},
-    {ParameterType::Void, "Void", 0},       {ParameterType::Int64, "Int64", 8},
-    {ParameterType::UInt64, "UInt64", 8},
+    {ParameterType::Unknown, "Unknown"}, {ParameterType::Bool, "Bool"},     {ParameterType::Int8, "Int8"},
+    {ParameterType::Int16, "Int16"},     {ParameterType::Int32, "Int32"},   {ParameterType::UInt8, "UInt8"},
+    {ParameterType::UInt16, "UInt16"},   {ParameterType::UInt32, "UInt32"}, {ParameterType::Float, "Float"},
+    {ParameterType::String, ""},         {ParameterType::Void, "Void"},     {ParameterType::Int64, "Int64"},
+    {ParameterType::UInt64, "UInt64"},
 };
 
 const STypeInfo* FindType(int type)
@@ -170,21 +167,6 @@ void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t ele
     AllocValue();
 }
 
-void CParameterBase::AllocValue()
-{
-    const uint32_t length = GetTypeSize(m_type) * m_elementCount;
-    // A command made fresh for its next run: a value that has its defined size is zeroed in place.
-    if (length == GetValueLength())
-    {
-        if (length != 0)
-        {
-            std::memset(m_value.data(), 0, length);
-        }
-        return;
-    }
-    m_value.assign(length, 0);
-}
-
 bool CParameterBase::SetValueOfOtherSize(const void* data, uint32_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -239,12 +221,6 @@ bool CParameterBase::GetValueOfOtherSize(void* buffer, uint32_t size) const
     return size <= length;
 }
 
-uint32_t CParameterBase::GetTypeSize(int type)
-{
-    const STypeInfo* info = FindType(type);
-    return info != nullptr ? info->size : 0;
-}
-
 CStdStr CParameterBase::GetIndexText() const
 {
     CStdStr text;
@@ -260,7 +236,7 @@ CStdStr CParameterBase::GetTypeText() const
         return CStdStr();
     }
     CStdStr text = info->name;
-    if (info->size != 0 && m_elementCount > 1)
+    if (GetTypeSize(m_type) != 0 && m_elementCount > 1)
     {
         CStdStr count;
         count.Format("[%i]", static_cast<int>(m_elementCount));

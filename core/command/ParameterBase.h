@@ -49,7 +49,19 @@ public:
     // Sets the six fields and a zero value of the type's size times the element count (no value
     // for the variable-length types).
     void Init(int index, const CStdStr& name, int type, uint32_t elementCount, int visible, int editable);
-    void AllocValue();
+    // A zero value of the defined size; a command made fresh for its next run keeps its storage.
+    void AllocValue()
+    {
+        const uint32_t length = GetTypeSize(m_type) * m_elementCount;
+        if (length != m_value.size())
+        {
+            m_value.assign(length, 0);
+        }
+        else if (length != 0)
+        {
+            std::memset(m_value.data(), 0, length);
+        }
+    }
 
     // Variable-length types take the bytes as their new value (true in every case). Fixed-size
     // types copy the common bytes over their value and answer true only for the exact size.
@@ -80,7 +92,29 @@ public:
     // an allocation. False, and nothing exchanged, for a fixed-size type.
     bool SwapValue(std::vector<uint8_t>& bytes);
 
-    static uint32_t GetTypeSize(int type);
+    // The size of one element; 0 for the variable-length types and unknown codes.
+    static constexpr uint32_t GetTypeSize(int type)
+    {
+        switch (type)
+        {
+        case ParameterType::Int8:
+        case ParameterType::UInt8:
+            return 1;
+        case ParameterType::Int16:
+        case ParameterType::UInt16:
+            return 2;
+        case ParameterType::Bool:
+        case ParameterType::Int32:
+        case ParameterType::UInt32:
+        case ParameterType::Float:
+            return 4;
+        case ParameterType::Int64:
+        case ParameterType::UInt64:
+            return 8;
+        default:
+            return 0;
+        }
+    }
 
     CStdStr GetIndexText() const;
     CStdStr GetTypeText() const;

@@ -146,13 +146,3 @@ CReturnParameter* CParameterInfo::SearchReturnParameter(int index) const
 {
     return SearchByIndex(m_returnParameters, index);
 }
-
-CParameter* CParameterInfo::GetParameter(size_t position) const
-{
-    return position < m_parameters.size() ? m_parameters[position].get() : nullptr;
-}
-
-CReturnParameter* CParameterInfo::GetReturnParameter(size_t position) const
-{
-    return position < m_returnParameters.size() ? m_returnParameters[position].get() : nullptr;
-}

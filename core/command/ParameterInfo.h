@@ -48,8 +48,14 @@ public:
     size_t GetParameterCount() const { return m_parameters.size(); }
     size_t GetReturnParameterCount() const { return m_returnParameters.size(); }
     // By position in the list.
-    CParameter* GetParameter(size_t position) const;
-    CReturnParameter* GetReturnParameter(size_t position) const;
+    CParameter* GetParameter(size_t position) const
+    {
+        return position < m_parameters.size() ? m_parameters[position].get() : nullptr;
+    }
+    CReturnParameter* GetReturnParameter(size_t position) const
+    {
+        return position < m_returnParameters.size() ? m_returnParameters[position].get() : nullptr;
+    }
 
 private:
     // Catalogues define the indices 0, 1, 2... in order, so a parameter mostly stands at the

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 
+#include <atomic>
+
 namespace
 {
+// The layout stamps: a count in the bits above those that CSettingLookup keeps a position in.
+constexpr uint64_t kLayoutStep = uint64_t{1} << 16;
+std::atomic<uint64_t> g_lastLayout{0};
+
 bool StoreBytes(std::vector<uint8_t>& block, const void* data, uint32_t size)
 {
     block.clear();
@@ -68,6 +74,7 @@ void CParameterSet::Assign(const CParameterSet& source)
         copy->Assign(*entry);
         m_entries.push_back(std::move(copy));
     }
+    ChangeLayout();
 }
 
 bool CParameterSet::IsEqual(const CParameterSet& other) const
@@ -88,6 +95,16 @@ bool CParameterSet::IsEqual(const CParameterSet& other) const
         }
     }
     return true;
+}
+
+CParameterSet::CParameterSet()
+{
+    ChangeLayout();
+}
+
+void CParameterSet::ChangeLayout()
+{
+    m_layout = g_lastLayout.fetch_add(kLayoutStep, std::memory_order_relaxed) + kLayoutStep;
 }
 
 std::unique_ptr<CParameterSet> CParameterSet::Clone() const
@@ -119,6 +136,7 @@ bool CParameterSet::AddEntry(const CStdStr& name, const void* data, uint32_t siz
     entry->SetName(name);
     entry->SetDefaultValue(data, size);
     m_entries.push_back(std::move(entry));
+    ChangeLayout();
     return true;
 }
 
@@ -131,6 +149,7 @@ bool CParameterSet::AddTextEntry(const CStdStr& name, const CStdStr& text)
     auto entry = std::make_unique<CParameterSetEntry>();
     entry->InitFromText(name, text);
     m_entries.push_back(std::move(entry));
+    ChangeLayout();
     return true;
 }
 
@@ -143,12 +162,17 @@ bool CParameterSet::RemoveEntry(const CStdStr& name)
         return false;
     }
     m_entries.erase(found);
+    ChangeLayout();
     return true;
 }
 
 bool CParameterSet::GetValue(const CStdStr& name, void* buffer, uint32_t size) const
 {
-    const CParameterSetEntry* entry = FindEntry(name);
+    return CopyValue(FindEntry(name), buffer, size);
+}
+
+bool CParameterSet::CopyValue(const CParameterSetEntry* entry, void* buffer, uint32_t size)
+{
     if (entry == nullptr || entry->GetValue().empty() || buffer == nullptr || size != entry->GetValue().size())
     {
         return false;
@@ -183,6 +207,7 @@ bool CParameterSet::SetValueText(const CStdStr& name, const CStdStr& text)
 bool CParameterSet::DeleteAllEntries()
 {
     m_entries.clear();
+    ChangeLayout();
     return true;
 }
 

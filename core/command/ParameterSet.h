@@ -41,7 +41,7 @@ private:
 class CParameterSet
 {
 public:
-    CParameterSet() = default;
+    CParameterSet();
     CParameterSet(const CParameterSet&) = delete;
     CParameterSet& operator=(const CParameterSet&) = delete;
     virtual ~CParameterSet() = default;
@@ -73,8 +73,19 @@ public:
     size_t GetEntryCount() const { return m_entries.size(); }
     CParameterSetEntry* GetEntry(size_t position) const;
 
+    // A stamp of the list of entries, unique in the process: it is new whenever an entry is
+    // added, removed or replaced (an entry's name is set before it joins the set), so that a
+    // lookup by name can keep the position it found until then (CSettingLookup).
+    uint64_t GetLayout() const { return m_layout; }
+    // The value of the entry when it has exactly size bytes (copied into the buffer), as GetValue.
+    static bool CopyValue(const CParameterSetEntry* entry, void* buffer, uint32_t size);
+
 private:
+    // Gives the list a new stamp.
+    void ChangeLayout();
+
     std::vector<std::unique_ptr<CParameterSetEntry>> m_entries;
+    uint64_t m_layout = 0;
 };
 
 class CLayerParameterSet : public CParameterSet

@@ -12,10 +12,14 @@ namespace
 // How often a bounded wait for the lock looks again.
 constexpr uint32_t kLockLookMilliseconds = 1;
 
-uint32_t GetLockOwner(const CCommandRoot& command)
+// Whether the settings had the value; 0x1000000C "Bad parameter" in the error info when not.
+bool AnswerSetting(bool found, CErrorInfo* errorInfo)
 {
-    const CLayerParameterStack* stack = command.GetLayerParameterStack();
-    return stack != nullptr ? stack->GetLockOwner() : 0;
+    if (!found && errorInfo != nullptr)
+    {
+        errorInfo->SetError(ErrorCode::kBadParameter);
+    }
+    return found;
 }
 
 bool GetDeviceLayerByte(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
@@ -123,7 +127,7 @@ bool CGateway::Lock(CCommandRoot* command)
     {
         return false;
     }
-    if (!m_lock->LockForOwner(GetLockOwner(*command)))
+    if (!m_lock->LockForOwner(StackLockOwner(*command)))
     {
         return false;
     }
@@ -137,7 +141,7 @@ bool CGateway::LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<
     {
         return false;
     }
-    const uint32_t owner = GetLockOwner(*command);
+    const uint32_t owner = StackLockOwner(*command);
     const uint32_t start = CDvxClock::GetTickCount();
     for (;;)
     {
@@ -157,18 +161,8 @@ bool CGateway::LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<
 
 uint32_t CGateway::LockOwnerOf(const CCommandRoot& command)
 {
-    const uint32_t owner = GetLockOwner(command);
+    const uint32_t owner = StackLockOwner(command);
     return owner != 0 ? owner : DvxGetCurrentThreadId();
-}
-
-bool CGateway::CheckLock(CCommandRoot* command)
-{
-    if (command == nullptr || !m_lock || !m_lock->IsLockedBy(GetLockOwner(*command)))
-    {
-        return false;
-    }
-    SetLayerParameterStack(command);
-    return true;
 }
 
 bool CGateway::Unlock(CCommandRoot* command)
@@ -177,7 +171,7 @@ bool CGateway::Unlock(CCommandRoot* command)
     {
         return false;
     }
-    return m_lock->UnlockForOwner(GetLockOwner(*command));
+    return m_lock->UnlockForOwner(StackLockOwner(*command));
 }
 
 bool CGateway::SetParameterValue(const CStdStr& name, const void* data, uint32_t size)
@@ -192,19 +186,13 @@ bool CGateway::SetParameterText(const CStdStr& name, const CStdStr& text)
 
 bool CGateway::GetParameterValue(const CStdStr& name, void* buffer, uint32_t size, CErrorInfo* errorInfo) const
 {
-    if (!m_parameterSet)
-    {
-        return false;
-    }
-    if (m_parameterSet->GetValue(name, buffer, size))
-    {
-        return true;
-    }
-    if (errorInfo != nullptr)
-    {
-        errorInfo->SetError(ErrorCode::kBadParameter);
-    }
-    return false;
+    return m_parameterSet && AnswerSetting(m_parameterSet->GetValue(name, buffer, size), errorInfo);
+}
+
+bool CGateway::GetParameterValue(const CSettingLookup& setting, void* buffer, uint32_t size,
+                                 CErrorInfo* errorInfo) const
+{
+    return m_parameterSet && AnswerSetting(setting.GetValue(*m_parameterSet, buffer, size), errorInfo);
 }
 
 bool CGateway::GetParameterText(const CStdStr& name, CStdStr& text) const

@@ -5,6 +5,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/ParameterSet.h"
+#include "core/command/SettingLookup.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 #include "core/gateway/FunctionRef.h"
@@ -57,8 +58,16 @@ public:
     // lock; the holders keep the lock.
     bool LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<bool()> mayTake);
     // True, after SetLayerParameterStack, exactly when the command's owner holds the lock now;
-    // never waits.
-    bool CheckLock(CCommandRoot* command);
+    // never waits. Asked after every command, which mostly keeps no lock: that answer is inline.
+    bool CheckLock(CCommandRoot* command)
+    {
+        if (command == nullptr || !m_lock || !m_lock->IsLockedBy(StackLockOwner(*command)))
+        {
+            return false;
+        }
+        SetLayerParameterStack(command);
+        return true;
+    }
     // Releases the owner's hold however often it locked; false when the owner holds nothing.
     bool Unlock(CCommandRoot* command);
     // The owner the lock is keyed by for the command: its lock owner id, else the calling thread.
@@ -70,6 +79,8 @@ public:
     bool SetParameterText(const CStdStr& name, const CStdStr& text);
     // Exact size; on failure 0x1000000C "Bad parameter" without producer in the error info.
     bool GetParameterValue(const CStdStr& name, void* buffer, uint32_t size, CErrorInfo* errorInfo) const;
+    // The same through a lookup that keeps where the setting stands.
+    bool GetParameterValue(const CSettingLookup& setting, void* buffer, uint32_t size, CErrorInfo* errorInfo) const;
     bool GetParameterText(const CStdStr& name, CStdStr& text) const;
     bool AddParameterText(const CStdStr& name, const CStdStr& text);
 
@@ -87,6 +98,13 @@ public:
     CParameterSet* GetParameterSet() const { return m_parameterSet.get(); }
 
 protected:
+    // The lock owner id of the command's layer parameter stack (0 without a stack).
+    static uint32_t StackLockOwner(const CCommandRoot& command)
+    {
+        const CLayerParameterStack* stack = command.GetLayerParameterStack();
+        return stack != nullptr ? stack->GetLockOwner() : 0;
+    }
+
     std::unique_ptr<CErrorHandling> m_errorHandling;
     std::unique_ptr<CParameterSet> m_parameterSet;
     int m_upperLayer = Layer::None;

@@ -351,9 +351,7 @@ bool CGatewayDCStoCANopen::CheckNodeId(uint32_t value, uint8_t& node, CErrorInfo
 bool CGatewayDCStoCANopen::SettingNodeId(CCommandRoot& command, uint8_t& node, CErrorInfo& errorInfo) const
 {
     uint8_t value = 0;
-    const bool found = command.GetLayerParameter(Layer::Device, "NodeId", &value, 1, nullptr) ||
-                       GetParameterValue("NodeId", &value, 1, nullptr);
-    if (!found)
+    if (!FindNodeId(&command, value))
     {
         SetGatewayError(ErrorCode::kBadParameter, errorInfo);
         return false;
@@ -465,7 +463,7 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
 }
 
 bool CGatewayDCStoCANopen::WriteObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
-                                       uint8_t subIndex, const std::vector<uint8_t>& data, size_t count)
+                                       uint8_t subIndex, std::span<const uint8_t> data, size_t count)
 {
     CErrorInfo errorInfo;
     uint32_t abortCode = 0;
@@ -814,7 +812,7 @@ bool CGatewayDCStoCANopen::Translate(CCommandRoot& command, const STarget& targe
     case EOperation::InitiateRead:
         return InitiateSegmentedRead(command, target, node, index, subIndex);
     case EOperation::WriteObject: {
-        const std::vector<uint8_t> data = GetInputBytes(command, next);
+        const std::span<const uint8_t> data = command.GetParameterBytes(next);
         const uint32_t dataSize = GetInput<uint32_t>(command, next + 1);
         return WriteObject(command, target, node, index, subIndex, data, dataSize != 0 ? dataSize : data.size());
     }

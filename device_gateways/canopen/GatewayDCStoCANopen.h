@@ -230,7 +230,7 @@ protected:
                     bool sizedData);
     // count: the bytes of the object to write (more than 4 are refused).
     bool WriteObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex,
-                     const std::vector<uint8_t>& data, size_t count);
+                     std::span<const uint8_t> data, size_t count);
     // Return 1: the size the device announces (for the commands that have it).
     bool InitiateSegmentedRead(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
                                uint8_t subIndex);

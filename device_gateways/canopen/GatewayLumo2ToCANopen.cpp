@@ -1,6 +1,7 @@
 #include "device_gateways/canopen/GatewayLumo2ToCANopen.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerCast.h"
 #include "device_gateways/serial_canopen/SerialGatewayFields.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -259,7 +260,7 @@ bool CGatewayLumo2ToCANopen::RemoteNmt(CCommandRoot& command, const STarget& tar
     }
     // A node that resets answers late: the stack waits longer during the call and
     // as long as before afterwards, whichever way the call ends.
-    auto* manager = dynamic_cast<CProtocolStackManager*>(target.lowerLayer);
+    auto* manager = LayerManagerCast<CProtocolStackManager>(target.lowerLayer);
     uint32_t baudrate = 0;
     uint32_t timeout = 0;
     const bool raise =

@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/layer/LayerManagerCast.h"
 #include "core/log/Log.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
@@ -1310,7 +1311,7 @@ void CGatewayPStoDCS::ResetFault(const CCommandRoot& origin, const STarget& targ
 
 bool CGatewayPStoDCS::SetTimeout(CLayerManagerBase* deviceLayer, uint32_t deviceHandle, uint32_t timeout)
 {
-    auto* manager = dynamic_cast<CDeviceCommandSetManager*>(deviceLayer);
+    auto* manager = LayerManagerCast<CDeviceCommandSetManager>(deviceLayer);
     if (manager == nullptr)
     {
         return false;

@@ -9,13 +9,6 @@ namespace
 // The communication level of the device command set layer in the log.
 constexpr int kDeviceLogLayerType = 1;
 constexpr uint8_t kNoNodeId = 255;
-
-// The name of the node id setting, made once: it is looked up on every request.
-const CStdStr& NodeIdName()
-{
-    static const CStdStr name("NodeId");
-    return name;
-}
 }
 
 CGatewayDCStoPS::CGatewayDCStoPS()
@@ -38,16 +31,12 @@ int CGatewayDCStoPS::ProcessCommand(CCommandRoot*, CLayerManagerBase*, uint32_t,
 
 int CGatewayDCStoPS::SetLayerParameterStack(CCommandRoot* command)
 {
-    CLayerParameterStack handedDown;
-    if (!GetHandedDownStack(command, handedDown))
-    {
-        return 0;
-    }
-    for (const auto& protocolCommand : m_protocolCommands)
-    {
-        protocolCommand->SetLayerParameterStack(handedDown);
-    }
-    return 1;
+    return m_handedDown.HandDownWith(command, [this](const CLayerParameterStack& handedDown) {
+        for (const auto& protocolCommand : m_protocolCommands)
+        {
+            protocolCommand->SetLayerParameterStack(handedDown);
+        }
+    });
 }
 
 bool CGatewayDCStoPS::GetHandedDownStack(const CCommandRoot* command, CLayerParameterStack& handedDown)
@@ -56,17 +45,8 @@ bool CGatewayDCStoPS::GetHandedDownStack(const CCommandRoot* command, CLayerPara
     {
         return false;
     }
-    CLayerParameterStack copy;
-    copy.AssignStack(*command->GetLayerParameterStack());
-    handedDown.SetLockOwner(copy.GetLockOwner());
     // The device layer's own settings (such as "NodeId") do not travel further down.
-    const size_t first = copy.GetSetCount() > 0 && copy.GetSet(0)->GetLayer() == Layer::Device ? 1 : 0;
-    for (size_t position = first; position < copy.GetSetCount(); ++position)
-    {
-        auto set = std::make_unique<CLayerParameterSet>();
-        set->AssignLayerSet(*copy.GetSet(position));
-        handedDown.AddLayerParameterSet(std::move(set));
-    }
+    CHandedDownStack::Copy(*command->GetLayerParameterStack(), Layer::Device, handedDown);
     return true;
 }
 
@@ -84,15 +64,19 @@ bool CGatewayDCStoPS::AbortProtocol(CLayerManagerBase* lowerLayer, uint32_t lowe
 bool CGatewayDCStoPS::GetNodeId(CCommandRoot* command, uint8_t& nodeId) const
 {
     uint8_t value = 0;
-    const bool fromCommand =
-        command != nullptr && command->GetLayerParameter(Layer::Device, NodeIdName(), &value, 1, nullptr);
-    const bool found = fromCommand || GetParameterValue(NodeIdName(), &value, 1, nullptr);
-    if (!found)
+    if (!FindNodeId(command, value))
     {
         return false;
     }
     nodeId = value;
     return value != kNoNodeId;
+}
+
+bool CGatewayDCStoPS::FindNodeId(const CCommandRoot* command, uint8_t& value) const
+{
+    return (command != nullptr && command->GetLayerParameter(Layer::Device, m_nodeIdSetting.GetName(), &value, 1,
+                                                              nullptr)) ||
+           GetParameterValue(m_nodeIdSetting, &value, 1, nullptr);
 }
 
 bool CGatewayDCStoPS::StampProducer(const char* producerName)

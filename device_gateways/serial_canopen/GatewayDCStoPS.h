@@ -8,6 +8,8 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/Command_PS.h"
+#include "core/command/HandedDownStack.h"
+#include "core/command/SettingLookup.h"
 #include "core/error/ErrorInfo.h"
 #include "core/gateway/Gateway.h"
 
@@ -29,8 +31,8 @@ public:
     int ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer, uint32_t lowerLayerHandle,
                        uintptr_t transactionHandle) override;
     // Gives every pre-built protocol-stack command a copy of the command's layer parameter
-    // stack without a leading layer-3 set, with the command's lock owner; false without a
-    // command.
+    // stack without a leading layer-3 set, with the command's lock owner (again only when it
+    // changed); false without a command.
     int SetLayerParameterStack(CCommandRoot* command) override;
 
     // Runs the abort command, with which the protocol stack releases the locks that the
@@ -39,6 +41,8 @@ public:
     // The one-byte layer-3 "NodeId" of the command, else the gateway's own setting "NodeId";
     // false when neither has a value, or when it is 255 (the value is written all the same).
     bool GetNodeId(CCommandRoot* command, uint8_t& nodeId) const;
+    // That value as it stands; false when neither has one.
+    bool FindNodeId(const CCommandRoot* command, uint8_t& value) const;
 
 protected:
     // Takes over a pre-built protocol-stack command and answers it.
@@ -47,6 +51,8 @@ protected:
     {
         TCommand* added = command.get();
         m_protocolCommands.push_back(std::move(command));
+        // The new command holds no settings yet.
+        m_handedDown.Invalidate();
         return added;
     }
     void SetAbortCommand(CCommand_PS* abortCommand) { m_abortCommand = abortCommand; }
@@ -81,5 +87,8 @@ protected:
 
 private:
     std::vector<std::unique_ptr<CCommand_PS>> m_protocolCommands;
+    CHandedDownStack m_handedDown{Layer::Device};
+    // "NodeId", read on every request.
+    CSettingLookup m_nodeIdSetting{"NodeId"};
     CCommand_PS* m_abortCommand = nullptr;
 };

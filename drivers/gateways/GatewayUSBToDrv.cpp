@@ -1,6 +1,7 @@
 #include "drivers/gateways/GatewayUSBToDrv.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/gateways/UsbDriverLock.h"
@@ -31,12 +32,12 @@ void CGatewayUSBToDrv::ClearError(CErrorInfo* errorInfo)
 
 bool CGatewayUSBToDrv::IsDebugLogEnabled()
 {
-    return IsLogEnabled(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType));
+    return IsLogEnabled(LogTypeDebug, GetCommunicationLevel(kInterfaceLayerType));
 }
 
 void CGatewayUSBToDrv::WriteDebugLine(const CStdStr& text)
 {
-    Log(LogTypeDebug, CCommunicationMessageLevel(kInterfaceLayerType), text);
+    Log(LogTypeDebug, GetCommunicationLevel(kInterfaceLayerType), text);
 }
 
 bool CGatewayUSBToDrv::ReadPortNames()

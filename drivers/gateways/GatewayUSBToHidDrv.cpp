@@ -16,9 +16,6 @@ namespace
 constexpr const char* kClassName = "CGatewayUSBToHidDrv";
 constexpr const char* kProducerName = "GatewayHIDToHidDrv";
 constexpr uint16_t kDefaultProductIds[] = {0x7E01, 0x6E01, 0x1C01, 0x3B01, 0x4E01, 0x5E01};
-// The transfer settings, read at every report; their names are made once.
-const CStdStr kWriteInhibitSetting("WriteInhibitTimeInMicroSeconds");
-const CStdStr kWaitDelaySetting("WaitForOverlappedResultDelayInMilliSeconds");
 
 std::vector<CStdStr> DefaultIds()
 {
@@ -151,7 +148,7 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
         std::vector<uint8_t>& report = m_report;
         report.assign(reportLength, 0);
         std::memcpy(report.data() + 1, data, payload);
-        const uint32_t inhibit = std::min(ReadSetting(kWriteInhibitSetting), kMaxWriteInhibit);
+        const uint32_t inhibit = std::min(ReadSetting(m_writeInhibitSetting), kMaxWriteInhibit);
         if (inhibit > 0)
         {
             for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed > 0 && elapsed < inhibit;
@@ -178,7 +175,7 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
 
 SHidTransferTimes CGatewayUSBToHidDrv::GetTransferTimes() const
 {
-    return {m_currentTimeout, ReadSetting(kWaitDelaySetting)};
+    return {m_currentTimeout, ReadSetting(m_waitDelaySetting)};
 }
 
 bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t* read,

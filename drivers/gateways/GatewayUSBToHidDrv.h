@@ -9,6 +9,7 @@
 // 1041700 are taken; a failed open is tried once more after 200 ms.
 #pragma once
 
+#include "core/command/SettingLookup.h"
 #include "core/platform/DvxHiResTimer.h"
 #include "drivers/gateways/GatewayUSBToNodeDrv.h"
 #include "drivers/gateways/HidReportTransfer.h"
@@ -62,4 +63,7 @@ private:
     uint32_t m_fillPosition = 0;
     uint32_t m_readPosition = 0;
     CDvxHiResTimer m_writeTimer;
+    // The transfer settings, read at every report.
+    CSettingLookup m_writeInhibitSetting{"WriteInhibitTimeInMicroSeconds"};
+    CSettingLookup m_waitDelaySetting{"WaitForOverlappedResultDelayInMilliSeconds"};
 };

@@ -51,10 +51,10 @@ CGatewayUSBToNodeDrv::~CGatewayUSBToNodeDrv()
     }
 }
 
-uint32_t CGatewayUSBToNodeDrv::ReadSetting(const CStdStr& name) const
+uint32_t CGatewayUSBToNodeDrv::ReadSetting(const CSettingLookup& setting) const
 {
     uint32_t value = 0;
-    if (m_parameterSet == nullptr || !m_parameterSet->GetValue(name, &value, sizeof(value)))
+    if (m_parameterSet == nullptr || !setting.GetValue(*m_parameterSet, &value, sizeof(value)))
     {
         return 0;
     }

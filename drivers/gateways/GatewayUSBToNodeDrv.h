@@ -9,6 +9,7 @@
 // under the USB driver lock.
 #pragma once
 
+#include "core/command/SettingLookup.h"
 #include "drivers/handles/DvxUsbNodeHndl.h"
 #include "drivers/gateways/GatewayUSBToDrv.h"
 
@@ -50,7 +51,7 @@ protected:
         return static_cast<THandle&>(*m_nodeHandle);
     }
     // A 4-byte gateway setting; 0 when it is missing or of another size.
-    uint32_t ReadSetting(const CStdStr& name) const;
+    uint32_t ReadSetting(const CSettingLookup& setting) const;
 
     // On the open device the time-out is kept, the baud rate applied and, unless only changes
     // were asked for and that was done before, the input flushed.

@@ -88,10 +88,15 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
         return Fail(EBADF);
     }
     const uint32_t start = CDvxClock::GetTickCount();
+    // The first read after a write waits before it tries: the device has not answered yet.
+    bool waitFirst = readBuffer != nullptr && m_wroteLast && milliseconds > 0;
+    m_wroteLast = readBuffer == nullptr;
     while (moved < count)
     {
-        const ssize_t result = readBuffer != nullptr ? ::read(m_fd, readBuffer + moved, count - moved)
-                                                     : ::write(m_fd, writeBuffer + moved, count - moved);
+        const ssize_t result = waitFirst                ? 0
+                               : readBuffer != nullptr ? ::read(m_fd, readBuffer + moved, count - moved)
+                                                       : ::write(m_fd, writeBuffer + moved, count - moved);
+        waitFirst = false;
         if (result > 0)
         {
             moved += static_cast<uint32_t>(result);

@@ -28,6 +28,9 @@ private:
     // Reading (or writing) until the count moved or the time is up.
     bool Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t count, uint32_t* done,
                   uint32_t milliseconds);
+
+    // Whether the last transfer was a write (a request whose answer the next read waits for).
+    bool m_wroteLast = false;
 };
 
 class CDvxCdcHndl : public CDvxCdcHndlBase

@@ -232,11 +232,12 @@ bool CDvxNiCanHndlBase::ResetPort()
         m_entry.action(object, NiCan::kActionStart, 0);
     }
     const auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> frames(kDrainBufferSize);
+    // On the stack: the port is reset before every request.
+    uint8_t frames[kDrainBufferSize];
     for (;;)
     {
         uint32_t read = 0;
-        if (Failed(m_entry.readMult(object, kDrainBufferSize, frames.data(), &read)))
+        if (Failed(m_entry.readMult(object, kDrainBufferSize, frames, &read)))
         {
             return false;
         }

@@ -1,5 +1,6 @@
 #include "family_gateways/brel/GatewayDrive3ToBrel.h"
 
+#include "core/layer/LayerManagerCast.h"
 #include "device/DeviceCommandSetManager.h"
 #include "kmx/gateways/GatewayChainLevel.h"
 
@@ -28,7 +29,7 @@ int CGatewayDrive3ToBrel::ProcessCommand(CCommandRoot* command, CLayerManagerBas
                                          uint32_t lowerLayerHandle, uintptr_t transactionHandle)
 {
     if (command == nullptr || !IsAccepted(command, lowerLayer) ||
-        (lowerLayer != nullptr && dynamic_cast<CDeviceCommandSetManager*>(lowerLayer) == nullptr))
+        (lowerLayer != nullptr && LayerManagerCast<CDeviceCommandSetManager>(lowerLayer) == nullptr))
     {
         return 0;
     }

@@ -144,7 +144,7 @@ int CGatewayKMXtoKoraFamily::SetLayerParameterStack(CCommandRoot* command)
     return HandDownStack(command, {});
 }
 
-int CGatewayKMXtoKoraFamily::HandDownStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> further)
+int CGatewayKMXtoKoraFamily::HandDownStack(CCommandRoot* command, std::initializer_list<CCommandRoot*> further)
 {
     if (command == nullptr || command->GetLayerParameterStack() == nullptr)
     {

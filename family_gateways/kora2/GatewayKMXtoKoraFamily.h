@@ -13,7 +13,7 @@
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "device/DeviceCommandSetManager.h"
-#include "family_gateways/HandedDownStack.h"
+#include "core/command/HandedDownStack.h"
 #include "family_gateways/kora2/Kora2CommandTable.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
@@ -148,7 +148,7 @@ protected:
     CGatewayKMXtoKoraFamily(CommandFactory makeCommand, uint32_t idBase, uint32_t stateTimeout);
     static void AssignErrorInfo(const CErrorInfo& source, CErrorInfo* target);
     // SetLayerParameterStack on the thirteen commands and the family's own further ones.
-    int HandDownStack(CCommandRoot* command, std::initializer_list<CCommand_DCS*> further);
+    int HandDownStack(CCommandRoot* command, std::initializer_list<CCommandRoot*> further);
 
     // --- The table machinery of the family's drive gateways (rows of Kora2CommandTable.h).
     // Takes the gateway lock for the command's owner, runs the row of its id from the table and
@@ -277,7 +277,7 @@ private:
     std::unique_ptr<CCommand_DCS> m_sendLssFrame;
     std::unique_ptr<CCommand_DCS> m_readLssFrame;
     // The stack the pre-built commands were last given.
-    CHandedDownStack m_handedDown;
+    CHandedDownStack m_handedDown{Layer::Application};
 };
 
 template <class TGateway>

@@ -12,7 +12,7 @@
 #include "core/text/StdStr.h"
 #include "device/Command_DCS.h"
 #include "family_gateways/DcsRoute.h"
-#include "family_gateways/HandedDownStack.h"
+#include "core/command/HandedDownStack.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
 #include <cstdint>
@@ -215,5 +215,5 @@ private:
     std::unique_ptr<CCommand_DCS> m_initEsm;
     std::unique_ptr<CCommand_DCS> m_changeEsmState;
     // The stack the pre-built commands were last given.
-    CHandedDownStack m_handedDown;
+    CHandedDownStack m_handedDown{Layer::Application};
 };

@@ -3,6 +3,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/LayerParameterStack.h"
 #include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerCast.h"
 #include "core/platform/DvxCriticalSection.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceCommandSetManager.h"
@@ -201,7 +202,7 @@ int CGatewayKMXtoKora4::ProcessOnDcs(CCommandRoot* command, CLayerManagerBase* l
     {
         return 0;
     }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    auto* dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
     if (lowerLayer != nullptr && dcsManager == nullptr)
     {
         return 0;

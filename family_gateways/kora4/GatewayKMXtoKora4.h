@@ -15,7 +15,7 @@
 #include "core/gateway/FunctionRef.h"
 #include "core/text/StdStr.h"
 #include "device/Command_DCS_Kora4.h"
-#include "family_gateways/HandedDownStack.h"
+#include "core/command/HandedDownStack.h"
 #include "family_gateways/ObjectAccessRoad.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
@@ -422,5 +422,5 @@ private:
     std::unique_ptr<CCommand_DCS> m_getEsmState;
     CommandMaker m_makeCommand;
     // The stack the pre-built commands were last given.
-    CHandedDownStack m_handedDown;
+    CHandedDownStack m_handedDown{Layer::Application};
 };

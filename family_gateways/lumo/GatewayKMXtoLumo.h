@@ -9,7 +9,7 @@
 
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
-#include "family_gateways/HandedDownStack.h"
+#include "core/command/HandedDownStack.h"
 #include "family_gateways/torv/GatewayKMXtoTorvFamily.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
@@ -216,5 +216,5 @@ private:
     std::unique_ptr<CCommand_DCS> m_sendLssFrame;
     std::unique_ptr<CCommand_DCS> m_readLssFrame;
     // The stack the pre-built commands were last given.
-    CHandedDownStack m_handedDown;
+    CHandedDownStack m_handedDown{Layer::Application};
 };

@@ -6,6 +6,7 @@
 #include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/layer/LayerManagerCast.h"
 #include "core/od/CiA402Objects.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/ObjectAccessRoad.h"
@@ -70,7 +71,7 @@ int CGatewayKMXtoLumo::ProcessWithTable(CCommandRoot* command, CLayerManagerBase
     {
         return 0;
     }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    auto* dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
     if (lowerLayer != nullptr && dcsManager == nullptr)
     {
         return 0;

@@ -4,10 +4,11 @@
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
 #include "core/layer/LayerManagerBase.h"
+#include "core/layer/LayerManagerCast.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/ObjectAccessRoad.h"
-#include "family_gateways/lumo/LumoObjects.h"
 #include "family_gateways/lumo/LumoCommandData.h"
+#include "family_gateways/lumo/LumoObjects.h"
 
 #include <algorithm>
 #include <iterator>
@@ -160,7 +161,7 @@ bool CGatewayPlcToLumo2::AcceptDcsCommand(CCommandRoot* command, CLayerManagerBa
     {
         return false;
     }
-    *dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    *dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
     return lowerLayer == nullptr || *dcsManager != nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerCast.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/ObjectAccessRoad.h"
 #include "interface/UsbDeviceIdList.h"
@@ -391,7 +392,7 @@ int CGatewayServoToPrax::ProcessCommand(CCommandRoot* command, CLayerManagerBase
     {
         return 0;
     }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    auto* dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
     const int traceFlag = command->GetTraceFlag();
     TraceCommandBegin(command, traceFlag, kClassName);
     int result = 0;

@@ -2,6 +2,7 @@
 
 #include "core/command/CommandRoot.h"
 #include "core/command/KmxCommandIds.h"
+#include "core/layer/LayerManagerCast.h"
 #include "device/DeviceCommandSetManager.h"
 #include "family_gateways/soriv/SorivDriveHandlers.h"
 
@@ -75,7 +76,7 @@ int CGatewayDrive3ToSoriv::ServeBeforeChain(std::span<const CKora3DriveHandlers:
     {
         return 0;
     }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    auto* dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
     if (lowerLayer != nullptr && dcsManager == nullptr)
     {
         return 0;

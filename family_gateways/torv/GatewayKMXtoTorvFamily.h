@@ -9,7 +9,7 @@
 #include "core/error/ErrorInfo.h"
 #include "device/Command_DCS.h"
 #include "family_gateways/DcsRoute.h"
-#include "family_gateways/HandedDownStack.h"
+#include "core/command/HandedDownStack.h"
 #include "family_gateways/ObjectAccessRoad.h"
 #include "kmx/gateways/GatewayKMXtoDCS.h"
 
@@ -186,5 +186,5 @@ protected:
     std::unique_ptr<CCommand_DCS> m_sendLssFrame;
     std::unique_ptr<CCommand_DCS> m_readLssFrame;
     // The stack the pre-built commands were last given.
-    CHandedDownStack m_handedDown;
+    CHandedDownStack m_handedDown{Layer::Application};
 };

@@ -3,6 +3,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerCast.h"
 #include "device/Command_DCS_Kora4.h"
 #include "device/DeviceCommandSetManager.h"
 #include "kmx/gateways/GatewayChainLevel.h"
@@ -54,7 +55,7 @@ int CGatewayDrive3ToKora4::ProcessCommand(CCommandRoot* command, CLayerManagerBa
     {
         return 0;
     }
-    auto* dcsManager = dynamic_cast<CDeviceCommandSetManager*>(lowerLayer);
+    auto* dcsManager = LayerManagerCast<CDeviceCommandSetManager>(lowerLayer);
     if (lowerLayer != nullptr && dcsManager == nullptr)
     {
         return 0;
@@ -75,57 +76,60 @@ bool CGatewayDrive3ToKora4::InitErrorHandling()
 int CGatewayDrive3ToKora4::DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,
                                            uint32_t dcsHandle, uintptr_t transactionHandle)
 {
-    if (command == nullptr || !Lock(command))
+    if (command == nullptr)
     {
         return 0;
     }
-    int result = 0;
+    // The handler runs under the gateway lock. An id of another level is left to it without the
+    // lock: the level that serves it takes the same lock for the command.
+    const auto locked = [&](auto handler) {
+        if (!Lock(command))
+        {
+            return 0;
+        }
+        const int result = handler();
+        Unlock(command);
+        return result;
+    };
+    const auto sii = [&](uint32_t word) {
+        return [=, this] {
+            return ReadSiiValue(command, dcsManager, dcsHandle, transactionHandle, word, kVersionWordSize);
+        };
+    };
+    const auto alRegister = [&](uint16_t address) {
+        return [=, this] {
+            return ReadApplicationLayerRegister(command, dcsManager, dcsHandle, transactionHandle, address);
+        };
+    };
     switch (command->GetCommandId())
     {
     case kReadEscRegister:
-        result = ReadEscRegister(command, dcsManager, dcsHandle, transactionHandle);
-        break;
+        return locked([&] { return ReadEscRegister(command, dcsManager, dcsHandle, transactionHandle); });
     case kWriteEscRegister:
-        result = WriteEscRegister(command, dcsManager, dcsHandle, transactionHandle);
-        break;
+        return locked([&] { return WriteEscRegister(command, dcsManager, dcsHandle, transactionHandle); });
     case kInitESM:
-        result = InitEsm(command, dcsManager, dcsHandle, transactionHandle);
-        break;
+        return locked([&] { return InitEsm(command, dcsManager, dcsHandle, transactionHandle); });
     case kChangeESMState:
-        result = ChangeEsmState(command, dcsManager, dcsHandle, transactionHandle);
-        break;
+        return locked([&] { return ChangeEsmState(command, dcsManager, dcsHandle, transactionHandle); });
     case kReadApplicationLayerStatus:
-        result = ReadApplicationLayerRegister(command, dcsManager, dcsHandle, transactionHandle, kAlStatusRegister);
-        break;
+        return locked(alRegister(kAlStatusRegister));
     case kReadApplicationLayerStatusCode:
-        result =
-            ReadApplicationLayerRegister(command, dcsManager, dcsHandle, transactionHandle, kAlStatusCodeRegister);
-        break;
+        return locked(alRegister(kAlStatusCodeRegister));
     case kGetEsmState:
-        result = GetEsmState(command, dcsManager, dcsHandle, transactionHandle);
-        break;
+        return locked([&] { return GetEsmState(command, dcsManager, dcsHandle, transactionHandle); });
     case kReadSoftwareVersion:
-        result = ReadSiiValue(command, dcsManager, dcsHandle, transactionHandle, kSiiRevisionHigh, kVersionWordSize);
-        break;
+        return locked(sii(kSiiRevisionHigh));
     case kReadHardwareVersion:
-        result =
-            ReadSiiValue(command, dcsManager, dcsHandle, transactionHandle, kSiiProductCodeHigh, kVersionWordSize);
-        break;
+        return locked(sii(kSiiProductCodeHigh));
     case kReadApplicationNumber:
-        result =
-            ReadSiiValue(command, dcsManager, dcsHandle, transactionHandle, kSiiProductCodeLow, kVersionWordSize);
-        break;
+        return locked(sii(kSiiProductCodeLow));
     case kReadApplicationVersion:
-        result = ReadSiiValue(command, dcsManager, dcsHandle, transactionHandle, kSiiRevisionLow, kVersionWordSize);
-        break;
+        return locked(sii(kSiiRevisionLow));
     case kReadVendorId:
-        result = ReadVendorId(command, dcsManager, dcsHandle, transactionHandle);
-        break;
+        return locked([&] { return ReadVendorId(command, dcsManager, dcsHandle, transactionHandle); });
     default:
-        break;
+        return 0;
     }
-    Unlock(command);
-    return result;
 }
 
 int CGatewayDrive3ToKora4::ReadEscRegister(CCommandRoot* command, CDeviceCommandSetManager* dcsManager,

@@ -33,7 +33,7 @@ public:
                      uintptr_t transactionHandle) override;
 
     // The EtherCat commands of the Drive 3 level, under the gateway lock; any other id gives 0
-    // and leaves the command Idle. 0 as well when the lock is not obtained.
+    // and leaves the command Idle without taking the lock. 0 as well when the lock is not obtained.
     int DispatchCommand(CCommandRoot* command, CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
                         uintptr_t transactionHandle);
 

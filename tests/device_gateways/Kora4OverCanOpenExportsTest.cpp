@@ -7,6 +7,7 @@
 #include "api/Tarvex.h"
 
 #include "tests/device_gateways/Kora4OverCanOpenDevice.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/ExportsCanNodeFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ protected:
     {
         StartNode("kora4.sim",
                   GetKora4ModelText("Object 0x2200 1 UInt8 rw 0\n"
-                                    "Object 0x2201 0 Domain rw hex: size=1000\n"),
+                                    "Object 0x2201 0 Domain rw hex: size=1000\n"
+                                    "Object 0x2202 0 UInt32 rw 0\n"),
                   kNodeId);
     }
 
@@ -50,6 +52,33 @@ TEST_P(Kora4OverCanOpenExports, ObjectsOfOneTo1000BytesEachWay)
     EXPECT_FALSE(KMX2_GetObject(handle, 0x5FFF, 0, buffer, sizeof(buffer), &count, &code));
     EXPECT_EQ(code, 0x06020000u);
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+}
+
+// Once the first calls have made what the route keeps, a 4-byte write and read (expedited SDO
+// transfers) allocate nothing on the calling thread, however many answers the adapter's receive
+// queue has taken in and handed out by then.
+TEST_P(Kora4OverCanOpenExports, AFourByteReadOrWriteAfterTheFirstAllocatesNothing)
+{
+    HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    DWORD value = 0;
+    const auto writeAndRead = [&](DWORD written) {
+        DWORD count = 0;
+        DWORD code = 0;
+        return KMX2_SetObject(handle, 0x2202, 0, &written, sizeof(written), &count, &code) && count == 4 &&
+               KMX2_GetObject(handle, 0x2202, 0, &value, sizeof(value), &count, &code) && count == 4 &&
+               value == written;
+    };
+    ASSERT_TRUE(writeAndRead(1));
+    ASSERT_TRUE(writeAndRead(2));
+    const AllocationCount::CWatch watch;
+    size_t failed = 0;
+    for (DWORD round = 0; round < 100; ++round)
+    {
+        failed += writeAndRead(0x01020300 + round) ? 0 : 1;
+    }
+    EXPECT_EQ(watch.Count(), 0u);
+    EXPECT_EQ(failed, 0u);
 }
 
 // The handle starts with the family's default time-out of the interface, 500 ms, not with the one
