@@ -94,9 +94,14 @@ void AddRecord(CSysfsFixture& sysfs, SFixtureTree& tree, const uint8_t* head, co
     std::string chain = name;
     for (size_t position = 0; position < ports.size(); ++position)
     {
-        name += (position == 0 ? "-" : ".") + std::string(leadingZero && position == 0 ? "0" : "") +
-                std::to_string(ports[position]);
-        chain += "-" + std::to_string(ports[position]);
+        name += position == 0 ? "-" : ".";
+        if (leadingZero && position == 0)
+        {
+            name += '0';
+        }
+        name += std::to_string(ports[position]);
+        chain += '-';
+        chain += std::to_string(ports[position]);
     }
     if (spoilt)
     {

@@ -59,11 +59,13 @@ CXvfbDisplay::CXvfbDisplay()
         number.append(buffer, static_cast<size_t>(count));
     }
     ::close(pipeEnds[0]);
-    if (number.find('\n') == std::string::npos)
+    const size_t end = number.find('\n');
+    if (end == std::string::npos)
     {
         return;
     }
-    m_display = ":" + number.substr(0, number.find('\n'));
+    number.resize(end);
+    m_display = std::string(1, ':').append(number.data(), number.size());
     ::setenv("DISPLAY", m_display.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
 }
