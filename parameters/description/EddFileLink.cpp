@@ -31,6 +31,9 @@
 
 namespace
 {
+// The member name of a value that stands for the whole value.
+const CStdStr kWholeValue;
+
 template <class T>
 T* FindByUniqueID(const std::vector<std::unique_ptr<T>>& list, const CStdStr& uniqueID)
 {
@@ -196,7 +199,7 @@ bool CEddFile::LinkParameterEntry(CParameterEntry& entry)
     }
     for (const auto& value : entry.DefaultValues())
     {
-        good = LinkValue(*value, &entry, "") && good;
+        good = LinkValue(*value, &entry, kWholeValue) && good;
         if (!value->GetConditionalSupportIDRef().empty())
         {
             const CParameterConditionalSupport* support = m_templates->FindConditionalSupport(value->GetConditionalSupportIDRef());
@@ -341,7 +344,7 @@ bool CEddFile::LinkValue(CParameterValue& value, CParameterEntry* entry, const C
     CParameterMathFunction* function = value.GetMathFunction();
     if (function != nullptr && function->GetOperation() != CParameterMathFunction::kNone)
     {
-        return LinkValueList(function->GetArguments(), nullptr, "");
+        return LinkValueList(function->GetArguments(), nullptr, kWholeValue);
     }
     if (entry != nullptr)
     {
@@ -389,7 +392,7 @@ bool CEddFile::LinkCondition(CParameterCondition& condition)
     }
     for (const auto& value : condition.GetValues())
     {
-        good = LinkValue(*value, condition.GetReference().GetTarget(), "") && good;
+        good = LinkValue(*value, condition.GetReference().GetTarget(), kWholeValue) && good;
     }
     return good;
 }
@@ -435,7 +438,7 @@ bool CEddFile::LinkConfigurationValue(CParameterDefaultCondition& value)
     bool good = LinkReference(value.GetReference());
     if (value.GetValue() != nullptr)
     {
-        good = LinkValue(*value.GetValue(), value.GetReference().GetTarget(), "") && good;
+        good = LinkValue(*value.GetValue(), value.GetReference().GetTarget(), kWholeValue) && good;
     }
     if (!value.GetEnumEntryIDRef().empty())
     {
@@ -458,7 +461,7 @@ bool CEddFile::LinkConfigurationValues(CConfiguration& configuration)
         CParameterEntry* entry = m_dictionary->FindParameterEntry(value->GetReference().GetUniqueIDRef());
         if (entry != nullptr && value->GetValue() != nullptr)
         {
-            good = LinkValue(*value->GetValue(), entry, "") && good;
+            good = LinkValue(*value->GetValue(), entry, kWholeValue) && good;
         }
         if (!value->GetEnumEntryIDRef().empty())
         {

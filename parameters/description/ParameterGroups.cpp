@@ -7,6 +7,13 @@
 
 #include <algorithm>
 
+namespace
+{
+// The class names as texts made once: every group tests every entry.
+const CStdStr kEntryClassName("CParameterEntry");
+const CStdStr kStructuredClassName("CStructuredParameterEntry");
+}
+
 // --- CParameterGroupRange ---
 
 CParameterGroupRange::CParameterGroupRange() = default;
@@ -106,7 +113,7 @@ bool CParameterGroup::BuildParameterList(const CParameterDictionary& dictionary)
     for (const auto& held : dictionary.GetEntries())
     {
         CParameterEntryBase* entry = held.get();
-        if (CParameterEntryBase::IsClassName(entry, "CParameterEntry"))
+        if (CParameterEntryBase::IsClassName(entry, kEntryClassName))
         {
             if (entry->IsVisible() && IsMember(entry))
             {
@@ -115,7 +122,7 @@ bool CParameterGroup::BuildParameterList(const CParameterDictionary& dictionary)
             continue;
         }
         const auto* structured = dynamic_cast<const CStructuredParameterEntry*>(entry);
-        if (structured == nullptr || !CParameterEntryBase::IsClassName(entry, "CStructuredParameterEntry"))
+        if (structured == nullptr || !CParameterEntryBase::IsClassName(entry, kStructuredClassName))
         {
             continue;
         }

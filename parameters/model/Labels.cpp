@@ -2,7 +2,8 @@
 
 #include "core/archive/Archive.h"
 
-CLabels::CLabels() : m_fallbackLanguage("en"), m_secondFallbackLanguage("en-TT")
+// Made with their lengths: labels are made by the thousand while a description loads.
+CLabels::CLabels() : m_fallbackLanguage("en", 2), m_secondFallbackLanguage("en-TT", 5)
 {
 }
 
@@ -92,6 +93,12 @@ CStdStr CLabels::GetDescription() const
 
 bool CLabels::Prune(TextMap& map, const CStdStr& language) const
 {
+    // A single text (as most elements have) is kept: it is the wanted one, or the English one, or
+    // neither, and then nothing is taken away either.
+    if (map.size() <= 1)
+    {
+        return map.size() == 1 && (map.begin()->first == language || map.begin()->first == m_fallbackLanguage);
+    }
     if (map.count(language) != 0)
     {
         for (const CStdStr* fallback : {&m_fallbackLanguage, &m_secondFallbackLanguage})

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -17,7 +18,7 @@ namespace
 {
 struct STypeName
 {
-    const char* name;
+    std::string_view name;
     int32_t code;
     int32_t unit;  // CParameterDataTypeSize::kNone: the size record is kept
     uint32_t count;
@@ -54,7 +55,7 @@ const STypeName* FindName(const STypeName (&table)[N], const CStdStr& name)
 {
     for (const STypeName& row : table)
     {
-        if (name == row.name)
+        if (std::string_view(name) == row.name)
         {
             return &row;
         }
