@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,6 +173,10 @@ TEST_F(SearchOnSimulatorTest, SearchCommunicationFindsTheOnePortWithAKora4)
         EXPECT_TRUE(manager.CloseAllDevices(nullptr));
     }
 
+    // Held open while the Kora4 is gone, so that its terminal's number is not given to another
+    // process's terminal (a simulator of a test running beside this one) before the search tries it.
+    const int deadTerminal = ::open(kora4Port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(deadTerminal, 0);
     StopSimulator(kora4);
     {
         CScriptedUiHost host("dialog 7683\nwait\nmessage 1\n");
@@ -188,6 +194,7 @@ TEST_F(SearchOnSimulatorTest, SearchCommunicationFindsTheOnePortWithAKora4)
         EXPECT_EQ(host.GetMessages()[0].text, "No communication setting found.");
         EXPECT_TRUE(manager.CloseAllDevices(nullptr));
     }
+    ::close(deadTerminal);
     StopSimulator(lumo);
 }
 
