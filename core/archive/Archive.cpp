@@ -1,6 +1,9 @@
 #include "core/archive/Archive.h"
 
+#include "core/text/StreamText.h"
+
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -255,6 +258,18 @@ uint64_t CArchive::ReadTextLength(bool& wide)
 
 CArchive& CArchive::operator>>(CStdStr& text)
 {
+    ReadText(text, false);
+    return *this;
+}
+
+CArchive& CArchive::ReadUtf8Text(CStdStr& text)
+{
+    ReadText(text, true);
+    return *this;
+}
+
+void CArchive::ReadText(CStdStr& text, bool wideAsUtf8)
+{
     bool wide = false;
     const uint64_t length = ReadTextLength(wide);
     if (!wide)
@@ -262,21 +277,29 @@ CArchive& CArchive::operator>>(CStdStr& text)
         EnsureRemaining(length);
         text.assign(reinterpret_cast<const char*>(m_data.data() + m_position), static_cast<size_t>(length));
         m_position += static_cast<size_t>(length);
-        return *this;
+        return;
     }
     if (length > GetRemaining() / 2)
     {
         throw CArchiveException(CArchiveException::endOfFile);
     }
-    CStdStr result;
-    result.reserve(static_cast<size_t>(length));
-    for (uint64_t i = 0; i < length; ++i)
+    std::u16string units(static_cast<size_t>(length), u'\0');
+    for (char16_t& unit : units)
     {
-        const auto unit = static_cast<uint16_t>(ReadLittleEndian(2));
+        unit = static_cast<char16_t>(ReadLittleEndian(2));
+    }
+    if (wideAsUtf8)
+    {
+        text = Utf16ToUtf8(units);
+        return;
+    }
+    CStdStr result;
+    result.reserve(units.size());
+    for (const char16_t unit : units)
+    {
         result += unit <= 0xFF ? static_cast<char>(unit) : '?';
     }
     text = std::move(result);
-    return *this;
 }
 
 void CArchive::Write(const void* data, size_t size)

@@ -74,6 +74,9 @@ public:
     // Reads a length-prefixed text; a text stored in 16-bit characters is brought to 8 bits
     // (characters above 0xFF become '?').
     CArchive& operator>>(CStdStr& text);
+    // Reads a length-prefixed text as operator>> does, but a text stored in 16-bit characters
+    // comes back as UTF-8 (a lone surrogate as U+FFFD); 8-bit characters are taken as they are.
+    CArchive& ReadUtf8Text(CStdStr& text);
 
     void Write(const void* data, size_t size);
     // Copies up to size bytes and answers how many there were; never reads past the end.
@@ -92,6 +95,8 @@ private:
     void CheckStoring() const;
     void CheckLoading() const;
     uint64_t ReadTextLength(bool& wide);
+    // A length-prefixed text; 16-bit characters as UTF-8, or each brought to 8 bits ('?' above 0xFF).
+    void ReadText(CStdStr& text, bool wideAsUtf8);
 
     bool m_loading;
     std::vector<uint8_t> m_data;

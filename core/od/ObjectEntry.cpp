@@ -57,6 +57,7 @@ const SDataTypeName kExactDataTypeNames[] = {
     {"INT", DataTypeInt16},       {"DINT", DataTypeInt32},      {"LINT", DataTypeInt64},
     {"USINT", DataTypeUInt8},     {"UINT", DataTypeUInt16},     {"UDINT", DataTypeUInt32},
     {"ULINT", DataTypeUInt64},     {"Real64", DataTypeReal64},   {"LREAL", DataTypeReal64},
+    {"REAL", DataTypeFloat},
 };
 
 // Names that match in any case.

@@ -31,6 +31,10 @@ void CEddFile::Refuse(const CStdStr& element, const CStdStr& reason)
 {
     m_malformed = true;
     LogLine(element, reason);
+    if (m_refusal.empty())
+    {
+        m_refusal = m_logLines.back();
+    }
 }
 
 CStdStr CEddFile::SItemName::Text() const
@@ -153,6 +157,7 @@ bool CEddFile::Load(const char* bytes, size_t size, CDeviceIdentity* identity, C
 
 bool CEddFile::ParseDocument(const char* bytes, size_t size)
 {
+    m_refusal.clear();
     std::string converted;
     std::string_view utf8;
     CStdStr error;
@@ -247,7 +252,7 @@ bool CEddFile::ReadProfile(const CStdStr& language, CDescriptionLoadProgress* pr
     m_language = language;
     if (!m_handle.GoToChildElement("Profile", 0))
     {
-        Refuse("Profile", "missing under the root element");
+        Refuse("Profile", "missing under the root element" + OtherDialectProfile());
         return false;
     }
     if (m_handle.GoToChildElement("ProfileHeader", 0))
@@ -270,6 +275,24 @@ bool CEddFile::ReadProfile(const CStdStr& language, CDescriptionLoadProgress* pr
         m_progress->Post(DescriptionProgress::kStep, 0, 0);
     }
     return true;
+}
+
+CStdStr CEddFile::OtherDialectProfile()
+{
+    // A look at the first children is enough: a container starts with its profiles.
+    constexpr int kChildrenLookedAt = 16;
+    CStdStr name;
+    for (int position = 0; position < kChildrenLookedAt && m_handle.GoToChildByPosition(position, &name); ++position)
+    {
+        const size_t colon = name.rfind(':');
+        const std::string_view local =
+            colon == CStdStr::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
+        if (local == "ISO15745Profile" || (local == "Profile" && colon != CStdStr::npos))
+        {
+            return "; it holds " + name + ", a profile of another description dialect, which is not read";
+        }
+    }
+    return CStdStr();
 }
 
 int16_t CEddFile::CountDeviceManagerElements(CDeviceManager* manager)

@@ -124,6 +124,8 @@ public:
     int16_t CountApplicationProcessElements(CApplicationProcess* process);
     // The lines this reader logged, in order.
     const std::vector<CStdStr>& GetLogLines() const { return m_logLines; }
+    // The log line of the first malformation that failed this load as a whole; empty when none.
+    const CStdStr& GetRefusal() const { return m_refusal; }
     const CStdStr& GetLanguage() const { return m_language; }
 
     // A version word: "0x" (lower-case x) and hexadecimal digits, else decimal digits. Shows
@@ -296,6 +298,9 @@ private:
     // that is missing.
     bool ReadReferenceChildren(const CStdStr& element, const std::vector<const char*>& names,
                                const std::function<CParameterReference&(size_t)>& reference);
+    // When the current element holds a profile of another dialect (an ISO15745Profile, or a
+    // Profile with a namespace prefix): "; it holds <name>, ..." for the log line; else empty.
+    CStdStr OtherDialectProfile();
     // Logs as LogLine and marks the read as failed as a whole.
     void Refuse(const CStdStr& element, const CStdStr& reason);
     bool ReadValueConfigurationList(std::vector<std::unique_ptr<CParameterConfiguration>>& target);
@@ -319,6 +324,7 @@ private:
     CDescriptionLoadProgress* m_progress = nullptr;  // not owned
     int32_t m_position = 0;
     std::vector<CStdStr> m_logLines;
+    CStdStr m_refusal;
     bool m_malformed = false;
     size_t m_copies = 0;  // of repeated items in this load
     int m_depth = 0;  // of valueConfiguration elements and math arguments being read
@@ -342,6 +348,8 @@ private:
     // uniqueID of each parameter whose actual value names another parameter, and that one.
     std::map<CStdStr, CStdStr, CStdStrLess> m_valueReferences;
     std::unordered_map<uint16_t, CParameterEntryBase*> m_entryOfIndex;  // not owned
+    // Items of the parameter list read whole (whether or not they added an entry).
+    int m_parametersRead = 0;
 
     // What the link pass resolves against (not owned; set for the pass only).
     CParameterDataTypes* m_types = nullptr;

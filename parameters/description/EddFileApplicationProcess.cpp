@@ -15,6 +15,7 @@
 #include "parameters/model/ParameterTemplates.h"
 
 #include <limits>
+#include <string>
 
 bool CEddFile::ReadApplicationProcess(CApplicationProcess* process)
 {
@@ -57,8 +58,19 @@ bool CEddFile::ReadApplicationProcess(CApplicationProcess* process)
     }
     if (m_handle.GoToChildElement("parameterList", 0))
     {
+        const int listed =
+            m_handle.CountChildElements("structuredParameter") + m_handle.CountChildElements("parameter");
+        m_parametersRead = 0;
         ReadStructuredParameters(dictionary);
         ReadParameters(dictionary);
+        if (listed > 0 && m_parametersRead == 0 && !m_malformed)
+        {
+            // Parameters of another dialect (without index and sub-index) all fail to read: the
+            // description is not taken as one without parameters.
+            Refuse("parameterList", "none of its " + std::to_string(listed) +
+                                        " parameters could be read (each needs an index and a sub-index); a "
+                                        "description of another dialect is not read");
+        }
         m_handle.GoToParentElement();
     }
     if (m_handle.GoToChildElement("parameterGroupList", 0))

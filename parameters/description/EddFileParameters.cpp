@@ -37,6 +37,7 @@ bool CEddFile::ReadStructuredParameters(CParameterDictionary& dictionary)
             {
                 return false;
             }
+            ++m_parametersRead;
             if (m_entryOfIndex.count(entry->GetIndex()) == 0)
             {
                 AddEntry(dictionary, std::move(entry));
@@ -73,6 +74,7 @@ bool CEddFile::ReadParameters(CParameterDictionary& dictionary)
             {
                 return false;
             }
+            ++m_parametersRead;
             int8_t first = 0;
             int8_t last = 0;
             if (m_handle.GetChildElementInt8("minSubIndex", &first) && m_handle.GetChildElementInt8("maxSubIndex", &last))

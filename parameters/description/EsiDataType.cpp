@@ -15,27 +15,22 @@ CEsiDataType::~CEsiDataType() = default;
 
 bool CEsiDataType::ReadFromXml(CXmlHandle& cursor)
 {
-    const int count = cursor.CountChildElements("SubItem");
-    if (count == 0)
+    // One walk along the sub-items: a search from the first child for each would take a time
+    // that grows with the square of their count.
+    if (!cursor.GoToChildElement("SubItem", 0))
     {
         m_objectCode = cursor.HasChildElement("ArrayInfo", 0) ? kArray : kVar;
         return true;
     }
     m_objectCode = kRecord;
-    bool entered = false;
-    for (int i = 0; i < count; ++i)
+    do
     {
-        entered = cursor.GoToChildElement("SubItem", i);
-        if (!entered)
-        {
-            continue;
-        }
         auto item = std::make_unique<CEsiSubItem>();
         ReadSubItem(cursor, *item);
         m_subItems.push_back(std::move(item));
-        cursor.GoToParentElement();
-    }
-    return entered;
+    } while (cursor.GoToNextSiblingElement("SubItem"));
+    cursor.GoToParentElement();
+    return true;
 }
 
 bool CEsiDataType::ReadSubItem(CXmlHandle& cursor, CEsiSubItem& item)
@@ -75,21 +70,19 @@ void CEsiDataType::ReadSubItemProperties(CXmlHandle& cursor, CEsiSubItem& item)
 {
     item.objectFlags = kReadOnlyFlags;
     bool found = false;
-    const int count = cursor.CountChildElements("Property");
-    for (int i = 0; i < count; ++i)
+    if (cursor.GoToChildElement("Property", 0))
     {
-        if (!cursor.GoToChildElement("Property", i))
+        do
         {
-            continue;
-        }
-        CStdStr name;
-        int16_t flags = 0;
-        if (cursor.GetChildElementText("Name", 0, &name) && name == "ObjFlags" &&
-            cursor.GetChildElementInt16("Value", &flags))
-        {
-            item.objectFlags = static_cast<uint16_t>(flags);
-            found = true;
-        }
+            CStdStr name;
+            int16_t flags = 0;
+            if (cursor.GetChildElementText("Name", 0, &name) && name == "ObjFlags" &&
+                cursor.GetChildElementInt16("Value", &flags))
+            {
+                item.objectFlags = static_cast<uint16_t>(flags);
+                found = true;
+            }
+        } while (cursor.GoToNextSiblingElement("Property"));
         cursor.GoToParentElement();
     }
     if (!found)

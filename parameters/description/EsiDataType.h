@@ -36,7 +36,7 @@ public:
 
     // With the cursor on a DataType element, which it leaves there: without SubItem children the
     // object code is 8 (an ArrayInfo child) or 7; else 9 and every SubItem is appended, also one
-    // read only in part. False only when a SubItem could not be entered.
+    // read only in part. Always true: every SubItem found is entered.
     bool ReadFromXml(CXmlHandle& cursor);
 
     uint8_t GetObjectCode() const { return m_objectCode; }

@@ -95,6 +95,22 @@ TEST(EddFileMalformed, EachFailsWithALogLineAndKeepsNothing)
         {"a profile element in other letter case",
          "<Root><PROFILE><ProfileBody><ApplicationProcess/></ProfileBody></PROFILE></Root>",
          "Profile: missing under the root element"},
+        // Descriptions of another dialect: profiles in ISO15745Profile elements or under a
+        // namespace prefix, and parameters without index and sub-index elements.
+        {"a profile container of ISO15745Profile elements",
+         "<ISO15745ProfileContainer><ISO15745Profile><ProfileHeader/><ProfileBody><ApplicationProcess/>"
+         "</ProfileBody></ISO15745Profile></ISO15745ProfileContainer>",
+         "Profile: missing under the root element; it holds ISO15745Profile, a profile of another description "
+         "dialect"},
+        {"a profile under a namespace prefix",
+         "<c:Root xmlns:c=\"urn:other\"><c:Profile><c:ProfileBody/></c:Profile></c:Root>",
+         "; it holds c:Profile, a profile of another description dialect"},
+        {"parameters without index and sub-index",
+         Frame("<templateList><flags uniqueID=\"F\"><Access>ro</Access></flags></templateList><parameterList>"
+               "<parameter uniqueID=\"UID_1000\" access=\"read\"><label lang=\"en\">Device Type</label><UDINT/>"
+               "<defaultValue value=\"0x00020192\"/></parameter><parameter uniqueID=\"UID_1001\" access=\"read\">"
+               "<label lang=\"en\">Error Register</label><USINT/></parameter></parameterList>"),
+         "parameterList: none of its 2 parameters could be read (each needs an index and a sub-index)"},
         {"a dataType size of 0 bits", WithSize("0"), "dataType in parameter \"Sized\": size of 0 bits"},
         {"a dataType size of 2^32-1 bits", WithSize("4294967295"),
          "dataType in parameter \"Sized\": size of 4294967295 bit is beyond 65536 bytes"},
