@@ -5,9 +5,9 @@
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
-#include "tests/exportimport/engine/ReportTools.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,13 @@ inline std::string DataPath(const std::string& relative)
     return std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/data/" + relative;
 }
 
-// Runs the generator (a path below tests/data/) with the folder as its output; false when python3
-// is missing, the generator failed or it took longer than the tools' bound.
+// Runs the generator (a path below tests/data/) with the folder as its output, for a minute at
+// most; false when python3 is missing, the generator failed or took longer.
 inline bool Generate(const std::string& generator, const CTemporaryFolder& folder)
 {
-    return reporttest::HaveTool("/usr/bin/python3") &&
-           reporttest::RunTool({"/usr/bin/python3", DataPath(generator), folder.GetFolder()},
-                               folder.PathOf("generator.out"), folder.PathOf("generator.err")) == 0;
+    const std::string command = "timeout 60 /usr/bin/python3 '" + DataPath(generator) + "' '" + folder.GetFolder() +
+                                "' > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 // The object errors of every network of the report, in order.
