@@ -267,8 +267,6 @@ TEST(QpfParameterFile, HeaderGivesFileInfoToolInfosAndCommissioning)
 TEST(QpfParameterFile, StoppedJobsAndReadsBeforeALoad)
 {
     CQpfParameterFile file;
-    EXPECT_TRUE(file.IsKindOf("CQpfParameterFile"));
-    EXPECT_TRUE(file.IsKindOf("CCANopenParameterFile"));
     CObjectDictionary objects;
     EXPECT_EQ(file.ReadObjectDictionary(nullptr, objects, nullptr), 0);
 

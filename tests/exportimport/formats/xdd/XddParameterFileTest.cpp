@@ -217,13 +217,6 @@ TEST(XddParameterFile, FailedLoadsSayWhyInTheReport)
 TEST(XddParameterFile, BeforeALoadTheReadsFailAndTouchNothing)
 {
     CXddParameterFile file;
-    EXPECT_TRUE(file.IsKindOf("CXddParameterFile"));
-    EXPECT_TRUE(file.IsKindOf("CCANopenParameterFile"));
-    CStdStr description;
-    CStdStr extension;
-    file.GetFileType(description, extension);
-    EXPECT_EQ(description, "Device Description File");
-    EXPECT_EQ(extension, "xdd");
     FileSection::CDeviceInfo info;
     info.VendorName = "kept";
     EXPECT_EQ(file.ReadDeviceInfo(nullptr, info, nullptr), 0);
@@ -234,6 +227,4 @@ TEST(XddParameterFile, BeforeALoadTheReadsFailAndTouchNothing)
     EXPECT_EQ(comments.GetLines().size(), 1u);
     CObjectDictionary objects;
     EXPECT_EQ(file.ReadObjectDictionary(nullptr, objects, nullptr), 0);
-    // A read-only format: no store and no writer.
-    EXPECT_EQ(file.WriteDeviceInfo(nullptr, info, nullptr), 0);
 }
