@@ -176,6 +176,47 @@ TEST(XddParameterFile, SecondLoadReplacesTheFirst)
     EXPECT_TRUE(info.GetBaudrates().empty());
 }
 
+TEST(XddParameterFile, FieldbusAndControllerTypeSelectTheParameters)
+{
+    // Each flags template takes its parameter away on one fieldbus or controller type.
+    const auto flags = [](const char* id, const char* restriction) {
+        return std::string("<flags uniqueID=\"") + id + "\"><Access>rw</Access>" + restriction + "</flags>";
+    };
+    const auto parameter = [](const char* id, const char* index, const char* flagsId) {
+        return XddTest::Parameter(id, index, "<subIndex>0</subIndex>",
+                                  std::string("<dataType><type>UINT</type></dataType><flagsIDRef uniqueIDRef=\"") +
+                                      flagsId + "\"/>");
+    };
+    const std::string process =
+        "<ApplicationProcess><templateList>" +
+        flags("NotOnNone", "<FieldbusA type=\"0\" restrictions=\"NotAvailable\"/>") +
+        flags("NotOnCan", "<FieldbusA type=\"CAN\" restrictions=\"NotAvailable\"/>") +
+        flags("NotOnServo", "<ControllerA type=\"Servo\" restrictions=\"NotAvailable\"/>") + flags("Always", "") +
+        "</templateList><parameterList>" + parameter("A", "0x2000", "NotOnNone") +
+        parameter("B", "0x2001", "NotOnCan") + parameter("C", "0x2002", "NotOnServo") +
+        parameter("D", "0x2003", "Always") + "</parameterList></ApplicationProcess>";
+    const std::string document =
+        XddTest::Sections(Identity(""), XddTest::Manager(""), "<DeviceHardware/>", process);
+    const auto indices = [](CXddParameterFile& file) {
+        CObjectDictionary objects;
+        EXPECT_EQ(file.ReadObjectDictionary(nullptr, objects, nullptr), 1);
+        std::vector<uint16_t> list;
+        for (const auto& entry : objects.GetEntries())
+        {
+            list.push_back(entry->GetIndex());
+        }
+        return list;
+    };
+    // The initial fieldbus text "0" is handed on; no controller type is.
+    SLoaded initial(document);
+    ASSERT_EQ(initial.loaded, 1) << FileErrorText(initial.report);
+    EXPECT_EQ(indices(initial.file), (std::vector<uint16_t>{0x2001, 0x2002, 0x2003}));
+    SLoaded selected(document);
+    selected.file.SetFieldbus("CAN");
+    selected.file.SetControllerType("Servo");
+    EXPECT_EQ(indices(selected.file), (std::vector<uint16_t>{0x2000, 0x2003}));
+}
+
 TEST(XddParameterFile, FailedLoadsSayWhyInTheReport)
 {
     struct SCase
