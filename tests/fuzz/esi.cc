@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(!plain || text.find(entry->m_parameterName) != std::string_view::npos, "object names from the input");
         if (const auto* structured = dynamic_cast<const CStructuredObjectEntry*>(entry.get()))
         {
-            FuzzCheck(structured->GetSubEntries().size() <= CEsiParameterFile::kMaxSubItemVisits,
+            FuzzCheck(structured->GetSubEntries().size() <= CEsiParameterFile::kMaxSubEntries,
                       "sub-entries within their bound");
             for (const auto& sub : structured->GetSubEntries())
             {

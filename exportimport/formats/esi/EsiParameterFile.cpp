@@ -533,6 +533,11 @@ bool CEsiParameterFile::ReadSubEntries(CXmlHandle& cursor, CStructuredObjectEntr
             }
             continue;
         }
+        if (entry.GetSubEntries().size() >= kMaxSubEntries)
+        {
+            good = false;
+            break;
+        }
         const CStdStr& itemPdoMapping = item->pdoMapping.empty() ? pdoMapping : item->pdoMapping;
         const CStdStr& itemAccess = item->access.empty() ? access : item->access;
         CObjectEntry subEntry;

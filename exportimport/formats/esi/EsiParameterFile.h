@@ -20,10 +20,12 @@ class XML_PARSER;
 class CEsiParameterFile : public CCANopenParameterFile
 {
 public:
-    // Record types nested in one another that one object may flatten, and the sub-items it may
-    // look at in all (sub-indices are 8 bits wide); an object that needs more fails.
+    // Record types nested in one another that one object may flatten, the sub-items it may look
+    // at in all, and the sub-entries it may have (sub-indices are 8 bits wide); an object that
+    // needs more fails.
     static constexpr size_t kMaxNesting = 8;
     static constexpr size_t kMaxSubItemVisits = 4096;
+    static constexpr size_t kMaxSubEntries = 256;
 
     CEsiParameterFile();
     ~CEsiParameterFile() override;

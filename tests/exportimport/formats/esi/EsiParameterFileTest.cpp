@@ -244,6 +244,46 @@ TEST(EsiParameterFile, RecordTypesThatNestWithoutEnd)
     }
 }
 
+TEST(EsiParameterFile, SubEntriesOfOneObjectAreBounded)
+{
+    // Sub-indices are 8 bits wide: 256 sub-entries make an object, 257 fail it, and so do more
+    // sub-items than the bound even when each of them is left out.
+    const auto record = [](int count, const char* itemType) {
+        std::string type = "<DataType><Name>Wide</Name>";
+        for (int k = 0; k < count; ++k)
+        {
+            type += "<SubItem><SubIdx>" + std::to_string(k % 256) + "</SubIdx><Name>S" + std::to_string(k) +
+                    "</Name><Type>" + itemType + "</Type><Flags><Access>ro</Access></Flags></SubItem>";
+        }
+        return type + "</DataType>";
+    };
+    struct SCase
+    {
+        int count;
+        const char* itemType;
+        int result;
+        size_t subEntries;
+    };
+    const SCase cases[] = {{256, "UINT", 1, 256}, {257, "UINT", 0, 0}, {5000, "Undescribed", 0, 0}};
+    for (const SCase& item : cases)
+    {
+        SCOPED_TRACE(item.count);
+        SLoaded esi("<EtherCATInfo><Descriptions><Devices><Device><Profile><Dictionary><DataTypes><DataType><Name>"
+                    "UINT</Name></DataType>" +
+                    record(item.count, item.itemType) + "</DataTypes>" + Objects(Object("#x2000", "W", "Wide")) +
+                    "</Dictionary></Profile></Device></Devices></Descriptions></EtherCATInfo>");
+        ASSERT_EQ(esi.loaded, 1);
+        CObjectDictionary objects;
+        EXPECT_EQ(esi.file.ReadObjectDictionary(nullptr, objects, nullptr), item.result);
+        ASSERT_EQ(objects.GetEntries().size(), item.subEntries > 0 ? 1u : 0u);
+        if (item.subEntries > 0)
+        {
+            EXPECT_EQ(dynamic_cast<const CStructuredObjectEntry&>(*objects.GetEntries()[0]).GetSubEntries().size(),
+                      item.subEntries);
+        }
+    }
+}
+
 TEST(EsiParameterFile, DeviceInfoStopsAtTheFirstMissingPart)
 {
     struct SCase
