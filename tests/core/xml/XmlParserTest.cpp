@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/support/SanitizerAllocator.h"
 
 #if TARVEX_SANITIZER_ALLOCATOR
