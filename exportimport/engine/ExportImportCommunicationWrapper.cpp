@@ -12,7 +12,6 @@
 #include "kmx/Command_KMX_Parameter.h"
 #include "kmx/VirtualDeviceCommunicationModel.h"
 #include "parameters/model/ParameterEntry.h"
-#include "parameters/model/ParameterReference.h"
 #include "parameters/model/ParameterValue.h"
 
 #include <algorithm>
@@ -65,22 +64,6 @@ void CopyErrorCode(const CCommandRoot& command, uint32_t* errorCode)
     }
 }
 
-// The value that holds the entry's bytes, after its references; null when the chain does not
-// resolve.
-CParameterValue* FindValueHoldingData(CParameterEntry& entry)
-{
-    if (entry.GetValue().FollowReferences() == nullptr)
-    {
-        return nullptr;
-    }
-    // The chain is known to end, so it can be followed without the checks.
-    CParameterValue* value = &entry.GetValue();
-    while (value->IsReference())
-    {
-        value = &value->GetReference()->GetTarget()->GetValue();
-    }
-    return value;
-}
 } // namespace
 
 CExportImportCommunicationWrapper::CExportImportCommunicationWrapper()
@@ -359,21 +342,19 @@ int CExportImportCommunicationWrapper::WriteObjectData(uint16_t index, uint8_t s
 
 int CExportImportCommunicationWrapper::ReadParameter(CParameterEntry* entry, uint32_t* errorCode)
 {
-    if (entry == nullptr)
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    if (entry == nullptr || !entry->GetValueData(&bytes, &count))
     {
         return 0;
     }
-    CParameterValue* value = FindValueHoldingData(*entry);
-    if (value == nullptr || value->GetData() == nullptr || value->GetDataSize() == 0)
-    {
-        return 0;
-    }
-    std::vector<uint8_t> bytes(value->GetData(), value->GetData() + value->GetDataSize());
+    std::vector<uint8_t> buffer(bytes, bytes + count);
     uint32_t read = 0;
-    const int result = GetParameterObject(entry->GetIndex(), entry->GetSubIndex(), bytes.data(),
-                                          static_cast<uint32_t>(bytes.size()), &read, errorCode);
-    // What the command gave back lands in the value, also after a failure.
-    value->SetRawData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const int result = GetParameterObject(entry->GetIndex(), entry->GetSubIndex(), buffer.data(), count, &read,
+                                          errorCode);
+    // What the command gave back replaces the bytes of the value that holds them (after its
+    // references), also after a failure.
+    entry->GetValue().SetRawData(buffer.data(), count);
     return result;
 }
 

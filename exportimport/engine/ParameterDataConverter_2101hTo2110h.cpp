@@ -46,7 +46,8 @@ bool CParameterDataConverter_2101hTo2110h::Convert(CObjectDictionary* dictionary
     {
         return false;
     }
-    const uint64_t pulses = pulseEntry->m_dataType == DataTypeUInt16 ? ReadValue(pulseEntry, 2) : ReadValue(pulseEntry, 4);
+    const uint64_t pulses =
+        pulseEntry->m_dataType == DataTypeUInt16 ? ReadValue(pulseEntry, 2) : ReadValue(pulseEntry, 4);
     uint64_t sensorType = ReadValue(sensorEntry, 2);
     if (sensorType > kHallSensors)
     {

@@ -1,6 +1,8 @@
 #include "core/command/LayerParameterStack.h"
 #include "core/platform/DvxCurrentIds.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "parameters/model/ParameterEntry.h"
+#include "tests/parameters/model/ParameterFixture.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
@@ -242,6 +244,47 @@ TEST_F(ExportImportCommunicationWrapperTest, VersionsComeInRecordOrderAndResetWa
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[1].id, 0x50001u);
     EXPECT_EQ(commands[1].firstInput, 1u);
+}
+
+TEST_F(ExportImportCommunicationWrapperTest, DeviceFoundAgainByASearchIsReachedOnItsNewHandle)
+{
+    EXPECT_TRUE(m_wrapper.CheckCommunication(0));
+    EXPECT_EQ(m_device.m_searches, 0);
+    // The device answers only on another handle now.
+    m_device.FailCommand(0x40001, 0x1000000B);
+    EXPECT_FALSE(m_wrapper.CheckCommunication(0));
+    m_device.m_foundHandle = 0x40002;
+    EXPECT_TRUE(m_wrapper.CheckCommunication(0));
+    EXPECT_EQ(m_wrapper.GetHandle(), 0x40002u);
+    m_device.SetObject(0x1000, 0, LittleEndian(0x00020192, 4));
+    uint32_t value = 0;
+    EXPECT_TRUE(m_wrapper.ReadObjectData(0x1000, 0, &value, 4, nullptr));
+    EXPECT_EQ(m_recorder.TakeCommands().back().handle, 0x40002u);
+}
+
+TEST_F(ExportImportCommunicationWrapperTest, ParametersTravelWithTheParameterSetsCommands)
+{
+    const CParameterSimpleDataType type = ParameterTest::Simple("UDINT");
+    const auto entry = ParameterFixture::Entry("P", 0x4122, type, "7");
+    ASSERT_TRUE(m_wrapper.WriteParameter(entry.get(), nullptr));
+    EXPECT_EQ(*m_device.FindObject(0x4122, 0), LittleEndian(7, 4));
+    m_device.SetObject(0x4122, 0, {7, 8, 9, 10, 11});
+    ASSERT_TRUE(m_wrapper.ReadParameter(entry.get(), nullptr));
+    // The device's bytes land in the value, as many as it holds.
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(entry->GetValueData(&bytes, &count));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), (std::vector<uint8_t>{7, 8, 9, 10}));
+    const auto commands = m_recorder.TakeCommands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].id, 0xB0002u);
+    EXPECT_EQ(commands[1].id, 0xB0001u);
+    EXPECT_EQ(commands[1].size, 4u);
+    // No value: nothing to send.
+    CParameterEntry empty;
+    EXPECT_FALSE(m_wrapper.WriteParameter(&empty, nullptr));
+    EXPECT_FALSE(m_wrapper.ReadParameter(&empty, nullptr));
+    EXPECT_TRUE(m_recorder.TakeCommands().empty());
 }
 
 TEST_F(ExportImportCommunicationWrapperTest, WithoutModelEveryCommandFailsUntouched)

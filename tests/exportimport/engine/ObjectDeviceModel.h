@@ -39,13 +39,21 @@ public:
 
     uint16_t m_versions[4] = {0x0170, 0x0402, 0x0001, 0x0000}; // software, hardware, application, version
     uint8_t m_nodeId = 1;
+    // The handle a search finds the device on (0: it finds none); the device answers only there
+    // once a search has been made.
+    uint32_t m_foundHandle = 0;
+    int m_searches = 0;
     int32_t m_deviceState = 0;
     CStdStr m_deviceName = "KORA4";
     CStdStr m_stackName = "ZELTO SERIAL V2";
 
-    bool ExecuteCommand(CCommandRoot* command, uint32_t, uintptr_t) override
+    bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t) override
     {
         const uint32_t id = command->GetCommandId();
+        if (m_searches > 0 && handle != m_foundHandle)
+        {
+            return Fail(*command, 0x10000003);
+        }
         const auto failing = m_failingCommands.find(id);
         if (failing != m_failingCommands.end())
         {
@@ -128,6 +136,21 @@ public:
     {
         *name = m_stackName;
         return true;
+    }
+    bool GetVirtualDeviceName(uint32_t, CStdStr* name, CErrorInfo*) override
+    {
+        *name = "DRIVE 3";
+        return true;
+    }
+    bool SearchDevice(uint32_t* handle, const CLayerParameterStack*, const CStdStr&, const CStdStr&, const CStdStr&,
+                      const CStdStr&, int) override
+    {
+        ++m_searches;
+        if (m_foundHandle != 0)
+        {
+            *handle = m_foundHandle;
+        }
+        return m_foundHandle != 0;
     }
     bool GetErrorText(uint32_t code, CStdStr* text) override
     {

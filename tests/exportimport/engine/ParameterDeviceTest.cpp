@@ -1,16 +1,20 @@
 #include "core/platform/DvxCurrentIds.h"
 #include "exportimport/engine/ConfigurationDateTimeException.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/ParameterDataConverter_2033hTo2100h.h"
+#include "exportimport/engine/ParameterDataConverter_2101hTo2110h.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportDeviceError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
+#include "exportimport/engine/ParameterException.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/engine/SkippedParameterException.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
+#include "tests/core/platform/RecordingMessageService.h"
 #include "tests/support/ManualClockScope.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +44,7 @@ public:
 class CTestParameterDevice : public CParameterDevice
 {
 public:
+    using CParameterDevice::AddDataConverter;
     using CParameterDevice::AddParameterException;
 };
 
@@ -163,6 +168,40 @@ TEST_F(ParameterDeviceTest, ValueOfTheWrongSizeIsReportedAndNeverWritten)
     EXPECT_EQ(errors[0]->errorCode, 0x1000000Cu);
 }
 
+TEST_F(ParameterDeviceTest, StoppedDownloadRunsNoRuleAndResetsThemAll)
+{
+    // A rule that stops the job when it is offered its first entry.
+    class CStoppingException : public CParameterException
+    {
+    public:
+        explicit CStoppingException(std::atomic<int>& runFlag) : m_stop(runFlag) {}
+        int CollectObject(CObjectEntry*) override
+        {
+            m_stop = 0;
+            return 0;
+        }
+        int Execute(CParameterProcessBase*, uint32_t&, const std::atomic<int>&) override
+        {
+            ++m_executed;
+            return 1;
+        }
+        std::atomic<int>& m_stop;
+        int m_executed = 0;
+    };
+    m_device.AddParameterException(std::make_unique<CConfigurationDateTimeException>(0x1020));
+    auto stopping = std::make_unique<CStoppingException>(m_runFlag);
+    CStoppingException* stopper = stopping.get();
+    m_device.AddParameterException(std::move(stopping));
+    CObjectDictionary dictionary;
+    const auto date = MakeObjectEntry(0x1020, 1, DataTypeUInt32, LittleEndian(0x11, 4));
+    const auto plain = MakeObjectEntry(0x3001, 1, DataTypeUInt32, LittleEndian(1, 4));
+    FillDictionary(dictionary, {date.get(), plain.get()});
+    EXPECT_FALSE(m_device.WriteObjectDictionary(&m_job, &dictionary, m_runFlag));
+    EXPECT_TRUE(m_recorder.TakeCommands().empty());
+    EXPECT_EQ(stopper->m_executed, 0);
+    EXPECT_EQ(m_device.GetParameterExceptions()[0]->GetCount(), 0u);
+}
+
 TEST_F(ParameterDeviceTest, RulesThatRunWithNothingToDownloadReportNoProgress)
 {
     m_device.AddParameterException(std::make_unique<CSkippedParameterException>());
@@ -258,5 +297,56 @@ TEST_F(ParameterDeviceTest, ConversionWithoutDeviceVersionsFailsWithItsObjectErr
     EXPECT_EQ(errors[0]->kind, 4);
     EXPECT_EQ(errors[0]->errorDescription, "Failed Converting  Parameters!");
     EXPECT_EQ(errors[0]->index, 0xFFFF);
+}
+TEST_F(ParameterDeviceTest, ConversionRunsTheChainFromTheFilesVersionToTheDevices)
+{
+    m_device.AddDataConverter(std::make_unique<CParameterDataConverter_2033hTo2100h>());
+    m_device.AddDataConverter(std::make_unique<CParameterDataConverter_2101hTo2110h>());
+    m_model.m_versions[0] = 0x2110;
+    CObjectDictionary dictionary;
+    // Sensor type 1 with 500 pulses, which the second step needs.
+    const auto gain = MakeObjectEntry(0x60FB, 2, DataTypeUInt16, LittleEndian(100, 2));
+    const auto others = MakeObjectEntry(0x60FB, 1, DataTypeUInt16, LittleEndian(10, 2));
+    const auto third = MakeObjectEntry(0x60FB, 3, DataTypeUInt16, LittleEndian(10, 2));
+    const auto pulses = MakeObjectEntry(0x2210, 1, DataTypeUInt16, LittleEndian(500, 2));
+    const auto sensor = MakeObjectEntry(0x2210, 2, DataTypeUInt16, LittleEndian(1, 2));
+    const auto polePairs = MakeObjectEntry(0x6410, 3, DataTypeUInt8, {1});
+    FillDictionary(dictionary, {gain.get(), others.get(), third.get(), pulses.get(), sensor.get(), polePairs.get()});
+    ASSERT_TRUE(m_device.ConvertParameters(&dictionary, {0x2033, 0, 0, 0}));
+    // x 32 by the first step; the second leaves it at a resolution of 2000 counts.
+    EXPECT_EQ(dictionary.FindEntry(0x60FB, 2)->m_value, LittleEndian(3200, 2));
+    const CParameterExportImportNetwork& network = OnlyNetwork();
+    EXPECT_EQ(network.GetOldVersion(), 0x2033);
+    EXPECT_EQ(network.GetNewVersion(), 0x2110);
+    // One record per object, carried through both steps.
+    EXPECT_EQ(network.GetObjectConversions().size(), 3u);
+
+    // A step that fails (the second needs the sensor objects) fails the conversion.
+    CObjectDictionary withoutSensor;
+    FillDictionary(withoutSensor, {gain.get(), others.get(), third.get()});
+    EXPECT_FALSE(m_device.ConvertParameters(&withoutSensor, {0x2033, 0, 0, 0}));
+    ASSERT_EQ(network.GetObjectErrors().size(), 1u);
+    EXPECT_EQ(network.GetObjectErrors()[0]->errorDescription, "Failed Converting  Parameters!");
+}
+
+TEST_F(ParameterDeviceTest, FailedRestoreOfTheDefaultsIsShownNotReported)
+{
+    CRecordingMessageService messages;
+    EXPECT_TRUE(m_device.RestoreDefaultParameters(&m_job, 1));
+    m_model.FailCommand(0xB0012, 0x08000020);
+    EXPECT_FALSE(m_device.RestoreDefaultParameters(&m_job, 0));
+    EXPECT_TRUE(messages.GetShown().empty());
+    EXPECT_FALSE(m_device.RestoreDefaultParameters(&m_job, 1));
+    ASSERT_EQ(messages.GetShown().size(), 1u);
+    EXPECT_EQ(messages.GetShown()[0].mainText, "Failed restoring default parameters.");
+    EXPECT_TRUE(m_report.GetNetworks().empty());
+    EXPECT_EQ(m_report.GetDeviceError(), nullptr);
+    // A restore that worked is followed by the check that the device still answers.
+    std::vector<uint32_t> ids;
+    for (const SRecordedCommand& command : m_recorder.TakeCommands())
+    {
+        ids.push_back(command.id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{0xB0012, 0x40001, 0xB0012, 0xB0012}));
 }
 } // namespace

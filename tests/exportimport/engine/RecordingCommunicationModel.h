@@ -26,6 +26,7 @@ struct SRecordedCommand
     // SetDeviceState).
     uint32_t firstInput = 0;
     uint32_t lockOwner = 0;
+    uint32_t handle = 0;
     // The layer settings by name, their bytes as a little-endian number.
     std::map<std::string, uint32_t> settings;
     bool ok = false;
@@ -51,6 +52,7 @@ public:
     bool ExecuteCommand(CCommandRoot* command, uint32_t handle, uintptr_t transactionHandle) override
     {
         SRecordedCommand record = Describe(*command);
+        record.handle = handle;
         record.startMilliseconds = CDvxClock::NowMilliseconds();
         record.ok = m_inner.ExecuteCommand(command, handle, transactionHandle);
         record.endMilliseconds = CDvxClock::NowMilliseconds();
