@@ -346,11 +346,11 @@ int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDi
         return 0;
     }
     job->ResetProgress();
-    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
-    if (iterator == nullptr)
+    if (dictionary == nullptr)
     {
         return 0;
     }
+    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
     const uint32_t count = CountEntries(*iterator, [](const CObjectEntry& entry) { return entry.IsUploadAllowed(); });
     job->AddProgressTotal(count);
     job->SetProcessText(kReadingText);
@@ -395,11 +395,11 @@ int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectD
         return 0;
     }
     job->ResetProgress();
-    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
-    if (iterator == nullptr)
+    if (dictionary == nullptr)
     {
         return 0;
     }
+    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
     const uint32_t count =
         CountEntries(*iterator, [](const CObjectEntry& entry) { return entry.IsDownloadAllowed(); });
     job->AddProgressTotal(count);

@@ -4,6 +4,8 @@
 #include "api/CommunicationModel.h"
 #include "api/Tarvex.h"
 #include "api/TarvexApp.h"
+#include "core/command/LayerParameterStack.h"
+#include "core/platform/DvxCurrentIds.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
@@ -24,6 +26,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -210,5 +213,37 @@ TEST_F(ParameterDeviceOnSimulatorTest, NodeIdOfTheHandleIsTheOneTheExportSet)
     ASSERT_TRUE(m_wrapper.GetNodeId(nodeId));
     EXPECT_EQ(nodeId, 5);
     EXPECT_TRUE(m_recorder->TakeCommands().empty());
+}
+TEST_F(ParameterDeviceOnSimulatorTest, CommandsWithSettingsRunUnderTheWorkersOwnership)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    auto settings = std::make_unique<CLayerParameterSet>();
+    settings->SetLayer(3);
+    const uint8_t nodeId = 1;
+    settings->AddEntry("NodeId", &nodeId, 1);
+    settings->SetValue("NodeId", &nodeId, 1);
+    CLayerParameterStack stack;
+    stack.AddLayerParameterSet(std::move(settings));
+    ASSERT_TRUE(m_wrapper.SetLayerParameterStack(stack));
+    uint32_t workerId = 0;
+    uint32_t deviceType = 0;
+    int ok = 0;
+    std::thread worker([&] {
+        workerId = DvxGetCurrentThreadId();
+        ok = m_wrapper.ReadObjectData(0x1000, 0, &deviceType, 4, nullptr) &&
+             m_wrapper.ReadObjectData(0x1018, 4, &deviceType, 4, nullptr);
+    });
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(deviceType, 0x00001234u);
+    for (const SRecordedCommand& command : m_recorder->TakeCommands())
+    {
+        EXPECT_EQ(command.lockOwner, workerId);
+        EXPECT_EQ(command.settings, (std::map<std::string, uint32_t>{{"NodeId", 1}}));
+    }
+    // The host's thread is served as well once the worker is done.
+    uint32_t serial = 0;
+    EXPECT_TRUE(m_wrapper.GetSerialNumber(serial));
+    EXPECT_EQ(serial, 0x00001234u);
 }
 } // namespace

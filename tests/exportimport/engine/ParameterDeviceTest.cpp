@@ -111,6 +111,9 @@ TEST_F(ParameterDeviceTest, EmptyUploadSucceedsWithoutProgressAndAStopEndsTheWal
     CObjectDictionary empty;
     EXPECT_TRUE(m_device.ReadObjectDictionary(&m_job, &empty, m_runFlag));
     EXPECT_TRUE(m_progress.m_perMille.empty());
+    EXPECT_FALSE(m_device.ReadObjectDictionary(&m_job, nullptr, m_runFlag));
+    EXPECT_FALSE(m_device.WriteObjectDictionary(&m_job, nullptr, m_runFlag));
+    EXPECT_FALSE(m_device.ReadObjectDictionary(nullptr, &empty, m_runFlag));
 
     CObjectDictionary dictionary;
     const auto first = MakeObjectEntry(0x3001, 1, DataTypeUInt32);
