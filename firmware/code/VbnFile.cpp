@@ -224,6 +224,8 @@ bool CVbnFile::Read(CFile& file, bool decrypt)
     {
         return false;
     }
+    // Nothing of an earlier load stays behind, whatever this file holds.
+    ClearSubImages(m_subImages);
     file.SeekToBegin();
     uint8_t type[2];
     if (!CodeFileBytes::ReadExact(file, type, sizeof(type)))

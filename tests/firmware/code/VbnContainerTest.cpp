@@ -225,6 +225,11 @@ TEST(VbnContainer, WritingParsesTheSubImagesBackOutOfTheFlatImage)
     EXPECT_EQ(found->m_sections[0]->GetData(), Pattern(5, 3));
     EXPECT_FALSE(again.FindVbnSubImage(2, found));
     EXPECT_FALSE(again.FindVbnSubImage(9, found));
+
+    // A single image loaded next leaves no sub-image of the container behind.
+    ASSERT_TRUE(LoadBytes(again, nested));
+    EXPECT_TRUE(again.GetSubImages().empty());
+    EXPECT_FALSE(again.FindVbnSubImage(3, found));
 }
 
 TEST(VbnContainer, SectionsWithoutAMagicWriteAnEmptyContainer)
