@@ -1,6 +1,6 @@
 #include "core/crypto/CrcAlgorithm.h"
 #include "core/crypto/FlashSectionList.h"
-#include "tests/exportimport/engine/ReportTools.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -318,7 +318,7 @@ TEST_F(CrcRangeTest, CrcSectionsWithoutDataBeforeThemAnswerFixedAddresses)
 // of even and odd lengths: the word interface covers the whole words, an odd last byte is left out.
 TEST(CrcAlgorithm, AgreesWithPythonOnWholeWords)
 {
-    if (!reporttest::HaveTool("/usr/bin/python3"))
+    if (access("/usr/bin/python3", X_OK) != 0)
     {
         GTEST_SKIP() << "python3 is not installed";
     }
@@ -333,7 +333,7 @@ TEST(CrcAlgorithm, AgreesWithPythonOnWholeWords)
             byte = static_cast<uint8_t>(random());
         }
         folder.WriteFile("data.bin", std::string(data.begin(), data.end()));
-        ASSERT_EQ(reporttest::RunTool({"/usr/bin/python3", std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/data/code/code_files.py",
+        ASSERT_EQ(RunTool({"/usr/bin/python3", std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/data/code/code_files.py",
                                        "crc", folder.PathOf("data.bin")},
                                       folder.PathOf("crc.txt")),
                   0);

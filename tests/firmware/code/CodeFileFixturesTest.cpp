@@ -2,7 +2,7 @@
 // content it states, and what we save it reads back as we do; ciphertexts agree with openssl.
 #include "core/platform/MemFile.h"
 #include "firmware/code/VbnFile.h"
-#include "tests/exportimport/engine/ReportTools.h"
+#include "tests/support/ToolRun.h"
 #include "tests/firmware/code/CodeFileTools.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -127,7 +127,7 @@ TEST_F(CodeFileFixtures, SaveThenLoadGivesTheSameSections)
 // kind 1 data deciphers with the independent cipher from its own first block.
 TEST_F(CodeFileFixtures, CiphertextsAgreeWithOpensslAndTheIndependentCipher)
 {
-    if (!reporttest::HaveTool("/usr/bin/openssl"))
+    if (!IsOnPath("openssl"))
     {
         GTEST_SKIP() << "openssl is not installed";
     }
@@ -164,7 +164,7 @@ TEST_F(CodeFileFixtures, CiphertextsAgreeWithOpensslAndTheIndependentCipher)
         if (kind == 0)
         {
             WriteBytes(PathOf("plain.bin"), padded);
-            ASSERT_EQ(reporttest::RunTool({"/usr/bin/openssl", "enc", "-aes-128-cbc", "-nopad", "-K",
+            ASSERT_EQ(RunTool({"openssl", "enc", "-aes-128-cbc", "-nopad", "-K",
                                            Hex(kKey.data(), kKey.size()), "-iv", std::string(32, '0'), "-in",
                                            PathOf("plain.bin"), "-out", PathOf("openssl.bin")},
                                           "/dev/null"),

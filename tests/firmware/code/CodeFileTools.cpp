@@ -5,7 +5,7 @@
 #include "firmware/code/FlashFpgaImage.h"
 #include "firmware/code/FlashNiosImage.h"
 #include "firmware/code/FlashVbnImage.h"
-#include "tests/exportimport/engine/ReportTools.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <cstdarg>
@@ -243,8 +243,8 @@ Bytes Pattern(size_t count, uint8_t seed)
 
 bool HaveScript()
 {
-    return reporttest::HaveTool("/usr/bin/python3") &&
-           reporttest::RunTool({"/usr/bin/python3", "-c", "import cryptography"}, "/dev/null") == 0;
+    return access("/usr/bin/python3", X_OK) == 0 &&
+           RunTool({"/usr/bin/python3", "-c", "import cryptography"}, "/dev/null") == 0;
 }
 
 bool RunScript(const std::vector<std::string>& arguments, std::string& output)
@@ -253,7 +253,7 @@ bool RunScript(const std::vector<std::string>& arguments, std::string& output)
     std::vector<std::string> command = {"/usr/bin/python3", kScript};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::string outputPath = folder.PathOf("output.txt");
-    if (reporttest::RunTool(command, outputPath, folder.PathOf("errors.txt")) != 0)
+    if (RunTool(command, outputPath, folder.PathOf("errors.txt")) != 0)
     {
         output = folder.ReadFile("errors.txt");
         return false;
