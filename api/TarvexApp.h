@@ -4,9 +4,11 @@
 // delete it as soon as nothing is open any more, all under the process-wide open/close lock.
 // Exports that do not take that lock get the model with shared ownership, so a close on another
 // thread never deletes a model that a call is still using. While it lives, its message dialog is the
-// library's message service, and the UI port's dialog service the library's dialog service.
+// library's message service, and the UI port's dialog and firmware selection services the
+// library's.
 #pragma once
 
+#include "api/FirmwareSelectionDialogService.h"
 #include "api/MessageDialog.h"
 #include "api/ui/UiDialogService.h"
 #include "core/platform/DvxCriticalSection.h"
@@ -19,7 +21,7 @@ class CCommunicationModel;
 class CTarvexApp
 {
 public:
-    // Puts the message dialog and the dialog service in place and runs InitInstance (the library
+    // Puts the message dialog and the services in place and runs InitInstance (the library
     // is being loaded).
     CTarvexApp();
     // Runs ExitInstance (the library is being unloaded) and puts the previous services back.
@@ -47,6 +49,8 @@ private:
     CMessageService* m_previousMessageService;
     CUiDialogService m_dialogService;
     CDialogService* m_previousDialogService;
+    CFirmwareSelectionDialogService m_firmwareSelectionService;
+    CFirmwareSelectionService* m_previousFirmwareSelectionService;
 
     // Guards the pointer only; the model's operations run outside it.
     mutable std::mutex m_modelMutex;
