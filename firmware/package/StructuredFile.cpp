@@ -542,19 +542,22 @@ bool CStructuredFile::GetPathElement(const CStdStr& path, int n, CStdStr& elemen
         return false;
     }
     const CStdStr text = path.compare(0, 5, "Root\\") == 0 ? CStdStr(path.substr(5)) : path;
-    // The backslashes from position 1 on bound the elements.
-    size_t start = 0;
-    size_t end = text.size() > 1 ? text.find('\\', 1) : CStdStr::npos;
-    for (int i = 0; i < n && end != CStdStr::npos; ++i)
+    // Element 0 begins at the start, element n at the n-th backslash from position 1 on; each
+    // ends before the next backslash.
+    std::vector<size_t> bounds = {0};
+    for (size_t i = 1; i < text.size(); ++i)
     {
-        start = end;
-        end = text.find('\\', end + 1);
+        if (text[i] == '\\')
+        {
+            bounds.push_back(i);
+        }
     }
-    if (end == CStdStr::npos)
+    const size_t index = static_cast<size_t>(n);
+    if (index + 1 >= bounds.size())
     {
         return false;
     }
-    element = text.substr(start, end - start);
+    element = text.substr(bounds[index], bounds[index + 1] - bounds[index]);
     return true;
 }
 

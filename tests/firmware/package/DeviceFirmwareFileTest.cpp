@@ -168,6 +168,18 @@ TEST(DeviceFirmwareFileTest, TheFolderPathMustEndWithTheFamilysFolderName)
     EXPECT_TRUE(package.CheckFormat("Prax2Firmware10", true));
 }
 
+TEST(DeviceFirmwareFileTest, AnEmptyCodeFileNameMatchesNoEmptyListEntry)
+{
+    CPackageFolder folder;
+    const std::string tree = folder.CopyFixture("prax2", "empty-entry");
+    Rewrite(tree + "/Prax2Firmware1/Summary.txt", "BinaryFile0=Prax2Code.vbnc\r\nBinaryFile1=DeviceCode.vbn",
+            "BinaryFile0=");
+    CDeviceFirmwareFile package;
+    package.SetDefinition(CFirmwareDeviceDefinition("Prax2Firmware1", "Prax2Code.vbn", ""));
+    ASSERT_TRUE(package.Open(folder.BuildTree("empty-entry")));
+    EXPECT_FALSE(package.CheckFormat("Prax2Firmware1", false));
+}
+
 TEST(DeviceFirmwareFileTest, ProductNameIsTheSameWithAndWithoutByteOrderMark)
 {
     CPackageFolder folder;
