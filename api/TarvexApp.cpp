@@ -24,6 +24,7 @@ public:
 CTarvexApp::CTarvexApp()
     : m_previousMessageService(SetMessageService(&m_messageService)),
       m_previousDialogService(SetDialogService(&m_dialogService)),
+      m_previousProgressService(SetParameterProgressService(&m_progressService)),
       m_previousFirmwareSelectionService(SetFirmwareSelectionService(&m_firmwareSelectionService))
 {
     InitInstance();
@@ -33,6 +34,7 @@ CTarvexApp::~CTarvexApp()
 {
     ExitInstance();
     SetFirmwareSelectionService(m_previousFirmwareSelectionService);
+    SetParameterProgressService(m_previousProgressService);
     SetDialogService(m_previousDialogService);
     SetMessageService(m_previousMessageService);
 }

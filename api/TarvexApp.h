@@ -4,12 +4,13 @@
 // delete it as soon as nothing is open any more, all under the process-wide open/close lock.
 // Exports that do not take that lock get the model with shared ownership, so a close on another
 // thread never deletes a model that a call is still using. While it lives, its message dialog is the
-// library's message service, and the UI port's dialog and firmware selection services the
-// library's.
+// library's message service, the UI port's dialog and firmware selection services the library's,
+// and the parameter progress dialog the engine's progress service.
 #pragma once
 
 #include "api/FirmwareSelectionDialogService.h"
 #include "api/MessageDialog.h"
+#include "api/ParameterProgressDialogService.h"
 #include "api/ui/UiDialogService.h"
 #include "core/platform/DvxCriticalSection.h"
 
@@ -49,6 +50,8 @@ private:
     CMessageService* m_previousMessageService;
     CUiDialogService m_dialogService;
     CDialogService* m_previousDialogService;
+    CParameterProgressDialogService m_progressService;
+    CParameterProgressService* m_previousProgressService;
     CFirmwareSelectionDialogService m_firmwareSelectionService;
     CFirmwareSelectionService* m_previousFirmwareSelectionService;
 

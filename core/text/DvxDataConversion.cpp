@@ -599,3 +599,18 @@ bool CDvxDataConversion::DateTimeTextToTime(CStdStr text, int64_t* time) const
     }
     return LocalTimeToCalendarTime(year, month, day, hour, minute, 0, time);
 }
+
+bool CombineLocalDateAndTime(int64_t dateFrom, int64_t timeOfDayFrom, bool withSeconds, int64_t* time)
+{
+    const std::time_t dateSeconds = static_cast<std::time_t>(dateFrom);
+    const std::time_t timeSeconds = static_cast<std::time_t>(timeOfDayFrom);
+    std::tm date{};
+    std::tm timeOfDay{};
+    if (static_cast<int64_t>(dateSeconds) != dateFrom || static_cast<int64_t>(timeSeconds) != timeOfDayFrom ||
+        localtime_r(&dateSeconds, &date) == nullptr || localtime_r(&timeSeconds, &timeOfDay) == nullptr)
+    {
+        return false;
+    }
+    return LocalTimeToCalendarTime(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday, timeOfDay.tm_hour,
+                                   timeOfDay.tm_min, withSeconds ? timeOfDay.tm_sec : 0, time);
+}

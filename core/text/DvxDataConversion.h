@@ -81,3 +81,7 @@ public:
 // The calendar time (seconds since 1 January 1970 UTC) of a local date and time, the daylight-saving
 // state left to the C runtime; false when the runtime cannot represent it.
 bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute, int second, int64_t* time);
+// A local time with the year, month and day of one time and the hour, minute and (when
+// withSeconds) second of another, second 0 otherwise; false when either time or the result cannot
+// be represented.
+bool CombineLocalDateAndTime(int64_t dateFrom, int64_t timeOfDayFrom, bool withSeconds, int64_t* time);

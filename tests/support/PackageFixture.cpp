@@ -1,26 +1,17 @@
 #include "tests/support/PackageFixture.h"
 
+#include "tests/support/ToolRun.h"
+
 #include <gtest/gtest.h>
 #include <gsf/gsf.h>
 
 #include <algorithm>
-
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
-constexpr int kRunMilliseconds = 60000;
-
 // A storage of the package being written: its children by name, each a storage or a stream.
 struct SNode
 {
@@ -68,7 +59,7 @@ bool CreateFromFolder(const std::string& fixtureFolder, const std::string& packa
     }
     std::sort(entries.begin(), entries.end());
     arguments.insert(arguments.end(), entries.begin(), entries.end());
-    return !error && !entries.empty() && RunProgram(arguments);
+    return !error && !entries.empty() && RunTool(arguments) == 0;
 }
 
 bool WritePackage(const std::string& packagePath, const std::vector<SElement>& elements, unsigned sectorSize)
@@ -106,77 +97,17 @@ bool WritePackage(const std::string& packagePath, const std::vector<SElement>& e
 
 bool ListWithOlefile(const std::string& packagePath, std::vector<std::string>* lines)
 {
-    std::string output;
-    if (!RunProgram({"/usr/bin/python3", FixtureFolder("list_package.py"), packagePath}, &output))
+    const CTemporaryFolder folder;
+    if (RunTool({"/usr/bin/python3", FixtureFolder("list_package.py"), packagePath}, folder.PathOf("listing")) != 0)
     {
         return false;
     }
-    std::istringstream stream(output);
+    std::istringstream stream(folder.ReadFile("listing"));
     for (std::string line; std::getline(stream, line);)
     {
         lines->push_back(line);
     }
     return true;
-}
-
-bool RunProgram(const std::vector<std::string>& arguments, std::string* output)
-{
-    int pipeEnds[2];
-    if (arguments.empty() || ::pipe2(pipeEnds, O_CLOEXEC) != 0)
-    {
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-    {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawned != 0)
-    {
-        ::close(pipeEnds[0]);
-        return false;
-    }
-    std::string text;
-    pollfd readable = {pipeEnds[0], POLLIN, 0};
-    bool timedOut = false;
-    for (;;)
-    {
-        const int ready = ::poll(&readable, 1, kRunMilliseconds);
-        if (ready <= 0)
-        {
-            timedOut = true;
-            break;
-        }
-        char buffer[4096];
-        const ssize_t count = ::read(pipeEnds[0], buffer, sizeof(buffer));
-        if (count <= 0)
-        {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(count));
-    }
-    ::close(pipeEnds[0]);
-    if (timedOut)
-    {
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (output != nullptr)
-    {
-        *output = text;
-    }
-    return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string CPackageFolder::Build(const std::string& fixture) const

@@ -1,7 +1,8 @@
 // Compound files for the package tests: the fixture trees under tests/data/packages/ turned into
 // packages by `gsf createole`, packages written element by element through the compound-file
 // writer (for names a folder cannot carry and for 512- or 4096-byte sectors), and the listing of a
-// package by olefile, the reader independent of ours (tests/data/packages/list_package.py).
+// package by olefile, the reader independent of ours (tests/data/packages/list_package.py), run
+// through the bounded tool runner (tests/support/ToolRun.h).
 #pragma once
 
 #include "tests/support/TemporaryFolder.h"
@@ -48,8 +49,4 @@ public:
     // The package of the elements, as <name>.
     std::string Write(const std::string& name, const std::vector<SElement>& elements, unsigned sectorSize = 512) const;
 };
-
-// Runs the program (no shell) with the arguments, waits at most 60 s, and answers whether it
-// exited with 0; its standard output goes to *output when given, its standard error is dropped.
-bool RunProgram(const std::vector<std::string>& arguments, std::string* output = nullptr);
 }

@@ -6,6 +6,7 @@
 #include "core/platform/MemFile.h"
 #include "tests/firmware/package/PackageListing.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -237,13 +238,13 @@ TEST_F(StructuredFileTest, AnOpenFileIsHeldUntilItIsClosed)
     const std::string link = m_folder.PathOf("link.pkg");
     std::filesystem::create_symlink(m_path, link);
     EXPECT_FALSE(second.Open(link));
-    EXPECT_FALSE(PackageFixture::RunProgram({"flock", "--nonblock", m_path, "true"}));
+    EXPECT_FALSE(RunTool({"flock", "--nonblock", m_path, "true"}) == 0);
 
     EXPECT_TRUE(m_file.Close());
     EXPECT_FALSE(m_file.Close());
     EXPECT_FALSE(m_file.IsOpen());
     EXPECT_EQ(m_file.GetFilePath(), m_path);
-    EXPECT_TRUE(PackageFixture::RunProgram({"flock", "--nonblock", m_path, "true"}));
+    EXPECT_TRUE(RunTool({"flock", "--nonblock", m_path, "true"}) == 0);
     EXPECT_TRUE(second.Open(link));
     EXPECT_TRUE(second.Close());
 
