@@ -137,7 +137,9 @@ bool CheckHeader(int descriptor, uint64_t fileSize, CStdStr* reason)
         *reason = "its directory is cut off";
         return false;
     }
-    const uint64_t miniStreamSize = ReadLittleEndian(&root[0x78], 4);
+    // The high half of the size counts from version 4 (4096-byte sectors) on.
+    const uint64_t miniStreamSize = ReadLittleEndian(&root[0x78], 4) |
+                                    (sectorShift == 12 ? uint64_t{ReadLittleEndian(&root[0x7C], 4)} << 32 : 0);
     if (miniStreamSize > fileSize)
     {
         reason->Format("a mini stream of %I64u bytes in a file of %I64u", miniStreamSize, fileSize);

@@ -212,3 +212,17 @@ TEST_F(MalformedPackageTest, LibraryWarningsGoToOurLogNotToTheStandardError)
     EXPECT_NE(log.find("|Firmware|libgsf:msole: "), std::string::npos) << log;
     EXPECT_EQ(standardError.find("WARNING"), std::string::npos) << standardError;
 }
+
+TEST_F(MalformedPackageTest, FourKilobyteSectorsCountTheHighHalfOfTheMiniStreamSize)
+{
+    const std::string path = m_folder.Write("v4.pkg", {{{"F", "Summary.txt"}, false, "header"}}, 4096);
+    CStructuredFile sound;
+    EXPECT_TRUE(sound.Open(path));
+    std::string bytes = m_folder.ReadFile("v4.pkg");
+    ASSERT_GE(bytes.size(), 2 * 4096u);
+    // The root entry is the first of the directory; its 64 bytes of mini stream get 4 GiB more.
+    Set32(bytes, (static_cast<size_t>(Get32(bytes, 0x30)) + 1) * 4096 + 0x7C, 1);
+    std::string log;
+    EXPECT_FALSE(OpenDamaged(bytes, &log));
+    EXPECT_NE(log.find("a mini stream of 4294967360 bytes"), std::string::npos) << log;
+}
