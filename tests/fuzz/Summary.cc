@@ -1,5 +1,6 @@
 // Fuzz target: the "Summary.txt" header of a firmware folder. Every text the record takes (the
-// descriptive texts and the file list entries) stands in the input and holds no line end.
+// descriptive texts and the file list entries) stands in the input and holds no carriage return
+// (lines end in CR LF; a line feed alone is part of a value).
 #include "core/ini/IniStream.h"
 #include "firmware/package/FirmwareFile.h"
 #include "firmware/package/FirmwareInfo.h"
@@ -13,8 +14,7 @@ namespace
 void CheckText(const std::string& input, const CStdStr& text)
 {
     FuzzCheck(text.empty() || input.find(text) != std::string::npos, "a header text comes from the input");
-    FuzzCheck(text.find('\r') == std::string::npos && text.find('\n') == std::string::npos,
-              "a header text holds no carriage return or line feed");
+    FuzzCheck(text.find('\r') == std::string::npos, "a header text holds no carriage return");
 }
 }
 
