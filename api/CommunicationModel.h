@@ -5,18 +5,14 @@
 // dialogs. The application object owns it from the first open until nothing is open any more.
 #pragma once
 
-#include "kmx/VirtualDeviceCommunicationModel.h"
+#include "firmware/DeviceCommunicationModel.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// The bases that the library entry adds between the KMX layer's model and its own; they add
+// The base that the library entry adds between the firmware download's layer and its own; it adds
 // nothing to it.
-class CDeviceCommunicationModel : public CVirtualDeviceCommunicationModel
-{
-};
-
 class CCommunicationModelBase : public CDeviceCommunicationModel
 {
 };

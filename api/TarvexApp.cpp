@@ -24,7 +24,8 @@ public:
 CTarvexApp::CTarvexApp()
     : m_previousMessageService(SetMessageService(&m_messageService)),
       m_previousDialogService(SetDialogService(&m_dialogService)),
-      m_previousProgressService(SetParameterProgressService(&m_progressService))
+      m_previousProgressService(SetParameterProgressService(&m_progressService)),
+      m_previousFirmwareSelectionService(SetFirmwareSelectionService(&m_firmwareSelectionService))
 {
     InitInstance();
 }
@@ -32,6 +33,7 @@ CTarvexApp::CTarvexApp()
 CTarvexApp::~CTarvexApp()
 {
     ExitInstance();
+    SetFirmwareSelectionService(m_previousFirmwareSelectionService);
     SetParameterProgressService(m_previousProgressService);
     SetDialogService(m_previousDialogService);
     SetMessageService(m_previousMessageService);

@@ -4,10 +4,11 @@
 // delete it as soon as nothing is open any more, all under the process-wide open/close lock.
 // Exports that do not take that lock get the model with shared ownership, so a close on another
 // thread never deletes a model that a call is still using. While it lives, its message dialog is the
-// library's message service, the UI port's dialog service the library's dialog service, and the
-// parameter progress dialog the engine's progress service.
+// library's message service, the UI port's dialog and firmware selection services the library's,
+// and the parameter progress dialog the engine's progress service.
 #pragma once
 
+#include "api/FirmwareSelectionDialogService.h"
 #include "api/MessageDialog.h"
 #include "api/ParameterProgressDialogService.h"
 #include "api/ui/UiDialogService.h"
@@ -21,7 +22,7 @@ class CCommunicationModel;
 class CTarvexApp
 {
 public:
-    // Puts the message dialog and the dialog service in place and runs InitInstance (the library
+    // Puts the message dialog and the services in place and runs InitInstance (the library
     // is being loaded).
     CTarvexApp();
     // Runs ExitInstance (the library is being unloaded) and puts the previous services back.
@@ -51,6 +52,8 @@ private:
     CDialogService* m_previousDialogService;
     CParameterProgressDialogService m_progressService;
     CParameterProgressService* m_previousProgressService;
+    CFirmwareSelectionDialogService m_firmwareSelectionService;
+    CFirmwareSelectionService* m_previousFirmwareSelectionService;
 
     // Guards the pointer only; the model's operations run outside it.
     mutable std::mutex m_modelMutex;

@@ -31,3 +31,8 @@ int CApplicationAdjustment::GetXddTemplateFromPackage(CStdStr, CMemFile*)
 {
     return 0;
 }
+
+int CApplicationAdjustment::ReadDeviceDescription(CStdStr, CMemFile*)
+{
+    return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -74,10 +75,23 @@ void CDialogWindow::AddControl(const SDialogControlTemplate& control)
         widget = edit;
         break;
     }
+    case EUiControlKind::ReadOnlyEdit: {
+        auto* edit = new QLineEdit(text, this);
+        edit->setReadOnly(true);
+        widget = edit;
+        break;
+    }
     case EUiControlKind::ProgressBar: {
         auto* progress = new QProgressBar(this);
         progress->setTextVisible(false);
         widget = progress;
+        break;
+    }
+    case EUiControlKind::GroupBox: {
+        auto* group = new QGroupBox(text, this);
+        // Behind the controls that lie in it, whatever their place in the template.
+        group->lower();
+        widget = group;
         break;
     }
     }
@@ -179,12 +193,21 @@ void CDialogWindow::ApplyState(const SControlWidget& control, const SUiControlSt
         }
         break;
     }
-    case EUiControlKind::Edit: {
+    case EUiControlKind::Edit:
+    case EUiControlKind::ReadOnlyEdit: {
         auto* edit = static_cast<QLineEdit*>(widget);
         if (edit->text() != text)
         {
             const QSignalBlocker blocker(edit);
             edit->setText(text);
+        }
+        break;
+    }
+    case EUiControlKind::GroupBox: {
+        auto* group = static_cast<QGroupBox*>(widget);
+        if (group->title() != text)
+        {
+            group->setTitle(text);
         }
         break;
     }

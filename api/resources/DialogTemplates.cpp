@@ -10,11 +10,37 @@ constexpr auto kButton = EUiControlKind::Button;
 constexpr auto kLabel = EUiControlKind::Label;
 constexpr auto kComboBox = EUiControlKind::ComboBox;
 constexpr auto kEdit = EUiControlKind::Edit;
+constexpr auto kGroupBox = EUiControlKind::GroupBox;
+constexpr auto kReadOnlyEdit = EUiControlKind::ReadOnlyEdit;
 }
 
 const std::vector<SDialogTemplate>& GetDialogTemplates()
 {
     static const std::vector<SDialogTemplate> templates = {
+        // Select Firmware: the firmware folders of a package and the header of the chosen one.
+        {1047, "Select Firmware ", 257, 161, kDialogFont, kDialogPointSize,
+         {
+             {1, kDefaultButton, "&OK", 73, 137, 50, 14, false},
+             {2, kButton, "&Cancel", 133, 137, 50, 14, false},
+             {1079, kComboBox, "", 56, 26, 178, 143, false},
+             {-1, kLabel, "Select one of the following Firmware", 21, 15, 144, 8, false},
+             {-1, kLabel, "Firmware", 21, 28, 29, 8, false},
+             {-1, kGroupBox, "", 10, 5, 237, 40, false},
+             {-1, kGroupBox, "", 10, 40, 237, 90, false},
+             {-1, kLabel, "Software Version", 21, 74, 54, 8, false},
+             {1110, kReadOnlyEdit, "", 88, 72, 45, 12, true},
+             {-1, kLabel, "Hardware Version", 21, 87, 57, 8, false},
+             {1111, kReadOnlyEdit, "", 88, 85, 45, 12, true},
+             {-1, kLabel, "Application Number", 21, 100, 62, 8, false},
+             {1112, kReadOnlyEdit, "", 88, 98, 45, 12, true},
+             {-1, kLabel, "Application Version", 21, 113, 61, 8, false},
+             {1113, kReadOnlyEdit, "", 88, 111, 45, 12, true},
+             {-1, kLabel, "Meaning", 21, 54, 28, 8, false},
+             {1114, kReadOnlyEdit, "", 56, 52, 180, 12, true},
+             {-1, kLabel, "Date", 144, 74, 16, 8, false},
+             {1115, kReadOnlyEdit, "", 164, 72, 72, 12, true},
+             {1116, kButton, "&ReadMe", 164, 109, 72, 14, false},
+         }},
         // Search Communication: the status line, the progress bar and seven rows of a label and a
         // value (9 dialog units apart) for the setting being tried; the value texts are
         // placeholders that the search overwrites.

@@ -13,6 +13,10 @@ enum class EUiControlKind
     ComboBox,
     Edit,
     ProgressBar,
+    // A frame with a caption behind the controls it surrounds.
+    GroupBox,
+    // An edit that shows its text without letting it be typed.
+    ReadOnlyEdit,
 };
 
 struct SDialogControlTemplate

@@ -1,6 +1,7 @@
 #include "core/platform/File.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,6 +111,28 @@ void CFile::Attach(int descriptor, const CStdStr& path)
 bool CFile::IsOpen() const
 {
     return m_descriptor >= 0;
+}
+
+bool CFile::GetStatus(const CStdStr& path, CFileStatus& status)
+{
+    struct stat information
+    {
+    };
+    char* fullName = ::realpath(path.c_str(), nullptr);
+    if (fullName == nullptr || ::stat(fullName, &information) != 0)
+    {
+        std::free(fullName);
+        return false;
+    }
+    status.m_ctime = information.st_ctime;
+    status.m_mtime = information.st_mtime;
+    status.m_atime = information.st_atime;
+    status.m_size = static_cast<uint64_t>(information.st_size);
+    status.m_attribute = static_cast<uint8_t>((::access(fullName, W_OK) != 0 ? CFileStatus::readOnly : 0) |
+                                              (S_ISDIR(information.st_mode) ? CFileStatus::directory : 0));
+    status.m_szFullName = fullName;
+    std::free(fullName);
+    return true;
 }
 
 const CStdStr& CFile::GetFilePath() const

@@ -38,6 +38,21 @@ private:
     CStdStr m_description;
 };
 
+// The status of a file on disk: its times (seconds since 1970), size, attributes and full path.
+struct CFileStatus
+{
+    // Attribute bits.
+    static constexpr uint8_t readOnly = 0x01;
+    static constexpr uint8_t directory = 0x10;
+
+    int64_t m_ctime = 0;
+    int64_t m_mtime = 0;
+    int64_t m_atime = 0;
+    uint64_t m_size = 0;
+    uint8_t m_attribute = 0;
+    CStdStr m_szFullName;
+};
+
 class CFile
 {
 public:
@@ -66,6 +81,8 @@ public:
     // it cannot be opened or is a folder. An open file is closed first.
     virtual bool Open(const CStdStr& path, unsigned flags, int* systemError = nullptr);
     virtual bool IsOpen() const;
+    // The status of the file or folder at the path; false (the status untouched) when it has none.
+    static bool GetStatus(const CStdStr& path, CFileStatus& status);
     // The path the file was opened with (empty for an unnamed file).
     const CStdStr& GetFilePath() const;
     void SetFilePath(const CStdStr& path);

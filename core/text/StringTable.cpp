@@ -23,6 +23,7 @@ constexpr SStringTableEntry kStringTable[] = {
     {1091, "CarriageReturn detected. (Line %i/Column %i)"},
     {1092, "End of file detected. (Line %i/Column %i)"},
     {1093, "Bad Symbol detected. (Line %i/Column %i): '%s'"},
+    {1100, "Error opening ReadMe file."},
     {9226, "Parameter Upload Report"},
     {9227, "File format is not supported."},
     {9228, "Old Value"},

@@ -1,6 +1,7 @@
 // For tests that read the process log: writes the log configuration of the current settings store
-// that sends the Info lines of the given levels (a level list as the filter reads it, such as
-// "KMX") of every process and thread to standard output. The log reads it with its first line.
+// that sends the lines of the given types (the Info lines unless told otherwise) and levels (a
+// level list as the filter reads it, such as "KMX") of every process and thread to standard
+// output. The log reads it with its first line.
 #pragma once
 
 #include "core/log/Log.h"
@@ -12,7 +13,7 @@
 #include <memory>
 #include <string>
 
-inline bool WriteStandardOutputLogSettings(const char* levels)
+inline bool WriteStandardOutputLogSettings(const char* levels, const char* types = "+Info")
 {
     const struct
     {
@@ -20,7 +21,7 @@ inline bool WriteStandardOutputLogSettings(const char* levels)
         const char* name;
         const char* text;
     } settings[] = {{"Log\\Filter", "Level", levels},
-                    {"Log\\Filter", "Type", "+Info"},
+                    {"Log\\Filter", "Type", types},
                     {"Log\\Filter", "ProcessId", "*"},
                     {"Log\\Filter", "ThreadId", "*"},
                     {"Log\\Output", "Type", "StandardOutput"}};
@@ -42,12 +43,16 @@ inline bool WriteStandardOutputLogSettings(const char* levels)
 class CStandardOutputLogEnvironment : public testing::Environment
 {
 public:
-    explicit CStandardOutputLogEnvironment(std::string level) : m_level(std::move(level)) {}
+    // The types as the filter reads them, such as "+Info, +Error".
+    explicit CStandardOutputLogEnvironment(std::string level, std::string types = "+Info")
+        : m_level(std::move(level)), m_types(std::move(types))
+    {
+    }
 
     void SetUp() override
     {
         m_root = std::make_unique<CTemporarySettingsRoot>();
-        ASSERT_TRUE(WriteStandardOutputLogSettings(m_level.c_str()));
+        ASSERT_TRUE(WriteStandardOutputLogSettings(m_level.c_str(), m_types.c_str()));
         ASSERT_TRUE(IsLogEnabled(LogTypeInfo, CUserDefinedMessageLevel(m_level)))
             << "the process log was set up before this program's log configuration was written";
     }
@@ -55,5 +60,6 @@ public:
 
 private:
     std::string m_level;
+    std::string m_types;
     std::unique_ptr<CTemporarySettingsRoot> m_root;
 };

@@ -6,6 +6,9 @@
 #include "api/OpenDriveDlg.h"
 #include "api/OpenPlcDlg.h"
 #include "api/OpenSubDeviceDlg.h"
+#include "api/SelectFirmwareInfoDlg.h"
+#include "tests/support/PackageFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,15 @@ std::unique_ptr<CDialogViewModel> MakeOpenSubDeviceDialog()
                          {"1000000", "800000", "500000", "250000", "125000", "50000", "20000"});
     return dialog;
 }
+
+// The two folders of a package, the first shown.
+std::unique_ptr<CDialogViewModel> MakeSelectFirmwareDialog()
+{
+    static const PackageFixture::CPackageFolder folder;
+    auto dialog = std::make_unique<CSelectFirmwareInfoDlg>();
+    dialog->LoadPackage(folder.Build("two-folders"));
+    return dialog;
+}
 }
 
 TEST(QtScreenshot, EachDialogLooksAsReviewed)
@@ -66,9 +78,12 @@ TEST(QtScreenshot, EachDialogLooksAsReviewed)
         const char* name;
         std::unique_ptr<CDialogViewModel> (*make)();
     };
+    // The dates of the selection dialog show in the zone of the reviewed picture.
+    const CScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     for (const SCase& test : {SCase{"open-device-7686", MakeOpenDeviceDialog}, SCase{"open-drive-7684", MakeOpenDriveDialog},
                               SCase{"open-plc-7685", MakeOpenPlcDialog},
-                              SCase{"open-subdevice-7695", MakeOpenSubDeviceDialog}})
+                              SCase{"open-subdevice-7695", MakeOpenSubDeviceDialog},
+                              SCase{"select-firmware-1047", MakeSelectFirmwareDialog}})
     {
         SCOPED_TRACE(test.name);
         const std::unique_ptr<CDialogViewModel> dialog = test.make();
