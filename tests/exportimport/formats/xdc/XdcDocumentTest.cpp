@@ -324,3 +324,32 @@ TEST(XdcDocumentTest, TextsInEveryAcceptedEncodingReadAsTheirUtf8AndAreStoredAsU
         EXPECT_EQ(PythonObjectValues(stored), PythonObjectValues(utf8));
     }
 }
+
+TEST(XdcDocumentTest, AStoppedJobChangesNothingAndIsNoError)
+{
+    CParameterExportImportReportHandling report;
+    CXdcParameterFile file;
+    file.SetReportHandling(&report);
+    ASSERT_TRUE(LoadText(file, Fixture("two-devices.xdc")));
+    const std::string before = StoreText(file);
+    const std::atomic<int> stopped{0};
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, nullptr));
+    dictionary.FindEntry(0x1000, 0)->SetValueText("5");
+    EXPECT_FALSE(file.WriteObjectDictionary(nullptr, dictionary, &stopped));
+    CFileInfo info;
+    info.SetFileName("changed.xdc");
+    EXPECT_FALSE(file.WriteFileInfo(nullptr, info, &stopped));
+    CDeviceCommissioning commissioning;
+    EXPECT_FALSE(file.WriteCommissioningOfDevice(1, commissioning, &stopped));
+    EXPECT_EQ(StoreText(file), before);
+    // Reads end at once: the dictionary is emptied and nothing else is taken.
+    CObjectDictionary read;
+    EXPECT_TRUE(file.ReadObjectDictionary(nullptr, read, &stopped));
+    EXPECT_TRUE(read.GetEntries().empty());
+    CFileInfo readInfo;
+    readInfo.SetFileName("kept");
+    EXPECT_TRUE(file.ReadFileInfo(nullptr, readInfo, &stopped));
+    EXPECT_EQ(readInfo.FileName, "kept");
+    EXPECT_TRUE(ReportTexts(report).empty());
+}
