@@ -34,6 +34,24 @@ bool Running(const std::atomic<int>* runFlag)
     return runFlag == nullptr || runFlag->load() != 0;
 }
 
+// Runs the steps in order while the job runs: false at the first step that fails, true when every
+// step ran or the job stopped before the rest.
+bool RunSteps(std::initializer_list<CFunctionRef<bool()>> steps, const std::atomic<int>* runFlag)
+{
+    for (const CFunctionRef<bool()>& step : steps)
+    {
+        if (!Running(runFlag))
+        {
+            return true;
+        }
+        if (!step())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // XML 1.0 carries no control character but tab, line feed and carriage return.
 bool IsXmlText(const CStdStr& text)
 {
@@ -596,78 +614,51 @@ bool CXdcParameterFile::ReadDeviceIdentity(FileSection::CDeviceInfo& info, const
     {
         return false;
     }
-    const bool read = [&] {
-        CStdStr text;
-        int32_t number = 0;
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetChildElementText("vendorName", 0, &text))
-        {
-            return false;
-        }
-        info.SetVendorName(text);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetChildElementInt32("vendorID", &number))
-        {
-            return false;
-        }
-        info.VendorNumber = static_cast<uint32_t>(number);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetChildElementText("productName", 0, &text))
-        {
-            return false;
-        }
-        info.SetProductName(text);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetChildElementInt32("productID", &number))
-        {
-            return false;
-        }
-        info.ProductNumber = static_cast<uint32_t>(number);
-        // The software and application versions, which the product number does not hold.
-        uint16_t software = 0;
-        uint16_t applicationVersion = 0;
-        if (Enter("version"))
-        {
-            const CDvxDataConversion conversion;
-            do
-            {
-                CStdStr type;
-                m_handle.GetAttributeText("versionType", &type);
-                uint16_t* version = type == "SW" ? &software : type == "APPVER" ? &applicationVersion : nullptr;
-                if (version != nullptr)
-                {
-                    m_handle.GetElementText(&text);
-                    conversion.HexTextToUInt16(text, version);
-                }
-            } while (m_handle.GoToNextSiblingElement("version"));
-            Leave();
-        }
-        info.RevisionNumber = static_cast<uint32_t>(software) << 16 | applicationVersion;
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetChildElementText("orderNumber", 0, &text))
-        {
-            return false;
-        }
-        info.SetOrderCode(text);
-        return true;
-    }();
+    CStdStr text;
+    int32_t number = 0;
+    const bool read = RunSteps(
+        {[&] { return m_handle.GetChildElementText("vendorName", 0, &text) && (info.SetVendorName(text), true); },
+         [&] {
+             return m_handle.GetChildElementInt32("vendorID", &number) &&
+                    (info.VendorNumber = static_cast<uint32_t>(number), true);
+         },
+         [&] { return m_handle.GetChildElementText("productName", 0, &text) && (info.SetProductName(text), true); },
+         [&] {
+             return m_handle.GetChildElementInt32("productID", &number) &&
+                    (info.ProductNumber = static_cast<uint32_t>(number), true);
+         },
+         [&] {
+             info.RevisionNumber = ReadRevisionNumber();
+             return true;
+         },
+         [&] { return m_handle.GetChildElementText("orderNumber", 0, &text) && (info.SetOrderCode(text), true); }},
+        runFlag);
     Leave();
     return read;
+}
+
+uint32_t CXdcParameterFile::ReadRevisionNumber()
+{
+    // The software and application versions, which the product number does not hold.
+    uint16_t software = 0;
+    uint16_t applicationVersion = 0;
+    if (Enter("version"))
+    {
+        const CDvxDataConversion conversion;
+        do
+        {
+            CStdStr type;
+            m_handle.GetAttributeText("versionType", &type);
+            uint16_t* version = type == "SW" ? &software : type == "APPVER" ? &applicationVersion : nullptr;
+            CStdStr text;
+            if (version != nullptr && m_handle.GetElementText(&text))
+            {
+                conversion.HexTextToUInt16(text, version);
+            }
+        } while (m_handle.GoToNextSiblingElement("version"));
+        Leave();
+    }
+    return static_cast<uint32_t>(software) << 16 | applicationVersion;
 }
 
 bool CXdcParameterFile::WriteDeviceIdentity(const FileSection::CDeviceInfo& info, const std::atomic<int>* runFlag)
@@ -775,60 +766,33 @@ bool CXdcParameterFile::ReadNetworkManagement(FileSection::CDeviceInfo& info, co
     bool result = false;
     if (Enter("CANopenGeneralFeatures"))
     {
-        result = [&] {
-            CStdStr text;
-            int8_t small = 0;
-            int16_t count = 0;
-            const auto flag = [&](const char* name, uint32_t& field) {
-                if (!m_handle.GetAttributeText(name, &text))
-                {
-                    return false;
-                }
-                field = text == "true" ? 1 : 0;
-                return true;
-            };
-            if (Running(runFlag) && !flag("groupMessaging", info.GroupMessaging))
-            {
-                return false;
-            }
-            if (Running(runFlag))
-            {
-                if (!m_handle.GetAttributeInt8("dynamicChannels", &small))
-                {
-                    return false;
-                }
-                info.DynamicChannelsSupported = static_cast<uint8_t>(small);
-            }
-            if (Running(runFlag))
-            {
-                if (!m_handle.GetAttributeInt8("granularity", &small))
-                {
-                    return false;
-                }
-                info.Granularity = static_cast<uint8_t>(small);
-            }
-            if (Running(runFlag) && !flag("bootUpSlave", info.SimpleBootUpSlave))
-            {
-                return false;
-            }
-            if (Running(runFlag))
-            {
-                if (!m_handle.GetAttributeInt16("nrOfTxPDO", &count))
-                {
-                    return false;
-                }
-                info.NrOfTXPDO = static_cast<uint16_t>(count);
-            }
-            if (Running(runFlag))
-            {
-                if (!m_handle.GetAttributeInt16("nrOfRxPDO", &count))
-                {
-                    return false;
-                }
-                info.NrOfRXPDO = static_cast<uint16_t>(count);
-            }
-            return !Running(runFlag) || flag("layerSettingServiceSlave", info.LSS_Supported);
-        }();
+        CStdStr text;
+        int8_t small = 0;
+        int16_t count = 0;
+        const auto flag = [&](const char* name, uint32_t& field) {
+            return m_handle.GetAttributeText(name, &text) && (field = text == "true" ? 1 : 0, true);
+        };
+        result = RunSteps(
+            {[&] { return flag("groupMessaging", info.GroupMessaging); },
+             [&] {
+                 return m_handle.GetAttributeInt8("dynamicChannels", &small) &&
+                        (info.DynamicChannelsSupported = static_cast<uint8_t>(small), true);
+             },
+             [&] {
+                 return m_handle.GetAttributeInt8("granularity", &small) &&
+                        (info.Granularity = static_cast<uint8_t>(small), true);
+             },
+             [&] { return flag("bootUpSlave", info.SimpleBootUpSlave); },
+             [&] {
+                 return m_handle.GetAttributeInt16("nrOfTxPDO", &count) &&
+                        (info.NrOfTXPDO = static_cast<uint16_t>(count), true);
+             },
+             [&] {
+                 return m_handle.GetAttributeInt16("nrOfRxPDO", &count) &&
+                        (info.NrOfRXPDO = static_cast<uint16_t>(count), true);
+             },
+             [&] { return flag("layerSettingServiceSlave", info.LSS_Supported); }},
+            runFlag);
         Leave();
     }
     if (Enter("CANopenMasterFeatures"))
@@ -1369,100 +1333,58 @@ int CXdcParameterFile::ReadProfileFileInfo(const SProfile& profile, CFileInfo& i
         ToRoot();
         return 0;
     }
-    // A date at 01:00:00; a time of day on the date the record holds.
-    const auto takeDate = [&](const SDateTime& date, int64_t* time) {
-        return MakeLocalTime(date.year, date.month, date.day, 1, 0, 0, time);
-    };
-    const auto takeTime = [&](const SDateTime& clock, int64_t onDate, int64_t* time) {
-        std::tm day{};
-        return LocalFields(onDate, &day) && MakeLocalTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, clock.hour,
-                                                         clock.minute, clock.second, time);
-    };
-    const SDateTime firstDay{1970, 1, 1, 1, 0, 0};
-    const bool read = [&] {
-        CStdStr text;
-        SDateTime fields{};
+    CStdStr text;
+    // A date at 01:00:00, 1 January 1970 when it is optional and missing.
+    const auto takeDate = [&](const char* name, bool required, void (CFileInfo::*set)(const int64_t*)) {
+        SDateTime date{1970, 1, 1, 1, 0, 0};
         int64_t time = 0;
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetAttributeText("fileName", &text))
+        const bool present = m_handle.GetAttributeText(name, &text);
+        if ((present && !ReadDateAttribute(name, &date)) || (!present && required) ||
+            !MakeLocalTime(date.year, date.month, date.day, 1, 0, 0, &time))
         {
             return false;
         }
-        info.SetFileName(text);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!m_handle.GetAttributeText("fileCreator", &text))
-        {
-            return false;
-        }
-        info.SetCreatedBy(text);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        if (!ReadDateAttribute("fileCreationDate", &fields) || !takeDate(fields, &time))
-        {
-            return false;
-        }
-        info.SetCreationDate(&time);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        fields = firstDay;
-        if ((m_handle.GetAttributeText("fileCreationTime", &text) && !ReadTimeAttribute("fileCreationTime", &fields)) ||
-            !takeTime(fields, info.CreationTime, &time))
-        {
-            return false;
-        }
-        info.SetCreationTime(&time);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        info.SetModifiedBy(m_handle.GetAttributeText("fileModifiedBy", &text) ? text : CStdStr());
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        fields = firstDay;
-        if ((m_handle.GetAttributeText("fileModificationDate", &text) &&
-             !ReadDateAttribute("fileModificationDate", &fields)) ||
-            !takeDate(fields, &time))
-        {
-            return false;
-        }
-        info.SetModificationDate(&time);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        fields = firstDay;
-        if ((m_handle.GetAttributeText("fileModificationTime", &text) &&
-             !ReadTimeAttribute("fileModificationTime", &fields)) ||
-            !takeTime(fields, info.ModificationTime, &time))
-        {
-            return false;
-        }
-        info.SetModificationTime(&time);
-        if (!Running(runFlag))
-        {
-            return true;
-        }
-        int8_t version = 0;
-        if (!m_handle.GetAttributeInt8("fileVersion", &version))
-        {
-            return false;
-        }
-        info.FileVersion = static_cast<uint8_t>(version);
-        info.SetEdsVersion("4.0");
+        (info.*set)(&time);
         return true;
-    }();
+    };
+    // A time of day, 01:00:00 when it is missing, on the date the record holds: combined before it
+    // is converted, so that no time of day falls before the start of the calendar.
+    const auto takeTime = [&](const char* name, const int64_t& onDate, void (CFileInfo::*set)(const int64_t*)) {
+        SDateTime clock{1970, 1, 1, 1, 0, 0};
+        std::tm day{};
+        int64_t time = 0;
+        if ((m_handle.GetAttributeText(name, &text) && !ReadTimeAttribute(name, &clock)) ||
+            !LocalFields(onDate, &day) ||
+            !MakeLocalTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, clock.hour, clock.minute, clock.second,
+                           &time))
+        {
+            return false;
+        }
+        (info.*set)(&time);
+        return true;
+    };
+    int8_t version = 0;
+    const bool read = RunSteps(
+        {[&] { return m_handle.GetAttributeText("fileName", &text) && (info.SetFileName(text), true); },
+         [&] { return m_handle.GetAttributeText("fileCreator", &text) && (info.SetCreatedBy(text), true); },
+         [&] { return takeDate("fileCreationDate", true, &CFileInfo::SetCreationDate); },
+         [&] { return takeTime("fileCreationTime", info.CreationTime, &CFileInfo::SetCreationTime); },
+         [&] {
+             info.SetModifiedBy(m_handle.GetAttributeText("fileModifiedBy", &text) ? text : CStdStr());
+             return true;
+         },
+         [&] { return takeDate("fileModificationDate", false, &CFileInfo::SetModificationDate); },
+         [&] { return takeTime("fileModificationTime", info.ModificationTime, &CFileInfo::SetModificationTime); },
+         [&] {
+             if (!m_handle.GetAttributeInt8("fileVersion", &version))
+             {
+                 return false;
+             }
+             info.FileVersion = static_cast<uint8_t>(version);
+             info.SetEdsVersion("4.0");
+             return true;
+         }},
+        runFlag);
     ToRoot();
     return read ? 1 : 0;
 }

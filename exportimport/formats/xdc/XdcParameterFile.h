@@ -144,6 +144,9 @@ private:
     int WriteDeviceInfoOfProfiles(bool deviceProfiles, const SProfile& communication,
                                   const FileSection::CDeviceInfo& info, const std::atomic<int>* runFlag);
     bool ReadDeviceIdentity(FileSection::CDeviceInfo& info, const std::atomic<int>* runFlag);
+    // The software version and the application version from the version elements of the
+    // identity, in the places the revision number holds them.
+    uint32_t ReadRevisionNumber();
     bool WriteDeviceIdentity(const FileSection::CDeviceInfo& info, const std::atomic<int>* runFlag);
     bool WriteProfileName(const FileSection::CDeviceInfo& info);
     bool ReadBaudRates(FileSection::CDeviceInfo& info);
