@@ -149,6 +149,17 @@ bool XML_PARSER::ParseCopy(const char* text, size_t length)
         m_parseError = "no element";
         return false;
     }
+    // A declaration without attributes would print as "<?xml?>", which reads as an instruction
+    // of the reserved name, not as a declaration; it says nothing, so it goes.
+    for (XmlNode* node = m_document.first_node(); node != nullptr;)
+    {
+        XmlNode* next = node->next_sibling();
+        if (node->type() == rapidxml::node_declaration && node->first_attribute() == nullptr)
+        {
+            m_document.remove_node(node);
+        }
+        node = next;
+    }
     VisitNodes();
     m_currentNode = m_document.first_node();
     m_currentAttribute = nullptr;

@@ -9,7 +9,7 @@
 #include "device/Command_DCS_Lumo2.h"
 #include "device/Command_DCS_Prax.h"
 #include "device/Command_DCS_Soriv.h"
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/support/NullJournal.h"
 
 #include <gtest/gtest.h>

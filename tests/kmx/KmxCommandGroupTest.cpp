@@ -1,6 +1,6 @@
 #include "core/command/CommandJournal.h"
 #include "kmx/CommandGroupStandard_KMX.h"
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/kmx/KmxExpectedSets.h"
 #include "tests/kmx/KmxTestSupport.h"
 #include "tests/support/NullJournal.h"

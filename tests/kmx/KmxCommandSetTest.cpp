@@ -1,7 +1,7 @@
 #include "core/command/CommandJournal.h"
 #include "kmx/CommandSetBase_KMX.h"
 #include "kmx/CommandSet_KMX.h"
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/kmx/KmxExpectedSets.h"
 #include "tests/kmx/KmxTestSupport.h"
 #include "tests/support/NullJournal.h"

@@ -6,7 +6,7 @@
 #include <list>
 #include <memory>
 
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/support/SanitizerAllocator.h"
 
 #if TARVEX_SANITIZER_ALLOCATOR
@@ -188,6 +188,12 @@ TEST_F(XmlParserTest, ParseRulesForTextEntitiesAndSpecialNodes)
     // The declaration, DOCTYPE, comment and processing instruction stay nodes of their own.
     const CStdStr prefix = "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<!--note-->\n<?pi data?>\n<r>\n";
     EXPECT_EQ(Saved().substr(0, prefix.size()), prefix);
+
+    // A declaration without attributes goes: it would print as "<?xml?>", which reads back as a
+    // processing instruction of the reserved name.
+    ASSERT_TRUE(m_parser->ParseText("<?xml ?><r/>"));
+    EXPECT_EQ(Saved(), "<r/>\n\n");
+    EXPECT_TRUE(m_parser->ParseText(Saved()));
 }
 
 TEST_F(XmlParserTest, VisitsEveryNodeInDocumentOrderEvenWhenTheHookMovesTheCursor)

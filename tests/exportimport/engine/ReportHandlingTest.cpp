@@ -8,7 +8,7 @@
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ReportStylesheetResource.h"
 #include "tests/core/platform/RecordingDialogService.h"
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/exportimport/engine/ReportTools.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -397,16 +397,16 @@ TEST_F(ReportHandlingTest, HtmlIsWhatXsltprocMakesOfTheDocumentAndEscapesTexts)
     const CTemporaryFolder folder;
     const std::string stylesheet = folder.WriteFile("report.xsl", std::string(CReportStylesheetResource::GetText()));
     const std::string document = folder.WriteFile("report.xml", xml);
-    ASSERT_EQ(reporttest::RunTool({reporttest::kXsltProc, "--nonet", stylesheet, document}, folder.PathOf("reference.html")), 0);
+    ASSERT_EQ(RunTool({reporttest::kXsltProc, "--nonet", stylesheet, document}, folder.PathOf("reference.html")), 0);
     EXPECT_EQ(html, folder.ReadFile("reference.html"));
     folder.WriteFile("report.html", html);
     // xmllint answers 0 also for HTML it complains of: no complaint is the check.
-    EXPECT_EQ(reporttest::RunTool({xmltest::kXmlLint, "--html", "--noout", "--nonet", folder.PathOf("report.html")},
+    EXPECT_EQ(RunTool({xmltest::kXmlLint, "--html", "--noout", "--nonet", folder.PathOf("report.html")},
                                   folder.PathOf("lint.txt"), folder.PathOf("complaints.txt")),
               0);
     EXPECT_EQ(folder.ReadFile("complaints.txt"), "");
     folder.WriteFile("broken.html", "<html><body><p>a</b></body></html>");
-    reporttest::RunTool({xmltest::kXmlLint, "--html", "--noout", "--nonet", folder.PathOf("broken.html")},
+    RunTool({xmltest::kXmlLint, "--html", "--noout", "--nonet", folder.PathOf("broken.html")},
                         folder.PathOf("lint.txt"), folder.PathOf("complaints.txt"));
     EXPECT_NE(folder.ReadFile("complaints.txt"), "");
 }

@@ -5,7 +5,7 @@
 #include "VirtualDeviceTestSupport.h"
 
 #include "core/command/Command_KMX_Device.h"
-#include "core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "family_gateways/brel/GatewayAxisToPrax2.h"
 #include "family_gateways/brel/GatewayControllerToPrax2.h"
 #include "family_gateways/brel/GatewayDrive2ToPrax2.h"

@@ -8,7 +8,7 @@
 #include "parameters/model/ParameterDictionary.h"
 #include "parameters/model/ParameterEntry.h"
 #include "parameters/model/ParameterUnit.h"
-#include "tests/core/xml/XmlLint.h"
+#include "support/XmlLint.h"
 #include "tests/parameters/model/ParameterFixture.h"
 
 #include <gtest/gtest.h>
