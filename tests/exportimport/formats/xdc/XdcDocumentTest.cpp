@@ -27,7 +27,7 @@ out = []
 walk(tree.parse(sys.argv[1]).getroot(), 0, out)
 sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
 )");
-    EXPECT_EQ(reporttest::RunTool({kPython, script, path}, folder.PathOf("out"), folder.PathOf("err")), 0)
+    EXPECT_EQ(RunTool({kPython, script, path}, folder.PathOf("out"), folder.PathOf("err")), 0)
         << folder.ReadFile("err");
     return folder.ReadFile("out");
 }

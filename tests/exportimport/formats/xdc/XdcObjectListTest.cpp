@@ -283,7 +283,7 @@ TEST(XdcObjectListTest, AnObjectListMadeFromADictionaryReadsBackWithoutValues)
 TEST(XdcObjectListTest, EveryWrittenFileValidatesAgainstThePublishedSchemas)
 {
     const std::string schema = DataPath("schemas/CANopen.xsd");
-    if (!reporttest::HaveTool(kXmllint) || std::ifstream(schema).fail())
+    if (!xmltest::HaveXmlLint() || std::ifstream(schema).fail())
     {
         GTEST_SKIP() << "tests/data/schemas/CANopen.xsd is missing: the published CiA 311 schemas are not part of "
                         "the project's test data";
@@ -292,7 +292,7 @@ TEST(XdcObjectListTest, EveryWrittenFileValidatesAgainstThePublishedSchemas)
     GenerateDictionary(5, &dictionary);
     CTemporaryFolder folder;
     const std::string path = folder.WriteFile("written.xdc", WriteIntoSkeleton(dictionary));
-    EXPECT_EQ(reporttest::RunTool({kXmllint, "--noout", "--schema", schema, path}, folder.PathOf("out"),
+    EXPECT_EQ(RunTool({xmltest::kXmlLint, "--noout", "--nonet", "--schema", schema, path}, folder.PathOf("out"),
                                   folder.PathOf("err")),
               0)
         << folder.ReadFile("err");

@@ -10,9 +10,10 @@
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
-#include "exportimport/engine/ReportTools.h"
 #include "exportimport/formats/xdc/XdcParameterFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/ToolRun.h"
+#include "support/XmlLint.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 
 namespace xdctest
 {
-constexpr const char* kXmllint = "/usr/bin/xmllint";
 constexpr const char* kPython = "/usr/bin/python3";
 
 inline std::string ReadFileText(const std::string& path)
@@ -98,16 +98,14 @@ inline std::vector<std::string> ReportTexts(const CParameterExportImportReportHa
 // xmllint accepts the text as well-formed XML.
 inline ::testing::AssertionResult IsWellFormed(const std::string& text)
 {
-    if (!reporttest::HaveTool(kXmllint))
+    if (!xmltest::HaveXmlLint())
     {
         return ::testing::AssertionSuccess() << "xmllint is not installed";
     }
-    CTemporaryFolder folder;
-    const std::string path = folder.WriteFile("written.xdc", text);
-    const int status = reporttest::RunTool({kXmllint, "--noout", path}, folder.PathOf("out"), folder.PathOf("err"));
+    const int status = xmltest::RunXmlLint(text);
     if (status != 0)
     {
-        return ::testing::AssertionFailure() << "xmllint: " << folder.ReadFile("err");
+        return ::testing::AssertionFailure() << "xmllint answered " << status;
     }
     return ::testing::AssertionSuccess();
 }
@@ -131,7 +129,7 @@ for element in tree.parse(sys.argv[1]).getroot().iter():
             out.append('%s.%d=%s' % (index, int(sub.get('subIndex'), 16), sub.get('actualValue', '')))
 sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 )");
-    if (reporttest::RunTool({kPython, script, path}, folder.PathOf("out"), folder.PathOf("err")) != 0)
+    if (RunTool({kPython, script, path}, folder.PathOf("out"), folder.PathOf("err")) != 0)
     {
         ADD_FAILURE() << "python3: " << folder.ReadFile("err");
         return {};
