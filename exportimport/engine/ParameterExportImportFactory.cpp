@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "exportimport/engine/ParameterConversion.h"
+#include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExport.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
@@ -95,6 +96,7 @@ CParameterExportImportFactory::~CParameterExportImportFactory()
     m_imports.clear();
     m_conversions.clear();
     m_fileTypes.clear();
+    m_parameterDevice.reset();
 }
 
 CStdStr CParameterExportImportFactory::GetFileExtension(const CStdStr& fileName)
@@ -197,6 +199,24 @@ int CParameterExportImportFactory::CreateFileTypes(CStdStr)
     return 1;
 }
 
+std::unique_ptr<CParameterDevice> CParameterExportImportFactory::MakeParameterDevice(const CStdStr&)
+{
+    return nullptr;
+}
+
+int CParameterExportImportFactory::CreateParameterDevice(CStdStr family)
+{
+    m_parameterDevice.reset();
+    m_parameterDevice = MakeParameterDevice(family);
+    if (!m_parameterDevice)
+    {
+        return 0;
+    }
+    m_parameterDevice->SetCommunication(m_wrapper);
+    m_parameterDevice->SetReportHandling(m_report);
+    return 1;
+}
+
 void CParameterExportImportFactory::AddExportProcess(std::unique_ptr<CParameterExport> process)
 {
     process->SetFactory(this);
@@ -223,9 +243,28 @@ void CParameterExportImportFactory::AddFileType(std::unique_ptr<CParameterFile> 
     m_fileTypes.push_back(std::move(file));
 }
 
+int CParameterExportImportFactory::SetCommunicationWrapper(CExportImportCommunicationWrapper* wrapper)
+{
+    m_wrapper = wrapper;
+    if (m_parameterDevice)
+    {
+        m_parameterDevice->SetCommunication(wrapper);
+    }
+    return 1;
+}
+
+CExportImportCommunicationWrapper* CParameterExportImportFactory::GetCommunicationWrapper() const
+{
+    return m_wrapper;
+}
+
 int CParameterExportImportFactory::SetReportHandling(CParameterExportImportReportHandling* report)
 {
     m_report = report;
+    if (m_parameterDevice)
+    {
+        m_parameterDevice->SetReportHandling(report);
+    }
     for (const auto& job : m_exports)
     {
         job->SetReportHandling(report);

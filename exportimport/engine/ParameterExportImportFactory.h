@@ -1,9 +1,10 @@
 // CParameterExportImportFactory: what the engine knows of one device family: its export, import and
-// conversion jobs and the parameter file types it uses. It picks the job that fits a file name by
-// its extension and holds it as the current one, answers that job's state and result, and finds
-// the template an export job needs before it starts. It owns the jobs and file types; the report
-// and the template provider are lent to it. A family's factory fills the lists in its Create*
-// operations; this base knows no family and builds empty lists.
+// conversion jobs, the parameter file types it uses and the parameter device that speaks to it. It
+// picks the job that fits a file name by its extension and holds it as the current one, answers
+// that job's state and result, and finds the template an export job needs before it starts. It
+// owns the jobs, file types and device; the report, the communication wrapper and the template
+// provider are lent to it. A family's factory fills the lists in its Create* operations; this base
+// knows no family: it builds empty lists and no device.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -13,8 +14,10 @@
 #include <vector>
 
 class CApplicationAdjustment;
+class CExportImportCommunicationWrapper;
 class CMemFile;
 class CParameterConversion;
+class CParameterDevice;
 class CParameterExport;
 class CParameterExportImportReportHandling;
 class CParameterFile;
@@ -26,7 +29,8 @@ public:
     CParameterExportImportFactory();
     CParameterExportImportFactory(const CParameterExportImportFactory&) = delete;
     CParameterExportImportFactory& operator=(const CParameterExportImportFactory&) = delete;
-    // Forgets the current jobs, then deletes every job and file type.
+    // Forgets the current jobs, then deletes every job (each stops and joins its worker first),
+    // the file types and, when no job can use it any more, the device.
     virtual ~CParameterExportImportFactory();
 
     // Makes the export job of the file's extension the current job (the first in list order whose
@@ -39,13 +43,19 @@ public:
     virtual int CreateImportProcesses(CStdStr family, CStdStr protocolStack);
     virtual int CreateConversionProcesses(CStdStr family);
     virtual int CreateFileTypes(CStdStr family);
+    // Deletes the device, then makes the family's (MakeParameterDevice) and lends it the wrapper
+    // and the report; 1 when a device was made.
+    virtual int CreateParameterDevice(CStdStr family);
 
     // The conversion job whose source and target extensions are those of the two names.
     int SelectConversionProcess(CStdStr sourceFile, CStdStr targetFile);
     // Forgets the three current jobs.
     void ClearCurrentProcesses();
 
-    // Lends the report to every job; later jobs get it when they are built.
+    // Lends the wrapper to the device (also to one made later).
+    int SetCommunicationWrapper(CExportImportCommunicationWrapper* wrapper);
+    CExportImportCommunicationWrapper* GetCommunicationWrapper() const;
+    // Lends the report to every job and the device; later ones get it when they are built.
     int SetReportHandling(CParameterExportImportReportHandling* report);
     CParameterExportImportReportHandling* GetReportHandling() const;
     void SetApplicationAdjustment(CApplicationAdjustment* provider);
@@ -76,6 +86,7 @@ public:
     int LoadTemplateFile(uint16_t softwareVersion, uint16_t hardwareVersion, uint16_t applicationNumber,
                          uint16_t applicationVersion, CMemFile* file);
 
+    CParameterDevice* GetParameterDevice() const { return m_parameterDevice.get(); }
     CParameterExport* GetCurrentExportProcess() const { return m_currentExport; }
     CParameterImport* GetCurrentImportProcess() const { return m_currentImport; }
     CParameterConversion* GetCurrentConversionProcess() const { return m_currentConversion; }
@@ -89,6 +100,8 @@ public:
     static CStdStr GetFileExtension(const CStdStr& fileName);
 
 protected:
+    // The family's parameter device; none here.
+    virtual std::unique_ptr<CParameterDevice> MakeParameterDevice(const CStdStr& family);
     // A family's builders add their jobs here; each gets this factory and the report.
     void AddExportProcess(std::unique_ptr<CParameterExport> process);
     void AddImportProcess(std::unique_ptr<CParameterImport> process);
@@ -102,7 +115,9 @@ private:
     std::vector<std::unique_ptr<CParameterImport>> m_imports;
     std::vector<std::unique_ptr<CParameterConversion>> m_conversions;
     std::vector<std::unique_ptr<CParameterFile>> m_fileTypes;
+    std::unique_ptr<CParameterDevice> m_parameterDevice;
     CParameterExportImportReportHandling* m_report = nullptr;
+    CExportImportCommunicationWrapper* m_wrapper = nullptr;
     CApplicationAdjustment* m_provider = nullptr;
     CParameterConversion* m_currentConversion = nullptr;
     CStdStr m_fileAuthor;

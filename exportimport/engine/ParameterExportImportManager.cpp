@@ -2,6 +2,7 @@
 
 #include "core/platform/DvxClock.h"
 #include "core/platform/MessageService.h"
+#include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterConversion.h"
 #include "exportimport/engine/ParameterExport.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
@@ -48,12 +49,14 @@ bool StartSelected(CParameterExportImportFactory& factory, Job* job, CParameterE
     {
         return false;
     }
+    job->SetParameterDevice(factory.GetParameterDevice());
     job->SetCallback(callback);
     return job->PrepareStart() != 0 && job->Start() != 0;
 }
 }
 
 CParameterExportImportManager::CParameterExportImportManager()
+    : m_wrapper(std::make_unique<CExportImportCommunicationWrapper>())
 {
     CreateFactory();
     m_report = std::make_unique<CParameterExportImportReportHandling>(this);
@@ -62,9 +65,10 @@ CParameterExportImportManager::CParameterExportImportManager()
 
 CParameterExportImportManager::~CParameterExportImportManager()
 {
-    // The jobs stop and join before the report they write into goes.
+    // The jobs stop and join before the device, the report and the wrapper they use go.
     m_factory.reset();
     m_report.reset();
+    m_wrapper.reset();
 }
 
 std::unique_ptr<CParameterExportImportFactory> CParameterExportImportManager::MakeFactory()
@@ -76,6 +80,7 @@ int CParameterExportImportManager::CreateFactory()
 {
     m_factory.reset();
     m_factory = MakeFactory();
+    m_factory->SetCommunicationWrapper(m_wrapper.get());
     m_factory->SetReportHandling(m_report.get());
     return 1;
 }
@@ -96,7 +101,8 @@ int CParameterExportImportManager::SetDeviceFamily(CStdStr family, CStdStr proto
     const int imports = m_factory->CreateImportProcesses(family, protocolStack);
     const int conversions = m_factory->CreateConversionProcesses(family);
     const int fileTypes = m_factory->CreateFileTypes(family);
-    return exports != 0 && imports != 0 && conversions != 0 && fileTypes != 0 ? 1 : 0;
+    const int device = m_factory->CreateParameterDevice(family);
+    return exports != 0 && imports != 0 && conversions != 0 && fileTypes != 0 && device != 0 ? 1 : 0;
 }
 
 int CParameterExportImportManager::StartExport(CStdStr fileName, int showMessages)
@@ -237,6 +243,11 @@ int CParameterExportImportManager::SetParameterDictionary(const CParameterDictio
         result = job->SetParameterDictionary(dictionary);
     }
     return result;
+}
+
+CExportImportCommunicationWrapper* CParameterExportImportManager::GetCommunicationWrapper() const
+{
+    return m_wrapper.get();
 }
 
 CParameterExportImportFactory* CParameterExportImportManager::GetFactory() const

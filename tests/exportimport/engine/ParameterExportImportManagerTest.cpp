@@ -188,3 +188,20 @@ TEST(ParameterExportImportManagerConcurrency, DestroyingAManagerWhoseJobRunsStop
     manager.reset();
     EXPECT_TRUE(callback.WaitFor("finished 0 1"));
 }
+
+TEST(ParameterExportImportManagerTest, TheFamilysDeviceReachesTheDeviceThroughTheManagersWrapper)
+{
+    CTestFamilyManager manager;
+    CParameterDevice* device = manager.GetFactory()->GetParameterDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetCommunication(), manager.GetCommunicationWrapper());
+    EXPECT_NE(manager.GetCommunicationWrapper(), nullptr);
+    EXPECT_EQ(device->GetReportHandling(), manager.GetReportHandling());
+    ASSERT_EQ(manager.RunExport("a.dcf", 0, 0), 1);
+    EXPECT_EQ(static_cast<CTestExport*>(manager.GetFactory()->GetCurrentExportProcess())->m_device, device);
+
+    // A family the factory knows no device for is no family.
+    CParameterExportImportManager plain;
+    EXPECT_EQ(plain.SetDeviceFamily("TEST", ""), 0);
+    EXPECT_EQ(plain.GetFactory()->GetParameterDevice(), nullptr);
+}

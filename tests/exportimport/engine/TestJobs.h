@@ -5,6 +5,7 @@
 
 #include "core/platform/DvxClock.h"
 #include "exportimport/engine/ParameterConversion.h"
+#include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExport.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
@@ -84,7 +85,11 @@ public:
     ~CTestJob() override { this->Stop(); }
 
     void AddClassTag() override { this->m_classTags = "-" + m_className + this->m_classTags; }
-    int SetParameterDevice(CParameterDevice*) override { return 1; }
+    int SetParameterDevice(CParameterDevice* device) override
+    {
+        m_device = device;
+        return 1;
+    }
     int GetFileType(CStdStr& description, CStdStr& extension) override
     {
         description = "Test File";
@@ -116,6 +121,7 @@ public:
     std::vector<int> m_collected;
     bool m_prepareFails = false;
     bool m_withoutTemplate = false;
+    CParameterDevice* m_device = nullptr;
 
 protected:
     int OnThreadStart() override { return this->m_callback != nullptr ? this->m_callback->OnStarted() : 0; }
@@ -240,6 +246,10 @@ public:
         dcf->m_withoutTemplate = true;
         AddImportProcess(std::move(dcf));
         return 1;
+    }
+    std::unique_ptr<CParameterDevice> MakeParameterDevice(const CStdStr&) override
+    {
+        return std::make_unique<CParameterDevice>();
     }
     int CreateConversionProcesses(CStdStr family) override
     {
