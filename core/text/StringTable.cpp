@@ -85,6 +85,8 @@ constexpr SStringTableEntry kStringTable[] = {
     {9291, "Failed Creating File"},
     {9292, "Failed Parsing File"},
     {9294, "Direct Addresses Converted"},
+    {9295, "Failed Reading Parameter"},
+    {9296, "Internal Error"},
     {9299, "Parameter Download Report"},
     {9300, "Parameter Conversion Report"},
     {9301, "New Process Object"},

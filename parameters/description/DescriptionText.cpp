@@ -225,3 +225,8 @@ bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* converte
     *utf8 = std::string_view(bytes + start, size - start);
     return true;
 }
+
+bool IsValidUtf8(std::string_view text)
+{
+    return FindInvalidUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size()) == text.size();
+}
