@@ -446,3 +446,15 @@ bool XML_PARSER::SetDeclarationAttribute(CStdStr /*nodeName*/, CStdStr name, CSt
     SetNodeAttribute(first, name, value);
     return true;
 }
+
+bool XML_PARSER::ReplaceDeclaredEncoding(CStdStr encoding)
+{
+    XmlNode* first = m_document.first_node();
+    if (first == nullptr || first->type() != rapidxml::node_declaration ||
+        first->first_attribute("encoding", 8) == nullptr)
+    {
+        return false;
+    }
+    SetNodeAttribute(first, "encoding", encoding);
+    return true;
+}

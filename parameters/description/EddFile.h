@@ -125,6 +125,8 @@ public:
     // The lines this reader logged, in order.
     const std::vector<CStdStr>& GetLogLines() const { return m_logLines; }
     const CStdStr& GetLanguage() const { return m_language; }
+    // Whether an element read was malformed beyond a dropped item (which fails a whole read).
+    bool IsMalformed() const { return m_malformed; }
 
     // A version word: "0x" (lower-case x) and hexadecimal digits, else decimal digits. Shows
     // nothing: a text that is no version gives 0, false and a log line.
