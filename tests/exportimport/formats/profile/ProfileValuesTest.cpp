@@ -365,3 +365,40 @@ TEST(ProfileValues, GeneratedDictionariesRoundTripThroughEveryValueFile)
         }
     }
 }
+
+TEST(ProfileValues, ValuesAreWrittenInTheirOwnFormatALabelAsItsNumber)
+{
+    const std::vector<SParameter> given = {
+        {"Hex", "0x2000", 0, "UINT", "Saved", "255", "<displayFormat>hex</displayFormat>", " persistent=\"true\""},
+        {"Label", "0x2001", 0, "ref:Mode", "Saved", "Fast", "", " persistent=\"true\""},
+        {"Negative", "0x2002", 0, "INT", "Saved", "-5", "", " persistent=\"true\""},
+    };
+    CParameterDictionary dictionary;
+    ASSERT_TRUE(ReadValues(Document(given), dictionary));
+    std::vector<SParameter> empty = given;
+    for (SParameter& parameter : empty)
+    {
+        parameter.actual = "-";
+    }
+    for (const bool device : {false, true})
+    {
+        SCOPED_TRACE(device ? "device configuration" : "controller configuration");
+        std::unique_ptr<CProfileConfigurationFile> file;
+        if (device)
+        {
+            file = std::make_unique<CJdcParameterFile>();
+        }
+        else
+        {
+            file = std::make_unique<CSrcfParameterFile>();
+        }
+        CMemFile memory;
+        Fill(memory, Document(empty));
+        ASSERT_EQ(file->Load(nullptr, memory, nullptr), 1);
+        ASSERT_TRUE(file->WriteParameterValues(dictionary, nullptr));
+        const std::string text = Compact(Stored(*file));
+        EXPECT_TRUE(Contains(text, "<actualValue>0x00FF</actualValue>")) << text;
+        EXPECT_TRUE(Contains(text, "<actualValue>2</actualValue>"));
+        EXPECT_TRUE(Contains(text, "<actualValue>-5</actualValue>"));
+    }
+}
