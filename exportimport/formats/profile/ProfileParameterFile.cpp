@@ -67,6 +67,8 @@ bool CProfileParameterFile::ParseFile(CParameterProcessBase* process, CFile& fil
                          utf8.find('\0') == std::string_view::npos;
     if (!decoded || !m_document->ParseBuffer(utf8.data(), utf8.size()))
     {
+        // The parser keeps the nodes it had read before the error; the document stays, empty.
+        m_document = std::make_unique<XML_PARSER>();
         ReportFileError(kFileErrorLoading, file.GetFilePath(), CStdStr(kFailedParsingFile));
         return false;
     }

@@ -161,7 +161,8 @@ TEST(ProfileInputs, AFailedStoreLeavesTheFileAsItWas)
     CSrcfParameterFile failedLoad;
     CParameterExportImportReportHandling failedReport;
     failedLoad.SetReportHandling(&failedReport);
-    EXPECT_EQ(failedLoad.LoadFromPath(nullptr, folder.WriteFile("bad.srcf", "<cut"), nullptr), 0);
+    // The parser had read the complete first element before the error.
+    EXPECT_EQ(failedLoad.LoadFromPath(nullptr, folder.WriteFile("bad.srcf", "<a/><cut"), nullptr), 0);
     EXPECT_EQ(failedLoad.StoreToPath(nullptr, path, nullptr), 0);
     ASSERT_NE(failedReport.GetFileError(), nullptr);
     EXPECT_EQ(failedReport.GetFileError()->GetDescription(), "Failed Parsing File") << "the first error is kept";
