@@ -47,8 +47,6 @@ int CProfileParameterFile::Load(CParameterProcessBase* process, CFile& file, con
 
 bool CProfileParameterFile::ParseFile(CParameterProcessBase* process, CFile& file, std::string* text)
 {
-    m_document.reset();
-    file.SeekToBegin();
     m_document = std::make_unique<XML_PARSER>();
     CParameterProcessBase::SetProcessText(process, CStdStr(kLoadingFile));
     file.SeekToBegin();
