@@ -54,7 +54,8 @@ CStdStr DescribeFinding(const SXmlMarkupFinding& finding)
         reason = "character reference to 0 or without proper digits";
         break;
     case EXmlMarkupFault::BadProcessingInstruction:
-        reason = "processing instruction target not followed by a blank, or named xml";
+        reason = "processing instruction target not followed by a blank, or named xml, or a declaration without "
+                 "attributes";
         break;
     case EXmlMarkupFault::None:
         break;

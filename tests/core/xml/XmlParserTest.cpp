@@ -570,7 +570,8 @@ TEST_F(XmlParserTest, TheMarkupCheckFindsWhatFollowsARunOfAnyLength)
 TEST_F(XmlParserTest, ProcessingInstructionsKeepTheirContentOrAreRefused)
 {
     for (const char* text :
-         {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>", "<r><?xml?></r>", "<r><?XmL?></r>"})
+         {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>", "<r><?xml?></r>", "<r><?XmL?></r>",
+          "<r><?xmL ?></r>", "<?xml ?><r/>"})
     {
         EXPECT_FALSE(m_parser->ParseText(text)) << text;
         EXPECT_NE(m_parser->GetParseError().find("processing instruction"), std::string::npos) << text;
