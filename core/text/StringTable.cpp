@@ -53,6 +53,8 @@ constexpr SStringTableEntry kStringTable[] = {
     {9254, "Failed starting Parameter Upload."},
     {9255, "Process is running.\nParameter Download can not be started."},
     {9256, "Failed starting Parameter Download"},
+    {9259, "Loading File"},
+    {9260, "Storing File"},
     {9261, "Error Saving Parameters"},
     {9262, "Error Restoring Parameters"},
     {9263, "Error Loading File"},

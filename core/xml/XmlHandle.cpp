@@ -84,6 +84,24 @@ bool CXmlHandle::GoToNextSiblingElement(std::string_view name)
     return m_parser != nullptr && m_parser->GoToNextSibling(name);
 }
 
+bool CXmlHandle::GoToNextElement()
+{
+    if (m_parser == nullptr || m_parser->m_currentNode == nullptr || m_parser->m_currentNode->parent() == nullptr)
+    {
+        return false;
+    }
+    for (XML_PARSER::XmlNode* node = m_parser->m_currentNode->next_sibling(); node != nullptr;
+         node = node->next_sibling())
+    {
+        if (node->type() == rapidxml::node_element)
+        {
+            m_parser->m_currentNode = node;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CXmlHandle::GoToParentElement()
 {
     return m_parser == nullptr || m_parser->GoToParent();
@@ -340,6 +358,29 @@ bool CXmlHandle::SetAttributeUInt32(CStdStr name, uint32_t value)
 bool CXmlHandle::RemoveElement(CStdStr path)
 {
     return m_parser != nullptr && m_parser->RemoveElementByPath(std::move(path));
+}
+
+bool CXmlHandle::RemoveCurrentElement()
+{
+    XML_PARSER::XmlNode* node = m_parser != nullptr ? m_parser->m_currentNode : nullptr;
+    if (node == nullptr || node->type() != rapidxml::node_element || node->parent() == nullptr ||
+        node->parent() == &m_parser->m_document)
+    {
+        return false;
+    }
+    const bool followed = GoToNextElement();
+    if (!followed)
+    {
+        m_parser->m_currentNode = node->parent();
+    }
+    node->parent()->remove_node(node);
+    m_parser->m_currentAttribute = nullptr;
+    return followed;
+}
+
+bool CXmlHandle::RemoveChildElement(CStdStr name)
+{
+    return m_parser != nullptr && m_parser->RemoveChildElement(std::move(name));
 }
 
 bool CXmlHandle::WriteDeclaration()

@@ -31,6 +31,8 @@ public:
     bool GoToChildElement(std::string_view name, int index);
     bool HasChildElement(std::string_view name, int index);
     bool GoToNextSiblingElement(std::string_view name);
+    // The next sibling element, whatever its name; false (the cursor unchanged) when there is none.
+    bool GoToNextElement();
     bool GoToParentElement();
     bool GoToChildByPosition(int position, CStdStr* name);
 
@@ -61,6 +63,11 @@ public:
     bool SetAttributeUInt16(CStdStr name, uint16_t value);
     bool SetAttributeUInt32(CStdStr name, uint32_t value);
     bool RemoveElement(CStdStr path);
+    // Unlinks the element under the cursor, which moves on to the sibling element that followed
+    // it (true) or, when none did, to its parent (false). False, and nothing removed, on the root.
+    bool RemoveCurrentElement();
+    // Unlinks the first child element of the name; false when there is none.
+    bool RemoveChildElement(CStdStr name);
     bool WriteDeclaration();
 
 private:

@@ -146,6 +146,12 @@ private:
             {
                 m_position += 4;
                 SkipWhitespace();
+                // A declaration without attributes prints back as the instruction "xml", which no
+                // parse takes.
+                if (*m_position == '?')
+                {
+                    return Fault(EXmlMarkupFault::BadProcessingInstruction, markup);
+                }
                 if (!Attributes() || m_position[0] != '?' || m_position[1] != '>')
                 {
                     return false;

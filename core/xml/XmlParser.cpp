@@ -54,7 +54,8 @@ CStdStr DescribeFinding(const SXmlMarkupFinding& finding)
         reason = "character reference to 0 or without proper digits";
         break;
     case EXmlMarkupFault::BadProcessingInstruction:
-        reason = "processing instruction target not followed by a blank, or named xml";
+        reason = "processing instruction target not followed by a blank, or named xml, or a declaration without "
+                 "attributes";
         break;
     case EXmlMarkupFault::None:
         break;
@@ -148,17 +149,6 @@ bool XML_PARSER::ParseCopy(const char* text, size_t length)
     {
         m_parseError = "no element";
         return false;
-    }
-    // A declaration without attributes would print as "<?xml?>", which reads as an instruction
-    // of the reserved name, not as a declaration; it says nothing, so it goes.
-    for (XmlNode* node = m_document.first_node(); node != nullptr;)
-    {
-        XmlNode* next = node->next_sibling();
-        if (node->type() == rapidxml::node_declaration && node->first_attribute() == nullptr)
-        {
-            m_document.remove_node(node);
-        }
-        node = next;
     }
     VisitNodes();
     m_currentNode = m_document.first_node();
@@ -455,5 +445,17 @@ bool XML_PARSER::SetDeclarationAttribute(CStdStr /*nodeName*/, CStdStr name, CSt
         m_document.prepend_node(first);
     }
     SetNodeAttribute(first, name, value);
+    return true;
+}
+
+bool XML_PARSER::ReplaceDeclaredEncoding(CStdStr encoding)
+{
+    XmlNode* first = m_document.first_node();
+    if (first == nullptr || first->type() != rapidxml::node_declaration ||
+        first->first_attribute("encoding", 8) == nullptr)
+    {
+        return false;
+    }
+    SetNodeAttribute(first, "encoding", encoding);
     return true;
 }

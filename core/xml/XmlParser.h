@@ -54,6 +54,10 @@ public:
     bool SetAttribute(CStdStr name, CStdStr value);
     bool SetElementText(CStdStr text);
     bool SetDeclarationAttribute(CStdStr nodeName, CStdStr name, CStdStr value);
+    // When the document begins with a declaration that names an encoding, names this one
+    // instead (a document converted to UTF-8 must not go on declaring its old encoding); false
+    // when there is no such declaration.
+    bool ReplaceDeclaredEncoding(CStdStr encoding);
 
 private:
     friend class CXmlHandle;

@@ -127,6 +127,8 @@ public:
     // The log line of the first malformation that failed this load as a whole; empty when none.
     const CStdStr& GetRefusal() const { return m_refusal; }
     const CStdStr& GetLanguage() const { return m_language; }
+    // Whether an element read was malformed beyond a dropped item (which fails a whole read).
+    bool IsMalformed() const { return m_malformed; }
 
     // A version word: "0x" (lower-case x) and hexadecimal digits, else decimal digits. Shows
     // nothing: a text that is no version gives 0, false and a log line.

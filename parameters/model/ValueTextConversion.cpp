@@ -355,9 +355,13 @@ int FormatNumber(const CParameterValue& owner, const CParameterDataType& type, c
     default:
         if (code == kInt64 || code == kUInt64)
         {
-            const double whole = IsSignedCode(code) ? static_cast<double>(static_cast<int64_t>(result))
-                                                    : static_cast<double>(result);
-            return conversion.DoubleToText(whole, decimals, text);
+            // The whole number as it stands: a double would cut the digits beyond 2^53.
+            *text = IsSignedCode(code) ? std::to_string(static_cast<int64_t>(result)) : std::to_string(result);
+            if (decimals > 0)
+            {
+                text->append(1, '.').append(decimals, '0');
+            }
+            return 1;
         }
         if (n <= 16)
         {

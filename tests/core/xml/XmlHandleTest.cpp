@@ -261,3 +261,44 @@ TEST_F(XmlHandleTest, AttachingResetsTheCursorAndKeepsTheLendersDocument)
     // The borrower is gone; the document lives on.
     EXPECT_EQ(m_handle.CountChildElements("child"), 1);
 }
+
+TEST_F(XmlHandleTest, RemovingTheCurrentElementMovesOnToTheNextElement)
+{
+    Parse("<r><a/><!-- note --><b><c/><c/><d/></b><e/></r>");
+    ASSERT_TRUE(m_handle.GoToChildElement("a", 0));
+    EXPECT_TRUE(m_handle.GoToNextElement()) << "a comment is no element";
+    EXPECT_TRUE(At("<b>"));
+    // Both c children one after the other, then the first d; a missing child is false.
+    EXPECT_TRUE(m_handle.RemoveChildElement("c"));
+    EXPECT_TRUE(m_handle.RemoveChildElement("c"));
+    EXPECT_FALSE(m_handle.RemoveChildElement("c"));
+    EXPECT_TRUE(At("<b>"));
+    ASSERT_TRUE(m_handle.GoToChildElement("d", 0));
+    EXPECT_FALSE(m_handle.GoToNextElement());
+    EXPECT_TRUE(At("<d>"));
+    EXPECT_FALSE(m_handle.RemoveCurrentElement()) << "the last child leaves the cursor on its parent";
+    EXPECT_TRUE(At("<b>"));
+    EXPECT_TRUE(m_handle.RemoveCurrentElement());
+    EXPECT_TRUE(At("<e>"));
+    m_handle.ResetCursor();
+    EXPECT_FALSE(m_handle.RemoveCurrentElement()) << "the root stays";
+    CStdStr text;
+    ASSERT_TRUE(m_document->SaveToText(&text));
+    EXPECT_EQ(text, "<r>\n\t<a/>\n\t<!-- note -->\n\t<e/>\n</r>\n\n");
+}
+
+TEST_F(XmlHandleTest, ADeclaredEncodingIsReplacedOnlyWhereOneIsDeclared)
+{
+    Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>");
+    EXPECT_TRUE(m_document->ReplaceDeclaredEncoding("UTF-8"));
+    CStdStr text;
+    m_document->SaveToText(&text);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    for (const char* other : {"<?xml version=\"1.0\"?><r/>", "<r encoding=\"x\"/>"})
+    {
+        Parse(other);
+        EXPECT_FALSE(m_document->ReplaceDeclaredEncoding("UTF-8")) << other;
+        m_document->SaveToText(&text);
+        EXPECT_EQ(text.find("UTF-8"), CStdStr::npos) << other;
+    }
+}

@@ -189,11 +189,6 @@ TEST_F(XmlParserTest, ParseRulesForTextEntitiesAndSpecialNodes)
     const CStdStr prefix = "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<!--note-->\n<?pi data?>\n<r>\n";
     EXPECT_EQ(Saved().substr(0, prefix.size()), prefix);
 
-    // A declaration without attributes goes: it would print as "<?xml?>", which reads back as a
-    // processing instruction of the reserved name.
-    ASSERT_TRUE(m_parser->ParseText("<?xml ?><r/>"));
-    EXPECT_EQ(Saved(), "<r/>\n\n");
-    EXPECT_TRUE(m_parser->ParseText(Saved()));
 }
 
 TEST_F(XmlParserTest, VisitsEveryNodeInDocumentOrderEvenWhenTheHookMovesTheCursor)
@@ -576,7 +571,8 @@ TEST_F(XmlParserTest, TheMarkupCheckFindsWhatFollowsARunOfAnyLength)
 TEST_F(XmlParserTest, ProcessingInstructionsKeepTheirContentOrAreRefused)
 {
     for (const char* text :
-         {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>", "<r><?xml?></r>", "<r><?XmL?></r>"})
+         {"<?a>b?><r/>", "<r><?a/b?></r>", "<r><?a?\?></r>", "<r><?xml?></r>", "<r><?XmL?></r>",
+          "<r><?xmL ?></r>", "<?xml ?><r/>"})
     {
         EXPECT_FALSE(m_parser->ParseText(text)) << text;
         EXPECT_NE(m_parser->GetParseError().find("processing instruction"), std::string::npos) << text;

@@ -105,6 +105,10 @@ TEST(ValueConversion, FormattingNumbers)
         {Simple("ULINT"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ParameterFormat::kDecimal,
          "18446744073709551615"},
         {Simple("LINT"), {0x00, 0, 0, 0, 0, 0, 0, 0x80}, ParameterFormat::kHexadecimal, "0x8000000000000000"},
+        // The scaled text of a 64-bit number keeps every digit (beyond what a double holds).
+        {Simple("ULINT"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ParameterFormat::kScaled,
+         "18446744073709551615"},
+        {Simple("LINT"), {0x01, 0, 0, 0, 0, 0, 0, 0x80}, ParameterFormat::kScaled, "-9223372036854775807"},
         {Simple("FLOAT"), {0x00, 0x00, 0x80, 0x3F}, ParameterFormat::kScaled, "1"},
         {Simple("FLOAT"), {0x00, 0x00, 0x80, 0x3F}, ParameterFormat::kDecimal, "1"},  // falls back to 4
         {Simple("FLOAT"), {0x00, 0x00, 0xC0, 0x7F}, ParameterFormat::kScaled, nullptr},  // NaN
