@@ -188,7 +188,6 @@ TEST_F(XmlParserTest, ParseRulesForTextEntitiesAndSpecialNodes)
     // The declaration, DOCTYPE, comment and processing instruction stay nodes of their own.
     const CStdStr prefix = "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<!--note-->\n<?pi data?>\n<r>\n";
     EXPECT_EQ(Saved().substr(0, prefix.size()), prefix);
-
 }
 
 TEST_F(XmlParserTest, VisitsEveryNodeInDocumentOrderEvenWhenTheHookMovesTheCursor)
