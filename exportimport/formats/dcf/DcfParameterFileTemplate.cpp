@@ -196,8 +196,6 @@ int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t cou
     uint8_t pdoMapping = 0;
     Dcf::GetSectionNumber(*m_document, section, "PDOMapping", &pdoMapping);
     const CStdStr sectionName = section->GetName();
-    CStdStr dataTypeText;
-    dataTypeText.Format("0x%.4X", static_cast<unsigned>(dataType));
 
     // The explicit sections take the compact section's place, in order: the header, sub0, then
     // one section per element.
@@ -218,28 +216,37 @@ int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t cou
         }
         return result;
     };
-    int result = addSection(sectionName, {{"SubNumber", Dcf::DecimalText(count)},
-                                          {"ParameterName", name},
-                                          {"ObjectType", Dcf::DecimalText(objectType)}}) &&
-                 addSection(sectionName + "sub0", {{"ParameterName", "Internal Object Number of Entries"},
-                                                   {"ObjectType", "7"},
-                                                   {"DataType", "0x0005"},
-                                                   {"AccessType", "ro"},
-                                                   {"DefaultValue", std::to_string(static_cast<int>(count) - 1)},
-                                                   {"PDOMapping", "0"}});
-    for (unsigned subIndex = 1; result && subIndex < count && Dcf::IsRunning(runFlag); ++subIndex)
-    {
-        CStdStr number;
-        number.Format("%X", subIndex);
-        result = addSection(sectionName + "sub" + number, {{"ParameterName", name + " " + std::to_string(subIndex)},
+    const std::vector<Dcf::SKey> header = {{"SubNumber", Dcf::DecimalText(count)},
+                                           {"ParameterName", name},
+                                           {"ObjectType", Dcf::DecimalText(objectType)}};
+    const std::vector<Dcf::SKey> numberOfEntries = {{"ParameterName", "Internal Object Number of Entries"},
+                                                    {"ObjectType", "7"},
+                                                    {"DataType", "0x0005"},
+                                                    {"AccessType", "ro"},
+                                                    {"DefaultValue", std::to_string(static_cast<int>(count) - 1)},
+                                                    {"PDOMapping", "0"}};
+    // The keys every element has; its name goes first.
+    std::vector<Dcf::SKey> element = {{"ParameterName", CStdStr()},
                                       {"ObjectType", "7"},
-                                      {"DataType", dataType != 0 ? dataTypeText : CStdStr()},
+                                      {"DataType", CStdStr()},
                                       {"LowLimit", lowLimit},
                                       {"HighLimit", highLimit},
                                       {"AccessType", accessType},
                                       {"DefaultValue", defaultValue},
                                       {"PDOMapping", Dcf::DecimalText(pdoMapping)},
-                                      {"ObjFlags", objFlags}});
+                                      {"ObjFlags", objFlags}};
+    if (dataType != 0)
+    {
+        element[2].value.Format("0x%.4X", static_cast<unsigned>(dataType));
+    }
+    int result = addSection(sectionName, header);
+    result = result && addSection(sectionName + "sub0", numberOfEntries);
+    for (unsigned subIndex = 1; result && subIndex < count && Dcf::IsRunning(runFlag); ++subIndex)
+    {
+        CStdStr number;
+        number.Format("%X", subIndex);
+        element[0].value = name + " " + std::to_string(subIndex);
+        result = addSection(sectionName + "sub" + number, element);
     }
     m_document->RemoveSection(section);
     return result;
