@@ -432,20 +432,11 @@ TEST(DcfReader, ASyntaxErrorIsAFileErrorWithTheParsersText)
 
 TEST(DcfReader, AFileCutAnywhereReadsOrFailsCleanly)
 {
-    // Whatever the cut, a load and every read either succeed or fail; what a read gives comes
-    // from objects whose sections the cut file still has.
-    CObjectDictionary generated;
-    dcftest::GenerateDictionary(5, generated);
-    CDcfParameterFile writer;
-    ASSERT_TRUE(writer.CreateDocument());
-    ASSERT_TRUE(writer.WriteObjectLists(generated, nullptr));
-    CComments comments;
-    comments.AddLine("Software Version:    0x0102");
-    ASSERT_TRUE(writer.WriteCommentsSection(comments));
-    const std::string whole = dcftest::StoreBytes(writer);
+    // Whatever the cut, a load, every read and a template update either succeed or fail; what a
+    // read gives comes from objects whose sections the cut file still has.
+    const std::string whole = dcftest::ReadBytes(dcftest::SourcePath("golden/template.eds"));
     ASSERT_FALSE(whole.empty());
-    const size_t step = std::max<size_t>(1, whole.size() / 600);
-    for (size_t cut = 0; cut <= whole.size(); cut += step)
+    for (size_t cut = 0; cut <= whole.size(); ++cut)
     {
         const std::string part = whole.substr(0, cut);
         CParameterExportImportReportHandling report;
@@ -463,13 +454,18 @@ TEST(DcfReader, AFileCutAnywhereReadsOrFailsCleanly)
             EXPECT_NE(part.find("[" + std::string(Dcf::ObjectSectionName(entry->GetIndex())) + "]"), std::string::npos)
                 << cut;
         }
-        CComments read;
-        if (file.ReadComments(nullptr, read, nullptr))
+        CFileInfo info;
+        FileSection::CDeviceInfo device;
+        CToolInfos tools;
+        if (file.ReadFileInfo(nullptr, info, nullptr))
         {
-            EXPECT_EQ(read.GetLines().size(), 4U) << cut;
+            EXPECT_EQ(std::string("Maker").rfind(info.ModifiedBy, 0), 0U) << cut;
         }
-        uint16_t versions[4] = {1, 2, 3, 4};
-        file.ReadVersionsFromComments(versions[0], versions[1], versions[2], versions[3]);
+        file.ReadDeviceInfo(nullptr, device, nullptr);
+        file.ReadToolInfos(nullptr, tools, nullptr);
+        file.WriteToolInfos(nullptr, tools, nullptr);
+        file.WriteObjectDictionary(nullptr, dictionary, nullptr);
+        EXPECT_FALSE(dcftest::StoreBytes(file).empty()) << cut;
     }
 }
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
@@ -81,6 +82,13 @@ TEST(DcfTemplate, AnUpdatedTemplateIsTheGoldenFileByteForByte)
     // Read again: the template's objects with the values, the array now explicit.
     CDcfParameterFile reread;
     ASSERT_TRUE(dcftest::LoadBytes(reread, written));
+    CDcfParameterFile original;
+    ASSERT_TRUE(dcftest::LoadBytes(original, dcftest::ReadBytes(dcftest::SourcePath("golden/template.eds"))));
+    const std::vector<CStdStr> rereadSections = SectionNames(reread);
+    for (const CStdStr& name : SectionNames(original))
+    {
+        EXPECT_NE(std::find(rereadSections.begin(), rereadSections.end(), name), rereadSections.end()) << name;
+    }
     CObjectDictionary values;
     ASSERT_TRUE(reread.ReadObjectDictionary(nullptr, values, nullptr));
     ASSERT_EQ(values.GetEntries().size(), dictionary.GetEntries().size());

@@ -4,6 +4,7 @@
 #include "exportimport/formats/FileInfo.h"
 #include "parameters/description/DcfSections.h"
 #include "support/ScopedTimeZone.h"
+#include "support/TemporaryFolder.h"
 #include "tests/exportimport/formats/dcf/DcfTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -305,5 +306,12 @@ TEST(DcfWriter, AValueTheFileCannotHoldFailsTheStore)
     ASSERT_NE(report.GetFileError(), nullptr);
     EXPECT_EQ(report.GetFileError()->GetKind(), 2);
     EXPECT_EQ(report.GetFileError()->GetDescription(), "Error Storing File");
+
+    // Stored by path, the file that was there stays as it was.
+    const CTemporaryFolder folder;
+    const std::string path = folder.WriteFile("kept.dcf", "[Kept]\r\n");
+    EXPECT_FALSE(file.StoreToPath(nullptr, path, nullptr));
+    EXPECT_EQ(folder.ReadFile("kept.dcf"), "[Kept]\r\n");
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"kept.dcf"});
 }
 } // namespace
