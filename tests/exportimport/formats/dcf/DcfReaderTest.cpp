@@ -376,6 +376,37 @@ TEST(DcfReader, DeviceInfoAndDummyUsageTakeWhatTheyHold)
     EXPECT_FALSE(none.ReadDummyUsageSection(nullptr, usage, nullptr));
 }
 
+TEST(DcfReader, VersionsComeFromTheCommentLines)
+{
+    struct SCase
+    {
+        const char* comments;
+        int result;
+        uint16_t software;
+        uint16_t application;
+    };
+    const SCase cases[] = {
+        {"[Comments]\nLines=2\nLine1=Software Version:    0x2126\nLine2=Application Version: 0x0002\n", 1, 0x2126, 2},
+        // Five digits are no 16-bit number: the version stays.
+        {"[Comments]\nLines=1\nLine1=Software Version:    0x21260\n", 1, 0xAAAA, 0xAAAA},
+        {"[Comments]\nLines=0\n", 1, 0xAAAA, 0xAAAA},
+        {"[Other]\n", 0, 0xAAAA, 0xAAAA},
+    };
+    for (const SCase& test : cases)
+    {
+        CDcfParameterFile file;
+        ASSERT_TRUE(dcftest::LoadBytes(file, test.comments));
+        uint16_t software = 0xAAAA;
+        uint16_t hardware = 0xAAAA;
+        uint16_t number = 0xAAAA;
+        uint16_t application = 0xAAAA;
+        EXPECT_EQ(file.ReadVersionsFromComments(software, hardware, number, application), test.result) << test.comments;
+        EXPECT_EQ(software, test.software) << test.comments;
+        EXPECT_EQ(application, test.application) << test.comments;
+        EXPECT_EQ(hardware, 0xAAAA) << test.comments;
+    }
+}
+
 TEST(DcfReader, AStoppedReadSucceedsWithWhatItHas)
 {
     const std::atomic<int> stopped{0};
