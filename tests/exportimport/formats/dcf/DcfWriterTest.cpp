@@ -157,6 +157,29 @@ TEST(DcfWriter, ANewFileIsTheGoldenFileByteForByte)
     EXPECT_EQ(records.fileInfo.Description, "Device Configuration File");
 }
 
+TEST(DcfWriter, StoresAndLoadsByPath)
+{
+    SRecords records;
+    CDcfParameterFile file;
+    ASSERT_TRUE(WriteNewDocument(file, records));
+    const CTemporaryFolder folder;
+    const std::string path = folder.PathOf("device.dcf");
+    ASSERT_TRUE(file.StoreToPath(nullptr, path, nullptr));
+    EXPECT_EQ(folder.ReadFile("device.dcf"), dcftest::StoreBytes(file));
+    CDcfParameterFile reread;
+    ASSERT_TRUE(reread.LoadFromPath(nullptr, path, nullptr));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(reread.ReadObjectDictionary(nullptr, dictionary, nullptr));
+    EXPECT_EQ(dictionary.GetEntries().size(), records.dictionary.GetEntries().size());
+
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile missing;
+    missing.SetReportHandling(&report);
+    EXPECT_FALSE(missing.LoadFromPath(nullptr, folder.PathOf("none.dcf"), nullptr));
+    ASSERT_NE(report.GetFileError(), nullptr);
+    EXPECT_EQ(report.GetFileError()->GetDescription(), "Failed Opening File");
+}
+
 TEST(DcfWriter, ListsPlaceEachObjectByItsIndex)
 {
     SRecords records;
