@@ -23,7 +23,8 @@ public:
 
 CTarvexApp::CTarvexApp()
     : m_previousMessageService(SetMessageService(&m_messageService)),
-      m_previousDialogService(SetDialogService(&m_dialogService))
+      m_previousDialogService(SetDialogService(&m_dialogService)),
+      m_previousProgressService(SetParameterProgressService(&m_progressService))
 {
     InitInstance();
 }
@@ -31,6 +32,7 @@ CTarvexApp::CTarvexApp()
 CTarvexApp::~CTarvexApp()
 {
     ExitInstance();
+    SetParameterProgressService(m_previousProgressService);
     SetDialogService(m_previousDialogService);
     SetMessageService(m_previousMessageService);
 }

@@ -4,10 +4,12 @@
 // delete it as soon as nothing is open any more, all under the process-wide open/close lock.
 // Exports that do not take that lock get the model with shared ownership, so a close on another
 // thread never deletes a model that a call is still using. While it lives, its message dialog is the
-// library's message service, and the UI port's dialog service the library's dialog service.
+// library's message service, the UI port's dialog service the library's dialog service, and the
+// parameter progress dialog the engine's progress service.
 #pragma once
 
 #include "api/MessageDialog.h"
+#include "api/ParameterProgressDialogService.h"
 #include "api/ui/UiDialogService.h"
 #include "core/platform/DvxCriticalSection.h"
 
@@ -47,6 +49,8 @@ private:
     CMessageService* m_previousMessageService;
     CUiDialogService m_dialogService;
     CDialogService* m_previousDialogService;
+    CParameterProgressDialogService m_progressService;
+    CParameterProgressService* m_previousProgressService;
 
     // Guards the pointer only; the model's operations run outside it.
     mutable std::mutex m_modelMutex;

@@ -115,6 +115,10 @@ int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
             return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
         }
         device->Advance(CDvxClock::NowMicroseconds());
+        if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
+        {
+            return Fail(error, kExitUsage);
+        }
         slave = std::make_unique<CSimEtherCatSlave>(*device, commandLine.m_faults, config.m_family);
         for (CSimFileConfig& file : config.m_files)
         {
@@ -273,6 +277,10 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
     device->Advance(CDvxClock::NowMicroseconds());
+    if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
+    {
+        return Fail(error, kExitUsage);
+    }
     CSimNetworkNodes nodes;
     ESimWire wire = ESimWire::ZeltoSerialV2;
     if (!config.m_nodes.empty() && !HasSimNetworkNodes(config.m_family))

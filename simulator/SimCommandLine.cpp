@@ -33,6 +33,7 @@ constexpr const char* kCanNodeOption = "--can-node:";
 constexpr const char* kCanHubOption = "--can-hub:";
 constexpr const char* kCanGatewayOption = "--can-gateway:";
 constexpr const char* kCanBitRateOption = "--can-bit-rate:";
+constexpr const char* kStateOption = "--state:";
 // The highest CAN bit-rate code of object 0x2001 (9: automatic).
 constexpr uint32_t kMaxCanBitRateCode = 9;
 constexpr uint32_t kMaxCanNodeId = 127;
@@ -118,7 +119,7 @@ const char* CSimCommandLine::GetUsage()
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
-           "                     [--can-bit-rate:<code>]\n"
+           "                     [--can-bit-rate:<code>] [--state:<file>]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
@@ -150,6 +151,15 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         {
             m_configFile = GetValue(argument, kConfigFileOption);
             hasConfig = true;
+        }
+        else if (HasPrefix(argument, kStateOption) && m_stateFile.empty())
+        {
+            m_stateFile = GetValue(argument, kStateOption);
+            if (m_stateFile.empty())
+            {
+                error = "--state: needs a file";
+                return false;
+            }
         }
         else if (HasPrefix(argument, kEtherCatUdpOption) && !hasUdp)
         {
@@ -341,6 +351,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         }
     }
     const bool hasCan = !m_canNodes.empty();
+    if (!m_stateFile.empty() && (hasCan || !hasConfig))
+    {
+        error = "--state: is for the device of -cf:<file>";
+        return false;
+    }
     if (hasCan)
     {
         if (hasPipe || hasPty || hasUsb || hasUdp || hasHid || hasBridge || hasConfig || m_canGatewayPort != 0)

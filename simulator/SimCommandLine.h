@@ -14,6 +14,7 @@
 // "--can-hub:<port>" names (else ZELTO_CAN_HUB, else the simulator runs one, with "--pcap:<file>").
 // "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub;
 // "--can-bit-rate:<code>" gives the bus a bit rate, which the gateway's object 0x2001 must hold.
+// "--state:<file>" keeps the device's saved parameters in that file across restarts.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -88,6 +89,8 @@ public:
     // The CAN transport: its nodes, and the hub's port as given (empty: not given).
     std::vector<SCanNode> m_canNodes;
     std::string m_canHub;
+    // The file in which the device keeps its saved parameters across restarts; empty: none.
+    std::string m_stateFile;
     // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
     uint32_t m_canGatewayPort = 0;
     // The bus's bit rate as a code of the gateway's object 0x2001; -1: any code reaches the bus.

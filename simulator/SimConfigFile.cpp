@@ -530,6 +530,12 @@ bool CSimConfigFile::Parse(const std::string& text, const CStdStr& sourceName, C
 
 bool CSimConfigFile::Load(const std::string& path, CSimDeviceConfig& config, CStdStr& error)
 {
+    std::string text;
+    return ReadFileText(path, text, error) && Parse(text, MakeSimPrintable(path), config, error);
+}
+
+bool CSimConfigFile::ReadFileText(const std::string& path, std::string& text, CStdStr& error)
+{
     const CStdStr printablePath = MakeSimPrintable(path);
     // Non-blocking, so that a FIFO or a device given as the file cannot stall the open.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -539,7 +545,6 @@ bool CSimConfigFile::Load(const std::string& path, CSimDeviceConfig& config, CSt
         return false;
     }
     struct stat status = {};
-    std::string text;
     bool readOk = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxFileSize;
     if (!readOk)
     {
@@ -575,5 +580,10 @@ bool CSimConfigFile::Load(const std::string& path, CSimDeviceConfig& config, CSt
         }
     }
     close(fd);
-    return readOk && Parse(text, printablePath, config, error);
+    return readOk;
+}
+
+bool ParseSimHexBytes(const std::string& text, std::vector<uint8_t>& bytes, CStdStr& error)
+{
+    return ParseHexBytes(text, bytes, error);
 }

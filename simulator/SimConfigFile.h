@@ -43,6 +43,11 @@ public:
 
     // Reads and parses the file; false and "<file>:<line>: <reason>" at the first fault.
     static bool Load(const std::string& path, CSimDeviceConfig& config, CStdStr& error);
+    // The text of a regular file of at most kMaxFileSize bytes; false and "<file>: <reason>".
+    static bool ReadFileText(const std::string& path, std::string& text, CStdStr& error);
     // Parses the text of a file; the source name begins each message.
     static bool Parse(const std::string& text, const CStdStr& sourceName, CSimDeviceConfig& config, CStdStr& error);
 };
+
+// The bytes of a text of hexadecimal digit pairs; false and the reason for any other text.
+bool ParseSimHexBytes(const std::string& text, std::vector<uint8_t>& bytes, CStdStr& error);

@@ -3,6 +3,8 @@
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimBytes.h"
 
+#include <cstdio>
+
 namespace
 {
 constexpr uint16_t kErrorRegister = 0x1001;
@@ -178,13 +180,9 @@ bool CSimDevice::RunCommandWrite(uint16_t index, uint8_t subIndex, const std::ve
         {
             code = kSimAbortStore;
         }
-        else if (index == kStoreParameters)
+        else if (!(index == kStoreParameters ? SaveParameters() : ForgetStoredParameters()))
         {
-            SaveParameters();
-        }
-        else
-        {
-            ForgetStoredParameters();
+            code = kSimAbortStore;
         }
         return true;
     }
@@ -238,15 +236,74 @@ uint32_t CSimDevice::SetTargetValue(uint64_t value)
     return 0;
 }
 
-void CSimDevice::SaveParameters()
+bool CSimDevice::IsSavedObject(const CSimObject& object) const
+{
+    return object.m_access == ESimAccess::ReadWrite && !IsVolatileObject(object.m_index);
+}
+
+bool CSimDevice::SaveParameters()
 {
     for (auto& [key, object] : m_dictionary.GetObjects())
     {
-        if (object.m_access == ESimAccess::ReadWrite && !IsVolatileObject(object.m_index))
+        if (IsSavedObject(object))
         {
             m_storedValues[key] = object.m_value;
         }
     }
+    return WriteStateFile();
+}
+
+bool CSimDevice::ForgetStoredParameters()
+{
+    m_storedValues.clear();
+    return WriteStateFile();
+}
+
+bool CSimDevice::WriteStateFile()
+{
+    CStdStr error;
+    if (m_stateFile != nullptr && !m_stateFile->Save(m_storedValues, error))
+    {
+        std::fprintf(stderr, "PraxSimulator: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CSimDevice::UseStateFile(const std::string& path, CStdStr& error)
+{
+    auto stateFile = std::make_unique<CSimStateFile>(path);
+    CSimStateFile::Values values;
+    if (!stateFile->Load(values, error))
+    {
+        return false;
+    }
+    for (const auto& [key, value] : values)
+    {
+        const auto index = static_cast<uint16_t>(key >> 8);
+        const auto subIndex = static_cast<uint8_t>(key);
+        const CSimObject* object = m_dictionary.Get(index, subIndex);
+        if (object == nullptr || !IsSavedObject(*object) ||
+            CSimObjectDictionary::CheckSize(*object, static_cast<uint32_t>(value.size())) != 0)
+        {
+            error.Format("the state file's object 0x%04X sub %u is not a parameter of this device or does not fit it",
+                         index, subIndex);
+            return false;
+        }
+    }
+    m_storedValues = std::move(values);
+    m_stateFile = std::move(stateFile);
+    for (auto& [key, object] : m_dictionary.GetObjects())
+    {
+        const auto stored = m_storedValues.find(key);
+        if (stored != m_storedValues.end())
+        {
+            object.m_value = stored->second;
+        }
+    }
+    // The family starts afresh on the values, as it does when it is switched on.
+    OnReset();
+    return true;
 }
 
 void CSimDevice::Advance(uint64_t nowMicroseconds)

@@ -9,9 +9,12 @@
 #include "core/text/StdStr.h"
 #include "simulator/SimDiagnosisHistory.h"
 #include "simulator/SimObjectDictionary.h"
+#include "simulator/SimStateFile.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CSimDevice
@@ -35,6 +38,12 @@ public:
     uint32_t WriteObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
     // The object, or null and the abort code of a missing object.
     const CSimObject* FindObject(uint16_t index, uint8_t subIndex, uint32_t& code) const;
+
+    // The device keeps its saved parameters in the file from now on: the values the file holds
+    // are taken as saved ones and are in force at once, as after switching on; every later store and
+    // restore rewrites the file. False and the reason for a file that cannot be read or that
+    // names an object the device cannot save, or a value that does not fit it.
+    bool UseStateFile(const std::string& path, CStdStr& error);
 
     // NMT reset node (and a write of 2 to 0x1F51 sub 1): every object takes its stored or
     // configured value again and the family starts afresh.
@@ -74,9 +83,12 @@ protected:
     void ClearErrorRegister();
     // The time of the last Advance.
     uint64_t GetNow() const { return m_now; }
-    // What "save" and "load" do, for a family that takes them at objects of its own.
-    void SaveParameters();
-    void ForgetStoredParameters() { m_storedValues.clear(); }
+    // What "save" and "load" do, for a family that takes them at objects of its own; false when
+    // the state file could not be written.
+    bool SaveParameters();
+    bool ForgetStoredParameters();
+    // Whether a store saves the object.
+    bool IsSavedObject(const CSimObject& object) const;
     // A restart that leaves the values as they are: the device hears nothing for that long.
     void StartRestartSilence(uint32_t milliseconds) { m_restartSilence = milliseconds; }
 
@@ -89,6 +101,8 @@ private:
     // The simulator's control object: sub 3 sets the object that sub 2 names to a value.
     uint32_t SetTargetValue(uint64_t value);
     void ClearErrorHistory();
+    // The saved values into the state file, when there is one; false when that fails.
+    bool WriteStateFile();
 
     CSimDiagnosisHistory m_diagnosisHistory;
     // The values that the last "save" kept, by dictionary key; a "load" empties it, so that a
@@ -97,4 +111,6 @@ private:
     uint64_t m_now;
     uint32_t m_resetCount;
     uint32_t m_restartSilence = 0;
+    // Where the saved values survive a restart of the simulator; null without one.
+    std::unique_ptr<CSimStateFile> m_stateFile;
 };

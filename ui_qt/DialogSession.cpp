@@ -135,6 +135,7 @@ void CDialogSession::Follow()
         m_revisionShown = true;
         m_shownRevision = revision;
         m_window->Apply(m_dialog.GetControls(), m_dialog.GetHeightChangePixels(), m_dialog.GetControlMovesPixels());
+        m_window->setWindowTitle(ToQString(m_dialog.GetCaption()));
     }
     if (m_dialog.HasEnded() || m_abortWanted || m_window == nullptr)
     {

@@ -15,7 +15,6 @@
 
 CDialogWindow::CDialogWindow(const SDialogTemplate& dialogTemplate) : m_units(dialogTemplate)
 {
-    setWindowTitle(ToQString(dialogTemplate.caption != nullptr ? dialogTemplate.caption : ""));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFont(m_units.GetFont());
     // The template order is the tab order, as the controls are made in it.

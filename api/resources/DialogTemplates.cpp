@@ -89,6 +89,16 @@ const std::vector<SDialogTemplate>& GetDialogTemplates()
              {-1, kLabel, "Bit Rate", 13, 48, 0, 0, false},
              {7715, kComboBox, "", 86, 46, 83, 56, false},
          }},
+        // Parameter progress: the header, the job's process text with the percentage beside it,
+        // the bar (0 to 1000) and Stop; caption and texts are set when it opens.
+        {9220, "Parameter Export", 285, 71, kDialogFont, kDialogPointSize,
+         {
+             {9220, kLabel, "", 14, 12, 220, 8, false},
+             {9219, kLabel, "", 14, 29, 188, 8, false},
+             {9225, kLabel, "", 202, 29, 22, 8, false},
+             {9227, EUiControlKind::ProgressBar, "", 12, 40, 214, 14, false},
+             {9226, kButton, "Stop", 232, 40, 42, 14, false},
+         }},
     };
     return templates;
 }

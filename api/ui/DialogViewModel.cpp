@@ -42,6 +42,17 @@ const SDialogTemplate& CDialogViewModel::GetTemplate() const
     return m_template;
 }
 
+CStdStr CDialogViewModel::GetCaption() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_caption)
+    {
+        return *m_caption;
+    }
+    const char* caption = GetTemplate().caption;
+    return caption != nullptr ? caption : "";
+}
+
 std::vector<SUiControlState> CDialogViewModel::GetControls() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -288,6 +299,16 @@ void CDialogViewModel::MoveControlPixels(int id, int dy)
         m_moves.emplace_back(id, dy);
     }
     Changed();
+}
+
+void CDialogViewModel::SetCaption(const CStdStr& caption)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_caption != caption)
+    {
+        m_caption = caption;
+        Changed();
+    }
 }
 
 void CDialogViewModel::SetWindowHidden(bool hidden)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     virtual int GetTemplateId() const;
     // An unknown template id gives a template with that id and no caption or controls.
     virtual const SDialogTemplate& GetTemplate() const;
+    // The window's title: the template's caption unless the dialog set another.
+    virtual CStdStr GetCaption() const;
     virtual std::vector<SUiControlState> GetControls() const;
     // Grows with every change of a control or of the layout.
     virtual uint64_t GetRevision() const;
@@ -107,6 +110,7 @@ protected:
     // Moves the control by that many pixels down (negative: up), added to earlier moves.
     void MoveControlPixels(int id, int dy);
     void SetWindowHidden(bool hidden);
+    void SetCaption(const CStdStr& caption);
 
 private:
     SUiControlState& FindControl(int id);
@@ -117,6 +121,8 @@ private:
 
     SDialogTemplate m_template;
     mutable std::recursive_mutex m_mutex;
+    // Set by the dialog; none: the template's.
+    std::optional<CStdStr> m_caption;
     std::vector<SUiControlState> m_controls;
     uint64_t m_revision = 0;
     bool m_hidden = false;

@@ -75,7 +75,7 @@ int CHeadlessUiHost::RunModal(CDialogViewModel& dialog)
     if (IsLogEnabled(LogTypeInfo, level))
     {
         CStdStr text;
-        text.Format("Dialog %i \"%s\" ended with %i", dialog.GetTemplateId(), dialog.GetTemplate().caption, result);
+        text.Format("Dialog %i \"%s\" ended with %i", dialog.GetTemplateId(), dialog.GetCaption().c_str(), result);
         Log(LogTypeInfo, level, text);
     }
     return result;

@@ -90,7 +90,7 @@ public:
         {
             m_started = true;
             std::string line = "{\"dialog\":" + std::to_string(m_dialog.GetTemplateId()) + ",\"caption\":" +
-                               JsonText(m_dialog.GetTemplate().caption) + ",\"hidden\":" +
+                               JsonText(m_dialog.GetCaption()) + ",\"hidden\":" +
                                JsonBool(m_dialog.IsWindowHidden()) + "}";
             m_host.Record(std::move(line));
             RecordControls();

@@ -10,7 +10,7 @@
 class CDialogViewModel;
 
 // The version of this interface and of CDialogViewModel's that a plug-in is built against.
-constexpr int kUiHostInterfaceVersion = 2;
+constexpr int kUiHostInterfaceVersion = 3;
 
 class IUiHost
 {

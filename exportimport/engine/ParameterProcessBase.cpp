@@ -291,3 +291,29 @@ CStdStr CParameterProcessBase::ExtractFileName(CStdStr path)
     const size_t separator = path.find_last_of("/\\");
     return separator == CStdStr::npos ? CStdStr() : CStdStr(path.substr(separator + 1));
 }
+
+void CParameterProcessBase::ResetProgress()
+{
+    m_progressTotal = 0;
+    m_progressPosition = 0;
+}
+
+void CParameterProcessBase::AddProgressTotal(uint32_t steps)
+{
+    m_progressTotal += steps;
+}
+
+void CParameterProcessBase::AddProgressPosition(uint32_t steps)
+{
+    m_progressPosition += steps;
+}
+
+void CParameterProcessBase::ReportProgress(uint32_t steps)
+{
+    if (m_callback == nullptr || m_progressTotal == 0)
+    {
+        return;
+    }
+    const double perMille = (static_cast<double>(m_progressPosition) + steps) / m_progressTotal * 1000.0;
+    m_callback->OnProgress(static_cast<unsigned>(perMille));
+}

@@ -85,6 +85,17 @@ public:
     CStdStr GetDescriptionFolder() const;
     // The library's description and file version, "Tarvex Library 1.0.0.0"; 0 without a factory.
     int GetToolVersionText(CStdStr& text) const;
+    // The progress of the job's walks: a total of steps and the steps of the walks done, to which
+    // a walk under way adds its own steps when it reports.
+    void ResetProgress();
+    void AddProgressTotal(uint32_t steps);
+    void AddProgressPosition(uint32_t steps);
+    uint32_t GetProgressTotal() const { return m_progressTotal; }
+    uint32_t GetProgressPosition() const { return m_progressPosition; }
+    // Tells the callback the per mille of (position + steps) of the total, truncated; nothing
+    // without a callback or while the total is 0.
+    void ReportProgress(uint32_t steps);
+
     // The name after the last '/' or '\' of the path; empty without either or after a trailing one.
     static CStdStr ExtractFileName(CStdStr path);
 

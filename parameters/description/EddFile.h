@@ -195,9 +195,8 @@ public:
     bool ReadMathArguments(CParameterMathFunction& function);
     bool ReadLabels(CLabels& labels);
 
-    // Value elements and user messages.
-    bool ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName,
-                        CUserMessage* message = nullptr);
+    // Value elements and user messages; an entry-family value keeps the user message it carries.
+    bool ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName);
     bool ReadValueText(std::string_view childName, CStdStr* text, CStdStr* encoding);
     bool ReadUserMessage(CUserMessage& message);
 
@@ -301,7 +300,7 @@ private:
     bool ReadValueConfigurationList(std::vector<std::unique_ptr<CParameterConfiguration>>& target);
     bool ReadFieldbusRestrictions(CParameterFlags& flags);
     bool ReadUserMessageLabelRun(CUserMessage& message, int firstLabel, int* consumed);
-    bool ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message);
+    bool ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName);
     bool ReadDefaultFamilyValue(CParameterValue& value, bool nested, std::string_view elementName);
     // Whether the actual values that name other parameters run in a loop (refused).
     bool CheckReferenceLoops();

@@ -365,7 +365,14 @@ bool CEddFile::LinkConditionalSupport(CParameterConditionalSupport& support)
     bool good = true;
     if (!support.GetCommunicationErrorIDRef().empty())
     {
-        good = m_commErrors != nullptr && FindByUniqueID(m_commErrors->Errors(), support.GetCommunicationErrorIDRef());
+        const CParameterCommError* error =
+            m_commErrors != nullptr ? FindByUniqueID(m_commErrors->Errors(), support.GetCommunicationErrorIDRef())
+                                    : nullptr;
+        if (error != nullptr)
+        {
+            support.SetCommunicationError(error);
+        }
+        good = error != nullptr;
     }
     for (const auto& supportCase : support.Cases())
     {

@@ -52,13 +52,13 @@ bool CEddFile::ReadValueText(std::string_view childName, CStdStr* text, CStdStr*
     return true;
 }
 
-bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message)
+bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, std::string_view elementName)
 {
     value.Reset();
     switch (FamilyOf(elementName))
     {
     case EValueFamily::Entry:
-        return ReadEntryValue(value, nested, elementName, message);
+        return ReadEntryValue(value, nested, elementName);
     case EValueFamily::Text:
     {
         CStdStr text;
@@ -88,7 +88,7 @@ bool CEddFile::ReadValueEntry(CParameterValue& value, bool nested, std::string_v
     return false;
 }
 
-bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName, CUserMessage* message)
+bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, std::string_view elementName)
 {
     if (nested && !m_handle.GoToChildElement(elementName, 0))
     {
@@ -114,10 +114,11 @@ bool CEddFile::ReadEntryValue(CParameterValue& value, bool nested, std::string_v
         CStdStr offset;
         const bool scaled = m_handle.GetChildElementText("multiplier", 0, &multiplier);
         const bool shifted = m_handle.GetChildElementText("offset", 0, &offset);
-        CUserMessage read;
-        if (message != nullptr && ReadUserMessage(read))
+        // A message with a bad element is left out whole; the value itself still counts.
+        CUserMessage message;
+        if (ReadUserMessage(message))
         {
-            message->Elements() = std::move(read.Elements());
+            value.SetUserMessage(&message);
         }
         good = value.SetValueEntry(text, encoding, &reference,
                                    function.GetOperation() != CParameterMathFunction::kNone ? &function : nullptr,

@@ -1,6 +1,7 @@
 #include "parameters/model/ParameterCondition.h"
 
 #include "core/archive/Archive.h"
+#include "parameters/description/ParameterCommError.h"
 #include "parameters/model/AllowedValueLists.h"
 #include "parameters/model/ArchiveLists.h"
 #include "parameters/model/ParameterEntry.h"
@@ -315,6 +316,7 @@ void CParameterConditionalSupport::Reset()
     m_supported = 0;
     m_cases.clear();
     m_communicationErrorIDRef.clear();
+    m_communicationError.reset();
 }
 
 void CParameterConditionalSupport::CopyFrom(const CParameterConditionalSupport& other)
@@ -327,6 +329,12 @@ void CParameterConditionalSupport::CopyFrom(const CParameterConditionalSupport& 
     m_supported = other.m_supported;
     ArchiveLists::CopyOwned(m_cases, other.m_cases);
     m_communicationErrorIDRef = other.m_communicationErrorIDRef;
+    SetCommunicationError(other.m_communicationError.get());
+}
+
+void CParameterConditionalSupport::SetCommunicationError(const CParameterCommError* error)
+{
+    m_communicationError.reset(error != nullptr ? error->Clone() : nullptr);
 }
 
 CParameterConditionalSupport* CParameterConditionalSupport::Clone() const
@@ -344,13 +352,7 @@ void CParameterConditionalSupport::Serialize(CArchive& archive)
             ArchiveLists::Field(archive, m_uniqueID);
             ArchiveLists::Field(archive, m_supported);
             ArchiveLists::Owned(archive, m_cases);
-            // The communication error record is not held by the model: a support never carries one.
-            bool communicationError = false;
-            ArchiveLists::Presence(archive, &communicationError);
-            if (communicationError)
-            {
-                throw CArchiveException(CArchiveException::badSchema);
-            }
+            ArchiveLists::Optional(archive, m_communicationError);
             ArchiveLists::Field(archive, m_communicationErrorIDRef);
         },
         [&] { Reset(); });

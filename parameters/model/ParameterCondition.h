@@ -12,6 +12,7 @@
 #include <vector>
 
 class CArchive;
+class CParameterCommError;
 class CParameterEnumEntry;
 
 namespace ConditionOperator
@@ -109,10 +110,15 @@ public:
     std::vector<std::unique_ptr<CParameterConditionalSupportCase>>& Cases() { return m_cases; }
     const CStdStr& GetCommunicationErrorIDRef() const { return m_communicationErrorIDRef; }
     void SetCommunicationErrorIDRef(const CStdStr& uniqueIDRef) { m_communicationErrorIDRef = uniqueIDRef; }
+    // The communication error that communicationErrorIDRef names, once the link pass found it.
+    const CParameterCommError* GetCommunicationError() const { return m_communicationError.get(); }
+    // Keeps a copy (null: none), replacing an earlier one.
+    void SetCommunicationError(const CParameterCommError* error);
 
 private:
     CStdStr m_uniqueID;
     int32_t m_supported = 0;
     std::vector<std::unique_ptr<CParameterConditionalSupportCase>> m_cases;
     CStdStr m_communicationErrorIDRef;
+    std::unique_ptr<CParameterCommError> m_communicationError;
 };

@@ -510,10 +510,10 @@ int CParameterDictionary::ResolveValue(CParameterValue* value, CParameterDepende
     {
         return 0;
     }
-    // Most values hold one reference (often naming nothing) and no math function: no list for
-    // those, which are nearly every value of a description.
+    // Most values hold one reference (often naming nothing), no math function and no user
+    // message: no list for those, which are nearly every value of a description.
     const CParameterMathFunction* function = value->GetMathFunction();
-    if (function == nullptr || function->GetArguments().empty())
+    if ((function == nullptr || function->GetArguments().empty()) && value->GetUserMessage() == nullptr)
     {
         return value->GetReference() == nullptr || ResolveReference(*value->GetReference(), dependent) ? 1 : 0;
     }

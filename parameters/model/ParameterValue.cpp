@@ -2,6 +2,7 @@
 
 #include "core/archive/Archive.h"
 #include "core/text/DataConversionHelper.h"
+#include "parameters/description/UserMessage.h"
 #include "parameters/model/ArchiveNesting.h"
 #include "parameters/model/ParameterCondition.h"
 #include "parameters/model/ParameterDataType.h"
@@ -116,6 +117,7 @@ int CParameterValue::Reset()
     m_data.clear();
     m_reference.reset();
     m_mathFunction.reset();
+    m_userMessage.reset();
     m_multiplier = 1.0;
     m_offset = 0.0;
     m_decimals = 0;
@@ -152,6 +154,7 @@ CParameterValue& CParameterValue::CopyFrom(const CParameterValue& other)
     m_multiplier = other.m_multiplier;
     m_offset = other.m_offset;
     m_decimals = other.m_decimals;
+    SetUserMessage(other.m_userMessage.get());
     m_valueText = other.m_valueText;
     m_encoding = other.m_encoding;
     m_enumEntryIDRef = other.m_enumEntryIDRef;
@@ -169,6 +172,24 @@ CParameterValue& CParameterValue::CopyFrom(const CParameterValue& other)
 void CParameterValue::SetConditionalSupport(const CParameterConditionalSupport* support)
 {
     m_conditionalSupport.reset(support != nullptr && !support->GetUniqueID().empty() ? support->Clone() : nullptr);
+}
+
+void CParameterValue::SetUserMessage(const CUserMessage* message)
+{
+    m_userMessage.reset(message != nullptr ? message->Clone() : nullptr);
+}
+
+CStdStr CParameterValue::GetUserMessageText() const
+{
+    CStdStr text;
+    if (m_userMessage)
+    {
+        for (const auto& element : m_userMessage->Elements())
+        {
+            text += element->GetText();
+        }
+    }
+    return text;
 }
 
 CParameterValue* CParameterValue::Clone(const CParameterValue& other)
@@ -196,7 +217,11 @@ void CParameterValue::Serialize(CArchive& archive)
             m_mathFunction->Serialize(archive);
         }
         archive << m_multiplier << m_offset << m_decimals;
-        WriteFlag(archive, false);  // no user message
+        WriteFlag(archive, m_userMessage != nullptr);
+        if (m_userMessage)
+        {
+            m_userMessage->Serialize(archive);
+        }
         archive << m_valueText << m_encoding << m_enumEntryIDRef << m_format;
         WriteFlag(archive, m_conditionalSupport != nullptr);
         if (m_conditionalSupport)
@@ -233,7 +258,9 @@ void CParameterValue::Serialize(CArchive& archive)
         archive >> m_multiplier >> m_offset >> m_decimals;
         if (ReadFlag(archive))
         {
-            throw CArchiveException(CArchiveException::badClass, "value with a user message");
+            auto message = std::make_unique<CUserMessage>();
+            message->Serialize(archive);
+            m_userMessage = std::move(message);
         }
         archive >> m_valueText >> m_encoding >> m_enumEntryIDRef >> m_format;
         if (ReadFlag(archive))
@@ -925,6 +952,13 @@ int CParameterValue::CollectReferences(std::vector<CParameterReference*>* refere
         for (const auto& argument : m_mathFunction->GetArguments())
         {
             argument->CollectReferences(references);
+        }
+    }
+    if (m_userMessage)
+    {
+        for (const auto& element : m_userMessage->Elements())
+        {
+            element->CollectReferences(*references);
         }
     }
     return 1;

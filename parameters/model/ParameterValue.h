@@ -19,6 +19,7 @@ class CArchive;
 class CParameterConditionalSupport;
 class CParameterDataType;
 class CParameterMathFunction;
+class CUserMessage;
 
 // Format codes of values and structure members.
 namespace ParameterFormat
@@ -139,6 +140,11 @@ public:
     CParameterConditionalSupport* GetConditionalSupport() const { return m_conditionalSupport.get(); }
     // Keeps a copy of the support (null or one without uniqueID: none).
     void SetConditionalSupport(const CParameterConditionalSupport* support);
+    CUserMessage* GetUserMessage() const { return m_userMessage.get(); }
+    // Keeps a copy of the message (null: none).
+    void SetUserMessage(const CUserMessage* message);
+    // The texts of the user message's elements joined; empty without one.
+    CStdStr GetUserMessageText() const;
 
 private:
     struct SField;
@@ -166,6 +172,7 @@ private:
     // still hands out its reference for resolving.
     mutable std::optional<CParameterReference> m_reference;
     std::unique_ptr<CParameterMathFunction> m_mathFunction;
+    std::unique_ptr<CUserMessage> m_userMessage;
     double m_multiplier = 1.0;
     double m_offset = 0.0;
     uint32_t m_decimals = 0;

@@ -7,7 +7,7 @@
 #include "api/TarvexApp.h"
 #include "core/error/ErrorCodes.h"
 #include "core/platform/ModuleVersion.h"
-#include "tests/api/LargestAllocation.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 

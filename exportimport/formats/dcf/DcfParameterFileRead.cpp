@@ -355,6 +355,7 @@ int CDcfParameterFile::ReadObjectList(CParameterProcessBase* process, CStdStr se
         ++counter;
         if (process != nullptr)
         {
+            process->ReportProgress(counter);
             std::this_thread::yield();
         }
     }

@@ -1,8 +1,11 @@
 #include "core/crypto/CrcAlgorithm.h"
 #include "core/crypto/FlashSectionList.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -308,5 +311,36 @@ TEST_F(CrcRangeTest, CrcSectionsWithoutDataBeforeThemAnswerFixedAddresses)
         ASSERT_TRUE(algorithm.GetCrcRangeEnd(&image, c.name, &end, 1));
         EXPECT_EQ(start, c.start);
         EXPECT_EQ(end, c.end);
+    }
+}
+
+// Against python's binascii.crc_hqx over the byte-swapped words and zlib.crc32, on random data
+// of even and odd lengths: the word interface covers the whole words, an odd last byte is left out.
+TEST(CrcAlgorithm, AgreesWithPythonOnWholeWords)
+{
+    if (access("/usr/bin/python3", X_OK) != 0)
+    {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    CTemporaryFolder folder;
+    std::mt19937 random(29);
+    for (const size_t length : {size_t{2}, size_t{9}, size_t{10}, size_t{255}, size_t{256}, size_t{1001}})
+    {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> data(length);
+        for (uint8_t& byte : data)
+        {
+            byte = static_cast<uint8_t>(random());
+        }
+        folder.WriteFile("data.bin", std::string(data.begin(), data.end()));
+        ASSERT_EQ(RunTool({"/usr/bin/python3", std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/data/code/code_files.py",
+                                       "crc", folder.PathOf("data.bin")},
+                                      folder.PathOf("crc.txt")),
+                  0);
+        std::vector<uint8_t> words(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length & ~size_t{1}));
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "crc16=0x%04X crc32=0x%08X\n",
+                      ComputeCrc(CCrc16CcittAlgorithm(), words), ComputeCrc(CCrc32EthernetAlgorithm(), words));
+        EXPECT_EQ(folder.ReadFile("crc.txt"), expected);
     }
 }

@@ -1,4 +1,4 @@
-// A message service for tests: records every message and answers OK. While it is alive it is the
+// A message service for tests: records every message and answers OK, or the answer the test sets. While it is alive it is the
 // service in place; its destructor puts the previous one back.
 #pragma once
 
@@ -28,11 +28,18 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_shown.push_back(message);
-        return kAnswer;
+        return m_answer;
+    }
+
+    void SetAnswer(int answer)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_answer = answer;
     }
 
 private:
     CMessageService* m_previous;
     mutable std::mutex m_mutex;
     std::vector<SMessage> m_shown;
+    int m_answer = kAnswer;
 };

@@ -9,6 +9,7 @@
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterImport.h"
 #include "firmware/ApplicationAdjustment.h"
+#include "tests/exportimport/engine/TestJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,146 +20,10 @@
 #include <string>
 #include <vector>
 
+using namespace enginetest;
+
 namespace
 {
-// Bound of every wait for a worker in these tests.
-constexpr std::chrono::seconds kWaitBound{20};
-
-class CRecordingCallback : public CParameterExportImportCallback
-{
-public:
-    int OnStarted() override { return Record("started"); }
-    int OnFinished(int success, int stopped) override
-    {
-        return Record("finished " + std::to_string(success) + " " + std::to_string(stopped));
-    }
-    int OnProcessText(uint16_t key) override { return Record("text " + std::to_string(key)); }
-    int OnProgress(unsigned perMille) override { return Record("progress " + std::to_string(perMille)); }
-    int OnMessage(int key) override { return Record("message " + std::to_string(key)); }
-
-    std::vector<std::string> GetEvents()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_events;
-    }
-    // Waits (bounded) until the event has been recorded.
-    bool WaitFor(const std::string& event)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, kWaitBound, [&] {
-            return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
-        });
-    }
-
-private:
-    int Record(const std::string& event)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_events.push_back(event);
-        m_changed.notify_all();
-        return 1;
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_events;
-};
-
-// An export job whose body the test gives; it reports its start and end as the progress-reporting
-// jobs do, and keeps what its body makes in members of its own.
-class CTestExport : public CParameterExport
-{
-public:
-    using Body = std::function<void(CTestExport&)>;
-
-    explicit CTestExport(Body body = {}) : m_body(std::move(body)) { CTestExport::AddClassTag(); }
-    ~CTestExport() override { Stop(); }
-
-    void AddClassTag() override { m_classTags = "-CTestExport" + m_classTags; }
-    int SetParameterDevice(CParameterDevice*) override { return 1; }
-    int GetFileType(CStdStr& description, CStdStr& extension) override
-    {
-        description = "Test File";
-        extension = "tst";
-        return 1;
-    }
-    int GetCurrentNetworkName(CStdStr& name) override
-    {
-        name = m_networkName;
-        return 1;
-    }
-
-    bool IsRunFlagSet() const { return *GetRunFlag() != 0; }
-    void Progress(uint32_t position, uint32_t total)
-    {
-        m_progressPosition = position;
-        m_progressTotal = total;
-        m_callback->OnProgress(m_progressPosition * 1000 / m_progressTotal);
-    }
-
-    CStdStr m_networkName;
-    std::function<void()> m_onThreadEnd;
-    // What the body collects; lives in the derived job, so the body must end before it goes.
-    std::vector<int> m_collected;
-
-protected:
-    int OnThreadStart() override { return m_callback != nullptr ? m_callback->OnStarted() : 0; }
-    uint32_t Run() override
-    {
-        if (m_body)
-        {
-            m_body(*this);
-        }
-        return 0;
-    }
-    int OnThreadEnd() override
-    {
-        if (m_callback != nullptr)
-        {
-            m_callback->OnFinished(IsStopped() != 0 ? 0 : IsSucceeded(), IsStopped());
-        }
-        if (m_onThreadEnd)
-        {
-            m_onThreadEnd();
-        }
-        return 0;
-    }
-
-private:
-    Body m_body;
-};
-
-// The body's way of working: set up the apartment, work while the run flag stays set, record the
-// result.
-void RunUntilStopped(CTestExport& job)
-{
-    if (!CThreadBase::InitializeApartment())
-    {
-        return;
-    }
-    while (job.IsRunFlagSet())
-    {
-        job.m_collected.push_back(1);
-        CDvxClock::Sleep(1);
-    }
-    job.SetFinished(0, 1);
-    CThreadBase::UninitializeApartment();
-}
-
-bool WaitUntilEnded(CParameterProcessBase& job)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-    while (job.GetProcessState() == CParameterProcessBase::kStateRunning)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            return false;
-        }
-        CDvxClock::Sleep(1);
-    }
-    return true;
-}
-
 class CApartmentFailure
 {
 public:
@@ -221,10 +86,10 @@ TEST(ParameterProcessConcurrency, AJobEndsInTheStateItsBodyLeaves)
     const SCase cases[] = {
         {"succeeds", [](CTestExport& job) { job.SetFinished(1, 0); }, false, false, 4, "finished 1 0"},
         {"fails", [](CTestExport& job) { job.SetFinished(0, 0); }, false, false, 3, "finished 0 0"},
-        {"stopped", RunUntilStopped, false, true, 2, "finished 0 1"},
+        {"stopped", RunUntilStopped<CTestExport>, false, true, 2, "finished 0 1"},
         // A body that returns without a result has failed, also when its apartment did not come up.
         {"no result", [](CTestExport&) {}, false, false, 3, "finished 0 0"},
-        {"no apartment", RunUntilStopped, true, false, 3, "finished 0 0"},
+        {"no apartment", RunUntilStopped<CTestExport>, true, false, 3, "finished 0 0"},
     };
     for (const SCase& test : cases)
     {
@@ -342,7 +207,7 @@ TEST(ParameterProcessConcurrency, StopWhileTheDialogQueueHoldsTheFinishEventHand
     });
     CDvxMessageQueue::CThreadBinding binding(queue);
 
-    CTestExport job(RunUntilStopped);
+    CTestExport job(RunUntilStopped<CTestExport>);
     // The worker's last step posts the finish event and waits until the dialog has handled it:
     // a Stop that did not handle the dialog's messages while it waits would wait for ever.
     job.m_onThreadEnd = [&] {
@@ -371,7 +236,7 @@ TEST(ParameterProcessConcurrency, StopWhileTheDialogQueueHoldsTheFinishEventHand
 TEST(ParameterProcessConcurrency, DestroyingARunningJobEndsItsBodyBeforeItsMembersGo)
 {
     CRecordingCallback callback;
-    auto job = std::make_unique<CTestExport>(RunUntilStopped);
+    auto job = std::make_unique<CTestExport>(RunUntilStopped<CTestExport>);
     job->SetCallback(&callback);
     ASSERT_EQ(job->Start(), 1);
     ASSERT_TRUE(callback.WaitFor("started"));
@@ -379,25 +244,6 @@ TEST(ParameterProcessConcurrency, DestroyingARunningJobEndsItsBodyBeforeItsMembe
     // sanitizer a body outliving that member is a use after free.
     job.reset();
     EXPECT_TRUE(callback.WaitFor("finished 0 1"));
-}
-
-namespace
-{
-class CTestImport : public CParameterImport
-{
-public:
-    ~CTestImport() override { Stop(); }
-    int SetParameterDevice(CParameterDevice*) override { return 1; }
-    int GetFileType(CStdStr&, CStdStr&) override { return 0; }
-};
-
-class CTestConversion : public CParameterConversion
-{
-public:
-    ~CTestConversion() override { Stop(); }
-    int SetParameterDevice(CParameterDevice*) override { return 1; }
-    int GetFileTypes(CStdStr&, CStdStr&, CStdStr&, CStdStr&) override { return 0; }
-};
 }
 
 TEST(ParameterProcessTest, ReportTitlesFollowTheWordingOfTheReportsManager)
@@ -426,7 +272,7 @@ TEST(ParameterProcessTest, ReportTitlesFollowTheWordingOfTheReportsManager)
     manager.SetWording(CParameterExportImportManager::kWordingUploadDownload);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Parameter Upload Report", "Parameter Download Report",
                                                   "Parameter Conversion Report"}));
-    EXPECT_EQ(importJob.GetClassTags(), "-CParameterImport-");
+    EXPECT_EQ(importJob.GetClassTags(), "-CTestImport-CParameterImport-");
     EXPECT_EQ(conversionJob.GetClassTags(), "-CParameterConversion-");
     EXPECT_EQ(exportJob.GetDescriptionFolder(), "");
 }
@@ -573,5 +419,65 @@ TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersi
                   test.result != 0 ? test.filling : "")
             << test.name;
         EXPECT_EQ(file.GetBufferSize(), test.result != 0 ? 1024u : 0u) << test.name;
+    }
+}
+
+namespace
+{
+// An export job that names the type of its template file, in a factory whose only job it is.
+class CTemplatedExport : public CVersionedExport
+{
+public:
+    explicit CTemplatedExport(CStdStr templateExtension) : m_templateExtension(std::move(templateExtension)) {}
+    ~CTemplatedExport() override { Stop(); }
+    int GetTemplateFileType(CStdStr& description, CStdStr& extension) override
+    {
+        description = "Template";
+        extension = m_templateExtension;
+        return 1;
+    }
+
+private:
+    CStdStr m_templateExtension;
+};
+
+class COneJobFactory : public CParameterExportImportFactory
+{
+public:
+    CTemplatedExport* Install(CStdStr templateExtension)
+    {
+        auto job = std::make_unique<CTemplatedExport>(std::move(templateExtension));
+        CTemplatedExport* installed = job.get();
+        AddExportProcess(std::move(job));
+        SelectExportProcess("out.tst");
+        return installed;
+    }
+};
+}
+
+TEST(ParameterProcessTest, AJobsTemplateTypeLimitsTheSearchToThatKind)
+{
+    const struct
+    {
+        const char* templateExtension;
+        const char* filling;
+        int result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"DCF", "dcf package", 1, {"dcf package /fw/pkg.fw"}},
+        {"dcf", "dcf", 1, {"dcf package /fw/pkg.fw", "dcf 2101 6010 0001 0002"}},
+        {"Xml", "xdd", 0, {"xml package /fw/pkg.fw", "xml 2101 6010 0001 0002"}},
+        {"abc", "xdd package", 0, {}},
+    };
+    for (const auto& test : cases)
+    {
+        CRecordingAdjustment provider(test.filling);
+        COneJobFactory factory;
+        factory.SetApplicationAdjustment(&provider);
+        factory.SetFirmwarePackagePath("/fw/pkg.fw");
+        CTemplatedExport* job = factory.Install(test.templateExtension);
+        ASSERT_EQ(factory.GetCurrentExportProcess(), job);
+        EXPECT_EQ(job->PrepareStart(), test.result) << test.templateExtension;
+        EXPECT_EQ(provider.m_calls, test.calls) << test.templateExtension;
     }
 }

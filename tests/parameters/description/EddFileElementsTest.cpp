@@ -128,8 +128,13 @@ TEST(EddFileValueEntry, UserMessageElementsInDocumentOrder)
         fragment.reader.ReadProfile("en", nullptr, nullptr, nullptr, nullptr, nullptr);
         fragment.reader.GetHandle().ResetCursor();
         CParameterValue value;
-        CUserMessage message;
-        ASSERT_TRUE(fragment.reader.ReadValueEntry(value, false, "valueEntry", &message));
+        ASSERT_TRUE(fragment.reader.ReadValueEntry(value, false, "valueEntry"));
+        ASSERT_NE(value.GetUserMessage(), nullptr);
+        // The value's copies (a copied value, a stored and loaded one) keep the message whole.
+        CParameterValue copy(value);
+        ASSERT_NE(copy.GetUserMessage(), nullptr);
+        EXPECT_EQ(copy.GetUserMessage()->Elements().size(), item.elements.size());
+        const CUserMessage& message = *value.GetUserMessage();
         ASSERT_EQ(message.Elements().size(), item.elements.size());
         for (size_t k = 0; k < item.elements.size(); ++k)
         {

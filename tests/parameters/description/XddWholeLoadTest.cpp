@@ -18,6 +18,8 @@
 #include "parameters/description/TriggerCondition.h"
 #include "parameters/description/TriggerConfiguration.h"
 #include "parameters/description/TriggerGroup.h"
+#include "parameters/model/ParameterAllowedValues.h"
+#include "parameters/model/ParameterCondition.h"
 #include "parameters/model/UserLevels.h"
 #include "tests/parameters/description/XddLoad.h"
 
@@ -210,4 +212,34 @@ TEST(XddWholeLoad, ARealSizedDescriptionLoadsLinksAndConvertsWithinItsMemoryBoun
         << "resident memory grew by " << grown << " kB for a " << document.size() / 1024 << " kB file";
     std::cout << "[ measured ] " << document.size() / 1024 << " kB loaded, linked and converted, resident memory grew by "
               << grown << " kB\n";
+}
+
+TEST(XddWholeLoad, ValuesKeepTheirUserMessagesAndSupportsTheirCommunicationErrors)
+{
+    std::string document = ReadFile(DataPath("sections.xdd"));
+    const auto insertBefore = [&document](const std::string& anchor, const std::string& text) {
+        const size_t at = document.find(anchor);
+        ASSERT_NE(at, std::string::npos) << anchor;
+        document.insert(at, text);
+    };
+    insertBefore("</templateList>",
+                 "<conditionalSupport uniqueID=\"CS\" communicationErrorIDRef=\"Comm1\"><supportCase/>"
+                 "</conditionalSupport>");
+    insertBefore("<unitPhysicalQuantityIDRef uniqueIDRef=\"Velocity\" />",
+                 "<conditionalSupportIDRef uniqueIDRef=\"CS\"/>");
+    insertBefore("<value>200</value>",
+                 "<userMessage><label lang=\"en\">at most as </label><paramLabel><paramIDRef uniqueIDRef=\"P00001\"/>"
+                 "</paramLabel></userMessage>");
+    SWholeLoad load(document);
+    ASSERT_TRUE(load.read);
+    EXPECT_TRUE(load.linked);
+    CParameterEntry* entry = load.process.GetDictionary().FindParameterEntry("P00000");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->GetConditionalSupport(), nullptr);
+    const CParameterCommError* error = entry->GetConditionalSupport()->GetCommunicationError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->GetUniqueID(), "Comm1");
+    const CParameterValue& bound = *entry->AllowedValues()[0]->Ranges()[0]->Maximums()[0];
+    // The parameter label names the bound entry once the references are resolved.
+    EXPECT_EQ(bound.GetUserMessageText(), "at most as Parameter 1");
 }

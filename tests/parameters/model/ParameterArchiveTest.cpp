@@ -1,5 +1,7 @@
 // The archive forms of the parameter model: one layout byte for byte, round trips of every kind of
 // object, and malformed archives.
+#include "parameters/description/ParameterCommError.h"
+#include "parameters/description/UserMessage.h"
 #include "parameters/model/ParameterCondition.h"
 #include "parameters/model/ParameterDataTypes.h"
 #include "parameters/model/ParameterMathFunction.h"
@@ -68,7 +70,24 @@ std::unique_ptr<CParameterValue> RichValue()
     condition->AddValue("greater", entryValue);
     support.Cases().push_back(std::make_unique<CParameterConditionalSupportCase>());
     support.Cases().back()->Conditions().push_back(std::move(condition));
+    support.SetCommunicationErrorIDRef("E7");
+    CParameterCommError error;
+    error.SetUniqueID("E7");
+    error.SetErrorCode(0x06090030);
+    error.GetLabels().SetLabel("en", "Value out of range", 0);
+    support.SetCommunicationError(&error);
     value->SetConditionalSupport(&support);
+    // A message of a label and a parameter's label.
+    CUserMessage message;
+    auto label = std::make_unique<CUserMessageLabel>();
+    label->GetLabels().SetLabel("en", "Limited by ", 0);
+    message.Elements().push_back(std::move(label));
+    auto parameterLabel = std::make_unique<CUserMessageParamLabel>();
+    CParameterReference limit;
+    limit.SetIds("MaxSpeed", "");
+    parameterLabel->SetReference(&limit);
+    message.Elements().push_back(std::move(parameterLabel));
+    value->SetUserMessage(&message);
     return value;
 }
 
@@ -137,9 +156,23 @@ TEST(ParameterModelArchive, EveryKindOfObjectLoadsAsItWasStored)
     EXPECT_EQ(loaded.GetConditionalSupport()->GetUniqueID(), "CS2");
     ASSERT_EQ(loaded.GetConditionalSupport()->Cases().size(), 1u);
     EXPECT_EQ(loaded.GetConditionalSupport()->Cases()[0]->Conditions().size(), 1u);
+    const CParameterCommError* error = loaded.GetConditionalSupport()->GetCommunicationError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->GetUniqueID(), "E7");
+    EXPECT_EQ(error->GetErrorCode(), 0x06090030);
+    ASSERT_NE(loaded.GetUserMessage(), nullptr);
+    ASSERT_EQ(loaded.GetUserMessage()->Elements().size(), 2u);
+    EXPECT_EQ(loaded.GetUserMessageText(), "Limited by ");
+    // The message's reference is among those the value depends on.
+    std::vector<CParameterReference*> references;
+    loaded.CollectReferences(&references);
+    ASSERT_EQ(references.size(), 2u);
+    EXPECT_EQ(references[1]->GetUniqueIDRef(), "MaxSpeed");
     CParameterValue copy;
     copy.CopyFrom(loaded);
     EXPECT_NE(copy.GetConditionalSupport(), loaded.GetConditionalSupport()) << "a copy has a support of its own";
+    EXPECT_NE(copy.GetUserMessage(), loaded.GetUserMessage()) << "a copy has a message of its own";
+    EXPECT_NE(copy.GetConditionalSupport()->GetCommunicationError(), error);
     EXPECT_EQ(Stored(copy), Stored(loaded));
     EXPECT_EQ(loaded.GetReference()->IsEqual(value->GetReference()), 1);
     ASSERT_NE(loaded.GetReference()->GetMember(), nullptr);

@@ -1,8 +1,11 @@
+#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
+#include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "parameters/description/DcfSections.h"
+#include "support/LargestAllocation.h"
 #include "support/ScopedTimeZone.h"
 #include "exportimport/formats/dcf/DcfKeys.h"
 #include "tests/exportimport/formats/dcf/DcfTestSupport.h"
@@ -146,6 +149,39 @@ TEST(DcfReader, AnEdsWithoutValuesReadsInTheOrderOfItsLists)
     EXPECT_EQ(inputs.m_accessType, AccessRO);
 }
 
+class CProgressRecorder : public CParameterExportImportCallback
+{
+public:
+    int OnStarted() override { return 1; }
+    int OnFinished(int, int) override { return 1; }
+    int OnProcessText(uint16_t) override { return 1; }
+    int OnProgress(unsigned perMille) override
+    {
+        perMilles.push_back(perMille);
+        return 1;
+    }
+    int OnMessage(int) override { return 1; }
+
+    std::vector<unsigned> perMilles;
+};
+
+TEST(DcfReader, EachObjectReadAdvancesTheJobsProgress)
+{
+    // Two objects of a job of eight, after two of an earlier file.
+    CDcfParameterFile file;
+    ASSERT_TRUE(dcftest::LoadBytes(file, WithLists("SupportedObjects=1\n1=0x1000\n", "SupportedObjects=0\n",
+                                                   "SupportedObjects=1\n1=0x2000\n",
+                                                   "[1000]\nParameterName=Type\n[2000]\nParameterName=Speed\n")));
+    CProgressRecorder progress;
+    CParameterProcessBase job;
+    job.SetCallback(&progress);
+    job.AddProgressTotal(8);
+    job.AddProgressPosition(2);
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(file.ReadObjectDictionary(&job, dictionary, nullptr));
+    EXPECT_EQ(progress.perMilles, (std::vector<unsigned>{375, 500}));
+}
+
 TEST(DcfReader, ALongListIsWalkedByTheKeysItHas)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -154,6 +190,27 @@ TEST(DcfReader, ALongListIsWalkedByTheKeysItHas)
     EXPECT_TRUE(dcf.read);
     EXPECT_EQ(dcf.dictionary.GetEntries().size(), 1U);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(DcfReader, CountsFromTheFileSizeNothing)
+{
+    // Counts at the ends of their widths: the reads walk what the file holds and make nothing
+    // of the counts' size.
+    const std::string text =
+        WithLists("SupportedObjects=4294967295\n1=0x1003\n2=0x1018\n", "SupportedObjects=0\n", "SupportedObjects=0\n",
+                  "[1003]\nCompactSubObj=255\nParameterName=E\n[1018]\nSubNumber=4294967295\nParameterName=I\n"
+                  "[1018sub0]\nParameterName=N\n") +
+        "[Comments]\nLines=4294967295\nLine1=a\n";
+    CDcfParameterFile file;
+    ASSERT_TRUE(dcftest::LoadBytes(file, text));
+    CObjectDictionary dictionary;
+    CComments comments;
+    LargestAllocation::Watch(1 << 20);
+    EXPECT_FALSE(file.ReadObjectDictionary(nullptr, dictionary, nullptr));
+    EXPECT_FALSE(file.ReadComments(nullptr, comments, nullptr));
+    EXPECT_LT(LargestAllocation::Stop(), 70000U);
+    ASSERT_EQ(dictionary.GetEntries().size(), 1U);
+    EXPECT_EQ(dictionary.GetEntries()[0]->GetObjectCount(), 255);
 }
 
 // Malformed input: what each read answers and reports, and nothing else.

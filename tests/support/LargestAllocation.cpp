@@ -1,4 +1,4 @@
-#include "tests/api/LargestAllocation.h"
+#include "tests/support/LargestAllocation.h"
 
 #include "tests/support/AllocationHook.h"
 

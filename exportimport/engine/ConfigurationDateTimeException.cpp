@@ -1,0 +1,54 @@
+#include "exportimport/engine/ConfigurationDateTimeException.h"
+
+#include "core/od/ObjectEntry.h"
+#include "exportimport/engine/ExportImportCommunicationWrapper.h"
+
+CConfigurationDateTimeException::CConfigurationDateTimeException(uint16_t index) : m_index(index)
+{
+}
+
+int CConfigurationDateTimeException::Reset()
+{
+    m_date = nullptr;
+    m_time = nullptr;
+    return ResetCount();
+}
+
+int CConfigurationDateTimeException::CollectObject(CObjectEntry* entry)
+{
+    if (entry == nullptr || entry->GetIndex() != m_index || (entry->GetSubIndex() != 1 && entry->GetSubIndex() != 2))
+    {
+        return 0;
+    }
+    (entry->GetSubIndex() == 1 ? m_date : m_time) = entry;
+    AddCount();
+    return 1;
+}
+
+int CConfigurationDateTimeException::Execute(CParameterProcessBase* job, uint32_t& position,
+                                             const std::atomic<int>& runFlag)
+{
+    position += m_count;
+    uint32_t step = position - m_count;
+    int result = m_wrapper != nullptr ? 1 : 0;
+    if (m_wrapper != nullptr)
+    {
+        for (CObjectEntry* entry : {m_date, m_time})
+        {
+            if (entry == nullptr)
+            {
+                continue;
+            }
+            uint32_t code = 0;
+            if (runFlag.load() != 0 && !m_wrapper->WriteObject(entry, &code))
+            {
+                ReportObjectError(1, entry, code);
+                result = 0;
+            }
+            UpdateProgress(job, ++step);
+        }
+    }
+    UpdateProgress(job, position);
+    Reset();
+    return result;
+}

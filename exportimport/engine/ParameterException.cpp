@@ -1,0 +1,105 @@
+#include "exportimport/engine/ParameterException.h"
+
+#include "core/od/ObjectEntry.h"
+#include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/ParameterProcessBase.h"
+#include "parameters/model/ParameterEntry.h"
+
+int CParameterException::SetOption(int)
+{
+    return 1;
+}
+
+int CParameterException::Reset()
+{
+    return 1;
+}
+
+int CParameterException::CollectParameter(CParameterEntry*)
+{
+    return 0;
+}
+
+int CParameterException::CollectObject(CObjectEntry*)
+{
+    return 0;
+}
+
+int CParameterException::Execute(CParameterProcessBase*, uint32_t& position, const std::atomic<int>&)
+{
+    position += m_count;
+    return 1;
+}
+
+int CParameterException::SetReportHandling(CParameterExportImportReportHandling* report)
+{
+    m_report = report;
+    return 1;
+}
+
+int CParameterException::ReportObjectError(int kind, CObjectEntry* entry, uint32_t code)
+{
+    if (m_report == nullptr || m_wrapper == nullptr || entry == nullptr)
+    {
+        return 0;
+    }
+    CStdStr value;
+    if (kind == 1)
+    {
+        entry->GetValueText(&value);
+    }
+    CStdStr errorText;
+    m_wrapper->GetErrorText(code, errorText);
+    return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, value,
+                                    code, errorText)
+               ? 1
+               : 0;
+}
+
+int CParameterException::ReportParameterError(CParameterEntry* entry, uint32_t code)
+{
+    if (m_report == nullptr || m_wrapper == nullptr || entry == nullptr)
+    {
+        return 0;
+    }
+    CStdStr label;
+    entry->GetLabelText(&label);
+    CStdStr value;
+    CStdStr unitLabel;
+    entry->FormatScaledValue(&entry->GetValue(), &value, &unitLabel, 0);
+    if (!unitLabel.empty())
+    {
+        value += " " + unitLabel;
+    }
+    CStdStr errorText;
+    m_wrapper->GetErrorText(code, errorText);
+    return m_report->AddObjectError(1, entry->GetIndex(), entry->GetSubIndex(), label, value, code, errorText) ? 1
+                                                                                                               : 0;
+}
+
+int CParameterException::ResetCount()
+{
+    m_count = 0;
+    return 1;
+}
+
+int CParameterException::AddCount()
+{
+    ++m_count;
+    return 1;
+}
+
+void CParameterException::UpdateProgress(CParameterProcessBase* job, uint32_t position)
+{
+    if (job != nullptr)
+    {
+        job->ReportProgress(position);
+    }
+}
+
+int CParameterException::IsCANopenStack()
+{
+    CStdStr name;
+    return m_wrapper != nullptr && m_wrapper->GetProtocolStackName(name) && name == "CANopen" ? 1 : 0;
+}
