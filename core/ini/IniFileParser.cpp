@@ -472,6 +472,39 @@ CIniFileParser::CSection* CIniFileParser::AddSectionAfter(CStdStr name, CStdStr 
     return InsertSection(std::move(name), after);
 }
 
+CIniFileParser::CSection* CIniFileParser::InsertSectionBefore(CStdStr name, const CSection* before)
+{
+    auto position = m_elements.end();
+    if (before != nullptr)
+    {
+        position = std::find_if(m_elements.begin(), m_elements.end(),
+                                [before](const std::unique_ptr<CElement>& element) { return element.get() == before; });
+        if (position == m_elements.end())
+        {
+            return nullptr;
+        }
+    }
+    auto section = std::make_unique<CSection>(std::move(name));
+    CSection* result = section.get();
+    m_elements.insert(position, std::move(section));
+    return result;
+}
+
+bool CIniFileParser::RemoveSection(const CSection* section)
+{
+    const auto position = std::find_if(m_elements.begin(), m_elements.end(),
+                                       [section](const std::unique_ptr<CElement>& element) {
+                                           return section != nullptr && element.get() == section;
+                                       });
+    if (position == m_elements.end())
+    {
+        return false;
+    }
+    m_elements.erase(position);
+    m_lastHit.reset();
+    return true;
+}
+
 void CIniFileParser::RemoveAll()
 {
     m_elements.clear();

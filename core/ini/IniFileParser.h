@@ -149,6 +149,11 @@ public:
     CSection* InsertSection(CStdStr name, CSection* after);
     // Inserts after the section with the second name, or first of all when there is none.
     CSection* AddSectionAfter(CStdStr name, CStdStr afterName);
+    // Inserts right before the given section (this very one, whatever its name), or at the end
+    // when none is given; null when the section is not one of the document's.
+    CSection* InsertSectionBefore(CStdStr name, const CSection* before);
+    // Deletes this very section with all its lines; false when it is not one of the document's.
+    bool RemoveSection(const CSection* section);
     void RemoveAll();
 
     // Finds a section, starting at the last hit and wrapping around once.

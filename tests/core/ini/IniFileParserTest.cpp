@@ -261,6 +261,23 @@ TEST_F(IniFileParser, SectionsAreInsertedAfterTheirNamedSection)
     EXPECT_FALSE(m_parser.FindSection("A", nullptr));
 }
 
+TEST_F(IniFileParser, SectionsAreInsertedBeforeAndRemovedByIdentity)
+{
+    // Two sections of one name: the operations act on the very section given, not on the first
+    // section of its name.
+    ASSERT_TRUE(Load("[A]\r\n[Twin]\r\nk=1\r\n[Twin]\r\nk=2\r\n"));
+    const auto& elements = m_parser.GetElements();
+    auto* second = static_cast<CSection*>(elements[2].get());
+    ASSERT_NE(m_parser.InsertSectionBefore("BeforeSecond", second), nullptr);
+    ASSERT_NE(m_parser.InsertSectionBefore("Last", nullptr), nullptr);
+    EXPECT_TRUE(m_parser.RemoveSection(second));
+    EXPECT_FALSE(m_parser.RemoveSection(nullptr));
+    CSection stranger("Twin");
+    EXPECT_EQ(m_parser.InsertSectionBefore("Never", &stranger), nullptr);
+    EXPECT_FALSE(m_parser.RemoveSection(&stranger));
+    EXPECT_EQ(Saved(), "[A]\r\n[Twin]\r\nk=1\r\n[BeforeSecond]\r\n[Last]\r\n");
+}
+
 TEST_F(IniFileParser, ReadsAcrossBufferRefillsAndFiles)
 {
     // The header of 11 bytes puts a carriage return on the last byte of the first buffer and its

@@ -1,0 +1,220 @@
+#include "exportimport/formats/dcf/DcfKeys.h"
+
+#include "core/od/ObjectEntry.h"
+#include "core/text/AsciiDataConversion.h"
+#include "exportimport/formats/DeviceInfo.h"
+#include "exportimport/formats/FileInfo.h"
+#include "parameters/description/DcfSections.h"
+
+#include <ctime>
+
+namespace Dcf
+{
+namespace
+{
+bool LocalTime(int64_t time, std::tm* local)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    return time >= 0 && static_cast<int64_t>(seconds) == time && localtime_r(&seconds, local) != nullptr;
+}
+
+CStdStr HexText(uint32_t value)
+{
+    CStdStr text;
+    text.Format("0x%.8X", value);
+    return text;
+}
+
+CStdStr FlagText(uint32_t flag)
+{
+    return DecimalText(flag & 0xFF);
+}
+} // namespace
+
+bool IsRunning(const std::atomic<int>* runFlag)
+{
+    return runFlag == nullptr || runFlag->load() != 0;
+}
+
+int RunSteps(std::initializer_list<std::function<bool()>> steps, const std::atomic<int>* runFlag)
+{
+    for (const auto& step : steps)
+    {
+        if (!IsRunning(runFlag))
+        {
+            return 1;
+        }
+        if (!step())
+        {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SetKeys(CIniFileParser& document, CIniFileParser::CSection* section, const std::vector<SKey>& keys,
+            bool insert, const std::atomic<int>* runFlag)
+{
+    if (section == nullptr)
+    {
+        return 0;
+    }
+    for (const SKey& key : keys)
+    {
+        if (!IsRunning(runFlag))
+        {
+            break;
+        }
+        if (!document.SetSectionValueText(section, key.key, key.value, insert))
+        {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool FormatTime(int64_t time, CStdStr* text)
+{
+    std::tm local{};
+    if (!LocalTime(time, &local))
+    {
+        return false;
+    }
+    const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    text->Format("%02d:%02d%s", hour, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+    return true;
+}
+
+bool FormatDate(int64_t time, CStdStr* text)
+{
+    std::tm local{};
+    if (!LocalTime(time, &local))
+    {
+        return false;
+    }
+    text->Format("%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    return true;
+}
+
+bool FileInfoKeys(const CFileInfo& info, bool descriptionFirst, std::vector<SKey>* keys)
+{
+    CStdStr creationTime;
+    CStdStr creationDate;
+    CStdStr modificationTime;
+    CStdStr modificationDate;
+    if (!FormatTime(info.CreationTime, &creationTime) || !FormatDate(info.CreationTime, &creationDate) ||
+        !FormatTime(info.ModificationTime, &modificationTime) ||
+        !FormatDate(info.ModificationTime, &modificationDate))
+    {
+        return false;
+    }
+    SKey description{"Description", info.Description};
+    SKey edsVersion{"EDSVersion", info.EDSVersion};
+    *keys = {{"FileName", info.FileName},
+             {"FileVersion", DecimalText(info.FileVersion)},
+             {"FileRevision", DecimalText(info.FileRevision)},
+             descriptionFirst ? description : edsVersion,
+             descriptionFirst ? edsVersion : description,
+             {"CreationTime", creationTime},
+             {"CreationDate", creationDate},
+             {"CreatedBy", info.CreatedBy},
+             {"ModificationTime", modificationTime},
+             {"ModificationDate", modificationDate},
+             {"ModifiedBy", info.ModifiedBy}};
+    return true;
+}
+
+std::vector<SKey> DeviceInfoKeys(const FileSection::CDeviceInfo& info)
+{
+    std::vector<SKey> keys = {{"VendorName", info.VendorName},       {"VendorNumber", HexText(info.VendorNumber)},
+                              {"ProductName", info.ProductName},     {"ProductNumber", HexText(info.ProductNumber)},
+                              {"RevisionNumber", HexText(info.RevisionNumber)}, {"OrderCode", info.OrderCode}};
+    for (const int32_t rate : kBaudrates)
+    {
+        keys.push_back({"BaudRate_" + std::to_string(rate), info.IsBaudrateSupported(rate) ? "1" : "0"});
+    }
+    keys.insert(keys.end(), {{"SimpleBootUpMaster", FlagText(info.SimpleBootUpMaster)},
+                             {"SimpleBootUpSlave", FlagText(info.SimpleBootUpSlave)},
+                             {"Granularity", DecimalText(info.Granularity)},
+                             {"DynamicChannelsSupported", FlagText(info.DynamicChannelsSupported)},
+                             {"GroupMessaging", FlagText(info.GroupMessaging)},
+                             {"NrOfRXPDO", DecimalText(info.NrOfRXPDO)},
+                             {"NrOfTXPDO", DecimalText(info.NrOfTXPDO)},
+                             {"LSS_Supported", FlagText(info.LSS_Supported)}});
+    return keys;
+}
+
+std::vector<SKey> DeviceCommissioningKeys(const CDeviceCommissioning& commissioning)
+{
+    return {{"NodeID", DecimalText(commissioning.NodeID)},
+            {"NodeName", commissioning.NodeName},
+            {"Baudrate", DecimalText(commissioning.Baudrate)},
+            {"NetNumber", DecimalText(commissioning.NetNumber)},
+            {"NetworkName", commissioning.NetworkName},
+            {"CANopenManager", DecimalText(commissioning.CANopenManager)},
+            {"LSS_SerialNumber", HexText(commissioning.LSS_SerialNumber)}};
+}
+
+CStdStr ObjectSectionName(uint16_t index)
+{
+    CStdStr name;
+    name.Format("%.4X", static_cast<unsigned>(index));
+    return name;
+}
+
+CStdStr SubObjectSectionName(uint16_t index, uint8_t subIndex)
+{
+    CStdStr name;
+    name.Format("%.4Xsub%X", static_cast<unsigned>(index), static_cast<unsigned>(subIndex));
+    return name;
+}
+
+CStdStr ShortHexText(uint32_t value)
+{
+    CStdStr text;
+    text.Format("0x%X", value);
+    return text;
+}
+
+CStdStr DecimalText(uint32_t value)
+{
+    return std::to_string(value);
+}
+
+bool GetWritableValueText(const CObjectEntry& entry, CStdStr* text)
+{
+    // The texts a value without a text form shows ("Can't be read!", "Can't be displayed") are
+    // not values and would not read back.
+    if (entry.m_accessType == AccessWO || entry.m_dataType == DataTypeStruct || entry.m_dataType == DataTypeDomain ||
+        !entry.GetValueText(text))
+    {
+        return false;
+    }
+    // A string's value holds its terminating zero, which is no character of the file.
+    const size_t zero = text->find('\0');
+    if (zero != CStdStr::npos)
+    {
+        text->erase(zero);
+    }
+    return !text->empty();
+}
+
+bool SetParameterValueText(CObjectEntry& entry, const CStdStr& text)
+{
+    if (entry.m_dataType != DataTypeBoolean)
+    {
+        return entry.SetValueText(text);
+    }
+    uint8_t number = 0;
+    if (text.CompareNoCase("TRUE") == 0)
+    {
+        number = 1;
+    }
+    else if (text.CompareNoCase("FALSE") != 0 && !CAsciiDataConversion().TextToUInt8(text, &number))
+    {
+        return false;
+    }
+    const uint8_t value = number != 0 ? 1 : 0;
+    return entry.SetValue(&value, sizeof(value));
+}
+}
