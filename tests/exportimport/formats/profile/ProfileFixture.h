@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/platform/MemFile.h"
-#include "tests/exportimport/engine/ReportTools.h"
 #include "exportimport/formats/profile/ProfileParameterFile.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolRun.h"
 
 #include <algorithm>
 #include <map>
@@ -153,7 +153,7 @@ inline std::string Stored(CProfileParameterFile& profileFile)
 inline int XmlLint(const CTemporaryFolder& folder, const std::string& text)
 {
     const std::string path = folder.WriteFile("lint.xml", text);
-    return reporttest::RunTool({kXmlLint, "--noout", "--nonet", path}, "/dev/null");
+    return RunTool({kXmlLint, "--noout", "--nonet", path}, "/dev/null");
 }
 
 // uniqueID and the first actualValue text of every parameter element, as python3's xml.etree
@@ -170,7 +170,7 @@ inline std::map<std::string, std::string> PythonActualValues(const CTemporaryFol
     const std::string scriptPath = folder.WriteFile("values.py", script);
     const std::string output = folder.PathOf("values.txt");
     std::map<std::string, std::string> values;
-    if (reporttest::RunTool({kPython, scriptPath, path}, output) != 0)
+    if (RunTool({kPython, scriptPath, path}, output) != 0)
     {
         return values;
     }
