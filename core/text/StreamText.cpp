@@ -1,37 +1,13 @@
 #include "core/text/StreamText.h"
 
+#include "core/text/Utf8.h"
+
 #include <cstring>
 #include <string>
 
 namespace
 {
 constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-void AppendUtf8(CStdStr* output, char32_t codePoint)
-{
-    if (codePoint < 0x80)
-    {
-        output->push_back(static_cast<char>(codePoint));
-    }
-    else if (codePoint < 0x800)
-    {
-        output->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        output->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    else if (codePoint < 0x10000)
-    {
-        output->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        output->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        output->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    else
-    {
-        output->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        output->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        output->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        output->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
 
 bool IsHighSurrogate(char16_t unit)
 {
@@ -73,15 +49,15 @@ CStdStr Utf16ToUtf8(std::u16string_view text)
         if (IsHighSurrogate(unit) && position + 1 < text.size() && IsLowSurrogate(text[position + 1]))
         {
             const char16_t low = text[++position];
-            AppendUtf8(&output, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
+            AppendUtf8(0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (low - 0xDC00), &output);
         }
         else if (IsHighSurrogate(unit) || IsLowSurrogate(unit))
         {
-            AppendUtf8(&output, kReplacementCharacter);
+            AppendUtf8(kReplacementCharacter, &output);
         }
         else
         {
-            AppendUtf8(&output, unit);
+            AppendUtf8(unit, &output);
         }
     }
     return output;

@@ -1,100 +1,13 @@
 #include "parameters/description/DescriptionText.h"
 
-#include <array>
+#include "core/text/Utf8.h"
+#include "core/text/Windows1252.h"
+
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-void AppendUtf8(uint32_t codePoint, std::string* out)
-{
-    if (codePoint < 0x80)
-    {
-        out->push_back(static_cast<char>(codePoint));
-    }
-    else if (codePoint < 0x800)
-    {
-        out->push_back(static_cast<char>(0xC0 | codePoint >> 6));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    else if (codePoint < 0x10000)
-    {
-        out->push_back(static_cast<char>(0xE0 | codePoint >> 12));
-        out->push_back(static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    else
-    {
-        out->push_back(static_cast<char>(0xF0 | codePoint >> 18));
-        out->push_back(static_cast<char>(0x80 | (codePoint >> 12 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
-// The offset of the first byte that is not part of a well-formed UTF-8 sequence, or size.
-size_t FindInvalidUtf8(const unsigned char* text, size_t size)
-{
-    size_t i = 0;
-    while (i < size)
-    {
-        const unsigned char lead = text[i];
-        size_t length = 1;
-        uint32_t minimum = 0;
-        if (lead < 0x80)
-        {
-            // Runs of ASCII, the bulk of a description, pass eight bytes at a time.
-            ++i;
-            uint64_t word = 0;
-            while (size - i >= sizeof word && (std::memcpy(&word, text + i, sizeof word), (word & kHighBits) == 0))
-            {
-                i += sizeof word;
-            }
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0)
-        {
-            length = 2;
-            minimum = 0x80;
-        }
-        else if ((lead & 0xF0) == 0xE0)
-        {
-            length = 3;
-            minimum = 0x800;
-        }
-        else if ((lead & 0xF8) == 0xF0)
-        {
-            length = 4;
-            minimum = 0x10000;
-        }
-        else
-        {
-            return i;
-        }
-        if (size - i < length)
-        {
-            return i;
-        }
-        uint32_t codePoint = lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k)
-        {
-            if ((text[i + k] & 0xC0) != 0x80)
-            {
-                return i;
-            }
-            codePoint = codePoint << 6 | (text[i + k] & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        {
-            return i;
-        }
-        i += length;
-    }
-    return size;
-}
-
 bool Utf16ToUtf8(const unsigned char* text, size_t size, bool bigEndian, std::string* out, CStdStr* error)
 {
     if (size % 2 != 0)
@@ -128,12 +41,6 @@ bool Utf16ToUtf8(const unsigned char* text, size_t size, bool bigEndian, std::st
     return true;
 }
 
-// windows-1252 bytes 0x80 to 0x9F; 0 marks the five bytes that have no character.
-constexpr std::array<uint16_t, 32> kWindows1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 bool SingleByteToUtf8(const unsigned char* text, size_t size, bool windows1252, std::string* out, CStdStr* error)
 {
     for (size_t i = 0; i < size; ++i)
@@ -141,7 +48,7 @@ bool SingleByteToUtf8(const unsigned char* text, size_t size, bool windows1252, 
         uint32_t codePoint = text[i];
         if (windows1252 && codePoint >= 0x80 && codePoint <= 0x9F)
         {
-            codePoint = kWindows1252High[codePoint - 0x80];
+            codePoint = Windows1252CodePoint(text[i]);
             if (codePoint == 0)
             {
                 error->Format("byte 0x%02X at %zu has no character in windows-1252", text[i], i);
@@ -216,7 +123,7 @@ bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* converte
                       encoding.c_str());
         return false;
     }
-    const size_t invalid = FindInvalidUtf8(text + start, size - start);
+    const size_t invalid = FindInvalidUtf8(std::string_view(bytes + start, size - start));
     if (invalid != size - start)
     {
         error->Format("description is not valid UTF-8 at byte %zu", invalid + start);
@@ -224,9 +131,4 @@ bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* converte
     }
     *utf8 = std::string_view(bytes + start, size - start);
     return true;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    return FindInvalidUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size()) == text.size();
 }

@@ -15,7 +15,3 @@
 // False with the reason in *error.
 bool DescriptionTextToUtf8(const char* bytes, size_t size, std::string* converted, std::string_view* utf8,
                            CStdStr* error);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
-// U+10FFFF).
-bool IsValidUtf8(std::string_view text);

@@ -5,6 +5,7 @@
 #include "core/od/ObjectEntryIterator.h"
 #include "core/od/StructuredObjectEntry.h"
 #include "core/platform/File.h"
+#include "core/text/Utf8.h"
 #include "core/text/Windows1252.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"

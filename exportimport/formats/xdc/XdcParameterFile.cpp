@@ -6,6 +6,7 @@
 #include "core/od/StructuredObjectEntry.h"
 #include "core/platform/File.h"
 #include "core/text/DvxDataConversion.h"
+#include "core/text/Utf8.h"
 #include "core/xml/XmlNumberText.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/formats/DeviceInfo.h"
@@ -63,7 +64,7 @@ bool IsXmlText(const CStdStr& text)
             return false;
         }
     }
-    return IsValidUtf8(text);
+    return IsWellFormedUtf8(text);
 }
 
 // Whether the text starts with an XML declaration that names an encoding.

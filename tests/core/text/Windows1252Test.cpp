@@ -1,3 +1,4 @@
+#include "core/text/Utf8.h"
 #include "core/text/Windows1252.h"
 
 #include <gtest/gtest.h>
