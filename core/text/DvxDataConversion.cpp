@@ -248,7 +248,14 @@ bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute,
     const std::time_t result = std::mktime(&local);
     if (result == static_cast<std::time_t>(-1))
     {
-        return false;
+        // -1 is also one second before 1970 in UTC: then the fields name that second.
+        std::tm check{};
+        const std::time_t minusOne = -1;
+        if (localtime_r(&minusOne, &check) == nullptr || check.tm_year != year - 1900 || check.tm_mon != month - 1 ||
+            check.tm_mday != day || check.tm_hour != hour || check.tm_min != minute || check.tm_sec != second)
+        {
+            return false;
+        }
     }
     *time = static_cast<int64_t>(result);
     return true;

@@ -95,33 +95,6 @@ int LeadingNumber(std::string_view text)
     return value;
 }
 
-// The local calendar time of the fields; false when the system cannot represent it.
-bool MakeLocalTime(int year, int month, int day, int hour, int minute, int second, int64_t* time)
-{
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    const std::time_t made = std::mktime(&fields);
-    if (made == static_cast<std::time_t>(-1))
-    {
-        // -1 is also one second before 1970 in UTC: then the fields name that second.
-        std::tm check{};
-        const std::time_t minusOne = -1;
-        if (localtime_r(&minusOne, &check) == nullptr || check.tm_year != year - 1900 || check.tm_mon != month - 1 ||
-            check.tm_mday != day || check.tm_hour != hour || check.tm_min != minute || check.tm_sec != second)
-        {
-            return false;
-        }
-    }
-    *time = static_cast<int64_t>(made);
-    return true;
-}
-
 bool LocalFields(int64_t time, std::tm* fields)
 {
     const auto value = static_cast<std::time_t>(time);
@@ -1341,7 +1314,7 @@ int CXdcParameterFile::ReadProfileFileInfo(const SProfile& profile, CFileInfo& i
         int64_t time = 0;
         const bool present = m_handle.GetAttributeText(name, &text);
         if ((present && !ReadDateAttribute(name, &date)) || (!present && required) ||
-            !MakeLocalTime(date.year, date.month, date.day, 1, 0, 0, &time))
+            !LocalTimeToCalendarTime(date.year, date.month, date.day, 1, 0, 0, &time))
         {
             return false;
         }
@@ -1356,7 +1329,7 @@ int CXdcParameterFile::ReadProfileFileInfo(const SProfile& profile, CFileInfo& i
         int64_t time = 0;
         if ((m_handle.GetAttributeText(name, &text) && !ReadTimeAttribute(name, &clock)) ||
             !LocalFields(onDate, &day) ||
-            !MakeLocalTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, clock.hour, clock.minute, clock.second,
+            !LocalTimeToCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, clock.hour, clock.minute, clock.second,
                            &time))
         {
             return false;

@@ -306,3 +306,19 @@ TEST(DvxDataConversion, DateTimeTextsAreLocalTimeAndRefuseGarbage)
     EXPECT_TRUE(conversion.DateTimeTextToTime("01.07.2023 12:00", &time));
     EXPECT_EQ(time, 1688205600);
 }
+
+TEST(DvxDataConversion, LocalTimesCombineAndTheSecondBefore1970IsATime)
+{
+    CScopedTimeZone zone("UTC");
+    int64_t time = 0;
+    ASSERT_TRUE(LocalTimeToCalendarTime(1969, 12, 31, 23, 59, 59, &time));
+    EXPECT_EQ(time, -1);
+    ASSERT_TRUE(LocalTimeToCalendarTime(2024, 3, 14, 23, 5, 0, &time));
+    EXPECT_EQ(time, 1710457500);
+    // The date of one time with the time of day of another, with or without its seconds.
+    int64_t combined = 0;
+    ASSERT_TRUE(CombineLocalDateAndTime(1710457500, 86399, true, &combined));
+    EXPECT_EQ(combined, 1710460799);
+    ASSERT_TRUE(CombineLocalDateAndTime(1710457500, 86399, false, &combined));
+    EXPECT_EQ(combined, 1710460740);
+}
