@@ -33,6 +33,15 @@ inline bool WaitUntil(const std::function<bool()>& condition)
     return true;
 }
 
+// Lives in the test, beyond the manager: what a body saw of the parts it uses.
+struct SBodyProbe
+{
+    std::atomic<bool> bodyEnded{false};
+    std::atomic<bool> communicationDestroyed{false};
+    // The body found its communication gone, or the communication went while a body still ran.
+    std::atomic<int> violations{0};
+};
+
 struct SMethodScript
 {
     int detected = 0;
@@ -57,6 +66,7 @@ public:
     int UpdateSerialNumber() override { return Count(m_serialNumberUpdates, m_script.serialNumberOk); }
 
     SMethodScript& Script() { return m_script; }
+    void SetProbe(SBodyProbe* probe) { m_probe = probe; }
     // Lets the body leave its running state (it first waits for the gate when one is held).
     void OpenGate() { m_gateOpen = true; }
     void HoldGate() { m_gateOpen = false; }
@@ -81,9 +91,13 @@ protected:
         while (!m_released && !IsStopRequested())
         {
             CFirmwareDownloadCommunication* communication = GetCommunication();
-            if (communication == nullptr)
+            if (communication == nullptr || (m_probe != nullptr && m_probe->communicationDestroyed))
             {
                 m_lostCommunication = true;
+                if (m_probe != nullptr)
+                {
+                    ++m_probe->violations;
+                }
             }
             else
             {
@@ -95,6 +109,10 @@ protected:
         }
         SetDownloadResult(m_released && m_script.bodySucceeds);
         SetState(kStateStopped);
+        if (m_probe != nullptr)
+        {
+            m_probe->bodyEnded = true;
+        }
         return 0;
     }
 
@@ -106,6 +124,7 @@ private:
     }
 
     SMethodScript m_script;
+    SBodyProbe* m_probe = nullptr;
     std::atomic<bool> m_gateOpen{true};
     std::atomic<bool> m_released{false};
 };
@@ -123,6 +142,17 @@ public:
     CScriptedCommunication(std::string stack = "ZELTO SERIAL V2", std::string interfaceName = "USB")
         : m_stack(std::move(stack)), m_interface(std::move(interfaceName))
     {
+    }
+    ~CScriptedCommunication() override
+    {
+        if (m_probe != nullptr)
+        {
+            m_probe->communicationDestroyed = true;
+            if (!m_probe->bodyEnded)
+            {
+                ++m_probe->violations;
+            }
+        }
     }
 
     int GetInterfaceName(CStdStr& name) override { return Name(m_interface, name); }
@@ -180,6 +210,7 @@ public:
     bool m_followsControl = true;
     uint32_t m_writeErrorCode = 0;
     std::vector<SObjectWrite> m_writes;
+    SBodyProbe* m_probe = nullptr;
 
 private:
     static int Name(const std::string& text, CStdStr& name)

@@ -62,13 +62,18 @@ TEST(DownloadManagerConcurrency, DeletingTheManagerWhileABodyRunsStopsAndJoinsIt
 {
     for (int round = 0; round < 20; ++round)
     {
+        SCOPED_TRACE(round);
+        SBodyProbe probe;
         auto manager = std::make_unique<CDeviceFirmwareDownloadManager>();
         manager->SetMethodFactory(MakeScriptedFactory());
         // Owned by the manager, used by the body.
-        manager->SetCommunication(std::make_unique<CScriptedCommunication>());
+        auto communication = std::make_unique<CScriptedCommunication>();
+        communication->m_probe = &probe;
+        manager->SetCommunication(std::move(communication));
         CFirmwareDownloadMethodFactory* factory = manager->GetMethodFactory();
         ASSERT_TRUE(factory->SelectMethod(round % 2 + 1));
         auto* method = static_cast<CScriptedMethod*>(factory->GetCurrentMethod());
+        method->SetProbe(&probe);
         manager->GetDownloader()->SetAutoDetect(0);
         CRecordingCallback callback;
         manager->GetDownloader()->SetCallback(&callback);
@@ -76,16 +81,11 @@ TEST(DownloadManagerConcurrency, DeletingTheManagerWhileABodyRunsStopsAndJoinsIt
         ASSERT_EQ(manager->GetDownloader()->CheckAndStartDownload("a.pkg", 0, &code), 1);
         ASSERT_TRUE(WaitUntil([&] { return method->m_communicationCalls > round % 3; }));
 
-        // The body only sees the stop request; everything it uses must outlive it.
-        std::atomic<bool> lost{false};
-        std::thread poller([&] {
-            int state = 0;
-            factory->GetDownloadState(state);
-            lost = method->m_lostCommunication.load();
-        });
-        poller.join();
+        // The body sees only the stop request; everything it uses must outlive it.
         manager.reset();
-        EXPECT_FALSE(lost.load());
+        EXPECT_TRUE(probe.bodyEnded);
+        EXPECT_TRUE(probe.communicationDestroyed);
+        EXPECT_EQ(probe.violations, 0);
     }
 }
 
