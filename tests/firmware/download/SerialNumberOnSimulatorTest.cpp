@@ -108,3 +108,25 @@ TEST_F(SerialNumberOnSimulatorTest, TextWithoutLeadingHexDigitWritesNothing)
     EXPECT_EQ(ReadObject(0x2100, 1, 8), 1u);
 }
 } // namespace
+
+namespace
+{
+// The port mode is reached through the interface layer below the device's handle.
+TEST_F(SerialNumberOnSimulatorTest, PortModeOfTheInterfaceBelowTheDevice)
+{
+    // The recorder has no KMX manager of its own: the model itself.
+    m_communication.SetCommunicationModel(m_model.get());
+    uint16_t mode = 9;
+    ASSERT_EQ(m_communication.GetPortMode(mode), 1);
+    EXPECT_EQ(mode, 0);
+    ASSERT_EQ(m_communication.SetPortMode(1), 1);
+    EXPECT_EQ(m_communication.GetPortMode(mode), 1);
+    EXPECT_EQ(mode, 1);
+    ASSERT_EQ(m_communication.SetPortMode(0), 1);
+    EXPECT_TRUE(m_communication.IsRS232Interface());
+    CStdStr stack;
+    EXPECT_EQ(m_communication.GetProtocolStackName(stack), 1);
+    EXPECT_EQ(stack, "ZELTO SERIAL V2");
+    EXPECT_EQ(ReadObject(0x1018, 4, 4), 0x4321u) << "the device still answers in the standard mode";
+}
+} // namespace
