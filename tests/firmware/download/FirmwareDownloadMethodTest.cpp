@@ -137,3 +137,27 @@ TEST(DownloadMethodTest, ResultWithoutFactoryDoesNothingAndTheThreadStillStarts)
     EXPECT_TRUE(WaitUntil([&] { return !method.IsThreadAlive(); }));
 }
 } // namespace
+
+namespace
+{
+// A refused thread start leaves the stored state as it was: a later start is not refused for a
+// download that never ran.
+TEST(DownloadMethodTest, RefusedStartKeepsTheStoredState)
+{
+    CFirmwareDownloadMethodFactory factory;
+    factory.AddMethod(std::make_unique<CScriptedMethod>(1));
+    auto& method = static_cast<CScriptedMethod&>(*factory.FindMethod(1));
+    ASSERT_TRUE(factory.SelectMethod(1));
+    method.HoldGate();
+    ASSERT_TRUE(method.Start());
+    ASSERT_TRUE(WaitUntil([&] { return method.m_bodies == 1; }));
+    factory.SetDownloadState(CFirmwareDownloadMethodFactory::kStateSucceeded);
+    EXPECT_FALSE(method.Start()) << "its thread is still starting";
+    int state = 0;
+    factory.GetDownloadState(state);
+    EXPECT_EQ(state, CFirmwareDownloadMethodFactory::kStateSucceeded);
+    method.OpenGate();
+    method.Release();
+    EXPECT_TRUE(WaitUntil([&] { return !method.IsThreadAlive(); }));
+}
+} // namespace
