@@ -138,7 +138,8 @@ int CFirmwareDownloader::StartMethod(const CStdStr& packagePath, uint32_t* error
     }
     CFirmwareDownloadMethod* method = FindCurrentMethod();
     int state = 0;
-    if (method != nullptr && m_factory->GetDownloadState(state) && state != CFirmwareDownloadMethodFactory::kStateRunning)
+    if (method != nullptr && m_factory->GetDownloadState(state) &&
+        state != CFirmwareDownloadMethodFactory::kStateRunning)
     {
         method->SetPackagePath(packagePath);
         method->SetCallback(m_callback);
