@@ -1,0 +1,10 @@
+// CDeviceRecoveryFirmwareDownloadMethod: the device level of the recovery download method (program
+// download through the device's object dictionary). Its package checks fail until the product
+// method gives them; it keeps the base's body.
+#pragma once
+
+#include "firmware/download/FirmwareDownloadMethod.h"
+
+class CDeviceRecoveryFirmwareDownloadMethod : public CFirmwareDownloadMethod
+{
+};

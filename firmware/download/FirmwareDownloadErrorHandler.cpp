@@ -1,0 +1,6 @@
+#include "firmware/download/FirmwareDownloadErrorHandler.h"
+
+uint32_t CFirmwareDownloadErrorHandler::GetErrorCode(int) const
+{
+    return 0;
+}
