@@ -1,5 +1,6 @@
 #include "protocol/EtherCatEscRegisterRequests.h"
 
+#include "core/command/SettingLookup.h"
 #include "core/gateway/Gateway.h"
 #include "protocol/ProtocolStackManager.h"
 
@@ -26,28 +27,38 @@ std::atomic<uint8_t>& Counter(EEtherCatGatewayClass gatewayClass)
     return counters[static_cast<size_t>(gatewayClass)];
 }
 
-// The names of the address settings, made once: they are looked up on every request.
-const CStdStr& StationIdName()
+// An address setting, looked up on every request: in the command's layer-3 settings and in the
+// gateway's own, each through a lookup that keeps the entry's place in its set.
+struct SAddressSetting
 {
-    static const CStdStr name("StationId");
-    return name;
+    explicit SAddressSetting(const char* name) : inCommand(name), inGateway(name) {}
+
+    CSettingLookup inCommand;
+    CSettingLookup inGateway;
+};
+
+const SAddressSetting& StationIdSetting()
+{
+    static const SAddressSetting setting("StationId");
+    return setting;
 }
 
-const CStdStr& PositionAddrName()
+const SAddressSetting& PositionAddrSetting()
 {
-    static const CStdStr name("PositionAddr");
-    return name;
+    static const SAddressSetting setting("PositionAddr");
+    return setting;
 }
 
 // The command's layer-3 value of that name (exactly 2 bytes).
-bool GetCommandAddress(const CCommandRoot* command, const CStdStr& name, uint16_t* address)
+bool GetCommandAddress(const CCommandRoot* command, const SAddressSetting& setting, uint16_t* address)
 {
-    return command != nullptr && command->GetLayerParameter(Layer::Device, name, address, sizeof(*address), nullptr);
+    return command != nullptr &&
+           command->GetLayerParameter(Layer::Device, setting.inCommand, address, sizeof(*address));
 }
 
-bool GetSettingAddress(const CGateway& gateway, const CStdStr& name, uint16_t* address)
+bool GetSettingAddress(const CGateway& gateway, const SAddressSetting& setting, uint16_t* address)
 {
-    return gateway.GetParameterValue(name, address, sizeof(*address), nullptr);
+    return gateway.GetParameterValue(setting.inGateway, address, sizeof(*address), nullptr);
 }
 }
 
@@ -176,7 +187,8 @@ bool CEtherCatEscRegisterRequests::GetStationId(const CGateway& gateway, const C
                                                 uint16_t* address)
 {
     uint16_t value = 0;
-    if (!GetCommandAddress(command, StationIdName(), &value) && !GetSettingAddress(gateway, StationIdName(), &value))
+    if (!GetCommandAddress(command, StationIdSetting(), &value) &&
+        !GetSettingAddress(gateway, StationIdSetting(), &value))
     {
         return false;
     }
@@ -191,7 +203,8 @@ bool CEtherCatEscRegisterRequests::GetPositionAddr(const CGateway& gateway, cons
                                                    uint16_t* address)
 {
     uint16_t value = 0;
-    if (!GetCommandAddress(command, PositionAddrName(), &value) && !GetSettingAddress(gateway, PositionAddrName(), &value))
+    if (!GetCommandAddress(command, PositionAddrSetting(), &value) &&
+        !GetSettingAddress(gateway, PositionAddrSetting(), &value))
     {
         return false;
     }
@@ -208,19 +221,19 @@ bool CEtherCatEscRegisterRequests::SelectAddressing(const CGateway& gateway, con
     int stationFlag = 0;
     int positionFlag = 0;
     uint16_t value = 0;
-    if (GetCommandAddress(&command, StationIdName(), &value))
+    if (GetCommandAddress(&command, StationIdSetting(), &value))
     {
         stationFlag = 1;
     }
-    else if (GetCommandAddress(&command, PositionAddrName(), &value))
+    else if (GetCommandAddress(&command, PositionAddrSetting(), &value))
     {
         positionFlag = 1;
     }
-    else if (GetSettingAddress(gateway, StationIdName(), &value) && value != 0)
+    else if (GetSettingAddress(gateway, StationIdSetting(), &value) && value != 0)
     {
         stationFlag = 1;
     }
-    else if (GetSettingAddress(gateway, PositionAddrName(), &value))
+    else if (GetSettingAddress(gateway, PositionAddrSetting(), &value))
     {
         positionFlag = 1;
     }

@@ -445,44 +445,33 @@ uint64_t CGatewayEtherCATToSocket::RegisterImage(std::vector<uint8_t>* image)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
     const uint64_t key = m_nextKey++;
-    if (m_spareNode.empty())
-    {
-        m_pending.emplace(key, image);
-    }
-    else
-    {
-        m_spareNode.key() = key;
-        m_spareNode.mapped() = image;
-        m_pending.insert(std::move(m_spareNode));
-    }
+    m_images.push_back({key, image, false});
     return key;
 }
 
 void CGatewayEtherCATToSocket::ForgetImage(uint64_t key)
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
-    // An image is in one of the maps: the answered one once its answer came.
-    auto node = m_answered.extract(key);
-    if (node.empty())
+    const auto found =
+        std::find_if(m_images.begin(), m_images.end(), [key](const SImage& entry) { return entry.key == key; });
+    if (found != m_images.end())
     {
-        node = m_pending.extract(key);
-    }
-    if (!node.empty() && m_spareNode.empty())
-    {
-        m_spareNode = std::move(node);
+        m_images.erase(found);
     }
 }
 
 size_t CGatewayEtherCATToSocket::GetPendingCount() const
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
-    return m_pending.size();
+    return static_cast<size_t>(
+        std::count_if(m_images.begin(), m_images.end(), [](const SImage& entry) { return !entry.answered; }));
 }
 
 size_t CGatewayEtherCATToSocket::GetAnsweredCount() const
 {
     const std::lock_guard<std::mutex> lock(m_mapLock);
-    return m_answered.size();
+    return static_cast<size_t>(
+        std::count_if(m_images.begin(), m_images.end(), [](const SImage& entry) { return entry.answered; }));
 }
 
 bool CGatewayEtherCATToSocket::JoinPendingDatagrams()
@@ -491,8 +480,13 @@ bool CGatewayEtherCATToSocket::JoinPendingDatagrams()
     m_receiveBuffer.clear();
     {
         const std::lock_guard<std::mutex> lock(m_mapLock);
-        for (const auto& [key, image] : m_pending)
+        for (const SImage& entry : m_images)
         {
+            if (entry.answered)
+            {
+                continue;
+            }
+            const std::vector<uint8_t>* image = entry.image;
             if (image == nullptr || image->size() < kImageOverhead)
             {
                 break;
@@ -641,17 +635,24 @@ bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
         const uint32_t n = ReadWord(received + 6) & kLengthMask;
         const std::lock_guard<std::mutex> lock(m_mapLock);
         result = false;
-        for (auto entry = m_pending.begin(); entry != m_pending.end() && entry->second != nullptr; ++entry)
+        for (SImage& entry : m_images)
         {
-            std::vector<uint8_t>& image = *entry->second;
+            if (entry.answered)
+            {
+                continue;
+            }
+            if (entry.image == nullptr)
+            {
+                break;
+            }
+            std::vector<uint8_t>& image = *entry.image;
             // Only an image of the answered length takes the answer's bytes.
             if (image[0] != received[0] || image[1] != received[1] || image.size() != n + kImageOverhead)
             {
                 continue;
             }
             std::memcpy(image.data() + kHeaderSize, received + kHeaderSize, n + 2);
-            // The node moves between the maps: an answer allocates nothing.
-            m_answered.insert(m_pending.extract(entry));
+            entry.answered = true;
             result = true;
             break;
         }

@@ -1,11 +1,11 @@
 // CGatewayEtherCATToSocket: the "EtherCAT-CoE" gateway on the socket interface. Each command
 // becomes one EtherCAT datagram image (header, data, working counter; every byte no field covers
 // is 0xBA, but for a broadcast read, whose data the slaves OR into what went out, and a mailbox
-// read, which goes out empty) that waits in the pending map; an exchange joins every pending
-// image, in the order they were registered, into the payload of one frame, sends it with
+// read, which goes out empty) that waits, registered, for its answer; an exchange joins every
+// pending image, in the order they were registered, into the payload of one frame, sends it with
 // "writeSocketFrame", polls "readSocketFrame" for the answer (waiting on the socket for the time
 // left), checks it (headers, working counters) and copies each answered datagram's data and
-// working counter back into its image, which moves to the answered map. A mailbox read is
+// working counter back into its image, which is then marked answered. A mailbox read is
 // answered only by a CoE or FoE mailbox that lies within the read mailbox.
 //
 // The operations lay the command's fields into the image (datagrams, CoE SDO, FoE), run the
@@ -17,7 +17,6 @@
 #include "protocol/GatewayEtherCATToI.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -107,7 +106,7 @@ public:
 
     // The exchange engine. An image (n + 12 bytes, n = length word AND 0x7FF) is registered under
     // a key of its own, which orders the pending images by registration; the caller keeps the
-    // image and forgets it (both maps) before freeing it.
+    // image and forgets it (pending or answered) before freeing it.
     uint64_t RegisterImage(std::vector<uint8_t>* image);
     void ForgetImage(uint64_t key);
     // One exchange for everything pending: true when the answer arrived and was copied in. The
@@ -137,12 +136,18 @@ private:
     bool CopyReceivedDataFrame();
     static int LogBufferTooSmall(const char* context, uint32_t requested, uint32_t available);
 
+    // A registered image and whether its answer came.
+    struct SImage
+    {
+        uint64_t key;
+        std::vector<uint8_t>* image;
+        bool answered;
+    };
+
     mutable std::mutex m_mapLock;
-    std::map<uint64_t, std::vector<uint8_t>*> m_pending;
-    std::map<uint64_t, std::vector<uint8_t>*> m_answered;
-    // The node of the last image forgotten, which the next registration takes, so that an
-    // exchange allocates no node of its own.
-    std::map<uint64_t, std::vector<uint8_t>*>::node_type m_spareNode;
+    // In the order of their keys; the list keeps its capacity, so that an exchange allocates
+    // nothing once one ran.
+    std::vector<SImage> m_images;
     uint64_t m_nextKey = 0;
     std::vector<uint8_t> m_sendBuffer;
     std::vector<uint8_t> m_receiveBuffer;

@@ -165,6 +165,11 @@ public:
     // The value of the first set of that layer, exact size; on failure 0x1000000C "Bad
     // parameter" without producer in the error info when one is given.
     bool GetLayerParameter(int layer, const CStdStr& name, void* buffer, uint32_t size, CErrorInfo* errorInfo) const;
+    // The same through a lookup that keeps the entry's place (CSettingLookup), without an error.
+    bool GetLayerParameter(int layer, const CSettingLookup& setting, void* buffer, uint32_t size) const
+    {
+        return m_layerParameterStack->GetParameter(layer, setting, buffer, size);
+    }
     CLayerParameterStack* GetLayerParameterStack() const { return m_layerParameterStack.get(); }
 
     // Status Successful or Failed; a copy of the error info (when given) becomes the result,

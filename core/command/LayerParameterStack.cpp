@@ -60,12 +60,24 @@ void CLayerParameterStack::AddLayerParameterSet(std::unique_ptr<CLayerParameterS
 
 bool CLayerParameterStack::GetParameter(int layer, const CStdStr& name, void* buffer, uint32_t size) const
 {
+    const CLayerParameterSet* set = FindLayerSet(layer);
+    return set != nullptr && set->GetValue(name, buffer, size);
+}
+
+bool CLayerParameterStack::GetParameter(int layer, const CSettingLookup& setting, void* buffer, uint32_t size) const
+{
+    const CLayerParameterSet* set = FindLayerSet(layer);
+    return set != nullptr && setting.GetValue(*set, buffer, size);
+}
+
+const CLayerParameterSet* CLayerParameterStack::FindLayerSet(int layer) const
+{
     for (const auto& set : m_sets)
     {
         if (set->GetLayer() == layer)
         {
-            return set->GetValue(name, buffer, size);
+            return set.get();
         }
     }
-    return false;
+    return nullptr;
 }

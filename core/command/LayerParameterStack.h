@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/command/ParameterSet.h"
+#include "core/command/SettingLookup.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     void AddLayerParameterSet(std::unique_ptr<CLayerParameterSet> set);
     // The value from the first set of that layer only (exact size, CParameterSet::GetValue).
     bool GetParameter(int layer, const CStdStr& name, void* buffer, uint32_t size) const;
+    // The same through a lookup that keeps the entry's place while that set's entries stay.
+    bool GetParameter(int layer, const CSettingLookup& setting, void* buffer, uint32_t size) const;
     bool IsEmpty() const { return m_sets.empty(); }
 
     // 0 means the thread that takes a lock; any other value is the logical owner's thread id.
@@ -46,5 +49,8 @@ public:
     void SetLockOwner(uint32_t owner) { m_lockOwner = owner; }
 
 private:
+    // The first set of that layer, or null.
+    const CLayerParameterSet* FindLayerSet(int layer) const;
+
     uint32_t m_lockOwner = 0;
 };

@@ -16,12 +16,19 @@ constexpr uint32_t kWaitSliceMilliseconds = 1000;
 
 // The count and the threads waiting for it, first come first: a release hands the count to the
 // first waiter without it being free in between, so that a thread that takes it again at once
-// cannot keep it from the others.
+// cannot keep it from the others. The state word says whether the count is taken and whether
+// anybody waits; a free count is taken, and a count nobody waits for given back, by one change of
+// it. A waiter marks the word under the mutex before it joins the queue, so that the holder's
+// release then goes through the mutex and hands the count over.
 struct CDvxProcessSemaphore::SShared
 {
+    static constexpr uint32_t kTaken = 1;
+    static constexpr uint32_t kWaiters = 2;
+
+    std::atomic<uint32_t> state{0};
     std::mutex mutex;
     std::condition_variable released;
-    bool taken = false;
+    // Guarded by the mutex.
     std::deque<bool*> waiting;
 };
 
@@ -62,23 +69,41 @@ CDvxProcessSemaphore::~CDvxProcessSemaphore()
 
 bool CDvxProcessSemaphore::Lock(uint32_t timeout)
 {
-    std::unique_lock<std::mutex> lock(m_shared->mutex);
-    if (!m_shared->taken && m_shared->waiting.empty())
+    SShared& shared = *m_shared;
+    uint32_t state = 0;
+    if (shared.state.compare_exchange_strong(state, SShared::kTaken, std::memory_order_acquire))
     {
-        m_shared->taken = true;
+        m_held.store(true, std::memory_order_relaxed);
+        return true;
     }
-    else if (!WaitForHandOver(lock, timeout))
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    // Under the mutex only a holder that nobody waits for frees the count, without it.
+    for (state = shared.state.load(std::memory_order_acquire); (state & SShared::kWaiters) == 0;)
+    {
+        const uint32_t wanted = state == 0 ? SShared::kTaken : SShared::kTaken | SShared::kWaiters;
+        if (shared.state.compare_exchange_weak(state, wanted, std::memory_order_acquire))
+        {
+            if (state == 0)
+            {
+                m_held.store(true, std::memory_order_relaxed);
+                return true;
+            }
+            break;
+        }
+    }
+    if (!WaitForHandOver(lock, timeout))
     {
         return false;
     }
-    m_held = true;
+    m_held.store(true, std::memory_order_relaxed);
     return true;
 }
 
 bool CDvxProcessSemaphore::WaitForHandOver(std::unique_lock<std::mutex>& lock, uint32_t timeout)
 {
+    SShared& shared = *m_shared;
     bool handed = false;
-    m_shared->waiting.push_back(&handed);
+    shared.waiting.push_back(&handed);
     const auto isHanded = [&handed] { return handed; };
     const uint32_t startTick = CDvxClock::GetTickCount();
     while (!handed)
@@ -93,30 +118,45 @@ bool CDvxProcessSemaphore::WaitForHandOver(std::unique_lock<std::mutex>& lock, u
             }
             slice = std::min(slice, timeout - elapsed);
         }
-        CDvxClock::WaitFor(m_shared->released, lock, slice, isHanded);
+        CDvxClock::WaitFor(shared.released, lock, slice, isHanded);
     }
     if (!handed)
     {
-        m_shared->waiting.erase(std::find(m_shared->waiting.begin(), m_shared->waiting.end(), &handed));
+        shared.waiting.erase(std::find(shared.waiting.begin(), shared.waiting.end(), &handed));
+        if (shared.waiting.empty())
+        {
+            // The holder keeps the count; nobody waits for it any more.
+            shared.state.store(SShared::kTaken, std::memory_order_relaxed);
+        }
     }
     return handed;
 }
 
 bool CDvxProcessSemaphore::Unlock()
 {
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    if (!m_held)
+    if (!m_held.exchange(false, std::memory_order_relaxed))
     {
         return false;
     }
-    m_held = false;
-    if (m_shared->waiting.empty())
+    SShared& shared = *m_shared;
+    uint32_t state = SShared::kTaken;
+    if (shared.state.compare_exchange_strong(state, 0, std::memory_order_release, std::memory_order_relaxed))
     {
-        m_shared->taken = false;
         return true;
     }
-    *m_shared->waiting.front() = true;
-    m_shared->waiting.pop_front();
-    m_shared->released.notify_all();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.waiting.empty())
+    {
+        shared.state.store(0, std::memory_order_release);
+        return true;
+    }
+    // The count goes to the first waiter without being free in between.
+    *shared.waiting.front() = true;
+    shared.waiting.pop_front();
+    if (shared.waiting.empty())
+    {
+        shared.state.store(SShared::kTaken, std::memory_order_relaxed);
+    }
+    shared.released.notify_all();
     return true;
 }

@@ -1,12 +1,14 @@
 // CDvxProcessSemaphore: a named semaphore with one count that serialises a unit of work across
 // the threads of this process. Every object built with the same name in the process shares it;
-// unlike CDvxSemaphore it costs no system call when the count is free, and the waiters get the
+// unlike CDvxSemaphore it costs no system call when the count is free (a free count is taken, and
+// a count nobody waits for given back, by one change of an atomic word), and the waiters get the
 // count in the order they came, each as soon as it is given back.
 #pragma once
 
 #include "core/platform/DvxSyncObject.h"
 #include "core/text/StdStr.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +33,6 @@ private:
 
     CStdStr m_name;
     std::shared_ptr<SShared> m_shared;
-    // Guarded by the shared state's mutex.
-    bool m_held = false;
+    // Whether this object holds the count.
+    std::atomic<bool> m_held{false};
 };

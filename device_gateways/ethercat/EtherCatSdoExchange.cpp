@@ -6,6 +6,7 @@
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -36,16 +37,18 @@ constexpr uint32_t kEmptyAfterTimeoutMs = 50;
 // and the call it ends has spent its time already.
 constexpr uint32_t kAbortAfterTimeoutMs = 50;
 
-// The last mailbox counter per gateway class and station address.
+// The last mailbox counter per gateway class and station address (0 before the first).
 std::mutex& CounterLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::map<std::pair<EEtherCatGatewayClass, uint16_t>, uint8_t>& Counters()
+// The entries stay once made, so that a gateway keeps its station's counter at hand and changes it
+// without the lock, which guards only the map itself.
+std::map<std::pair<EEtherCatGatewayClass, uint16_t>, std::atomic<uint8_t>>& Counters()
 {
-    static std::map<std::pair<EEtherCatGatewayClass, uint16_t>, uint8_t> counters;
+    static std::map<std::pair<EEtherCatGatewayClass, uint16_t>, std::atomic<uint8_t>> counters;
     return counters;
 }
 
@@ -150,16 +153,18 @@ bool CEtherCatSdoExchange::FillMailboxHeader(SEtherCatMailboxHeader& header, uin
     header.length = MailboxLength(dataLength, minimumLength, mailboxSize);
     header.address = 0;
     header.priority = 0;
-    uint8_t counter = 1;
+    if (m_counter == nullptr || m_counterStation != station)
     {
         const std::lock_guard<std::mutex> guard(CounterLock());
-        const auto [entry, first] = Counters().try_emplace({m_traits.gatewayClass, station}, counter);
-        if (!first && entry->second < kCounterMax)
-        {
-            counter = static_cast<uint8_t>(entry->second + 1);
-        }
-        entry->second = counter;
+        m_counter = &Counters().try_emplace({m_traits.gatewayClass, station}).first->second;
+        m_counterStation = station;
     }
+    uint8_t last = m_counter->load(std::memory_order_relaxed);
+    uint8_t counter = 1;
+    do
+    {
+        counter = last == 0 || last >= kCounterMax ? 1 : static_cast<uint8_t>(last + 1);
+    } while (!m_counter->compare_exchange_weak(last, counter, std::memory_order_relaxed));
     header.typeCount = static_cast<uint8_t>((type & 0x0F) | counter << 4);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "protocol/EtherCatEscRegisterRequests.h"
 #include "protocol/EtherCatMailboxCommands.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -201,4 +202,7 @@ private:
     CEtherCatMailboxCommands m_commands{true};
     // The mailbox status and the mailbox reads of EmptyReadMailbox.
     CEtherCatEscRegisterRequests m_registers;
+    // The process-wide mailbox counter of the station of the last header filled, and that station.
+    mutable std::atomic<uint8_t>* m_counter = nullptr;
+    mutable uint16_t m_counterStation = 0;
 };

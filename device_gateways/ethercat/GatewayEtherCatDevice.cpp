@@ -1,6 +1,7 @@
 #include "device_gateways/ethercat/GatewayEtherCatDevice.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/layer/LayerManagerCast.h"
 #include "core/log/CommunicationLevel.h"
 #include "core/log/Log.h"
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
@@ -103,7 +104,7 @@ int CGatewayEtherCatDevice::SetLayerParameterStack(CCommandRoot* command)
 int CGatewayEtherCatDevice::ProcessCommand(CCommandRoot* command, CLayerManagerBase* lowerLayer,
                                            uint32_t lowerLayerHandle, uintptr_t transactionHandle)
 {
-    auto* manager = dynamic_cast<CProtocolStackManager*>(lowerLayer);
+    auto* manager = LayerManagerCast<CProtocolStackManager>(lowerLayer);
     if (!IsAccepted(command, lowerLayer) || lowerLayer == nullptr || manager == nullptr)
     {
         return 0;

@@ -3,6 +3,7 @@
 #include "core/command/Command_KMX.h"
 #include "core/command/Command_PS.h"
 #include "core/command/KmxCommandIds.h"
+#include "core/command/SettingLookup.h"
 #include "core/error/ErrorCodes.h"
 #include "core/gateway/Gateway.h"
 #include "core/xml/XXMLFile.h"
@@ -356,6 +357,43 @@ TEST(CommandRoot, ValueAccessByIndexAndLayerParameters)
     EXPECT_EQ(nodeId, 9);
     EXPECT_EQ(command.GetLayerParameterStack()->GetLockOwner(), 77u);
     EXPECT_FALSE(command.GetLayerParameter(Layer::Device, "NodeId", buffer, 2, nullptr));
+}
+
+// A setting read through a lookup that keeps its place: the command's next stack holds the entry
+// elsewhere, or in a set of another layer, or not at all, and each read answers that stack's value.
+TEST(CommandRoot, LayerSettingLookupReadsTheStackItIsGiven)
+{
+    CCommandRoot command;
+    // Gives the command a stack of one set of the layer with the entries.
+    const auto give = [&command](int layer, std::initializer_list<std::pair<const char*, uint16_t>> entries) {
+        CLayerParameterStack stack;
+        auto set = std::make_unique<CLayerParameterSet>();
+        set->SetLayer(layer);
+        for (const auto& [name, value] : entries)
+        {
+            set->AddEntry(name, &value, sizeof(value));
+            set->SetValue(name, &value, sizeof(value));
+        }
+        stack.AddLayerParameterSet(std::move(set));
+        return command.SetLayerParameterStack(stack);
+    };
+    const CSettingLookup station("StationId");
+    uint16_t value = 0;
+    EXPECT_FALSE(command.GetLayerParameter(Layer::Device, station, &value, sizeof(value)));
+    ASSERT_TRUE(give(Layer::Device, {{"stationid", 0x1001}}));
+    EXPECT_TRUE(command.GetLayerParameter(Layer::Device, station, &value, sizeof(value)));
+    EXPECT_EQ(value, 0x1001);
+    ASSERT_TRUE(give(Layer::Device, {{"NodeId", 5}, {"StationId", 0x1002}}));
+    EXPECT_TRUE(command.GetLayerParameter(Layer::Device, station, &value, sizeof(value)));
+    EXPECT_EQ(value, 0x1002);
+    uint8_t narrow = 0;
+    EXPECT_FALSE(command.GetLayerParameter(Layer::Device, station, &narrow, sizeof(narrow)));
+    ASSERT_TRUE(give(Layer::Protocol, {{"StationId", 0x1003}}));
+    EXPECT_FALSE(command.GetLayerParameter(Layer::Device, station, &value, sizeof(value)));
+    EXPECT_TRUE(command.GetLayerParameter(Layer::Protocol, station, &value, sizeof(value)));
+    EXPECT_EQ(value, 0x1003);
+    ASSERT_TRUE(give(Layer::Device, {{"NodeId", 5}}));
+    EXPECT_FALSE(command.GetLayerParameter(Layer::Device, station, &value, sizeof(value)));
 }
 
 TEST(CommandRoot, AssignCopiesAllButTraceFlagAndKeepLock)

@@ -45,6 +45,24 @@ TEST(DvxProcessSemaphore, AHolderThatGoesAwayGivesTheCountBack)
     EXPECT_TRUE(again.Lock(0));
 }
 
+// A bounded wait that runs out leaves the count with its holder, and the holder's release frees it.
+TEST(DvxProcessSemaphore, AWaitThatRunsOutLeavesTheCountWithItsHolder)
+{
+    CDvxProcessSemaphore holder("Zelto-ProcessSemaphoreTest-RunsOut");
+    CDvxProcessSemaphore waiter("Zelto-ProcessSemaphoreTest-RunsOut");
+    CDvxProcessSemaphore third("Zelto-ProcessSemaphoreTest-RunsOut");
+    ASSERT_TRUE(holder.Lock(0));
+    EXPECT_FALSE(waiter.Lock(20));
+    EXPECT_FALSE(third.Lock(0));
+    EXPECT_FALSE(waiter.Unlock());
+    EXPECT_TRUE(holder.Unlock());
+    EXPECT_TRUE(third.Lock(0));
+    EXPECT_FALSE(holder.Lock(0));
+    EXPECT_TRUE(third.Unlock());
+    EXPECT_TRUE(waiter.Lock(0));
+    EXPECT_TRUE(waiter.Unlock());
+}
+
 TEST(DvxProcessSemaphoreConcurrency, AWaiterTakesTheCountWhenItIsGivenBack)
 {
     CDvxProcessSemaphore holder("Zelto-ProcessSemaphoreTest-Wait");
@@ -79,7 +97,12 @@ TEST(DvxProcessSemaphoreConcurrency, AWaiterHasItsTurnBeforeTheHolderTakesTheCou
     EXPECT_TRUE(holder.Unlock());
 }
 
-TEST(DvxProcessSemaphoreConcurrency, ThreadsTakingTurnsNeverHoldTheCountTogether)
+namespace
+{
+// Threads that take the count in turn, each through an object of its own; with bounded waits every
+// other thread waits in short slices that run out and are tried again. False when two threads held
+// the count together or a call failed.
+void TakeTurns(const char* name, bool boundedWaits)
 {
     constexpr int kThreads = 4;
     constexpr int kRounds = 2000;
@@ -90,11 +113,18 @@ TEST(DvxProcessSemaphoreConcurrency, ThreadsTakingTurnsNeverHoldTheCountTogether
     std::vector<std::future<bool>> workers;
     for (int thread = 0; thread < kThreads; ++thread)
     {
-        workers.push_back(std::async(std::launch::async, [&] {
-            CDvxProcessSemaphore semaphore("Zelto-ProcessSemaphoreTest-Turns");
+        const bool bounded = boundedWaits && thread % 2 == 1;
+        workers.push_back(std::async(std::launch::async, [&, bounded] {
+            CDvxProcessSemaphore semaphore(name);
             for (int round = 0; round < kRounds; ++round)
             {
-                if (!semaphore.Lock())
+                if (bounded)
+                {
+                    while (!semaphore.Lock(1))
+                    {
+                    }
+                }
+                else if (!semaphore.Lock())
                 {
                     return false;
                 }
@@ -116,4 +146,15 @@ TEST(DvxProcessSemaphoreConcurrency, ThreadsTakingTurnsNeverHoldTheCountTogether
     }
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(counted, kThreads * kRounds);
+}
+}
+
+TEST(DvxProcessSemaphoreConcurrency, ThreadsTakingTurnsNeverHoldTheCountTogether)
+{
+    TakeTurns("Zelto-ProcessSemaphoreTest-Turns", false);
+}
+
+TEST(DvxProcessSemaphoreConcurrency, WaitsThatRunOutAndTryAgainNeverHoldTheCountTogether)
+{
+    TakeTurns("Zelto-ProcessSemaphoreTest-BoundedTurns", true);
 }
