@@ -89,6 +89,23 @@ bool ListKeyNumber(const CStdStr& key, uint32_t* number)
     *number = static_cast<uint32_t>(value);
     return true;
 }
+
+// The structured entry of the section: its index, name and object type (7 when none is given);
+// false, reported, when the section names no parameter.
+bool StartStructuredObject(CCANopenParameterFile& file, const CSectionKeys& keys, uint16_t index,
+                           CStructuredObjectEntry& structured)
+{
+    structured.SetIndex(index);
+    CStdStr name;
+    if (!keys.Text("ParameterName", &name))
+    {
+        file.ReportStructuredObjectError(&structured, Dcf::kFailedReadingParameter);
+        return false;
+    }
+    structured.SetName(name);
+    structured.m_objectType = keys.UInt8Or<uint8_t>("ObjectType", 7);
+    return true;
+}
 } // namespace
 
 int CDcfParameterFile::ReadFileInfo(CParameterProcessBase*, CFileInfo& info, const std::atomic<int>* runFlag)
@@ -396,15 +413,10 @@ int CDcfParameterFile::ReadStructuredObject(const SectionIndex& sections, CSecti
 {
     const CSectionKeys keys(*m_document, section);
     CStructuredObjectEntry structured;
-    structured.SetIndex(index);
-    CStdStr name;
-    if (!keys.Text("ParameterName", &name))
+    if (!StartStructuredObject(*this, keys, index, structured))
     {
-        ReportStructuredObjectError(&structured, Dcf::kFailedReadingParameter);
         return 0;
     }
-    structured.SetName(name);
-    structured.m_objectType = keys.UInt8Or<uint8_t>("ObjectType", 7);
     // A sub-section counts when it names its parameter. The sub-index is 8 bits wide: a SubNumber
     // that the sub-sections up to sub-index 255 do not reach fails the object.
     uint32_t found = 0;
@@ -447,19 +459,14 @@ int CDcfParameterFile::ReadCompactObject(CSection* section, uint16_t index, uint
 {
     const CSectionKeys keys(*m_document, section);
     CStructuredObjectEntry structured;
-    structured.SetIndex(index);
-    CStdStr name;
-    if (!keys.Text("ParameterName", &name))
+    if (!StartStructuredObject(*this, keys, index, structured))
     {
-        ReportStructuredObjectError(&structured, Dcf::kFailedReadingParameter);
         return 0;
     }
-    structured.SetName(name);
-    structured.m_objectType = keys.UInt8Or<uint8_t>("ObjectType", 7);
     // The element every sub-entry is made from.
     CObjectEntry element;
     element.SetIndex(index);
-    element.SetName(name);
+    element.SetName(structured.m_parameterName);
     uint16_t dataType = 0;
     keys.UInt16("DataType", &dataType);
     element.SetDataType(dataType);
