@@ -42,6 +42,29 @@ uint32_t CountEntries(CObjectEntryIterator& iterator, TTest test)
     }
     return count;
 }
+
+// The start of a walk over the dictionary's entries that pass the test: the job's progress
+// counters start again with their number as the total and the walk's text is shown. Null, and
+// nothing shown, without a job or a dictionary (the counters start again with a job).
+template <class TTest>
+std::unique_ptr<CObjectEntryIterator> BeginWalk(CParameterProcessBase* job, CObjectDictionary* dictionary, TTest test,
+                                                const char* text, uint32_t* count)
+{
+    if (job == nullptr)
+    {
+        return nullptr;
+    }
+    job->ResetProgress();
+    if (dictionary == nullptr)
+    {
+        return nullptr;
+    }
+    std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
+    *count = CountEntries(*iterator, test);
+    job->AddProgressTotal(*count);
+    job->SetProcessText(text);
+    return iterator;
+}
 } // namespace
 
 CParameterDevice::CParameterDevice() : m_classTags("-")
@@ -341,19 +364,13 @@ void CParameterDevice::StepProgress(CParameterProcessBase* job, uint32_t steps)
 int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDictionary* dictionary,
                                            const std::atomic<int>& runFlag)
 {
-    if (job == nullptr)
+    uint32_t count = 0;
+    const std::unique_ptr<CObjectEntryIterator> iterator = BeginWalk(
+        job, dictionary, [](const CObjectEntry& entry) { return entry.IsUploadAllowed(); }, kReadingText, &count);
+    if (!iterator)
     {
         return 0;
     }
-    job->ResetProgress();
-    if (dictionary == nullptr)
-    {
-        return 0;
-    }
-    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
-    const uint32_t count = CountEntries(*iterator, [](const CObjectEntry& entry) { return entry.IsUploadAllowed(); });
-    job->AddProgressTotal(count);
-    job->SetProcessText(kReadingText);
     int result = 1;
     uint32_t steps = 0;
     for (bool more = iterator->First(); more; more = iterator->Next())
@@ -390,20 +407,13 @@ int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDi
 int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectDictionary* dictionary,
                                             const std::atomic<int>& runFlag)
 {
-    if (job == nullptr)
+    uint32_t count = 0;
+    const std::unique_ptr<CObjectEntryIterator> iterator = BeginWalk(
+        job, dictionary, [](const CObjectEntry& entry) { return entry.IsDownloadAllowed(); }, kWritingText, &count);
+    if (!iterator)
     {
         return 0;
     }
-    job->ResetProgress();
-    if (dictionary == nullptr)
-    {
-        return 0;
-    }
-    const std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
-    const uint32_t count =
-        CountEntries(*iterator, [](const CObjectEntry& entry) { return entry.IsDownloadAllowed(); });
-    job->AddProgressTotal(count);
-    job->SetProcessText(kWritingText);
     int result = 1;
     uint32_t steps = 0;
     for (bool more = iterator->First(); more; more = iterator->Next())
