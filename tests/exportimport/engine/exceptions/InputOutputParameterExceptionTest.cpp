@@ -263,9 +263,10 @@ TEST_F(InputOutputParameterExceptionTest, WithoutWrapperTheConfigurationObjectsF
 {
     CKora4InputOutputParameterException kora4;
     CKoraInputOutputParameterException kora;
-    for (CParameterException* rule : {static_cast<CParameterException*>(&kora4), static_cast<CParameterException*>(&kora)})
+    const std::pair<CParameterException*, uint16_t> rules[] = {{&kora4, 0x3142}, {&kora, 0x2070}};
+    for (const auto& [rule, index] : rules)
     {
-        EXPECT_TRUE(OfferFunction(*rule, rule == &kora ? 0x2070 : 0x3142, 1, 1));
+        EXPECT_TRUE(OfferFunction(*rule, index, 1, 1));
         uint32_t position = 0;
         EXPECT_FALSE(RunRule(*rule, position));
         EXPECT_EQ(position, 1u);

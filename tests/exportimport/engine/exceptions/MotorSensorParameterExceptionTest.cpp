@@ -85,7 +85,8 @@ protected:
     {
         for (SObject object : kOffered)
         {
-            CObjectEntry* entry = Entry(object.index, object.subIndex, DataTypeUInt32, LittleEndian(FileValue(object), 4));
+            CObjectEntry* entry =
+                Entry(object.index, object.subIndex, DataTypeUInt32, LittleEndian(FileValue(object), 4));
             if (object.index == kAxis2.index && object.subIndex == kAxis2.subIndex)
             {
                 entry->m_defaultValue = defaultText;
@@ -148,6 +149,49 @@ TEST_F(MotorSensorParameterExceptionTest, FourPhaseMembersWriteTheirObjectsInThe
         {
             EXPECT_EQ(*m_model.FindObject(word.index, word.subIndex), LittleEndian(FileValue(word), 4));
         }
+    }
+}
+
+TEST_F(MotorSensorParameterExceptionTest, PlaceholdersTheFileAlreadyHoldsAreNotWrittenTwice)
+{
+    struct SCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<CParameterException>()> make;
+        uint32_t words[3];
+        const char* defaultText;
+        std::vector<SWrite> writes;
+        bool result;
+        bool messageShown;
+    };
+    const SCase cases[] = {
+        {"Kora4", [] { return std::make_unique<CKora4MotorSensorParameterException>(); }, {0, 1, 0}, "5",
+         {{0x3000, 3, 0}, {0x3000, 1, 0}, {0x3000, 2, 1}, {0x3000, 3, 0}}, true, false},
+        {"Torv", [] { return std::make_unique<CTorvMotorSensorParameterException>(); }, {0xF0000000, 0x00050011, 0x50},
+         "5", {{0x3000, 3, 0x50}, {0x3000, 1, 0xF0000000}, {0x3000, 2, 0x00050011}, {0x3000, 3, 0x50}}, true, false},
+        {"Brel", [] { return std::make_unique<CBrelMotorSensorParameterException>(); }, {0, 5, 0}, "5",
+         {{0x3000, 1, 0}, {0x3000, 2, 5}, {0x3000, 3, 0}}, true, false},
+        // A default that is no number fails the rule; the file's words still go in.
+        {"Brel without a default", [] { return std::make_unique<CBrelMotorSensorParameterException>(); }, {0, 6, 0},
+         "five", {{0x3000, 1, 0}, {0x3000, 2, 6}, {0x3000, 3, 0}}, false, true},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        CDownloadRuleBench bench;
+        CRecordingMessageService messages;
+        const auto rule = test.make();
+        bench.Attach(*rule);
+        for (uint8_t word = 0; word < 3; ++word)
+        {
+            EXPECT_TRUE(bench.OfferWord(*rule, 0x3000, word + 1, test.words[word]));
+        }
+        bench.m_entries[1]->m_defaultValue = test.defaultText;
+        uint32_t position = 0;
+        EXPECT_EQ(bench.RunRule(*rule, position), test.result ? 1 : 0);
+        EXPECT_EQ(bench.TakeWrites(), test.writes);
+        EXPECT_TRUE(bench.ObjectErrors().empty());
+        EXPECT_EQ(!messages.GetShown().empty(), test.messageShown);
     }
 }
 
@@ -277,6 +321,25 @@ TEST_F(MotorSensorParameterExceptionTest, AnAxisWordOfAnotherSizeIsReportedAndNe
         EXPECT_EQ(*bench.m_model.FindObject(0x3000, 1), LittleEndian(0xABCD0123, 4));
         EXPECT_EQ(bench.Positions().back(), 3u);
     }
+}
+
+TEST_F(MotorSensorParameterExceptionTest, SorivRefusesAnAxisWordOfAnotherSize)
+{
+    const CParameterSimpleDataType uint = ParameterTest::Simple("UINT");
+    const CParameterSimpleDataType udint = ParameterTest::Simple("UDINT");
+    const auto shortWord = ParameterFixture::Entry("Axis1", 0x3000, uint, "17");
+    shortWord->SetObjectAddress(0x3000, 1);
+    const auto thirdWord = ParameterFixture::Entry("Axis3", 0x3000, udint, "51");
+    thirdWord->SetObjectAddress(0x3000, 3);
+    CSorivMotorSensorParameterException rule;
+    Attach(rule);
+    EXPECT_TRUE(rule.CollectParameter(shortWord.get()));
+    EXPECT_TRUE(rule.CollectParameter(thirdWord.get()));
+    uint32_t position = 0;
+    EXPECT_FALSE(RunRule(rule, position));
+    EXPECT_EQ(TakeWrites(), (std::vector<SWrite>{{0x3000, 3, 0}, {0x3000, 3, 51}}));
+    EXPECT_EQ(ObjectErrors(),
+              (std::vector<std::tuple<uint16_t, uint8_t, uint32_t>>{{0x3000, 1, ErrorCode::kBadParameter}}));
 }
 
 TEST_F(MotorSensorParameterExceptionTest, WithoutWrapperOrOnceStoppedNothingIsWrittenAndProgressEndsAtTheClaims)
