@@ -280,8 +280,8 @@ TEST_F(InputOutputParameterExceptionTest, SorivWritesNoFunctionFirstAndStopsAnOb
     std::vector<std::unique_ptr<CParameterEntry>> parameters;
     CSorivInputOutputParameterException rule;
     Attach(rule);
-    const auto offer = [&](uint16_t index, uint8_t subIndex, uint8_t value) {
-        parameters.push_back(ParameterFixture::Entry("IO", index, usint, std::to_string(value).c_str()));
+    const auto offer = [&](uint16_t index, uint8_t subIndex, uint8_t value, int32_t access = 4) {
+        parameters.push_back(ParameterFixture::Entry("IO", index, usint, std::to_string(value).c_str(), access));
         parameters.back()->SetObjectAddress(index, subIndex);
         return rule.CollectParameter(parameters.back().get()) != 0;
     };
@@ -290,17 +290,20 @@ TEST_F(InputOutputParameterExceptionTest, SorivWritesNoFunctionFirstAndStopsAnOb
     EXPECT_TRUE(offer(0x3151, 1, 6));
     EXPECT_TRUE(offer(0x3142, 2, 4));
     EXPECT_TRUE(offer(0x3151, 2, 7));
+    // A parameter that may only be written keeps its value too.
+    EXPECT_TRUE(offer(0x3142, 3, 8, 3));
     EXPECT_FALSE(offer(0x3161, 1, 1));
     EXPECT_FALSE(OfferByte(rule, 0x3142, 1, 1));
     m_model.RefuseValue(0x3151, 1, {255});
     uint32_t position = kStart;
     EXPECT_FALSE(RunRule(rule, position));
-    EXPECT_EQ(TakeWrites(), (std::vector<SWrite>{Byte(0x3142, 1, 255), Byte(0x3142, 2, 255), Byte(0x3142, 1, 3),
-                                                 Byte(0x3142, 2, 4), Byte(0x3151, 1, 255, false)}));
+    EXPECT_EQ(TakeWrites(),
+              (std::vector<SWrite>{Byte(0x3142, 1, 255), Byte(0x3142, 2, 255), Byte(0x3142, 3, 255), Byte(0x3142, 1, 3),
+                                   Byte(0x3142, 2, 4), Byte(0x3142, 3, 8), Byte(0x3151, 1, 255, false)}));
     EXPECT_EQ(ObjectErrors(), (Errors{{0x3151, 1, CObjectDeviceModel::kRefusedCode}}));
-    EXPECT_EQ(Positions(), (std::vector<unsigned>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(Positions(), (std::vector<unsigned>{101, 102, 103, 104, 105, 106}));
     // Every parameter keeps its own value.
-    const uint8_t expected[] = {2, 3, 6, 4, 7};
+    const uint8_t expected[] = {2, 3, 6, 4, 7, 8};
     for (size_t parameter = 0; parameter < std::size(expected); ++parameter)
     {
         const uint8_t* bytes = nullptr;
