@@ -27,8 +27,8 @@ namespace jobstest
 {
 constexpr const char* kPython = "/usr/bin/python3";
 
-// A DCF of a small drive: the identity (read only), two gains and the mode of operation, with the
-// sections a template carries beside them.
+// A DCF of a small drive (the objects of the simulated Kora4 among them): the device type (read
+// only), two gains and the mode of operation, with the sections a template carries beside them.
 inline std::string DriveDcf(const std::string& softwareVersion = "0x0170", const std::string& gainValue = "")
 {
     const std::string gain = gainValue.empty() ? "" : "ParameterValue=" + gainValue + "\r\n";
@@ -62,7 +62,7 @@ inline std::string DriveDcf(const std::string& softwareVersion = "0x0170", const
            "DefaultValue=100\r\nPDOMapping=0\r\n" +
            gain +
            "\r\n"
-           "[3001sub2]\r\nParameterName=Speed Gain\r\nDataType=0x0006\r\nAccessType=rw\r\n"
+           "[3001sub2]\r\nParameterName=Speed Gain\r\nDataType=0x0007\r\nAccessType=rw\r\n"
            "DefaultValue=7\r\nPDOMapping=0\r\n\r\n";
 }
 
@@ -141,7 +141,7 @@ protected:
         m_model.SetObject(0x6060, 0, {3});
         m_model.SetObject(0x3001, 0, {2});
         m_model.SetObject(0x3001, 1, LittleEndian(2000, 4));
-        m_model.SetObject(0x3001, 2, LittleEndian(0xFFF9, 2));
+        m_model.SetObject(0x3001, 2, LittleEndian(4000, 4));
         m_wrapper.SetCommunicationModel(&m_recorder);
         m_wrapper.SetHandle(0x40001);
         m_device.SetCommunication(&m_wrapper);
