@@ -100,7 +100,11 @@ constexpr SStringTableEntry kStringTable[] = {
     {9299, "Parameter Download Report"},
     {9300, "Parameter Conversion Report"},
     {9301, "New Process Object"},
+    {9302, "Parameters Uploaded"},
+    {9303, "Failed Uploading Parameters"},
     {9310, "Do you want to continue?"},
+    {9314, "Parameters exported"},
+    {9315, "Failed exporting parameters"},
     {9318, "The existing parameter file will be overwritten."},
 };
 }
