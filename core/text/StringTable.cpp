@@ -61,6 +61,7 @@ constexpr SStringTableEntry kStringTable[] = {
     {9254, "Failed starting Parameter Upload."},
     {9255, "Process is running.\nParameter Download can not be started."},
     {9256, "Failed starting Parameter Download"},
+    {9257, "Reading Parameters from Device"},
     {9259, "Loading File"},
     {9260, "Storing File"},
     {9261, "Error Saving Parameters"},
@@ -100,7 +101,11 @@ constexpr SStringTableEntry kStringTable[] = {
     {9299, "Parameter Download Report"},
     {9300, "Parameter Conversion Report"},
     {9301, "New Process Object"},
+    {9302, "Parameters Uploaded"},
+    {9303, "Failed Uploading Parameters"},
     {9310, "Do you want to continue?"},
+    {9314, "Parameters exported"},
+    {9315, "Failed exporting parameters"},
     {9318, "The existing parameter file will be overwritten."},
 };
 }
