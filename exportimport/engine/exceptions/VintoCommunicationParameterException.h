@@ -1,0 +1,9 @@
+// CVintoCommunicationParameterException: the Vinto family's communication settings, written as the Kora4
+// family's are.
+#pragma once
+
+#include "exportimport/engine/exceptions/Kora4CommunicationParameterException.h"
+
+class CVintoCommunicationParameterException : public CKora4CommunicationParameterException
+{
+};
