@@ -15,7 +15,7 @@ void CParameterImport::AddClassTag()
     m_classTags = "-CParameterImport" + m_classTags;
 }
 
-int CParameterImport::RestoreDefaultParameters()
+int CParameterImport::RestoreDefaultParameters(int)
 {
     return 0;
 }

@@ -18,7 +18,8 @@ public:
     virtual int SetParameterDevice(CParameterDevice* device) = 0;
     // The type of the file the job reads.
     virtual int GetFileType(CStdStr& description, CStdStr& extension) = 0;
-    virtual int RestoreDefaultParameters();
+    // Restores the device's default parameters; the base has no device (0).
+    virtual int RestoreDefaultParameters(int showMessages);
     virtual int GetParameterDictionary(CParameterDictionary& dictionary);
     virtual int SetParameterFilter(const CParameterFilter& filter);
     virtual int SetParameterDictionary(const CParameterDictionary& dictionary);

@@ -7,6 +7,10 @@
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/formats/FileInfo.h"
+
+#include <ctime>
+#include <functional>
 
 namespace
 {
@@ -252,17 +256,22 @@ int CParameterProcessBase::LoadTemplate(CMemFile* file)
 
 CStdStr CParameterProcessBase::GetReportTitleIn(const char* builtInTitle, unsigned stringId) const
 {
-    if (m_report == nullptr)
-    {
-        return CStdStr();
-    }
-    const CParameterExportImportManager* manager = m_report->GetOwner();
-    const int wording = manager != nullptr ? manager->GetWording() : CParameterExportImportManager::kWordingExportImport;
+    const int wording = GetReportWording();
     if (wording == CParameterExportImportManager::kWordingUploadDownload)
     {
         return CStdStr(stringId);
     }
     return wording == CParameterExportImportManager::kWordingExportImport ? CStdStr(builtInTitle) : CStdStr();
+}
+
+int CParameterProcessBase::GetReportWording() const
+{
+    if (m_report == nullptr)
+    {
+        return -1;
+    }
+    const CParameterExportImportManager* manager = m_report->GetOwner();
+    return manager != nullptr ? manager->GetWording() : CParameterExportImportManager::kWordingExportImport;
 }
 
 CStdStr CParameterProcessBase::GetDescriptionFolder() const
@@ -283,6 +292,36 @@ int CParameterProcessBase::GetToolVersionText(CStdStr& text) const
         return 0;
     }
     text = GetModuleVersionString(modulePath, "FileDescription") + " " + GetModuleFixedFileVersion(modulePath);
+    return 1;
+}
+
+int CParameterProcessBase::FillFileInfo(CFileInfo& info, const CStdStr& path, const std::atomic<int>* runFlag) const
+{
+    if (m_factory == nullptr)
+    {
+        return 0;
+    }
+    const auto running = [runFlag] { return runFlag != nullptr && *runFlag != 0; };
+    const int64_t now = std::time(nullptr);
+    using Step = std::function<void()>;
+    const Step steps[] = {
+        [&] { info.SetFileName(ExtractFileName(path)); },
+        [&] { info.SetDescription(m_factory->GetFileDescription()); },
+        [&] { info.SetCreationTime(&now); },
+        [&] { info.SetCreationDate(&now); },
+        [&] { info.SetCreatedBy(m_factory->GetFileAuthor()); },
+        [&] { info.SetModificationTime(&now); },
+        [&] { info.SetModificationDate(&now); },
+        [&] { info.SetModifiedBy(m_factory->GetFileAuthor()); },
+    };
+    for (const Step& step : steps)
+    {
+        if (!running())
+        {
+            break;
+        }
+        step();
+    }
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+class CFileInfo;
 class CMemFile;
 class CParameterExportImportCallback;
 class CParameterExportImportFactory;
@@ -85,6 +86,11 @@ public:
     CStdStr GetDescriptionFolder() const;
     // The library's description and file version, "Tarvex Library 1.0.0.0"; 0 without a factory.
     int GetToolVersionText(CStdStr& text) const;
+    // The file information of a file the job writes, each value stored only while the run flag is
+    // set: FileName the name of the path, Description the factory's file description, creation
+    // and modification time and date now, CreatedBy and ModifiedBy the factory's author; the
+    // record's other values stay. 0 without a factory.
+    int FillFileInfo(CFileInfo& info, const CStdStr& path, const std::atomic<int>* runFlag) const;
     // The progress of the job's walks: a total of steps and the steps of the walks done, to which
     // a walk under way adds its own steps when it reports.
     void ResetProgress();
@@ -95,6 +101,9 @@ public:
     // Tells the callback the per mille of (position + steps) of the total, truncated; nothing
     // without a callback or while the total is 0.
     void ReportProgress(uint32_t steps);
+
+    // The wording of the manager behind the report (0 also without a manager); -1 without a report.
+    int GetReportWording() const;
 
     // The name after the last '/' or '\' of the path; empty without either or after a trailing one.
     static CStdStr ExtractFileName(CStdStr path);

@@ -189,12 +189,13 @@ TEST_F(DeviceRuleTest, AxisDataIsClearedEverywhereBeforeTheFilesValues)
     m_model.RefuseWrites(0x529F, 1);
     const auto first = MakeObjectEntry(0x5280, 1, DataTypeUInt16, LittleEndian(0x0205, 2));
     const auto notAxisData = MakeObjectEntry(0x5280, 2, DataTypeUInt16, LittleEndian(7, 2));
-    const auto last = MakeObjectEntry(0x529F, 1, DataTypeUInt16, LittleEndian(0x0101, 2));
+    // The clearing 0 has the width of the file's entry.
+    const auto last = MakeObjectEntry(0x529F, 1, DataTypeUInt32, LittleEndian(0x0101, 4));
     const auto beyond = MakeObjectEntry(0x52A0, 1, DataTypeUInt16, LittleEndian(9, 2));
     EXPECT_FALSE(Download({first.get(), notAxisData.get(), last.get(), beyond.get()}));
     EXPECT_EQ(TakeWrites(), (std::vector<SWrite>{Write(0x5280, 2, 7, 2), Write(0x52A0, 1, 9, 2),
-                                                 Write(0x5280, 1, 0, 2), Write(0x529F, 1, 0, 2),
-                                                 Write(0x5280, 1, 0x0205, 2), Write(0x529F, 1, 0x0101, 2)}));
+                                                 Write(0x5280, 1, 0, 2), Write(0x529F, 1, 0, 4),
+                                                 Write(0x5280, 1, 0x0205, 2), Write(0x529F, 1, 0x0101, 4)}));
     // The refused clearing is not reported; the refused value is.
     EXPECT_EQ(ErrorObjects(), (std::vector<std::pair<uint16_t, uint8_t>>{{0x529F, 1}}));
     // Two plain writes, then two steps per axis data object: six of the four entries.

@@ -1,0 +1,153 @@
+#include "exportimport/engine/jobs/CANopenParameterConversion.h"
+
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/ParameterFile.h"
+#include "exportimport/engine/ParameterDevice.h"
+#include "exportimport/engine/jobs/CANopenCommissioningQuery.h"
+#include "parameters/description/DcfSections.h"
+
+#include <cctype>
+
+namespace
+{
+constexpr const char* kDcfExtension = ".dcf";
+constexpr size_t kDcfExtensionLength = 4;
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+    {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The network name as one file-name component: separators, reserved and control characters
+// become '_'; leading and trailing blanks and dots go ("..", ". ." and the like leave nothing).
+std::string FileNameComponent(const std::string& name)
+{
+    std::string component;
+    component.reserve(name.size());
+    for (const char c : name)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        const bool reserved = u < 0x20 || u == 0x7F || std::string("/\\:*?\"<>|").find(c) != std::string::npos;
+        component += reserved ? '_' : c;
+    }
+    const size_t first = component.find_first_not_of(". ");
+    if (first == std::string::npos)
+    {
+        return std::string();
+    }
+    const size_t last = component.find_last_not_of(". ");
+    return component.substr(first, last - first + 1);
+}
+}
+
+CCANopenParameterConversion::CCANopenParameterConversion()
+{
+    CCANopenParameterConversion::AddClassTag();
+}
+
+CCANopenParameterConversion::~CCANopenParameterConversion()
+{
+    Stop();
+}
+
+void CCANopenParameterConversion::AddClassTag()
+{
+    m_classTags = "-CCANopenParameterConversion" + m_classTags;
+}
+
+int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device)
+{
+    if (device == nullptr || !device->IsKindOf("CCANopenParameterDevice"))
+    {
+        return 0;
+    }
+    m_device = device;
+    return 1;
+}
+
+int CCANopenParameterConversion::GetNodeId(uint8_t& nodeId)
+{
+    return CCANopenCommissioningQuery::GetNodeId(m_device, nodeId);
+}
+
+int CCANopenParameterConversion::GetNodeName(CStdStr& name)
+{
+    return CCANopenCommissioningQuery::GetNodeName(m_device, name);
+}
+
+int CCANopenParameterConversion::GetBaudrate(uint32_t& kbitPerSecond)
+{
+    return CCANopenCommissioningQuery::GetBaudrate(m_device, kbitPerSecond);
+}
+
+int CCANopenParameterConversion::GetNetNumber(uint32_t& netNumber)
+{
+    return CCANopenCommissioningQuery::GetNetNumber(m_device, netNumber);
+}
+
+int CCANopenParameterConversion::GetNetworkName(CStdStr& name)
+{
+    return CCANopenCommissioningQuery::GetNetworkName(m_device, name);
+}
+
+int CCANopenParameterConversion::InitReport(CParameterFile* firstFile, CParameterFile* secondFile)
+{
+    if (m_report == nullptr || m_device == nullptr || firstFile == nullptr || secondFile == nullptr ||
+        !m_report->Reset())
+    {
+        return 0;
+    }
+    CStdStr deviceText;
+    m_device->GetDeviceText(deviceText);
+    m_report->SetReportHeader(m_sourceFileName, deviceText, GetReportTitle());
+    firstFile->SetReportHandling(m_report);
+    secondFile->SetReportHandling(m_report);
+    return 1;
+}
+
+int CCANopenParameterConversion::FillToolInfos(CToolInfos& infos, const std::atomic<int>* runFlag)
+{
+    CStdStr toolText;
+    if (runFlag != nullptr && *runFlag != 0)
+    {
+        GetToolVersionText(toolText);
+        if (*runFlag != 0)
+        {
+            infos.SetToolVersion(toolText);
+        }
+    }
+    return 1;
+}
+
+int CCANopenParameterConversion::MakeNetworkFileName(const CDeviceCommissioning& commissioning, CStdStr& fileName)
+{
+    std::string base = m_targetFileName;
+    if (base.size() >= kDcfExtensionLength &&
+        UpperCase(base.substr(base.size() - kDcfExtensionLength)) == UpperCase(kDcfExtension))
+    {
+        base.resize(base.size() - kDcfExtensionLength);
+    }
+    std::string network = FileNameComponent(commissioning.NetworkName);
+    if (network.empty())
+    {
+        network = "Network" + std::to_string(commissioning.NetNumber);
+    }
+    const std::string stem = base + "-" + network;
+    std::string candidate = stem + kDcfExtension;
+    for (unsigned copy = 2; m_givenFileNames.count(UpperCase(candidate)) != 0; ++copy)
+    {
+        candidate = stem + "_" + std::to_string(copy) + kDcfExtension;
+    }
+    m_givenFileNames.insert(UpperCase(candidate));
+    fileName = candidate;
+    return 1;
+}
+
+void CCANopenParameterConversion::ForgetNetworkFileNames()
+{
+    m_givenFileNames.clear();
+}
