@@ -8,6 +8,7 @@
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
+#include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "firmware/ApplicationAdjustment.h"
@@ -137,6 +138,26 @@ struct SJobBench
     enginetest::CRecordingCallback callback;
     std::vector<SRecordedCommand> commands;
 };
+// The report's file error and object errors, one text each ("kind index.sub description").
+inline std::vector<std::string> ReportTexts(const CParameterExportImportReportHandling& report)
+{
+    std::vector<std::string> texts;
+    if (const auto* error = report.GetFileError())
+    {
+        texts.push_back(error->GetDescription());
+    }
+    for (const auto& network : report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            CStdStr text;
+            text.Format("%d %04X.%u %s", error->kind, error->index, error->subIndex, error->errorDescription.c_str());
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
 // The sections of a DCF as python3's configparser reads it (cp1252): section, key, value; empty
 // when it does not read.
 inline std::map<std::string, std::map<std::string, std::string>> ReadDcf(const std::string& path)
