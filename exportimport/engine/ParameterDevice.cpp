@@ -13,6 +13,8 @@
 #include "exportimport/engine/ParameterException.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
+#include "parameters/model/ParameterDictionary.h"
+#include "parameters/model/ParameterEntry.h"
 
 #include <climits>
 #include <cstdlib>
@@ -24,6 +26,8 @@ constexpr const char* kRestoreFailedText = "Failed restoring default parameters.
 constexpr const char* kReadingText = "Reading ObjectDictionary from Device";
 constexpr const char* kWritingText = "Writing ObjectDictionary to Device";
 constexpr const char* kConversionFailedText = "Failed Converting  Parameters!";
+constexpr const char* kReadingParametersText = "Reading Parameters from Device";
+constexpr const char* kWritingParametersText = "Writing Parameters to Device";
 constexpr uint16_t kNetworkRoutes = 0x1F2C;
 
 bool IsUnsizedType(int dataType)
@@ -65,6 +69,46 @@ std::unique_ptr<CObjectEntryIterator> BeginWalk(CParameterProcessBase* job, CObj
     job->SetProcessText(text);
     return iterator;
 }
+// The persistent entries of a parameter dictionary, depth first through structured entries.
+bool IsPersistent(const CParameterEntry* entry)
+{
+    return entry != nullptr && entry->GetPersistent() != 0;
+}
+
+// The start of a walk over a parameter dictionary's persistent entries, as BeginWalk.
+std::unique_ptr<CParameterEntryIterator> BeginParameterWalk(CParameterProcessBase* job,
+                                                            CParameterDictionary* dictionary, const char* text,
+                                                            uint32_t* count)
+{
+    if (job == nullptr)
+    {
+        return nullptr;
+    }
+    job->ResetProgress();
+    if (dictionary == nullptr)
+    {
+        return nullptr;
+    }
+    std::unique_ptr<CParameterEntryIterator> iterator = dictionary->CreateIterator();
+    if (!iterator)
+    {
+        return nullptr;
+    }
+    *count = 0;
+    for (int more = iterator->First(); more; more = iterator->Next())
+    {
+        *count += IsPersistent(iterator->Current()) ? 1 : 0;
+    }
+    job->AddProgressTotal(*count);
+    job->SetProcessText(text);
+    return iterator;
+}
+
+// The access kinds write and readWrite of a description's parameter.
+bool IsWritableAccess(int32_t access)
+{
+    return access == 3 || access == 4;
+}
 } // namespace
 
 CParameterDevice::CParameterDevice() : m_classTags("-")
@@ -89,6 +133,11 @@ std::unique_ptr<CParameterDevice> CParameterDevice::Clone() const
 void CParameterDevice::AddClassTag()
 {
     m_classTags = "-CParameterDevice" + m_classTags;
+}
+
+CParameterSafeStateHandler* CParameterDevice::GetSafeStateHandler()
+{
+    return nullptr;
 }
 
 bool CParameterDevice::IsKindOf(const CStdStr& name) const
@@ -355,6 +404,31 @@ int CParameterDevice::ReportEntryError(int kind, CObjectEntry* entry, uint32_t c
                : 0;
 }
 
+int CParameterDevice::ReportParameterEntryError(int kind, CParameterEntry* entry, uint32_t code)
+{
+    if (m_report == nullptr || m_wrapper == nullptr || entry == nullptr)
+    {
+        return 0;
+    }
+    CStdStr label;
+    entry->GetLabelText(&label);
+    CStdStr value;
+    if (kind == kObjectErrorWriting)
+    {
+        CStdStr unitLabel;
+        entry->FormatScaledValue(&entry->GetValue(), &value, &unitLabel, 0);
+        if (!unitLabel.empty())
+        {
+            value += " " + unitLabel;
+        }
+    }
+    CStdStr errorText;
+    m_wrapper->GetErrorText(code, errorText);
+    return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), label, value, code, errorText)
+               ? 1
+               : 0;
+}
+
 void CParameterDevice::StepProgress(CParameterProcessBase* job, uint32_t steps)
 {
     job->ReportProgress(steps);
@@ -459,6 +533,96 @@ int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectD
         }
     }
     if (runFlag.load() != 0 && !ExecuteParameterExceptions(job, dictionary, steps, runFlag))
+    {
+        result = 0;
+    }
+    ResetParameterExceptions();
+    job->AddProgressPosition(count);
+    return result;
+}
+
+int CParameterDevice::ReadParameters(CParameterProcessBase* job, CParameterDictionary* dictionary,
+                                     const std::atomic<int>& runFlag)
+{
+    uint32_t count = 0;
+    const std::unique_ptr<CParameterEntryIterator> iterator =
+        BeginParameterWalk(job, dictionary, kReadingParametersText, &count);
+    if (!iterator)
+    {
+        return 0;
+    }
+    int result = 1;
+    uint32_t steps = 0;
+    for (int more = iterator->First(); more; more = iterator->Next())
+    {
+        CParameterEntry* entry = iterator->Current();
+        if (!IsPersistent(entry))
+        {
+            continue;
+        }
+        if (runFlag.load() == 0)
+        {
+            result = 0;
+            break;
+        }
+        result = ReadParameter(entry) ? result : 0;
+        StepProgress(job, ++steps);
+    }
+    job->AddProgressPosition(count);
+    return result;
+}
+
+int CParameterDevice::WriteParameters(CParameterProcessBase* job, CParameterDictionary* dictionary,
+                                      const std::atomic<int>& runFlag)
+{
+    return WriteParameterDictionary(job, dictionary, nullptr, runFlag);
+}
+
+int CParameterDevice::WriteParameterDictionary(CParameterProcessBase* job, CParameterDictionary* dictionary,
+                                               CParameterDictionary* description, const std::atomic<int>& runFlag)
+{
+    uint32_t count = 0;
+    const std::unique_ptr<CParameterEntryIterator> iterator =
+        BeginParameterWalk(job, dictionary, kWritingParametersText, &count);
+    if (!iterator)
+    {
+        return 0;
+    }
+    int result = 1;
+    uint32_t steps = 0;
+    for (int more = iterator->First(); more; more = iterator->Next())
+    {
+        CParameterEntry* entry = iterator->Current();
+        if (!IsPersistent(entry))
+        {
+            continue;
+        }
+        // Without a description every entry is written; with one only those it holds as writable.
+        if (description != nullptr)
+        {
+            const CParameterEntry* described = description->FindEntryByIndex(entry->GetIndex(), entry->GetSubIndex());
+            if (described == nullptr || !IsWritableAccess(described->GetAccess()))
+            {
+                StepProgress(job, ++steps);
+                continue;
+            }
+        }
+        if (runFlag.load() == 0)
+        {
+            result = 0;
+            break;
+        }
+        int claimed = 0;
+        if (!WriteParameter(entry, claimed))
+        {
+            result = 0;
+        }
+        else if (!claimed)
+        {
+            StepProgress(job, ++steps);
+        }
+    }
+    if (runFlag.load() != 0 && !ExecuteParameterExceptions(job, nullptr, steps, runFlag))
     {
         result = 0;
     }

@@ -19,10 +19,12 @@ class CObjectDictionary;
 class CObjectEntry;
 class CParameterDataConverter;
 class CParameterDataConverterQueue;
+class CParameterDictionary;
 class CParameterEntry;
 class CParameterException;
 class CParameterExportImportReportHandling;
 class CParameterProcessBase;
+class CParameterSafeStateHandler;
 
 class CParameterDevice
 {
@@ -48,6 +50,8 @@ public:
     // A new device of the class with the same wrapper and report.
     virtual std::unique_ptr<CParameterDevice> Clone() const;
     virtual void AddClassTag();
+    // The family's check of the inputs around a download; the base has none.
+    virtual CParameterSafeStateHandler* GetSafeStateHandler();
     // Restores the device's default parameters (process text "Restoring Default Parameters"), then
     // makes sure it answers again; a failure is shown as a message when asked for, not reported.
     virtual int RestoreDefaultParameters(CParameterProcessBase* job, int showMessages);
@@ -118,6 +122,17 @@ public:
     // route from 0x1F2C sub index + 1); indices above 253 have no route and are refused.
     int SelectNetwork(unsigned networkIndex);
 
+    // The walks over a parameter dictionary: only its persistent entries take part, each is one
+    // progress step unless its write failed or a rule claimed it, and a dropped run flag ends the
+    // walk (0). The upload reads every entry, failures reported and the walk continued.
+    int ReadParameters(CParameterProcessBase* job, CParameterDictionary* dictionary, const std::atomic<int>& runFlag);
+    // The download: every entry that no rule claims is written, then the rules write theirs.
+    int WriteParameters(CParameterProcessBase* job, CParameterDictionary* dictionary, const std::atomic<int>& runFlag);
+    // As WriteParameters, but only the entries that the description holds as writable are
+    // written; the others only count.
+    int WriteParameterDictionary(CParameterProcessBase* job, CParameterDictionary* dictionary,
+                                 CParameterDictionary* description, const std::atomic<int>& runFlag);
+
     // Whether "-name-" is in the class-tag chain.
     bool IsKindOf(const CStdStr& name) const;
     const CStdStr& GetClassTags() const { return m_classTags; }
@@ -131,6 +146,10 @@ protected:
     // A family's rule or converter, given the wrapper and report.
     void AddParameterException(std::unique_ptr<CParameterException> exception);
     void AddDataConverter(std::unique_ptr<CParameterDataConverter> converter);
+    // The object error of a parameter: its label, for kind 1 its scaled value with the unit
+    // label, the code and its text; 0 without report, wrapper or entry. The devices of
+    // parameter dictionaries report their parameters' failures with it.
+    int ReportParameterEntryError(int kind, CParameterEntry* entry, uint32_t code);
 
     CStdStr m_classTags;
     CExportImportCommunicationWrapper* m_wrapper = nullptr;

@@ -1,0 +1,17 @@
+// CVintoParameterDevice: the parameter device of the Vinto drives (family "VINTO"): its download rules, in the order
+// they run, its converters between firmware versions and its version objects.
+#pragma once
+
+#include "exportimport/engine/devices/CANopenParameterDevice.h"
+
+class CVintoParameterDevice : public CCANopenParameterDevice
+{
+public:
+    CVintoParameterDevice();
+
+    // A new Vinto device with the same wrapper and report.
+    std::unique_ptr<CParameterDevice> Clone() const override;
+    void AddClassTag() override;
+    int CreateParameterExceptions() override;
+    int GetVersionFromEntry(CObjectEntry* entry, SVersionRecord& version) override;
+};

@@ -1,0 +1,35 @@
+#include "exportimport/engine/exceptions/BrelMotorSensorParameterException.h"
+
+CBrelMotorSensorParameterException::CBrelMotorSensorParameterException()
+    : CMotorSensorParameterException(false, {k3020Sub1}, {k6080, k607F, k60C5, k6083, k6084, k6085})
+{
+}
+
+int CBrelMotorSensorParameterException::WritePlaceholders(SRun& run, const AxisWords& words)
+{
+    int result = 1;
+    for (int word : {0, 2})
+    {
+        if (!words[word].claimed)
+        {
+            continue;
+        }
+        if (!words[word].readable || (words[word].value != 0 && !WriteAxisWord(run, word, 0, false)))
+        {
+            result = 0;
+        }
+    }
+    if (words[1].claimed)
+    {
+        uint32_t defaultValue = 0;
+        if (!words[1].readable || !ReadDefaultWord(1, &defaultValue))
+        {
+            result = 0;
+        }
+        else if (defaultValue != words[1].value)
+        {
+            WriteAxisWord(run, 1, defaultValue, false, false);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,103 @@
+#include "exportimport/engine/exceptions/SorivInputOutputParameterException.h"
+
+#include "exportimport/engine/exceptions/IndexGroups.h"
+#include "exportimport/engine/exceptions/ReportedWrite.h"
+#include "parameters/model/ParameterEntry.h"
+
+CSorivInputOutputParameterException::CInputOutputConfigurationException::CInputOutputConfigurationException(
+    uint16_t index, CExportImportCommunicationWrapper* wrapper, CParameterException* owner)
+    : m_index(index), m_wrapper(wrapper), m_owner(owner)
+{
+}
+
+void CSorivInputOutputParameterException::CInputOutputConfigurationException::AddEntry(CParameterEntry* entry)
+{
+    m_entries.push_back(entry);
+}
+
+int CSorivInputOutputParameterException::CInputOutputConfigurationException::Write(CParameterProcessBase* job,
+                                                                                   uint32_t& counter,
+                                                                                   const std::atomic<int>& runFlag)
+{
+    if (m_wrapper == nullptr || m_owner == nullptr)
+    {
+        return 0;
+    }
+    int result = 1;
+    for (CParameterEntry* entry : m_entries)
+    {
+        if (entry->GetSubIndex() == 0)
+        {
+            continue;
+        }
+        // The parameter's bytes go back as they were, whether or not its access lets them be read.
+        const uint8_t* bytes = nullptr;
+        uint32_t count = 0;
+        std::vector<uint8_t> kept;
+        if (entry->GetValueData(&bytes, &count))
+        {
+            kept.assign(bytes, bytes + count);
+        }
+        const uint8_t unassigned = kUnassigned;
+        entry->SetValueData(&unassigned, 1);
+        if (result != 0 && !WriteReported(*m_owner, m_wrapper, entry, &runFlag))
+        {
+            result = 0;
+        }
+        if (!kept.empty())
+        {
+            entry->SetValueData(kept.data(), static_cast<uint32_t>(kept.size()));
+        }
+    }
+    for (CParameterEntry* entry : m_entries)
+    {
+        if (entry->GetSubIndex() == 0)
+        {
+            continue;
+        }
+        if (result != 0 && !WriteReported(*m_owner, m_wrapper, entry, &runFlag))
+        {
+            result = 0;
+        }
+        CParameterException::UpdateProgress(job, ++counter);
+    }
+    return result;
+}
+
+CSorivInputOutputParameterException::~CSorivInputOutputParameterException() = default;
+
+int CSorivInputOutputParameterException::Reset()
+{
+    m_configurations.clear();
+    return ResetCount();
+}
+
+int CSorivInputOutputParameterException::CollectParameter(CParameterEntry* entry)
+{
+    if (entry == nullptr || (entry->GetIndex() != 0x3142 && entry->GetIndex() != 0x3151))
+    {
+        return 0;
+    }
+    AddToIndexGroup(m_configurations, entry->GetIndex(), entry, [this](uint16_t index) {
+        return std::make_unique<CInputOutputConfigurationException>(index, m_wrapper, this);
+    });
+    return AddCount();
+}
+
+int CSorivInputOutputParameterException::Execute(CParameterProcessBase* job, uint32_t& position,
+                                                 const std::atomic<int>& runFlag)
+{
+    uint32_t counter = position;
+    position += m_count;
+    int result = 1;
+    for (const auto& configuration : m_configurations)
+    {
+        if (runFlag.load() != 0 && !configuration->Write(job, counter, runFlag))
+        {
+            result = 0;
+        }
+    }
+    UpdateProgress(job, position);
+    Reset();
+    return result;
+}
