@@ -1,0 +1,198 @@
+// What the tests of the export and conversion jobs of the file formats set up around a job: an
+// in-memory device behind a recording communication model and the engine's wrapper, a factory
+// with a template provider that hands out one description text and records the versions it was
+// asked for, a report and a recording callback, and the job's run from preparation to its end.
+#pragma once
+
+#include "core/platform/MemFile.h"
+#include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/ParameterDevice.h"
+#include "exportimport/engine/ParameterExportImportFactory.h"
+#include "exportimport/engine/ParameterExportImportFileError.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "firmware/ApplicationAdjustment.h"
+#include "tests/exportimport/engine/ObjectDeviceModel.h"
+#include "tests/exportimport/engine/RecordingCommunicationModel.h"
+#include "tests/exportimport/engine/TestJobs.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToolRun.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace jobtest
+{
+// Hands out its text as the template of one kind (xml, xdd or dcf) for any versions.
+class CDescriptionProvider : public CApplicationAdjustment
+{
+public:
+    int GetXmlTemplate(uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file) override
+    {
+        return Answer("xml", s, h, n, v, file);
+    }
+    int GetXddTemplate(uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file) override
+    {
+        return Answer("xdd", s, h, n, v, file);
+    }
+    int GetDcfTemplate(uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file) override
+    {
+        return Answer("dcf", s, h, n, v, file);
+    }
+
+    std::string kind = "xml";
+    std::string text;
+    // Software version, hardware version, application number, application version of each ask.
+    std::vector<std::array<uint16_t, 4>> asked;
+
+private:
+    int Answer(const std::string& asking, uint16_t s, uint16_t h, uint16_t n, uint16_t v, CMemFile* file)
+    {
+        if (asking != kind)
+        {
+            return 0;
+        }
+        asked.push_back({s, h, n, v});
+        if (text.empty())
+        {
+            return 0;
+        }
+        file->Write(text.data(), text.size());
+        return 1;
+    }
+};
+
+// A parameter device of the class whose name it carries, and nothing more.
+class CTaggedParameterDevice : public CParameterDevice
+{
+public:
+    explicit CTaggedParameterDevice(const char* className) { m_classTags = CStdStr("-") + className + m_classTags; }
+};
+
+// The device, its communication, the factory and the report of one job's tests.
+struct SJobBench
+{
+    SJobBench()
+    {
+        wrapper.SetCommunicationModel(&recording);
+        factory.SetApplicationAdjustment(&provider);
+        factory.SetCommunicationWrapper(&wrapper);
+    }
+
+    // Lends the job the factory, the report and the callback, prepares it and runs it to its end.
+    // False when the preparation fails or the job does not end in time.
+    template <typename Job>
+    bool Run(Job& job, bool prepare = true)
+    {
+        job.SetFactory(&factory);
+        job.SetReportHandling(&report);
+        job.SetCallback(&callback);
+        if (prepare && job.PrepareStart() == 0)
+        {
+            return false;
+        }
+        job.Start();
+        return enginetest::WaitUntilEnded(job);
+    }
+
+    // Every command sent so far.
+    const std::vector<SRecordedCommand>& Commands()
+    {
+        for (SRecordedCommand& command : recording.TakeCommands())
+        {
+            commands.push_back(std::move(command));
+        }
+        return commands;
+    }
+    size_t CountCommands(uint32_t id)
+    {
+        size_t count = 0;
+        for (const SRecordedCommand& command : Commands())
+        {
+            count += command.id == id ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<const CParameterExportImportObjectError*> ObjectErrors() const
+    {
+        std::vector<const CParameterExportImportObjectError*> errors;
+        for (const auto& network : report.GetNetworks())
+        {
+            for (const auto& error : network->GetObjectErrors())
+            {
+                errors.push_back(error.get());
+            }
+        }
+        return errors;
+    }
+
+    CObjectDeviceModel model;
+    CRecordingCommunicationModel recording{model};
+    CExportImportCommunicationWrapper wrapper;
+    CDescriptionProvider provider;
+    CParameterExportImportFactory factory;
+    CParameterExportImportReportHandling report;
+    enginetest::CRecordingCallback callback;
+    std::vector<SRecordedCommand> commands;
+};
+// The report's file error and object errors, one text each ("kind index.sub description").
+inline std::vector<std::string> ReportTexts(const CParameterExportImportReportHandling& report)
+{
+    std::vector<std::string> texts;
+    if (const auto* error = report.GetFileError())
+    {
+        texts.push_back(error->GetDescription());
+    }
+    for (const auto& network : report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            CStdStr text;
+            text.Format("%d %04X.%u %s", error->kind, error->index, error->subIndex, error->errorDescription.c_str());
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+// The sections of a DCF as python3's configparser reads it (cp1252): section, key, value; empty
+// when it does not read.
+inline std::map<std::string, std::map<std::string, std::string>> ReadDcf(const std::string& path)
+{
+    CTemporaryFolder folder;
+    const std::string reader =
+        std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/exportimport/formats/dcf/read_dcf.py";
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    if (RunTool({"/usr/bin/python3", reader, path}, folder.PathOf("out"), folder.PathOf("err")) != 0)
+    {
+        return sections;
+    }
+    const std::string output = folder.ReadFile("out");
+    std::string section;
+    size_t start = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos; start = end + 1, end = output.find('\n', start))
+    {
+        const std::string line = output.substr(start, end - start);
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+        {
+            continue;
+        }
+        if (line[0] == 'S')
+        {
+            section = line.substr(tab + 1);
+            sections[section];
+            continue;
+        }
+        const size_t second = line.find('\t', tab + 1);
+        if (second != std::string::npos)
+        {
+            sections[section][line.substr(tab + 1, second - tab - 1)] = line.substr(second + 1);
+        }
+    }
+    return sections;
+}
+} // namespace jobtest
