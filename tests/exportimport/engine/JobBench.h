@@ -6,7 +6,6 @@
 
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
-#include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
@@ -62,13 +61,6 @@ private:
         file->Write(text.data(), text.size());
         return 1;
     }
-};
-
-// A parameter device of the class whose name it carries, and nothing more.
-class CTaggedParameterDevice : public CParameterDevice
-{
-public:
-    explicit CTaggedParameterDevice(const char* className) { m_classTags = CStdStr("-") + className + m_classTags; }
 };
 
 // The device, its communication, the factory and the report of one job's tests.

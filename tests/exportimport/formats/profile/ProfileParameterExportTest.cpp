@@ -1,4 +1,6 @@
 #include "core/command/KmxCommandIds.h"
+#include "exportimport/engine/devices/PraxParameterDevice.h"
+#include "exportimport/engine/devices/SorivParameterDevice.h"
 #include "exportimport/formats/profile/ParameterDictionaryParameterExport.h"
 #include "exportimport/formats/profile/SrafParameterExport.h"
 #include "exportimport/formats/profile/SrcfParameterExport.h"
@@ -12,7 +14,6 @@
 #include <filesystem>
 #include <memory>
 
-using jobtest::CTaggedParameterDevice;
 using jobtest::SJobBench;
 using profiletest::Document;
 using profiletest::SParameter;
@@ -78,7 +79,7 @@ struct SSorivBench : SJobBench
         return job.GetParameterDictionary(dictionary) != 0;
     }
 
-    CTaggedParameterDevice device{"CSorivParameterDevice"};
+    CSorivParameterDevice device;
     CTemporaryFolder folder;
 };
 
@@ -309,8 +310,8 @@ TEST(ProfileParameterExport, AJobWithoutItsPreconditionsFailsWithoutTouchingAnyt
 
 TEST(ProfileParameterExport, JobsTakeOnlyTheirFamilysDeviceAndNameTheirFiles)
 {
-    CTaggedParameterDevice other("CPraxParameterDevice");
-    CTaggedParameterDevice soriv("CSorivParameterDevice");
+    CPraxParameterDevice other;
+    CSorivParameterDevice soriv;
     CSrafParameterExport axis;
     EXPECT_EQ(axis.SetParameterDevice(&other), 0);
     EXPECT_EQ(axis.SetParameterDevice(nullptr), 0);
