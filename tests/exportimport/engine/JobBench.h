@@ -63,6 +63,35 @@ private:
     }
 };
 
+// Stops its job from the worker at the first progress report or process text (as asked), as a
+// host's Stop button would between two steps.
+class CStoppingCallback : public enginetest::CRecordingCallback
+{
+public:
+    int OnProgress(unsigned perMille) override
+    {
+        StopAt(!m_atText);
+        return CRecordingCallback::OnProgress(perMille);
+    }
+    int OnProcessText(uint16_t key) override
+    {
+        StopAt(m_atText);
+        return CRecordingCallback::OnProcessText(key);
+    }
+
+    CParameterProcessBase* m_job = nullptr;
+    bool m_atText = false;
+
+private:
+    void StopAt(bool now)
+    {
+        if (now && m_job != nullptr)
+        {
+            m_job->Stop();
+        }
+    }
+};
+
 // The device, its communication, the factory and the report of one job's tests.
 struct SJobBench
 {
@@ -79,8 +108,8 @@ struct SJobBench
     bool Run(Job& job, bool prepare = true)
     {
         job.SetFactory(&factory);
-        job.SetReportHandling(&report);
-        job.SetCallback(&callback);
+        job.SetReportHandling(jobReport);
+        job.SetCallback(stopper.m_job != nullptr ? &stopper : &callback);
         if (prepare && job.PrepareStart() == 0)
         {
             return false;
@@ -127,7 +156,11 @@ struct SJobBench
     CDescriptionProvider provider;
     CParameterExportImportFactory factory;
     CParameterExportImportReportHandling report;
+    // The report the job is lent (a manager's, for its wording); the bench's own by default.
+    CParameterExportImportReportHandling* jobReport = &report;
     enginetest::CRecordingCallback callback;
+    // Given a job, it stands in for the callback and stops that job.
+    CStoppingCallback stopper;
     std::vector<SRecordedCommand> commands;
 };
 // The report's file error and object errors, one text each ("kind index.sub description").

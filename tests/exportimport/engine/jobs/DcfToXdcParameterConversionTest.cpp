@@ -376,3 +376,15 @@ TEST(DcfToXdcParameterConversion, ATemplateWithoutNetworksGivesTheMasterPartOnly
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].at("1000.0"), 0x00020192u);
 }
+
+TEST(DcfToXdcParameterConversion, AStopEndsTheRunWithoutAFile)
+{
+    SConversionBench bench;
+    CDcfToXdcParameterConversion job;
+    bench.stopper.m_job = &job;
+    bench.stopper.m_atText = true;
+    ASSERT_TRUE(bench.Convert(job, Dcf(VersionObject("0x0105", "0x6001")), XdcTemplate(kMasterObjects, {})));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateStopped);
+    EXPECT_EQ(bench.stopper.GetEvents().back(), "finished 0 1");
+    EXPECT_FALSE(std::filesystem::exists(bench.folder.PathOf("new.xdc")));
+}

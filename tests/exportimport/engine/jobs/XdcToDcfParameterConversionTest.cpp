@@ -139,3 +139,18 @@ TEST(XdcToDcfParameterConversion, AnXdcThatDoesNotLoadWritesNothing)
                             std::filesystem::directory_iterator()),
               1);
 }
+
+TEST(XdcToDcfParameterConversion, AStopEndsTheRunBetweenSteps)
+{
+    SConversionBench bench;
+    CXdcToDcfParameterConversion job;
+    bench.stopper.m_job = &job;
+    bench.stopper.m_atText = true;
+    ASSERT_TRUE(bench.Convert(job, TwoNetworks()));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateStopped);
+    EXPECT_EQ(bench.stopper.GetEvents().back(), "finished 0 1");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bench.folder.GetFolder()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "only the source";
+}

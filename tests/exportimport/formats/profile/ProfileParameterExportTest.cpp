@@ -1,4 +1,5 @@
 #include "core/command/KmxCommandIds.h"
+#include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/devices/PraxParameterDevice.h"
 #include "exportimport/engine/devices/SorivParameterDevice.h"
 #include "exportimport/formats/profile/ParameterDictionaryParameterExport.h"
@@ -135,40 +136,16 @@ TEST(ProfileParameterExport, DictionaryJobReadsTheSelectedSavedValuesAndWritesNo
     EXPECT_EQ(message, "Parameters exported");
 }
 
-namespace
-{
-// Stops its job at the first progress report, from the worker.
-class CStoppingCallback : public enginetest::CRecordingCallback
-{
-public:
-    int OnProgress(unsigned perMille) override
-    {
-        if (m_job != nullptr)
-        {
-            m_job->Stop();
-        }
-        return CRecordingCallback::OnProgress(perMille);
-    }
-    CParameterProcessBase* m_job = nullptr;
-};
-} // namespace
-
 TEST(ProfileParameterExport, AStoppedDictionaryJobKeepsTheValuesReadSoFar)
 {
     SSorivBench bench;
     CParameterDictionaryParameterExport job;
     job.SetParameterDevice(&bench.device);
     job.SetParameterFilter(ControllerFilter());
-    CStoppingCallback stopper;
-    stopper.m_job = &job;
-    job.SetFactory(&bench.factory);
-    job.SetReportHandling(&bench.report);
-    job.SetCallback(&stopper);
-    ASSERT_EQ(job.PrepareStart(), 1);
-    job.Start();
-    ASSERT_TRUE(enginetest::WaitUntilEnded(job));
+    bench.stopper.m_job = &job;
+    ASSERT_TRUE(bench.Run(job));
     EXPECT_EQ(job.GetProcessState(), kStopped);
-    EXPECT_EQ(stopper.GetEvents().back(), "finished 0 1");
+    EXPECT_EQ(bench.stopper.GetEvents().back(), "finished 0 1");
     EXPECT_EQ(bench.CountCommands(KmxCommandId::Parameter::kGetObject), 1u);
     CParameterDictionary dictionary;
     job.GetParameterDictionary(dictionary);
@@ -280,6 +257,44 @@ TEST(ProfileParameterExport, AConfigurationJobStoresWhatItCanAndFails)
         CStdStr message;
         EXPECT_EQ(job.GetMessage(1, 0, message), 1) << test.name;
         EXPECT_EQ(message, "Failed exporting parameters") << test.name;
+    }
+}
+
+TEST(ProfileParameterExport, TheClosingMessageFollowsTheManagersWording)
+{
+    struct SCase
+    {
+        int wording;
+        bool withFilter;
+        int success;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {CParameterExportImportManager::kWordingExportImport, true, 1, "Parameters exported"},
+        {CParameterExportImportManager::kWordingExportImport, false, 0, "Failed exporting parameters"},
+        {CParameterExportImportManager::kWordingUploadDownload, true, 1, "Parameters Uploaded"},
+        {CParameterExportImportManager::kWordingUploadDownload, false, 0, "Failed Uploading Parameters"},
+    };
+    for (const SCase& test : cases)
+    {
+        SSorivBench bench;
+        CParameterDictionary dictionary;
+        ASSERT_TRUE(bench.ReadDictionary(dictionary));
+        CParameterExportImportManager manager;
+        manager.SetWording(test.wording);
+        bench.jobReport = manager.GetReportHandling();
+        CSrcfParameterExport job;
+        job.SetParameterDevice(&bench.device);
+        if (test.withFilter)
+        {
+            job.SetParameterFilter(ControllerFilter());
+        }
+        job.SetParameterDictionary(dictionary);
+        job.SetFileName(bench.folder.PathOf("drive.srcf"));
+        ASSERT_TRUE(bench.Run(job)) << test.message;
+        CStdStr message;
+        EXPECT_EQ(job.GetMessage(1, test.success, message), 1) << test.message;
+        EXPECT_EQ(message, test.message);
     }
 }
 
