@@ -223,6 +223,11 @@ int CDcfToXdcParameterConversion::PrepareStart()
 {
     CreateTemplateFile();
     const std::atomic<int> running{1};
+    // A source that does not load names its cause in the report the host sees.
+    if (m_dcfFile)
+    {
+        m_dcfFile->SetReportHandling(m_report);
+    }
     if (!m_dcfFile || m_dcfFile->LoadFromPath(this, m_sourceFileName, &running) == 0)
     {
         SetState(kStateFailed);

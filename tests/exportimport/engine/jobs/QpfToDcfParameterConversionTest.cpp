@@ -161,5 +161,7 @@ TEST(QpfToDcfParameterConversion, WithoutItsQpfOrTemplateTheJobDoesNotStart)
         EXPECT_EQ(job.PrepareStart(), 0) << test.name;
         EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed) << test.name;
         EXPECT_FALSE(std::filesystem::exists(bench.folder.PathOf("out.dcf"))) << test.name;
+        EXPECT_EQ(bench.report.GetFileError() != nullptr, test.qpf.size() == 12)
+            << test.name << ": a file that does not load is the report's file error";
     }
 }
