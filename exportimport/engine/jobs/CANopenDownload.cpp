@@ -1,0 +1,22 @@
+#include "exportimport/engine/jobs/CANopenDownload.h"
+
+#include "core/od/ObjectDictionary.h"
+#include "exportimport/engine/ParameterProcessBase.h"
+#include "exportimport/engine/ParameterDevice.h"
+
+bool CCANopenDownload::Download(CParameterProcessBase& job, CParameterDevice& device,
+                                CObjectDictionary& dictionary, const SVersionRecord& fileVersion)
+{
+    const std::atomic<int>& runFlag = *job.GetRunFlag();
+    if (runFlag != 0 && device.ConvertParameters(&dictionary, fileVersion) == 0)
+    {
+        return false;
+    }
+    bool success = true;
+    if (runFlag != 0 && device.WriteObjectDictionary(&job, &dictionary, runFlag) == 0)
+    {
+        success = false;
+    }
+    const int restarted = runFlag != 0 ? device.StoreAndReset() : device.Reset();
+    return restarted != 0 && success;
+}

@@ -1,0 +1,19 @@
+// CCANopenDownload: the download of a file's object dictionary into a CANopen device that the DCF
+// and Qpf imports share: the conversion to the device's firmware version, the write, then the
+// store and restart (only the restart when the job was stopped).
+#pragma once
+
+#include "exportimport/engine/VersionRecord.h"
+
+class CParameterDevice;
+class CObjectDictionary;
+class CParameterProcessBase;
+
+class CCANopenDownload
+{
+public:
+    // Each step while the job runs. A failed conversion ends the download with nothing written
+    // and no restart; a failed write still stores and restarts. True when every step succeeded.
+    static bool Download(CParameterProcessBase& job, CParameterDevice& device, CObjectDictionary& dictionary,
+                         const SVersionRecord& fileVersion);
+};

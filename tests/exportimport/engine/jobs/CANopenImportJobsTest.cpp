@@ -1,0 +1,369 @@
+#include "core/platform/MemFile.h"
+#include "exportimport/engine/ParameterDataConverter.h"
+#include "exportimport/engine/ParameterExportImportManager.h"
+#include "exportimport/engine/jobs/DcfParameterImport.h"
+#include "exportimport/engine/jobs/QpfParameterImport.h"
+#include "exportimport/engine/jobs/XdcParameterImport.h"
+#include "tests/exportimport/engine/jobs/JobFixture.h"
+#include "tests/exportimport/formats/GeneratedFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace jobstest;
+
+namespace
+{
+constexpr uint32_t kStore = KmxCommandId::Parameter::kStore;
+constexpr uint32_t kResetDevice = KmxCommandId::ErrorHandling::kResetDevice;
+constexpr uint32_t kClearDeviceErrors = KmxCommandId::ErrorHandling::kClearDeviceErrors;
+
+// A converter between two software versions whose run fails.
+class CFailingConverter : public CParameterDataConverter
+{
+public:
+    CFailingConverter(uint16_t from, uint16_t to) : CParameterDataConverter({from}, {to}, kOneWay) {}
+    bool Convert(CObjectDictionary*, int) override { return false; }
+};
+
+class CConvertingDevice : public CCANopenParameterDevice
+{
+public:
+    using CCANopenParameterDevice::AddDataConverter;
+};
+
+// The Qpf job with the template bytes the test gives in place of the factory's.
+class CTemplateQpfImport : public CQpfParameterImport
+{
+public:
+    void SetTemplateBytes(const std::string& bytes)
+    {
+        CreateTemplateFile();
+        m_templateFile->Write(bytes.data(), bytes.size());
+    }
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// The fixture of a device with two networks behind it; the first network's second object is a
+// number here.
+std::string TwoNetworksXdc()
+{
+    std::string text = ReadText(formatstest::DataPath("xdc/two-devices.xdc"));
+    const std::string label = "dataType=\"0009\" accessType=\"rw\" PDOmapping=\"no\" objFlags=\"0000\" actualValue=\"Achse Größe\"";
+    const size_t position = text.find(label);
+    EXPECT_NE(position, std::string::npos);
+    if (position != std::string::npos)
+    {
+        text.replace(position, label.size(),
+                     "dataType=\"0006\" accessType=\"rw\" PDOmapping=\"no\" objFlags=\"0000\" actualValue=\"5\"");
+    }
+    return text;
+}
+
+class CANopenImportJobsTest : public CJobFixture
+{
+protected:
+    template <typename Job>
+    void Prepare(Job& job, const std::string& path, CCANopenParameterDevice* device = nullptr)
+    {
+        ASSERT_EQ(job.SetParameterDevice(device != nullptr ? device : &m_device), 1);
+        job.SetReportHandling(&m_report);
+        job.SetFactory(&m_factory);
+        job.SetCallback(&m_callback);
+        job.SetFileName(path);
+    }
+
+    std::vector<uint32_t> Writes(const std::vector<SRecordedCommand>& commands, uint16_t index, uint8_t subIndex)
+    {
+        std::vector<uint32_t> values;
+        for (const SRecordedCommand& command : commands)
+        {
+            if (IsWriteCommand(command.id) && command.index == index && command.subIndex == subIndex)
+            {
+                uint32_t value = 0;
+                for (size_t i = command.data.size(); i > 0; --i)
+                {
+                    value = value << 8 | command.data[i - 1];
+                }
+                values.push_back(value);
+            }
+        }
+        return values;
+    }
+};
+}
+
+TEST_F(CANopenImportJobsTest, ADcfIsWrittenStoredAndTheDeviceRestarted)
+{
+    CDcfParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321"))));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
+    EXPECT_TRUE(m_callback.WaitFor("finished 1 0"));
+    CStdStr text;
+    ASSERT_EQ(job.GetMessage(1, 1, text), 1);
+    EXPECT_EQ(text, "Parameters imported");
+    const auto commands = m_recorder.TakeCommands();
+    EXPECT_EQ(Writes(commands, 0x3001, 1), std::vector<uint32_t>{4321});
+    const auto ids = CommandIds(commands);
+    const auto store = std::find(ids.begin(), ids.end(), kStore);
+    ASSERT_NE(store, ids.end());
+    EXPECT_NE(std::find(store, ids.end(), kResetDevice), ids.end());
+    EXPECT_TRUE(Contains(ids, kClearDeviceErrors));
+    // The same software version as the device's: no version change in the report.
+    for (const auto& network : m_report.GetNetworks())
+    {
+        EXPECT_TRUE(network->GetObjectConversions().empty());
+        EXPECT_EQ(network->GetOldVersion(), network->GetNewVersion());
+    }
+}
+
+TEST_F(CANopenImportJobsTest, AFailedConversionOrAFileThatDoesNotLoadLeavesTheDeviceUntouched)
+{
+    CConvertingDevice converting;
+    converting.SetCommunication(&m_wrapper);
+    converting.AddDataConverter(std::make_unique<CFailingConverter>(0x0160, 0x0170));
+    struct SCase
+    {
+        const char* name;
+        std::string content;
+        CCANopenParameterDevice* device;
+        const char* objectError;
+    };
+    const SCase cases[] = {
+        {"conversion fails", DriveDcf("0x0160", "4321"), &converting, "Failed Converting  Parameters!"},
+        {"truncated file", DriveDcf().substr(0, 300), &m_device, nullptr},
+        {"no such file", std::string(), &m_device, nullptr},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDcfParameterImport job;
+        const std::string path =
+            c.content.empty() ? m_folder.PathOf("missing.dcf") : m_folder.WriteFile("drive.dcf", c.content);
+        ASSERT_NO_FATAL_FAILURE(Prepare(job, path, c.device));
+        ASSERT_NO_FATAL_FAILURE(RunJob(job));
+        EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+        const auto commands = m_recorder.TakeCommands();
+        EXPECT_EQ(CountWrites(commands), 0u);
+        EXPECT_FALSE(Contains(CommandIds(commands), kStore));
+        EXPECT_FALSE(Contains(CommandIds(commands), kResetDevice));
+        if (c.objectError != nullptr)
+        {
+            EXPECT_EQ(ObjectErrors(), std::vector<std::string>{std::string("4 FFFF.255 ") + c.objectError});
+        }
+        else
+        {
+            EXPECT_NE(m_report.GetFileError(), nullptr);
+        }
+        CStdStr text;
+        ASSERT_EQ(job.GetMessage(1, 0, text), 1);
+        EXPECT_EQ(text, "Failed importing parameters");
+    }
+}
+
+TEST_F(CANopenImportJobsTest, AFailedWriteStillStoresAndRestartsButFails)
+{
+    m_model.RefuseWrites(0x3001, 1);
+    CDcfParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321"))));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    const auto commands = m_recorder.TakeCommands();
+    EXPECT_EQ(Writes(commands, 0x3001, 1), std::vector<uint32_t>{4321});
+    EXPECT_TRUE(Contains(CommandIds(commands), kStore));
+    EXPECT_TRUE(Contains(CommandIds(commands), kResetDevice));
+}
+
+TEST_F(CANopenImportJobsTest, AStopDuringTheWriteRestartsWithoutStoring)
+{
+    class CStoppingCallback : public enginetest::CRecordingCallback
+    {
+    public:
+        CThreadBase* job = nullptr;
+        int OnProgress(unsigned perMille) override
+        {
+            job->Stop();
+            return CRecordingCallback::OnProgress(perMille);
+        }
+    } callback;
+    CDcfParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321"))));
+    callback.job = &job;
+    job.SetCallback(&callback);
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateStopped);
+    EXPECT_TRUE(callback.WaitFor("finished 0 1"));
+    const auto ids = CommandIds(m_recorder.TakeCommands());
+    EXPECT_FALSE(Contains(ids, kStore));
+    EXPECT_TRUE(Contains(ids, kResetDevice));
+    // A stopped download has not imported the file.
+    CStdStr text;
+    EXPECT_EQ(job.GetMessage(1, 1, text), 0) << text;
+}
+
+TEST_F(CANopenImportJobsTest, TheResultMessageFollowsTheDownloadWording)
+{
+    CParameterExportImportManager manager;
+    manager.SetWording(CParameterExportImportManager::kWordingUploadDownload);
+    CParameterExportImportReportHandling report(&manager);
+    CDcfParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf())));
+    job.SetReportHandling(&report);
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    CStdStr text;
+    ASSERT_EQ(job.GetMessage(1, 1, text), 1);
+    EXPECT_EQ(text, "Parameters Downloaded");
+}
+
+TEST_F(CANopenImportJobsTest, JobsWithoutTheirPartsEndFailedAndTellTheCallback)
+{
+    CDcfParameterImport dcf;
+    CQpfParameterImport qpf;
+    CXdcParameterImport xdc;
+    CParameterDevice notCANopen;
+    for (CCANopenParameterImport* job : std::initializer_list<CCANopenParameterImport*>{&dcf, &qpf, &xdc})
+    {
+        SCOPED_TRACE(job->GetClassTags());
+        EXPECT_EQ(job->SetParameterDevice(&notCANopen), 0);
+        enginetest::CRecordingCallback callback;
+        job->SetCallback(&callback);
+        ASSERT_NO_FATAL_FAILURE(RunJob(*job));
+        EXPECT_EQ(job->GetProcessState(), CParameterProcessBase::kStateFailed);
+        EXPECT_TRUE(callback.WaitFor("finished 0 0"));
+    }
+    EXPECT_TRUE(m_recorder.TakeCommands().empty());
+    CStdStr description, extension;
+    for (auto [job, expected] : {std::pair<CParameterImport*, const char*>{&dcf, "dcf"}, {&qpf, "qpf"}, {&xdc, "xdc"}})
+    {
+        ASSERT_EQ(job->GetFileType(description, extension), 1);
+        EXPECT_EQ(extension, expected);
+    }
+}
+
+TEST_F(CANopenImportJobsTest, AQpfFileGivesItsValuesToTheObjectsOfItsDcfTemplate)
+{
+    CTemporaryFolder generated;
+    ASSERT_TRUE(formatstest::Generate("qpf/generate_qpf.py", generated));
+    // The objects of the short file, as the device's template describes them.
+    const auto object = [](const char* index, const char* name, const char* type, const char* access) {
+        return std::string("[") + index + "]\r\nParameterName=" + name + "\r\nObjectType=0x7\r\nDataType=" + type +
+               "\r\nAccessType=" + access + "\r\nPDOMapping=0\r\n\r\n";
+    };
+    const std::string dcfTemplate =
+        "[FileInfo]\r\nFileName=kora.dcf\r\nFileVersion=1\r\nFileRevision=0\r\nEDSVersion=4.0\r\n\r\n"
+        "[Comments]\r\nLines=1\r\nLine1=Software Version: 0x0170\r\n\r\n"
+        "[MandatoryObjects]\r\nSupportedObjects=1\r\n1=0x1000\r\n\r\n" +
+        object("1000", "Device Type", "0x0007", "ro") +
+        "[OptionalObjects]\r\nSupportedObjects=0\r\n\r\n"
+        "[ManufacturerObjects]\r\nSupportedObjects=5\r\n1=0x2000\r\n2=0x2001\r\n3=0x2003\r\n4=0x2004\r\n5=0x2005\r\n\r\n" +
+        object("2000", "Speed", "0x0006", "rw") + object("2001", "Offset", "0x0004", "rww") +
+        object("2003", "Enabled", "0x0001", "wo") + object("2004", "Label", "0x0009", "const") +
+        object("2005", "Temperature", "0x0002", "ro");
+    CTemplateQpfImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("kora.qpf", generated.ReadFile("short.qpf"))));
+    job.SetTemplateBytes(dcfTemplate);
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
+    EXPECT_TRUE(m_callback.WaitFor("started"));
+    EXPECT_TRUE(m_callback.WaitFor("finished 1 0"));
+    const auto commands = m_recorder.TakeCommands();
+    EXPECT_EQ(Writes(commands, 0x2000, 0), std::vector<uint32_t>{1500});
+    EXPECT_EQ(Writes(commands, 0x2001, 0), std::vector<uint32_t>{static_cast<uint32_t>(-42)});
+    EXPECT_TRUE(Writes(commands, 0x1000, 0).empty());
+    EXPECT_TRUE(Contains(CommandIds(commands), kStore));
+    // No result message for this job.
+    CStdStr text;
+    EXPECT_EQ(job.GetMessage(1, 1, text), 0);
+    uint16_t versions[4] = {};
+    ASSERT_EQ(job.GetDeviceVersions(&versions[0], &versions[1], &versions[2], &versions[3]), 1);
+    EXPECT_EQ(versions[0], 0x0170);
+}
+
+TEST_F(CANopenImportJobsTest, AnXdcFileIsWrittenIntoTheDeviceAndEachNetworkBehindIt)
+{
+    // Routes of the two networks: remote network 2 and 3.
+    m_model.SetObject(0x1F2C, 1, LittleEndian(0x00020100, 4));
+    m_model.SetObject(0x1F2C, 2, LittleEndian(0x00030100, 4));
+    const std::string path = m_folder.WriteFile("line.xdc", TwoNetworksXdc());
+    CXdcParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, path));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
+    const auto commands = m_recorder.TakeCommands();
+    std::vector<std::pair<uint32_t, uint32_t>> speedWrites;
+    for (const SRecordedCommand& command : commands)
+    {
+        if (IsWriteCommand(command.id) && command.index == 0x2000)
+        {
+            const auto remote = command.settings.find("RemoteNetworkId");
+            speedWrites.emplace_back(remote != command.settings.end() ? remote->second : 0, command.data.at(0));
+        }
+    }
+    EXPECT_EQ(speedWrites, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 100}, {3, 200}}));
+    EXPECT_EQ(Writes(commands, 0x1000, 0), std::vector<uint32_t>{0x00020192});
+    // Stored and restarted once, on the device itself.
+    const auto ids = CommandIds(commands);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kStore), 1);
+    for (const SRecordedCommand& command : commands)
+    {
+        if (command.id == kStore)
+        {
+            EXPECT_EQ(command.settings.count("RemoteNetworkId"), 0u);
+        }
+    }
+    CStdStr name = "unchanged";
+    ASSERT_EQ(job.GetCurrentNetworkName(name), 1);
+    EXPECT_EQ(name, "");
+}
+
+TEST_F(CANopenImportJobsTest, OneFailingNetworkFailsTheXdcImportWhileTheOthersAreWritten)
+{
+    m_model.SetObject(0x1F2C, 1, LittleEndian(0x00020100, 4));
+    m_model.SetObject(0x1F2C, 2, LittleEndian(0x00030100, 4));
+    m_model.RefuseWrites(0x2001, 0);
+    const std::string path = m_folder.WriteFile("line.xdc", TwoNetworksXdc());
+    CXdcParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, path));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    const auto commands = m_recorder.TakeCommands();
+    EXPECT_EQ(Writes(commands, 0x2100, 1), std::vector<uint32_t>{77});
+    EXPECT_TRUE(Contains(CommandIds(commands), kStore));
+    // The failure is listed under the network it happened in.
+    bool found = false;
+    for (const auto& network : m_report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            if (error->index == 0x2001)
+            {
+                EXPECT_EQ(network->GetName(), "Network 2");
+                found = true;
+            }
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(CANopenImportJobsTest, ANetworkWithoutARouteEndsTheNetworksAndOnlyRestarts)
+{
+    // No route for the first network: the second is not tried and nothing is stored.
+    const std::string path = m_folder.WriteFile("line.xdc", TwoNetworksXdc());
+    CXdcParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, path));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    const auto commands = m_recorder.TakeCommands();
+    EXPECT_TRUE(Writes(commands, 0x2000, 0).empty());
+    EXPECT_FALSE(Contains(CommandIds(commands), kStore));
+    EXPECT_TRUE(Contains(CommandIds(commands), kResetDevice));
+}
