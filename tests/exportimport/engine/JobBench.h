@@ -14,11 +14,8 @@
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 #include "tests/exportimport/engine/TestJobs.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/ToolRun.h"
 
 #include <array>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -183,41 +180,4 @@ inline std::vector<std::string> ReportTexts(const CParameterExportImportReportHa
     return texts;
 }
 
-// The sections of a DCF as python3's configparser reads it (cp1252): section, key, value; empty
-// when it does not read.
-inline std::map<std::string, std::map<std::string, std::string>> ReadDcf(const std::string& path)
-{
-    CTemporaryFolder folder;
-    const std::string reader =
-        std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/exportimport/formats/dcf/read_dcf.py";
-    std::map<std::string, std::map<std::string, std::string>> sections;
-    if (RunTool({"/usr/bin/python3", reader, path}, folder.PathOf("out"), folder.PathOf("err")) != 0)
-    {
-        return sections;
-    }
-    const std::string output = folder.ReadFile("out");
-    std::string section;
-    size_t start = 0;
-    for (size_t end = output.find('\n'); end != std::string::npos; start = end + 1, end = output.find('\n', start))
-    {
-        const std::string line = output.substr(start, end - start);
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos)
-        {
-            continue;
-        }
-        if (line[0] == 'S')
-        {
-            section = line.substr(tab + 1);
-            sections[section];
-            continue;
-        }
-        const size_t second = line.find('\t', tab + 1);
-        if (second != std::string::npos)
-        {
-            sections[section][line.substr(tab + 1, second - tab - 1)] = line.substr(second + 1);
-        }
-    }
-    return sections;
-}
 } // namespace jobtest
