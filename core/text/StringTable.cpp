@@ -61,7 +61,6 @@ constexpr SStringTableEntry kStringTable[] = {
     {9254, "Failed starting Parameter Upload."},
     {9255, "Process is running.\nParameter Download can not be started."},
     {9256, "Failed starting Parameter Download"},
-    {9257, "Reading Parameters from Device"},
     {9259, "Loading File"},
     {9260, "Storing File"},
     {9261, "Error Saving Parameters"},

@@ -9,6 +9,7 @@
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
+#include "exportimport/engine/devices/LumoParameterDevice.h"
 #include "exportimport/engine/jobs/JobSteps.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
@@ -222,6 +223,11 @@ int CDcfToXdcParameterConversion::PrepareStart()
 {
     CreateTemplateFile();
     const std::atomic<int> running{1};
+    // A source that does not load names its cause in the report the host sees.
+    if (m_dcfFile)
+    {
+        m_dcfFile->SetReportHandling(m_report);
+    }
     if (!m_dcfFile || m_dcfFile->LoadFromPath(this, m_sourceFileName, &running) == 0)
     {
         SetState(kStateFailed);
@@ -285,20 +291,16 @@ void CDcfToXdcParameterConversion::ClearNetworkName()
 
 bool CDcfToXdcParameterConversion::IsSplitSource(const CObjectDictionary& source)
 {
-    // The version object 0x5003: sub 1 to 4 hold software version, hardware version, application
-    // number and application version as 2-byte values.
-    uint16_t versions[4] = {};
+    // The earlier generation's devices name their versions in their own version object.
+    CLumoParameterDevice earlierDevice;
+    SVersionRecord versions;
     bool found = false;
-    for (uint8_t subIndex = 1; subIndex <= 4; ++subIndex)
+    const auto iterator = CObjectEntryIterator::Create(&source);
+    for (bool more = iterator->First(); more; more = iterator->Next())
     {
-        const CObjectEntry* entry = source.FindEntry(0x5003, subIndex);
-        if (entry != nullptr && entry->m_value.size() == 2)
-        {
-            versions[subIndex - 1] = static_cast<uint16_t>(entry->m_value[0] | entry->m_value[1] << 8);
-            found = true;
-        }
+        found = earlierDevice.GetVersionFromEntry(iterator->GetCurrent(), versions) != 0 || found;
     }
-    return found && (versions[1] & 0xF000) == 0x7000 && (versions[0] & 0xFF00) == 0x0100;
+    return found && (versions.hardwareVersion & 0xF000) == 0x7000 && (versions.softwareVersion & 0xFF00) == 0x0100;
 }
 
 bool CDcfToXdcParameterConversion::SplitObjectDictionary(CObjectEntry& entry, CObjectDictionary& master,

@@ -48,6 +48,11 @@ int CQpfToDcfParameterConversion::PrepareStart()
 {
     CreateTemplateFile();
     const std::atomic<int> running{1};
+    // A source that does not load names its cause in the report the host sees.
+    if (m_qpfFile)
+    {
+        m_qpfFile->SetReportHandling(m_report);
+    }
     m_qpfLoaded = m_qpfFile && m_qpfFile->LoadFromPath(this, m_sourceFileName, &running) != 0;
     if (!m_qpfLoaded)
     {

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr unsigned kReadingParameters = 9257;
+constexpr const char* kReadingParameters = "Reading Parameters from Device";
 }
 
 CParameterDictionaryParameterExport::CParameterDictionaryParameterExport()

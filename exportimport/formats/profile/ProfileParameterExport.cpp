@@ -115,12 +115,7 @@ void CProfileParameterExport::PrepareReport()
 
 void CProfileParameterExport::AddClosingMessage(bool success)
 {
-    if (m_report == nullptr)
-    {
-        return;
-    }
-    const CParameterExportImportManager* manager = m_report->GetOwner();
-    const int wording = manager != nullptr ? manager->GetWording() : CParameterExportImportManager::kWordingExportImport;
+    const int wording = GetReportWording();
     if (wording == CParameterExportImportManager::kWordingExportImport)
     {
         AddMessage(CStdStr(success ? kParametersExported : kFailedExportingParameters), success ? 1 : 0);

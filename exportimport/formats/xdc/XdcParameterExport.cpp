@@ -6,6 +6,7 @@
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
+#include "exportimport/engine/jobs/JobSteps.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/xdc/XdcParameterFile.h"
@@ -105,6 +106,16 @@ bool CXdcParameterExport::ReadDevice(const uint32_t* device, CFileInfo& fileInfo
 
 int CXdcParameterExport::ExportMainDevice(int& continueRun)
 {
+    return ExportDeviceAt(nullptr, continueRun);
+}
+
+int CXdcParameterExport::ExportDevice(uint32_t device, int& continueRun)
+{
+    return ExportDeviceAt(&device, continueRun);
+}
+
+int CXdcParameterExport::ExportDeviceAt(const uint32_t* device, int& continueRun)
+{
     if (m_device == nullptr || !m_templateParameterFile || m_target == nullptr)
     {
         return 0;
@@ -112,14 +123,16 @@ int CXdcParameterExport::ExportMainDevice(int& continueRun)
     int result = 1;
     if (IsRunning())
     {
+        // The main device is reached without routing, a further device through its route.
         CExportImportCommunicationWrapper* wrapper = m_device->GetCommunication();
-        result = wrapper != nullptr ? wrapper->ResetLayerParameterStack() : 0;
+        result = device != nullptr ? m_device->SelectNetwork(*device)
+                                   : (wrapper != nullptr ? wrapper->ResetLayerParameterStack() : 0);
     }
     BeginNetwork();
     CFileInfo fileInfo;
     CObjectDictionary dictionary;
     CDeviceCommissioning commissioning;
-    if (result == 0 || !ReadDevice(nullptr, fileInfo, dictionary, commissioning))
+    if (result == 0 || !ReadDevice(device, fileInfo, dictionary, commissioning))
     {
         // A stop is no failure of the device; the run's end tells it.
         continueRun = 0;
@@ -131,7 +144,8 @@ int CXdcParameterExport::ExportMainDevice(int& continueRun)
     {
         result = 0;
     }
-    if (!IsXdcSource())
+    // A skeleton gets the main device's object list; an XDC source has its lists.
+    if (device == nullptr && !IsXdcSource())
     {
         if (!IsRunning())
         {
@@ -143,59 +157,28 @@ int CXdcParameterExport::ExportMainDevice(int& continueRun)
             result = 0;
         }
     }
-    if (IsRunning() && m_target->WriteFileInfo(this, fileInfo, runFlag) == 0)
+    using Step = CJobSteps::Step;
+    const Step writing[] = {
+        [&] {
+            return device != nullptr ? m_target->WriteDeviceFileInfo(*device, fileInfo, runFlag)
+                                     : m_target->WriteFileInfo(this, fileInfo, runFlag);
+        },
+        [&] {
+            return device != nullptr ? m_target->WriteCommissioningOfDevice(*device, commissioning, runFlag)
+                                     : m_target->WriteDeviceCommissioning(this, commissioning, runFlag);
+        },
+        [&] {
+            return device != nullptr ? m_target->WriteDeviceObjectDictionary(this, *device, dictionary, runFlag)
+                                     : m_target->WriteObjectDictionary(this, dictionary, runFlag);
+        },
+    };
+    // Each write is tried; a failed one fails the export and the file is still stored.
+    for (const Step& step : writing)
     {
-        result = 0;
-    }
-    if (IsRunning() && m_target->WriteDeviceCommissioning(this, commissioning, runFlag) == 0)
-    {
-        result = 0;
-    }
-    if (IsRunning() && m_target->WriteObjectDictionary(this, dictionary, runFlag) == 0)
-    {
-        result = 0;
-    }
-    EndNetwork();
-    return result;
-}
-
-int CXdcParameterExport::ExportDevice(uint32_t device, int& continueRun)
-{
-    if (m_device == nullptr || !m_templateParameterFile || m_target == nullptr)
-    {
-        return 0;
-    }
-    int result = 1;
-    if (IsRunning())
-    {
-        result = m_device->SelectNetwork(device);
-    }
-    BeginNetwork();
-    CFileInfo fileInfo;
-    CObjectDictionary dictionary;
-    CDeviceCommissioning commissioning;
-    if (result == 0 || !ReadDevice(&device, fileInfo, dictionary, commissioning))
-    {
-        continueRun = 0;
-        EndNetwork();
-        return IsRunning() ? 0 : result;
-    }
-    const std::atomic<int>* runFlag = GetRunFlag();
-    if (m_device->ReadObjectDictionary(this, &dictionary, *runFlag) == 0)
-    {
-        result = 0;
-    }
-    if (IsRunning() && m_target->WriteDeviceFileInfo(device, fileInfo, runFlag) == 0)
-    {
-        result = 0;
-    }
-    if (IsRunning() && m_target->WriteCommissioningOfDevice(device, commissioning, runFlag) == 0)
-    {
-        result = 0;
-    }
-    if (IsRunning() && m_target->WriteDeviceObjectDictionary(this, device, dictionary, runFlag) == 0)
-    {
-        result = 0;
+        if (IsRunning() && step() == 0)
+        {
+            result = 0;
+        }
     }
     EndNetwork();
     return result;

@@ -43,6 +43,8 @@ private:
     void BeginNetwork();
     void EndNetwork();
     bool IsRunning() const { return m_runFlag != 0; }
+    // The main device without a device number, else the further device of that number.
+    int ExportDeviceAt(const uint32_t* device, int& continueRun);
     bool IsXdcSource() const;
     // The common reads of a device export: its file information and objects from the source, the
     // file information and commissioning values it gets; false (nothing further to do) when one

@@ -6,7 +6,6 @@
 
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
-#include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
@@ -15,11 +14,8 @@
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 #include "tests/exportimport/engine/TestJobs.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/ToolRun.h"
 
 #include <array>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -64,11 +60,33 @@ private:
     }
 };
 
-// A parameter device of the class whose name it carries, and nothing more.
-class CTaggedParameterDevice : public CParameterDevice
+// Stops its job from the worker at the first progress report or process text (as asked), as a
+// host's Stop button would between two steps.
+class CStoppingCallback : public enginetest::CRecordingCallback
 {
 public:
-    explicit CTaggedParameterDevice(const char* className) { m_classTags = CStdStr("-") + className + m_classTags; }
+    int OnProgress(unsigned perMille) override
+    {
+        StopAt(!m_atText);
+        return CRecordingCallback::OnProgress(perMille);
+    }
+    int OnProcessText(uint16_t key) override
+    {
+        StopAt(m_atText);
+        return CRecordingCallback::OnProcessText(key);
+    }
+
+    CParameterProcessBase* m_job = nullptr;
+    bool m_atText = false;
+
+private:
+    void StopAt(bool now)
+    {
+        if (now && m_job != nullptr)
+        {
+            m_job->Stop();
+        }
+    }
 };
 
 // The device, its communication, the factory and the report of one job's tests.
@@ -87,8 +105,8 @@ struct SJobBench
     bool Run(Job& job, bool prepare = true)
     {
         job.SetFactory(&factory);
-        job.SetReportHandling(&report);
-        job.SetCallback(&callback);
+        job.SetReportHandling(jobReport);
+        job.SetCallback(stopper.m_job != nullptr ? &stopper : &callback);
         if (prepare && job.PrepareStart() == 0)
         {
             return false;
@@ -135,7 +153,11 @@ struct SJobBench
     CDescriptionProvider provider;
     CParameterExportImportFactory factory;
     CParameterExportImportReportHandling report;
+    // The report the job is lent (a manager's, for its wording); the bench's own by default.
+    CParameterExportImportReportHandling* jobReport = &report;
     enginetest::CRecordingCallback callback;
+    // Given a job, it stands in for the callback and stops that job.
+    CStoppingCallback stopper;
     std::vector<SRecordedCommand> commands;
 };
 // The report's file error and object errors, one text each ("kind index.sub description").
@@ -158,41 +180,4 @@ inline std::vector<std::string> ReportTexts(const CParameterExportImportReportHa
     return texts;
 }
 
-// The sections of a DCF as python3's configparser reads it (cp1252): section, key, value; empty
-// when it does not read.
-inline std::map<std::string, std::map<std::string, std::string>> ReadDcf(const std::string& path)
-{
-    CTemporaryFolder folder;
-    const std::string reader =
-        std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/exportimport/formats/dcf/read_dcf.py";
-    std::map<std::string, std::map<std::string, std::string>> sections;
-    if (RunTool({"/usr/bin/python3", reader, path}, folder.PathOf("out"), folder.PathOf("err")) != 0)
-    {
-        return sections;
-    }
-    const std::string output = folder.ReadFile("out");
-    std::string section;
-    size_t start = 0;
-    for (size_t end = output.find('\n'); end != std::string::npos; start = end + 1, end = output.find('\n', start))
-    {
-        const std::string line = output.substr(start, end - start);
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos)
-        {
-            continue;
-        }
-        if (line[0] == 'S')
-        {
-            section = line.substr(tab + 1);
-            sections[section];
-            continue;
-        }
-        const size_t second = line.find('\t', tab + 1);
-        if (second != std::string::npos)
-        {
-            sections[section][line.substr(tab + 1, second - tab - 1)] = line.substr(second + 1);
-        }
-    }
-    return sections;
-}
 } // namespace jobtest

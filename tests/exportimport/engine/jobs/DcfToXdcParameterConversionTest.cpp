@@ -376,3 +376,66 @@ TEST(DcfToXdcParameterConversion, ATemplateWithoutNetworksGivesTheMasterPartOnly
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].at("1000.0"), 0x00020192u);
 }
+
+TEST(DcfToXdcParameterConversion, AStopEndsTheRunWithoutAFile)
+{
+    SConversionBench bench;
+    CDcfToXdcParameterConversion job;
+    bench.stopper.m_job = &job;
+    bench.stopper.m_atText = true;
+    ASSERT_TRUE(bench.Convert(job, Dcf(VersionObject("0x0105", "0x6001")), XdcTemplate(kMasterObjects, {})));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateStopped);
+    EXPECT_EQ(bench.stopper.GetEvents().back(), "finished 0 1");
+    EXPECT_FALSE(std::filesystem::exists(bench.folder.PathOf("new.xdc")));
+}
+
+TEST(DcfToXdcParameterConversion, InternalMappingsOutputsAndIndexGroupsMoveAlike)
+{
+    const uint32_t third = Word(0xA0C0, 3, 16);
+    const uint32_t unsignedInput = Word(0xA100, 1, 16);
+    const uint32_t secondOutput = Word(0xA540, 2, 16);
+    const std::string thirdText = WordText(third);
+    const std::string unsignedText = WordText(unsignedInput);
+    const std::string outputText = WordText(secondOutput);
+    std::vector<SDcfObject> source = VersionObject("0x0105", "0x7001");
+    const std::vector<SDcfObject> more = {
+        // The internal network's receive mapping sits 0x100 higher in the earlier device.
+        {0x1700, 1, "0x0007", thirdText.c_str()},
+        {0x1603, 1, "0x0007", unsignedText.c_str()},
+        {0x1A00, 1, "0x0007", outputText.c_str()},
+        {0xA0C0, 1, "0x0003", "0", true},
+        {0xA0C0, 2, "0x0003", "0", true},
+        {0xA0C0, 3, "0x0003", "0", true},
+        {0xA100, 1, "0x0006", "0", true},
+        {0xA540, 1, "0x0003", "0", true},
+        {0xA540, 2, "0x0003", "0", true},
+    };
+    source.insert(source.end(), more.begin(), more.end());
+    const std::vector<SDcfObject> slave = {
+        {0x1603, 1, "0x0007", "0"}, {0x1A00, 1, "0x0007", "0"}, {0xA100, 1, "0x0006", "0", true},
+        {0xA540, 1, "0x0003", "0", true}};
+    SConversionBench bench;
+    CDcfToXdcParameterConversion job;
+    ASSERT_TRUE(bench.Convert(job, Dcf(source),
+                              XdcTemplate(kMasterObjects, {Network(3, {{0x1600, 1, "0x0007", "0"}}), Network(2, slave)})));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded);
+    const auto profiles = bench.Values();
+    ASSERT_EQ(profiles.size(), 3u);
+    EXPECT_EQ(profiles[1].at("1600.1"), third);
+    EXPECT_EQ(profiles[2].at("1603.1"), unsignedInput);
+    EXPECT_EQ(profiles[2].at("1A00.1"), Word(0xA540, 1, 16)) << "the output moves to the free output";
+
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> moves;
+    for (const auto& network : bench.report.GetNetworks())
+    {
+        for (const auto& move : network->GetDirectAddressConversions())
+        {
+            moves[network->GetName()].emplace_back(move->oldDirectAddress, move->newDirectAddress);
+        }
+    }
+    using Moves = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(moves["Internal Network"], (Moves{{"%IW 4.0: INT;", "%IW 1.0.4.0: INT;"}}));
+    // The inputs of the second index form group 1, whose offsets start again at 0.
+    EXPECT_EQ(moves["Slave Network"],
+              (Moves{{"%IW 6.0: UINT;", "%IW 2.1.0.0: UINT;"}, {"%QW 2.0: INT;", "%QW 2.0.0.0: INT;"}}));
+}

@@ -1,6 +1,8 @@
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/jobs/QpfToDcfParameterConversion.h"
 #include "tests/exportimport/engine/JobBench.h"
+#include "tests/exportimport/engine/jobs/JobFixture.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +119,7 @@ TEST(QpfToDcfParameterConversion, TheQpfValuesFillTheTemplateOfItsVersions)
         ASSERT_EQ(bench.provider.asked.size(), 1u) << test.name;
         EXPECT_EQ(bench.provider.asked[0], (std::array<uint16_t, 4>{0x2126, 0x0605, 1, 2})) << test.name;
 
-        const auto dcf = jobtest::ReadDcf(bench.folder.PathOf("out.dcf"));
+        const auto dcf = jobstest::ReadDcfWithPython(bench.folder.PathOf("out.dcf"));
         ASSERT_FALSE(dcf.empty()) << test.name;
         EXPECT_EQ(Number(dcf.at("2000").at("ParameterValue")), 1500u) << test.name;
         EXPECT_EQ(static_cast<int32_t>(Number(dcf.at("2001").at("ParameterValue"))), -42) << test.name;
@@ -161,5 +163,7 @@ TEST(QpfToDcfParameterConversion, WithoutItsQpfOrTemplateTheJobDoesNotStart)
         EXPECT_EQ(job.PrepareStart(), 0) << test.name;
         EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed) << test.name;
         EXPECT_FALSE(std::filesystem::exists(bench.folder.PathOf("out.dcf"))) << test.name;
+        EXPECT_EQ(bench.report.GetFileError() != nullptr, test.qpf.size() == 12)
+            << test.name << ": a file that does not load is the report's file error";
     }
 }

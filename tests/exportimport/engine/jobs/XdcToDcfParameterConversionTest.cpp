@@ -1,10 +1,14 @@
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/jobs/XdcToDcfParameterConversion.h"
 #include "tests/exportimport/engine/JobBench.h"
+#include "tests/exportimport/engine/jobs/JobFixture.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using jobtest::SJobBench;
 
@@ -75,7 +79,7 @@ TEST(XdcToDcfParameterConversion, EachNetworkGetsADcfNamedAfterIt)
     };
     for (const SFile& file : files)
     {
-        const auto dcf = jobtest::ReadDcf(bench.folder.PathOf(file.name));
+        const auto dcf = jobstest::ReadDcfWithPython(bench.folder.PathOf(file.name));
         ASSERT_FALSE(dcf.empty()) << file.name;
         EXPECT_EQ(dcf.at("FileInfo").at("FileName"), file.name);
         EXPECT_EQ(dcf.at("DeviceComissioning").at("NetworkName"), file.networkName) << file.name;
@@ -83,7 +87,7 @@ TEST(XdcToDcfParameterConversion, EachNetworkGetsADcfNamedAfterIt)
         EXPECT_EQ(std::stoul(dcf.at(file.object).at("ParameterValue"), nullptr, 0), file.value) << file.name;
         EXPECT_EQ(dcf.count("ToolInfos"), 1u) << file.name;
     }
-    EXPECT_EQ(std::stoul(jobtest::ReadDcf(bench.folder.PathOf("dev-Network2.dcf")).at("2100sub1").at("ParameterValue"),
+    EXPECT_EQ(std::stoul(jobstest::ReadDcfWithPython(bench.folder.PathOf("dev-Network2.dcf")).at("2100sub1").at("ParameterValue"),
                          nullptr, 0),
               77u);
     EXPECT_EQ(bench.callback.GetEvents().back(), "finished 1 0");
@@ -138,4 +142,19 @@ TEST(XdcToDcfParameterConversion, AnXdcThatDoesNotLoadWritesNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bench.folder.GetFolder()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST(XdcToDcfParameterConversion, AStopEndsTheRunBetweenSteps)
+{
+    SConversionBench bench;
+    CXdcToDcfParameterConversion job;
+    bench.stopper.m_job = &job;
+    bench.stopper.m_atText = true;
+    ASSERT_TRUE(bench.Convert(job, TwoNetworks()));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateStopped);
+    EXPECT_EQ(bench.stopper.GetEvents().back(), "finished 0 1");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bench.folder.GetFolder()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "only the source";
 }

@@ -1,4 +1,7 @@
 #include "core/command/KmxCommandIds.h"
+#include "exportimport/engine/ParameterExportImportManager.h"
+#include "exportimport/engine/devices/PraxParameterDevice.h"
+#include "exportimport/engine/devices/SorivParameterDevice.h"
 #include "exportimport/formats/profile/ParameterDictionaryParameterExport.h"
 #include "exportimport/formats/profile/SrafParameterExport.h"
 #include "exportimport/formats/profile/SrcfParameterExport.h"
@@ -12,7 +15,6 @@
 #include <filesystem>
 #include <memory>
 
-using jobtest::CTaggedParameterDevice;
 using jobtest::SJobBench;
 using profiletest::Document;
 using profiletest::SParameter;
@@ -78,7 +80,7 @@ struct SSorivBench : SJobBench
         return job.GetParameterDictionary(dictionary) != 0;
     }
 
-    CTaggedParameterDevice device{"CSorivParameterDevice"};
+    CSorivParameterDevice device;
     CTemporaryFolder folder;
 };
 
@@ -134,40 +136,16 @@ TEST(ProfileParameterExport, DictionaryJobReadsTheSelectedSavedValuesAndWritesNo
     EXPECT_EQ(message, "Parameters exported");
 }
 
-namespace
-{
-// Stops its job at the first progress report, from the worker.
-class CStoppingCallback : public enginetest::CRecordingCallback
-{
-public:
-    int OnProgress(unsigned perMille) override
-    {
-        if (m_job != nullptr)
-        {
-            m_job->Stop();
-        }
-        return CRecordingCallback::OnProgress(perMille);
-    }
-    CParameterProcessBase* m_job = nullptr;
-};
-} // namespace
-
 TEST(ProfileParameterExport, AStoppedDictionaryJobKeepsTheValuesReadSoFar)
 {
     SSorivBench bench;
     CParameterDictionaryParameterExport job;
     job.SetParameterDevice(&bench.device);
     job.SetParameterFilter(ControllerFilter());
-    CStoppingCallback stopper;
-    stopper.m_job = &job;
-    job.SetFactory(&bench.factory);
-    job.SetReportHandling(&bench.report);
-    job.SetCallback(&stopper);
-    ASSERT_EQ(job.PrepareStart(), 1);
-    job.Start();
-    ASSERT_TRUE(enginetest::WaitUntilEnded(job));
+    bench.stopper.m_job = &job;
+    ASSERT_TRUE(bench.Run(job));
     EXPECT_EQ(job.GetProcessState(), kStopped);
-    EXPECT_EQ(stopper.GetEvents().back(), "finished 0 1");
+    EXPECT_EQ(bench.stopper.GetEvents().back(), "finished 0 1");
     EXPECT_EQ(bench.CountCommands(KmxCommandId::Parameter::kGetObject), 1u);
     CParameterDictionary dictionary;
     job.GetParameterDictionary(dictionary);
@@ -282,6 +260,44 @@ TEST(ProfileParameterExport, AConfigurationJobStoresWhatItCanAndFails)
     }
 }
 
+TEST(ProfileParameterExport, TheClosingMessageFollowsTheManagersWording)
+{
+    struct SCase
+    {
+        int wording;
+        bool withFilter;
+        int success;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {CParameterExportImportManager::kWordingExportImport, true, 1, "Parameters exported"},
+        {CParameterExportImportManager::kWordingExportImport, false, 0, "Failed exporting parameters"},
+        {CParameterExportImportManager::kWordingUploadDownload, true, 1, "Parameters Uploaded"},
+        {CParameterExportImportManager::kWordingUploadDownload, false, 0, "Failed Uploading Parameters"},
+    };
+    for (const SCase& test : cases)
+    {
+        SSorivBench bench;
+        CParameterDictionary dictionary;
+        ASSERT_TRUE(bench.ReadDictionary(dictionary));
+        CParameterExportImportManager manager;
+        manager.SetWording(test.wording);
+        bench.jobReport = manager.GetReportHandling();
+        CSrcfParameterExport job;
+        job.SetParameterDevice(&bench.device);
+        if (test.withFilter)
+        {
+            job.SetParameterFilter(ControllerFilter());
+        }
+        job.SetParameterDictionary(dictionary);
+        job.SetFileName(bench.folder.PathOf("drive.srcf"));
+        ASSERT_TRUE(bench.Run(job)) << test.message;
+        CStdStr message;
+        EXPECT_EQ(job.GetMessage(1, test.success, message), 1) << test.message;
+        EXPECT_EQ(message, test.message);
+    }
+}
+
 TEST(ProfileParameterExport, AJobWithoutItsPreconditionsFailsWithoutTouchingAnything)
 {
     struct SCase
@@ -309,8 +325,8 @@ TEST(ProfileParameterExport, AJobWithoutItsPreconditionsFailsWithoutTouchingAnyt
 
 TEST(ProfileParameterExport, JobsTakeOnlyTheirFamilysDeviceAndNameTheirFiles)
 {
-    CTaggedParameterDevice other("CPraxParameterDevice");
-    CTaggedParameterDevice soriv("CSorivParameterDevice");
+    CPraxParameterDevice other;
+    CSorivParameterDevice soriv;
     CSrafParameterExport axis;
     EXPECT_EQ(axis.SetParameterDevice(&other), 0);
     EXPECT_EQ(axis.SetParameterDevice(nullptr), 0);

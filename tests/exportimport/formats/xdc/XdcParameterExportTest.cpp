@@ -209,26 +209,8 @@ TEST(XdcParameterExport, AFailedRouteOrStopStoresNothingAndClearsTheRoute)
         }
         CXdcParameterExport job;
         bench.PrepareJob<CXdcParameterFile>(job, xdctest::Fixture("two-devices.xdc"), "xml");
-        enginetest::CRecordingCallback* callback = &bench.callback;
-        class CStopper : public enginetest::CRecordingCallback
-        {
-        public:
-            explicit CStopper(CParameterProcessBase& job) : m_job(job) {}
-            int OnProgress(unsigned perMille) override
-            {
-                m_job.Stop();
-                return CRecordingCallback::OnProgress(perMille);
-            }
-
-        private:
-            CParameterProcessBase& m_job;
-        } stopper(job);
-        job.SetFactory(&bench.factory);
-        job.SetReportHandling(&bench.report);
-        job.SetCallback(test.stop ? &stopper : callback);
-        ASSERT_EQ(job.PrepareStart(), 1) << test.name;
-        job.Start();
-        ASSERT_TRUE(enginetest::WaitUntilEnded(job)) << test.name;
+        bench.stopper.m_job = test.stop ? &job : nullptr;
+        ASSERT_TRUE(bench.Run(job)) << test.name;
         EXPECT_EQ(job.GetProcessState(), test.state) << test.name;
         EXPECT_FALSE(bench.Exists()) << test.name;
         const auto routes = bench.Routes();
