@@ -80,5 +80,6 @@ bool CDcfParameterImport::Download()
             fileVersion = SVersionRecord();
         }
     }
-    return CCANopenDownload::Download(*this, *m_device, dictionary, fileVersion);
+    return CCANopenDownload::Download(*this, *m_device, dictionary, fileVersion,
+                                      CCANopenDownload::kWithSafeStateCheck);
 }

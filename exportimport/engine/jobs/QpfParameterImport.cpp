@@ -62,7 +62,8 @@ bool CQpfParameterImport::Download()
     {
         templateVersion = SVersionRecord();
     }
-    return CCANopenDownload::Download(*this, *m_device, dictionary, templateVersion);
+    return CCANopenDownload::Download(*this, *m_device, dictionary, templateVersion,
+                                      CCANopenDownload::kWithoutSafeStateCheck);
 }
 
 bool CQpfParameterImport::MergeIntoTemplate(CObjectDictionary& dictionary, SVersionRecord& templateVersion)
