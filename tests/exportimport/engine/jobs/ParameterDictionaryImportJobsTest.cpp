@@ -206,3 +206,21 @@ TEST_F(ParameterDictionaryImportJobsTest, TheDictionaryJobWritesTheHostsValuesTh
     EXPECT_EQ(withoutTemplate.GetProcessState(), CParameterProcessBase::kStateFailed);
     EXPECT_TRUE(m_recorder.TakeCommands().empty());
 }
+
+TEST_F(ParameterDictionaryImportJobsTest, JobsWithoutTheirDeviceEndFailedAndTellTheCallback)
+{
+    CJdcParameterImport jdc;
+    CSrcfParameterImport srcf;
+    CParameterDictionaryParameterImport dictionary;
+    for (CParameterImport* job : std::initializer_list<CParameterImport*>{&jdc, &srcf, &dictionary})
+    {
+        SCOPED_TRACE(job->GetClassTags());
+        EXPECT_EQ(job->SetParameterDevice(&m_device), 0);
+        enginetest::CRecordingCallback callback;
+        job->SetCallback(&callback);
+        ASSERT_NO_FATAL_FAILURE(RunJob(*job));
+        EXPECT_EQ(job->GetProcessState(), CParameterProcessBase::kStateFailed);
+        EXPECT_TRUE(callback.WaitFor("finished 0 0"));
+    }
+    EXPECT_TRUE(m_recorder.TakeCommands().empty());
+}
