@@ -3,11 +3,11 @@
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDataConverterQueue.h"
 #include "exportimport/engine/ParameterDevice.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/VersionRecord.h"
 #include "exportimport/engine/exceptions/ParameterSafeStateHandler.h"
 #include "exportimport/engine/jobs/ParameterImportFrame.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/profile/JdcParameterFile.h"
 #include "parameters/model/ParameterDictionary.h"
 
@@ -58,19 +58,12 @@ int CJdcParameterImport::RestoreDefaultParameters(int showMessages)
 
 int CJdcParameterImport::OnThreadStart()
 {
-    return m_callback != nullptr ? m_callback->OnStarted() : 0;
+    return CParameterJobTools::NotifyStarted(*this);
 }
 
 int CJdcParameterImport::OnThreadEnd()
 {
-    const int stopped = IsStopped();
-    const int succeeded = IsSucceeded();
-    if (m_callback != nullptr)
-    {
-        m_callback->OnFinished(succeeded != 0 && stopped == 0 ? 1 : 0, stopped);
-    }
-    m_callback = nullptr;
-    return 0;
+    return CParameterJobTools::NotifyFinished(*this);
 }
 
 uint32_t CJdcParameterImport::Run()
@@ -83,7 +76,7 @@ uint32_t CJdcParameterImport::Run()
     steps.initReport = [this] {
         CStdStr deviceText;
         m_device->GetCommunicationName(deviceText);
-        CParameterImportFrame::InitReport(*this, m_device, m_file.get(), m_fileName, deviceText);
+        CParameterJobTools::PrepareReport(m_report, m_fileName, deviceText, GetReportTitle(), m_device, {m_file.get()});
     };
     steps.download = [this] { return Download(); };
     CParameterImportFrame::Run(*this, steps);

@@ -1,9 +1,9 @@
 #include "exportimport/engine/jobs/ParameterDictionaryParameterImport.h"
 
 #include "core/platform/MemFile.h"
-#include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/ParameterImportFrame.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/profile/ParameterDictionaryParameterFile.h"
 
 CParameterDictionaryParameterImport::CParameterDictionaryParameterImport()
@@ -25,10 +25,8 @@ void CParameterDictionaryParameterImport::AddClassTag()
 int CParameterDictionaryParameterImport::GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion,
                                                            uint16_t* applicationNumber, uint16_t* applicationVersion)
 {
-    CExportImportCommunicationWrapper* wrapper = m_device != nullptr ? m_device->GetCommunication() : nullptr;
-    return wrapper != nullptr ? wrapper->GetDeviceVersions(softwareVersion, hardwareVersion, applicationNumber,
-                                                           applicationVersion, nullptr)
-                              : 0;
+    return CParameterJobTools::GetDeviceVersions(m_device, softwareVersion, hardwareVersion, applicationNumber,
+                                                 applicationVersion);
 }
 
 int CParameterDictionaryParameterImport::SetParameterDevice(CParameterDevice* device)
@@ -75,7 +73,7 @@ uint32_t CParameterDictionaryParameterImport::Run()
     steps.initReport = [this] {
         CStdStr deviceText;
         m_device->GetCommunicationName(deviceText);
-        CParameterImportFrame::InitReport(*this, m_device, m_file.get(), "Parameter Dictionary", deviceText);
+        CParameterJobTools::PrepareReport(m_report, "Parameter Dictionary", deviceText, GetReportTitle(), m_device, {m_file.get()});
     };
     steps.download = [this] { return Download(); };
     CParameterImportFrame::Run(*this, steps);
