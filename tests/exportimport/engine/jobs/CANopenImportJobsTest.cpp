@@ -105,8 +105,13 @@ protected:
 
 TEST_F(CANopenImportJobsTest, ADcfIsWrittenStoredAndTheDeviceRestarted)
 {
+    // A converter from an older version is there; the file has the device's version, so it does
+    // not run.
+    CConvertingDevice device;
+    device.SetCommunication(&m_wrapper);
+    device.AddDataConverter(std::make_unique<CFailingConverter>(0x0160, 0x0170));
     CDcfParameterImport job;
-    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321"))));
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321")), &device));
     ASSERT_NO_FATAL_FAILURE(RunJob(job));
     EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
     EXPECT_TRUE(m_callback.WaitFor("finished 1 0"));
@@ -444,4 +449,21 @@ TEST_F(CANopenImportJobsTest, AnApartmentThatCannotBeSetUpEndsTheRunFailed)
         EXPECT_EQ(job->GetProcessState(), CParameterProcessBase::kStateFailed);
     }
     EXPECT_TRUE(m_recorder.TakeCommands().empty());
+}
+
+TEST_F(CANopenImportJobsTest, AnXdcOrQpfFileThatDoesNotLoadSendsNoCommand)
+{
+    CXdcParameterImport xdc;
+    ASSERT_NO_FATAL_FAILURE(Prepare(xdc, m_folder.WriteFile("broken.xdc", "<ISO15745ProfileContainer><Profile>")));
+    CTemplateQpfImport qpf;
+    ASSERT_NO_FATAL_FAILURE(Prepare(qpf, m_folder.WriteFile("broken.qpf", std::string("\x05" "ab", 3))));
+    qpf.SetTemplateBytes(DriveDcf());
+    for (CCANopenParameterImport* job : std::initializer_list<CCANopenParameterImport*>{&xdc, &qpf})
+    {
+        SCOPED_TRACE(job->GetClassTags());
+        ASSERT_NO_FATAL_FAILURE(RunJob(*job));
+        EXPECT_EQ(job->GetProcessState(), CParameterProcessBase::kStateFailed);
+        EXPECT_TRUE(m_recorder.TakeCommands().empty());
+        EXPECT_NE(m_report.GetFileError(), nullptr);
+    }
 }
