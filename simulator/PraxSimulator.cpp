@@ -115,6 +115,7 @@ int ServeEtherCatUdp(const CSimCommandLine& commandLine, int stopFd)
             return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
         }
         device->Advance(CDvxClock::NowMicroseconds());
+        device->SetFaultPlan(&commandLine.m_faults);
         if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
         {
             return Fail(error, kExitUsage);
@@ -194,6 +195,7 @@ int ServeCan(const CSimCommandLine& commandLine, int stopFd)
             return Fail(CStdStr(MakeSimPrintable(node.m_configFile) + ": " + error), kExitUsage);
         }
         device->Advance(CDvxClock::NowMicroseconds());
+        device->SetFaultPlan(&commandLine.m_faults);
         // A Lumo2 routes SDO transfers into the networks of its Node lines.
         const bool routes = config.m_family.CompareNoCase("Lumo2") == 0;
         transport.AddNode(std::make_unique<CSimCanopenNode>(node.m_nodeId, std::move(device),
@@ -277,6 +279,7 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
     device->Advance(CDvxClock::NowMicroseconds());
+    device->SetFaultPlan(&commandLine.m_faults);
     if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
     {
         return Fail(error, kExitUsage);

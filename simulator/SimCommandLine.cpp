@@ -126,7 +126,8 @@ const char* CSimCommandLine::GetUsage()
            "                     [--can-hub:<port>] [--pcap:<file>] [--reset-time:<ms>]\n"
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
            "               wkc0, silent, toggle, size, abort:<code>, index, subindex, type:<type>, length:<bytes>,\n"
-           "               hold:<polls>, echo, unsized, foe-busy:<value>, foe-error:<code> (EtherCAT)\n";
+           "               hold:<polls>, echo, unsized, foe-busy:<value>, foe-error:<code> (EtherCAT),\n"
+           "               refuse@<index>.<subindex>=<value>:<abort code> (a refused write)\n";
 }
 
 bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)

@@ -2,6 +2,7 @@
 
 #include "simulator/SimAbortCodes.h"
 #include "simulator/SimBytes.h"
+#include "simulator/SimFaultPlan.h"
 
 #include <cstdio>
 
@@ -147,6 +148,11 @@ uint32_t CSimDevice::CheckWrite(uint16_t index, uint8_t subIndex, uint32_t size)
 uint32_t CSimDevice::WriteObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value)
 {
     uint32_t code = CheckWrite(index, subIndex, static_cast<uint32_t>(value.size()));
+    if (code != 0)
+    {
+        return code;
+    }
+    code = m_faultPlan != nullptr ? m_faultPlan->FindWriteRefusal(index, subIndex, value) : 0;
     if (code != 0)
     {
         return code;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CSimFaultPlan;
+
 class CSimDevice
 {
 public:
@@ -44,6 +46,10 @@ public:
     // restore rewrites the file. False and the reason for a file that cannot be read or that
     // names an object the device cannot save, or a value that does not fit it.
     bool UseStateFile(const std::string& path, CStdStr& error);
+
+    // The plan whose refused writes the host's writes meet (null: none); the plan outlives the
+    // device.
+    void SetFaultPlan(const CSimFaultPlan* plan) { m_faultPlan = plan; }
 
     // NMT reset node (and a write of 2 to 0x1F51 sub 1): every object takes its stored or
     // configured value again and the family starts afresh.
@@ -113,4 +119,5 @@ private:
     uint32_t m_restartSilence = 0;
     // Where the saved values survive a restart of the simulator; null without one.
     std::unique_ptr<CSimStateFile> m_stateFile;
+    const CSimFaultPlan* m_faultPlan = nullptr;
 };

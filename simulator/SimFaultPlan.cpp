@@ -70,6 +70,16 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     const size_t at = text.find('@');
     const size_t colon = text.find(':', at == std::string::npos ? 0 : at);
     const std::string name = text.substr(0, at);
+    if (name == CSimWriteRefusal::kKindName && at != std::string::npos)
+    {
+        CSimWriteRefusal refusal;
+        if (!CSimWriteRefusal::Parse(text.substr(at + 1), refusal, error))
+        {
+            return false;
+        }
+        m_refusedWrites.push_back(refusal);
+        return true;
+    }
     const CKindEntry* entry = nullptr;
     for (const CKindEntry& candidate : kKinds)
     {
@@ -141,4 +151,16 @@ std::vector<CSimFault> CSimFaultPlan::GetFaults(uint32_t requestNumber) const
         }
     }
     return faults;
+}
+
+uint32_t CSimFaultPlan::FindWriteRefusal(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) const
+{
+    for (const CSimWriteRefusal& refusal : m_refusedWrites)
+    {
+        if (refusal.Matches(index, subIndex, value))
+        {
+            return refusal.m_abortCode;
+        }
+    }
+    return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/text/StdStr.h"
+#include "simulator/SimWriteRefusal.h"
 
 #include <cstdint>
 #include <optional>
@@ -64,12 +65,16 @@ public:
     // (code), and for EtherCAT wkc0 and silent (the request is the frame), toggle, size, abort (code), index,
     // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
     // request is the SDO request), foe-busy (Done and Entire) and foe-error (code) (the request is
-    // the FoE request). False and the reason for a malformed text.
+    // the FoE request); "refuse@..." is a refused write (simulator/SimWriteRefusal.h). False and
+    // the reason for a malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.
     std::vector<CSimFault> GetFaults(uint32_t requestNumber) const;
+    // The abort code of the first refusal of that write; 0 when it is not refused.
+    uint32_t FindWriteRefusal(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) const;
 
 private:
     std::vector<CSimFault> m_faults;
+    std::vector<CSimWriteRefusal> m_refusedWrites;
 };

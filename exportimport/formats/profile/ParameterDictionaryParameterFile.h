@@ -19,6 +19,8 @@ public:
     // A copy of the filter, to which "PARAM_ProductCode" (0x1018 sub 2) and "PARAM_RevisionNumber"
     // (0x1018 sub 3) are added. True.
     bool SetParameterFilter(const CParameterFilter& filter);
+    // The filter the file was given, or null.
+    const CParameterFilter* GetParameterFilter() const { return m_filter.get(); }
     // Without a filter every parameter goes.
     bool ReduceDocument() override;
     // The document's parameters in place of the dictionary's; false, the dictionary unchanged,

@@ -19,6 +19,8 @@ public:
     void AddClassTag() override;
     // A copy of the filter; true.
     bool SetParameterFilter(const CParameterFilter& filter);
+    // The filter the file was given, or null.
+    const CParameterFilter* GetParameterFilter() const { return m_filter.get(); }
     bool ReduceDocument() override;
     // The document's parameters in place of the dictionary's; false, the dictionary unchanged,
     // when the document does not hold them or a reference names nothing.

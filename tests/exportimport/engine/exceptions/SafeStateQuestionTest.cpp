@@ -5,6 +5,8 @@
 #include "api/ParameterProgressDialogService.h"
 #include "api/ui/ScriptedUiHost.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "core/od/StructuredObjectEntry.h"
+#include "exportimport/engine/devices/BrelParameterDevice.h"
 #include "exportimport/engine/devices/PraxParameterDevice.h"
 #include "exportimport/engine/exceptions/PraxParameterSafeStateHandler.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
@@ -130,5 +132,57 @@ TEST(SafeStateQuestionConcurrency, PraxQuestionsFromTheWorker)
             EXPECT_EQ(line.find("unscripted"), std::string::npos) << line;
         }
         EXPECT_EQ(*model.FindObject(0x4122, 2), LittleEndian(3, 2));
+    }
+}
+
+// A Brel download under the dialog: the worker asks Yes or No, and No gives the withdrawn function
+// back before the job fails.
+TEST(SafeStateQuestionConcurrency, BrelQuestionUnderTheDialog)
+{
+    for (const int answer : {6, 7})
+    {
+        CManualClockScope clock;
+        CDialogServicesScope services;
+        CScriptedUiHost host("dialog 9220\nwait\nmessage " + std::to_string(answer) + "\n");
+        CObjectDeviceModel model;
+        model.SetObject(0x3142, 0, {4});
+        for (uint8_t input = 1; input <= 4; ++input)
+        {
+            model.SetObject(0x3142, input, {static_cast<uint8_t>(input == 3 ? 27 : 255)});
+        }
+        model.SetObject(0x3141, 1, LittleEndian(0x0004, 2));
+        CExportImportCommunicationWrapper wrapper;
+        wrapper.SetCommunicationModel(&model);
+        wrapper.SetHandle(0x40001);
+        CBrelParameterDevice device;
+        device.SetCommunication(&wrapper);
+        CObjectDictionary file;
+        CStructuredObjectEntry functions;
+        functions.SetIndex(0x3142);
+        for (uint8_t sub = 0; sub <= 4; ++sub)
+        {
+            const auto entry = MakeObjectEntry(0x3142, sub, DataTypeUInt8, {static_cast<uint8_t>(sub == 0 ? 4 : sub == 3 ? 27 : 255)});
+            functions.AddSubEntry(entry.get());
+        }
+        file.AddEntry(&functions);
+        const auto polarities = MakeObjectEntry(0x3141, 2, DataTypeUInt16, LittleEndian(0, 2));
+        file.AddEntry(polarities.get());
+
+        CTestFamilyManager manager;
+        bool dialogSeen = false;
+        int proceed = -1;
+        manager.Family().importBody = [&](CTestImport& job) {
+            dialogSeen = WaitForDialog(job, host);
+            const int checked = device.GetSafeStateHandler()->CheckBeforeDownload(&file, proceed);
+            job.SetFinished(checked || proceed ? 1 : 0, 0);
+        };
+        EXPECT_EQ(manager.RunImport("axis.dcf", 1, 0), answer == 6 ? 1 : 0);
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_EQ(proceed, answer == 6 ? 1 : 0);
+        const std::vector<std::string> messages = MessageLines(host);
+        ASSERT_EQ(messages.size(), 1u) << answer;
+        EXPECT_NE(messages[0].find("\"buttons\":\"YesNo\""), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find("unscripted"), std::string::npos) << messages[0];
+        EXPECT_EQ(*model.FindObject(0x3142, 3), std::vector<uint8_t>{static_cast<uint8_t>(answer == 6 ? 255 : 27)});
     }
 }

@@ -1,0 +1,169 @@
+#include "exportimport/engine/devices/CANopenParameterDevice.h"
+#include "exportimport/engine/jobs/QpfToDcfParameterConversion.h"
+#include "tests/exportimport/engine/JobBench.h"
+#include "tests/exportimport/engine/jobs/JobFixture.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using jobtest::SJobBench;
+
+namespace
+{
+// An archive text of 8-bit characters: its length in one byte, then the characters.
+std::string Text(const std::string& text)
+{
+    return std::string(1, static_cast<char>(text.size())) + text;
+}
+
+std::string Little(uint32_t value, int bytes)
+{
+    std::string text;
+    for (int position = 0; position < bytes; ++position)
+    {
+        text += static_cast<char>(value >> (8 * position));
+    }
+    return text;
+}
+
+// A Qpf file of the versions 0x2126, 0x0605, 1, 2 holding three values.
+std::string QpfFile()
+{
+    std::string bytes = Text("Tool 4.2") + Little(5, 1) + Text("05.03.2024 14:07") + Text("") + Little(0, 4) +
+                        Little(0x2126, 2) + Little(0x0605, 2) + Little(1, 2) + Little(2, 2) + Text("Author") +
+                        Text("Gains");
+    const struct
+    {
+        uint16_t index;
+        const char* name;
+        uint16_t type;
+        const char* access;
+        const char* value;
+    } records[] = {{0x1000, "Device Type", 7, "RO", "0x00020192"},
+                   {0x2000, "Speed", 6, "RW", "1500"},
+                   {0x2001, "Offset", 4, "RW", "-42"}};
+    for (const auto& record : records)
+    {
+        bytes += Little(record.index, 2) + Little(0, 1) + Text(record.name) + Little(record.type, 2) +
+                 Text(record.access) + Text(record.value);
+    }
+    return bytes;
+}
+
+// The DCF template of the device: the three objects, without values.
+const char* const kTemplate = "[FileInfo]\r\nFileName=template.dcf\r\nDescription=Template\r\n"
+                              "FileVersion=1\r\nFileRevision=2\r\nEDSVersion=4.0\r\nCreationTime=09:00AM\r\nCreationDate=01-02-2024\r\nCreatedBy=Maker\r\nModificationTime=09:00AM\r\nModificationDate=01-02-2024\r\nModifiedBy=Maker\r\n\r\n"
+                              "[DeviceInfo]\r\nVendorName=Maker\r\nProductName=Drive\r\n\r\n"
+                              "[MandatoryObjects]\r\nSupportedObjects=1\r\n1=0x1000\r\n\r\n"
+                              "[1000]\r\nParameterName=Device Type\r\nObjectType=0x7\r\nDataType=0x0007\r\n"
+                              "AccessType=ro\r\nDefaultValue=0\r\nPDOMapping=0\r\n\r\n"
+                              "[ManufacturerObjects]\r\nSupportedObjects=2\r\n1=0x2000\r\n2=0x2001\r\n\r\n"
+                              "[2000]\r\nParameterName=Speed\r\nObjectType=0x7\r\nDataType=0x0006\r\n"
+                              "AccessType=rw\r\nDefaultValue=0\r\nPDOMapping=0\r\n\r\n"
+                              "[2001]\r\nParameterName=Offset\r\nObjectType=0x7\r\nDataType=0x0004\r\n"
+                              "AccessType=rw\r\nDefaultValue=0\r\nPDOMapping=0\r\n";
+
+// A DCF number in any of its forms.
+uint32_t Number(const std::string& text)
+{
+    return static_cast<uint32_t>(std::stoul(text, nullptr, 0));
+}
+
+struct SQpfBench : SJobBench
+{
+    SQpfBench()
+    {
+        provider.kind = "dcf";
+        provider.text = kTemplate;
+        factory.SetFileAuthor("Converter");
+    }
+
+    void Prepare(CQpfToDcfParameterConversion& job, const std::string& qpf)
+    {
+        job.SetSourceFileName(folder.WriteFile("source.qpf", qpf));
+        job.SetTargetFileName(folder.PathOf("out.dcf"));
+        job.SetParameterDevice(&device);
+    }
+
+    CCANopenParameterDevice device;
+    CTemporaryFolder folder;
+};
+} // namespace
+
+TEST(QpfToDcfParameterConversion, TheQpfValuesFillTheTemplateOfItsVersions)
+{
+    struct SCase
+    {
+        const char* name;
+        bool communication;
+        const char* nodeId;
+    };
+    const SCase cases[] = {
+        {"with the device's settings", true, "1"},
+        {"without them", false, "0"},
+    };
+    for (const SCase& test : cases)
+    {
+        SQpfBench bench;
+        if (test.communication)
+        {
+            bench.device.SetCommunication(&bench.wrapper);
+        }
+        CQpfToDcfParameterConversion job;
+        bench.Prepare(job, QpfFile());
+        ASSERT_TRUE(bench.Run(job)) << test.name;
+        EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded)
+            << test.name << " " << ::testing::PrintToString(jobtest::ReportTexts(bench.report));
+        ASSERT_EQ(bench.provider.asked.size(), 1u) << test.name;
+        EXPECT_EQ(bench.provider.asked[0], (std::array<uint16_t, 4>{0x2126, 0x0605, 1, 2})) << test.name;
+
+        const auto dcf = jobstest::ReadDcfWithPython(bench.folder.PathOf("out.dcf"));
+        ASSERT_FALSE(dcf.empty()) << test.name;
+        EXPECT_EQ(Number(dcf.at("2000").at("ParameterValue")), 1500u) << test.name;
+        EXPECT_EQ(static_cast<int32_t>(Number(dcf.at("2001").at("ParameterValue"))), -42) << test.name;
+        EXPECT_EQ(Number(dcf.at("1000").at("ParameterValue")), 0x00020192u) << test.name;
+        EXPECT_EQ(dcf.at("FileInfo").at("FileName"), "out.dcf") << test.name;
+        EXPECT_EQ(dcf.at("FileInfo").at("CreatedBy"), "Converter") << test.name;
+        EXPECT_EQ(dcf.at("FileInfo").at("FileRevision"), "2") << test.name << ": the template's other keys stay";
+        EXPECT_EQ(dcf.at("DeviceInfo").at("ProductName"), "Drive") << test.name;
+        EXPECT_FALSE(dcf.at("ToolInfos").at("ToolVersion").empty()) << test.name;
+        EXPECT_EQ(dcf.at("DeviceComissioning").at("NodeID"), test.nodeId) << test.name;
+        CStdStr nodeName;
+        if (test.communication)
+        {
+            bench.wrapper.GetDeviceName(nodeName);
+        }
+        EXPECT_EQ(dcf.at("DeviceComissioning").at("NodeName"), nodeName) << test.name;
+        EXPECT_EQ(dcf.at("DeviceComissioning").at("LSS_SerialNumber"), "0x00000000") << test.name;
+    }
+}
+
+TEST(QpfToDcfParameterConversion, WithoutItsQpfOrTemplateTheJobDoesNotStart)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string qpf;
+        const char* templateText;
+    };
+    const SCase cases[] = {
+        {"a truncated Qpf", QpfFile().substr(0, 12), kTemplate},
+        {"no template for its versions", QpfFile(), ""},
+    };
+    for (const SCase& test : cases)
+    {
+        SQpfBench bench;
+        bench.provider.text = test.templateText;
+        CQpfToDcfParameterConversion job;
+        bench.Prepare(job, test.qpf);
+        job.SetFactory(&bench.factory);
+        job.SetReportHandling(&bench.report);
+        EXPECT_EQ(job.PrepareStart(), 0) << test.name;
+        EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed) << test.name;
+        EXPECT_FALSE(std::filesystem::exists(bench.folder.PathOf("out.dcf"))) << test.name;
+        EXPECT_EQ(bench.report.GetFileError() != nullptr, test.qpf.size() == 12)
+            << test.name << ": a file that does not load is the report's file error";
+    }
+}
