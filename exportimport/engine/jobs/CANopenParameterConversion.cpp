@@ -1,9 +1,8 @@
 #include "exportimport/engine/jobs/CANopenParameterConversion.h"
 
-#include "exportimport/engine/ParameterExportImportReportHandling.h"
-#include "exportimport/engine/ParameterFile.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/CANopenCommissioningQuery.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "parameters/description/DcfSections.h"
 
 #include <cctype>
@@ -96,17 +95,15 @@ int CCANopenParameterConversion::GetNetworkName(CStdStr& name)
 
 int CCANopenParameterConversion::InitReport(CParameterFile* firstFile, CParameterFile* secondFile)
 {
-    if (m_report == nullptr || m_device == nullptr || firstFile == nullptr || secondFile == nullptr ||
-        !m_report->Reset())
+    if (m_device == nullptr)
     {
         return 0;
     }
     CStdStr deviceText;
     m_device->GetDeviceText(deviceText);
-    m_report->SetReportHeader(m_sourceFileName, deviceText, GetReportTitle());
-    firstFile->SetReportHandling(m_report);
-    secondFile->SetReportHandling(m_report);
-    return 1;
+    // The device writes nothing of a conversion's report.
+    return CParameterJobTools::PrepareReport(m_report, m_sourceFileName, deviceText, GetReportTitle(), nullptr,
+                                             {firstFile, secondFile});
 }
 
 int CCANopenParameterConversion::FillToolInfos(CToolInfos& infos, const std::atomic<int>* runFlag)

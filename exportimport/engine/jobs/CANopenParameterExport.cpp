@@ -1,8 +1,8 @@
 #include "exportimport/engine/jobs/CANopenParameterExport.h"
 
-#include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/CANopenCommissioningQuery.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/CANopenParameterFile.h"
 #include "parameters/description/DcfSections.h"
 
@@ -80,16 +80,13 @@ int CCANopenParameterExport::GetLssSerialNumber(uint32_t& serialNumber)
 
 int CCANopenParameterExport::InitReport(CParameterFile* file)
 {
-    if (m_report == nullptr || m_device == nullptr || file == nullptr || !m_report->Reset())
+    if (m_device == nullptr)
     {
         return 0;
     }
     CStdStr deviceText;
     m_device->GetDeviceText(deviceText);
-    m_report->SetReportHeader(m_fileName, deviceText, GetReportTitle());
-    m_device->SetReportHandling(m_report);
-    file->SetReportHandling(m_report);
-    return 1;
+    return CParameterJobTools::PrepareReport(m_report, m_fileName, deviceText, GetReportTitle(), m_device, {file});
 }
 
 int CCANopenParameterExport::FillDeviceCommissioning(CDeviceCommissioning& commissioning,

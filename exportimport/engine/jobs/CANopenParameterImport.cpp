@@ -1,7 +1,7 @@
 #include "exportimport/engine/jobs/CANopenParameterImport.h"
 
 #include "exportimport/engine/ParameterDevice.h"
-#include "exportimport/engine/jobs/ParameterImportFrame.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 
 CCANopenParameterImport::CCANopenParameterImport()
 {
@@ -35,10 +35,11 @@ int CCANopenParameterImport::RestoreDefaultParameters(int showMessages)
 
 int CCANopenParameterImport::InitReport(CParameterFile* file)
 {
-    CStdStr deviceText;
-    if (m_device != nullptr)
+    if (m_device == nullptr)
     {
-        m_device->GetDeviceText(deviceText);
+        return 0;
     }
-    return CParameterImportFrame::InitReport(*this, m_device, file, m_fileName, deviceText);
+    CStdStr deviceText;
+    m_device->GetDeviceText(deviceText);
+    return CParameterJobTools::PrepareReport(m_report, m_fileName, deviceText, GetReportTitle(), m_device, {file});
 }

@@ -2,12 +2,11 @@
 
 #include "core/od/ObjectDictionary.h"
 #include "core/platform/MemFile.h"
-#include "exportimport/engine/ExportImportCommunicationWrapper.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/jobs/CANopenCommissioningQuery.h"
 #include "exportimport/engine/jobs/DcfDocumentWriter.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
@@ -40,10 +39,8 @@ int CDcfParameterExport::PrepareStart()
 int CDcfParameterExport::GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion,
                                            uint16_t* applicationNumber, uint16_t* applicationVersion)
 {
-    CExportImportCommunicationWrapper* wrapper = m_device != nullptr ? m_device->GetCommunication() : nullptr;
-    return wrapper != nullptr ? wrapper->GetDeviceVersions(softwareVersion, hardwareVersion, applicationNumber,
-                                                           applicationVersion, nullptr)
-                              : 0;
+    return CParameterJobTools::GetDeviceVersions(m_device, softwareVersion, hardwareVersion, applicationNumber,
+                                                 applicationVersion);
 }
 
 int CDcfParameterExport::GetFileType(CStdStr& description, CStdStr& extension)
@@ -53,19 +50,12 @@ int CDcfParameterExport::GetFileType(CStdStr& description, CStdStr& extension)
 
 int CDcfParameterExport::OnThreadStart()
 {
-    return m_callback != nullptr ? m_callback->OnStarted() : 0;
+    return CParameterJobTools::NotifyStarted(*this);
 }
 
 int CDcfParameterExport::OnThreadEnd()
 {
-    const int stopped = IsStopped();
-    const int succeeded = IsSucceeded();
-    if (m_callback != nullptr)
-    {
-        m_callback->OnFinished(succeeded != 0 && stopped == 0 ? 1 : 0, stopped);
-    }
-    m_callback = nullptr;
-    return 0;
+    return CParameterJobTools::NotifyFinished(*this);
 }
 
 void CDcfParameterExport::CreateOutputFile()

@@ -1,10 +1,10 @@
 #include "exportimport/engine/jobs/DcfParameterImport.h"
 
 #include "core/od/ObjectDictionary.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/CANopenDownload.h"
 #include "exportimport/engine/jobs/ParameterImportFrame.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 
 CDcfParameterImport::CDcfParameterImport() : m_file(std::make_unique<CDcfParameterFile>())
@@ -34,19 +34,12 @@ int CDcfParameterImport::GetFileType(CStdStr& description, CStdStr& extension)
 
 int CDcfParameterImport::OnThreadStart()
 {
-    return m_callback != nullptr ? m_callback->OnStarted() : 0;
+    return CParameterJobTools::NotifyStarted(*this);
 }
 
 int CDcfParameterImport::OnThreadEnd()
 {
-    const int stopped = IsStopped();
-    const int succeeded = IsSucceeded();
-    if (m_callback != nullptr)
-    {
-        m_callback->OnFinished(succeeded != 0 && stopped == 0 ? 1 : 0, stopped);
-    }
-    m_callback = nullptr;
-    return 0;
+    return CParameterJobTools::NotifyFinished(*this);
 }
 
 uint32_t CDcfParameterImport::Run()
@@ -80,5 +73,6 @@ bool CDcfParameterImport::Download()
             fileVersion = SVersionRecord();
         }
     }
-    return CCANopenDownload::Download(*this, *m_device, dictionary, fileVersion);
+    return CCANopenDownload::Download(*this, *m_device, dictionary, fileVersion,
+                                      CCANopenDownload::kWithSafeStateCheck);
 }

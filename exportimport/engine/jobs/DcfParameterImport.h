@@ -1,6 +1,6 @@
 // CDcfParameterImport: the import job that downloads a DCF file into a CANopen device: the file's
-// objects are converted to the device's firmware version, written, stored, and the device is
-// restarted.
+// objects are converted to the device's firmware version, checked by the device's safe-state
+// handler, written, stored, and the device is restarted.
 #pragma once
 
 #include "exportimport/engine/jobs/CANopenParameterImport.h"

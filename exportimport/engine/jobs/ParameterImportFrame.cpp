@@ -3,8 +3,6 @@
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
-#include "exportimport/engine/ParameterExportImportReportHandling.h"
-#include "exportimport/engine/ParameterFile.h"
 #include "exportimport/engine/ParameterImport.h"
 
 void CParameterImportFrame::Run(CParameterImport& job, const SSteps& steps)
@@ -52,20 +50,6 @@ void CParameterImportFrame::Run(CParameterImport& job, const SSteps& steps)
     {
         job.SetCallback(nullptr);
     }
-}
-
-int CParameterImportFrame::InitReport(CParameterImport& job, CParameterDevice* device, CParameterFile* file,
-                                      const CStdStr& fileText, const CStdStr& deviceText)
-{
-    CParameterExportImportReportHandling* report = job.GetReportHandling();
-    if (report == nullptr || device == nullptr || file == nullptr || !report->Reset())
-    {
-        return 0;
-    }
-    report->SetReportHeader(fileText, deviceText, job.GetReportTitle());
-    device->SetReportHandling(report);
-    file->SetReportHandling(report);
-    return 1;
 }
 
 void CParameterImportFrame::AddResultMessage(CParameterImport& job, bool success)

@@ -1,5 +1,5 @@
 // CParameterImportFrame: what the body of every import job does around its own download: the
-// preparation of the run, the report header, the result message, the callback's end, the final
+// preparation of the run, the result message, the callback's end, the final
 // state and the fresh file object afterwards. Every way out of a body leaves a final state, so a
 // host waiting for the run goes on.
 #pragma once
@@ -9,7 +9,6 @@
 #include <functional>
 
 class CParameterDevice;
-class CParameterFile;
 class CParameterImport;
 
 class CParameterImportFrame
@@ -34,11 +33,6 @@ public:
 
     // The whole body (the thread clears the run flag when it returns).
     static void Run(CParameterImport& job, const SSteps& steps);
-    // Resets the job's report and heads it with the file text, the device text and the job's
-    // title, then gives it to the device and the file; 0 without report, device or file, or when
-    // the reset fails.
-    static int InitReport(CParameterImport& job, CParameterDevice* device, CParameterFile* file,
-                          const CStdStr& fileText, const CStdStr& deviceText);
     // "Parameters imported" or "Failed importing parameters", or the download wording of them;
     // nothing without a report.
     static void AddResultMessage(CParameterImport& job, bool success);

@@ -2,10 +2,10 @@
 
 #include "core/od/ObjectDictionary.h"
 #include "core/platform/MemFile.h"
-#include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/CANopenDownload.h"
 #include "exportimport/engine/jobs/ParameterImportFrame.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 #include "exportimport/formats/qpf/QpfParameterFile.h"
 
@@ -27,10 +27,8 @@ void CQpfParameterImport::AddClassTag()
 int CQpfParameterImport::GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion,
                                            uint16_t* applicationNumber, uint16_t* applicationVersion)
 {
-    CExportImportCommunicationWrapper* wrapper = m_device != nullptr ? m_device->GetCommunication() : nullptr;
-    return wrapper != nullptr ? wrapper->GetDeviceVersions(softwareVersion, hardwareVersion, applicationNumber,
-                                                           applicationVersion, nullptr)
-                              : 0;
+    return CParameterJobTools::GetDeviceVersions(m_device, softwareVersion, hardwareVersion, applicationNumber,
+                                                 applicationVersion);
 }
 
 int CQpfParameterImport::GetFileType(CStdStr& description, CStdStr& extension)
@@ -62,7 +60,8 @@ bool CQpfParameterImport::Download()
     {
         templateVersion = SVersionRecord();
     }
-    return CCANopenDownload::Download(*this, *m_device, dictionary, templateVersion);
+    return CCANopenDownload::Download(*this, *m_device, dictionary, templateVersion,
+                                      CCANopenDownload::kWithoutSafeStateCheck);
 }
 
 bool CQpfParameterImport::MergeIntoTemplate(CObjectDictionary& dictionary, SVersionRecord& templateVersion)

@@ -2,6 +2,7 @@
 
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/ParameterImportFrame.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/profile/SrcfParameterFile.h"
 
 CSrcfParameterImport::CSrcfParameterImport()
@@ -73,7 +74,7 @@ uint32_t CSrcfParameterImport::Run()
     steps.initReport = [this] {
         CStdStr deviceText;
         m_device->GetCommunicationName(deviceText);
-        CParameterImportFrame::InitReport(*this, m_device, m_file.get(), m_fileName, deviceText);
+        CParameterJobTools::PrepareReport(m_report, m_fileName, deviceText, GetReportTitle(), m_device, {m_file.get()});
     };
     steps.download = [this] { return Download(); };
     CParameterImportFrame::Run(*this, steps);

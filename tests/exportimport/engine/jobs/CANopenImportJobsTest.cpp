@@ -1,9 +1,11 @@
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/ParameterDataConverter.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
+#include "exportimport/engine/devices/BrelParameterDevice.h"
 #include "exportimport/engine/jobs/DcfParameterImport.h"
 #include "exportimport/engine/jobs/QpfParameterImport.h"
 #include "exportimport/engine/jobs/XdcParameterImport.h"
+#include "tests/exportimport/engine/exceptions/AnsweringMessageService.h"
 #include "tests/exportimport/engine/jobs/JobFixture.h"
 #include "tests/exportimport/formats/GeneratedFixture.h"
 
@@ -103,8 +105,13 @@ protected:
 
 TEST_F(CANopenImportJobsTest, ADcfIsWrittenStoredAndTheDeviceRestarted)
 {
+    // A converter from an older version is there; the file has the device's version, so it does
+    // not run.
+    CConvertingDevice device;
+    device.SetCommunication(&m_wrapper);
+    device.AddDataConverter(std::make_unique<CFailingConverter>(0x0160, 0x0170));
     CDcfParameterImport job;
-    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321"))));
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("drive.dcf", DriveDcf("0x0170", "4321")), &device));
     ASSERT_NO_FATAL_FAILURE(RunJob(job));
     EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
     EXPECT_TRUE(m_callback.WaitFor("finished 1 0"));
@@ -366,4 +373,97 @@ TEST_F(CANopenImportJobsTest, ANetworkWithoutARouteEndsTheNetworksAndOnlyRestart
     EXPECT_TRUE(Writes(commands, 0x2000, 0).empty());
     EXPECT_FALSE(Contains(CommandIds(commands), kStore));
     EXPECT_TRUE(Contains(CommandIds(commands), kResetDevice));
+}
+
+TEST_F(CANopenImportJobsTest, TheSafeStateCheckOfTheFamilyDecidesWhetherTheDcfIsDownloaded)
+{
+    // The file puts the enabling function 27 on input 3, which is active on the device.
+    const std::string inputs =
+        "[3142]\r\nSubNumber=5\r\nParameterName=Input Functions\r\nObjectType=0x8\r\n\r\n"
+        "[3142sub0]\r\nParameterName=Count\r\nDataType=0x0005\r\nAccessType=ro\r\nDefaultValue=4\r\nPDOMapping=0\r\n\r\n"
+        "[3142sub1]\r\nParameterName=Input 1\r\nDataType=0x0005\r\nAccessType=rw\r\nDefaultValue=255\r\nPDOMapping=0\r\n\r\n"
+        "[3142sub2]\r\nParameterName=Input 2\r\nDataType=0x0005\r\nAccessType=rw\r\nDefaultValue=255\r\nPDOMapping=0\r\n\r\n"
+        "[3142sub3]\r\nParameterName=Input 3\r\nDataType=0x0005\r\nAccessType=rw\r\nDefaultValue=27\r\nPDOMapping=0\r\n"
+        "ParameterValue=27\r\n\r\n"
+        "[3142sub4]\r\nParameterName=Input 4\r\nDataType=0x0005\r\nAccessType=rw\r\nDefaultValue=255\r\nPDOMapping=0\r\n\r\n"
+        "[3141]\r\nSubNumber=3\r\nParameterName=Input States\r\nObjectType=0x9\r\n\r\n"
+        "[3141sub0]\r\nParameterName=Count\r\nDataType=0x0005\r\nAccessType=ro\r\nDefaultValue=2\r\nPDOMapping=0\r\n\r\n"
+        "[3141sub1]\r\nParameterName=States\r\nDataType=0x0006\r\nAccessType=ro\r\nDefaultValue=0\r\nPDOMapping=0\r\n\r\n"
+        "[3141sub2]\r\nParameterName=Polarities\r\nDataType=0x0006\r\nAccessType=rw\r\nDefaultValue=0\r\nPDOMapping=0\r\n"
+        "ParameterValue=0\r\n\r\n";
+    std::string text = DriveDcf("0x0170", "4321");
+    text.replace(text.find("[ManufacturerObjects]\r\nSupportedObjects=1\r\n1=0x3001\r\n"),
+                 std::string("[ManufacturerObjects]\r\nSupportedObjects=1\r\n1=0x3001\r\n").size(),
+                 "[ManufacturerObjects]\r\nSupportedObjects=3\r\n1=0x3001\r\n2=0x3141\r\n3=0x3142\r\n");
+    text += inputs;
+    const std::string path = m_folder.WriteFile("brel.dcf", text);
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool downloaded;
+    } cases[] = {{"No keeps the device as it was", 7, false}, {"Yes downloads", 6, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_model.SetObject(0x3142, 0, {4});
+        for (uint8_t input = 1; input <= 4; ++input)
+        {
+            m_model.SetObject(0x3142, input, {255});
+        }
+        m_model.SetObject(0x3141, 1, LittleEndian(0x0004, 2));
+        m_model.SetObject(0x3001, 1, LittleEndian(2000, 4));
+        CBrelParameterDevice brel;
+        brel.SetCommunication(&m_wrapper);
+        CAnsweringService answers;
+        answers.Answer(c.answer);
+        CDcfParameterImport job;
+        ASSERT_NO_FATAL_FAILURE(Prepare(job, path, &brel));
+        ASSERT_NO_FATAL_FAILURE(RunJob(job));
+        EXPECT_EQ(answers.Shown().size(), 1u);
+        const auto commands = m_recorder.TakeCommands();
+        EXPECT_EQ(Contains(CommandIds(commands), kStore), c.downloaded);
+        EXPECT_EQ(Writes(commands, 0x3001, 1), c.downloaded ? std::vector<uint32_t>{4321} : std::vector<uint32_t>{});
+        if (!c.downloaded)
+        {
+            EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+            EXPECT_FALSE(Contains(CommandIds(commands), kResetDevice));
+        }
+    }
+}
+
+TEST_F(CANopenImportJobsTest, AnApartmentThatCannotBeSetUpEndsTheRunFailed)
+{
+    struct SApartmentFailure
+    {
+        SApartmentFailure() { CThreadBase::SetApartmentFailureForTests(true); }
+        ~SApartmentFailure() { CThreadBase::SetApartmentFailureForTests(false); }
+    } failure;
+    CDcfParameterImport dcf;
+    CXdcParameterImport xdc;
+    for (CCANopenParameterImport* job : std::initializer_list<CCANopenParameterImport*>{&dcf, &xdc})
+    {
+        SCOPED_TRACE(job->GetClassTags());
+        ASSERT_NO_FATAL_FAILURE(Prepare(*job, m_folder.WriteFile("drive.dcf", DriveDcf())));
+        ASSERT_NO_FATAL_FAILURE(RunJob(*job));
+        EXPECT_EQ(job->GetProcessState(), CParameterProcessBase::kStateFailed);
+    }
+    EXPECT_TRUE(m_recorder.TakeCommands().empty());
+}
+
+TEST_F(CANopenImportJobsTest, AnXdcOrQpfFileThatDoesNotLoadSendsNoCommand)
+{
+    CXdcParameterImport xdc;
+    ASSERT_NO_FATAL_FAILURE(Prepare(xdc, m_folder.WriteFile("broken.xdc", "<ISO15745ProfileContainer><Profile>")));
+    CTemplateQpfImport qpf;
+    ASSERT_NO_FATAL_FAILURE(Prepare(qpf, m_folder.WriteFile("broken.qpf", std::string("\x05" "ab", 3))));
+    qpf.SetTemplateBytes(DriveDcf());
+    for (CCANopenParameterImport* job : std::initializer_list<CCANopenParameterImport*>{&xdc, &qpf})
+    {
+        SCOPED_TRACE(job->GetClassTags());
+        ASSERT_NO_FATAL_FAILURE(RunJob(*job));
+        EXPECT_EQ(job->GetProcessState(), CParameterProcessBase::kStateFailed);
+        EXPECT_TRUE(m_recorder.TakeCommands().empty());
+        EXPECT_NE(m_report.GetFileError(), nullptr);
+    }
 }
