@@ -18,6 +18,12 @@
 #include "core/error/ErrorHandling.h"
 #include "core/platform/DvxScanScope.h"
 #include "core/platform/DvxSingleLock.h"
+#include "core/log/Log.h"
+#include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/ParameterExportImportFactory.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/TarvexParameterExportImportManager.h"
+#include "firmware/DeviceApplicationAdjustment.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -303,6 +309,68 @@ BOOL ExecuteSetObject(CCommunicationModel& model, uint32_t handle, WORD objectIn
         return result;
     });
 }
+
+// One parameter job on the open handle, run by a manager on the caller's stack: the job the
+// device's family has for the file, then its result. A family the product does not know, or a
+// part of the manager that is missing, fails with 0x10000001; a job that gives no result with
+// 0x10000030.
+template <class TRun>
+BOOL RunParameterJob(CCommunicationModel& model, HANDLE keyHandle, BOOL showMessages, DWORD* pErrorCode,
+                     const char* jobName, TRun run)
+{
+    CTarvexApplicationAdjustment adjustment;
+    const CLayerParameterStack layerParameters;
+    CTarvexParameterExportImportManager manager;
+    const uint32_t handle = ToKmxHandle(keyHandle);
+    CStdStr deviceName;
+    CErrorInfo nameError;
+    CExportImportCommunicationWrapper* wrapper = manager.GetCommunicationWrapper();
+    CParameterExportImportFactory* factory = manager.GetFactory();
+    CParameterExportImportReportHandling* report = manager.GetReportHandling();
+    if (!model.GetDeviceName(handle, &deviceName, &nameError) || wrapper == nullptr || factory == nullptr ||
+        report == nullptr)
+    {
+        WriteErrorCode(pErrorCode, ErrorCode::kInternal);
+        return BOOL(0);
+    }
+    wrapper->SetCommunicationModel(&model);
+    wrapper->SetHandle(handle);
+    wrapper->SetBaseLayerParameterStack(layerParameters);
+    factory->SetApplicationAdjustment(&adjustment);
+    if (!manager.SetDeviceFamily(deviceName, ""))
+    {
+        Log(LogTypeError, CUserDefinedMessageLevel("Parameter"),
+            CStdStr().Format("%s: the device family \"%s\" has no parameter files", jobName, deviceName.c_str()));
+        WriteErrorCode(pErrorCode, ErrorCode::kInternal);
+        return BOOL(0);
+    }
+    report->SetRenderingKind(CParameterExportImportReportHandling::kRenderingText);
+    manager.SetWording(CParameterExportImportManager::kWordingUploadDownload);
+    run(manager, *factory);
+    int success = 0;
+    uint32_t code = 0;
+    if (!factory->GetProcessResult(&success, &code))
+    {
+        WriteErrorCode(pErrorCode, ErrorCode::kUnknownParameterExportImportFailure);
+        return BOOL(0);
+    }
+    if (success)
+    {
+        return BOOL(1);
+    }
+    WriteErrorCode(pErrorCode, code);
+    if (showMessages)
+    {
+        report->ShowReport();
+    }
+    return BOOL(0);
+}
+
+// A text argument of a host: none is the empty text.
+CStdStr TextArgument(const char* text)
+{
+    return text != nullptr ? CStdStr(text) : CStdStr();
+}
 }
 
 extern "C" {
@@ -516,6 +584,41 @@ BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
         }
         return ExecuteSetObject(model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToWrite,
                                 pNbOfBytesWritten, pErrorCode);
+    });
+}
+
+BOOL KMX2_ParameterUpload(HANDLE keyHandle, char* pPackageFileName, char* pParameterFileName, char* pAuthor,
+                          char* pDescription, BOOL showProgressDialog, BOOL showMessages, DWORD* pErrorCode)
+{
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
+        if (pParameterFileName == nullptr)
+        {
+            WriteErrorCode(pErrorCode, ErrorCode::kNullPointer);
+            return BOOL(0);
+        }
+        return RunParameterJob(model, keyHandle, showMessages, pErrorCode, "Parameter upload",
+                               [&](CParameterExportImportManager& manager, CParameterExportImportFactory& factory) {
+                                   factory.SetFileAuthor(TextArgument(pAuthor));
+                                   factory.SetFileDescription(TextArgument(pDescription));
+                                   factory.SetFirmwarePackagePath(TextArgument(pPackageFileName));
+                                   manager.RunExport(pParameterFileName, showProgressDialog, showMessages);
+                               });
+    });
+}
+
+BOOL KMX2_ParameterDownload(HANDLE keyHandle, char* pParameterFileName, BOOL showProgressDialog, BOOL showMessages,
+                            DWORD* pErrorCode)
+{
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
+        if (pParameterFileName == nullptr)
+        {
+            WriteErrorCode(pErrorCode, ErrorCode::kNullPointer);
+            return BOOL(0);
+        }
+        return RunParameterJob(model, keyHandle, showMessages, pErrorCode, "Parameter download",
+                               [&](CParameterExportImportManager& manager, CParameterExportImportFactory&) {
+                                   manager.RunImport(pParameterFileName, showProgressDialog, showMessages);
+                               });
     });
 }
 }

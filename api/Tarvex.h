@@ -56,6 +56,17 @@ TARVEX_API BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSu
 TARVEX_API BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,
                                DWORD nbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode);
 
+/* Parameters: the upload writes the device's parameters into a parameter file (the firmware
+ * package may give the device description it starts from; the author and description texts go
+ * into the file), the download writes a parameter file into the device and stores them there. The
+ * progress dialog shows the job; with messages a failure shows its report. An existing file is
+ * replaced only when it is written whole. */
+TARVEX_API BOOL KMX2_ParameterUpload(HANDLE keyHandle, char* pPackageFileName, char* pParameterFileName,
+                                     char* pAuthor, char* pDescription, BOOL showProgressDialog, BOOL showMessages,
+                                     DWORD* pErrorCode);
+TARVEX_API BOOL KMX2_ParameterDownload(HANDLE keyHandle, char* pParameterFileName, BOOL showProgressDialog,
+                                       BOOL showMessages, DWORD* pErrorCode);
+
 #ifdef __cplusplus
 }
 #endif

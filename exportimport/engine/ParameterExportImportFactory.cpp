@@ -172,36 +172,27 @@ int CParameterExportImportFactory::SelectConversionProcess(CStdStr sourceFile, C
     return m_currentConversion != nullptr ? 1 : 0;
 }
 
-int CParameterExportImportFactory::CreateExportProcesses(CStdStr, CStdStr)
+void CParameterExportImportFactory::ClearExportProcesses()
 {
     m_currentExport = nullptr;
     m_exports.clear();
-    return 1;
 }
 
-int CParameterExportImportFactory::CreateImportProcesses(CStdStr, CStdStr)
+void CParameterExportImportFactory::ClearImportProcesses()
 {
     m_currentImport = nullptr;
     m_imports.clear();
-    return 1;
 }
 
-int CParameterExportImportFactory::CreateConversionProcesses(CStdStr)
+void CParameterExportImportFactory::ClearConversionProcesses()
 {
     m_currentConversion = nullptr;
     m_conversions.clear();
-    return 1;
 }
 
-int CParameterExportImportFactory::CreateFileTypes(CStdStr)
+void CParameterExportImportFactory::ClearFileTypes()
 {
     m_fileTypes.clear();
-    return 1;
-}
-
-std::unique_ptr<CParameterDevice> CParameterExportImportFactory::MakeParameterDevice(const CStdStr&)
-{
-    return nullptr;
 }
 
 int CParameterExportImportFactory::CreateParameterDevice(CStdStr family)
@@ -222,6 +213,17 @@ void CParameterExportImportFactory::AddExportProcess(std::unique_ptr<CParameterE
     process->SetFactory(this);
     process->SetReportHandling(m_report);
     m_exports.push_back(std::move(process));
+}
+
+void CParameterExportImportFactory::AddExportProcess(std::unique_ptr<CParameterExport> process,
+                                                     std::unique_ptr<CParameterFile> templateFile)
+{
+    // The job takes the template when it is of a kind it reads; one it refuses goes here.
+    if (process->SetParameterFile(templateFile.get()))
+    {
+        templateFile.release();
+    }
+    AddExportProcess(std::move(process));
 }
 
 void CParameterExportImportFactory::AddImportProcess(std::unique_ptr<CParameterImport> process)

@@ -3,8 +3,8 @@
 // picks the job that fits a file name by its extension and holds it as the current one, answers
 // that job's state and result, and finds the template an export job needs before it starts. It
 // owns the jobs, file types and device; the report, the communication wrapper and the template
-// provider are lent to it. A family's factory fills the lists in its Create* operations; this base
-// knows no family: it builds empty lists and no device.
+// provider are lent to it. The Create* operations fill the lists from the family tables (a
+// product's factory replaces them with its own).
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -38,7 +38,7 @@ public:
     // none fits.
     virtual int SelectExportProcess(CStdStr fileName);
     virtual int SelectImportProcess(CStdStr fileName);
-    // Each builder deletes what its list held, then builds the family's list; 1.
+    // Each builder deletes what its list held, then builds the family's list from the tables; 1.
     virtual int CreateExportProcesses(CStdStr family, CStdStr protocolStack);
     virtual int CreateImportProcesses(CStdStr family, CStdStr protocolStack);
     virtual int CreateConversionProcesses(CStdStr family);
@@ -100,10 +100,17 @@ public:
     static CStdStr GetFileExtension(const CStdStr& fileName);
 
 protected:
-    // The family's parameter device; none here.
+    // The family's parameter device; a plain CANopen device for a family the tables do not list.
     virtual std::unique_ptr<CParameterDevice> MakeParameterDevice(const CStdStr& family);
+    // Forget the current job of the kind and delete the list.
+    void ClearExportProcesses();
+    void ClearImportProcesses();
+    void ClearConversionProcesses();
+    void ClearFileTypes();
     // A family's builders add their jobs here; each gets this factory and the report.
     void AddExportProcess(std::unique_ptr<CParameterExport> process);
+    // An export job with the template file it reads before it writes, which it then owns.
+    void AddExportProcess(std::unique_ptr<CParameterExport> process, std::unique_ptr<CParameterFile> templateFile);
     void AddImportProcess(std::unique_ptr<CParameterImport> process);
     void AddConversionProcess(std::unique_ptr<CParameterConversion> process);
     void AddFileType(std::unique_ptr<CParameterFile> file);

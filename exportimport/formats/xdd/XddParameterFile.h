@@ -49,6 +49,7 @@ public:
     int Parse(const char* buffer, size_t length);
     // Why the last Parse failed, as the reader logged it; empty when it gave no reason.
     const CStdStr& GetParseError() const { return m_parseError; }
+    int GetConverterKind() const { return m_converterKind; }
 
 private:
     int m_converterKind;

@@ -15,7 +15,8 @@
 #define EXPORTS(X)                                                                                                     \
     X(KMX2_OpenDevice) X(KMX2_OpenDeviceDlg) X(KMX2_CloseDevice) X(KMX2_CloseAllDevices)                               \
         X(KMX2_SetProtocolStackSettings) X(KMX2_GetProtocolStackSettings) X(KMX2_SetNodeId) X(KMX2_GetDriverInfo)      \
-            X(KMX2_GetErrorInfo) X(KMX2_GetObject) X(KMX2_SetObject)
+            X(KMX2_GetErrorInfo) X(KMX2_GetObject) X(KMX2_SetObject) X(KMX2_ParameterUpload)                      \
+                X(KMX2_ParameterDownload)
 #define DECLARE_POINTER(name) static __typeof__(&name) p_##name;
 EXPORTS(DECLARE_POINTER)
 #define LOAD_POINTER(name)                                                                                             \
@@ -69,6 +70,13 @@ static void CheckBeforeAnyOpen(void)
           "get settings: 0x%X", (unsigned)code);
     code = 0;
     CHECK(!CALL(KMX2_SetNodeId)((HANDLE)0x40001, 1, &code) && code == HANDLE_NOT_VALID, "node id: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_ParameterUpload)((HANDLE)0x40001, "", "device.dcf", "", "", 0, 0, &code) &&
+              code == HANDLE_NOT_VALID,
+          "parameter upload: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_ParameterDownload)((HANDLE)0x40001, "device.dcf", 0, 0, &code) && code == HANDLE_NOT_VALID,
+          "parameter download: 0x%X", (unsigned)code);
     code = 0xFFFFFFFFu;
     CHECK(CALL(KMX2_CloseAllDevices)(&code), "close all before any open");
     CHECK(CALL(KMX2_CloseAllDevices)(NULL), "close all without an error code");
@@ -199,6 +207,10 @@ int main(int argc, char** argv)
     {
         CheckObjects(handle);
         CheckSettings(handle);
+        /* The library's parameter exports know the Brel and Prax2 families only. */
+        code = 0;
+        CHECK(!CALL(KMX2_ParameterUpload)(handle, NULL, "kora4.dcf", NULL, NULL, 0, 0, &code) && code == 0x10000001u,
+              "parameter upload of a Kora4: 0x%X", (unsigned)code);
         CHECK(CALL(KMX2_CloseDevice)(handle, &code), "close: 0x%X", (unsigned)code);
         BYTE buffer[4];
         DWORD count = 0;

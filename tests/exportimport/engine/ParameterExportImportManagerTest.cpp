@@ -1,5 +1,6 @@
 #include "core/error/ErrorCodes.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/TarvexParameterExportImportManager.h"
 #include "tests/core/platform/RecordingMessageService.h"
 #include "tests/exportimport/engine/TestJobs.h"
 #include "tests/support/TemporaryFolder.h"
@@ -200,8 +201,11 @@ TEST(ParameterExportImportManagerTest, TheFamilysDeviceReachesTheDeviceThroughTh
     ASSERT_EQ(manager.RunExport("a.dcf", 0, 0), 1);
     EXPECT_EQ(static_cast<CTestExport*>(manager.GetFactory()->GetCurrentExportProcess())->m_device, device);
 
-    // A family the factory knows no device for is no family.
-    CParameterExportImportManager plain;
-    EXPECT_EQ(plain.SetDeviceFamily("TEST", ""), 0);
-    EXPECT_EQ(plain.GetFactory()->GetParameterDevice(), nullptr);
+    // A family the product's factory knows no device for is no family, and gets no jobs.
+    CTarvexParameterExportImportManager product;
+    EXPECT_EQ(product.SetDeviceFamily("KORA4", ""), 0);
+    EXPECT_EQ(product.GetFactory()->GetParameterDevice(), nullptr);
+    EXPECT_TRUE(product.GetFactory()->GetExportProcesses().empty());
+    EXPECT_TRUE(product.GetFactory()->GetImportProcesses().empty());
+    EXPECT_TRUE(product.GetFactory()->GetFileTypes().empty());
 }

@@ -224,9 +224,9 @@ public:
     CTestImport::Body importBody = [](CTestImport& job) { job.SetFinished(1, 0); };
     bool exportPrepareFails = false;
 
-    int CreateExportProcesses(CStdStr family, CStdStr stack) override
+    int CreateExportProcesses(CStdStr, CStdStr) override
     {
-        CParameterExportImportFactory::CreateExportProcesses(family, stack);
+        ClearExportProcesses();
         auto dcf = std::make_unique<CTestExport>([this](CTestExport& job) { exportBody(job); }, "dcf", "CDcfExport");
         dcf->m_prepareFails = exportPrepareFails;
         auto srcf =
@@ -239,9 +239,9 @@ public:
         AddExportProcess(std::move(srcf));
         return 1;
     }
-    int CreateImportProcesses(CStdStr family, CStdStr stack) override
+    int CreateImportProcesses(CStdStr, CStdStr) override
     {
-        CParameterExportImportFactory::CreateImportProcesses(family, stack);
+        ClearImportProcesses();
         auto dcf = std::make_unique<CTestImport>([this](CTestImport& job) { importBody(job); }, "dcf");
         dcf->m_withoutTemplate = true;
         AddImportProcess(std::move(dcf));
@@ -251,9 +251,9 @@ public:
     {
         return std::make_unique<CParameterDevice>();
     }
-    int CreateConversionProcesses(CStdStr family) override
+    int CreateConversionProcesses(CStdStr) override
     {
-        CParameterExportImportFactory::CreateConversionProcesses(family);
+        ClearConversionProcesses();
         AddConversionProcess(std::make_unique<CTestConversion>("dcf", "xdc"));
         return 1;
     }
