@@ -164,32 +164,33 @@ int CParameterExportImportProgressDlg::StartProcess()
     }
 }
 
-int CParameterExportImportProgressDlg::StopProcess()
+CParameterProcessBase* CParameterExportImportProgressDlg::GetCurrentProcess() const
 {
     CParameterExportImportFactory* factory = m_manager != nullptr ? m_manager->GetFactory() : nullptr;
     if (factory == nullptr)
     {
-        return 0;
+        return nullptr;
     }
-    CParameterProcessBase* job = nullptr;
     switch (m_mode)
     {
     case CParameterProgressService::kModeExport:
-        job = factory->GetCurrentExportProcess();
-        break;
+        return factory->GetCurrentExportProcess();
     case CParameterProgressService::kModeImport:
-        job = factory->GetCurrentImportProcess();
-        break;
+        return factory->GetCurrentImportProcess();
     default:
-        job = factory->GetCurrentConversionProcess();
-        break;
+        return factory->GetCurrentConversionProcess();
     }
+}
+
+int CParameterExportImportProgressDlg::StopProcess()
+{
+    CParameterProcessBase* job = GetCurrentProcess();
     if (job == nullptr)
     {
         return 0;
     }
     int state = 0;
-    factory->GetProcessState(&state);
+    m_manager->GetFactory()->GetProcessState(&state);
     // The wait handles this dialog's messages, the job's last one among them.
     return state == CParameterProcessBase::kStateRunning ? job->Stop() : 1;
 }
@@ -216,8 +217,13 @@ void CParameterExportImportProgressDlg::OnCancel()
 
 void CParameterExportImportProgressDlg::OnDestroy()
 {
-    // After the wait no worker reports to this dialog any more.
-    StopProcess();
+    // A job whose state has already left "running" may still be posting its last report from
+    // its thread: the dialog waits for that thread whatever the state says, so that no worker
+    // reports to this dialog (or its queue) any more.
+    if (CParameterProcessBase* job = GetCurrentProcess())
+    {
+        job->Stop();
+    }
     m_callback.SetWindow(nullptr);
     if (m_manager != nullptr && m_manager->GetCallback() == &m_callback)
     {

@@ -9,6 +9,7 @@
 #include "exportimport/engine/ParameterExportImportWndCallback.h"
 
 class CParameterExportImportManager;
+class CParameterProcessBase;
 
 class CParameterExportImportProgressDlg : public CDialogViewModel
 {
@@ -59,6 +60,8 @@ private:
     void ShowProgress(int perMille);
     int StartProcess();
     int StopProcess();
+    // The job of the dialog's mode, or null.
+    CParameterProcessBase* GetCurrentProcess() const;
     void OnFinished(int success, int stopped);
 
     int m_mode = 0;
