@@ -3,7 +3,6 @@
 #include "api/ui/HeadlessUiHost.h"
 #include "api/ui/UiHost.h"
 #include "core/log/Log.h"
-#include "core/platform/DvxClock.h"
 #include "firmware/download/FirmwareDownloadManager.h"
 #include "firmware/download/FirmwareDownloadMethod.h"
 #include "firmware/download/FirmwareDownloadMethodFactory.h"
@@ -41,6 +40,7 @@ CFirmwareDownloadDlg::~CFirmwareDownloadDlg()
         DetachFromDownload();
     }
     m_warning.StopBlinking();
+    m_closeTimer.Kill();
 }
 
 int CFirmwareDownloadDlg::RunDownload(CFirmwareDownloadManager& manager, const CStdStr& packagePath,
@@ -245,11 +245,29 @@ void CFirmwareDownloadDlg::OnInitDialog()
             return;
         }
     }
-    if (!m_headless)
+    CloseAfter(kResultCancel, kFailurePauseMilliseconds);
+}
+
+void CFirmwareDownloadDlg::CloseAfter(int result, uint32_t pauseMilliseconds)
+{
+    if (m_headless)
     {
-        CDvxClock::Sleep(kFailurePauseMilliseconds);
+        EndDialog(result);
+        return;
     }
-    EndDialog(kResultCancel);
+    m_closeResult = result;
+    m_closeTimer.Start(GetMessageQueue(), kCloseTimerId, pauseMilliseconds);
+}
+
+bool CFirmwareDownloadDlg::EndIfClosing()
+{
+    if (m_closeResult == 0)
+    {
+        return false;
+    }
+    m_closeTimer.Kill();
+    EndDialog(m_closeResult);
+    return true;
 }
 
 void CFirmwareDownloadDlg::OnMessage(const SDvxMessage& message)
@@ -257,6 +275,11 @@ void CFirmwareDownloadDlg::OnMessage(const SDvxMessage& message)
     // What the worker still posts while the dialog goes is of no use.
     if (HasEnded())
     {
+        return;
+    }
+    if (message.message == CDvxMessageTimer::kTimerMessage && message.wParam == kCloseTimerId)
+    {
+        EndIfClosing();
         return;
     }
     if (m_warning.OnTimer(message))
@@ -340,15 +363,22 @@ void CFirmwareDownloadDlg::OnDownloadFinished(bool success)
         int succeeded = 0;
         factory->GetDownloadResult(succeeded, m_errorCode);
     }
-    if (!m_headless)
+    if (success)
     {
-        CDvxClock::Sleep(success ? kSuccessPauseMilliseconds : kFailurePauseMilliseconds);
+        CloseAfter(kResultOk, kSuccessPauseMilliseconds);
     }
-    EndDialog(success ? kResultOk : kResultCancel);
+    else
+    {
+        CloseAfter(kResultCancel, kFailurePauseMilliseconds);
+    }
 }
 
 void CFirmwareDownloadDlg::OnOK()
 {
+    if (EndIfClosing())
+    {
+        return;
+    }
     if (IsDownloadRunning())
     {
         return;
@@ -358,6 +388,10 @@ void CFirmwareDownloadDlg::OnOK()
 
 void CFirmwareDownloadDlg::OnCancel()
 {
+    if (EndIfClosing())
+    {
+        return;
+    }
     if (m_warning.IsBlinking() != 0)
     {
         return;
@@ -368,6 +402,7 @@ void CFirmwareDownloadDlg::OnCancel()
 void CFirmwareDownloadDlg::DetachFromDownload()
 {
     m_warning.StopBlinking();
+    m_closeTimer.Kill();
     m_callback.SetWindow(nullptr);
     if (m_manager == nullptr)
     {

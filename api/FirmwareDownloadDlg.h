@@ -3,7 +3,8 @@
 // window callback: the running step, the bar with its percentage, the history of finished steps
 // (hidden in the short form) and, while the critical phase lasts, a blinking warning during which
 // the dialog refuses to close. At the end it shows the outcome for a while (not on the headless
-// host, which logs the texts instead) and closes with OK on success, else with Cancel. Enter does
+// host, which logs the texts instead) and closes with OK on success, else with Cancel; a start
+// that fails closes it the same way with Cancel. Enter does
 // nothing while the download runs; when the dialog goes, the worker no longer reports to it and
 // has ended.
 #pragma once
@@ -33,6 +34,8 @@ public:
     static constexpr uint64_t kFailureImage = 0;
     static constexpr uint64_t kSuccessImage = 1;
     static constexpr uint32_t kWarningBlinkMilliseconds = 800;
+    // The timer that ends the pause before the dialog closes (the warning's is 1).
+    static constexpr uint64_t kCloseTimerId = 2;
     // How long the outcome stays before the dialog closes.
     static constexpr uint32_t kSuccessPauseMilliseconds = 2000;
     static constexpr uint32_t kFailurePauseMilliseconds = 5000;
@@ -86,6 +89,11 @@ private:
     void AddHistoryLine(const CStdStr& text, bool success);
     void OnDownloadStarted();
     void OnDownloadFinished(bool success);
+    // Ends the dialog with the result once the pause has passed (at once when headless); the
+    // window shows the outcome meanwhile, and Enter or Esc ends it sooner with the same result.
+    void CloseAfter(int result, uint32_t pauseMilliseconds);
+    // With a close due: ends the dialog with its result and answers true.
+    bool EndIfClosing();
     void OnStepStarted(uint64_t stepId);
     void OnStepEnded(uint64_t stepId);
     // Takes the callback back from downloader and method and stops and joins the worker.
@@ -98,6 +106,9 @@ private:
     CStdStr m_packagePath;
     uint32_t m_errorCode = 0;
     CBlinkingStatic m_warning;
+    // Ends the pause before the dialog closes; the result it closes with, 0 while none is due.
+    CDvxMessageTimer m_closeTimer;
+    int m_closeResult = 0;
     int m_showHistory = 1;
     bool m_windowExists = false;
     // The checks passed and the method's thread was started.

@@ -151,6 +151,8 @@ void CDialogWindow::AddControl(const SDialogControlTemplate& control)
         list->setRootIsDecorated(false);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setIconSize(QSize(kIconPixels, kIconPixels));
+        // Only shown: no focus, so that no row stands out as the current one.
+        list->setFocusPolicy(Qt::NoFocus);
         list->header()->setStretchLastSection(false);
         // The column is as wide as the list's inside less 20 pixels.
         list->setColumnWidth(0, std::max(0, rectangle.width() - 2 * list->frameWidth() - 20));

@@ -1,6 +1,7 @@
 // The firmware download dialog on the Qt host: its window in the middle of a download (compared
 // with the reviewed picture), the close box, Esc and Enter refused or ignored while the critical
-// phase lasts, and the short form without the history, which Esc closes outside that phase.
+// phase lasts, the outcome shown during the pause before the window closes, and the short form
+// without the history, which Esc closes outside that phase.
 #include "tests/ui_qt/QtUiTestSupport.h"
 
 #include "api/FirmwareDownloadDlg.h"
@@ -111,9 +112,15 @@ TEST(QtFirmwareDownloadDialog, LooksAsReviewedMidRunAndRefusesToCloseInTheCritic
         EXPECT_FALSE(dialog.HasEnded());
         EXPECT_TRUE(window.isVisible());
         toEnd = true;
+        // The outcome shows during the pause; Esc then closes the window with it.
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            return LabelText(window, Dlg::kProcessText) == "Firmware download successful" &&
+                   LabelText(window, Dlg::kPercentText) == "100%" && history->topLevelItemCount() == 4;
+        }));
+        EXPECT_FALSE(IsVisible(window, Dlg::kWarningText));
+        QTest::keyClick(&window, Qt::Key_Escape);
     });
     EXPECT_EQ(result, CDialogViewModel::kResultOk);
-    EXPECT_EQ(clock.CountSleeps(Dlg::kSuccessPauseMilliseconds), 1u);
 }
 
 TEST(QtFirmwareDownloadDialog, TheShortFormHidesTheHistoryAndEscClosesItOutsideTheCriticalPhase)

@@ -291,7 +291,11 @@ TEST(FirmwareDownloadDlgConcurrency, TheHistoryListsEachEndedStepAndTheOutcome)
     dialog.OnInitDialog();
     ASSERT_TRUE(WaitUntil([&rig] { return rig.State() == CFirmwareDownloadMethodFactory::kStateFailed; }));
     Drain(dialog);
+    // The outcome stays for its pause; Enter ends that sooner, with the outcome's result.
+    EXPECT_FALSE(dialog.HasEnded());
+    dialog.OnButton(CDialogViewModel::kResultOk);
     EXPECT_TRUE(dialog.HasEnded());
+    EXPECT_EQ(dialog.GetResult(), CDialogViewModel::kResultCancel);
     EXPECT_EQ(dialog.GetErrorCode(), 0x1000000Au);
     const SUiControlState history = ControlOf(dialog.GetControls(), Dlg::kHistoryList);
     EXPECT_EQ(history.items, (std::vector<CStdStr>{"Device program stopped", "Downloading Device program failed",
