@@ -132,11 +132,11 @@ void Drain(CDialogViewModel& dialog)
     }
 }
 
-bool RecordHolds(const std::vector<std::string>& record, const std::string& piece)
+bool RecordHolds(const std::vector<std::string>& record, const std::string& fragment)
 {
     for (const std::string& line : record)
     {
-        if (line.find(piece) != std::string::npos)
+        if (line.find(fragment) != std::string::npos)
         {
             return true;
         }
