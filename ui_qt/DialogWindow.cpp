@@ -6,13 +6,49 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 
 #include <algorithm>
+
+namespace
+{
+// The warning's type: bold Arial, 16 pixels high, in red 200.
+constexpr int kWarningPixelSize = 16;
+const QColor kWarningColour(200, 0, 0);
+constexpr int kIconPixels = 16;
+
+// The icon of a list row: a red disc with a bar for a failure, a green disc with a tick for a
+// success (drawn here, so that it looks the same whatever icon theme is installed).
+QIcon RowIcon(uint64_t image)
+{
+    QPixmap pixmap(kIconPixels, kIconPixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool success = image != 0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(success ? QColor(0, 150, 0) : QColor(200, 0, 0));
+    painter.drawEllipse(1, 1, kIconPixels - 2, kIconPixels - 2);
+    painter.setPen(QPen(Qt::white, 2));
+    if (success)
+    {
+        painter.drawPolyline(QPolygon({QPoint(4, 8), QPoint(7, 11), QPoint(12, 5)}));
+    }
+    else
+    {
+        painter.drawLine(5, 8, 11, 8);
+    }
+    return QIcon(pixmap);
+}
+}
 
 CDialogWindow::CDialogWindow(const SDialogTemplate& dialogTemplate) : m_units(dialogTemplate)
 {
@@ -94,6 +130,35 @@ void CDialogWindow::AddControl(const SDialogControlTemplate& control)
         widget = group;
         break;
     }
+    case EUiControlKind::WarningLabel: {
+        auto* label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(kWarningPixelSize);
+        font.setBold(true);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kWarningColour);
+        label->setPalette(palette);
+        widget = label;
+        break;
+    }
+    case EUiControlKind::ListView: {
+        auto* list = new QTreeWidget(this);
+        list->setColumnCount(1);
+        list->setHeaderLabels({QStringLiteral("Text")});
+        list->setRootIsDecorated(false);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setIconSize(QSize(kIconPixels, kIconPixels));
+        // Only shown: no focus, so that no row stands out as the current one.
+        list->setFocusPolicy(Qt::NoFocus);
+        list->header()->setStretchLastSection(false);
+        // The column is as wide as the list's inside less 20 pixels.
+        list->setColumnWidth(0, std::max(0, rectangle.width() - 2 * list->frameWidth() - 20));
+        widget = list;
+        break;
+    }
     }
     if (widget == nullptr)
     {
@@ -156,7 +221,8 @@ void CDialogWindow::ApplyState(const SControlWidget& control, const SUiControlSt
         }
         break;
     }
-    case EUiControlKind::Label: {
+    case EUiControlKind::Label:
+    case EUiControlKind::WarningLabel: {
         auto* label = static_cast<QLabel*>(widget);
         if (label->text() != text)
         {
@@ -200,6 +266,35 @@ void CDialogWindow::ApplyState(const SControlWidget& control, const SUiControlSt
         {
             const QSignalBlocker blocker(edit);
             edit->setText(text);
+        }
+        break;
+    }
+    case EUiControlKind::ListView: {
+        auto* list = static_cast<QTreeWidget*>(widget);
+        const int count = static_cast<int>(state.items.size());
+        while (list->topLevelItemCount() > count)
+        {
+            delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+        }
+        for (int row = 0; row < count; ++row)
+        {
+            const QString rowText = ToQString(state.items[static_cast<size_t>(row)]);
+            const uint64_t image = static_cast<size_t>(row) < state.itemData.size() ? state.itemData[static_cast<size_t>(row)] : 0;
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            if (item == nullptr)
+            {
+                item = new QTreeWidgetItem(list);
+                item->setText(0, rowText);
+                item->setIcon(0, RowIcon(image));
+                item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(image));
+                list->scrollToItem(item);
+            }
+            else if (item->text(0) != rowText || item->data(0, Qt::UserRole).toULongLong() != image)
+            {
+                item->setText(0, rowText);
+                item->setIcon(0, RowIcon(image));
+                item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(image));
+            }
         }
         break;
     }

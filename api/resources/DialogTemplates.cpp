@@ -12,6 +12,8 @@ constexpr auto kComboBox = EUiControlKind::ComboBox;
 constexpr auto kEdit = EUiControlKind::Edit;
 constexpr auto kGroupBox = EUiControlKind::GroupBox;
 constexpr auto kReadOnlyEdit = EUiControlKind::ReadOnlyEdit;
+constexpr auto kWarningLabel = EUiControlKind::WarningLabel;
+constexpr auto kListView = EUiControlKind::ListView;
 }
 
 const std::vector<SDialogTemplate>& GetDialogTemplates()
@@ -40,6 +42,24 @@ const std::vector<SDialogTemplate>& GetDialogTemplates()
              {-1, kLabel, "Date", 144, 74, 16, 8, false},
              {1115, kReadOnlyEdit, "", 164, 72, 72, 12, true},
              {1116, kButton, "&ReadMe", 164, 109, 72, 14, false},
+         }},
+        // Firmware Download: the warning of the critical phase, the running step with the
+        // percentage, the bar (0 to 1000), the method and the package's file, and the history of
+        // finished steps; the texts are set when it opens.
+        {1461, "Firmware Download", 266, 190, kDialogFont, kDialogPointSize,
+         {
+             {1466, kWarningLabel, "Warning! This is a critical procedure!", 12, 6, 240, 12, false},
+             {1470, kLabel, "ProcessText", 14, 20, 216, 8, false},
+             {1460, kLabel, "53%", 228, 19, 22, 8, false},
+             {1467, EUiControlKind::ProgressBar, "", 12, 31, 240, 14, false},
+             {-1, kLabel, "Method", 14, 51, 25, 8, false},
+             {-1, kLabel, ":", 44, 51, 8, 8, false},
+             {1462, kLabel, "Standard", 52, 51, 200, 8, false},
+             {-1, kLabel, "File", 14, 63, 12, 8, false},
+             {-1, kLabel, ":", 44, 63, 8, 8, false},
+             {1469, kLabel, "", 52, 63, 200, 8, false},
+             {1464, kLabel, "History", 14, 78, 24, 8, false},
+             {1468, kListView, "", 12, 90, 240, 90, false},
          }},
         // Search Communication: the status line, the progress bar and seven rows of a label and a
         // value (9 dialog units apart) for the setting being tried; the value texts are

@@ -17,6 +17,11 @@ enum class EUiControlKind
     GroupBox,
     // An edit that shows its text without letting it be typed.
     ReadOnlyEdit,
+    // A centred label in bold red type: a warning.
+    WarningLabel,
+    // A list of rows with one text column: the items are the rows, each item's data its icon
+    // (0 failure, 1 success).
+    ListView,
 };
 
 struct SDialogControlTemplate

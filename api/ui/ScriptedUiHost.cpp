@@ -185,6 +185,13 @@ private:
             m_dialog.OnFocusLost(statement.id);
             return true;
         default:
+            // Without such a button, 1 and 2 are the keyboard's Enter and Esc, which every dialog has.
+            if (control == nullptr && (statement.id == CDialogViewModel::kResultOk ||
+                                       statement.id == CDialogViewModel::kResultCancel))
+            {
+                m_dialog.OnButton(statement.id);
+                return true;
+            }
             if (!usable || (control->kind != EUiControlKind::Button && control->kind != EUiControlKind::DefaultButton))
             {
                 reason->Format("the dialog has no usable button %i", statement.id);

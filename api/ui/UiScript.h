@@ -6,7 +6,8 @@
 //     select <controlId> "<text>"    selects the combo box item with that text
 //     select <controlId> #<index>    selects the item at that index (0 the first)
 //     type <controlId> "<text>"      types the edit's text, then the focus leaves it
-//     press <buttonId>               presses the button
+//     press <buttonId>               presses the button; 1 and 2 on a dialog without such a button
+//                                    are the keyboard's Enter and Esc
 //     wait                           lets the dialog run to its own end; no action follows it
 //     message <buttonId>             answers the next message box
 //     folder "<path>"                chooses that folder in the next folder picker

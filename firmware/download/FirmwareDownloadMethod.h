@@ -50,6 +50,7 @@ public:
     const CStdStr& GetPackagePath() const { return m_packagePath; }
     // Null: nobody is told anything.
     void SetCallback(CFirmwareDownloadCallback* callback) { m_callback.store(callback); }
+    CFirmwareDownloadCallback* GetCallback() const { return m_callback.load(); }
     CFirmwareDownloadCommunication* GetCommunication() const { return m_communication.load(); }
     CFirmwareDownloadMethodFactory* GetFactory() const { return m_factory; }
 

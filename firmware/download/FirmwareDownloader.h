@@ -33,6 +33,7 @@ public:
     void SetAutoDetect(int autoDetect) { m_autoDetect = autoDetect; }
     void SetSerialNumberStep(int serialNumberStep) { m_serialNumberStep = serialNumberStep; }
     void SetCallback(CFirmwareDownloadCallback* callback) { m_callback = callback; }
+    CFirmwareDownloadCallback* GetCallback() const { return m_callback; }
     void SetMethodFactory(CFirmwareDownloadMethodFactory* factory) { m_factory = factory; }
     void SetErrorHandler(CFirmwareDownloadErrorHandler* errorHandler) { m_errorHandler = errorHandler; }
     // Detection, both version checks and the serial-number step armed again.

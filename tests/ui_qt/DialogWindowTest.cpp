@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -184,6 +185,56 @@ TEST(QtDialogWindow, ShowsProgressAndLabelTextsAsTheyChange)
         EXPECT_GT(label->width(), labelWidth);
         EXPECT_EQ(status->text(), "Correct communication setting found.");
         EXPECT_EQ(status->size(), statusSize);
+        QTest::mouseClick(window.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
+}
+
+TEST(QtDialogWindow, AListViewFollowsItsRowsAndAWarningIsBoldAndRed)
+{
+    SKIP_WITHOUT_QT_HOST();
+    const SDialogTemplate dialogTemplate{9102,
+                                         "History",
+                                         120,
+                                         90,
+                                         "MS Shell Dlg 2",
+                                         8,
+                                         {
+                                             {1, EUiControlKind::DefaultButton, "&Exit", 35, 70, 50, 14, false},
+                                             {1466, EUiControlKind::WarningLabel, "Careful!", 10, 4, 100, 12, false},
+                                             {1468, EUiControlKind::ListView, "", 10, 20, 100, 45, false},
+                                         }};
+    CRecordingDialog dialog(dialogTemplate);
+    dialog.onInit = [](CRecordingDialog& self) {
+        self.AddItem(1468, "stopped", 1);
+        self.AddItem(1468, "cleared", 1);
+        self.AddItem(1468, "download failed", 0);
+    };
+    // A message replaces the rows by fewer, and the first with another icon.
+    dialog.onMessage = [](CRecordingDialog& self, const SDvxMessage&) {
+        self.SetItems(1468, {"stopped"});
+    };
+    const int result = RunShown(*GetQtUiHost(), dialog, [&](QDialog& window) {
+        auto* list = window.findChild<QTreeWidget*>("1468");
+        auto* warning = window.findChild<QLabel*>("1466");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->font().bold());
+        EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+        EXPECT_EQ(warning->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(list->headerItem()->text(0), "Text");
+        EXPECT_EQ(list->topLevelItem(2)->text(0), "download failed");
+        EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toULongLong(), 1u);
+        EXPECT_EQ(list->topLevelItem(2)->data(0, Qt::UserRole).toULongLong(), 0u);
+        const QImage success = list->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+        const QImage failure = list->topLevelItem(2)->icon(0).pixmap(16, 16).toImage();
+        EXPECT_NE(success, failure);
+
+        dialog.GetMessageQueue().Post({1025, 0, 0});
+        EXPECT_TRUE(ProcessEventsUntil([&] { return list->topLevelItemCount() == 1; }));
+        EXPECT_EQ(list->topLevelItem(0)->text(0), "stopped");
+        EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toULongLong(), 0u);
         QTest::mouseClick(window.findChild<QPushButton*>("1"), Qt::LeftButton);
     });
     EXPECT_EQ(result, 1);

@@ -180,6 +180,35 @@ TEST_F(ScriptedUiHostTest, UnansweredDialogsGetTheHeadlessAnswerAndAreMarked)
     }
 }
 
+TEST_F(ScriptedUiHostTest, WithoutSuchButtonsOneAndTwoAreTheKeyboardsEnterAndEsc)
+{
+    // The test dialog on a template of a label alone.
+    class CButtonlessDialog : public CTestDialog
+    {
+    public:
+        const SDialogTemplate& GetTemplate() const override
+        {
+            static const SDialogTemplate buttonless{
+                kTestTemplateId, "Buttonless", 80, 40, "MS Shell Dlg 2", 8,
+                {{kTestStatus, EUiControlKind::Label, "Working ...", 10, 10, 60, 8, false}}};
+            return buttonless;
+        }
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"dialog 9001\npress 1", "{\"end\":9001,\"result\":1}"},
+        {"dialog 9001\npress 2", "{\"end\":9001,\"result\":2}"},
+        {"dialog 9001\npress 3",
+         "{\"end\":9001,\"result\":2,\"unscripted\":true,\"reason\":\"line 2: the dialog has no usable button 3\"}"},
+    };
+    for (const auto& [script, end] : cases)
+    {
+        CScriptedUiHost host(script);
+        CButtonlessDialog dialog;
+        host.RunModal(dialog);
+        EXPECT_EQ(host.GetRecord().back(), end) << script;
+    }
+}
+
 TEST_F(ScriptedUiHostTest, ALineForAnotherDialogStaysForItAndAFailedDialogsLinesAreSkipped)
 {
     CScriptedUiHost host("dialog 9001\n"

@@ -71,6 +71,10 @@ public:
     void OpenGate() { m_gateOpen = true; }
     void HoldGate() { m_gateOpen = false; }
     void Release() { m_released = true; }
+    bool IsReleased() const { return m_released; }
+
+    // In place of the body's loop when set: runs on the worker in its running state.
+    std::function<void(CScriptedMethod&)> body;
 
     std::atomic<int> m_detections{0};
     std::atomic<int> m_fileChecks{0};
@@ -87,6 +91,13 @@ protected:
         ++m_bodies;
         WaitUntil([this] { return m_gateOpen.load() || IsStopRequested(); });
         SetState(kStateRunning);
+        if (body)
+        {
+            // A scripted body reports as it likes and stores the result itself.
+            body(*this);
+            SetState(kStateStopped);
+            return 0;
+        }
         // The body works with the communication until it is released or stopped.
         while (!m_released && !IsStopRequested())
         {
