@@ -1,5 +1,7 @@
 #include "api/FirmwareDownload.h"
 
+#include "api/FirmwareDownloadDlg.h"
+
 #include "core/command/Command_KMX_CanOpen.h"
 #include "core/command/Command_KMX_Device.h"
 #include "core/command/KmxCommandIds.h"
@@ -158,8 +160,10 @@ int CFirmwareDownload::Run(const CStdStr& firmwareFile, int showDialog, int show
     }
     // The method chosen here stands: the downloader does not look for one of its own.
     downloader->SetAutoDetect(0);
-    (void)showDialog;
-    (void)showHistory;
+    if (showDialog)
+    {
+        return CFirmwareDownloadDlg::RunDownload(*manager, firmwareFile, showMessages, showHistory, errorCode);
+    }
     return DownloadWithoutDialog(*manager, firmwareFile, showMessages, errorCode);
 }
 

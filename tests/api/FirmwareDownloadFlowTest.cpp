@@ -52,9 +52,13 @@ std::unique_ptr<CFirmwareDownloadManager> MakeScriptedManager(SMethodScript stan
     for (const auto& [id, script] : {std::pair{CFirmwareDownload::kStandardDownload, standard},
                                      std::pair{CFirmwareDownload::kRecoveryDownload, recovery}})
     {
-        // The body ends as soon as it runs.
+        // The body tells its start and its end at once, as the download dialog follows them.
         auto method = std::make_unique<CScriptedMethod>(id, script);
-        method->Release();
+        method->body = [succeeds = script.bodySucceeds](CScriptedMethod& body) {
+            body.NotifyDownloadStarted();
+            body.SetDownloadResult(succeeds);
+            body.NotifyDownloadFinished(succeeds);
+        };
         factory->AddMethod(std::move(method));
     }
     manager->SetMethodFactory(std::move(factory));
@@ -178,7 +182,7 @@ TEST(FirmwareDownloadFlow, RunsTheChosenMethodWithoutItsDialog)
     EXPECT_EQ(code, 0u);
 }
 
-TEST(FirmwareDownloadFlow, OutcomesOfARunWithoutDialog)
+TEST(FirmwareDownloadFlow, OutcomesOfARunWithAndWithoutDialog)
 {
     struct SCase
     {
@@ -198,10 +202,14 @@ TEST(FirmwareDownloadFlow, OutcomesOfARunWithoutDialog)
         CDownloadDeviceModel device;
         CFirmwareDownload download(&device, [&] { return MakeScriptedManager(testCase.script); });
         ASSERT_EQ(download.ReadNodeId(kHandle, nullptr), 1);
-        uint32_t code = kLeftCode;
-        download.ChooseMethod(&code);
-        EXPECT_EQ(download.Run("package.tvx", 0, 0, 0, &code), testCase.result);
-        EXPECT_EQ(code, testCase.code);
+        // Without the dialog, then under it (the headless host lets it run to its end).
+        for (int showDialog : {0, 1})
+        {
+            uint32_t code = kLeftCode;
+            download.ChooseMethod(&code);
+            EXPECT_EQ(download.Run("package.tvx", showDialog, 1, 0, &code), testCase.result) << showDialog;
+            EXPECT_EQ(code, testCase.code) << showDialog;
+        }
     }
 }
 
