@@ -72,7 +72,8 @@ protected:
         configuration.AddSubEntry(count.get());
         for (size_t i = 0; i < file.functions.size(); ++i)
         {
-            const auto entry = MakeObjectEntry(kFunctions, static_cast<uint8_t>(i + 1), DataTypeUInt8, {file.functions[i]});
+            const auto entry =
+                MakeObjectEntry(kFunctions, static_cast<uint8_t>(i + 1), DataTypeUInt8, {file.functions[i]});
             configuration.AddSubEntry(entry.get());
         }
         m_file.AddEntry(&configuration);
