@@ -8,27 +8,28 @@ CBrelMotorSensorParameterException::CBrelMotorSensorParameterException()
 int CBrelMotorSensorParameterException::WritePlaceholders(SRun& run, const AxisWords& words)
 {
     int result = 1;
-    for (int word : {0, 2})
+    for (int word = 0; word < 3; ++word)
     {
         if (!words[word].claimed)
         {
             continue;
         }
-        if (!words[word].readable || (words[word].value != 0 && !WriteAxisWord(run, word, 0, false)))
+        if (word != 1)
         {
-            result = 0;
+            if (!words[word].readable || (words[word].value != 0 && !WriteAxisWord(run, word, 0, false)))
+            {
+                result = 0;
+            }
+            continue;
         }
-    }
-    if (words[1].claimed)
-    {
         uint32_t defaultValue = 0;
-        if (!words[1].readable || !ReadDefaultWord(1, &defaultValue))
+        if (!words[word].readable || !ReadDefaultWord(word, &defaultValue))
         {
             result = 0;
         }
-        else if (defaultValue != words[1].value)
+        else if (defaultValue != words[word].value)
         {
-            WriteAxisWord(run, 1, defaultValue, false, false);
+            WriteAxisWord(run, word, defaultValue, false, false);
         }
     }
     return result;

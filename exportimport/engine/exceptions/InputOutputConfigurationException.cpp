@@ -70,8 +70,8 @@ int CInputOutputConfigurationException::UnassignMissingSubentries()
     }
     const uint8_t subEntries = probe.m_value[0];
     // The sub-entries the file gives; sub-index 0 is the count, not one of them.
-    auto handled = static_cast<uint8_t>(
-        std::count_if(m_entries.begin(), m_entries.end(), [](const CObjectEntry* entry) { return entry->GetSubIndex() != 0; }));
+    const auto givenByFile = [](const CObjectEntry* entry) { return entry->GetSubIndex() != 0; };
+    auto handled = static_cast<uint8_t>(std::count_if(m_entries.begin(), m_entries.end(), givenByFile));
     for (uint8_t subIndex = 1; subIndex <= kHighestSubIndex && handled < subEntries; ++subIndex)
     {
         if (IsClaimed(subIndex))

@@ -235,8 +235,8 @@ int CMotorSensorParameterException::Execute(CParameterProcessBase* job, uint32_t
         if (runFlag.load() != 0)
         {
             ReportSlot(m_slots[kAxisWord1 + word], ErrorCode::kBadParameter);
+            result = 0;
         }
-        result = 0;
         UpdateProgress(job, ++run.step);
     }
     for (EObject object : m_lastPhase)

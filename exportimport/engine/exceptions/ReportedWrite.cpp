@@ -32,7 +32,9 @@ int WriteReported(CParameterException& rule, CExportImportCommunicationWrapper* 
 {
     return WriteEntry(
         entry, runFlag, reportFailure,
-        [wrapper](CObjectEntry* object, uint32_t* code) { return wrapper != nullptr && wrapper->WriteObject(object, code); },
+        [wrapper](CObjectEntry* object, uint32_t* code) {
+            return wrapper != nullptr && wrapper->WriteObject(object, code);
+        },
         [&rule](CObjectEntry* object, uint32_t code) { rule.ReportObjectError(1, object, code); });
 }
 
