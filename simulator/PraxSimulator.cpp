@@ -277,6 +277,9 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
     device->Advance(CDvxClock::NowMicroseconds());
+    SSimFlashOptions flash = commandLine.m_flash;
+    flash.m_faults = &commandLine.m_faults;
+    device->SetFlashOptions(flash);
     if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
     {
         return Fail(error, kExitUsage);
