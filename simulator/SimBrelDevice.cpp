@@ -99,7 +99,8 @@ bool CSimBrelDevice::Validate(CStdStr& error) const
 
 bool CSimBrelDevice::IsVolatileObject(uint16_t index) const
 {
-    return index == kProgramData || index == kControlword || index == kStatusword || index == kModesOfOperationDisplay ||
+    return index == kProgramData || index == kControlword || index == kStatusword ||
+           index == kModesOfOperationDisplay ||
            CSimDevice::IsVolatileObject(index);
 }
 

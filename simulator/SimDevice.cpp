@@ -263,7 +263,8 @@ bool CSimDevice::ForgetStoredParameters()
 {
     for (auto it = m_storedValues.begin(); it != m_storedValues.end();)
     {
-        const CSimObject* object = m_dictionary.Get(static_cast<uint16_t>(it->first >> 8), static_cast<uint8_t>(it->first));
+        const CSimObject* object =
+            m_dictionary.Get(static_cast<uint16_t>(it->first >> 8), static_cast<uint8_t>(it->first));
         it = object != nullptr && IsKeptObject(*object) ? std::next(it) : m_storedValues.erase(it);
     }
     return WriteStateFile();

@@ -85,7 +85,8 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     {
         error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
                         "device-error, wkc0, silent, toggle, size, foe-busy, foe-error, abort, index, subindex, type, length, "
-                        "hold, echo, unsized, segment-refuse and segment-cut: " + printable);
+                        "hold, echo, unsized, segment-refuse and segment-cut: " +
+                        printable);
         return false;
     }
     CSimFault fault;

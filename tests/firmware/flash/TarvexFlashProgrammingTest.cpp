@@ -393,7 +393,8 @@ TEST_F(FlashProgrammingTest, IdentityWordsAndProgramStateReads)
     EXPECT_FALSE(m_flash.IsApplicationRunning());
     bare.SetObject(0x6041, 0, {0x37, 0x02});
     EXPECT_TRUE(m_flash.IsApplicationRunning());
-    for (const auto& [status, stoppedOrCleared] : {std::pair{0, true}, std::pair{3, true}, std::pair{1, false}, std::pair{2, false}})
+    for (const auto& [status, stoppedOrCleared] :
+         {std::pair{0, true}, std::pair{3, true}, std::pair{1, false}, std::pair{2, false}})
     {
         bare.m_status = static_cast<uint8_t>(status);
         EXPECT_EQ(m_flash.IsProgramStoppedOrCleared(), stoppedOrCleared) << status;
