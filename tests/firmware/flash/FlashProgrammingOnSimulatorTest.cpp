@@ -183,6 +183,17 @@ TEST_F(FlashProgrammingOnSimulatorTest, StopOnAClearedProgramSucceedsOnTheSecond
     EXPECT_NE(m_folder.ReadFile("brel.state").find("Parameter 0x1F50 0x01\n"), std::string::npos);
 }
 
+TEST_F(FlashProgrammingOnSimulatorTest, VersionsComeFromTheIdentityObject)
+{
+    uint16_t software = 0;
+    uint16_t hardware = 0;
+    uint16_t number = 0;
+    uint16_t version = 0;
+    ASSERT_TRUE(m_flash.ReadDeviceVersions(software, hardware, number, version, false));
+    // Product code 0x02000001 and revision number 0x01000000 of the model.
+    EXPECT_EQ(std::vector<int>({software, hardware, number, version}), (std::vector<int>{0x0100, 0x0200, 0x0001, 0}));
+}
+
 class FlashFaultOnSimulatorTest : public FlashProgrammingOnSimulatorTest
 {
 protected:
