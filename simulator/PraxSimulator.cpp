@@ -280,6 +280,9 @@ int main(int argc, char** argv)
     }
     device->Advance(CDvxClock::NowMicroseconds());
     device->SetFaultPlan(&commandLine.m_faults);
+    SSimFlashOptions flash = commandLine.m_flash;
+    flash.m_faults = &commandLine.m_faults;
+    device->SetFlashOptions(flash);
     if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
     {
         return Fail(error, kExitUsage);

@@ -1,7 +1,14 @@
 #include "simulator/SimBrelDevice.h"
 
+#include "simulator/SimAbortCodes.h"
+
+#include <limits>
+
 namespace
 {
+constexpr uint16_t kProgramData = 0x1F50;
+constexpr uint16_t kProgramControl = 0x1F51;
+constexpr uint8_t kProgramSubIndex = 1;
 constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kStatusword = 0x6041;
 constexpr uint16_t kModesOfOperation = 0x6060;
@@ -13,6 +20,76 @@ CSimBrelDevice::CSimBrelDevice(CSimObjectDictionary dictionary) : CSimDevice(std
     OnReset();
 }
 
+bool CSimBrelDevice::HasProgram() const
+{
+    const CSimObject* program = m_dictionary.Get(kProgramData, kProgramSubIndex);
+    return program != nullptr && !program->m_value.empty();
+}
+
+void CSimBrelDevice::ShowProgramStatus()
+{
+    if (CSimObject* control = m_dictionary.Get(kProgramControl, kProgramSubIndex))
+    {
+        control->SetUnsigned(m_program.GetStatus());
+    }
+}
+
+void CSimBrelDevice::Advance(uint64_t nowMicroseconds)
+{
+    CSimDevice::Advance(nowMicroseconds);
+    m_program.Advance(GetNow());
+    ShowProgramStatus();
+}
+
+void CSimBrelDevice::SetFlashOptions(const SSimFlashOptions& options)
+{
+    m_program.SetOptions(options);
+}
+
+uint32_t CSimBrelDevice::TakeDownloadPiece(uint16_t index, uint8_t subIndex, uint32_t number)
+{
+    if (index != kProgramData || subIndex != kProgramSubIndex)
+    {
+        return 0;
+    }
+    if (!m_program.MayTakeProgram())
+    {
+        return kSimAbortDeviceState;
+    }
+    uint32_t code = 0;
+    switch (m_program.TakeSegment(number, code))
+    {
+    case CSimFlashProgram::ESegment::Refused:
+        return code;
+    case CSimFlashProgram::ESegment::TakenThenCut:
+        // The link is gone for good: the device hears nothing more.
+        StartRestartSilence(std::numeric_limits<uint32_t>::max());
+        return 0;
+    case CSimFlashProgram::ESegment::Taken:
+        break;
+    }
+    return 0;
+}
+
+bool CSimBrelDevice::IsKeptObject(const CSimObject& object) const
+{
+    return object.m_index == kProgramData && object.m_subIndex == kProgramSubIndex;
+}
+
+uint32_t CSimBrelDevice::CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>&)
+{
+    if (object.m_index == kProgramData && !m_program.MayTakeProgram())
+    {
+        return kSimAbortDeviceState;
+    }
+    return 0;
+}
+
+uint32_t CSimBrelDevice::CheckFamilyRead(const CSimObject& object) const
+{
+    return object.m_index == kStatusword && !m_program.IsRunning() ? kSimAbortDeviceState : 0;
+}
+
 bool CSimBrelDevice::Validate(CStdStr& error) const
 {
     return CSimDevice::Validate(error) && CheckIntegerObject(kControlword, 0, true, error) &&
@@ -22,12 +99,32 @@ bool CSimBrelDevice::Validate(CStdStr& error) const
 
 bool CSimBrelDevice::IsVolatileObject(uint16_t index) const
 {
-    return index == kControlword || index == kStatusword || index == kModesOfOperationDisplay ||
+    return index == kProgramData || index == kControlword || index == kStatusword ||
+           index == kModesOfOperationDisplay ||
            CSimDevice::IsVolatileObject(index);
 }
 
 void CSimBrelDevice::AfterWrite(CSimObject& object)
 {
+    if (object.m_index == kProgramData && object.m_subIndex == kProgramSubIndex)
+    {
+        KeepValue(object);
+        return;
+    }
+    if (object.m_index == kProgramControl && object.m_subIndex == kProgramSubIndex)
+    {
+        // The value written stays until the next request shows the status (a reset acts on it).
+        m_program.Command(static_cast<uint8_t>(object.GetUnsigned()), HasProgram(), GetNow());
+        if (m_program.TakeCleared())
+        {
+            if (CSimObject* program = m_dictionary.Get(kProgramData, kProgramSubIndex))
+            {
+                program->m_value.clear();
+                KeepValue(*program);
+            }
+        }
+        return;
+    }
     if (object.m_subIndex != 0)
     {
         return;
@@ -56,6 +153,8 @@ void CSimBrelDevice::OnReset()
 {
     m_stateMachine.Reset();
     ShowState();
+    m_program.PowerOn(HasProgram());
+    ShowProgramStatus();
 }
 
 void CSimBrelDevice::OnDeviceError()

@@ -34,6 +34,9 @@ constexpr const char* kCanHubOption = "--can-hub:";
 constexpr const char* kCanGatewayOption = "--can-gateway:";
 constexpr const char* kCanBitRateOption = "--can-bit-rate:";
 constexpr const char* kStateOption = "--state:";
+constexpr const char* kProgramTimeOption = "--program-time:";
+// The program commands take at most ten times as long as a real device's.
+constexpr uint32_t kMaxProgramTimePercent = 1000;
 // The highest CAN bit-rate code of object 0x2001 (9: automatic).
 constexpr uint32_t kMaxCanBitRateCode = 9;
 constexpr uint32_t kMaxCanNodeId = 127;
@@ -119,7 +122,7 @@ const char* CSimCommandLine::GetUsage()
            "                     [--fault:<kind>@<request>[:<argument>]]... [--listen-delay:<ms>]\n"
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
-           "                     [--can-bit-rate:<code>] [--state:<file>]\n"
+           "                     [--can-bit-rate:<code>] [--state:<file>] [--program-time:<percent>]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
@@ -127,7 +130,8 @@ const char* CSimCommandLine::GetUsage()
            "  fault kinds: drop, crc, late:<ms>, error:<code>, cut[:<bytes>], device-error:<code>,\n"
            "               wkc0, silent, toggle, size, abort:<code>, index, subindex, type:<type>, length:<bytes>,\n"
            "               hold:<polls>, echo, unsized, foe-busy:<value>, foe-error:<code> (EtherCAT),\n"
-           "               refuse@<index>.<subindex>=<value>:<abort code> (a refused write)\n";
+           "               refuse@<index>.<subindex>=<value>:<abort code> (a refused write),\n"
+           "               segment-refuse[:<code>], segment-cut (by segment of a program download)\n";
 }
 
 bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
@@ -317,6 +321,15 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
             if (!ParseMilliseconds(GetValue(argument, kListenDelayOption), kMaxListenDelayMilliseconds, m_listenDelay))
             {
                 error.Format("--listen-delay: needs milliseconds up to %u", kMaxListenDelayMilliseconds);
+                return false;
+            }
+        }
+        else if (HasPrefix(argument, kProgramTimeOption))
+        {
+            if (!ParseMilliseconds(GetValue(argument, kProgramTimeOption), kMaxProgramTimePercent,
+                                   m_flash.m_timePercent))
+            {
+                error.Format("--program-time: needs a percentage up to %u", kMaxProgramTimePercent);
                 return false;
             }
         }

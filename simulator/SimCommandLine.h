@@ -14,12 +14,14 @@
 // "--can-hub:<port>" names (else ZELTO_CAN_HUB, else the simulator runs one, with "--pcap:<file>").
 // "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub;
 // "--can-bit-rate:<code>" gives the bus a bit rate, which the gateway's object 0x2001 must hold.
-// "--state:<file>" keeps the device's saved parameters in that file across restarts.
+// "--state:<file>" keeps the device's saved parameters (and its program) in that file across
+// restarts; "--program-time:<percent>" scales the times of its program commands (0: at once).
 #pragma once
 
 #include "core/text/StdStr.h"
 #include "simulator/SimCanopenSdoServer.h"
 #include "simulator/SimFaultPlan.h"
+#include "simulator/SimFlashProgram.h"
 #include "simulator/SimServer.h"
 
 #include <cstdint>
@@ -91,6 +93,8 @@ public:
     std::string m_canHub;
     // The file in which the device keeps its saved parameters across restarts; empty: none.
     std::string m_stateFile;
+    // The timing of the program commands; the faults are given to the device with it.
+    SSimFlashOptions m_flash;
     // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
     uint32_t m_canGatewayPort = 0;
     // The bus's bit rate as a code of the gateway's object 0x2001; -1: any code reaches the bus.

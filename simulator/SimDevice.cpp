@@ -5,6 +5,7 @@
 #include "simulator/SimFaultPlan.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace
 {
@@ -125,6 +126,11 @@ uint32_t CSimDevice::ReadObject(uint16_t index, uint8_t subIndex, std::vector<ui
     if (!object->IsReadable())
     {
         return kSimAbortWriteOnly;
+    }
+    code = CheckFamilyRead(*object);
+    if (code != 0)
+    {
+        return code;
     }
     value = object->m_value;
     return 0;
@@ -261,7 +267,18 @@ bool CSimDevice::SaveParameters()
 
 bool CSimDevice::ForgetStoredParameters()
 {
-    m_storedValues.clear();
+    for (auto it = m_storedValues.begin(); it != m_storedValues.end();)
+    {
+        const CSimObject* object =
+            m_dictionary.Get(static_cast<uint16_t>(it->first >> 8), static_cast<uint8_t>(it->first));
+        it = object != nullptr && IsKeptObject(*object) ? std::next(it) : m_storedValues.erase(it);
+    }
+    return WriteStateFile();
+}
+
+bool CSimDevice::KeepValue(const CSimObject& object)
+{
+    m_storedValues[uint32_t{object.m_index} << 8 | object.m_subIndex] = object.m_value;
     return WriteStateFile();
 }
 
@@ -289,7 +306,7 @@ bool CSimDevice::UseStateFile(const std::string& path, CStdStr& error)
         const auto index = static_cast<uint16_t>(key >> 8);
         const auto subIndex = static_cast<uint8_t>(key);
         const CSimObject* object = m_dictionary.Get(index, subIndex);
-        if (object == nullptr || !IsSavedObject(*object) ||
+        if (object == nullptr || !(IsSavedObject(*object) || IsKeptObject(*object)) ||
             CSimObjectDictionary::CheckSize(*object, static_cast<uint32_t>(value.size())) != 0)
         {
             error.Format("the state file's object 0x%04X sub %u is not a parameter of this device or does not fit it",
@@ -403,6 +420,25 @@ bool CSimDevice::IsVolatileObject(uint16_t index) const
 uint32_t CSimDevice::CheckFamilyWrite(const CSimObject&, const std::vector<uint8_t>&)
 {
     return 0;
+}
+
+uint32_t CSimDevice::CheckFamilyRead(const CSimObject&) const
+{
+    return 0;
+}
+
+bool CSimDevice::IsKeptObject(const CSimObject&) const
+{
+    return false;
+}
+
+uint32_t CSimDevice::TakeDownloadPiece(uint16_t, uint8_t, uint32_t)
+{
+    return 0;
+}
+
+void CSimDevice::SetFlashOptions(const SSimFlashOptions&)
+{
 }
 
 void CSimDevice::AfterWrite(CSimObject&)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CSimFaultPlan;
+struct SSimFlashOptions;
 
 class CSimDevice
 {
@@ -38,6 +39,11 @@ public:
     // The checks of a write of that many bytes, before its data arrives (a segmented download).
     uint32_t CheckWrite(uint16_t index, uint8_t subIndex, uint32_t size) const;
     uint32_t WriteObject(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value);
+    // Piece number (from 1) of a segmented download to the object arrives; 0, or the abort code
+    // that refuses it and ends the download.
+    virtual uint32_t TakeDownloadPiece(uint16_t index, uint8_t subIndex, uint32_t number);
+    // The timing and faults of a family with program download; others have none.
+    virtual void SetFlashOptions(const SSimFlashOptions& options);
     // The object, or null and the abort code of a missing object.
     const CSimObject* FindObject(uint16_t index, uint8_t subIndex, uint32_t& code) const;
 
@@ -74,6 +80,14 @@ protected:
     // 0, or the abort code with which the family refuses the host's value before it is stored (a
     // family may note the refusal).
     virtual uint32_t CheckFamilyWrite(const CSimObject& object, const std::vector<uint8_t>& value);
+    // 0, or the abort code with which the family refuses a read of the object at present.
+    virtual uint32_t CheckFamilyRead(const CSimObject& object) const;
+    // Objects the device keeps across restarts by itself (its program), apart from the saved
+    // parameters: a "load" does not forget them.
+    virtual bool IsKeptObject(const CSimObject& object) const;
+    // Keeps the object's value as it is now, in the state file when there is one; a reset brings
+    // it back. False when the file could not be written.
+    bool KeepValue(const CSimObject& object);
     // Runs after the host's value has been stored.
     virtual void AfterWrite(CSimObject& object);
     // Runs at the end of a reset, after the values have been reloaded.

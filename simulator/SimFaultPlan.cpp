@@ -43,6 +43,8 @@ constexpr CKindEntry kKinds[] =
     {"hold", ESimFaultKind::HeldAnswer, EArgument::Required},
     {"echo", ESimFaultKind::EchoedRequest, EArgument::None},
     {"unsized", ESimFaultKind::UnsizedExpedited, EArgument::None},
+    {"segment-refuse", ESimFaultKind::RefusedSegment, EArgument::Optional},
+    {"segment-cut", ESimFaultKind::CutAfterSegment, EArgument::None},
 };
 
 // A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.
@@ -93,7 +95,8 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     {
         error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
                         "device-error, wkc0, silent, toggle, size, foe-busy, foe-error, abort, index, subindex, type, length, "
-                        "hold, echo and unsized: " + printable);
+                        "hold, echo, unsized, segment-refuse and segment-cut: " +
+                        printable);
         return false;
     }
     CSimFault fault;

@@ -42,7 +42,12 @@ enum class ESimFaultKind
     OtherMailboxLength,
     HeldAnswer,
     EchoedRequest,
-    UnsizedExpedited
+    UnsizedExpedited,
+    // Program download, by segment of the program data (1 the first after the initiate): the
+    // segment refused with the argument's code (none given: 0x08000022), or taken and answered
+    // with the link cut after it.
+    RefusedSegment,
+    CutAfterSegment
 };
 
 struct CSimFault
@@ -65,8 +70,9 @@ public:
     // (code), and for EtherCAT wkc0 and silent (the request is the frame), toggle, size, abort (code), index,
     // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
     // request is the SDO request), foe-busy (Done and Entire) and foe-error (code) (the request is
-    // the FoE request); "refuse@..." is a refused write (simulator/SimWriteRefusal.h). False and
-    // the reason for a malformed text.
+    // the FoE request), segment-refuse (code, optional) and segment-cut (the request is the segment
+    // of a program download); "refuse@..." is a refused write (simulator/SimWriteRefusal.h). False
+    // and the reason for a malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.

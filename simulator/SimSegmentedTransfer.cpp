@@ -9,6 +9,7 @@ void CSimSegmentedTransfer::End()
     m_kind = EKind::None;
     m_buffer.clear();
     m_write = nullptr;
+    m_piece = nullptr;
     m_forward = nullptr;
 }
 
@@ -44,6 +45,8 @@ void CSimSegmentedTransfer::StartDownload(CSimDevice& device, uint16_t index, ui
     m_write = [&device, index, subIndex](const std::vector<uint8_t>& value) {
         return device.WriteObject(index, subIndex, value);
     };
+    m_piece = [&device, index, subIndex](uint32_t number) { return device.TakeDownloadPiece(index, subIndex, number); };
+    m_pieces = 0;
     m_position = size;
     m_toggle = false;
 }
@@ -66,6 +69,11 @@ uint32_t CSimSegmentedTransfer::AddPiece(const uint8_t* bytes, size_t count, boo
             End();
         }
         return code;
+    }
+    if (const uint32_t refused = m_piece ? m_piece(++m_pieces) : 0; refused != 0)
+    {
+        End();
+        return refused;
     }
     if (m_buffer.size() + count > m_position)
     {

@@ -31,7 +31,7 @@ public:
     // the size it was announced); the forward answers 0 or the code that has ended the download.
     void StartDownload(std::function<uint32_t(const uint8_t* bytes, size_t count, bool last)> forward);
     // Adds a piece; with the last one the object is written. 0, or the code that has ended the
-    // transfer: more bytes than announced 0x06070012, fewer at the last piece 0x06070013, or the
+    // transfer: the device's refusal of the piece, more bytes than announced 0x06070012, fewer at the last piece 0x06070013, or the
     // write's own code. A forwarded download answers what its forward answers.
     uint32_t AddPiece(const uint8_t* bytes, size_t count, bool last);
 
@@ -52,6 +52,9 @@ private:
     // Download: writes the object, or passes each piece on.
     std::function<uint32_t(const std::vector<uint8_t>&)> m_write;
     std::function<uint32_t(const uint8_t*, size_t, bool)> m_forward;
+    // Download to a device: tells the device of each piece by its number from 1.
+    std::function<uint32_t(uint32_t)> m_piece;
+    uint32_t m_pieces = 0;
     // Upload: the whole value; download: the bytes received so far.
     std::vector<uint8_t> m_buffer;
     // Upload: the bytes handed out so far; download: the size announced.

@@ -142,7 +142,10 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         case ESimFaultKind::HeldAnswer:
         case ESimFaultKind::EchoedRequest:
         case ESimFaultKind::UnsizedExpedited:
-            // Faults of the EtherCAT slave; a serial line has none of them.
+        case ESimFaultKind::RefusedSegment:
+        case ESimFaultKind::CutAfterSegment:
+            // Faults of the EtherCAT slave and of the device's program download (counted by its
+            // segments); a serial line has none of them.
             break;
         }
     }

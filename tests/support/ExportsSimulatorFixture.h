@@ -79,12 +79,19 @@ protected:
     // \Device\Kora3Simulator. The device name the exported functions open.
     virtual std::string ModelName() const = 0;
     virtual std::string DeviceName() const = 0;
+    // Options of the simulator beyond its line and model.
+    virtual std::vector<std::string> SimulatorOptions() const { return {}; }
 
     void SetUp() override
     {
         const std::string model = ModelFileOf(ModelName());
         const std::string file = m_simulator.WriteFile(model, SimulatorModelText(model));
-        ASSERT_TRUE(m_simulator.Start({"--pty", "-cf:" + file}));
+        std::vector<std::string> arguments{"--pty", "-cf:" + file};
+        for (const std::string& option : SimulatorOptions())
+        {
+            arguments.push_back(option);
+        }
+        ASSERT_TRUE(m_simulator.Start(arguments));
         ASSERT_TRUE(m_simulator.ReadLine(m_port, 5000)) << m_simulator.GetErrorOutput();
         const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
         ASSERT_NE(key, nullptr);

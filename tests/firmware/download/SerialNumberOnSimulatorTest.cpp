@@ -19,11 +19,18 @@ class SerialNumberOnSimulatorTest : public CExportsOnSimulatorTest
 protected:
     std::string ModelName() const override { return "Brel"; }
     std::string DeviceName() const override { return "BREL"; }
+    // The program commands act at once.
+    std::vector<std::string> SimulatorOptions() const override { return {"--program-time:0"}; }
 
     void SetUp() override
     {
         CExportsOnSimulatorTest::SetUp();
         ASSERT_NE(m_handle, nullptr);
+        // The device comes up with its program running; the tests start from a stopped one.
+        const BYTE stopped = 0;
+        DWORD written = 0;
+        DWORD code = 0;
+        ASSERT_TRUE(KMX2_SetObject(m_handle, 0x1F51, 1, const_cast<BYTE*>(&stopped), 1, &written, &code));
         m_model = GetTarvexApp().GetExistingCommunicationModel();
         ASSERT_NE(m_model, nullptr);
         m_recorder = std::make_unique<CRecordingCommunicationModel>(*m_model);
