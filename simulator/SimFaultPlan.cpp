@@ -43,6 +43,7 @@ constexpr CKindEntry kKinds[] =
     {"hold", ESimFaultKind::HeldAnswer, EArgument::Required},
     {"echo", ESimFaultKind::EchoedRequest, EArgument::None},
     {"unsized", ESimFaultKind::UnsizedExpedited, EArgument::None},
+    {"nack", ESimFaultKind::BootNack, EArgument::None},
 };
 
 // A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.

@@ -41,7 +41,10 @@ enum class ESimFaultKind
     OtherMailboxLength,
     HeldAnswer,
     EchoedRequest,
-    UnsizedExpedited
+    UnsizedExpedited,
+    // Serial boot loader, by command: a NACK in place of the command's acknowledge (CutLine cuts
+    // the line after the argument's bytes of the command's first answer, none by default).
+    BootNack
 };
 
 struct CSimFault
@@ -64,7 +67,8 @@ public:
     // (code), and for EtherCAT wkc0 and silent (the request is the frame), toggle, size, abort (code), index,
     // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
     // request is the SDO request), foe-busy (Done and Entire) and foe-error (code) (the request is
-    // the FoE request). False and the reason for a malformed text.
+    // the FoE request), and nack for the serial boot loader (the request is the command). False
+    // and the reason for a malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.

@@ -142,7 +142,8 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         case ESimFaultKind::HeldAnswer:
         case ESimFaultKind::EchoedRequest:
         case ESimFaultKind::UnsizedExpedited:
-            // Faults of the EtherCAT slave; a serial line has none of them.
+        case ESimFaultKind::BootNack:
+            // Faults of the EtherCAT slave and of the boot loader; this serial line has none of them.
             break;
         }
     }
