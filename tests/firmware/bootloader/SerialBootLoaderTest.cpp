@@ -1,10 +1,10 @@
 #include "firmware/bootloader/BootLoaderChipTable.h"
 #include "firmware/bootloader/BootLoaderResetProgram.h"
 #include "firmware/bootloader/SerialBootLoader.h"
-#include "firmware/code/VbnFile.h"
 #include "firmware/download/FirmwareDownloadCallback.h"
 #include "firmware/download/FirmwareDownloadMethod.h"
 #include "tests/firmware/bootloader/BootLoaderChannels.h"
+#include "tests/firmware/bootloader/BootLoaderImages.h"
 #include "tests/firmware/bootloader/SimBootChannel.h"
 #include "tests/firmware/code/CodeFileTools.h"
 
@@ -523,15 +523,10 @@ TEST_F(SerialBootLoaderTest, DrainEndsAfterTwoSecondsOfChatter)
 
 TEST(SerialBootLoaderImage, BlocksOfAKindFromTheirSubImage)
 {
-    using namespace codefiletest;
-    CVbnFile program;
-    program.m_sections.push_back(Section("P_Main", kFlash + 0x4000, Pattern(20, 1)));
-    program.m_sections.push_back(Section("B_Boot", kFlash, Pattern(8, 2)));
-    program.m_sections.push_back(Section("P_Tail", kFlash + 0x8000, Pattern(30, 3)));
-    CVbnFile statics;
-    statics.m_sections.push_back(Section("S_Table", kFlash + 0x2000, Pattern(12, 4)));
-    const Bytes container = Container({VbnImage("VBN ", 0, 0x40102, SaveBytes(program, false)),
-                                       VbnImage("VBN ", 0, 0x40103, SaveBytes(statics, false))});
+    const std::vector<uint8_t> container =
+        BootLoaderImage({{"P_Main", kFlash + 0x4000, Pattern(20, 1)}, {"B_Boot", kFlash, Pattern(8, 2)},
+                         {"P_Tail", kFlash + 0x8000, Pattern(30, 3)}},
+                        {{"S_Table", kFlash + 0x2000, Pattern(12, 4)}});
     CMemFile file;
     file.Write(container.data(), container.size());
     CSerialBootLoader loader;
