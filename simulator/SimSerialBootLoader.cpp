@@ -375,10 +375,19 @@ void CSimSerialBootLoader::Go(uint32_t address)
         // The chip runs into whatever is there and is lost until a reset from outside.
         return;
     }
+    const uint32_t entry = Word(vectors + 4) & ~1U;
+    const bool entryWritten = std::any_of(m_writes.begin(), m_writes.end(), [entry](const SWrite& write) {
+        return entry >= write.address && entry - write.address + 2 <= write.bytes.size();
+    });
     if (address >= kRamStart && address - kRamStart < m_ram.size())
     {
         // A program in RAM is the reset program: the chip restarts from its flash, into the
-        // program there, or into the boot loader again when the flash holds none.
+        // program there, or into the boot loader again when the flash holds none. An entry into
+        // RAM the host never wrote runs into whatever lies there, and the chip is lost.
+        if (!entryWritten)
+        {
+            return;
+        }
         const uint8_t* flashVectors = m_flash.data();
         if (!isProgram(flashVectors))
         {

@@ -3,9 +3,9 @@
 // Write Memory, Erase or Extended Erase (global erase only), Go, Write Unprotect and Readout
 // Unprotect, and refuses the others. It keeps the chip's flash (written as real flash is: bits
 // only go from 1 to 0 until an erase), RAM and option bytes with readout and write protection.
-// Go into RAM that holds a program's vector table starts it; a program that requests a reset
-// restarts the chip into its flash, which then runs when it holds a program. Faults come from the
-// plan, numbered by command.
+// Go into RAM that holds a program's vector table, with an entry into bytes the host wrote, starts
+// it as the reset program: the chip restarts into its flash, which then runs when it holds a
+// program. Faults come from the plan, numbered by command.
 #pragma once
 
 #include "simulator/SimFaultPlan.h"

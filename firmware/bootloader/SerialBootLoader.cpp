@@ -9,6 +9,8 @@
 #include "core/platform/DvxClock.h"
 #include "core/text/StringTable.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr uint16_t kEvenParity = 1;
@@ -536,10 +538,16 @@ bool CSerialBootLoader::Disconnect(Keep keep)
     {
         return false;
     }
-    // Without a known chip there is no RAM to put the reset program in.
+    // Without a known chip there is no RAM to put the reset program in. Go takes the stack
+    // pointer and the entry from the vector table at the address.
     const uint32_t ramStart = m_info.chip.ramStart;
-    const bool ok = ramStart != 0 && WriteMemory(ramStart, kResetProgram.data(), kResetProgramLength) &&
-                    SendCommand(m_info.commands[kGo]) && SendAddress(ramStart);
+    bool ok = false;
+    if (ramStart != 0)
+    {
+        const ResetProgramImage program = ResetProgramAt(ramStart);
+        ok = WriteMemory(ramStart, program.data(), kResetProgramLength) && SendCommand(m_info.commands[kGo]) &&
+             SendAddress(ramStart);
+    }
     AddEnded(kTextDisconnected, kTextDisconnectFailed, ok);
     return ok;
 }

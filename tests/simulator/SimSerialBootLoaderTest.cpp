@@ -139,20 +139,25 @@ TEST(SimSerialBootLoader, ReadoutProtectionRefusesAccessUntilLiftedWithTheFlash)
 
 TEST(SimSerialBootLoader, GoRestartsIntoTheProgramInFlash)
 {
-    const Bytes vectors = {0x00, 0x10, 0x00, 0x20, 0x09, 0x01, 0x00, 0x08};
+    const Bytes flashVectors = {0x00, 0x10, 0x00, 0x20, 0x09, 0x01, 0x00, 0x08};
+    // A program in RAM whose entry lies in its own bytes, and one whose entry lies beyond them.
+    const Bytes ramProgram = {0x00, 0x10, 0x00, 0x20, 0x09, 0x20, 0x00, 0x20, 0x70, 0x47, 0xFF, 0xFF};
+    const Bytes strayProgram = {0x00, 0x10, 0x00, 0x20, 0x33, 0x03, 0x00, 0x20};
     struct Case
     {
         const char* name;
         bool programInFlash;
+        Bytes ram;
         uint32_t go;
         bool running;
         bool backInBootLoader;
     };
     const Case cases[] = {
-        {"reset program, program in flash", true, 0x20002000, true, false},
-        {"reset program, empty flash", false, 0x20002000, false, true},
-        {"straight into flash", true, 0x08000000, true, false},
-        {"no vector table there", true, 0x20004000, false, false},
+        {"reset program, program in flash", true, ramProgram, 0x20002000, true, false},
+        {"reset program, empty flash", false, ramProgram, 0x20002000, false, true},
+        {"entry into RAM never written", true, strayProgram, 0x20002000, false, false},
+        {"straight into flash", true, ramProgram, 0x08000000, true, false},
+        {"no vector table there", true, ramProgram, 0x20004000, false, false},
     };
     for (const Case& c : cases)
     {
@@ -161,9 +166,9 @@ TEST(SimSerialBootLoader, GoRestartsIntoTheProgramInFlash)
         Send(chip, {0x7F});
         if (c.programInFlash)
         {
-            Write(chip, 0x08000000, vectors);
+            Write(chip, 0x08000000, flashVectors);
         }
-        Write(chip, 0x20002000, vectors);
+        Write(chip, 0x20002000, c.ram);
         EXPECT_EQ(Send(chip, {0x21, 0xDE}), Bytes{A});
         EXPECT_EQ(Send(chip, Address(c.go)), Bytes{A});
         EXPECT_EQ(chip.GetGoAddress(), c.go);

@@ -1,7 +1,9 @@
 @ The program that the serial boot loader client leaves in the chip's RAM before it starts it: it
 @ sets up its data as any Cortex-M program does and then asks the core for a system reset, so that
 @ the chip starts again from its flash, now holding the downloaded firmware. Linked at 0x20000200
-@ (ResetProgram.ld); rebuilt into ResetProgramBytes.inc by build.sh.
+@ (ResetProgram.ld); rebuilt into ResetProgramBytes.inc by build.sh. The code runs wherever the
+@ image lies: it finds its data in the image relative to itself, and the client moves the vector
+@ table's entries with the image.
     .syntax unified
     .cpu cortex-m0
     .thumb
@@ -26,8 +28,12 @@ Default_Handler:
     .thumb_func
     .global Reset_Handler
 Reset_Handler:
-    @ Initialised data from its place in the image to its place in RAM.
+    @ Initialised data from its place in the image, wherever the image lies, to its place in RAM.
+    adr r1, anchor
+    ldr r2, =anchor
+    subs r1, r1, r2
     ldr r0, =_sidata
+    adds r0, r0, r1
     ldr r1, =_sdata
     ldr r2, =_edata
 copy_data:
@@ -67,6 +73,8 @@ wait_for_reset:
     adds r3, #1
     str r3, [r0]
     b wait_for_reset
+    .align 2
+anchor:
     .ltorg
 
     .data

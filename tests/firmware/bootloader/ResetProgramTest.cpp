@@ -1,5 +1,6 @@
-// The embedded reset program, checked as the chip would see it: its vector table, and its reset
-// code run on a small Thumb interpreter that knows just the instructions such code needs.
+// The embedded reset program, checked as the chip would see it where the client puts it: its
+// vector table, and its reset code run on a small Thumb interpreter that knows just the
+// instructions such code needs.
 #include "firmware/bootloader/BootLoaderResetProgram.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,22 @@ constexpr uint32_t kRamSize = 0x8000;
 constexpr uint32_t kAircr = 0xE000ED0C;
 constexpr size_t kVectorCount = 76;
 
-uint32_t ImageWord(size_t offset)
+uint32_t ImageWord(const ResetProgramImage& image, size_t offset)
 {
     uint32_t word = 0;
-    std::memcpy(&word, kResetProgram.data() + offset, 4);
+    std::memcpy(&word, image.data() + offset, 4);
     return word;
 }
 
-uint16_t ImageHalfword(uint32_t address)
-{
-    const uint32_t offset = address - kLinkAddress;
-    return static_cast<uint16_t>(kResetProgram[offset] | kResetProgram[offset + 1] << 8);
-}
-
-// A Cortex-M core with RAM and the reset control register, running Thumb code until the first
-// store into that register.
+// A Cortex-M core with RAM that holds the image at its address and the reset control register,
+// running Thumb code until the first store into that register.
 class CThumbCore
 {
 public:
-    CThumbCore()
+    CThumbCore(const ResetProgramImage& image, uint32_t address)
     {
         m_ram.fill(0xA5);
-        std::memcpy(m_ram.data() + (kLinkAddress - kRamStart), kResetProgram.data(), kResetProgram.size());
+        std::memcpy(m_ram.data() + (address - kRamStart), image.data(), image.size());
     }
 
     // The value stored into the reset control register, or nothing (with the reason) when the code
@@ -58,6 +53,17 @@ public:
             else if ((op & 0xF800) == 0x4800)
             {
                 r[(op >> 8) & 7] = Load(((pc + 4) & ~3U) + (op & 0xFF) * 4U);
+            }
+            else if ((op & 0xF800) == 0xA000)
+            {
+                r[(op >> 8) & 7] = ((pc + 4) & ~3U) + (op & 0xFF) * 4U; // adr
+            }
+            else if ((op & 0xFE00) == 0x1800 || (op & 0xFE00) == 0x1A00)
+            {
+                const uint32_t n = r[(op >> 3) & 7];
+                const uint32_t m = r[(op >> 6) & 7];
+                r[op & 7] = (op & 0xFE00) == 0x1800 ? n + m : n - m; // adds, subs (registers)
+                m_zero = r[op & 7] == 0;
             }
             else if ((op & 0xF800) == 0x6800)
             {
@@ -179,16 +185,33 @@ private:
 
 TEST(ResetProgram, VectorTable)
 {
-    EXPECT_EQ(ImageWord(0), 0x20006200u);
-    EXPECT_EQ(ImageWord(4), 0x20000333u);
-    for (size_t i = 2; i < kVectorCount; ++i)
+    struct Case
     {
-        const uint32_t handler = ImageWord(i * 4);
-        ASSERT_EQ(handler & 1, 1u) << i;
-        ASSERT_GE(handler, kLinkAddress + kVectorCount * 4) << i;
-        ASSERT_LT(handler, kLinkAddress + kResetProgramLength) << i;
-        // bx lr
-        EXPECT_EQ(ImageHalfword(handler & ~1U), 0x4770) << i;
+        uint32_t address;
+        uint32_t entry;
+    };
+    // As linked, and moved to the RAM starts of other chips.
+    const Case cases[] = {{kLinkAddress, 0x20000333}, {0x20002000, 0x20002133}, {0x20003100, 0x20003233}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        const ResetProgramImage image = ResetProgramAt(c.address);
+        if (c.address == kLinkAddress)
+        {
+            EXPECT_EQ(image, kResetProgram);
+        }
+        EXPECT_EQ(ImageWord(image, 0), 0x20006200u);
+        EXPECT_EQ(ImageWord(image, 4), c.entry);
+        for (size_t i = 2; i < kVectorCount; ++i)
+        {
+            const uint32_t handler = ImageWord(image, i * 4);
+            ASSERT_EQ(handler & 1, 1u) << i;
+            ASSERT_GE(handler, c.address + kVectorCount * 4) << i;
+            ASSERT_LT(handler, c.address + kResetProgramLength) << i;
+            // bx lr
+            const uint32_t offset = (handler & ~1U) - c.address;
+            EXPECT_EQ(image[offset] | image[offset + 1] << 8, 0x4770) << i;
+        }
     }
 }
 
@@ -202,12 +225,17 @@ TEST(ResetProgram, RequestsAResetKeepingThePriorityGrouping)
     // The register reads with its key status and the grouping bits (8 to 10).
     const Case cases[] = {{0xFA050000, 0x05FA0004}, {0xFA050300, 0x05FA0304}, {0xFA050700, 0x05FA0704},
                           {0xFA0508F0, 0x05FA0004}};
-    for (const Case& c : cases)
+    for (const uint32_t address : {kLinkAddress, 0x20002000u, 0x20000800u})
     {
-        CThumbCore core;
-        std::string failure;
-        const std::optional<uint32_t> stored = core.RunUntilResetRequest(ImageWord(4), c.aircr, failure);
-        ASSERT_TRUE(stored.has_value()) << failure;
-        EXPECT_EQ(*stored, c.stored) << std::hex << c.aircr;
+        const ResetProgramImage image = ResetProgramAt(address);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(address);
+            CThumbCore core(image, address);
+            std::string failure;
+            const std::optional<uint32_t> stored = core.RunUntilResetRequest(ImageWord(image, 4), c.aircr, failure);
+            ASSERT_TRUE(stored.has_value()) << failure;
+            EXPECT_EQ(*stored, c.stored) << std::hex << c.aircr;
+        }
     }
 }

@@ -110,7 +110,8 @@ TEST_F(SerialBootLoaderPtyTest, DownloadsTheCodeFileAndRestartsTheChip)
     ASSERT_TRUE(m_chip->ReadMemory(kFlash + 0x10000, static_cast<uint32_t>(statics.size()), held));
     EXPECT_EQ(held, statics);
     ASSERT_TRUE(m_chip->ReadMemory(0x20002000, kResetProgramLength, held));
-    EXPECT_TRUE(std::equal(held.begin(), held.end(), kResetProgram.begin()));
+    const ResetProgramImage placed = ResetProgramAt(0x20002000);
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), placed.begin()));
     EXPECT_EQ(m_chip->GetGoAddress(), 0x20002000u);
     EXPECT_TRUE(m_chip->IsRunningProgram());
 }

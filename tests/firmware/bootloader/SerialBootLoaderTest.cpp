@@ -321,7 +321,10 @@ TEST_F(SerialBootLoaderTest, DisconnectLeavesTheResetProgramInRamAndStartsIt)
     ASSERT_TRUE(m_loader.Disconnect(nullptr));
     std::vector<uint8_t> ram;
     ASSERT_TRUE(m_chip->ReadMemory(0x20002000, kResetProgramLength, ram));
-    EXPECT_TRUE(std::equal(ram.begin(), ram.end(), kResetProgram.begin()));
+    const ResetProgramImage placed = ResetProgramAt(0x20002000);
+    EXPECT_TRUE(std::equal(ram.begin(), ram.end(), placed.begin()));
+    // Go enters the program where it lies.
+    EXPECT_EQ(ram[4] | ram[5] << 8 | ram[6] << 16 | ram[7] << 24, 0x20002133);
     EXPECT_EQ(m_chip->GetGoAddress(), 0x20002000u);
     EXPECT_TRUE(m_chip->IsRunningProgram());
     std::vector<uint8_t> flash;
