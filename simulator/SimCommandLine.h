@@ -15,11 +15,15 @@
 // "--can-gateway:<port>" makes the device of a serial line a gateway to the CAN bus of that hub;
 // "--can-bit-rate:<code>" gives the bus a bit rate, which the gateway's object 0x2001 must hold.
 // "--state:<file>" keeps the device's saved parameters in that file across restarts.
+// "--boot-loader[:<product id>][,extended-erase][,readout-protected][,write-protected]" (with
+// "--pty") starts the device's chip in its serial boot loader, which serves the line until Go
+// restarts the chip into the program it was given; the device then serves the line.
 #pragma once
 
 #include "core/text/StdStr.h"
 #include "simulator/SimCanopenSdoServer.h"
 #include "simulator/SimFaultPlan.h"
+#include "simulator/SimSerialBootLoader.h"
 #include "simulator/SimServer.h"
 
 #include <cstdint>
@@ -91,6 +95,9 @@ public:
     std::string m_canHub;
     // The file in which the device keeps its saved parameters across restarts; empty: none.
     std::string m_stateFile;
+    // Whether the chip starts in its serial boot loader, and that chip.
+    bool m_bootLoader = false;
+    SSimBootChip m_bootChip;
     // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
     uint32_t m_canGatewayPort = 0;
     // The bus's bit rate as a code of the gateway's object 0x2001; -1: any code reaches the bus.

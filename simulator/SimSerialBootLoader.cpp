@@ -96,6 +96,10 @@ CSimSerialBootLoader::EEnd CSimSerialBootLoader::Serve(CSimTransport& line, int 
             line.HangUp();
             return EEnd::LineCut;
         }
+        if (m_runningProgram)
+        {
+            return EEnd::ProgramStarted;
+        }
     }
 }
 

@@ -40,6 +40,8 @@ public:
 
     enum class EEnd
     {
+        // Go restarted the chip into the program in its flash.
+        ProgramStarted,
         Stopped,
         LineClosed,
         LineCut,
@@ -60,8 +62,8 @@ public:
     // Takes the bytes from the host and appends what the boot loader answers; true while the line
     // stays, false when a planned fault cuts it (after the answer bytes sent before the cut).
     bool Receive(const uint8_t* bytes, size_t count, std::vector<uint8_t>& answer);
-    // Serves the line until the stop descriptor becomes readable, the host closes it or a fault
-    // cuts it.
+    // Serves the line until the chip runs its program, the stop descriptor becomes readable, the
+    // host closes the line or a fault cuts it.
     EEnd Serve(CSimTransport& line, int stopFd);
 
     // The chip's memory as the host left it; false for a range outside flash, RAM and option bytes.
