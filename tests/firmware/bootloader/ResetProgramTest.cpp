@@ -17,6 +17,8 @@ constexpr uint32_t kRamStart = 0x20000000;
 constexpr uint32_t kRamSize = 0x8000;
 constexpr uint32_t kAircr = 0xE000ED0C;
 constexpr size_t kVectorCount = 76;
+// Where the program's data and zeroed data lie (its linker script).
+constexpr uint32_t kDataAddress = 0x20000400;
 
 uint32_t ImageWord(const ResetProgramImage& image, size_t offset)
 {
@@ -236,6 +238,9 @@ TEST(ResetProgram, RequestsAResetKeepingThePriorityGrouping)
             const std::optional<uint32_t> stored = core.RunUntilResetRequest(ImageWord(image, 4), c.aircr, failure);
             ASSERT_TRUE(stored.has_value()) << failure;
             EXPECT_EQ(*stored, c.stored) << std::hex << c.aircr;
+            // Its data behind the boot loader's free RAM: the key copied, the counter cleared.
+            EXPECT_EQ(core.RamWord(kDataAddress), 0x05FA0004u);
+            EXPECT_EQ(core.RamWord(kDataAddress + 4), 0u);
         }
     }
 }
