@@ -238,8 +238,8 @@ bool CSerialBootLoader::RestoreTimeout()
 
 bool CSerialBootLoader::SendCommand(uint8_t code)
 {
-    return m_channel->WriteByte(code, nullptr) != 0 && m_channel->WriteByte(static_cast<uint8_t>(code ^ 0xFF), nullptr) != 0 &&
-           ReadAck();
+    const uint8_t complement = static_cast<uint8_t>(code ^ 0xFF);
+    return m_channel->WriteByte(code, nullptr) != 0 && m_channel->WriteByte(complement, nullptr) != 0 && ReadAck();
 }
 
 bool CSerialBootLoader::ReadAck()

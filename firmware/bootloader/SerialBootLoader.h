@@ -25,8 +25,8 @@ class CVbnFile;
 class CSerialBootLoader
 {
 public:
+    // Any answer but the acknowledge (a NACK 0x1F or another byte) fails the step.
     static constexpr uint8_t kAck = 0x79;
-    static constexpr uint8_t kNack = 0x1F;
     static constexpr uint8_t kSync = 0x7F;
     static constexpr uint32_t kMaxChunk = 256;
     static constexpr uint32_t kDrainMilliseconds = 2000;

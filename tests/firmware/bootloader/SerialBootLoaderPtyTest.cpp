@@ -102,7 +102,8 @@ TEST_F(SerialBootLoaderPtyTest, DownloadsTheCodeFileAndRestartsTheChip)
     m_loader.ReleaseImage();
     ASSERT_TRUE(m_loader.RestorePortMode());
     EXPECT_EQ(m_channel->m_portModes, (std::vector<uint16_t>{1, 0}));
-    EXPECT_EQ(Finish(), CSimSerialBootLoader::EEnd::Stopped);
+    // The boot loader gave up the line once the chip ran its program.
+    EXPECT_EQ(Finish(), CSimSerialBootLoader::EEnd::ProgramStarted);
 
     std::vector<uint8_t> held;
     ASSERT_TRUE(m_chip->ReadMemory(kFlash, static_cast<uint32_t>(program.size()), held));
