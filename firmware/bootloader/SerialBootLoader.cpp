@@ -89,15 +89,24 @@ int CSerialBootLoader::SetMethod(CFirmwareDownloadMethod* method)
 bool CSerialBootLoader::LoadImage(CFile& file, const uint8_t* key)
 {
     m_image = std::make_unique<CVbnFile>();
+    bool loaded = false;
     if (key == nullptr)
     {
-        return m_image->Load(file, false);
+        loaded = m_image->Load(file, false);
     }
-    m_image->m_key = key;
-    m_image->SelectEncryptionFormat();
-    const bool loaded = m_image->Load(file, true);
-    m_image->m_key = nullptr;
-    m_image->SelectEncryptionFormat();
+    else
+    {
+        m_image->m_key = key;
+        m_image->SelectEncryptionFormat();
+        loaded = m_image->Load(file, true);
+        m_image->m_key = nullptr;
+        m_image->SelectEncryptionFormat();
+    }
+    if (!loaded)
+    {
+        // No blocks come from a file that did not load whole.
+        m_image.reset();
+    }
     return loaded;
 }
 

@@ -78,7 +78,8 @@ public:
     int SetMethod(CFirmwareDownloadMethod* method);
 
     // Loads the code file from the file's start, deciphered with the 16-byte key when one is given
-    // (the key is held only for the load). An earlier image goes first.
+    // (the key is held only for the load). An earlier image goes first; a file that does not load
+    // leaves no image.
     bool LoadImage(CFile& file, const uint8_t* key);
     int ReleaseImage();
     // Appends the sections of that kind of the code file nested in the image's sub-image with the

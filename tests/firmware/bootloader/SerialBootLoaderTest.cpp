@@ -548,4 +548,10 @@ TEST(SerialBootLoaderImage, BlocksOfAKindFromTheirSubImage)
     EXPECT_EQ(length, 62u);
     loader.ReleaseImage();
     EXPECT_FALSE(loader.GetBlocks(0x40102, "P", blocks));
+    // A file cut short loads nothing, and the image before it is gone.
+    ASSERT_TRUE(loader.LoadImage(file, nullptr));
+    CMemFile cut;
+    cut.Write(container.data(), container.size() - 10);
+    EXPECT_FALSE(loader.LoadImage(cut, nullptr));
+    EXPECT_FALSE(loader.GetBlocks(0x40102, "P", blocks));
 }
