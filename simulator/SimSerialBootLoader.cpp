@@ -290,7 +290,7 @@ void CSimSerialBootLoader::Handle(std::vector<uint8_t>& answer)
     case EStage::Running:
         break;
     }
-    if (m_stage == EStage::Unsynced || m_stage == EStage::Running)
+    if (stage != EStage::Unsynced && (m_stage == EStage::Unsynced || m_stage == EStage::Running))
     {
         // The chip restarted or left the boot loader: what was still on its way is lost.
         m_input.clear();

@@ -53,7 +53,8 @@ TEST(SimSerialBootLoader, AnswersOnlyAfterTheSyncByte)
 {
     CSimSerialBootLoader chip;
     EXPECT_TRUE(Send(chip, {0x00, 0xFF}).empty());
-    EXPECT_EQ(Send(chip, {0x7F}), Bytes{A});
+    // Line noise before the sync byte is passed over.
+    EXPECT_EQ(Send(chip, {0x55, 0x7F}), Bytes{A});
     EXPECT_EQ(Send(chip, {0x02, 0xFD}), (Bytes{A, 0x01, 0x04, 0x13, A}));
     const Bytes get = Send(chip, {0x00, 0xFF});
     ASSERT_EQ(get.size(), 15u);
