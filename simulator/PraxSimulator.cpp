@@ -16,6 +16,7 @@
 #include "simulator/SimInfoteamSerialServer.h"
 #include "simulator/SimKoraCommandServer.h"
 #include "simulator/SimPortRegistration.h"
+#include "simulator/SimSerialBootLoader.h"
 #include "simulator/SimServer.h"
 #include "simulator/SimSpiBridge.h"
 #include "simulator/SimText.h"
@@ -327,6 +328,17 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
+        if (commandLine.m_bootLoader)
+        {
+            // The chip's boot loader has the line until Go starts the program it was given.
+            CSimSerialBootLoader bootLoader(commandLine.m_bootChip);
+            bootLoader.SetFaultPlan(commandLine.m_faults);
+            const CSimSerialBootLoader::EEnd end = bootLoader.Serve(pty, stopFd);
+            if (end != CSimSerialBootLoader::EEnd::ProgramStarted)
+            {
+                return end == CSimSerialBootLoader::EEnd::Failed ? kExitFailure : 0;
+            }
+        }
         return Serve(served, commandLine, pty, stopFd);
     }
 

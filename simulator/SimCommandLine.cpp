@@ -37,6 +37,7 @@ constexpr const char* kStateOption = "--state:";
 constexpr const char* kProgramTimeOption = "--program-time:";
 // The program commands take at most ten times as long as a real device's.
 constexpr uint32_t kMaxProgramTimePercent = 1000;
+constexpr const char* kBootLoaderOption = "--boot-loader";
 // The highest CAN bit-rate code of object 0x2001 (9: automatic).
 constexpr uint32_t kMaxCanBitRateCode = 9;
 constexpr uint32_t kMaxCanNodeId = 127;
@@ -110,6 +111,55 @@ bool ParseCanNodeOption(const std::string& option, SSimSdoServerOptions& options
 }
 } // namespace
 
+// The boot loader's chip: "[:<product id>][,extended-erase][,readout-protected][,write-protected]"
+// after the option's name.
+bool ParseBootChip(const std::string& text, SSimBootChip& chip, CStdStr& error)
+{
+    if (text.empty())
+    {
+        return true;
+    }
+    if (text[0] != ':')
+    {
+        error = CStdStr("unknown option " + std::string(kBootLoaderOption) + MakeSimPrintable(text));
+        return false;
+    }
+    std::string rest = text.substr(1);
+    bool first = true;
+    while (!rest.empty() || first)
+    {
+        const size_t comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long id = first && !item.empty() ? std::strtoul(item.c_str(), &end, 16) : 0;
+        if (first && !item.empty() && end != nullptr && *end == '\0' && errno == 0 && id != 0 && id <= 0xFFFF)
+        {
+            chip.productId = static_cast<uint16_t>(id);
+        }
+        else if (item == "extended-erase")
+        {
+            chip.extendedErase = true;
+        }
+        else if (item == "readout-protected")
+        {
+            chip.readoutProtected = true;
+        }
+        else if (item == "write-protected")
+        {
+            chip.writeProtected = true;
+        }
+        else
+        {
+            error = CStdStr("--boot-loader: unknown chip setting \"" + MakeSimPrintable(item) + "\"");
+            return false;
+        }
+        first = false;
+    }
+    return true;
+}
+
 bool ParseSimCanHubPort(const std::string& text, uint32_t& port)
 {
     return ParseMilliseconds(text, 65535, port) && port != 0;
@@ -123,6 +173,7 @@ const char* CSimCommandLine::GetUsage()
            "                     [--reset-time:<ms>] [--register-port] [--byte-delay:<ms>] [--latency:<ms>]\n"
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
            "                     [--can-bit-rate:<code>] [--state:<file>] [--program-time:<percent>]\n"
+           "                     [--boot-loader[:<product id>][,extended-erase][,readout-protected][,write-protected]]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
@@ -131,7 +182,8 @@ const char* CSimCommandLine::GetUsage()
            "               wkc0, silent, toggle, size, abort:<code>, index, subindex, type:<type>, length:<bytes>,\n"
            "               hold:<polls>, echo, unsized, foe-busy:<value>, foe-error:<code> (EtherCAT),\n"
            "               refuse@<index>.<subindex>=<value>:<abort code> (a refused write),\n"
-           "               segment-refuse[:<code>], segment-cut (by segment of a program download)\n";
+           "               segment-refuse[:<code>], segment-cut (by segment of a program download),\n"
+           "               nack (boot loader, by command)\n";
 }
 
 bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
@@ -156,6 +208,14 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         {
             m_configFile = GetValue(argument, kConfigFileOption);
             hasConfig = true;
+        }
+        else if (HasPrefix(argument, kBootLoaderOption) && !m_bootLoader)
+        {
+            m_bootLoader = true;
+            if (!ParseBootChip(argument.substr(std::strlen(kBootLoaderOption)), m_bootChip, error))
+            {
+                return false;
+            }
         }
         else if (HasPrefix(argument, kStateOption) && m_stateFile.empty())
         {
@@ -449,6 +509,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     if (m_registerPort && !hasPty)
     {
         error = "--register-port needs --pty";
+        return false;
+    }
+    if (m_bootLoader && !hasPty)
+    {
+        error = "--boot-loader needs --pty";
         return false;
     }
     if (hasPipe && m_pipeName.empty())

@@ -16,12 +16,16 @@
 // "--can-bit-rate:<code>" gives the bus a bit rate, which the gateway's object 0x2001 must hold.
 // "--state:<file>" keeps the device's saved parameters (and its program) in that file across
 // restarts; "--program-time:<percent>" scales the times of its program commands (0: at once).
+// "--boot-loader[:<product id>][,extended-erase][,readout-protected][,write-protected]" (with
+// "--pty") starts the device's chip in its serial boot loader, which serves the line until Go
+// restarts the chip into the program it was given; the device then serves the line.
 #pragma once
 
 #include "core/text/StdStr.h"
 #include "simulator/SimCanopenSdoServer.h"
 #include "simulator/SimFaultPlan.h"
 #include "simulator/SimFlashProgram.h"
+#include "simulator/SimSerialBootLoader.h"
 #include "simulator/SimServer.h"
 
 #include <cstdint>
@@ -95,6 +99,9 @@ public:
     std::string m_stateFile;
     // The timing of the program commands; the faults are given to the device with it.
     SSimFlashOptions m_flash;
+    // Whether the chip starts in its serial boot loader, and that chip.
+    bool m_bootLoader = false;
+    SSimBootChip m_bootChip;
     // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
     uint32_t m_canGatewayPort = 0;
     // The bus's bit rate as a code of the gateway's object 0x2001; -1: any code reaches the bus.

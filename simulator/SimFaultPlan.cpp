@@ -45,6 +45,7 @@ constexpr CKindEntry kKinds[] =
     {"unsized", ESimFaultKind::UnsizedExpedited, EArgument::None},
     {"segment-refuse", ESimFaultKind::RefusedSegment, EArgument::Optional},
     {"segment-cut", ESimFaultKind::CutAfterSegment, EArgument::None},
+    {"nack", ESimFaultKind::BootNack, EArgument::None},
 };
 
 // A 32-bit number, decimal or with 0x hexadecimal; nothing may follow it.

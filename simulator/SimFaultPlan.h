@@ -47,7 +47,10 @@ enum class ESimFaultKind
     // segment refused with the argument's code (none given: 0x08000022), or taken and answered
     // with the link cut after it.
     RefusedSegment,
-    CutAfterSegment
+    CutAfterSegment,
+    // Serial boot loader, by command: a NACK in place of the command's acknowledge (CutLine cuts
+    // the line after the argument's bytes of the command's first answer, none by default).
+    BootNack
 };
 
 struct CSimFault
@@ -71,8 +74,9 @@ public:
     // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
     // request is the SDO request), foe-busy (Done and Entire) and foe-error (code) (the request is
     // the FoE request), segment-refuse (code, optional) and segment-cut (the request is the segment
-    // of a program download); "refuse@..." is a refused write (simulator/SimWriteRefusal.h). False
-    // and the reason for a malformed text.
+    // of a program download), nack for the serial boot loader (the request is the command);
+    // "refuse@..." is a refused write (simulator/SimWriteRefusal.h). False and the reason for a
+    // malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
     void Add(const CSimFault& fault);
     // The faults of that request, in the order they were added.

@@ -144,8 +144,9 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
         case ESimFaultKind::UnsizedExpedited:
         case ESimFaultKind::RefusedSegment:
         case ESimFaultKind::CutAfterSegment:
-            // Faults of the EtherCAT slave and of the device's program download (counted by its
-            // segments); a serial line has none of them.
+        case ESimFaultKind::BootNack:
+            // Faults of the EtherCAT slave, of the device's program download (counted by its
+            // segments) and of the boot loader; a serial line has none of them.
             break;
         }
     }
