@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 namespace
@@ -245,7 +246,14 @@ bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute,
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-    const std::time_t result = std::mktime(&local);
+    std::time_t result;
+    {
+        // mktime reads the time zone again on every call, under a lock of the C library that the
+        // thread checker cannot see; jobs on two threads convert times at once.
+        static std::mutex zoneLock;
+        const std::lock_guard<std::mutex> lock(zoneLock);
+        result = std::mktime(&local);
+    }
     if (result == static_cast<std::time_t>(-1))
     {
         // -1 is also one second before 1970 in UTC: then the fields name that second.
