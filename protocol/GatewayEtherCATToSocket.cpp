@@ -710,15 +710,18 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         bool missed = false;
         bool success = false;
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
+        // The first wait is the whole time-out, which has just begun; each further one what is
+        // left of it, read once a round.
+        uint32_t wait = timeout;
         do
         {
-            if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, millisecondsLeft(answerStart), error) &&
+            if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, wait, error) &&
                 CheckDatagramHeaders())
             {
                 success = CheckWorkingCounters();
                 missed = !success;
             }
-        } while (!success && !missed && millisecondsSince(answerStart) < timeout);
+        } while (!success && !missed && (wait = millisecondsLeft(answerStart)) != 0);
         if (success)
         {
             return CopyReceivedDataFrame();
