@@ -63,14 +63,14 @@ std::shared_ptr<CCommunicationModel> CTarvexApp::GetCommunicationModel()
     }
     model->InitModel();
     static const CModelUnloadHook unloadHook;
-    std::lock_guard<std::mutex> lock(m_modelMutex);
+    std::lock_guard<CDvxLightMutex> lock(m_modelMutex);
     m_model = model;
     return model;
 }
 
 std::shared_ptr<CCommunicationModel> CTarvexApp::GetExistingCommunicationModel() const
 {
-    std::lock_guard<std::mutex> lock(m_modelMutex);
+    std::lock_guard<CDvxLightMutex> lock(m_modelMutex);
     return m_model;
 }
 
@@ -86,7 +86,7 @@ void CTarvexApp::DeleteCommunicationModelWhenEmpty()
 
 std::shared_ptr<CCommunicationModel> CTarvexApp::TakeCommunicationModel()
 {
-    std::lock_guard<std::mutex> lock(m_modelMutex);
+    std::lock_guard<CDvxLightMutex> lock(m_modelMutex);
     return std::move(m_model);
 }
 

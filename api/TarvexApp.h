@@ -13,6 +13,7 @@
 #include "api/ParameterProgressDialogService.h"
 #include "api/ui/UiDialogService.h"
 #include "core/platform/DvxCriticalSection.h"
+#include "core/platform/DvxLightMutex.h"
 
 #include <memory>
 #include <mutex>
@@ -56,7 +57,7 @@ private:
     CFirmwareSelectionService* m_previousFirmwareSelectionService;
 
     // Guards the pointer only; the model's operations run outside it.
-    mutable std::mutex m_modelMutex;
+    mutable CDvxLightMutex m_modelMutex;
     std::shared_ptr<CCommunicationModel> m_model;
 };
 

@@ -52,7 +52,7 @@ bool CHandleRegistrationMap_DCS::IsProtocolStackHandleUnshared(uint32_t handle, 
 
 std::vector<uint32_t> CHandleRegistrationMap_DCS::GetHandles() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     std::vector<uint32_t> handles;
     for (const auto& entry : GetEntriesLocked())
     {

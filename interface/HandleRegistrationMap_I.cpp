@@ -65,7 +65,7 @@ uint32_t CHandleRegistrationMap_I::RegisterHandle(const CInterfaceBase* interfac
     {
         *registeredBefore = false;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     if (const uint32_t handle = FindHandleLocked(interfaceObject, portName); handle != 0)
     {
         if (registeredBefore != nullptr)
@@ -107,7 +107,7 @@ uint32_t CHandleRegistrationMap_I::RegisterHandle(const CInterfaceBase* interfac
 
 uint32_t CHandleRegistrationMap_I::FindHandle(const CInterfaceBase* interfaceObject, const CStdStr& portName)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     return FindHandleLocked(interfaceObject, portName);
 }
 
@@ -134,7 +134,7 @@ bool CHandleRegistrationMap_I::UnregisterHandle(uint32_t handle, std::unique_ptr
 
 bool CHandleRegistrationMap_I::ResetReopenFlags(const CStdStr& interfaceName, const CStdStr& portName)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
         if (!entry->IsInUse())
@@ -178,7 +178,7 @@ bool CHandleRegistrationMap_I::GetCopies(CHandleRegistration_I* entry, uint32_t 
 bool CHandleRegistrationMap_I::ReplaceCopies(uint32_t handle, std::unique_ptr<CInterfaceBase> interfaceCopy,
                                              std::unique_ptr<CPortBase> portCopy)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     const std::shared_ptr<CHandleRegistration_I> entry = FindEntryLocked(handle);
     if (!entry)
     {
@@ -192,7 +192,7 @@ bool CHandleRegistrationMap_I::ReplaceCopies(uint32_t handle, std::unique_ptr<CI
 
 void CHandleRegistrationMap_I::ForEachEntry(const EntryVisitor& visit)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
         if (entry->IsInUse())

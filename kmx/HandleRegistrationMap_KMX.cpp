@@ -49,7 +49,7 @@ size_t CHandleRegistrationMap_KMX::CountEntriesSharingDcsHandle(uint32_t handle,
 
 std::vector<CHandleRegistrationMap_KMX::SRoute> CHandleRegistrationMap_KMX::GetRoutes() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     std::vector<SRoute> routes;
     for (const auto& entry : GetEntriesLocked())
     {

@@ -209,7 +209,7 @@ bool CGatewayCANopenToI::InitErrorHandling()
 
 int CGatewayCANopenToI::SetLayerParameterStack(CCommandRoot* command)
 {
-    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    const std::lock_guard<CDvxLightMutex> guard(m_indicationMutex);
     if (command == nullptr || !m_lock || !m_lock->IsLockedBy(LockOwnerOf(*command)))
     {
         return false;
@@ -456,7 +456,7 @@ void CGatewayCANopenToI::Finish(CCommandRoot& command, bool ok, const CErrorInfo
     if (release)
     {
         {
-            const std::lock_guard<std::mutex> guard(m_indicationMutex);
+            const std::lock_guard<CDvxLightMutex> guard(m_indicationMutex);
             if (m_indication.hold.GetOwner() == LockOwnerOf(command))
             {
                 m_indication = SIndication();
@@ -468,7 +468,7 @@ void CGatewayCANopenToI::Finish(CCommandRoot& command, bool ok, const CErrorInfo
 
 bool CGatewayCANopenToI::MayTakeLock(uint32_t owner)
 {
-    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    const std::lock_guard<CDvxLightMutex> guard(m_indicationMutex);
     m_indication.hold.ExpireIfDue(m_lock.get());
     if (m_indication.hold.GetOwner() == owner && !m_indication.hold.HasExpired())
     {
@@ -491,7 +491,7 @@ bool CGatewayCANopenToI::LockCommand(CCommandRoot& command, const SLink& link)
     }
     uint32_t staleRoute = 0;
     {
-        const std::lock_guard<std::mutex> guard(m_indicationMutex);
+        const std::lock_guard<CDvxLightMutex> guard(m_indicationMutex);
         if (m_indication.hold.HasExpired() && !m_indication.routeCleared)
         {
             m_indication.routeCleared = true;
@@ -512,7 +512,7 @@ bool CGatewayCANopenToI::LockCommand(CCommandRoot& command, const SLink& link)
 
 bool CGatewayCANopenToI::IndicationStands(uint32_t owner, CErrorInfo& errorInfo)
 {
-    const std::lock_guard<std::mutex> guard(m_indicationMutex);
+    const std::lock_guard<CDvxLightMutex> guard(m_indicationMutex);
     if (m_indication.hold.GetOwner() != owner || !m_indication.hold.HasExpired())
     {
         return true;
@@ -689,7 +689,7 @@ bool CGatewayCANopenToI::AbortSdoTransfer(CCommandRoot& command, const SLink& li
     {
         // Its own frame and command: another owner's exchange may be running on the gateway's, and
         // the port is not reset, so that exchange's answer is not thrown away.
-        const std::lock_guard<std::mutex> guard(m_abortMutex);
+        const std::lock_guard<CDvxLightMutex> guard(m_abortMutex);
         BuildRequest(m_abortFrame, GetInputValue<uint32_t>(command, kClientToServer), kAbortRequest,
                      GetInputValue<uint16_t>(command, kIndex), GetInputValue<uint8_t>(command, kSubIndex));
         WriteUInt32(m_abortFrame, 4, GetInputValue<uint32_t>(command, kAbortCode));
@@ -727,7 +727,7 @@ bool CGatewayCANopenToI::NetworkIndication(CCommandRoot& command, const SLink& l
     {
         // The owner keeps the lock for the transfer the indication routes, within the
         // indication's time-out.
-        const std::lock_guard<std::mutex> guard(m_indicationMutex);
+        const std::lock_guard<CDvxLightMutex> guard(m_indicationMutex);
         m_indication = SIndication();
         m_indication.hold.Begin(LockOwnerOf(command), command.GetTimeout());
         m_indication.cobId = m_requestFrame.cobId;

@@ -27,6 +27,7 @@
 #include "core/command/Command_I_CAN.h"
 #include "core/command/HandedDownStack.h"
 #include "core/gateway/OwnerHold.h"
+#include "core/platform/DvxLightMutex.h"
 #include "protocol/CANopenFrame.h"
 #include "protocol/GatewayPStoI.h"
 
@@ -159,10 +160,10 @@ private:
         uint32_t cobId = 0;
         bool routeCleared = false;
     };
-    std::mutex m_indicationMutex;
+    CDvxLightMutex m_indicationMutex;
     SIndication m_indication;
     // The abort's own frame and transmit command, used under their own mutex.
-    std::mutex m_abortMutex;
+    CDvxLightMutex m_abortMutex;
     CCANopenFrame m_abortFrame;
     CCommand_I_CAN m_abortCommand;
 };

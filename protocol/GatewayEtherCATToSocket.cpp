@@ -443,7 +443,7 @@ bool CGatewayEtherCATToSocket::RunOperation(CCommandRoot* command, CInterfaceMan
 
 uint64_t CGatewayEtherCATToSocket::RegisterImage(std::vector<uint8_t>* image)
 {
-    const std::lock_guard<std::mutex> lock(m_mapLock);
+    const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
     const uint64_t key = m_nextKey++;
     m_images.push_back({key, image, false});
     return key;
@@ -451,7 +451,7 @@ uint64_t CGatewayEtherCATToSocket::RegisterImage(std::vector<uint8_t>* image)
 
 void CGatewayEtherCATToSocket::ForgetImage(uint64_t key)
 {
-    const std::lock_guard<std::mutex> lock(m_mapLock);
+    const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
     const auto found =
         std::find_if(m_images.begin(), m_images.end(), [key](const SImage& entry) { return entry.key == key; });
     if (found != m_images.end())
@@ -462,14 +462,14 @@ void CGatewayEtherCATToSocket::ForgetImage(uint64_t key)
 
 size_t CGatewayEtherCATToSocket::GetPendingCount() const
 {
-    const std::lock_guard<std::mutex> lock(m_mapLock);
+    const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
     return static_cast<size_t>(
         std::count_if(m_images.begin(), m_images.end(), [](const SImage& entry) { return !entry.answered; }));
 }
 
 size_t CGatewayEtherCATToSocket::GetAnsweredCount() const
 {
-    const std::lock_guard<std::mutex> lock(m_mapLock);
+    const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
     return static_cast<size_t>(
         std::count_if(m_images.begin(), m_images.end(), [](const SImage& entry) { return entry.answered; }));
 }
@@ -479,7 +479,7 @@ bool CGatewayEtherCATToSocket::JoinPendingDatagrams()
     m_sendBuffer.clear();
     m_receiveBuffer.clear();
     {
-        const std::lock_guard<std::mutex> lock(m_mapLock);
+        const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
         for (const SImage& entry : m_images)
         {
             if (entry.answered)
@@ -633,7 +633,7 @@ bool CGatewayEtherCATToSocket::CopyReceivedDataFrame()
             return true;
         }
         const uint32_t n = ReadWord(received + 6) & kLengthMask;
-        const std::lock_guard<std::mutex> lock(m_mapLock);
+        const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
         result = false;
         for (SImage& entry : m_images)
         {
@@ -710,15 +710,18 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         bool missed = false;
         bool success = false;
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
+        // The first wait is the whole time-out, which has just begun; each further one what is
+        // left of it, read once a round.
+        uint32_t wait = timeout;
         do
         {
-            if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, millisecondsLeft(answerStart), error) &&
+            if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, wait, error) &&
                 CheckDatagramHeaders())
             {
                 success = CheckWorkingCounters();
                 missed = !success;
             }
-        } while (!success && !missed && millisecondsSince(answerStart) < timeout);
+        } while (!success && !missed && (wait = millisecondsLeft(answerStart)) != 0);
         if (success)
         {
             return CopyReceivedDataFrame();

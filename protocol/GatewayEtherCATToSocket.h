@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/error/ErrorInfo.h"
+#include "core/platform/DvxLightMutex.h"
 #include "protocol/GatewayEtherCATToI.h"
 
 #include <cstdint>
@@ -144,7 +145,7 @@ private:
         bool answered;
     };
 
-    mutable std::mutex m_mapLock;
+    mutable CDvxLightMutex m_mapLock;
     // In the order of their keys; the list keeps its capacity, so that an exchange allocates
     // nothing once one ran.
     std::vector<SImage> m_images;

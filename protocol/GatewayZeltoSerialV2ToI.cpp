@@ -289,6 +289,7 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
     const bool lateAnswerPossible = m_settleBeforeRequest;
     m_settleBeforeRequest = true;
     const uint32_t start = CDvxClock::GetTickCount();
+    bool filled = false;
     uint32_t frameBound = 0;
     EReceiveState state = EReceiveState::HuntStart;
     bool escape = false;
@@ -322,8 +323,10 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
         if (m_receivePosition == m_receiveSize)
         {
             // Only the hunt for the start watches the time-out; a frame that has begun may take
-            // the time its longest form needs on the line, and no longer.
-            const uint32_t elapsed = CDvxClock::TicksSince(start);
+            // the time its longest form needs on the line, and no longer. The first fill comes
+            // as the time-out begins.
+            const uint32_t elapsed = filled ? CDvxClock::TicksSince(start) : 0;
+            filled = true;
             if (elapsed >= timeout)
             {
                 if (state == EReceiveState::HuntStart)

@@ -93,7 +93,7 @@ uint32_t CHandleRegistrationMap_PS::RegisterInterfaceHandle(const CProtocolStack
         CreatePortSemaphore(*stackCopy, interfaceName, portName);
     }
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
         if (entry->IsInUse() && entry->m_interfaceManager != nullptr && entry->m_copy->IsEqual(stack) &&
@@ -126,7 +126,7 @@ uint32_t CHandleRegistrationMap_PS::RegisterDeviceHandle(const CProtocolStackBas
         return 0;
     }
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
         if (entry->IsInUse() && entry->m_deviceManager != nullptr && entry->m_copy->IsEqual(stack) &&
@@ -145,7 +145,7 @@ uint32_t CHandleRegistrationMap_PS::RegisterDeviceHandle(const CProtocolStackBas
 std::vector<CHandleRegistrationMap_PS::SDeviceEntry> CHandleRegistrationMap_PS::GetDeviceEntries() const
 {
     std::vector<SDeviceEntry> entries;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
         if (entry->IsInUse() && entry->m_deviceManager != nullptr)
@@ -159,7 +159,7 @@ std::vector<CHandleRegistrationMap_PS::SDeviceEntry> CHandleRegistrationMap_PS::
 
 bool CHandleRegistrationMap_PS::IsOnDeviceHandle(uint32_t handle, uint32_t deviceHandle) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     const std::shared_ptr<CHandleRegistration_PS> entry = FindEntryLocked(handle);
     return entry && entry->m_deviceManager != nullptr && deviceHandle != 0 && entry->m_lowerHandle == deviceHandle;
 }
@@ -171,7 +171,7 @@ bool CHandleRegistrationMap_PS::ClearEntry(uint32_t handle)
 
 void CHandleRegistrationMap_PS::ForEachEntry(const std::function<bool(const SEntryView&)>& visit) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CDvxLightMutex> lock(m_mutex);
     for (const auto& entry : GetEntriesLocked())
     {
         if (entry->IsInUse() && entry->m_interfaceManager != nullptr &&

@@ -16,6 +16,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
+#include "core/platform/DvxLightMutex.h"
 #include "core/registry/HandleRegistration.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ public:
     // The entry that carries the handle; none for 0 or a handle no entry carries.
     std::shared_ptr<TEntry> FindEntry(uint32_t handle) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         return FindEntryLocked(handle);
     }
 
@@ -92,7 +93,7 @@ public:
     template <class TRoute>
     bool GetRoute(const TEntry& entry, uint32_t handle, TRoute& route) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         if (handle == 0 || !entry.IsInUse() || entry.GetHandle() != handle)
         {
             return false;
@@ -112,20 +113,20 @@ public:
     // True when no entry is in use.
     bool IsEmpty() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         return std::none_of(m_entries.begin(), m_entries.end(), [](const auto& entry) { return entry->IsInUse(); });
     }
 
     size_t GetEntryCount() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         return m_entries.size();
     }
 
     // The handle of the first entry (0 for a free one); false when the list is empty.
     bool GetFirstEntryHandle(uint32_t* handle) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         if (m_entries.empty())
         {
             return false;
@@ -142,7 +143,7 @@ public:
     bool RemoveEntry(const TEntry* entry)
     {
         std::shared_ptr<TEntry> removed;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                         [entry](const auto& held) { return held.get() == entry; });
         if (found == m_entries.end())
@@ -157,7 +158,7 @@ public:
     bool RemoveFirstEntry()
     {
         std::shared_ptr<TEntry> removed;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         if (m_entries.empty())
         {
             return false;
@@ -306,7 +307,7 @@ protected:
     template <class TTake>
     bool FreeEntry(uint32_t handle, TTake&& take)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         const std::shared_ptr<TEntry> entry = FindEntryLocked(handle);
         if (!entry)
         {
@@ -319,7 +320,7 @@ protected:
 
     const std::vector<std::shared_ptr<TEntry>>& GetEntriesLocked() const { return m_entries; }
 
-    mutable std::mutex m_mutex;
+    mutable CDvxLightMutex m_mutex;
 
 private:
     enum class EEntryAccess
@@ -339,7 +340,7 @@ private:
                            std::optional<CHandleRegistrationHold>& hold, TRoute& route)
     {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<CDvxLightMutex> lock(m_mutex);
             entry = FindEntryLocked(handle);
             if (!entry)
             {

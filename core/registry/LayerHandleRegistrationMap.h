@@ -98,7 +98,7 @@ protected:
         {
             return 0;
         }
-        std::lock_guard<std::mutex> lock(this->m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(this->m_mutex);
         TEntry& entry = this->TakeFreeEntryLocked();
         entry.SetObjects(std::move(copy), lowerManager, lowerHandle);
         return entry.GetHandle();
@@ -116,7 +116,7 @@ protected:
     // How many entries in use other than the handle's hold the handle below.
     size_t CountEntriesOnLowerHandle(uint32_t handle, uint32_t lowerHandle) const
     {
-        std::lock_guard<std::mutex> lock(this->m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(this->m_mutex);
         const auto& entries = this->GetEntriesLocked();
         return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
             return entry->IsInUse() && entry->GetHandle() != handle && entry->m_lowerHandle == lowerHandle;

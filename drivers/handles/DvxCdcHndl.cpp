@@ -87,7 +87,10 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
     {
         return Fail(EBADF);
     }
-    const uint32_t start = CDvxClock::GetTickCount();
+    // The time-out runs from the first wait: what comes before it are calls that do not block, and
+    // a transfer that needs no wait reads no clock.
+    bool waiting = false;
+    uint32_t start = 0;
     // The first read after a write waits before it tries: the device has not answered yet.
     bool waitFirst = readBuffer != nullptr && m_wroteLast && milliseconds > 0;
     m_wroteLast = readBuffer == nullptr;
@@ -110,7 +113,16 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
         {
             return Fail();
         }
-        const uint32_t elapsed = CDvxClock::TicksSince(start);
+        uint32_t elapsed = 0;
+        if (waiting)
+        {
+            elapsed = CDvxClock::TicksSince(start);
+        }
+        else
+        {
+            start = CDvxClock::GetTickCount();
+            waiting = true;
+        }
         if (elapsed >= milliseconds)
         {
             return Fail(ETIMEDOUT);

@@ -119,6 +119,30 @@ TEST(DvxCriticalSectionConcurrency, SingleLockReleasesOnLeavingScope)
     EXPECT_TRUE(entered);
 }
 
+TEST(DvxCriticalSectionConcurrency, AnotherThreadsUnlockLeavesTheHoldAsItIs)
+{
+    CDvxCriticalSection section;
+    ASSERT_TRUE(section.Lock());
+    ASSERT_TRUE(section.Lock());
+    auto stranger = std::async(std::launch::async, [&] { return section.Unlock(); });
+    ASSERT_EQ(stranger.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(stranger.get());
+    // Still held twice by this thread: one unlock keeps it, the second lets a waiter in.
+    std::atomic<bool> entered{false};
+    auto waiter = std::async(std::launch::async, [&] {
+        section.Lock();
+        entered = true;
+        section.Unlock();
+    });
+    EXPECT_TRUE(section.Unlock());
+    EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
+    EXPECT_FALSE(entered);
+    EXPECT_TRUE(section.Unlock());
+    ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(entered);
+    EXPECT_FALSE(section.Unlock());
+}
+
 TEST(DvxCriticalSectionExConcurrency, SecondOwnerWaitsUntilOneUnlock)
 {
     CDvxCriticalSectionEx lock;

@@ -42,7 +42,7 @@ public:
 
     uint32_t Register(int payload)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         CRouteEntry& entry = TakeFreeEntryLocked();
         entry.m_payload = payload;
         return entry.GetHandle();

@@ -26,7 +26,7 @@ public:
 
     uint32_t Register()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         CTestEntry& entry = TakeFreeEntryLocked();
         entry.m_inUse = true;
         return entry.GetHandle();
@@ -34,7 +34,7 @@ public:
 
     bool Free(uint32_t handle)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CDvxLightMutex> lock(m_mutex);
         const std::shared_ptr<CTestEntry> entry = FindEntryLocked(handle);
         if (!entry)
         {
