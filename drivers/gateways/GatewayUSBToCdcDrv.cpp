@@ -92,7 +92,8 @@ bool CGatewayUSBToCdcDrv::Transfer(uint8_t* readBuffer, const uint8_t* writeBuff
     bool result = false;
     for (int attempt = 0; attempt < 2 && !result; ++attempt)
     {
-        const uint32_t elapsed = CDvxClock::TicksSince(start);
+        // The first attempt has the whole time-out.
+        const uint32_t elapsed = attempt == 0 ? 0 : CDvxClock::TicksSince(start);
         const uint32_t remaining = elapsed < m_currentTimeout ? m_currentTimeout - elapsed : 0;
         uint32_t moved = 0;
         result = readBuffer != nullptr ? Handle().ReadBytes(readBuffer + total, count - total, &moved, remaining)

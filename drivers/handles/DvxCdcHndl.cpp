@@ -90,7 +90,9 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
     {
         return Fail(EBADF);
     }
-    const uint32_t start = CDvxClock::GetTickCount();
+    // The time runs from the first wait: what moves at once needs no reading of the clock.
+    bool waited = false;
+    uint32_t start = 0;
     // The first read after a write waits before it tries: the device has not answered yet.
     bool waitFirst = readBuffer != nullptr && m_wroteLast && milliseconds > 0;
     m_wroteLast = readBuffer == nullptr;
@@ -116,7 +118,12 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
         {
             return Fail();
         }
-        const uint32_t elapsed = CDvxClock::TicksSince(start);
+        const uint32_t elapsed = waited ? CDvxClock::TicksSince(start) : 0;
+        if (!waited)
+        {
+            start = CDvxClock::GetTickCount();
+            waited = true;
+        }
         if (elapsed >= milliseconds)
         {
             return Fail(ETIMEDOUT);

@@ -21,8 +21,8 @@ public:
     // Discards what waits to be read (also what the read buffer kept); what was written still goes
     // out.
     bool PurgeDevice();
-    // Moves up to the count within the milliseconds (0: what can move at once); true when all
-    // moved. The count moved is given either way.
+    // Moves up to the count within the milliseconds, counted from the first wait (0: what can
+    // move at once); true when all moved. The count moved is given either way.
     bool ReadBytes(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t milliseconds);
     bool WriteBytes(const uint8_t* buffer, uint32_t count, uint32_t* written, uint32_t milliseconds);
     bool SetBaudrate(uint32_t baudrate);
