@@ -92,7 +92,7 @@ bool CGatewayUSBToCdcDrv::Transfer(uint8_t* readBuffer, const uint8_t* writeBuff
     bool result = false;
     for (int attempt = 0; attempt < 2 && !result; ++attempt)
     {
-        // The first attempt has the whole time-out, which has just begun.
+        // The first attempt has the whole time-out.
         const uint32_t elapsed = attempt == 0 ? 0 : CDvxClock::TicksSince(start);
         const uint32_t remaining = elapsed < m_currentTimeout ? m_currentTimeout - elapsed : 0;
         uint32_t moved = 0;

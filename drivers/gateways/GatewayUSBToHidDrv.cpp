@@ -218,8 +218,9 @@ bool CGatewayUSBToHidDrv::ReadReport(CErrorInfo* errorInfo)
         SetError(ErrorCode::kNullPointer, errorInfo);
         return false;
     }
+    // Only the bytes the report brought are taken from it: the buffer needs no clearing.
     std::vector<uint8_t>& report = m_report;
-    report.assign(reportLength, 0);
+    report.resize(reportLength);
     uint32_t transferred = 0;
     if (!ReadHidReport(handle, report.data(), reportLength, GetTransferTimes(), &transferred) || transferred == 0)
     {

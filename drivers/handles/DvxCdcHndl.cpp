@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@ constexpr SSpeedCode kSpeedCodes[] = {
 bool CDvxCdcHndlBase::OpenDevice(const CUsbDeviceInfo& record)
 {
     CloseDevice();
+    m_readAheadFirst = m_readAheadEnd = 0;
     const CStdStr& path = record.GetDevicePath();
     if (path.empty())
     {
@@ -62,6 +64,7 @@ bool CDvxCdcHndlBase::OpenDevice(const CUsbDeviceInfo& record)
 bool CDvxCdcHndlBase::PurgeDevice()
 {
     // As on a serial port, what was written (an acknowledge the device waits for) still goes out.
+    m_readAheadFirst = m_readAheadEnd = 0;
     return IsDeviceOpen() && (::ioctl(m_fd, TCFLSH, TCIFLUSH) == 0 || Fail());
 }
 
@@ -87,17 +90,19 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
     {
         return Fail(EBADF);
     }
-    // The time-out runs from the first wait: what comes before it are calls that do not block, and
-    // a transfer that needs no wait reads no clock.
-    bool waiting = false;
+    // The time runs from the first wait: what moves at once needs no reading of the clock.
+    bool waited = false;
     uint32_t start = 0;
     // The first read after a write waits before it tries: the device has not answered yet.
     bool waitFirst = readBuffer != nullptr && m_wroteLast && milliseconds > 0;
     m_wroteLast = readBuffer == nullptr;
     while (moved < count)
     {
-        const ssize_t result = waitFirst                ? 0
-                               : readBuffer != nullptr ? ::read(m_fd, readBuffer + moved, count - moved)
+        // What the read buffer kept was on the line before: it comes first, without a wait.
+        const bool kept = readBuffer != nullptr && m_readAheadFirst < m_readAheadEnd;
+        const ssize_t result = kept        ? static_cast<ssize_t>(TakeReadAhead(readBuffer + moved, count - moved))
+                               : waitFirst ? 0
+                               : readBuffer != nullptr ? ReadLine(readBuffer + moved, count - moved)
                                                        : ::write(m_fd, writeBuffer + moved, count - moved);
         waitFirst = false;
         if (result > 0)
@@ -113,15 +118,11 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
         {
             return Fail();
         }
-        uint32_t elapsed = 0;
-        if (waiting)
-        {
-            elapsed = CDvxClock::TicksSince(start);
-        }
-        else
+        const uint32_t elapsed = waited ? CDvxClock::TicksSince(start) : 0;
+        if (!waited)
         {
             start = CDvxClock::GetTickCount();
-            waiting = true;
+            waited = true;
         }
         if (elapsed >= milliseconds)
         {
@@ -135,6 +136,30 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
         }
     }
     return true;
+}
+
+ssize_t CDvxCdcHndlBase::ReadLine(uint8_t* buffer, uint32_t count)
+{
+    if (count >= kReadAheadSize)
+    {
+        return ::read(m_fd, buffer, count);
+    }
+    const ssize_t result = ::read(m_fd, m_readAhead.data(), m_readAhead.size());
+    if (result <= 0)
+    {
+        return result;
+    }
+    m_readAheadFirst = 0;
+    m_readAheadEnd = static_cast<uint32_t>(result);
+    return static_cast<ssize_t>(TakeReadAhead(buffer, count));
+}
+
+uint32_t CDvxCdcHndlBase::TakeReadAhead(uint8_t* buffer, uint32_t count)
+{
+    const uint32_t taken = std::min(count, m_readAheadEnd - m_readAheadFirst);
+    std::memcpy(buffer, m_readAhead.data() + m_readAheadFirst, taken);
+    m_readAheadFirst += taken;
+    return taken;
 }
 
 bool CDvxCdcHndlBase::SetBaudrate(uint32_t baudrate)

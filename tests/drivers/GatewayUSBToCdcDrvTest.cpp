@@ -1,7 +1,8 @@
 // The USB port and its CDC gateway on the simulator's pseudo-terminal, which the fixture tree's
 // tty node links to: transfers of nothing, answers that come a byte at a time, a silent device,
 // the baud rate on the line, and no second try of a failed open; on a pseudo-terminal of the test's
-// own: the error codes of failed transfers and a reset that keeps what was written.
+// own: the error codes of failed transfers, a reset that keeps what was written, and bytes that came
+// together handed out read by read until a reset drops them.
 #include "drivers/gateways/GatewayUSBToCdcDrv.h"
 
 #include "core/error/ErrorCodes.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fcntl.h>
 #include <termios.h>
 #include <thread>
@@ -49,6 +51,24 @@ protected:
     static bool Read(CPortBase& port, uint32_t count, Bytes& bytes, uint32_t& code)
     {
         return usbnode::Read(port, count, bytes, &code);
+    }
+
+    // The device's node links to a pseudo-terminal that the test plays; the port is open on it
+    // with a time-out of 100 ms. The line is made after the device is plugged, so that no process
+    // the stand-in starts holds it open.
+    void OpenOnLine(std::unique_ptr<CPtyPair>& line, std::unique_ptr<CPortBase>& port)
+    {
+        ASSERT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Cdc, "1-2", "1234", "F001"));
+        line = std::make_unique<CPtyPair>();
+        ASSERT_TRUE(line->IsValid());
+        const std::string node = m_standin.GetNodePath("1-2");
+        std::filesystem::remove(node);
+        std::filesystem::create_symlink(line->GetSlavePath(), node);
+        ASSERT_TRUE(m_template.InitGateway("CDC", nullptr));
+        port = m_template.Clone();
+        CErrorInfo errorInfo;
+        ASSERT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
+        ASSERT_TRUE(port->SetPortSettings(1000000, 100, false, nullptr));
     }
 };
 } // namespace
@@ -108,40 +128,67 @@ TEST_F(CdcPortOnPty, TransfersOfNothingASilentDeviceAndTheBaudRate)
     EXPECT_FALSE(port->ReloadDevices());
 }
 
-// The device's node links to a pseudo-terminal that the test plays: a read of nothing after a read
-// that filled the gateway's buffer still fails without a code; a reset drops what waited to be
+// On a line of the test: a read of nothing after a read that filled the gateway's buffer still fails without a code; a reset drops what waited to be
 // read but not what was written; a write to a peer that went away fails with the write code.
 TEST_F(CdcPortOnPty, FailedTransfersAndTheResetOnALineOfTheTest)
 {
-    ASSERT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Cdc, "1-2", "1234", "F001"));
-    CPtyPair line;
-    ASSERT_TRUE(line.IsValid());
-    const std::string node = m_standin.GetNodePath("1-2");
-    std::filesystem::remove(node);
-    std::filesystem::create_symlink(line.GetSlavePath(), node);
-    ASSERT_TRUE(m_template.InitGateway("CDC", nullptr));
-    std::unique_ptr<CPortBase> port = m_template.Clone();
+    std::unique_ptr<CPtyPair> line;
+    std::unique_ptr<CPortBase> port;
+    ASSERT_NO_FATAL_FAILURE(OpenOnLine(line, port));
     CErrorInfo errorInfo;
-    ASSERT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
-    ASSERT_TRUE(port->SetPortSettings(1000000, 100, false, nullptr));
 
     uint32_t code = 0;
     Bytes bytes;
-    ASSERT_TRUE(line.WriteToMaster({1, 2, 3}));
+    ASSERT_TRUE(line->WriteToMaster({1, 2, 3}));
     ASSERT_TRUE(Read(*port, 3, bytes, code)) << std::hex << code;
     EXPECT_EQ(bytes, (Bytes{1, 2, 3}));
     EXPECT_FALSE(Read(*port, 0, bytes, code));
     EXPECT_EQ(code, 0u);
 
-    ASSERT_TRUE(line.WriteToMaster({7, 7}));
+    ASSERT_TRUE(line->WriteToMaster({7, 7}));
     ASSERT_TRUE(Write(*port, {4, 5}, code));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(port->ResetPort(&errorInfo)) << std::hex << errorInfo.GetErrorCode();
-    EXPECT_EQ(line.ReadFromMaster(2, 1000), (Bytes{4, 5}));
+    EXPECT_EQ(line->ReadFromMaster(2, 1000), (Bytes{4, 5}));
     EXPECT_FALSE(Read(*port, 2, bytes, code));
     EXPECT_EQ(code, ErrorCode::kUsbReadData);
 
-    line.CloseMaster();
+    line->CloseMaster();
     EXPECT_FALSE(Write(*port, {6}, code));
     EXPECT_EQ(code, ErrorCode::kUsbWriteData);
+}
+
+// Bytes that came together are handed out read by read, in order and each once, also when a read
+// asks for fewer than came; a reset drops those that came and were not yet handed out, and the
+// next read gets only what the device sends after it.
+TEST_F(CdcPortOnPty, BytesThatCameTogetherAreHandedOutInOrderUntilAReset)
+{
+    std::unique_ptr<CPtyPair> line;
+    std::unique_ptr<CPortBase> port;
+    ASSERT_NO_FATAL_FAILURE(OpenOnLine(line, port));
+    uint32_t code = 0;
+    ASSERT_TRUE(Write(*port, {0x10}, code));
+    ASSERT_TRUE(line->WriteToMaster({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (const Bytes& expected : {Bytes{1, 2, 3, 4}, Bytes{5, 6, 7}, Bytes{8}})
+    {
+        Bytes bytes;
+        ASSERT_TRUE(Read(*port, static_cast<uint32_t>(expected.size()), bytes, code)) << std::hex << code;
+        EXPECT_EQ(bytes, expected);
+    }
+    // One byte is left of what came: a read of two waits for the second.
+    ASSERT_TRUE(line->WriteToMaster({10}));
+    Bytes bytes;
+    ASSERT_TRUE(Read(*port, 2, bytes, code)) << std::hex << code;
+    EXPECT_EQ(bytes, (Bytes{9, 10}));
+
+    ASSERT_TRUE(line->WriteToMaster({11, 12, 13}));
+    ASSERT_TRUE(Read(*port, 1, bytes, code)) << std::hex << code;
+    EXPECT_EQ(bytes, (Bytes{11}));
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(port->ResetPort(&errorInfo)) << std::hex << errorInfo.GetErrorCode();
+    EXPECT_FALSE(Read(*port, 1, bytes, code));
+    EXPECT_EQ(code, ErrorCode::kUsbReadData);
+    ASSERT_TRUE(line->WriteToMaster({14}));
+    ASSERT_TRUE(Read(*port, 1, bytes, code)) << std::hex << code;
+    EXPECT_EQ(bytes, (Bytes{14}));
 }
