@@ -41,6 +41,7 @@ CFirmwareDownloadDlg::~CFirmwareDownloadDlg()
     }
     m_warning.StopBlinking();
     m_closeTimer.Kill();
+    m_workerWatch.Kill();
 }
 
 int CFirmwareDownloadDlg::RunDownload(CFirmwareDownloadManager& manager, const CStdStr& packagePath,
@@ -236,6 +237,8 @@ void CFirmwareDownloadDlg::OnInitDialog()
         if (downloader->CheckAndStartDownload(m_packagePath, m_showMessages, &m_errorCode) != 0)
         {
             m_started = true;
+            m_downloadEnded = false;
+            m_workerWatch.Start(GetMessageQueue(), kWorkerWatchTimerId, kWorkerWatchMilliseconds);
             // Detection may have chosen another method.
             if (CFirmwareDownloadMethod* method = FindCurrentMethod())
             {
@@ -280,6 +283,16 @@ void CFirmwareDownloadDlg::OnMessage(const SDvxMessage& message)
     if (message.message == CDvxMessageTimer::kTimerMessage && message.wParam == kCloseTimerId)
     {
         EndIfClosing();
+        return;
+    }
+    if (message.message == CDvxMessageTimer::kTimerMessage && message.wParam == kWorkerWatchTimerId)
+    {
+        OnWorkerWatch();
+        return;
+    }
+    if (message.message == CDvxMessageTimer::kTimerMessage && message.wParam == kWorkerEndedId)
+    {
+        OnWorkerEnded();
         return;
     }
     if (m_warning.OnTimer(message))
@@ -328,6 +341,34 @@ void CFirmwareDownloadDlg::OnDownloadStarted()
     ClearItems(kHistoryList);
 }
 
+void CFirmwareDownloadDlg::OnWorkerWatch()
+{
+    CFirmwareDownloadMethod* method = FindCurrentMethod();
+    if (method != nullptr && method->IsThreadAlive())
+    {
+        return;
+    }
+    // What the thread posted before it ended may still wait in the queue: the end is judged
+    // behind it.
+    m_workerWatch.Kill();
+    GetMessageQueue().Post(SDvxMessage{CDvxMessageTimer::kTimerMessage, kWorkerEndedId, 0});
+}
+
+void CFirmwareDownloadDlg::OnWorkerEnded()
+{
+    if (m_downloadEnded)
+    {
+        return;
+    }
+    CFirmwareDownloadMethodFactory* factory = m_manager != nullptr ? m_manager->GetMethodFactory() : nullptr;
+    int state = CFirmwareDownloadMethodFactory::kStateNone;
+    if (factory != nullptr)
+    {
+        factory->GetDownloadState(state);
+    }
+    OnDownloadFinished(state == CFirmwareDownloadMethodFactory::kStateSucceeded);
+}
+
 void CFirmwareDownloadDlg::OnStepStarted(uint64_t stepId)
 {
     CFirmwareDownloadMethod* method = FindCurrentMethod();
@@ -353,6 +394,8 @@ void CFirmwareDownloadDlg::OnStepEnded(uint64_t stepId)
 
 void CFirmwareDownloadDlg::OnDownloadFinished(bool success)
 {
+    m_workerWatch.Kill();
+    m_downloadEnded = true;
     ShowProgress(1000);
     const CStdStr text(success ? kSucceededTextId : kFailedTextId);
     ShowProcessText(text);
@@ -403,6 +446,7 @@ void CFirmwareDownloadDlg::DetachFromDownload()
 {
     m_warning.StopBlinking();
     m_closeTimer.Kill();
+    m_workerWatch.Kill();
     m_callback.SetWindow(nullptr);
     if (m_manager == nullptr)
     {

@@ -4,7 +4,8 @@
 // (hidden in the short form) and, while the critical phase lasts, a blinking warning during which
 // the dialog refuses to close. At the end it shows the outcome for a while (not on the headless
 // host, which logs the texts instead) and closes with OK on success, else with Cancel; a start
-// that fails closes it the same way with Cancel. Enter does
+// that fails closes it the same way with Cancel, and so does a method's thread that ends without
+// telling its end, unless the download state says it succeeded. Enter does
 // nothing while the download runs; when the dialog goes, the worker no longer reports to it and
 // has ended.
 #pragma once
@@ -36,6 +37,11 @@ public:
     static constexpr uint32_t kWarningBlinkMilliseconds = 800;
     // The timer that ends the pause before the dialog closes (the warning's is 1).
     static constexpr uint64_t kCloseTimerId = 2;
+    // The timer that looks whether the method's thread has ended without telling its end, and
+    // the tick the dialog posts itself behind what the ended thread posted.
+    static constexpr uint64_t kWorkerWatchTimerId = 3;
+    static constexpr uint64_t kWorkerEndedId = 4;
+    static constexpr uint32_t kWorkerWatchMilliseconds = 100;
     // How long the outcome stays before the dialog closes.
     static constexpr uint32_t kSuccessPauseMilliseconds = 2000;
     static constexpr uint32_t kFailurePauseMilliseconds = 5000;
@@ -94,6 +100,10 @@ private:
     void CloseAfter(int result, uint32_t pauseMilliseconds);
     // With a close due: ends the dialog with its result and answers true.
     bool EndIfClosing();
+    // A method's thread that has ended without its end message (its body returned early or
+    // threw) finishes the download with the download state's result.
+    void OnWorkerWatch();
+    void OnWorkerEnded();
     void OnStepStarted(uint64_t stepId);
     void OnStepEnded(uint64_t stepId);
     // Takes the callback back from downloader and method and stops and joins the worker.
@@ -109,6 +119,9 @@ private:
     // Ends the pause before the dialog closes; the result it closes with, 0 while none is due.
     CDvxMessageTimer m_closeTimer;
     int m_closeResult = 0;
+    CDvxMessageTimer m_workerWatch;
+    // The download's end was shown.
+    bool m_downloadEnded = false;
     int m_showHistory = 1;
     bool m_windowExists = false;
     // The checks passed and the method's thread was started.

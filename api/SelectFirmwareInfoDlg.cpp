@@ -3,6 +3,7 @@
 #include "core/platform/MemFile.h"
 #include "core/platform/MessageService.h"
 #include "core/platform/ShowFileContentDlg.h"
+#include "core/text/DvxDataConversion.h"
 #include "firmware/package/FirmwareFile.h"
 
 #include <ctime>
@@ -21,10 +22,9 @@ CStdStr VersionText(uint16_t version)
 
 CStdStr LocalDateText(int64_t date)
 {
-    const std::time_t time = static_cast<std::time_t>(date);
     std::tm local{};
     char text[64] = {};
-    if (localtime_r(&time, &local) == nullptr || std::strftime(text, sizeof(text), "%d.%m.%Y %H:%M", &local) == 0)
+    if (!CalendarTimeToLocalTime(date, &local) || std::strftime(text, sizeof(text), "%d.%m.%Y %H:%M", &local) == 0)
     {
         return CStdStr();
     }

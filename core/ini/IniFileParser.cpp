@@ -2,6 +2,7 @@
 
 #include "core/platform/MessageService.h"
 #include "core/text/AsciiDataConversion.h"
+#include "core/text/DvxDataConversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -906,9 +907,8 @@ bool CIniFileParser::FormatLocalTime(int64_t time, const char* format, CStdStr* 
     {
         return false;
     }
-    const std::time_t seconds = static_cast<std::time_t>(time);
     std::tm local{};
-    if (static_cast<int64_t>(seconds) != time || localtime_r(&seconds, &local) == nullptr)
+    if (!CalendarTimeToLocalTime(time, &local))
     {
         return false;
     }

@@ -519,7 +519,7 @@ bool CObjectEntry::SetValueText(CStdStr text)
     {
     case DataTypeBoolean:
     {
-        const uint16_t value = text.CompareNoCase("TRUE") == 0 ? 1 : 0;
+        const uint8_t value = text.CompareNoCase("TRUE") == 0 ? 1 : 0;
         return SetValue(&value, sizeof(value));
     }
     case DataTypeInt8:
@@ -561,7 +561,9 @@ bool CObjectEntry::GetValueText(CStdStr* text) const
         return false;
     }
     const bool variableSize = m_dataType == DataTypeString || m_dataType == DataTypeStruct || m_dataType == DataTypeDomain;
-    if (!variableSize && m_value.size() != GetDataTypeSize())
+    // A Boolean may also hold the 16-bit word that earlier versions stored for it.
+    const bool booleanWord = m_dataType == DataTypeBoolean && m_value.size() == 2;
+    if (!variableSize && !booleanWord && m_value.size() != GetDataTypeSize())
     {
         return false;
     }
@@ -574,7 +576,7 @@ bool CObjectEntry::GetValueText(CStdStr* text) const
     switch (m_dataType)
     {
     case DataTypeBoolean:
-        *text = m_value[0] != 0 ? "TRUE" : "FALSE";
+        *text = std::any_of(m_value.begin(), m_value.end(), [](uint8_t byte) { return byte != 0; }) ? "TRUE" : "FALSE";
         return true;
     case DataTypeInt8:
     {

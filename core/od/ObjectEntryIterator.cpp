@@ -16,11 +16,19 @@ CObjectEntryIterator::CObjectEntryIterator(const EntryList* entries, bool topLev
 
 std::unique_ptr<CObjectEntryIterator> CObjectEntryIterator::Create(const CObjectDictionary* dictionary)
 {
+    if (dictionary == nullptr)
+    {
+        return nullptr;
+    }
     return std::unique_ptr<CObjectEntryIterator>(new CObjectEntryIterator(&dictionary->GetEntries(), true));
 }
 
 std::unique_ptr<CObjectEntryIterator> CObjectEntryIterator::CreateForChildren(const CStructuredObjectEntry* entry)
 {
+    if (entry == nullptr)
+    {
+        return nullptr;
+    }
     return std::unique_ptr<CObjectEntryIterator>(new CObjectEntryIterator(&entry->GetSubEntries(), false));
 }
 

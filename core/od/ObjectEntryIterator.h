@@ -16,9 +16,9 @@ class CObjectEntryIterator
 public:
     // Over the dictionary's top-level entries. Call First before anything else; deleting the
     // iterator deletes its nested iterators. The dictionary must outlive the iterator and must not
-    // change while it walks.
+    // change while it walks. Null without a dictionary.
     static std::unique_ptr<CObjectEntryIterator> Create(const CObjectDictionary* dictionary);
-    // Over the sub-entries of the structured entry.
+    // Over the sub-entries of the structured entry; null without one.
     static std::unique_ptr<CObjectEntryIterator> CreateForChildren(const CStructuredObjectEntry* entry);
 
     // Each true when the iterator stands on a passing entry afterwards.

@@ -83,7 +83,15 @@ void CDvxThread::ThreadEntry()
         m_stateChanged.notify_all();
     }
     OnThreadInit();
-    Run();
+    try
+    {
+        Run();
+    }
+    catch (...)
+    {
+        // A body that throws ends its thread like one that returns, without having set its end.
+        SetState(kStateStopped);
+    }
     m_threadId = 0;
     OnThreadExit();
     std::lock_guard<std::mutex> lock(m_stateLock);

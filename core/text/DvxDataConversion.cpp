@@ -232,6 +232,28 @@ bool PatternToFloat(Read read, Float* value)
 }
 }
 
+namespace
+{
+// mktime and localtime_r read the time zone again on every call, under a lock of the C library
+// that the thread checker cannot see; jobs on two threads convert times at once.
+std::mutex& ZoneLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+}
+
+bool CalendarTimeToLocalTime(int64_t time, std::tm* local)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    if (local == nullptr || static_cast<int64_t>(seconds) != time)
+    {
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(ZoneLock());
+    return localtime_r(&seconds, local) != nullptr;
+}
+
 bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute, int second, int64_t* time)
 {
     if (time == nullptr)
@@ -248,18 +270,14 @@ bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute,
     local.tm_isdst = -1;
     std::time_t result;
     {
-        // mktime reads the time zone again on every call, under a lock of the C library that the
-        // thread checker cannot see; jobs on two threads convert times at once.
-        static std::mutex zoneLock;
-        const std::lock_guard<std::mutex> lock(zoneLock);
+        const std::lock_guard<std::mutex> lock(ZoneLock());
         result = std::mktime(&local);
     }
     if (result == static_cast<std::time_t>(-1))
     {
         // -1 is also one second before 1970 in UTC: then the fields name that second.
         std::tm check{};
-        const std::time_t minusOne = -1;
-        if (localtime_r(&minusOne, &check) == nullptr || check.tm_year != year - 1900 || check.tm_mon != month - 1 ||
+        if (!CalendarTimeToLocalTime(-1, &check) || check.tm_year != year - 1900 || check.tm_mon != month - 1 ||
             check.tm_mday != day || check.tm_hour != hour || check.tm_min != minute || check.tm_sec != second)
         {
             return false;
@@ -617,12 +635,9 @@ bool CDvxDataConversion::DateTimeTextToTime(CStdStr text, int64_t* time) const
 
 bool CombineLocalDateAndTime(int64_t dateFrom, int64_t timeOfDayFrom, bool withSeconds, int64_t* time)
 {
-    const std::time_t dateSeconds = static_cast<std::time_t>(dateFrom);
-    const std::time_t timeSeconds = static_cast<std::time_t>(timeOfDayFrom);
     std::tm date{};
     std::tm timeOfDay{};
-    if (static_cast<int64_t>(dateSeconds) != dateFrom || static_cast<int64_t>(timeSeconds) != timeOfDayFrom ||
-        localtime_r(&dateSeconds, &date) == nullptr || localtime_r(&timeSeconds, &timeOfDay) == nullptr)
+    if (!CalendarTimeToLocalTime(dateFrom, &date) || !CalendarTimeToLocalTime(timeOfDayFrom, &timeOfDay))
     {
         return false;
     }

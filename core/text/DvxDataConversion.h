@@ -7,6 +7,7 @@
 #include "core/text/StdStr.h"
 
 #include <cstdint>
+#include <ctime>
 
 class CDvxDataConversion
 {
@@ -78,6 +79,10 @@ public:
     bool DateTimeTextToTime(CStdStr text, int64_t* time) const;
 };
 
+// The local date and time of a calendar time (seconds since 1 January 1970 UTC); false when the
+// runtime cannot represent it. Every conversion between the two goes through this function and
+// LocalTimeToCalendarTime, which read the time zone under one lock.
+bool CalendarTimeToLocalTime(int64_t time, std::tm* local);
 // The calendar time (seconds since 1 January 1970 UTC) of a local date and time, the daylight-saving
 // state left to the C runtime; false when the runtime cannot represent it.
 bool LocalTimeToCalendarTime(int year, int month, int day, int hour, int minute, int second, int64_t* time);

@@ -312,9 +312,9 @@ int CExportImportCommunicationWrapper::WriteObject(CObjectEntry* entry, uint32_t
     {
         return 0;
     }
-    // A Boolean keeps 2 bytes and travels as its low byte.
-    const uint32_t storedSize = entry->m_dataType == DataTypeBoolean ? 2 : size;
-    if (entry->m_value.size() != storedSize)
+    // A Boolean travels as one byte; a value kept as a 16-bit word goes as its low byte.
+    const bool booleanWord = entry->m_dataType == DataTypeBoolean && entry->m_value.size() == 2;
+    if (entry->m_value.size() != size && !booleanWord)
     {
         // A value of another size is refused rather than sent as a made-up value.
         if (errorCode != nullptr)

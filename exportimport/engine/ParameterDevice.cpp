@@ -393,9 +393,11 @@ int CParameterDevice::ReportEntryError(int kind, CObjectEntry* entry, uint32_t c
                : 0;
 }
 
-int CParameterDevice::ReportParameterEntryError(int kind, CParameterEntry* entry, uint32_t code)
+int CParameterDevice::ReportParameterEntryError(CParameterExportImportReportHandling* report,
+                                                CExportImportCommunicationWrapper* wrapper, int kind,
+                                                CParameterEntry* entry, uint32_t code)
 {
-    if (m_report == nullptr || m_wrapper == nullptr || entry == nullptr)
+    if (report == nullptr || wrapper == nullptr || entry == nullptr)
     {
         return 0;
     }
@@ -412,10 +414,9 @@ int CParameterDevice::ReportParameterEntryError(int kind, CParameterEntry* entry
         }
     }
     CStdStr errorText;
-    m_wrapper->GetErrorText(code, errorText);
-    return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), label, value, code, errorText)
-               ? 1
-               : 0;
+    wrapper->GetErrorText(code, errorText);
+    return report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), label, value, code, errorText) ? 1
+                                                                                                                 : 0;
 }
 
 void CParameterDevice::StepProgress(CParameterProcessBase* job, uint32_t steps)

@@ -77,6 +77,12 @@ public:
     virtual int ReportDeviceError(int kind, uint32_t code);
     // An object error that names no object.
     virtual int ReportObjectError(int kind, CStdStr text);
+    // The object error of a parameter: its label, for kind 1 its scaled value with the unit
+    // label, the code and the wrapper's text of it; 0 without report, wrapper or entry. The
+    // devices of parameter dictionaries and the parameter exceptions report with it.
+    static int ReportParameterEntryError(CParameterExportImportReportHandling* report,
+                                         CExportImportCommunicationWrapper* wrapper, int kind, CParameterEntry* entry,
+                                         uint32_t code);
     // Offers the parameter to every rule; 1 when one claimed it.
     virtual int CollectParameter(CParameterEntry* entry);
 
@@ -146,10 +152,6 @@ protected:
     // A family's rule or converter, given the wrapper and report.
     void AddParameterException(std::unique_ptr<CParameterException> exception);
     void AddDataConverter(std::unique_ptr<CParameterDataConverter> converter);
-    // The object error of a parameter: its label, for kind 1 its scaled value with the unit
-    // label, the code and its text; 0 without report, wrapper or entry. The devices of
-    // parameter dictionaries report their parameters' failures with it.
-    int ReportParameterEntryError(int kind, CParameterEntry* entry, uint32_t code);
 
     CStdStr m_classTags;
     CExportImportCommunicationWrapper* m_wrapper = nullptr;

@@ -2,9 +2,9 @@
 
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
-#include "parameters/model/ParameterEntry.h"
 
 int CParameterException::SetOption(int)
 {
@@ -59,23 +59,8 @@ int CParameterException::ReportObjectError(int kind, CObjectEntry* entry, uint32
 
 int CParameterException::ReportParameterError(CParameterEntry* entry, uint32_t code)
 {
-    if (m_report == nullptr || m_wrapper == nullptr || entry == nullptr)
-    {
-        return 0;
-    }
-    CStdStr label;
-    entry->GetLabelText(&label);
-    CStdStr value;
-    CStdStr unitLabel;
-    entry->FormatScaledValue(&entry->GetValue(), &value, &unitLabel, 0);
-    if (!unitLabel.empty())
-    {
-        value += " " + unitLabel;
-    }
-    CStdStr errorText;
-    m_wrapper->GetErrorText(code, errorText);
-    return m_report->AddObjectError(1, entry->GetIndex(), entry->GetSubIndex(), label, value, code, errorText) ? 1
-                                                                                                               : 0;
+    return CParameterDevice::ReportParameterEntryError(m_report, m_wrapper, CParameterDevice::kObjectErrorWriting,
+                                                       entry, code);
 }
 
 int CParameterException::ResetCount()

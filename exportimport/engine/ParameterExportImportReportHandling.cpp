@@ -2,6 +2,7 @@
 
 #include "core/platform/ShowFileContentDlg.h"
 #include "core/platform/ShowHtmlFileContentDlg.h"
+#include "core/text/DvxDataConversion.h"
 #include "core/platform/MemFile.h"
 #include "core/platform/MessageService.h"
 #include "core/xml/XmlHandle.h"
@@ -259,9 +260,8 @@ CStdStr TitledLine(bool known, const CStdStr& title, const CStdStr& description)
 
 std::tm CurrentLocalTime()
 {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    CalendarTimeToLocalTime(static_cast<int64_t>(std::time(nullptr)), &local);
     return local;
 }
 }

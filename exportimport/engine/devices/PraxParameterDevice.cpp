@@ -39,5 +39,5 @@ int CPraxParameterDevice::CreateParameterExceptions()
 
 int CPraxParameterDevice::ReportParameterError(int kind, CParameterEntry* entry, uint32_t code)
 {
-    return ReportParameterEntryError(kind, entry, code);
+    return ReportParameterEntryError(m_report, m_wrapper, kind, entry, code);
 }

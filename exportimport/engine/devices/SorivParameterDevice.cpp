@@ -44,7 +44,7 @@ int CSorivParameterDevice::CreateParameterExceptions()
 
 int CSorivParameterDevice::ReportParameterError(int kind, CParameterEntry* entry, uint32_t code)
 {
-    return ReportParameterEntryError(kind, entry, code);
+    return ReportParameterEntryError(m_report, m_wrapper, kind, entry, code);
 }
 
 int CSorivParameterDevice::CollectParameter(CParameterEntry* entry)

@@ -52,7 +52,8 @@ bool CQpfParameterImport::Download()
 {
     CObjectDictionary dictionary;
     SVersionRecord templateVersion;
-    if (*GetRunFlag() != 0 && !MergeIntoTemplate(dictionary, templateVersion))
+    uint32_t unwritten = 0;
+    if (*GetRunFlag() != 0 && !MergeIntoTemplate(dictionary, templateVersion, unwritten))
     {
         return false;
     }
@@ -60,11 +61,14 @@ bool CQpfParameterImport::Download()
     {
         templateVersion = SVersionRecord();
     }
+    // Values the template has no object for are in the report; the others are still downloaded.
     return CCANopenDownload::Download(*this, *m_device, dictionary, templateVersion,
-                                      CCANopenDownload::kWithoutSafeStateCheck);
+                                      CCANopenDownload::kWithoutSafeStateCheck) &&
+           unwritten == 0;
 }
 
-bool CQpfParameterImport::MergeIntoTemplate(CObjectDictionary& dictionary, SVersionRecord& templateVersion)
+bool CQpfParameterImport::MergeIntoTemplate(CObjectDictionary& dictionary, SVersionRecord& templateVersion,
+                                            uint32_t& unwritten)
 {
     const std::atomic<int>* runFlag = GetRunFlag();
     CDcfParameterFile templateFile;
@@ -75,8 +79,9 @@ bool CQpfParameterImport::MergeIntoTemplate(CObjectDictionary& dictionary, SVers
         return false;
     }
     // The values of the file become the parameter values of the template's objects.
-    templateFile.WriteObjectDictionary(this, dictionary, runFlag);
-    if (templateFile.GetDocument() == nullptr)
+    // A stop ends the writing without failing it: the device is then only reset.
+    if (templateFile.GetDocument() == nullptr ||
+        (templateFile.WriteObjectDictionary(this, dictionary, runFlag, unwritten) == 0 && *runFlag != 0))
     {
         return false;
     }

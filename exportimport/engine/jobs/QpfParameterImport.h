@@ -29,8 +29,9 @@ protected:
 private:
     bool Download();
     // The file's values in the template's objects, read back into the dictionary with the
-    // template's version record; false when a step fails.
-    bool MergeIntoTemplate(CObjectDictionary& dictionary, SVersionRecord& templateVersion);
+    // template's version record; false when a step fails. Values without an object in the
+    // template are reported and counted in unwritten.
+    bool MergeIntoTemplate(CObjectDictionary& dictionary, SVersionRecord& templateVersion, uint32_t& unwritten);
 
     std::unique_ptr<CQpfParameterFile> m_file;
 };

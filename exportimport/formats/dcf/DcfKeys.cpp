@@ -2,6 +2,7 @@
 
 #include "core/od/ObjectEntry.h"
 #include "core/text/AsciiDataConversion.h"
+#include "core/text/DvxDataConversion.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "parameters/description/DcfSections.h"
@@ -14,8 +15,7 @@ namespace
 {
 bool LocalTime(int64_t time, std::tm* local)
 {
-    const auto seconds = static_cast<std::time_t>(time);
-    return time >= 0 && static_cast<int64_t>(seconds) == time && localtime_r(&seconds, local) != nullptr;
+    return time >= 0 && CalendarTimeToLocalTime(time, local);
 }
 
 CStdStr HexText(uint32_t value)

@@ -65,9 +65,14 @@ public:
     int WriteDeviceCommissioning(CParameterProcessBase* process, CDeviceCommissioning& commissioning,
                                  const std::atomic<int>* runFlag) override;
     // Expands the compact arrays into explicit sections, then sets ParameterValue of every
-    // object's section.
+    // object's section; 0 when any value was not written.
     int WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
                               const std::atomic<int>* runFlag) override;
+    // The same, going on past an entry whose value cannot be set: each such entry is reported and
+    // counted in unwritten. 0 when the values could not be written at all (no document, compact
+    // arrays that do not expand, a stop).
+    int WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
+                              const std::atomic<int>* runFlag, uint32_t& unwritten);
 
     // A new, empty document; 0 (and nothing changed) when there is one already.
     int CreateDocument();

@@ -87,6 +87,14 @@ int CDcfParameterFile::WriteDeviceCommissioning(CParameterProcessBase*, CDeviceC
 int CDcfParameterFile::WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
                                              const std::atomic<int>* runFlag)
 {
+    uint32_t unwritten = 0;
+    return WriteObjectDictionary(process, dictionary, runFlag, unwritten) != 0 && unwritten == 0 ? 1 : 0;
+}
+
+int CDcfParameterFile::WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
+                                             const std::atomic<int>* runFlag, uint32_t& unwritten)
+{
+    unwritten = 0;
     if (m_document == nullptr)
     {
         return 0;
@@ -114,10 +122,12 @@ int CDcfParameterFile::WriteObjectDictionary(CParameterProcessBase* process, COb
         {
             return 0;
         }
+        // An entry the document has no section for is reported; the entries after it still get
+        // their values.
         if (!WriteParameterValue(sections, *entry))
         {
             ReportObjectError(kObjectErrorWritingFile, entry, Dcf::kInternalError);
-            return 0;
+            ++unwritten;
         }
     }
     return 1;

@@ -1,5 +1,6 @@
 #include "exportimport/formats/profile/ProfileConfigurationFile.h"
 
+#include "core/text/DvxDataConversion.h"
 #include "core/xml/XmlHandle.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/formats/EddFileInfo.h"
@@ -107,27 +108,15 @@ bool CProfileConfigurationFile::ReadDateAttribute(CXmlHandle& cursor, const CStd
     {
         return false;
     }
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = 1;
-    local.tm_isdst = -1;
-    const time_t converted = std::mktime(&local);
-    if (converted == static_cast<time_t>(-1))
-    {
-        return false;
-    }
-    *time = static_cast<int64_t>(converted);
-    return true;
+    // 01:00 of the day, so that a change of the daylight-saving state at midnight keeps the date.
+    return LocalTimeToCalendarTime(year, month, day, 1, 0, 0, time);
 }
 
 bool CProfileConfigurationFile::WriteDateAttribute(CXmlHandle& cursor, const CStdStr& name, int64_t time)
 {
-    const auto value = static_cast<time_t>(time);
     std::tm local{};
     char text[128];
-    if (localtime_r(&value, &local) == nullptr || std::strftime(text, sizeof text, "%d.%m.%Y", &local) == 0)
+    if (!CalendarTimeToLocalTime(time, &local) || std::strftime(text, sizeof text, "%d.%m.%Y", &local) == 0)
     {
         return false;
     }

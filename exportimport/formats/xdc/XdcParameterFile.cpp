@@ -95,12 +95,6 @@ int LeadingNumber(std::string_view text)
     return value;
 }
 
-bool LocalFields(int64_t time, std::tm* fields)
-{
-    const auto value = static_cast<std::time_t>(time);
-    return localtime_r(&value, fields) != nullptr;
-}
-
 const char* FlagText(uint32_t flag)
 {
     return flag == 1 ? "true" : "false";
@@ -1328,9 +1322,9 @@ int CXdcParameterFile::ReadProfileFileInfo(const SProfile& profile, CFileInfo& i
         std::tm day{};
         int64_t time = 0;
         if ((m_handle.GetAttributeText(name, &text) && !ReadTimeAttribute(name, &clock)) ||
-            !LocalFields(onDate, &day) ||
-            !LocalTimeToCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, clock.hour, clock.minute, clock.second,
-                           &time))
+            !CalendarTimeToLocalTime(onDate, &day) ||
+            !LocalTimeToCalendarTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, clock.hour, clock.minute,
+                                     clock.second, &time))
         {
             return false;
         }
@@ -1409,7 +1403,7 @@ bool CXdcParameterFile::WriteDateAttribute(const char* name, int64_t time)
 {
     std::tm fields{};
     char text[128];
-    return LocalFields(time, &fields) && std::strftime(text, sizeof text, "%Y-%m-%d", &fields) != 0 &&
+    return CalendarTimeToLocalTime(time, &fields) && std::strftime(text, sizeof text, "%Y-%m-%d", &fields) != 0 &&
            m_handle.SetAttributeText(name, text);
 }
 
@@ -1417,7 +1411,7 @@ bool CXdcParameterFile::WriteTimeAttribute(const char* name, int64_t time)
 {
     std::tm fields{};
     char text[128];
-    return LocalFields(time, &fields) && std::strftime(text, sizeof text, "%H:%M:%S", &fields) != 0 &&
+    return CalendarTimeToLocalTime(time, &fields) && std::strftime(text, sizeof text, "%H:%M:%S", &fields) != 0 &&
            m_handle.SetAttributeText(name, text);
 }
 

@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,8 +225,12 @@ TEST(FirmwareDownloadDlgConcurrency, MessagesMoveBarTextsHistoryAndWarningWhileC
     EXPECT_TRUE(IsShown(dialog, Dlg::kWarningText));
     dialog.OnButton(CDialogViewModel::kResultCancel);
     EXPECT_FALSE(dialog.HasEnded());
+    // The blinking's tick; the watch over the method's thread may tick in between.
     SDvxMessage tick;
-    ASSERT_TRUE(dialog.GetMessageQueue().Take(&tick, 5000));
+    do
+    {
+        ASSERT_TRUE(dialog.GetMessageQueue().Take(&tick, 5000));
+    } while (tick.message == CDvxMessageTimer::kTimerMessage && tick.wParam == Dlg::kWorkerWatchTimerId);
     EXPECT_EQ(tick.message, CDvxMessageTimer::kTimerMessage);
     dialog.OnMessage(tick);
     EXPECT_FALSE(IsShown(dialog, Dlg::kWarningText));
@@ -304,6 +311,58 @@ TEST(FirmwareDownloadDlgConcurrency, TheHistoryListsEachEndedStepAndTheOutcome)
     EXPECT_EQ(TextOf(dialog, Dlg::kPercentText), "100%");
     EXPECT_EQ(TextOf(dialog, Dlg::kFileText), "No file selected");
     dialog.OnDestroy();
+}
+
+TEST(FirmwareDownloadDlgConcurrency, ABodyThatEndsWithoutTellingItsEndEndsTheDialogWithTheDownloadState)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CScriptedMethod&)> body;
+        int result;
+    } cases[] = {
+        {"returns early after its result",
+         [](CScriptedMethod& method) {
+             method.NotifyDownloadStarted();
+             method.SetDownloadResult(1);
+         },
+         CDialogViewModel::kResultOk},
+        {"returns early without a result", [](CScriptedMethod& method) { method.NotifyDownloadStarted(); },
+         CDialogViewModel::kResultCancel},
+        {"throws",
+         [](CScriptedMethod& method) {
+             method.NotifyDownloadStarted();
+             method.AddStepStarted("Downloading Device program");
+             throw std::runtime_error("lost the device");
+         },
+         CDialogViewModel::kResultCancel},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        SManagerRig rig;
+        rig.method->body = test.body;
+        Dlg dialog;
+        dialog.SetManager(&rig.manager);
+        dialog.SetHeadless(true);
+        dialog.OnInitDialog();
+        // The dialog's own loop, bounded: the worker's messages and the dialog's timers.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        SDvxMessage message;
+        while (!dialog.HasEnded() && std::chrono::steady_clock::now() < deadline)
+        {
+            if (dialog.GetMessageQueue().Take(&message, 20))
+            {
+                dialog.OnMessage(message);
+            }
+        }
+        ASSERT_TRUE(dialog.HasEnded());
+        EXPECT_EQ(dialog.GetResult(), test.result);
+        EXPECT_EQ(TextOf(dialog, Dlg::kProcessText), test.result == CDialogViewModel::kResultOk
+                                                          ? "Firmware download successful"
+                                                          : "Firmware download failed");
+        dialog.OnDestroy();
+    }
 }
 
 TEST(FirmwareDownloadDlgConcurrency, AFailedStartClosesTheDialogAfterFiveSecondsWithCancel)

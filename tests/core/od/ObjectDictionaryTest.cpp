@@ -201,6 +201,12 @@ TEST(ObjectDictionaryIterator, EmptyDictionaryIsAtTheEnd)
     EXPECT_FALSE(iterator->Next());
 }
 
+TEST(ObjectDictionaryIterator, NothingToWalkGivesNoIterator)
+{
+    EXPECT_EQ(CObjectEntryIterator::Create(nullptr), nullptr);
+    EXPECT_EQ(CObjectEntryIterator::CreateForChildren(nullptr), nullptr);
+}
+
 TEST(ObjectDictionaryIterator, ChildrenOfAStructuredEntry)
 {
     CObjectFilter filter;

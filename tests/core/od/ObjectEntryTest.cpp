@@ -269,9 +269,9 @@ TEST_F(ObjectEntryValue, TextToBytesAndBackInBothFormats)
         {DataTypeFloat, "0x3F800000", true, {0x00, 0x00, 0x80, 0x3F}, "1.000", "1.000"},
         {DataTypeReal64, "-2.25", true, {0, 0, 0, 0, 0, 0, 0x02, 0xC0}, "-2.250", "-2.250"},
         {DataTypeReal64, "0x3FF0000000000000", true, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, "1.000", "1.000"},
-        // Boolean values from text have two bytes, one more than the type's size.
-        {DataTypeBoolean, "true", true, {1, 0}, nullptr, nullptr},
-        {DataTypeBoolean, "yes", true, {0, 0}, nullptr, nullptr},
+        // A Boolean from text has the type's one byte, so its text reads back.
+        {DataTypeBoolean, "true", true, {1}, "TRUE", "TRUE"},
+        {DataTypeBoolean, "yes", true, {0}, "FALSE", "FALSE"},
         // A failed conversion leaves a zero-filled value of the type's size.
         {DataTypeInt8, "300", false, {0}, "0x00", "0"},
         {DataTypeUInt32, "0x1G", false, {0, 0, 0, 0}, "0x00000000", "0"},
@@ -360,6 +360,11 @@ TEST_F(ObjectEntryValue, ValueTextsOfRawValues)
         {DataTypeBoolean, AccessRW, {1}, true, "TRUE"},
         {DataTypeBoolean, AccessRW, {0x80}, true, "TRUE"},
         {DataTypeBoolean, AccessRW, {0}, true, "FALSE"},
+        // The 16-bit word of a Boolean kept in two bytes reads too, whichever byte is set.
+        {DataTypeBoolean, AccessRW, {1, 0}, true, "TRUE"},
+        {DataTypeBoolean, AccessRW, {0, 1}, true, "TRUE"},
+        {DataTypeBoolean, AccessRW, {0, 0}, true, "FALSE"},
+        {DataTypeBoolean, AccessRW, {1, 0, 0}, false, nullptr},
         {DataTypeDomain, AccessRW, {1, 2, 3}, true, "Can't be displayed"},
         {DataTypeStruct, AccessRO, {1}, true, "Can't be displayed"},
         {DataTypeUInt8, AccessWO, {5}, true, "Can't be read!"},

@@ -37,7 +37,7 @@ def value_bytes(type_code, value):
     """The value the reader must hold, or None when the text does not parse by the type."""
     if type_code == 9:
         return value.encode("utf-8") + b"\0"
-    number = {1: lambda t: struct.pack("<H", 1 if t.upper() == "TRUE" else 0),
+    number = {1: lambda t: struct.pack("<B", 1 if t.upper() == "TRUE" else 0),
               8: lambda t: struct.pack("<f", float(t)), 17: lambda t: struct.pack("<d", float(t))}
     if type_code in number:
         return number[type_code](value)

@@ -59,10 +59,10 @@ TEST_F(ExportImportCommunicationWrapperTest, ReadsAndWritesEachTypeWithItsSize)
         auto entry = MakeObjectEntry(0x2000, 1, test.dataType);
         uint32_t code = 0xABCD;
         ASSERT_TRUE(m_wrapper.ReadObject(entry.get(), &code));
-        // The Boolean's value is that of its text "TRUE": 2 bytes.
+        // The Boolean's value is that of its text "TRUE".
         if (test.dataType == DataTypeBoolean)
         {
-            EXPECT_EQ(entry->m_value, LittleEndian(1, 2));
+            EXPECT_EQ(entry->m_value, LittleEndian(1, 1));
         }
         else
         {
@@ -85,19 +85,25 @@ TEST_F(ExportImportCommunicationWrapperTest, BooleanTextFromAFileTravelsAsOneByt
     {
         auto entry = MakeObjectEntry(0x2001, 0, DataTypeBoolean);
         ASSERT_TRUE(entry->SetValueText(text));
-        ASSERT_EQ(entry->m_value.size(), 2u);
+        ASSERT_EQ(entry->m_value.size(), 1u);
         ASSERT_TRUE(m_wrapper.WriteObject(entry.get(), nullptr));
         const auto commands = m_recorder.TakeCommands();
         ASSERT_EQ(commands.size(), 1u);
         EXPECT_EQ(commands[0].data, std::vector<uint8_t>{byte}) << text;
     }
+    // A Boolean kept as a 16-bit word goes as its low byte.
+    auto word = MakeObjectEntry(0x2001, 0, DataTypeBoolean, {1, 0});
+    ASSERT_TRUE(m_wrapper.WriteObject(word.get(), nullptr));
+    const auto commands = m_recorder.TakeCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].data, std::vector<uint8_t>{1});
 }
 
 TEST_F(ExportImportCommunicationWrapperTest, RefusesWritesItCannotSizeOrWhoseValueHasAnotherSize)
 {
     const std::pair<int, std::vector<uint8_t>> refused[] = {
         {DataTypeString, {'a', 'b'}},     {DataTypeDomain, {1, 2, 3}}, {DataTypeStruct, {1}},
-        {DataTypeArray, {1, 2}},          {DataTypeUInt32, {1, 2}},    {DataTypeBoolean, {1}},
+        {DataTypeArray, {1, 2}},          {DataTypeUInt32, {1, 2}},    {DataTypeBoolean, {1, 0, 0}},
         {DataTypeUInt16, {1, 2, 3, 4}},
     };
     for (const auto& [dataType, value] : refused)

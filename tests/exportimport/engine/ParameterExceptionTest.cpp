@@ -4,8 +4,10 @@
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/SkippedParameterException.h"
 #include "exportimport/engine/ToUtf8.h"
+#include "exportimport/engine/devices/PraxParameterDevice.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
+#include "tests/exportimport/engine/ParameterEntries.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,51 @@ TEST(ParameterExceptionTest, ConfigurationDateAndTimeGoLastDateFirstAndOnlyWhile
     runFlag = 0;
     EXPECT_TRUE(exception.Execute(nullptr, position, runFlag));
     EXPECT_TRUE(recorder.TakeCommands().empty());
+}
+
+TEST(ParameterExceptionTest, AParameterErrorOfARuleIsTheDevicesWriteErrorOfIt)
+{
+    CObjectDeviceModel model;
+    CRecordingCommunicationModel recorder(model);
+    CExportImportCommunicationWrapper wrapper;
+    wrapper.SetCommunicationModel(&recorder);
+    wrapper.SetHandle(0x40001);
+    CParameterExportImportReportHandling report;
+    CSkippedParameterException exception;
+    CPraxParameterDevice device;
+    const auto entry = MakeParameterEntry(
+        {.index = 0x3010, .subIndex = 2, .value = "25", .label = "Speed", .unitMultiplier = "0.5", .unitLabel = "rpm"});
+
+    // Without wrapper or report nothing is reported.
+    EXPECT_EQ(exception.ReportParameterError(entry.get(), CObjectDeviceModel::kRefusedCode), 0);
+    exception.SetCommunication(&wrapper);
+    EXPECT_EQ(exception.ReportParameterError(entry.get(), CObjectDeviceModel::kRefusedCode), 0);
+    EXPECT_TRUE(report.GetNetworks().empty() || report.GetNetworks()[0]->GetObjectErrors().empty());
+
+    exception.SetReportHandling(&report);
+    device.SetCommunication(&wrapper);
+    device.SetReportHandling(&report);
+    EXPECT_EQ(exception.ReportParameterError(entry.get(), CObjectDeviceModel::kRefusedCode), 1);
+    EXPECT_EQ(device.ReportParameterError(CParameterDevice::kObjectErrorWriting, entry.get(),
+                                          CObjectDeviceModel::kRefusedCode),
+              1);
+    ASSERT_EQ(report.GetNetworks().size(), 1u);
+    const auto& errors = report.GetNetworks()[0]->GetObjectErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0]->kind, 1);
+    EXPECT_EQ(errors[0]->index, 0x3010);
+    EXPECT_EQ(errors[0]->subIndex, 2);
+    EXPECT_EQ(errors[0]->parameterName, "Speed");
+    EXPECT_EQ(errors[0]->value, "13 rpm");
+    EXPECT_EQ(errors[0]->errorCode, CObjectDeviceModel::kRefusedCode);
+    EXPECT_FALSE(errors[0]->errorDescription.empty());
+    for (const auto& field : {&CParameterExportImportObjectError::parameterName, &CParameterExportImportObjectError::value,
+                              &CParameterExportImportObjectError::errorDescription})
+    {
+        EXPECT_EQ((*errors[1]).*field, (*errors[0]).*field);
+    }
+    EXPECT_EQ(errors[1]->kind, errors[0]->kind);
+    EXPECT_EQ(errors[1]->errorCode, errors[0]->errorCode);
 }
 
 TEST(ParameterExceptionTest, KnowsTheCanopenStackByItsExactName)

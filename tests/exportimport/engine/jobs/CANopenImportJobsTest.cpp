@@ -70,6 +70,26 @@ std::string TwoNetworksXdc()
     return text;
 }
 
+// The device's template of the objects of the short Qpf file; without the speed the template has
+// no object for the file's first manufacturer value.
+std::string KoraTemplate(bool withSpeed)
+{
+    const auto object = [](const char* index, const char* name, const char* type, const char* access) {
+        return std::string("[") + index + "]\r\nParameterName=" + name + "\r\nObjectType=0x7\r\nDataType=" + type +
+               "\r\nAccessType=" + access + "\r\nPDOMapping=0\r\n\r\n";
+    };
+    return std::string("[FileInfo]\r\nFileName=kora.dcf\r\nFileVersion=1\r\nFileRevision=0\r\nEDSVersion=4.0\r\n\r\n"
+                       "[Comments]\r\nLines=1\r\nLine1=Software Version: 0x0170\r\n\r\n"
+                       "[MandatoryObjects]\r\nSupportedObjects=1\r\n1=0x1000\r\n\r\n") +
+           object("1000", "Device Type", "0x0007", "ro") + "[OptionalObjects]\r\nSupportedObjects=0\r\n\r\n" +
+           (withSpeed ? "[ManufacturerObjects]\r\nSupportedObjects=5\r\n1=0x2000\r\n2=0x2001\r\n3=0x2003\r\n4=0x2004\r\n"
+                        "5=0x2005\r\n\r\n" + object("2000", "Speed", "0x0006", "rw")
+                      : "[ManufacturerObjects]\r\nSupportedObjects=4\r\n1=0x2001\r\n2=0x2003\r\n3=0x2004\r\n"
+                        "4=0x2005\r\n\r\n") +
+           object("2001", "Offset", "0x0004", "rww") + object("2003", "Enabled", "0x0001", "wo") +
+           object("2004", "Label", "0x0009", "const") + object("2005", "Temperature", "0x0002", "ro");
+}
+
 class CANopenImportJobsTest : public CJobFixture
 {
 protected:
@@ -260,24 +280,9 @@ TEST_F(CANopenImportJobsTest, AQpfFileGivesItsValuesToTheObjectsOfItsDcfTemplate
 {
     CTemporaryFolder generated;
     ASSERT_TRUE(formatstest::Generate("qpf/generate_qpf.py", generated));
-    // The objects of the short file, as the device's template describes them.
-    const auto object = [](const char* index, const char* name, const char* type, const char* access) {
-        return std::string("[") + index + "]\r\nParameterName=" + name + "\r\nObjectType=0x7\r\nDataType=" + type +
-               "\r\nAccessType=" + access + "\r\nPDOMapping=0\r\n\r\n";
-    };
-    const std::string dcfTemplate =
-        "[FileInfo]\r\nFileName=kora.dcf\r\nFileVersion=1\r\nFileRevision=0\r\nEDSVersion=4.0\r\n\r\n"
-        "[Comments]\r\nLines=1\r\nLine1=Software Version: 0x0170\r\n\r\n"
-        "[MandatoryObjects]\r\nSupportedObjects=1\r\n1=0x1000\r\n\r\n" +
-        object("1000", "Device Type", "0x0007", "ro") +
-        "[OptionalObjects]\r\nSupportedObjects=0\r\n\r\n"
-        "[ManufacturerObjects]\r\nSupportedObjects=5\r\n1=0x2000\r\n2=0x2001\r\n3=0x2003\r\n4=0x2004\r\n5=0x2005\r\n\r\n" +
-        object("2000", "Speed", "0x0006", "rw") + object("2001", "Offset", "0x0004", "rww") +
-        object("2003", "Enabled", "0x0001", "wo") + object("2004", "Label", "0x0009", "const") +
-        object("2005", "Temperature", "0x0002", "ro");
     CTemplateQpfImport job;
     ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("kora.qpf", generated.ReadFile("short.qpf"))));
-    job.SetTemplateBytes(dcfTemplate);
+    job.SetTemplateBytes(KoraTemplate(true));
     ASSERT_NO_FATAL_FAILURE(RunJob(job));
     EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
     EXPECT_TRUE(m_callback.WaitFor("started"));
@@ -293,6 +298,26 @@ TEST_F(CANopenImportJobsTest, AQpfFileGivesItsValuesToTheObjectsOfItsDcfTemplate
     uint16_t versions[4] = {};
     ASSERT_EQ(job.GetDeviceVersions(&versions[0], &versions[1], &versions[2], &versions[3]), 1);
     EXPECT_EQ(versions[0], 0x0170);
+}
+
+TEST_F(CANopenImportJobsTest, AQpfValueWithoutATemplateObjectIsReportedAndTheOthersAreStillDownloaded)
+{
+    CTemporaryFolder generated;
+    ASSERT_TRUE(formatstest::Generate("qpf/generate_qpf.py", generated));
+    CTemplateQpfImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("kora.qpf", generated.ReadFile("short.qpf"))));
+    job.SetTemplateBytes(KoraTemplate(false));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    EXPECT_TRUE(m_callback.WaitFor("finished 0 0"));
+    EXPECT_EQ(ObjectErrors(), std::vector<std::string>{"3 2000.0 Internal Error"});
+    // The value after the missing object reaches the device, which is stored and restarted.
+    const auto commands = m_recorder.TakeCommands();
+    EXPECT_TRUE(Writes(commands, 0x2000, 0).empty());
+    EXPECT_EQ(Writes(commands, 0x2001, 0), std::vector<uint32_t>{static_cast<uint32_t>(-42)});
+    const auto ids = CommandIds(commands);
+    EXPECT_TRUE(Contains(ids, kStore));
+    EXPECT_TRUE(Contains(ids, kResetDevice));
 }
 
 TEST_F(CANopenImportJobsTest, AnXdcFileIsWrittenIntoTheDeviceAndEachNetworkBehindIt)

@@ -205,5 +205,29 @@ TEST(DcfTemplate, WhatCannotBeWrittenIsReported)
     CStdStr value;
     EXPECT_TRUE(missing.GetDocument()->GetValue("2000", "ParameterValue", &value));
     EXPECT_EQ(value, "7");
+
+    // A missing section does not end the writing: the entries after it still get their values,
+    // and each entry without a section is reported and counted.
+    CParameterExportImportReportHandling third;
+    CDcfParameterFile gap;
+    gap.SetReportHandling(&third);
+    ASSERT_TRUE(dcftest::LoadBytes(gap, "[2000]\nParameterName=Speed\n[2002]\nParameterName=Last\n"));
+    const dcftest::CTestEntry last(0x2002, 0, "Last", DataTypeInt32, AccessRW, "0", Bytes<int32_t>(9));
+    const dcftest::CTestEntry beyond(0x2003, 0, "Beyond", DataTypeInt32, AccessRW, "0", Bytes<int32_t>(10));
+    CObjectDictionary withGap;
+    for (const dcftest::CTestEntry* entry : {&speed, &other, &last, &beyond})
+    {
+        withGap.AddEntry(entry);
+    }
+    uint32_t unwritten = 0;
+    EXPECT_TRUE(gap.WriteObjectDictionary(nullptr, withGap, nullptr, unwritten));
+    EXPECT_EQ(unwritten, 2U);
+    EXPECT_TRUE(gap.GetDocument()->GetValue("2002", "ParameterValue", &value));
+    EXPECT_EQ(value, "9");
+    const auto& gaps = third.GetNetworks().at(0)->GetObjectErrors();
+    ASSERT_EQ(gaps.size(), 2U);
+    EXPECT_EQ(gaps[0]->index, 0x2001);
+    EXPECT_EQ(gaps[1]->index, 0x2003);
+    EXPECT_FALSE(gap.WriteObjectDictionary(nullptr, withGap, nullptr));
 }
 } // namespace

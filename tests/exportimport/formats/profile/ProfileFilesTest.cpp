@@ -1,4 +1,5 @@
 #include "core/platform/MemFile.h"
+#include "core/text/DvxDataConversion.h"
 #include "core/xml/XmlHandle.h"
 #include "core/xml/XmlParser.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using profiletest::Compact;
 using profiletest::Document;
@@ -273,6 +275,49 @@ TEST(ProfileFiles, DateAttributes)
         EXPECT_EQ(read(item.text, &time), item.read);
         EXPECT_EQ(time, item.read ? item.time : -7);
     }
+}
+
+TEST(ProfileFilesConcurrency, DatesConvertOnTwoThreadsAsOnOne)
+{
+    // The profile dates and the engine's date texts convert local times on two threads at once,
+    // as two jobs do; each thread keeps getting the times of its zone.
+    CScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const auto profileDates = [] {
+        XML_PARSER document;
+        CXmlHandle cursor;
+        cursor.AttachParser(&document);
+        document.ParseText("<ProfileBody fileCreationDate=\"5.3.2024\"/>");
+        for (int round = 0; round < 200; ++round)
+        {
+            cursor.ResetCursor();
+            int64_t time = 0;
+            if (!CProfileConfigurationFile::ReadDateAttribute(cursor, "fileCreationDate", &time) || time != 1709596800 ||
+                !CProfileConfigurationFile::WriteDateAttribute(cursor, "fileCreationDate", time))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto dateTexts = [] {
+        const CDvxDataConversion conversion;
+        for (int round = 0; round < 200; ++round)
+        {
+            int64_t time = 0;
+            int64_t combined = 0;
+            if (!conversion.DateTimeTextToTime("01.07.2023 12:00", &time) || time != 1688205600 ||
+                !CombineLocalDateAndTime(time, time, false, &combined) || combined != time)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::atomic<bool> profileOk{false};
+    std::thread other([&] { profileOk = profileDates(); });
+    EXPECT_TRUE(dateTexts());
+    other.join();
+    EXPECT_TRUE(profileOk.load());
 }
 
 TEST(ProfileFiles, HeaderSurvivesReadAndWriteInEveryZone)

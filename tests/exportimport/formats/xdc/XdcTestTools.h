@@ -253,8 +253,7 @@ inline void GenerateDictionary(unsigned seed, CObjectDictionary* dictionary)
 }
 
 // What reading a written entry gives back: RWR and RWW become RW, a constant loses its mapping, a
-// write-only entry its value, and so does a Boolean entry: a Boolean value made from text is two
-// bytes long, one more than its type, and has no text to be written with.
+// write-only entry its value; a Boolean keeps its value.
 inline void ExpectReadBack(const CObjectEntry& written, const CObjectEntry& read)
 {
     SCOPED_TRACE(written.m_parameterName);
@@ -267,7 +266,7 @@ inline void ExpectReadBack(const CObjectEntry& written, const CObjectEntry& read
     EXPECT_EQ(read.m_pdoMapping, written.m_accessType == AccessConst ? 0 : written.m_pdoMapping);
     EXPECT_EQ(read.m_defaultValue, written.m_defaultValue);
     EXPECT_EQ(read.GetObjFlags(), written.GetObjFlags());
-    if (written.m_accessType == AccessWO || written.m_dataType == DataTypeBoolean)
+    if (written.m_accessType == AccessWO)
     {
         EXPECT_TRUE(read.m_value.empty());
     }
