@@ -62,6 +62,16 @@ int CreateStopDescriptor()
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// The faults of the command line, and the timing of the program commands with the faults that
+// concern program download segments, for a device of -cf:<file> or of a CAN node alike.
+void GiveFaultsAndProgramTiming(CSimDevice& device, const CSimCommandLine& commandLine)
+{
+    device.SetFaultPlan(&commandLine.m_faults);
+    SSimFlashOptions flash = commandLine.m_flash;
+    flash.m_faults = &commandLine.m_faults;
+    device.SetFlashOptions(flash);
+}
+
 // The device and the nodes of its networks, and the wire it speaks.
 struct SServed
 {
@@ -196,7 +206,7 @@ int ServeCan(const CSimCommandLine& commandLine, int stopFd)
             return Fail(CStdStr(MakeSimPrintable(node.m_configFile) + ": " + error), kExitUsage);
         }
         device->Advance(CDvxClock::NowMicroseconds());
-        device->SetFaultPlan(&commandLine.m_faults);
+        GiveFaultsAndProgramTiming(*device, commandLine);
         // A Lumo2 routes SDO transfers into the networks of its Node lines.
         const bool routes = config.m_family.CompareNoCase("Lumo2") == 0;
         transport.AddNode(std::make_unique<CSimCanopenNode>(node.m_nodeId, std::move(device),
@@ -280,10 +290,7 @@ int main(int argc, char** argv)
         return Fail(CStdStr(MakeSimPrintable(commandLine.m_configFile) + ": " + error), kExitUsage);
     }
     device->Advance(CDvxClock::NowMicroseconds());
-    device->SetFaultPlan(&commandLine.m_faults);
-    SSimFlashOptions flash = commandLine.m_flash;
-    flash.m_faults = &commandLine.m_faults;
-    device->SetFlashOptions(flash);
+    GiveFaultsAndProgramTiming(*device, commandLine);
     if (!commandLine.m_stateFile.empty() && !device->UseStateFile(commandLine.m_stateFile, error))
     {
         return Fail(error, kExitUsage);

@@ -123,5 +123,11 @@ void CSimCanopenNode::Handle(const SSimCanFrame& frame, std::vector<SSimCanFrame
         {
             Restart(sent);
         }
+        // A device that restarts a part of itself (or whose link is cut) hears nothing for the time it
+        // asked, after its answer.
+        if (const uint32_t silence = m_device->TakeRestartSilence(); silence > 0)
+        {
+            m_silentUntil = now + static_cast<uint64_t>(silence) * 1000;
+        }
     }
 }

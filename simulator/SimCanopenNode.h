@@ -3,7 +3,8 @@
 // every reset), its SDO server on 0x600 + node id answering on 0x580 + node id, and its LSS slave.
 // A node that is stopped serves no SDO requests; a node whose id is unconfigured (255, by LSS)
 // speaks LSS only. After a reset of the node (NMT reset node, 0x1F51) it takes no frame for its
-// reset time and announces itself when it next hears the bus.
+// reset time and announces itself when it next hears the bus. A device that asks for a silence (a
+// part of it restarting, a link cut by a fault) gets it after its answer.
 #pragma once
 
 #include "simulator/SimCanFrame.h"

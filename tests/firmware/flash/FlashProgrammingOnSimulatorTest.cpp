@@ -1,20 +1,32 @@
-// The flash programming on the simulated Brel, reached as a firmware download reaches it: the
-// device communication bound to the communication model and the KMX handle of a device opened
-// over "ZELTO SERIAL V2" on the simulator's pseudo-terminal. The simulator's program commands act
-// at once and its restart is short; sleeps take no real time.
+// The flash programming on the simulated Brel and Prax2, reached as a firmware download reaches
+// them: the device communication bound to the communication model and the KMX handle of a device
+// opened on one of the routes of the table: over "ZELTO SERIAL V2" on the simulator's
+// pseudo-terminal and behind a device of the stand-in USB bridge, and over "CANopen" as a node on
+// the simulated CAN bus. The simulator's program commands act at once
+// and its restart is short; sleeps take no real time.
 #include "api/CommunicationModel.h"
 #include "api/TarvexApp.h"
 #include "core/platform/MemFile.h"
+#include "core/settings/SettingsKey.h"
 #include "firmware/download/DeviceFirmwareDownloadCommunication.h"
 #include "firmware/flash/TarvexFlashProgramming.h"
+#include "simulator/launcher/SimulatorProcess.h"
+#include "support/StandinFtdiDevices.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/drivers/usb/SysfsFixture.h"
 #include "tests/firmware/download/DownloadDoubles.h"
 #include "tests/support/ExportsSimulatorFixture.h"
+#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/SimulatorModels.h"
 #include "tests/support/SleepSkippingClock.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -58,22 +70,147 @@ Bytes CodeBytes(size_t size)
     return bytes;
 }
 
-class FlashProgrammingOnSimulatorTest : public CExportsOnSimulatorTest
+enum class ETransport
+{
+    Pty,
+    UsbBridge,
+    CanNode,
+};
+
+struct SFlashRoute
+{
+    const char* name;
+    ETransport transport;
+    const char* device;
+    const char* stack;
+    const char* interfaceName;
+    // The most program bytes the device takes with one segment: on the CAN bus those of an SDO
+    // segment.
+    uint32_t segmentBytes;
+};
+
+constexpr uint8_t kCanNode = 5;
+
+const SFlashRoute kRoutes[] = {
+    {"Rs232", ETransport::Pty, "BREL", "ZELTO SERIAL V2", "RS232", 255},
+    {"UsbBridge", ETransport::UsbBridge, "PRAX2", "ZELTO SERIAL V2", "USB", 255},
+    {"CanOpen", ETransport::CanNode, "BREL", "CANopen", "IXXAT_USB-to-CAN V2 0", 7},
+};
+
+// The segments of a program download as recorded, when the device takes at most that many bytes
+// a segment: the host offers 255 bytes at first, then no more than the device took.
+std::vector<std::string> SegmentsOf(uint32_t length, uint32_t segmentBytes)
+{
+    std::vector<std::string> writes{"initiate " + std::to_string(length)};
+    uint32_t offered = std::min(length, 255u);
+    for (uint32_t sent = 0, toggle = 0; sent < length; toggle ^= 1)
+    {
+        const uint32_t taken = std::min(offered, segmentBytes);
+        const bool last = sent + offered == length;
+        writes.push_back("segment " + std::to_string(offered) + " toggle " + std::to_string(toggle) + " last " +
+                         std::to_string(last ? 1 : 0) + " written " + std::to_string(taken));
+        sent += taken;
+        offered = std::min(length - sent, taken);
+    }
+    return writes;
+}
+
+std::string RouteName(const ::testing::TestParamInfo<SFlashRoute>& info)
+{
+    return info.param.name;
+}
+
+class FlashProgrammingOnSimulatorTest : public ::testing::TestWithParam<SFlashRoute>
 {
 protected:
-    std::string ModelName() const override { return "Brel"; }
-    std::string DeviceName() const override { return "BREL"; }
-    std::vector<std::string> SimulatorOptions() const override
+    // A node on the CAN bus keeps no state file.
+    bool HasStateFile() const { return GetParam().transport != ETransport::CanNode; }
+
+    std::vector<std::string> SimulatorOptions() const
     {
-        std::vector<std::string> options{"--program-time:0", "--reset-time:100", "--state:" + m_state};
+        std::vector<std::string> options{"--program-time:0", "--reset-time:100"};
+        if (HasStateFile())
+        {
+            options.push_back("--state:" + m_state);
+        }
         options.insert(options.end(), m_faults.begin(), m_faults.end());
         return options;
     }
 
+    // Starts the simulated device on the route's transport; the port it is opened at.
+    void StartDevice(std::string& port)
+    {
+        const std::string modelText = SimulatorModelText("brel.sim");
+        const std::string socketPath = m_simulator.GetRuntimeFolder() + "/brel-usb.sock";
+        std::vector<std::string> arguments;
+        std::string printed;
+        switch (GetParam().transport)
+        {
+        case ETransport::Pty:
+            arguments = {"--pty", "-cf:" + m_simulator.WriteFile("brel.sim", modelText)};
+            break;
+        case ETransport::UsbBridge:
+            m_tree = std::make_unique<CSysfsFixture>();
+            m_tree->AddBus(1, 4);
+            m_tree->AddDevice("1-3", 1, 2, "0403", "6001", "FT12AB34");
+            m_tree->AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+            arguments = {"--usb:" + socketPath, "-cf:" + m_simulator.WriteFile("brel.sim", modelText)};
+            break;
+        case ETransport::CanNode:
+            m_bus = std::make_unique<CSimulatedCanBus>();
+            ASSERT_TRUE(m_bus->Start());
+            m_bus->WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
+            arguments = {"--can-hub:" + std::to_string(m_bus->GetPort()),
+                         "--can-node:" + std::to_string(kCanNode) + "," + m_simulator.WriteFile("brel.sim", modelText)};
+            break;
+        }
+        for (const std::string& option : SimulatorOptions())
+        {
+            arguments.push_back(option);
+        }
+        ASSERT_TRUE(m_simulator.Start(arguments));
+        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
+        switch (GetParam().transport)
+        {
+        case ETransport::Pty:
+        {
+            port = printed;
+            const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
+            ASSERT_NE(key, nullptr);
+            ASSERT_TRUE(key->WriteValue("\\Device\\BrelSimulator", CSettingsKey::kTypeString, port + '\0'));
+            break;
+        }
+        case ETransport::UsbBridge:
+            m_ftdi = std::make_unique<CStandinFtdiDevices>();
+            m_ftdi->AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
+            port = "USB0";
+            break;
+        case ETransport::CanNode:
+            port = "CAN0";
+            break;
+        }
+    }
+
     void SetUp() override
     {
-        CExportsOnSimulatorTest::SetUp();
+        std::string port;
+        ASSERT_NO_FATAL_FAILURE(StartDevice(port));
+        m_handle = OpenExportedDevice(GetParam().device, GetParam().stack, GetParam().interfaceName, port);
         ASSERT_NE(m_handle, nullptr);
+        if (GetParam().transport == ETransport::CanNode)
+        {
+            DWORD code = 0;
+            ASSERT_TRUE(KMX2_SetNodeId(m_handle, kCanNode, &code)) << std::hex << code;
+            // The hub relays to a new client from its next round on: a bounded number of tries.
+            BYTE deviceType[4] = {};
+            DWORD read = 0;
+            for (int attempt = 0;
+                 attempt < 10 && !KMX2_GetObject(m_handle, 0x1000, 0, deviceType, sizeof(deviceType), &read, &code);
+                 ++attempt)
+            {
+            }
+            ASSERT_EQ(code, 0u) << std::hex << code;
+        }
         m_model = GetTarvexApp().GetExistingCommunicationModel();
         ASSERT_NE(m_model, nullptr);
         m_communication.SetCommunicationModel(m_model.get());
@@ -82,6 +219,8 @@ protected:
         m_flash.SetCommunication(&m_communication);
         m_flash.SetMethod(&m_method);
     }
+
+    void TearDown() override { CloseAllDevicesAndStop(m_simulator); }
 
     bool Download(const Bytes& code)
     {
@@ -112,6 +251,17 @@ protected:
         return texts;
     }
 
+    // The program is gone from the device, and from its state file where it keeps one.
+    void ExpectProgramCleared()
+    {
+        EXPECT_TRUE(ReadProgram(16).empty());
+        if (HasStateFile())
+        {
+            EXPECT_NE(m_folder.ReadFile("brel.state").find("Parameter 0x1F50 0x01\n"), std::string::npos);
+        }
+    }
+
+    CTemporarySettingsRoot m_root;
     CTemporaryFolder m_folder;
     std::string m_state = m_folder.PathOf("brel.state");
     std::vector<std::string> m_faults;
@@ -121,9 +271,14 @@ protected:
     CScriptedMethod m_method{1};
     CRecordingCallback m_callback;
     CTarvexFlashProgramming m_flash;
+    CSimulatorProcess m_simulator;
+    std::unique_ptr<CSysfsFixture> m_tree;
+    std::unique_ptr<CStandinFtdiDevices> m_ftdi;
+    std::unique_ptr<CSimulatedCanBus> m_bus;
+    HANDLE m_handle = nullptr;
 };
 
-TEST_F(FlashProgrammingOnSimulatorTest, StopClearDownloadStartResetLeaveExactlyTheCodeInTheDevice)
+TEST_P(FlashProgrammingOnSimulatorTest, StopClearDownloadStartResetLeaveExactlyTheCodeInTheDevice)
 {
     const Bytes code = CodeBytes(510);
     m_method.AddToTotal(10000 + 20000 + 510 + 10000 + 10000);
@@ -136,9 +291,7 @@ TEST_F(FlashProgrammingOnSimulatorTest, StopClearDownloadStartResetLeaveExactlyT
     EXPECT_TRUE(m_flash.IsApplicationRunning());
     ASSERT_TRUE(m_flash.ResetProgram("Device", true));
 
-    EXPECT_EQ(m_communication.m_writes,
-              (std::vector<std::string>{"initiate 510", "segment 255 toggle 0 last 0 written 255",
-                                        "segment 255 toggle 1 last 1 written 255"}));
+    EXPECT_EQ(m_communication.m_writes, SegmentsOf(510, GetParam().segmentBytes));
     EXPECT_EQ(EndedSteps(), (std::vector<std::string>{"Device program stopped", "Device program cleared",
                                                       "Device program downloaded", "Device program started",
                                                       "Device program reset"}));
@@ -155,7 +308,7 @@ TEST_F(FlashProgrammingOnSimulatorTest, StopClearDownloadStartResetLeaveExactlyT
     EXPECT_FALSE(m_flash.IsTimeoutSet());
 }
 
-TEST_F(FlashProgrammingOnSimulatorTest, SmallProgramsGoInOneWriteOrOneLastSegment)
+TEST_P(FlashProgrammingOnSimulatorTest, SmallProgramsGoInOneWriteOrOneLastSegment)
 {
     ASSERT_TRUE(m_flash.StopProgram("Device", false));
     for (const size_t length : {size_t{4}, size_t{5}})
@@ -165,13 +318,12 @@ TEST_F(FlashProgrammingOnSimulatorTest, SmallProgramsGoInOneWriteOrOneLastSegmen
         const Bytes code = CodeBytes(length);
         ASSERT_TRUE(Download(code));
         EXPECT_EQ(m_communication.m_writes,
-                  (length == 4 ? std::vector<std::string>{"write 4"}
-                               : std::vector<std::string>{"initiate 5", "segment 5 toggle 0 last 1 written 5"}));
+                  (length == 4 ? std::vector<std::string>{"write 4"} : SegmentsOf(5, GetParam().segmentBytes)));
         EXPECT_EQ(ReadProgram(static_cast<DWORD>(length)), code);
     }
 }
 
-TEST_F(FlashProgrammingOnSimulatorTest, StopOnAClearedProgramSucceedsOnTheSecondWaitAndTheStateFileKeepsIt)
+TEST_P(FlashProgrammingOnSimulatorTest, StopOnAClearedProgramSucceedsOnTheSecondWaitAndTheProgramStaysCleared)
 {
     ASSERT_TRUE(m_flash.StopProgram("Device", false));
     ASSERT_TRUE(m_flash.ClearProgram("Device", false));
@@ -180,10 +332,10 @@ TEST_F(FlashProgrammingOnSimulatorTest, StopOnAClearedProgramSucceedsOnTheSecond
     EXPECT_GE(CDvxClock::NowMilliseconds() - start, 10500u) << "10 s of the first wait, then five reads";
     EXPECT_FALSE(m_flash.StartProgram("Device", false)) << "a cleared program does not start";
     EXPECT_EQ(EndedSteps().back(), "Failed starting program");
-    EXPECT_NE(m_folder.ReadFile("brel.state").find("Parameter 0x1F50 0x01\n"), std::string::npos);
+    ExpectProgramCleared();
 }
 
-TEST_F(FlashProgrammingOnSimulatorTest, VersionsComeFromTheIdentityObject)
+TEST_P(FlashProgrammingOnSimulatorTest, VersionsComeFromTheIdentityObject)
 {
     uint16_t software = 0;
     uint16_t hardware = 0;
@@ -204,16 +356,20 @@ protected:
     }
 };
 
-TEST_F(FlashFaultOnSimulatorTest, RefusedSegmentFailsTheDownloadAndLeavesTheProgramCleared)
+TEST_P(FlashFaultOnSimulatorTest, RefusedSegmentFailsTheDownloadAndLeavesTheProgramCleared)
 {
     ASSERT_TRUE(m_flash.StopProgram("Device", false));
     ASSERT_TRUE(m_flash.ClearProgram("Device", false));
     EXPECT_FALSE(Download(CodeBytes(600)));
     ASSERT_EQ(m_communication.m_writes.size(), 3u);
-    EXPECT_EQ(m_communication.m_writes[2].rfind("segment 255 toggle 1 last 0", 0), 0u) << m_communication.m_writes[2];
+    EXPECT_EQ(m_communication.m_writes[2].rfind("segment " + std::to_string(GetParam().segmentBytes) + " toggle 1 last 0", 0),
+              0u)
+        << m_communication.m_writes[2];
     EXPECT_EQ(EndedSteps().back(), "Failed downloading Device program");
-    EXPECT_NE(m_folder.ReadFile("brel.state").find("Parameter 0x1F50 0x01\n"), std::string::npos)
-        << "the program stays cleared";
+    ExpectProgramCleared();
     EXPECT_FALSE(m_flash.IsTimeoutSet());
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, FlashProgrammingOnSimulatorTest, ::testing::ValuesIn(kRoutes), RouteName);
+INSTANTIATE_TEST_SUITE_P(Routes, FlashFaultOnSimulatorTest, ::testing::ValuesIn(kRoutes), RouteName);
 } // namespace
