@@ -1,14 +1,17 @@
 #include "exportimport/engine/jobs/DcfDocumentWriter.h"
 
+#include "exportimport/engine/jobs/JobSteps.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
-
-#include <functional>
 
 int CDcfDocumentWriter::WriteDocument(CDcfParameterFile& file, const SRecords& records,
                                       const std::atomic<int>* runFlag)
 {
     file.DeleteDocument();
-    using Step = std::function<int()>;
+    if (runFlag == nullptr)
+    {
+        return 0;
+    }
+    using Step = CJobSteps::Step;
     const Step steps[] = {
         [&] { return file.CreateDocument(); },
         [&] { return file.WriteBannerComments(); },
@@ -20,12 +23,6 @@ int CDcfDocumentWriter::WriteDocument(CDcfParameterFile& file, const SRecords& r
         [&] { return file.WriteDummyUsageSection(records.dummyUsage, runFlag); },
         [&] { return file.WriteObjectLists(records.dictionary, runFlag); },
     };
-    for (const Step& step : steps)
-    {
-        if (runFlag == nullptr || *runFlag == 0 || step() == 0)
-        {
-            return 0;
-        }
-    }
-    return runFlag != nullptr && *runFlag != 0 ? 1 : 0;
+    // A document that a stop left unfinished is not one.
+    return CJobSteps::Run(steps, *runFlag) && *runFlag != 0 ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/jobs/CANopenCommissioningQuery.h"
 #include "exportimport/engine/jobs/DcfDocumentWriter.h"
+#include "exportimport/engine/jobs/JobSteps.h"
 #include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
@@ -13,7 +14,6 @@
 #include "exportimport/formats/xdd/XddParameterFile.h"
 #include "parameters/description/DcfSections.h"
 
-#include <functional>
 
 CDcfParameterExport::CDcfParameterExport() : m_outputFile(std::make_unique<CDcfParameterFile>())
 {
@@ -141,7 +141,7 @@ bool CDcfParameterExport::Export()
     CDeviceCommissioning commissioning;
     CObjectDictionary dictionary;
     CCANopenParameterFile& source = *m_templateParameterFile;
-    using Step = std::function<int()>;
+    using Step = CJobSteps::Step;
     const Step reading[] = {
         [&] { return source.ReadFileInfo(this, fileInfo, runFlag); },
         [&] { return source.ReadObjectDictionary(this, dictionary, runFlag); },
@@ -156,12 +156,9 @@ bool CDcfParameterExport::Export()
         },
         [&] { return FillDeviceCommissioning(commissioning, runFlag); },
     };
-    for (const Step& step : reading)
+    if (!CJobSteps::Run(reading, *runFlag))
     {
-        if (running() && step() == 0)
-        {
-            return false;
-        }
+        return false;
     }
     bool success = true;
     if (running() && m_device->ReadObjectDictionary(this, &dictionary, *runFlag) == 0)
