@@ -35,24 +35,33 @@ bool IsUnsizedType(int dataType)
     return dataType == DataTypeStruct || dataType == DataTypeDomain || dataType == DataTypeArray;
 }
 
-// The entries of the dictionary that pass the test, depth first.
-template <class TTest>
-uint32_t CountEntries(CObjectEntryIterator& iterator, TTest test)
+// The iterators of the two kinds of dictionary, and the entry under their position.
+std::unique_ptr<CObjectEntryIterator> CreateIterator(CObjectDictionary* dictionary)
 {
-    uint32_t count = 0;
-    for (bool more = iterator.First(); more; more = iterator.Next())
-    {
-        count += test(*iterator.GetCurrent()) ? 1 : 0;
-    }
-    return count;
+    return CObjectEntryIterator::Create(dictionary);
 }
 
-// The start of a walk over the dictionary's entries that pass the test: the job's progress
-// counters start again with their number as the total and the walk's text is shown. Null, and
-// nothing shown, without a job or a dictionary (the counters start again with a job).
-template <class TTest>
-std::unique_ptr<CObjectEntryIterator> BeginWalk(CParameterProcessBase* job, CObjectDictionary* dictionary, TTest test,
-                                                const char* text, uint32_t* count)
+std::unique_ptr<CParameterEntryIterator> CreateIterator(CParameterDictionary* dictionary)
+{
+    return dictionary->CreateIterator();
+}
+
+CObjectEntry* CurrentOf(CObjectEntryIterator& iterator)
+{
+    return iterator.GetCurrent();
+}
+
+CParameterEntry* CurrentOf(CParameterEntryIterator& iterator)
+{
+    return iterator.Current();
+}
+
+// The start of a walk over the dictionary's entries that pass the test, depth first: the job's
+// progress counters start again with their number as the total and the walk's text is shown.
+// Null, and nothing shown, without a job or a dictionary (the counters start again with a job).
+template <class TDictionary, class TTest>
+auto BeginWalk(CParameterProcessBase* job, TDictionary* dictionary, TTest test, const char* text, uint32_t* count)
+    -> decltype(CreateIterator(dictionary))
 {
     if (job == nullptr)
     {
@@ -63,45 +72,25 @@ std::unique_ptr<CObjectEntryIterator> BeginWalk(CParameterProcessBase* job, CObj
     {
         return nullptr;
     }
-    std::unique_ptr<CObjectEntryIterator> iterator = CObjectEntryIterator::Create(dictionary);
-    *count = CountEntries(*iterator, test);
-    job->AddProgressTotal(*count);
-    job->SetProcessText(text);
-    return iterator;
-}
-// The persistent entries of a parameter dictionary, depth first through structured entries.
-bool IsPersistent(const CParameterEntry* entry)
-{
-    return entry != nullptr && entry->GetPersistent() != 0;
-}
-
-// The start of a walk over a parameter dictionary's persistent entries, as BeginWalk.
-std::unique_ptr<CParameterEntryIterator> BeginParameterWalk(CParameterProcessBase* job,
-                                                            CParameterDictionary* dictionary, const char* text,
-                                                            uint32_t* count)
-{
-    if (job == nullptr)
-    {
-        return nullptr;
-    }
-    job->ResetProgress();
-    if (dictionary == nullptr)
-    {
-        return nullptr;
-    }
-    std::unique_ptr<CParameterEntryIterator> iterator = dictionary->CreateIterator();
+    auto iterator = CreateIterator(dictionary);
     if (!iterator)
     {
         return nullptr;
     }
     *count = 0;
-    for (int more = iterator->First(); more; more = iterator->Next())
+    for (bool more = iterator->First() != 0; more; more = iterator->Next() != 0)
     {
-        *count += IsPersistent(iterator->Current()) ? 1 : 0;
+        *count += test(CurrentOf(*iterator)) ? 1 : 0;
     }
     job->AddProgressTotal(*count);
     job->SetProcessText(text);
     return iterator;
+}
+
+// Only the persistent entries of a parameter dictionary take part in its walks.
+bool IsPersistent(const CParameterEntry* entry)
+{
+    return entry != nullptr && entry->GetPersistent() != 0;
 }
 
 // The access kinds write and readWrite of a description's parameter.
@@ -440,7 +429,7 @@ int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDi
 {
     uint32_t count = 0;
     const std::unique_ptr<CObjectEntryIterator> iterator = BeginWalk(
-        job, dictionary, [](const CObjectEntry& entry) { return entry.IsUploadAllowed(); }, kReadingText, &count);
+        job, dictionary, [](const CObjectEntry* entry) { return entry->IsUploadAllowed(); }, kReadingText, &count);
     if (!iterator)
     {
         return 0;
@@ -483,7 +472,7 @@ int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectD
 {
     uint32_t count = 0;
     const std::unique_ptr<CObjectEntryIterator> iterator = BeginWalk(
-        job, dictionary, [](const CObjectEntry& entry) { return entry.IsDownloadAllowed(); }, kWritingText, &count);
+        job, dictionary, [](const CObjectEntry* entry) { return entry->IsDownloadAllowed(); }, kWritingText, &count);
     if (!iterator)
     {
         return 0;
@@ -546,7 +535,7 @@ int CParameterDevice::ReadParameters(CParameterProcessBase* job, CParameterDicti
 {
     uint32_t count = 0;
     const std::unique_ptr<CParameterEntryIterator> iterator =
-        BeginParameterWalk(job, dictionary, kReadingParametersText, &count);
+        BeginWalk(job, dictionary, IsPersistent, kReadingParametersText, &count);
     if (!iterator)
     {
         return 0;
@@ -583,7 +572,7 @@ int CParameterDevice::WriteParameterDictionary(CParameterProcessBase* job, CPara
 {
     uint32_t count = 0;
     const std::unique_ptr<CParameterEntryIterator> iterator =
-        BeginParameterWalk(job, dictionary, kWritingParametersText, &count);
+        BeginWalk(job, dictionary, IsPersistent, kWritingParametersText, &count);
     if (!iterator)
     {
         return 0;

@@ -1,6 +1,6 @@
-// CBrelParameterDevice: the parameter device of the Brel drives (family "BREL"): its download
-// rules, its safe-state handler, and a restart that withdraws the enabling input functions and
-// lets the device leave its enabled state before the reset, without a GotoSafeState.
+// CBrelParameterDevice: the parameter device of the Brel drives (family "BREL"): its download rules, its safe-state
+// handler, and a restart that withdraws the enabling input functions and lets the device leave its enabled state
+// before the reset, without a GotoSafeState.
 #pragma once
 
 #include "exportimport/engine/devices/CANopenParameterDevice.h"

@@ -1,5 +1,5 @@
-// CKoraParameterDevice: the parameter device of the Kora drives (family "KORA"): its download rules, in the order
-// they run, its converters between firmware versions and its version objects.
+// CKoraParameterDevice: the parameter device of the Kora drives (family "KORA"): its download rules, in the order they
+// run, its converters between firmware versions and its version objects.
 #pragma once
 
 #include "exportimport/engine/devices/CANopenParameterDevice.h"

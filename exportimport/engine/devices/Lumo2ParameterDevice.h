@@ -1,5 +1,5 @@
-// CLumo2ParameterDevice: the parameter device of the Lumo2 controllers (family "KORA2 P"): its download rules, in the order
-// they run, its converters between firmware versions and its version objects.
+// CLumo2ParameterDevice: the parameter device of the Lumo2 controllers (family "KORA2 P"): its download rules, in the
+// order they run, its converters between firmware versions and its version objects.
 #pragma once
 
 #include "exportimport/engine/devices/CANopenParameterDevice.h"

@@ -1,5 +1,5 @@
-// CLumoParameterDevice: the parameter device of the Lumo controllers (family "KORA P"): its download rules, in the order
-// they run, its converters between firmware versions and its version objects.
+// CLumoParameterDevice: the parameter device of the Lumo controllers (family "KORA P"): its download rules, in the
+// order they run, its converters between firmware versions and its version objects.
 #pragma once
 
 #include "exportimport/engine/devices/CANopenParameterDevice.h"

@@ -1,5 +1,5 @@
-// CPrax2ParameterDevice: the parameter device of the Prax2 drives (family "PRAX2"), which
-// download as the Brel drives do.
+// CPrax2ParameterDevice: the parameter device of the Prax2 drives (family "PRAX2"), which download as the Brel drives
+// do.
 #pragma once
 
 #include "exportimport/engine/devices/BrelParameterDevice.h"

@@ -1,6 +1,6 @@
-// CPraxParameterDevice: the parameter device of the Prax family, whose parameters are a
-// parameter dictionary built from the device description. It owns the family's safe-state
-// handler and writes the tuning outputs after the other parameters.
+// CPraxParameterDevice: the parameter device of the Prax family, whose parameters are a parameter dictionary built
+// from the device description. It owns the family's safe-state handler and writes the tuning outputs after the other
+// parameters.
 #pragma once
 
 #include "exportimport/engine/ParameterDevice.h"

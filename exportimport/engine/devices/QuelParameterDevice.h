@@ -1,5 +1,5 @@
-// CQuelParameterDevice: the parameter device of the Quel drives (family "QUEL"): its download rules, in the order
-// they run, its converters between firmware versions and its version objects.
+// CQuelParameterDevice: the parameter device of the Quel drives (family "QUEL"): its download rules, in the order they
+// run, its converters between firmware versions and its version objects.
 #pragma once
 
 #include "exportimport/engine/devices/CANopenParameterDevice.h"

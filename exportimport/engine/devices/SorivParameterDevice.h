@@ -1,6 +1,6 @@
-// CSorivParameterDevice: the parameter device of the Soriv family, whose parameters are a
-// parameter dictionary built from the device description. Its rules take a parameter each (the
-// first that claims it), and its restart only clears the device's errors.
+// CSorivParameterDevice: the parameter device of the Soriv family, whose parameters are a parameter dictionary built
+// from the device description. Its rules take a parameter each (the first that claims it), and its restart only clears
+// the device's errors.
 #pragma once
 
 #include "exportimport/engine/ParameterDevice.h"

@@ -1,5 +1,5 @@
-// CTorvParameterDevice: the parameter device of the Torv drives (family "TORV"): its download rules, in the order
-// they run, its converters between firmware versions and its version objects.
+// CTorvParameterDevice: the parameter device of the Torv drives (family "TORV"): its download rules, in the order they
+// run, its converters between firmware versions and its version objects.
 #pragma once
 
 #include "exportimport/engine/devices/CANopenParameterDevice.h"

@@ -251,7 +251,8 @@ TEST_F(FamilyDeviceOnSimulatorTest, Kora4DownloadFollowsTheRules)
                                                              {0x3000, 2, 0x00010000, true},
                                                              {0x3000, 3, 0x00000032, true}}));
     const size_t phase2 = FirstWhere(writes, [](const SWrite& w) { return w.index == 0x3001; });
-    const size_t phase3 = FirstWhere(writes, [](const SWrite& w) { return w.index == 0x3000 && w.value == 0x00100002; });
+    const size_t phase3 =
+        FirstWhere(writes, [](const SWrite& w) { return w.index == 0x3000 && w.value == 0x00100002; });
     const size_t placeholder = FirstWhere(writes, [](const SWrite& w) { return w.index == 0x3000 && w.subIndex == 3; });
     EXPECT_LT(placeholder, phase2);
     EXPECT_LT(phase2, phase3);

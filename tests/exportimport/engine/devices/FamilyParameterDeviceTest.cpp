@@ -2,6 +2,8 @@
 // its version objects, the Kora4 texts, the network names and the Brel restart.
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDataConverter.h"
+#include "exportimport/engine/ParameterDataConverterQueue.h"
+#include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/engine/ParameterException.h"
 #include "exportimport/engine/ParameterExportImportDeviceError.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -323,4 +326,64 @@ TEST_F(FamilyDeviceTest, BrelRestart)
     CBrelParameterDevice unbound;
     EXPECT_FALSE(unbound.PrepareReset());
     EXPECT_FALSE(unbound.StoreAndReset());
+}
+
+// Kora3 has no PDO rule: its mapping objects go in the plain walk, in the file's order, while the
+// Kora4 device writes the count 0 first and last.
+TEST_F(FamilyDeviceTest, Kora3WritesMappingsPlainly)
+{
+    const auto entries = {MakeObjectEntry(0x1600, 0, DataTypeUInt8, {2}),
+                          MakeObjectEntry(0x1600, 2, DataTypeUInt32, LittleEndian(0x60410010, 4)),
+                          MakeObjectEntry(0x1600, 1, DataTypeUInt32, LittleEndian(0x60400010, 4))};
+    CObjectDictionary file;
+    for (const auto& entry : entries)
+    {
+        file.AddEntry(entry.get());
+    }
+    CParameterProcessBase job;
+    std::atomic<int> runFlag{1};
+    using Writes = std::vector<std::pair<uint8_t, uint32_t>>;
+    const std::pair<std::function<std::unique_ptr<CCANopenParameterDevice>()>, Writes> cases[] = {
+        {Maker<CKora3ParameterDevice>(), {{0, 2}, {2, 0x60410010}, {1, 0x60400010}}},
+        {Maker<CKora4ParameterDevice>(), {{0, 0}, {2, 0x60410010}, {1, 0x60400010}, {0, 2}}},
+    };
+    for (const auto& [make, expected] : cases)
+    {
+        const auto device = make();
+        Bind(*device);
+        m_recorder.TakeCommands();
+        device->WriteObjectDictionary(&job, &file, runFlag);
+        Writes writes;
+        for (const SRecordedCommand& command : m_recorder.TakeCommands())
+        {
+            if (IsWriteCommand(command.id) && command.index == 0x1600)
+            {
+                uint32_t value = 0;
+                for (size_t i = command.data.size(); i > 0; --i)
+                {
+                    value = (value << 8) | command.data[i - 1];
+                }
+                writes.emplace_back(command.subIndex, value);
+            }
+        }
+        EXPECT_EQ(writes, expected) << device->GetClassTags();
+    }
+}
+
+// A Kora2 file of software 0x2033 reaches a device of 0x2121 through all three converters.
+TEST_F(FamilyDeviceTest, Kora2ConvertsThroughTheWholeChain)
+{
+    CKora2ParameterDevice device;
+    CParameterDataConverterQueue queue;
+    SVersionRecord file;
+    file.softwareVersion = 0x2033;
+    SVersionRecord target;
+    target.softwareVersion = 0x2121;
+    ASSERT_TRUE(device.FindConverterQueue(file, target, queue));
+    std::vector<uint16_t> starts;
+    for (const CParameterDataConverter* converter : queue.m_converters)
+    {
+        starts.push_back(converter->GetFromVersion().softwareVersion);
+    }
+    EXPECT_EQ(starts, (std::vector<uint16_t>{0x2033, 0x2101, 0x2120}));
 }

@@ -101,7 +101,8 @@ protected:
     {
         m_wrapper.SetCommunicationModel(&m_recorder);
         m_wrapper.SetHandle(0x40001);
-        for (CParameterDevice* device : {static_cast<CParameterDevice*>(&m_prax), static_cast<CParameterDevice*>(&m_soriv)})
+        for (CParameterDevice* device :
+             {static_cast<CParameterDevice*>(&m_prax), static_cast<CParameterDevice*>(&m_soriv)})
         {
             device->SetCommunication(&m_wrapper);
             device->SetReportHandling(&m_report);

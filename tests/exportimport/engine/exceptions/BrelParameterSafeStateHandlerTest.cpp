@@ -72,7 +72,8 @@ protected:
         configuration.AddSubEntry(count.get());
         for (size_t i = 0; i < file.functions.size(); ++i)
         {
-            const auto entry = MakeObjectEntry(kFunctions, static_cast<uint8_t>(i + 1), DataTypeUInt8, {file.functions[i]});
+            const auto entry =
+                MakeObjectEntry(kFunctions, static_cast<uint8_t>(i + 1), DataTypeUInt8, {file.functions[i]});
             configuration.AddSubEntry(entry.get());
         }
         m_file.AddEntry(&configuration);
@@ -160,6 +161,15 @@ TEST_F(BrelSafeStateTest, ChecksAndQuestions)
         {"30 without the file's mode passes", {function30At4, 0x0000, std::nullopt}, 0x0008, 0, 1, -1},
         {"31 without the file's polarities asks", {{31}, std::nullopt, -121}, 0x0000, 6, 0, 1},
         {"no enabling function passes", {{1, 2, 3}, 0x0000, -121}, 0xFFFF, 0, 1, -1},
+        // The state word has no bit for input 20: its state is unknown.
+        {"27 beyond the inputs of the state word asks",
+         {{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 27},
+          0x0000,
+          1},
+         0xFFFF,
+         6,
+         0,
+         1},
     };
     for (const SCase& c : cases)
     {

@@ -40,7 +40,8 @@ protected:
         r.Format("%u", polarities);
         CStdStr f;
         f.Format("%u", functions);
-        AddParameters(m_file, {{kEnable, 2, "UINT", enable}, {0x4120, 0, "UDINT", r.c_str()}, {0x4121, 0, "UDINT", f.c_str()}});
+        AddParameters(m_file,
+                      {{kEnable, 2, "UINT", enable}, {0x4120, 0, "UDINT", r.c_str()}, {0x4121, 0, "UDINT", f.c_str()}});
     }
 
     CPraxParameterSafeStateHandler& Handler()

@@ -31,7 +31,8 @@ class CDialogServicesScope
 {
 public:
     CDialogServicesScope()
-        : m_previousMessages(SetMessageService(&m_messages)), m_previousProgress(SetParameterProgressService(&m_progress))
+        : m_previousMessages(SetMessageService(&m_messages)),
+          m_previousProgress(SetParameterProgressService(&m_progress))
     {
     }
     ~CDialogServicesScope()
@@ -161,7 +162,8 @@ TEST(SafeStateQuestionConcurrency, BrelQuestionUnderTheDialog)
         functions.SetIndex(0x3142);
         for (uint8_t sub = 0; sub <= 4; ++sub)
         {
-            const auto entry = MakeObjectEntry(0x3142, sub, DataTypeUInt8, {static_cast<uint8_t>(sub == 0 ? 4 : sub == 3 ? 27 : 255)});
+            const uint8_t value = sub == 0 ? 4 : sub == 3 ? 27 : 255;
+            const auto entry = MakeObjectEntry(0x3142, sub, DataTypeUInt8, {value});
             functions.AddSubEntry(entry.get());
         }
         file.AddEntry(&functions);
