@@ -35,19 +35,18 @@ struct SDevice
     std::string port;
     HANDLE handle = nullptr;
     std::string target;
+    std::string package;
     BOOL result = 0;
     DWORD code = 0;
 };
 }
 
-// Fails for now, in about every other run: one of the two uploads ends at once with 0x10000030 and
-// an empty report (the job never got its template), and writes no file; the same two jobs run
-// one after the other pass.
-TEST(ParameterUploadConcurrency, DISABLED_TwoDevicesAtOnceGiveTwoFilesOfTheirOwnValues)
+// Each upload reads a package of its own: an open package is held exclusively, so that a second
+// job opening the same file at that moment gets no device description.
+TEST(ParameterUploadConcurrency, TwoDevicesAtOnceGiveTwoFilesOfTheirOwnValues)
 {
     CTemporarySettingsRoot root;
     PackageFixture::CPackageFolder folder;
-    std::string package = folder.Build("brel");
     std::array<SDevice, 2> devices;
     for (size_t i = 0; i < devices.size(); ++i)
     {
@@ -63,6 +62,9 @@ TEST(ParameterUploadConcurrency, DISABLED_TwoDevicesAtOnceGiveTwoFilesOfTheirOwn
         ASSERT_TRUE(key != nullptr && key->WriteValue("\\Device\\BrelSimulator" + std::to_string(i),
                                                       CSettingsKey::kTypeString, device.port + '\0'));
         device.target = folder.PathOf("axis" + std::to_string(i) + ".dcf");
+        const std::string tree = "brel" + std::to_string(i);
+        folder.CopyFixture("brel", tree);
+        device.package = folder.BuildTree(tree);
     }
     // Both ports are listed before the first open reads the port list.
     for (SDevice& device : devices)
@@ -74,10 +76,10 @@ TEST(ParameterUploadConcurrency, DISABLED_TwoDevicesAtOnceGiveTwoFilesOfTheirOwn
     std::array<std::thread, 2> threads;
     for (size_t i = 0; i < devices.size(); ++i)
     {
-        threads[i] = std::thread([&device = devices[i], &package] {
+        threads[i] = std::thread([&device = devices[i]] {
             std::string author = "Author";
             std::string description = "Axis";
-            device.result = KMX2_ParameterUpload(device.handle, package.data(), device.target.data(), author.data(),
+            device.result = KMX2_ParameterUpload(device.handle, device.package.data(), device.target.data(), author.data(),
                                                  description.data(), 0, 0, &device.code);
         });
     }
