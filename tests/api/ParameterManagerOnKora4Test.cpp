@@ -105,8 +105,8 @@ TEST_F(ParameterManagerOnKora4Test, TheFamilysRowUploadsWithThePackagesDescripti
 
 }
 
-// Fails for now: the import of the uploaded file ends with "Failed Converting Parameters!" under
-// "Error Reading Values from File" (0x10000030) and writes nothing.
+// Fails for now: the import of the uploaded file runs for about two seconds, then ends failed
+// with 0x10000030 and a report that names no error, and the changed values are not in the device.
 TEST_F(ParameterManagerOnKora4Test, DISABLED_TheUploadedFileGoesBackIntoTheDevice)
 {
     ASSERT_TRUE(m_manager.SetDeviceFamily("KORA4", ""));
