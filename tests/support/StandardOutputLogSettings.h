@@ -13,7 +13,10 @@
 #include <memory>
 #include <string>
 
-inline bool WriteStandardOutputLogSettings(const char* levels, const char* types = "+Info")
+// The application key is this program's unless another program's is given ("Software\\Zelto\\Host"
+// for a host program named Host without a version).
+inline bool WriteStandardOutputLogSettings(const char* levels, const char* types = "+Info",
+                                           const CStdStr& applicationKey = GetApplicationKeyText())
 {
     const struct
     {
@@ -27,7 +30,7 @@ inline bool WriteStandardOutputLogSettings(const char* levels, const char* types
                     {"Log\\Output", "Type", "StandardOutput"}};
     for (const auto& setting : settings)
     {
-        CDvxUserSettings key(GetApplicationKeyText() + "\\" + setting.key, true);
+        CDvxUserSettings key(applicationKey + "\\" + setting.key, true);
         if (!key.WriteString(setting.name, setting.text))
         {
             return false;
