@@ -249,6 +249,17 @@ int CFirmwareDownloadMethod::NotifyDownloadFinished(int success)
     return callback != nullptr ? callback->OnDownloadFinished(success) : 1;
 }
 
+int CFirmwareDownloadMethod::NotifyDownloadResult()
+{
+    int success = 0;
+    uint32_t errorCode = 0;
+    if (!GetDownloadResult(success, errorCode))
+    {
+        success = 0;
+    }
+    return NotifyDownloadFinished(success);
+}
+
 int CFirmwareDownloadMethod::SetDownloadResult(int success)
 {
     if (m_factory != nullptr)

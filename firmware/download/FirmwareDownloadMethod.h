@@ -78,6 +78,8 @@ public:
     int EndCriticalPhase();
     int NotifyDownloadStarted();
     int NotifyDownloadFinished(int success);
+    // The end of the download with the stored result's success flag (false without a result).
+    int NotifyDownloadResult();
 
     // Download state 3 (success) or 2 in the factory; answers 0.
     int SetDownloadResult(int success);
