@@ -78,6 +78,11 @@ int CFirmwareDownloadMethod::RemoveMemoryProtection()
     return 0;
 }
 
+bool CFirmwareDownloadMethod::LeftDeviceWithoutProgram() const
+{
+    return false;
+}
+
 int CFirmwareDownloadMethod::SetMethodId(int id, const CStdStr& name)
 {
     m_methodId = id;

@@ -1,5 +1,7 @@
 #include "firmware/download/TarvexProgramDownload.h"
 
+#include "core/log/Log.h"
+#include "core/log/LogMessageLevel.h"
 #include "core/platform/MemFile.h"
 #include "core/text/StringTable.h"
 #include "firmware/download/FirmwareDownloadMethod.h"
@@ -87,6 +89,7 @@ int CTarvexProgramDownload::KeepGoing() const
 uint32_t CTarvexProgramDownload::Run()
 {
     CMemFile code(1024);
+    m_programLost = false;
     m_method.SetState(CDvxThreadBase::kStateRunning);
     m_method.ResetProgress();
     m_method.BeginCriticalPhase();
@@ -150,8 +153,10 @@ bool CTarvexProgramDownload::ProgramDevice(const CStdStr& name, CFile* image, bo
     m_flash.SetProgressUnit(static_cast<uint32_t>(std::min<uint64_t>(unit, UINT32_MAX)));
     m_method.AddToTotal(static_cast<uint32_t>(std::min<uint64_t>(length / unit + weights, UINT32_MAX)));
 
-    bool result = m_flash.StopProgram(name, true);
-    result = m_flash.ClearProgram(name, true) && result;
+    const bool stopped = m_flash.StopProgram(name, true);
+    // From the clear on the device has no program until the new one starts.
+    const bool cleared = m_flash.ClearProgram(name, true);
+    bool result = stopped && cleared;
     const int keep = KeepGoing();
     if (result)
     {
@@ -162,13 +167,22 @@ bool CTarvexProgramDownload::ProgramDevice(const CStdStr& name, CFile* image, bo
     {
         m_method.SetState(CDvxThreadBase::kStateStopRequested);
     }
+    bool started = false;
     if (result)
     {
         result = m_flash.StartProgram(name, true);
+        started = result;
         if (result && reset)
         {
             result = m_flash.ResetProgram(name, true);
         }
+    }
+    if (cleared && !started)
+    {
+        m_programLost = true;
+        Log(LogTypeError, CUserDefinedMessageLevel("DeviceFwDownload"),
+            "The device has no running program: the download ended before the new program started. "
+            "Downloading the firmware again recovers the device.");
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include "firmware/flash/TarvexFlashProgramming.h"
 #include "firmware/package/FirmwareDeviceDefinition.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CFile;
@@ -43,6 +44,9 @@ public:
     // at least one byte of the image.
     bool ProgramDevice(const CStdStr& name, CFile* image, bool reset);
 
+    // The last body cleared the device's program and did not start a new one.
+    bool LeftDeviceWithoutProgram() const { return m_programLost.load(); }
+
     CTarvexFlashProgramming& GetFlashProgramming() { return m_flash; }
     const CFirmwareDeviceDefinition& GetDefinition() const { return m_definition; }
 
@@ -54,4 +58,6 @@ private:
     const bool m_recovery;
     CTarvexFlashProgramming m_flash;
     CFirmwareDeviceDefinition m_definition;
+    // Written by the body, read by the caller after the download's end.
+    std::atomic<bool> m_programLost{false};
 };

@@ -40,6 +40,8 @@ public:
         return m_download.ReadDeviceVersions(softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
     }
 
+    bool LeftDeviceWithoutProgram() const override { return m_download.LeftDeviceWithoutProgram(); }
+
     CTarvexProgramDownload& GetProgramDownload() { return m_download; }
 
 protected:

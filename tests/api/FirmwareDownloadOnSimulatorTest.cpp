@@ -87,10 +87,20 @@ protected:
         m_tree.AddBus(1, 4);
         m_tree.AddDevice("1-3", 1, 2, "0403", "6001", "FT12AB34");
         m_tree.AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
+        ASSERT_NO_FATAL_FAILURE(StartAndOpen(FaultOptions()));
+    }
+    // Options of the simulator's first start.
+    virtual std::vector<std::string> FaultOptions() const { return {}; }
+
+    // The simulator started on its state file with the options, and the device opened.
+    void StartAndOpen(const std::vector<std::string>& options)
+    {
         const std::string model = m_simulator.WriteFile("brel.sim", SimulatorModelText(ModelFileOf("Brel")));
         const std::string socketPath = m_simulator.GetRuntimeFolder() + "/brel-usb.sock";
-        ASSERT_TRUE(m_simulator.Start({"--usb:" + socketPath, "-cf:" + model, "--program-time:0",
-                                       "--reset-time:100", "--state:" + m_folder.PathOf("brel.state")}));
+        std::vector<std::string> arguments{"--usb:" + socketPath, "-cf:" + model, "--program-time:0",
+                                           "--reset-time:100", "--state:" + m_folder.PathOf("brel.state")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ASSERT_TRUE(m_simulator.Start(arguments));
         std::string printed;
         ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
         m_devices.AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
@@ -100,6 +110,16 @@ protected:
         DWORD code = 0;
         ASSERT_TRUE(KMX2_SetNodeId(m_handle, 1, &code)) << std::hex << code;
     }
+
+    DWORD ReadObject32(WORD index, BYTE subIndex)
+    {
+        DWORD value = 0xFFFFFFFF;
+        DWORD count = 0;
+        DWORD code = 0;
+        EXPECT_TRUE(KMX2_GetObject(m_handle, index, subIndex, &value, 4, &count, &code)) << std::hex << code;
+        return value;
+    }
+
     void TearDown() override { CloseAllDevicesAndStop(m_simulator); }
 
     // The Prax2 fixture as a Brel package of the model's hardware version 0x0200 whose code file
@@ -223,5 +243,47 @@ TEST_F(FirmwareDownloadOnSimulatorTest, RefusedPackagesLeaveTheDeviceAsItWas)
     }
     EXPECT_TRUE(ProgramRuns());
     EXPECT_EQ(ReadProgram(64), before);
+}
+class FirmwareDownloadInterruptedTest : public FirmwareDownloadOnSimulatorTest
+{
+protected:
+    // The link goes after the second segment of the program data.
+    std::vector<std::string> FaultOptions() const override { return {"--fault:segment-cut@2"}; }
+};
+
+TEST_F(FirmwareDownloadInterruptedTest, ACutDownloadLeavesADeviceThatTheRecoveryMethodBringsBack)
+{
+    const Bytes code = CodeFile(0x08000000, 700);
+    std::string package = BrelPackage("brel", code);
+    {
+        CSleepSkippingClock clock(kShortestSkippedSleep);
+        CScriptedUiHost host("message 1\n");
+        DWORD errorCode = 0;
+        EXPECT_FALSE(KMX2_FirmwareDownload(m_handle, package.data(), 0, 0, 1, &errorCode));
+        EXPECT_EQ(errorCode, 0x1000000Au) << std::hex << errorCode;
+        // With messages the host is told that the device lost its program and how to recover it.
+        const std::vector<SMessageBoxRequest> messages = host.GetMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find("no running program"), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find("Download the firmware again"), std::string::npos) << messages[0].text;
+    }
+    // The device is switched off and on: it kept no program.
+    CloseAllDevicesAndStop(m_simulator);
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen({}));
+    EXPECT_EQ(ReadObject32(0x1018, 2), 0x02000000u) << "the hardware version only";
+    EXPECT_EQ(ReadObject32(0x1018, 3), 0u);
+    EXPECT_EQ(ReadObject32(0x2EC1, 3), 1u);
+    EXPECT_FALSE(ProgramRuns());
+
+    CSleepSkippingClock clock(kShortestSkippedSleep);
+    CScriptedUiHost host("dialog 1461\nwait\n");
+    DWORD errorCode = 0xABCD;
+    ASSERT_TRUE(KMX2_FirmwareDownload(m_handle, package.data(), 1, 0, 0, &errorCode)) << std::hex << errorCode;
+    const std::vector<std::string> record = host.GetRecord();
+    ASSERT_GE(record.size(), 2u);
+    EXPECT_NE(record[1].find("\"text\":\"Recovery Download\""), std::string::npos) << record[1];
+    EXPECT_TRUE(ProgramRuns());
+    EXPECT_EQ(ReadObject32(0x2EC1, 3), 0u);
+    EXPECT_EQ(ReadProgram(code.size()), code);
 }
 } // namespace
