@@ -240,8 +240,28 @@ TEST_F(TarvexProgramDownloadTest, ACodeFileThatDoesNotLoadFailsBeforeTheDeviceIs
         EXPECT_EQ(ended.back(), c.name == std::string("text") ? "+Program code source file loaded"
                                                               : "-Failed loading program code source file");
         EXPECT_TRUE(m_device.m_controls.empty());
+        EXPECT_FALSE(factory.FindMethod(1)->LeftDeviceWithoutProgram()) << "the device was not touched";
         factory.SetCommunication(nullptr);
     }
+}
+
+TEST_F(TarvexProgramDownloadTest, ARefusedSegmentLeavesTheDeviceWithoutProgramAndSaysSo)
+{
+    const Bytes code = CodeFileOfLength(700);
+    const std::string package =
+        PackageWithCodeFiles(m_folder, "prax2", "Prax2Firmware1", "refused", {{"Prax2Code.vbnc", code}});
+    CFirmwareDownloadMethod& method = *m_factory.FindMethod(1);
+    ASSERT_TRUE(method.CheckFileFormat(package, 0));
+    m_device.m_segmentScript = {SSegmentAnswer{}, SSegmentAnswer{false, 0}};
+
+    EXPECT_EQ(RunToEnd(m_factory, 1, package, &m_callback), CFirmwareDownloadMethodFactory::kStateFailed);
+    EXPECT_TRUE(method.LeftDeviceWithoutProgram());
+    EXPECT_EQ(m_device.m_controls, (std::vector<uint8_t>{0, 3})) << "no start after the failed transfer";
+    EXPECT_EQ(m_callback.Take().back(), "finished 0");
+
+    // The next download starts the device again and clears the mark.
+    EXPECT_EQ(RunToEnd(m_factory, 1, package, &m_callback), CFirmwareDownloadMethodFactory::kStateSucceeded);
+    EXPECT_FALSE(method.LeftDeviceWithoutProgram());
 }
 
 // The initial method on the simulator's boot loader, in-process.
