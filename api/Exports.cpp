@@ -7,6 +7,7 @@
 #include "api/Tarvex.h"
 
 #include "api/CommunicationModel.h"
+#include "api/FirmwareDownload.h"
 #include "core/platform/ModuleVersion.h"
 #include "api/TarvexApp.h"
 #include "core/command/Command_KMX_CanOpen.h"
@@ -24,6 +25,7 @@
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/TarvexParameterExportImportManager.h"
 #include "firmware/DeviceApplicationAdjustment.h"
+#include "firmware/download/TarvexFirmwareDownloadManager.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -619,6 +621,21 @@ BOOL KMX2_ParameterDownload(HANDLE keyHandle, char* pParameterFileName, BOOL sho
                                [&](CParameterExportImportManager& manager, CParameterExportImportFactory&) {
                                    manager.RunImport(pParameterFileName, showProgressDialog, showMessages);
                                });
+    });
+}
+
+BOOL KMX2_FirmwareDownload(HANDLE keyHandle, char* pFirmwareFileName, BOOL showDialog, BOOL showHistory,
+                           DWORD showMessages, DWORD* pErrorCode)
+{
+    return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
+        CFirmwareDownload download(&model, [] { return std::make_unique<CTarvexFirmwareDownloadManager>(); });
+        if (!download.ReadNodeId(ToKmxHandle(keyHandle), pErrorCode))
+        {
+            return BOOL(0);
+        }
+        download.ChooseMethod(pErrorCode);
+        return BOOL(download.Run(TextArgument(pFirmwareFileName), showDialog, showHistory, showMessages != 0 ? 1 : 0,
+                                 pErrorCode) != 0);
     });
 }
 }

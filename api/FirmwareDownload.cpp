@@ -10,8 +10,10 @@
 #include "core/error/ErrorCodes.h"
 #include "core/error/ErrorInfo.h"
 #include "core/platform/DvxClock.h"
+#include "core/platform/MessageService.h"
 #include "firmware/download/CommFirmwareDownloadCommunication.h"
 #include "firmware/download/FirmwareDownloadManager.h"
+#include "firmware/download/FirmwareDownloadMethod.h"
 #include "firmware/download/FirmwareDownloadMethodFactory.h"
 #include "firmware/download/FirmwareDownloader.h"
 #include "kmx/VirtualDeviceCommunicationModelBase.h"
@@ -160,11 +162,16 @@ int CFirmwareDownload::Run(const CStdStr& firmwareFile, int showDialog, int show
     }
     // The method chosen here stands: the downloader does not look for one of its own.
     downloader->SetAutoDetect(0);
-    if (showDialog)
+    const int result =
+        showDialog ? CFirmwareDownloadDlg::RunDownload(*manager, firmwareFile, showMessages, showHistory, errorCode)
+                   : DownloadWithoutDialog(*manager, firmwareFile, showMessages, errorCode);
+    CFirmwareDownloadMethod* method = factory->GetCurrentMethod();
+    if (result == 0 && showMessages && method != nullptr && method->LeftDeviceWithoutProgram())
     {
-        return CFirmwareDownloadDlg::RunDownload(*manager, firmwareFile, showMessages, showHistory, errorCode);
+        ShowMessage(0, "The device has no running program: the firmware download did not end.", CStdStr(),
+                    "Download the firmware again to recover the device.");
     }
-    return DownloadWithoutDialog(*manager, firmwareFile, showMessages, errorCode);
+    return result;
 }
 
 int CFirmwareDownload::DownloadWithoutDialog(CFirmwareDownloadManager& manager, const CStdStr& firmwareFile,

@@ -67,6 +67,13 @@ TARVEX_API BOOL KMX2_ParameterUpload(HANDLE keyHandle, char* pPackageFileName, c
 TARVEX_API BOOL KMX2_ParameterDownload(HANDLE keyHandle, char* pParameterFileName, BOOL showProgressDialog,
                                        BOOL showMessages, DWORD* pErrorCode);
 
+/* Firmware: downloads the firmware package into the device, by the standard method, or by the
+ * recovery method when the device reports only its hardware version and a missing program. The
+ * dialog shows the steps (with their history when asked); without it the call returns when the
+ * download has ended. showMessages non-zero shows a failure as a message. */
+TARVEX_API BOOL KMX2_FirmwareDownload(HANDLE keyHandle, char* pFirmwareFileName, BOOL showDialog, BOOL showHistory,
+                                      DWORD showMessages, DWORD* pErrorCode);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include "simulator/SimAbortCodes.h"
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -13,6 +14,11 @@ constexpr uint16_t kControlword = 0x6040;
 constexpr uint16_t kStatusword = 0x6041;
 constexpr uint16_t kModesOfOperation = 0x6060;
 constexpr uint16_t kModesOfOperationDisplay = 0x6061;
+constexpr uint16_t kIdentity = 0x1018;
+constexpr uint8_t kProductCode = 2;
+constexpr uint8_t kRevisionNumber = 3;
+constexpr uint16_t kProgramState = 0x2EC1;
+constexpr uint8_t kProgramMissing = 3;
 }
 
 CSimBrelDevice::CSimBrelDevice(CSimObjectDictionary dictionary) : CSimDevice(std::move(dictionary))
@@ -24,6 +30,28 @@ bool CSimBrelDevice::HasProgram() const
 {
     const CSimObject* program = m_dictionary.Get(kProgramData, kProgramSubIndex);
     return program != nullptr && !program->m_value.empty();
+}
+
+void CSimBrelDevice::ShowIdentity()
+{
+    const bool present = HasProgram();
+    // Without a program only the hardware version (the product code's high word) is known.
+    const std::pair<uint8_t, uint64_t> identity[] = {{kProductCode, 0xFFFF0000}, {kRevisionNumber, 0}};
+    for (const auto& [subIndex, missingMask] : identity)
+    {
+        if (CSimObject* object = m_dictionary.Get(kIdentity, subIndex))
+        {
+            object->m_value = object->m_defaultValue;
+            if (!present)
+            {
+                object->SetUnsigned(object->GetUnsigned() & missingMask);
+            }
+        }
+    }
+    if (CSimObject* missing = m_dictionary.Get(kProgramState, kProgramMissing))
+    {
+        missing->SetUnsigned(present ? 0 : 1);
+    }
 }
 
 void CSimBrelDevice::ShowProgramStatus()
@@ -122,6 +150,7 @@ void CSimBrelDevice::AfterWrite(CSimObject& object)
                 program->m_value.clear();
                 KeepValue(*program);
             }
+            ShowIdentity();
         }
         return;
     }
@@ -155,6 +184,7 @@ void CSimBrelDevice::OnReset()
     ShowState();
     m_program.PowerOn(HasProgram());
     ShowProgramStatus();
+    ShowIdentity();
 }
 
 void CSimBrelDevice::OnDeviceError()

@@ -32,6 +32,8 @@ protected:
 private:
     void ShowState();
     bool HasProgram() const;
+    // The identity and the program state as the program's presence makes them.
+    void ShowIdentity();
     // The program status into 0x1F51:1.
     void ShowProgramStatus();
 

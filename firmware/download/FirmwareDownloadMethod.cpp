@@ -78,6 +78,11 @@ int CFirmwareDownloadMethod::RemoveMemoryProtection()
     return 0;
 }
 
+bool CFirmwareDownloadMethod::LeftDeviceWithoutProgram() const
+{
+    return false;
+}
+
 int CFirmwareDownloadMethod::SetMethodId(int id, const CStdStr& name)
 {
     m_methodId = id;
@@ -247,6 +252,17 @@ int CFirmwareDownloadMethod::NotifyDownloadFinished(int success)
 {
     CFirmwareDownloadCallback* callback = m_callback.load();
     return callback != nullptr ? callback->OnDownloadFinished(success) : 1;
+}
+
+int CFirmwareDownloadMethod::NotifyDownloadResult()
+{
+    int success = 0;
+    uint32_t errorCode = 0;
+    if (!GetDownloadResult(success, errorCode))
+    {
+        success = 0;
+    }
+    return NotifyDownloadFinished(success);
 }
 
 int CFirmwareDownloadMethod::SetDownloadResult(int success)

@@ -42,6 +42,9 @@ public:
     virtual int ReadDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion, uint16_t* applicationNumber,
                                    uint16_t* applicationVersion);
     virtual int RemoveMemoryProtection();
+    // Whether the last body ended with the device's program gone (cleared and not started again);
+    // downloading again recovers such a device. None at this level.
+    virtual bool LeftDeviceWithoutProgram() const;
 
     int SetMethodId(int id, const CStdStr& name);
     int GetMethodId() const { return m_methodId; }
@@ -78,6 +81,8 @@ public:
     int EndCriticalPhase();
     int NotifyDownloadStarted();
     int NotifyDownloadFinished(int success);
+    // The end of the download with the stored result's success flag (false without a result).
+    int NotifyDownloadResult();
 
     // Download state 3 (success) or 2 in the factory; answers 0.
     int SetDownloadResult(int success);

@@ -1,7 +1,8 @@
 // A clock for tests on real transports: sleeps take no real time (the clock moves on by their
 // length at once, and each sleep is recorded), while waits for a descriptor or a condition run in
 // real time, so that answers of a peer process still arrive as they do. Put in place while the
-// object lives.
+// object lives. With a shortest skipped sleep, shorter sleeps take their real time: a transport
+// that polls with short sleeps until its time-out then still waits as long as it says.
 #pragma once
 
 #include "core/platform/DvxClock.h"
@@ -10,12 +11,16 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CSleepSkippingClock : public CDvxClockBase
 {
 public:
-    CSleepSkippingClock() { CDvxClock::Replace(this); }
+    explicit CSleepSkippingClock(uint32_t shortestSkipped = 0) : m_shortestSkipped(shortestSkipped)
+    {
+        CDvxClock::Replace(this);
+    }
     ~CSleepSkippingClock() override { CDvxClock::Replace(nullptr); }
     CSleepSkippingClock(const CSleepSkippingClock&) = delete;
     CSleepSkippingClock& operator=(const CSleepSkippingClock&) = delete;
@@ -28,9 +33,16 @@ public:
     }
     void Sleep(uint32_t milliseconds) override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sleeps.push_back(milliseconds);
+        }
+        if (milliseconds < m_shortestSkipped)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return;
+        }
         m_skippedMicroseconds += uint64_t{milliseconds} * 1000;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sleeps.push_back(milliseconds);
     }
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, uint32_t milliseconds,
                  const std::function<bool()>& predicate) override
@@ -51,6 +63,7 @@ public:
     }
 
 private:
+    const uint32_t m_shortestSkipped;
     std::atomic<uint64_t> m_skippedMicroseconds{0};
     std::mutex m_mutex;
     std::vector<uint32_t> m_sleeps;

@@ -16,7 +16,7 @@
     X(KMX2_OpenDevice) X(KMX2_OpenDeviceDlg) X(KMX2_CloseDevice) X(KMX2_CloseAllDevices)                               \
         X(KMX2_SetProtocolStackSettings) X(KMX2_GetProtocolStackSettings) X(KMX2_SetNodeId) X(KMX2_GetDriverInfo)      \
             X(KMX2_GetErrorInfo) X(KMX2_GetObject) X(KMX2_SetObject) X(KMX2_ParameterUpload)                      \
-                X(KMX2_ParameterDownload)
+                X(KMX2_ParameterDownload) X(KMX2_FirmwareDownload)
 #define DECLARE_POINTER(name) static __typeof__(&name) p_##name;
 EXPORTS(DECLARE_POINTER)
 #define LOAD_POINTER(name)                                                                                             \
@@ -77,6 +77,9 @@ static void CheckBeforeAnyOpen(void)
     code = 0;
     CHECK(!CALL(KMX2_ParameterDownload)((HANDLE)0x40001, "device.dcf", 0, 0, &code) && code == HANDLE_NOT_VALID,
           "parameter download: 0x%X", (unsigned)code);
+    code = 0;
+    CHECK(!CALL(KMX2_FirmwareDownload)((HANDLE)0x40001, "firmware.pkg", 0, 0, 0, &code) && code == HANDLE_NOT_VALID,
+          "firmware download: 0x%X", (unsigned)code);
     code = 0xFFFFFFFFu;
     CHECK(CALL(KMX2_CloseAllDevices)(&code), "close all before any open");
     CHECK(CALL(KMX2_CloseAllDevices)(NULL), "close all without an error code");
