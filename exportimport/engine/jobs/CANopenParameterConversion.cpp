@@ -1,6 +1,8 @@
 #include "exportimport/engine/jobs/CANopenParameterConversion.h"
 
 #include "exportimport/engine/ParameterDevice.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/ParameterFile.h"
 #include "exportimport/engine/jobs/CANopenCommissioningQuery.h"
 #include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "parameters/description/DcfSections.h"
@@ -91,6 +93,49 @@ int CCANopenParameterConversion::GetNetNumber(uint32_t& netNumber)
 int CCANopenParameterConversion::GetNetworkName(CStdStr& name)
 {
     return CCANopenCommissioningQuery::GetNetworkName(m_device, name);
+}
+
+int CCANopenParameterConversion::GetCurrentNetworkName(CStdStr& name)
+{
+    if (!m_inNetwork)
+    {
+        return 0;
+    }
+    name = m_currentNetworkName;
+    return 1;
+}
+
+int CCANopenParameterConversion::GetFileTypesOf(const CParameterFile* source, const CParameterFile* target,
+                                                CStdStr& sourceDescription, CStdStr& sourceExtension,
+                                                CStdStr& targetDescription, CStdStr& targetExtension)
+{
+    if (source == nullptr || target == nullptr)
+    {
+        return 0;
+    }
+    source->GetFileType(sourceDescription, sourceExtension);
+    target->GetFileType(targetDescription, targetExtension);
+    return 1;
+}
+
+void CCANopenParameterConversion::SetNetworkName(const CStdStr& name)
+{
+    m_currentNetworkName = name;
+    m_inNetwork = true;
+    if (m_report != nullptr)
+    {
+        m_report->SetCurrentNetwork(name);
+    }
+}
+
+void CCANopenParameterConversion::ClearNetworkName()
+{
+    m_currentNetworkName.clear();
+    m_inNetwork = false;
+    if (m_report != nullptr)
+    {
+        m_report->SetCurrentNetwork(CStdStr());
+    }
 }
 
 int CCANopenParameterConversion::InitReport(CParameterFile* firstFile, CParameterFile* secondFile)

@@ -34,6 +34,9 @@ public:
     virtual int GetNetNumber(uint32_t& netNumber);
     virtual int GetNetworkName(CStdStr& name);
 
+    // The network of the file being written; 0 outside.
+    int GetCurrentNetworkName(CStdStr& name) override;
+
     // The device held, of kind CCANopenParameterDevice, or null.
     CParameterDevice* GetParameterDevice() const { return m_device; }
 
@@ -54,10 +57,18 @@ protected:
     int InitReport(CParameterFile* firstFile, CParameterFile* secondFile);
     // ToolVersion = the library's tool text, taken and stored only while the run flag is set.
     int FillToolInfos(CToolInfos& infos, const std::atomic<int>* runFlag);
+    // The file types of the source, then the target; 0 when either is missing.
+    static int GetFileTypesOf(const CParameterFile* source, const CParameterFile* target, CStdStr& sourceDescription,
+                              CStdStr& sourceExtension, CStdStr& targetDescription, CStdStr& targetExtension);
+    // The named network becomes the job's and the report's current network, until cleared.
+    void SetNetworkName(const CStdStr& name);
+    void ClearNetworkName();
 
     CParameterDevice* m_device = nullptr;
 
 private:
     // The given paths, in upper case.
     std::set<std::string> m_givenFileNames;
+    CStdStr m_currentNetworkName;
+    bool m_inNetwork = false;
 };

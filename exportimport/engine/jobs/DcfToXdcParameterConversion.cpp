@@ -4,13 +4,12 @@
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectEntryIterator.h"
 #include "core/platform/MemFile.h"
-#include "exportimport/engine/ExportImportCommunicationWrapper.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/devices/LumoParameterDevice.h"
 #include "exportimport/engine/jobs/JobSteps.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
@@ -190,7 +189,7 @@ bool CopyValue(const CObjectEntry& source, CObjectDictionary& target, uint16_t i
 CDcfToXdcParameterConversion::CDcfToXdcParameterConversion()
 {
     CDcfToXdcParameterConversion::AddClassTag();
-    CreateParameterFiles();
+    RenewParameterFiles();
 }
 
 CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion()
@@ -198,25 +197,15 @@ CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion()
     Stop();
 }
 
+void CDcfToXdcParameterConversion::RenewParameterFiles()
+{
+    m_dcfFile = std::make_unique<CDcfParameterFile>();
+    m_xdcFile = std::make_unique<CXdcParameterFile>();
+}
+
 void CDcfToXdcParameterConversion::AddClassTag()
 {
     m_classTags = "-CDcfToXdcParameterConversion" + m_classTags;
-}
-
-void CDcfToXdcParameterConversion::DeleteParameterFiles()
-{
-    m_dcfFile.reset();
-    m_xdcFile.reset();
-}
-
-void CDcfToXdcParameterConversion::CreateParameterFiles()
-{
-    if (m_dcfFile || m_xdcFile)
-    {
-        return;
-    }
-    m_dcfFile = std::make_unique<CDcfParameterFile>();
-    m_xdcFile = std::make_unique<CXdcParameterFile>();
 }
 
 int CDcfToXdcParameterConversion::PrepareStart()
@@ -236,57 +225,18 @@ int CDcfToXdcParameterConversion::PrepareStart()
     return LoadTemplate(m_templateFile.get());
 }
 
-int CDcfToXdcParameterConversion::GetCurrentNetworkName(CStdStr& name)
-{
-    if (!m_inNetwork)
-    {
-        return 0;
-    }
-    name = m_currentNetworkName;
-    return 1;
-}
-
 int CDcfToXdcParameterConversion::GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion,
                                                     uint16_t* applicationNumber, uint16_t* applicationVersion)
 {
-    if (m_device == nullptr || m_device->GetCommunication() == nullptr)
-    {
-        return 0;
-    }
-    return m_device->GetCommunication()->GetDeviceVersions(softwareVersion, hardwareVersion, applicationNumber,
-                                                           applicationVersion, nullptr);
+    return CParameterJobTools::GetDeviceVersions(m_device, softwareVersion, hardwareVersion, applicationNumber,
+                                                 applicationVersion);
 }
 
 int CDcfToXdcParameterConversion::GetFileTypes(CStdStr& sourceDescription, CStdStr& sourceExtension,
                                                CStdStr& targetDescription, CStdStr& targetExtension)
 {
-    if (!m_dcfFile || !m_xdcFile)
-    {
-        return 0;
-    }
-    m_dcfFile->GetFileType(sourceDescription, sourceExtension);
-    m_xdcFile->GetFileType(targetDescription, targetExtension);
-    return 1;
-}
-
-void CDcfToXdcParameterConversion::SetNetworkName(const CStdStr& name)
-{
-    m_currentNetworkName = name;
-    m_inNetwork = true;
-    if (m_report != nullptr)
-    {
-        m_report->SetCurrentNetwork(name);
-    }
-}
-
-void CDcfToXdcParameterConversion::ClearNetworkName()
-{
-    m_currentNetworkName.clear();
-    m_inNetwork = false;
-    if (m_report != nullptr)
-    {
-        m_report->SetCurrentNetwork(CStdStr());
-    }
+    return GetFileTypesOf(m_dcfFile.get(), m_xdcFile.get(), sourceDescription, sourceExtension, targetDescription,
+                          targetExtension);
 }
 
 bool CDcfToXdcParameterConversion::IsSplitSource(const CObjectDictionary& source)
@@ -537,18 +487,13 @@ uint32_t CDcfToXdcParameterConversion::Run()
     {
         // Nothing was read or written; the job still ends, as failed.
         SetFinished(0, 0);
-        DeleteParameterFiles();
-        CreateParameterFiles();
+        RenewParameterFiles();
         m_callback = nullptr;
         m_runFlag = 0;
         return 0;
     }
-    if (m_callback != nullptr)
-    {
-        m_callback->OnStarted();
-    }
-    DeleteParameterFiles();
-    CreateParameterFiles();
+    CParameterJobTools::NotifyStarted(*this);
+    RenewParameterFiles();
     ClearProcessTexts();
     ResetProgress();
     InitReport(m_dcfFile.get(), m_xdcFile.get());
@@ -663,15 +608,9 @@ uint32_t CDcfToXdcParameterConversion::Run()
         result = 0;
     }
 
-    const bool stopped = !IsRunning();
-    if (m_callback != nullptr)
-    {
-        m_callback->OnFinished(result != 0 && !stopped ? 1 : 0, stopped ? 1 : 0);
-    }
-    SetFinished(result, stopped ? 1 : 0);
+    CParameterJobTools::FinishRun(*this, result, !IsRunning());
     UninitializeApartment();
-    DeleteParameterFiles();
-    CreateParameterFiles();
+    RenewParameterFiles();
     m_callback = nullptr;
     m_runFlag = 0;
     return 0;

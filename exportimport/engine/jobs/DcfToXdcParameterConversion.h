@@ -30,17 +30,12 @@ public:
     // Loads the source DCF and fills the template file with the XDC description for the connected
     // device's versions; 0 when either fails.
     int PrepareStart() override;
-    // The network being written or remapped; 0 outside.
-    int GetCurrentNetworkName(CStdStr& name) override;
     // The connected device's versions through its communication.
     int GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion, uint16_t* applicationNumber,
                           uint16_t* applicationVersion) override;
     // DCF, then XDC; 0 when a file object is missing.
     int GetFileTypes(CStdStr& sourceDescription, CStdStr& sourceExtension, CStdStr& targetDescription,
                      CStdStr& targetExtension) override;
-
-    void SetNetworkName(const CStdStr& name);
-    void ClearNetworkName();
 
     // Copies the entry's value into the entries it maps to in the master, slave and internal
     // dictionaries (a missing one is null); false when a mapped copy fails or its dictionary is
@@ -65,8 +60,8 @@ protected:
     uint32_t Run() override;
 
 private:
-    void DeleteParameterFiles();
-    void CreateParameterFiles();
+    // Fresh source and target file objects.
+    void RenewParameterFiles();
     bool IsRunning() const { return m_runFlag != 0; }
     // Whether the source dictionary was written by the device generation whose DCF holds the
     // three networks.
@@ -84,6 +79,4 @@ private:
 
     std::unique_ptr<CDcfParameterFile> m_dcfFile;
     std::unique_ptr<CXdcParameterFile> m_xdcFile;
-    CStdStr m_currentNetworkName;
-    bool m_inNetwork = false;
 };

@@ -66,3 +66,13 @@ int CParameterJobTools::NotifyFinished(CParameterProcessBase& job)
     job.SetCallback(nullptr);
     return 0;
 }
+
+void CParameterJobTools::FinishRun(CParameterProcessBase& job, int result, bool stopped)
+{
+    CParameterExportImportCallback* callback = job.GetCallback();
+    if (callback != nullptr)
+    {
+        callback->OnFinished(result != 0 && !stopped ? 1 : 0, stopped ? 1 : 0);
+    }
+    job.SetFinished(result, stopped ? 1 : 0);
+}

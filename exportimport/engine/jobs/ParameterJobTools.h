@@ -30,4 +30,7 @@ public:
     // The callback's end message from the job's final state (success only when not stopped),
     // then the job forgets its callback.
     static int NotifyFinished(CParameterProcessBase& job);
+    // The callback's end message (success only when the result holds and the run was not
+    // stopped), then the job's final state.
+    static void FinishRun(CParameterProcessBase& job, int result, bool stopped);
 };

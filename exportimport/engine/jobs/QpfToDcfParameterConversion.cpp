@@ -2,8 +2,8 @@
 
 #include "core/od/ObjectDictionary.h"
 #include "core/platform/MemFile.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/jobs/JobSteps.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 #include "exportimport/formats/qpf/QpfParameterFile.h"
@@ -14,7 +14,7 @@
 CQpfToDcfParameterConversion::CQpfToDcfParameterConversion()
 {
     CQpfToDcfParameterConversion::AddClassTag();
-    CreateParameterFiles();
+    RenewParameterFiles();
 }
 
 CQpfToDcfParameterConversion::~CQpfToDcfParameterConversion()
@@ -22,26 +22,16 @@ CQpfToDcfParameterConversion::~CQpfToDcfParameterConversion()
     Stop();
 }
 
-void CQpfToDcfParameterConversion::AddClassTag()
+void CQpfToDcfParameterConversion::RenewParameterFiles()
 {
-    m_classTags = "-CQpfToDcfParameterConversion" + m_classTags;
-}
-
-void CQpfToDcfParameterConversion::DeleteParameterFiles()
-{
-    m_qpfFile.reset();
-    m_dcfFile.reset();
+    m_qpfFile = std::make_unique<CQpfParameterFile>();
+    m_dcfFile = std::make_unique<CDcfParameterFile>();
     m_qpfLoaded = false;
 }
 
-void CQpfToDcfParameterConversion::CreateParameterFiles()
+void CQpfToDcfParameterConversion::AddClassTag()
 {
-    if (m_qpfFile || m_dcfFile)
-    {
-        return;
-    }
-    m_qpfFile = std::make_unique<CQpfParameterFile>();
-    m_dcfFile = std::make_unique<CDcfParameterFile>();
+    m_classTags = "-CQpfToDcfParameterConversion" + m_classTags;
 }
 
 int CQpfToDcfParameterConversion::PrepareStart()
@@ -87,13 +77,8 @@ int CQpfToDcfParameterConversion::GetDeviceVersions(uint16_t* softwareVersion, u
 int CQpfToDcfParameterConversion::GetFileTypes(CStdStr& sourceDescription, CStdStr& sourceExtension,
                                                CStdStr& targetDescription, CStdStr& targetExtension)
 {
-    if (!m_qpfFile || !m_dcfFile)
-    {
-        return 0;
-    }
-    m_qpfFile->GetFileType(sourceDescription, sourceExtension);
-    m_dcfFile->GetFileType(targetDescription, targetExtension);
-    return 1;
+    return GetFileTypesOf(m_qpfFile.get(), m_dcfFile.get(), sourceDescription, sourceExtension, targetDescription,
+                          targetExtension);
 }
 
 void CQpfToDcfParameterConversion::FillDeviceCommissioning(CDeviceCommissioning& commissioning)
@@ -129,12 +114,8 @@ uint32_t CQpfToDcfParameterConversion::Run()
 {
     if (m_qpfFile && m_dcfFile && m_templateFile && InitializeApartment())
     {
-        if (m_callback != nullptr)
-        {
-            m_callback->OnStarted();
-        }
-        DeleteParameterFiles();
-        CreateParameterFiles();
+        CParameterJobTools::NotifyStarted(*this);
+        RenewParameterFiles();
         ClearProcessTexts();
         ResetProgress();
         InitReport(m_qpfFile.get(), m_dcfFile.get());
@@ -172,12 +153,7 @@ uint32_t CQpfToDcfParameterConversion::Run()
             };
             result = CJobSteps::Run(writing, m_runFlag) ? 1 : 0;
         }
-        const bool stopped = !IsRunning();
-        if (m_callback != nullptr)
-        {
-            m_callback->OnFinished(result != 0 && !stopped ? 1 : 0, stopped ? 1 : 0);
-        }
-        SetFinished(result, stopped ? 1 : 0);
+        CParameterJobTools::FinishRun(*this, result, !IsRunning());
         UninitializeApartment();
     }
     else
@@ -185,8 +161,7 @@ uint32_t CQpfToDcfParameterConversion::Run()
         // Nothing was read or written; the job still ends, as failed.
         SetFinished(0, 0);
     }
-    DeleteParameterFiles();
-    CreateParameterFiles();
+    RenewParameterFiles();
     m_callback = nullptr;
     m_runFlag = 0;
     return 0;

@@ -31,8 +31,8 @@ protected:
     uint32_t Run() override;
 
 private:
-    void DeleteParameterFiles();
-    void CreateParameterFiles();
+    // Fresh source and target file objects.
+    void RenewParameterFiles();
     // The [DeviceComissioning] record from the connected device, each value while the run flag is
     // set; a value the device cannot tell stays 0 or empty.
     void FillDeviceCommissioning(CDeviceCommissioning& commissioning);

@@ -1,10 +1,9 @@
 #include "exportimport/engine/jobs/XdcToDcfParameterConversion.h"
 
 #include "core/od/ObjectDictionary.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
-#include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/jobs/DcfDocumentWriter.h"
 #include "exportimport/engine/jobs/JobSteps.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
@@ -15,12 +14,18 @@
 CXdcToDcfParameterConversion::CXdcToDcfParameterConversion()
 {
     CXdcToDcfParameterConversion::AddClassTag();
-    CreateParameterFiles();
+    RenewParameterFiles();
 }
 
 CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion()
 {
     Stop();
+}
+
+void CXdcToDcfParameterConversion::RenewParameterFiles()
+{
+    m_xdcFile = std::make_unique<CXdcParameterFile>();
+    m_dcfFile = std::make_unique<CDcfParameterFile>();
 }
 
 void CXdcToDcfParameterConversion::AddClassTag()
@@ -33,62 +38,11 @@ int CXdcToDcfParameterConversion::PrepareStart()
     return 1;
 }
 
-int CXdcToDcfParameterConversion::GetCurrentNetworkName(CStdStr& name)
-{
-    if (!m_inNetwork)
-    {
-        return 0;
-    }
-    name = m_currentNetworkName;
-    return 1;
-}
-
 int CXdcToDcfParameterConversion::GetFileTypes(CStdStr& sourceDescription, CStdStr& sourceExtension,
                                                CStdStr& targetDescription, CStdStr& targetExtension)
 {
-    if (!m_xdcFile || !m_dcfFile)
-    {
-        return 0;
-    }
-    m_xdcFile->GetFileType(sourceDescription, sourceExtension);
-    m_dcfFile->GetFileType(targetDescription, targetExtension);
-    return 1;
-}
-
-void CXdcToDcfParameterConversion::DeleteParameterFiles()
-{
-    m_xdcFile.reset();
-    m_dcfFile.reset();
-}
-
-void CXdcToDcfParameterConversion::CreateParameterFiles()
-{
-    if (m_xdcFile || m_dcfFile)
-    {
-        return;
-    }
-    m_xdcFile = std::make_unique<CXdcParameterFile>();
-    m_dcfFile = std::make_unique<CDcfParameterFile>();
-}
-
-void CXdcToDcfParameterConversion::SetNetworkNameFromCommissioning(const CDeviceCommissioning& commissioning)
-{
-    m_currentNetworkName = commissioning.NetworkName;
-    m_inNetwork = true;
-    if (m_report != nullptr)
-    {
-        m_report->SetCurrentNetwork(m_currentNetworkName);
-    }
-}
-
-void CXdcToDcfParameterConversion::ClearNetworkName()
-{
-    m_currentNetworkName.clear();
-    m_inNetwork = false;
-    if (m_report != nullptr)
-    {
-        m_report->SetCurrentNetwork(CStdStr());
-    }
+    return GetFileTypesOf(m_xdcFile.get(), m_dcfFile.get(), sourceDescription, sourceExtension, targetDescription,
+                          targetExtension);
 }
 
 int CXdcToDcfParameterConversion::WriteMainDcf(const CToolInfos& toolInfos)
@@ -122,7 +76,7 @@ int CXdcToDcfParameterConversion::WriteDcf(const CToolInfos& toolInfos, const ui
         result = network != nullptr ? xdc.ReadCommissioningOfDevice(*network, commissioning, runFlag)
                                     : xdc.ReadDeviceCommissioning(this, commissioning, runFlag);
     }
-    SetNetworkNameFromCommissioning(commissioning);
+    SetNetworkName(commissioning.NetworkName);
     using Step = CJobSteps::Step;
     const Step steps[] = {
         [&] {
@@ -160,12 +114,8 @@ uint32_t CXdcToDcfParameterConversion::Run()
 {
     if (m_xdcFile && m_dcfFile && InitializeApartment())
     {
-        if (m_callback != nullptr)
-        {
-            m_callback->OnStarted();
-        }
-        DeleteParameterFiles();
-        CreateParameterFiles();
+        CParameterJobTools::NotifyStarted(*this);
+        RenewParameterFiles();
         ForgetNetworkFileNames();
         ClearProcessTexts();
         ResetProgress();
@@ -197,12 +147,7 @@ uint32_t CXdcToDcfParameterConversion::Run()
                 }
             }
         }
-        const bool stopped = !IsRunning();
-        if (m_callback != nullptr)
-        {
-            m_callback->OnFinished(result != 0 && !stopped ? 1 : 0, stopped ? 1 : 0);
-        }
-        SetFinished(result, stopped ? 1 : 0);
+        CParameterJobTools::FinishRun(*this, result, !IsRunning());
         UninitializeApartment();
     }
     else
@@ -210,8 +155,7 @@ uint32_t CXdcToDcfParameterConversion::Run()
         // Nothing was read or written; the job still ends, as failed.
         SetFinished(0, 0);
     }
-    DeleteParameterFiles();
-    CreateParameterFiles();
+    RenewParameterFiles();
     m_callback = nullptr;
     m_runFlag = 0;
     return 0;

@@ -19,8 +19,6 @@ public:
     void AddClassTag() override;
     // Nothing to prepare: 1.
     int PrepareStart() override;
-    // The network of the DCF being written; 0 outside.
-    int GetCurrentNetworkName(CStdStr& name) override;
     // XDC, then DCF; 0 when a file object is missing.
     int GetFileTypes(CStdStr& sourceDescription, CStdStr& sourceExtension, CStdStr& targetDescription,
                      CStdStr& targetExtension) override;
@@ -28,22 +26,17 @@ public:
     // The DCF of the device itself, and of the network of that index.
     int WriteMainDcf(const CToolInfos& toolInfos);
     int WriteNetworkDcf(const CToolInfos& toolInfos, uint32_t network);
-    // The commissioning's network name becomes the job's and the report's current network.
-    void SetNetworkNameFromCommissioning(const CDeviceCommissioning& commissioning);
-    void ClearNetworkName();
 
 protected:
     uint32_t Run() override;
 
 private:
-    void DeleteParameterFiles();
-    void CreateParameterFiles();
+    // Fresh source and target file objects.
+    void RenewParameterFiles();
     // WriteMainDcf without a network, WriteNetworkDcf with one.
     int WriteDcf(const CToolInfos& toolInfos, const uint32_t* network);
     bool IsRunning() const { return m_runFlag != 0; }
 
     std::unique_ptr<CXdcParameterFile> m_xdcFile;
     std::unique_ptr<CDcfParameterFile> m_dcfFile;
-    CStdStr m_currentNetworkName;
-    bool m_inNetwork = false;
 };

@@ -3,10 +3,10 @@
 #include "core/od/ObjectDictionary.h"
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
-#include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/jobs/JobSteps.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/xdc/XdcParameterFile.h"
@@ -41,12 +41,8 @@ int CXdcParameterExport::GetCurrentNetworkName(CStdStr& name)
 int CXdcParameterExport::GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion,
                                            uint16_t* applicationNumber, uint16_t* applicationVersion)
 {
-    if (m_device == nullptr || m_device->GetCommunication() == nullptr)
-    {
-        return 0;
-    }
-    return m_device->GetCommunication()->GetDeviceVersions(softwareVersion, hardwareVersion, applicationNumber,
-                                                           applicationVersion, nullptr);
+    return CParameterJobTools::GetDeviceVersions(m_device, softwareVersion, hardwareVersion, applicationNumber,
+                                                 applicationVersion);
 }
 
 int CXdcParameterExport::GetFileType(CStdStr& description, CStdStr& extension)
@@ -188,10 +184,7 @@ uint32_t CXdcParameterExport::Run()
 {
     if (m_device != nullptr && m_templateParameterFile && m_ownTarget && m_templateFile && InitializeApartment())
     {
-        if (m_callback != nullptr)
-        {
-            m_callback->OnStarted();
-        }
+        CParameterJobTools::NotifyStarted(*this);
         m_ownTarget = std::make_unique<CXdcParameterFile>();
         m_target = m_ownTarget.get();
         ClearProcessTexts();
@@ -254,12 +247,7 @@ uint32_t CXdcParameterExport::Run()
                 result = 0;
             }
         }
-        const bool stopped = !IsRunning();
-        if (m_callback != nullptr)
-        {
-            m_callback->OnFinished(result != 0 && !stopped ? 1 : 0, stopped ? 1 : 0);
-        }
-        SetFinished(result, stopped ? 1 : 0);
+        CParameterJobTools::FinishRun(*this, result, !IsRunning());
         UninitializeApartment();
     }
     else
