@@ -62,12 +62,7 @@ void CCANopenParameterConversion::AddClassTag()
 
 int CCANopenParameterConversion::SetParameterDevice(CParameterDevice* device)
 {
-    if (device == nullptr || !device->IsKindOf("CCANopenParameterDevice"))
-    {
-        return 0;
-    }
-    m_device = device;
-    return 1;
+    return CParameterJobTools::KeepDeviceOfKind(m_device, device, "CCANopenParameterDevice");
 }
 
 int CCANopenParameterConversion::GetNodeId(uint8_t& nodeId)

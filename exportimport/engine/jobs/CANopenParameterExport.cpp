@@ -35,12 +35,7 @@ int CCANopenParameterExport::SetParameterFile(CParameterFile* file)
 
 int CCANopenParameterExport::SetParameterDevice(CParameterDevice* device)
 {
-    if (device == nullptr || !device->IsKindOf("CCANopenParameterDevice"))
-    {
-        return 0;
-    }
-    m_device = device;
-    return 1;
+    return CParameterJobTools::KeepDeviceOfKind(m_device, device, "CCANopenParameterDevice");
 }
 
 int CCANopenParameterExport::GetTemplateFileType(CStdStr& description, CStdStr& extension)

@@ -20,12 +20,7 @@ void CCANopenParameterImport::AddClassTag()
 
 int CCANopenParameterImport::SetParameterDevice(CParameterDevice* device)
 {
-    if (device == nullptr || !device->IsKindOf("CCANopenParameterDevice"))
-    {
-        return 0;
-    }
-    m_device = device;
-    return 1;
+    return CParameterJobTools::KeepDeviceOfKind(m_device, device, "CCANopenParameterDevice");
 }
 
 int CCANopenParameterImport::RestoreDefaultParameters(int showMessages)

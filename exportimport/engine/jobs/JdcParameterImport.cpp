@@ -38,12 +38,7 @@ int CJdcParameterImport::PrepareStart()
 
 int CJdcParameterImport::SetParameterDevice(CParameterDevice* device)
 {
-    if (device == nullptr || !device->IsKindOf("CPraxParameterDevice"))
-    {
-        return 0;
-    }
-    m_device = device;
-    return 1;
+    return CParameterJobTools::KeepDeviceOfKind(m_device, device, "CPraxParameterDevice");
 }
 
 int CJdcParameterImport::GetFileType(CStdStr& description, CStdStr& extension)

@@ -31,12 +31,7 @@ int CParameterDictionaryParameterImport::GetDeviceVersions(uint16_t* softwareVer
 
 int CParameterDictionaryParameterImport::SetParameterDevice(CParameterDevice* device)
 {
-    if (device == nullptr || !device->IsKindOf("CSorivParameterDevice"))
-    {
-        return 0;
-    }
-    m_device = device;
-    return 1;
+    return CParameterJobTools::KeepDeviceOfKind(m_device, device, "CSorivParameterDevice");
 }
 
 int CParameterDictionaryParameterImport::GetFileType(CStdStr& description, CStdStr& extension)

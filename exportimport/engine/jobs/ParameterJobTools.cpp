@@ -38,6 +38,16 @@ int CParameterJobTools::PrepareReport(CParameterExportImportReportHandling* repo
     return 1;
 }
 
+int CParameterJobTools::KeepDeviceOfKind(CParameterDevice*& held, CParameterDevice* device, const char* kind)
+{
+    if (device == nullptr || !device->IsKindOf(kind))
+    {
+        return 0;
+    }
+    held = device;
+    return 1;
+}
+
 int CParameterJobTools::GetDeviceVersions(CParameterDevice* device, uint16_t* softwareVersion,
                                           uint16_t* hardwareVersion, uint16_t* applicationNumber,
                                           uint16_t* applicationVersion)

@@ -1,5 +1,5 @@
 // CParameterJobTools: what the export, import and conversion jobs do alike around their bodies:
-// the report header of a run, the device's version record, and the callback's start and end
+// the report header of a run, the device a job accepts, the device's version record, and the callback's start and end
 // messages of the jobs that send them from their thread hooks.
 #pragma once
 
@@ -22,6 +22,9 @@ public:
     static int PrepareReport(CParameterExportImportReportHandling* report, const CStdStr& fileText,
                              const CStdStr& deviceText, const CStdStr& title, CParameterDevice* device,
                              std::initializer_list<CParameterFile*> files);
+    // Keeps the device in held when it is of the kind; any other device, or none, is refused (0)
+    // and held stays.
+    static int KeepDeviceOfKind(CParameterDevice*& held, CParameterDevice* device, const char* kind);
     // The version record of the device through its wrapper; 0 without device or wrapper.
     static int GetDeviceVersions(CParameterDevice* device, uint16_t* softwareVersion, uint16_t* hardwareVersion,
                                  uint16_t* applicationNumber, uint16_t* applicationVersion);

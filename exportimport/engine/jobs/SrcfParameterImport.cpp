@@ -32,12 +32,7 @@ int CSrcfParameterImport::PrepareStart()
 
 int CSrcfParameterImport::SetParameterDevice(CParameterDevice* device)
 {
-    if (device == nullptr || !device->IsKindOf("CSorivParameterDevice"))
-    {
-        return 0;
-    }
-    m_device = device;
-    return 1;
+    return CParameterJobTools::KeepDeviceOfKind(m_device, device, "CSorivParameterDevice");
 }
 
 int CSrcfParameterImport::GetFileType(CStdStr& description, CStdStr& extension)
