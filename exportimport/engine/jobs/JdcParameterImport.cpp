@@ -69,9 +69,7 @@ uint32_t CJdcParameterImport::Run()
     steps.resultMessage = true;
     steps.recreateFile = [this] { m_file = std::make_unique<CJdcParameterFile>(); };
     steps.initReport = [this] {
-        CStdStr deviceText;
-        m_device->GetCommunicationName(deviceText);
-        CParameterJobTools::PrepareReport(m_report, m_fileName, deviceText, GetReportTitle(), m_device, {m_file.get()});
+        CParameterImportFrame::PrepareDeviceReport(*this, m_fileName, m_device, m_file.get());
     };
     steps.download = [this] { return Download(); };
     CParameterImportFrame::Run(*this, steps);

@@ -66,9 +66,7 @@ uint32_t CParameterDictionaryParameterImport::Run()
     steps.resultMessage = true;
     steps.recreateFile = [this] { m_file = std::make_unique<CParameterDictionaryParameterFile>(); };
     steps.initReport = [this] {
-        CStdStr deviceText;
-        m_device->GetCommunicationName(deviceText);
-        CParameterJobTools::PrepareReport(m_report, "Parameter Dictionary", deviceText, GetReportTitle(), m_device, {m_file.get()});
+        CParameterImportFrame::PrepareDeviceReport(*this, "Parameter Dictionary", m_device, m_file.get());
     };
     steps.download = [this] { return Download(); };
     CParameterImportFrame::Run(*this, steps);

@@ -4,6 +4,7 @@
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/ParameterImport.h"
+#include "exportimport/engine/jobs/ParameterJobTools.h"
 
 void CParameterImportFrame::Run(CParameterImport& job, const SSteps& steps)
 {
@@ -77,4 +78,13 @@ int CParameterImportFrame::RestoreDefaultParametersWithMessage(CParameterImport&
     const int restored = device->RestoreDefaultParameters(&job, showMessages);
     job.AddMessage(restored != 0 ? "Default Parameters Restored" : "Failed restoring default parameters.", restored);
     return restored;
+}
+
+void CParameterImportFrame::PrepareDeviceReport(CParameterImport& job, const CStdStr& fileText, CParameterDevice* device,
+                                                CParameterFile* file)
+{
+    CStdStr deviceText;
+    device->GetCommunicationName(deviceText);
+    CParameterJobTools::PrepareReport(job.GetReportHandling(), fileText, deviceText, job.GetReportTitle(), device,
+                                      {file});
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class CParameterDevice;
+class CParameterFile;
 class CParameterImport;
 
 class CParameterImportFrame
@@ -33,6 +34,10 @@ public:
 
     // The whole body (the thread clears the run flag when it returns).
     static void Run(CParameterImport& job, const SSteps& steps);
+    // Heads the job's report with the file text, the device's communication name and the job's
+    // title, and gives the report to the device and the file.
+    static void PrepareDeviceReport(CParameterImport& job, const CStdStr& fileText, CParameterDevice* device,
+                                    CParameterFile* file);
     // "Parameters imported" or "Failed importing parameters", or the download wording of them;
     // nothing without a report.
     static void AddResultMessage(CParameterImport& job, bool success);

@@ -1,6 +1,5 @@
 #include "exportimport/engine/jobs/SrcfParameterImport.h"
 
-#include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/jobs/ParameterImportFrame.h"
 #include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/profile/SrcfParameterFile.h"
@@ -67,9 +66,7 @@ uint32_t CSrcfParameterImport::Run()
     steps.resultMessage = true;
     steps.recreateFile = [this] { m_file = m_makeFile(); };
     steps.initReport = [this] {
-        CStdStr deviceText;
-        m_device->GetCommunicationName(deviceText);
-        CParameterJobTools::PrepareReport(m_report, m_fileName, deviceText, GetReportTitle(), m_device, {m_file.get()});
+        CParameterImportFrame::PrepareDeviceReport(*this, m_fileName, m_device, m_file.get());
     };
     steps.download = [this] { return Download(); };
     CParameterImportFrame::Run(*this, steps);
