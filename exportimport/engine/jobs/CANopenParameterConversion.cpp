@@ -133,6 +133,33 @@ void CCANopenParameterConversion::ClearNetworkName()
     }
 }
 
+uint32_t CCANopenParameterConversion::RunConversion(bool ready, const std::function<int()>& body)
+{
+    if (ready && InitializeApartment())
+    {
+        CParameterJobTools::NotifyStarted(*this);
+        RenewParameterFiles();
+        ClearProcessTexts();
+        ResetProgress();
+        const int result = body();
+        CParameterJobTools::FinishRun(*this, result, m_runFlag == 0);
+        UninitializeApartment();
+    }
+    else
+    {
+        // Nothing was read or written; the job still ends, as failed.
+        SetFinished(0, 0);
+    }
+    RenewParameterFiles();
+    m_callback = nullptr;
+    m_runFlag = 0;
+    return 0;
+}
+
+void CCANopenParameterConversion::RenewParameterFiles()
+{
+}
+
 int CCANopenParameterConversion::InitReport(CParameterFile* firstFile, CParameterFile* secondFile)
 {
     if (m_device == nullptr)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -51,6 +52,13 @@ public:
     void ForgetNetworkFileNames();
 
 protected:
+    // The frame of a conversion's run: when ready and the apartment starts, the start message,
+    // fresh file objects, cleared texts and progress, the body (its result), the end message and
+    // the final state; else a failed end. Either way the file objects are made afresh and the job
+    // forgets its callback and run flag.
+    uint32_t RunConversion(bool ready, const std::function<int()>& body);
+    // Fresh source and target file objects; the base has none.
+    virtual void RenewParameterFiles();
     // Resets the report and heads it with the source path, the device text and the conversion
     // title, then gives it to both files (not to the device); 0 without report, device or either
     // file, or when the reset fails.

@@ -189,7 +189,7 @@ bool CopyValue(const CObjectEntry& source, CObjectDictionary& target, uint16_t i
 CDcfToXdcParameterConversion::CDcfToXdcParameterConversion()
 {
     CDcfToXdcParameterConversion::AddClassTag();
-    RenewParameterFiles();
+    CDcfToXdcParameterConversion::RenewParameterFiles();
 }
 
 CDcfToXdcParameterConversion::~CDcfToXdcParameterConversion()
@@ -483,19 +483,11 @@ void CDcfToXdcParameterConversion::ReportVersions()
 
 uint32_t CDcfToXdcParameterConversion::Run()
 {
-    if (!m_dcfFile || !m_xdcFile || !m_templateFile || !InitializeApartment())
-    {
-        // Nothing was read or written; the job still ends, as failed.
-        SetFinished(0, 0);
-        RenewParameterFiles();
-        m_callback = nullptr;
-        m_runFlag = 0;
-        return 0;
-    }
-    CParameterJobTools::NotifyStarted(*this);
-    RenewParameterFiles();
-    ClearProcessTexts();
-    ResetProgress();
+    return RunConversion(m_dcfFile && m_xdcFile && m_templateFile, [this] { return Convert(); });
+}
+
+int CDcfToXdcParameterConversion::Convert()
+{
     InitReport(m_dcfFile.get(), m_xdcFile.get());
 
     const std::atomic<int>* runFlag = GetRunFlag();
@@ -607,11 +599,5 @@ uint32_t CDcfToXdcParameterConversion::Run()
     {
         result = 0;
     }
-
-    CParameterJobTools::FinishRun(*this, result, !IsRunning());
-    UninitializeApartment();
-    RenewParameterFiles();
-    m_callback = nullptr;
-    m_runFlag = 0;
-    return 0;
+    return result;
 }

@@ -58,10 +58,12 @@ public:
 
 protected:
     uint32_t Run() override;
+    void RenewParameterFiles() override;
 
 private:
-    // Fresh source and target file objects.
-    void RenewParameterFiles();
+    // The run's body: reads the DCF and the template, splits an earlier generation's dictionary,
+    // writes and stores the XDC.
+    int Convert();
     bool IsRunning() const { return m_runFlag != 0; }
     // Whether the source dictionary was written by the device generation whose DCF holds the
     // three networks.

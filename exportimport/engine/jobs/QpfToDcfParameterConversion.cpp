@@ -3,7 +3,6 @@
 #include "core/od/ObjectDictionary.h"
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/jobs/JobSteps.h"
-#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 #include "exportimport/formats/qpf/QpfParameterFile.h"
@@ -14,7 +13,7 @@
 CQpfToDcfParameterConversion::CQpfToDcfParameterConversion()
 {
     CQpfToDcfParameterConversion::AddClassTag();
-    RenewParameterFiles();
+    CQpfToDcfParameterConversion::RenewParameterFiles();
 }
 
 CQpfToDcfParameterConversion::~CQpfToDcfParameterConversion()
@@ -112,57 +111,45 @@ void CQpfToDcfParameterConversion::FillDeviceCommissioning(CDeviceCommissioning&
 
 uint32_t CQpfToDcfParameterConversion::Run()
 {
-    if (m_qpfFile && m_dcfFile && m_templateFile && InitializeApartment())
-    {
-        CParameterJobTools::NotifyStarted(*this);
-        RenewParameterFiles();
-        ClearProcessTexts();
-        ResetProgress();
-        InitReport(m_qpfFile.get(), m_dcfFile.get());
+    return RunConversion(m_qpfFile && m_dcfFile && m_templateFile, [this] { return Convert(); });
+}
 
-        const std::atomic<int>* runFlag = GetRunFlag();
-        CFileInfo fileInfo;
-        CObjectDictionary values;
-        CToolInfos toolInfos;
-        CDeviceCommissioning commissioning;
-        using Step = CJobSteps::Step;
-        const Step reading[] = {
-            [&] { return m_qpfFile->LoadFromPath(this, m_sourceFileName, runFlag); },
-            [&] { return m_dcfFile->Load(this, *m_templateFile, runFlag); },
-            [&] { return m_dcfFile->ReadFileInfo(this, fileInfo, runFlag); },
-            [&] { return m_qpfFile->ReadObjectDictionary(this, values, runFlag); },
-            [&] { return FillFileInfo(fileInfo, m_targetFileName, runFlag); },
-            [&] { return FillToolInfos(toolInfos, runFlag); },
-        };
-        int result = CJobSteps::Run(reading, m_runFlag) ? 1 : 0;
-        if (result != 0 && IsRunning())
-        {
-            FillDeviceCommissioning(commissioning);
-            if (IsRunning() && m_dcfFile->WriteFileInfo(this, fileInfo, runFlag) == 0)
-            {
-                result = 0;
-            }
-        }
-        if (result != 0)
-        {
-            const Step writing[] = {
-                [&] { return m_dcfFile->WriteToolInfos(this, toolInfos, runFlag); },
-                [&] { return m_dcfFile->WriteDeviceCommissioning(this, commissioning, runFlag); },
-                [&] { return m_dcfFile->WriteObjectDictionary(this, values, runFlag); },
-                [&] { return m_dcfFile->StoreToPath(this, m_targetFileName, runFlag); },
-            };
-            result = CJobSteps::Run(writing, m_runFlag) ? 1 : 0;
-        }
-        CParameterJobTools::FinishRun(*this, result, !IsRunning());
-        UninitializeApartment();
-    }
-    else
+int CQpfToDcfParameterConversion::Convert()
+{
+    InitReport(m_qpfFile.get(), m_dcfFile.get());
+
+    const std::atomic<int>* runFlag = GetRunFlag();
+    CFileInfo fileInfo;
+    CObjectDictionary values;
+    CToolInfos toolInfos;
+    CDeviceCommissioning commissioning;
+    using Step = CJobSteps::Step;
+    const Step reading[] = {
+        [&] { return m_qpfFile->LoadFromPath(this, m_sourceFileName, runFlag); },
+        [&] { return m_dcfFile->Load(this, *m_templateFile, runFlag); },
+        [&] { return m_dcfFile->ReadFileInfo(this, fileInfo, runFlag); },
+        [&] { return m_qpfFile->ReadObjectDictionary(this, values, runFlag); },
+        [&] { return FillFileInfo(fileInfo, m_targetFileName, runFlag); },
+        [&] { return FillToolInfos(toolInfos, runFlag); },
+    };
+    int result = CJobSteps::Run(reading, m_runFlag) ? 1 : 0;
+    if (result != 0 && IsRunning())
     {
-        // Nothing was read or written; the job still ends, as failed.
-        SetFinished(0, 0);
+        FillDeviceCommissioning(commissioning);
+        if (IsRunning() && m_dcfFile->WriteFileInfo(this, fileInfo, runFlag) == 0)
+        {
+            result = 0;
+        }
     }
-    RenewParameterFiles();
-    m_callback = nullptr;
-    m_runFlag = 0;
-    return 0;
+    if (result != 0)
+    {
+        const Step writing[] = {
+            [&] { return m_dcfFile->WriteToolInfos(this, toolInfos, runFlag); },
+            [&] { return m_dcfFile->WriteDeviceCommissioning(this, commissioning, runFlag); },
+            [&] { return m_dcfFile->WriteObjectDictionary(this, values, runFlag); },
+            [&] { return m_dcfFile->StoreToPath(this, m_targetFileName, runFlag); },
+        };
+        result = CJobSteps::Run(writing, m_runFlag) ? 1 : 0;
+    }
+    return result;
 }

@@ -29,10 +29,11 @@ public:
 
 protected:
     uint32_t Run() override;
+    void RenewParameterFiles() override;
 
 private:
-    // Fresh source and target file objects.
-    void RenewParameterFiles();
+    // The run's body: reads the Qpf and the template, writes and stores the DCF.
+    int Convert();
     // The [DeviceComissioning] record from the connected device, each value while the run flag is
     // set; a value the device cannot tell stays 0 or empty.
     void FillDeviceCommissioning(CDeviceCommissioning& commissioning);

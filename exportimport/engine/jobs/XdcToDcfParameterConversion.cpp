@@ -3,7 +3,6 @@
 #include "core/od/ObjectDictionary.h"
 #include "exportimport/engine/jobs/DcfDocumentWriter.h"
 #include "exportimport/engine/jobs/JobSteps.h"
-#include "exportimport/engine/jobs/ParameterJobTools.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
@@ -14,7 +13,7 @@
 CXdcToDcfParameterConversion::CXdcToDcfParameterConversion()
 {
     CXdcToDcfParameterConversion::AddClassTag();
-    RenewParameterFiles();
+    CXdcToDcfParameterConversion::RenewParameterFiles();
 }
 
 CXdcToDcfParameterConversion::~CXdcToDcfParameterConversion()
@@ -112,51 +111,39 @@ int CXdcToDcfParameterConversion::WriteDcf(const CToolInfos& toolInfos, const ui
 
 uint32_t CXdcToDcfParameterConversion::Run()
 {
-    if (m_xdcFile && m_dcfFile && InitializeApartment())
-    {
-        CParameterJobTools::NotifyStarted(*this);
-        RenewParameterFiles();
-        ForgetNetworkFileNames();
-        ClearProcessTexts();
-        ResetProgress();
-        InitReport(m_xdcFile.get(), m_dcfFile.get());
+    return RunConversion(m_xdcFile && m_dcfFile, [this] { return Convert(); });
+}
 
-        const std::atomic<int>* runFlag = GetRunFlag();
-        int result = 0;
-        if (IsRunning() && m_xdcFile->LoadFromPath(this, m_sourceFileName, runFlag) != 0)
+int CXdcToDcfParameterConversion::Convert()
+{
+    ForgetNetworkFileNames();
+    InitReport(m_xdcFile.get(), m_dcfFile.get());
+
+    const std::atomic<int>* runFlag = GetRunFlag();
+    int result = 0;
+    if (IsRunning() && m_xdcFile->LoadFromPath(this, m_sourceFileName, runFlag) != 0)
+    {
+        result = 1;
+        CToolInfos toolInfos;
+        if (IsRunning())
         {
-            result = 1;
-            CToolInfos toolInfos;
-            if (IsRunning())
+            result = FillToolInfos(toolInfos, runFlag);
+        }
+        if (IsRunning() && (WriteMainDcf(toolInfos) == 0 || result == 0))
+        {
+            result = 0;
+        }
+        uint32_t count = 0;
+        if (IsRunning() && m_xdcFile->GetDeviceCount(count) != 0)
+        {
+            for (uint32_t network = 0; network < count && IsRunning(); ++network)
             {
-                result = FillToolInfos(toolInfos, runFlag);
-            }
-            if (IsRunning() && (WriteMainDcf(toolInfos) == 0 || result == 0))
-            {
-                result = 0;
-            }
-            uint32_t count = 0;
-            if (IsRunning() && m_xdcFile->GetDeviceCount(count) != 0)
-            {
-                for (uint32_t network = 0; network < count && IsRunning(); ++network)
+                if (WriteNetworkDcf(toolInfos, network) == 0)
                 {
-                    if (WriteNetworkDcf(toolInfos, network) == 0)
-                    {
-                        result = 0;
-                    }
+                    result = 0;
                 }
             }
         }
-        CParameterJobTools::FinishRun(*this, result, !IsRunning());
-        UninitializeApartment();
     }
-    else
-    {
-        // Nothing was read or written; the job still ends, as failed.
-        SetFinished(0, 0);
-    }
-    RenewParameterFiles();
-    m_callback = nullptr;
-    m_runFlag = 0;
-    return 0;
+    return result;
 }

@@ -29,10 +29,11 @@ public:
 
 protected:
     uint32_t Run() override;
+    void RenewParameterFiles() override;
 
 private:
-    // Fresh source and target file objects.
-    void RenewParameterFiles();
+    // The run's body: the DCF of the device, then one for each network behind it.
+    int Convert();
     // WriteMainDcf without a network, WriteNetworkDcf with one.
     int WriteDcf(const CToolInfos& toolInfos, const uint32_t* network);
     bool IsRunning() const { return m_runFlag != 0; }
