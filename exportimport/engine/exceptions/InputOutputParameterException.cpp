@@ -177,11 +177,7 @@ int CInputOutputParameterException::Execute(CParameterProcessBase* job, uint32_t
         {
             for (CObjectEntry* entry : m_others)
             {
-                if (!WriteReported(*this, m_wrapper, entry, &runFlag))
-                {
-                    result = 0;
-                }
-                UpdateProgress(job, ++counter);
+                result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, counter) ? result : 0;
             }
         }
     }
