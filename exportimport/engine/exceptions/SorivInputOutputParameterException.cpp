@@ -4,17 +4,6 @@
 #include "exportimport/engine/exceptions/ReportedWrite.h"
 #include "parameters/model/ParameterEntry.h"
 
-CSorivInputOutputParameterException::CInputOutputConfigurationException::CInputOutputConfigurationException(
-    uint16_t index, CExportImportCommunicationWrapper* wrapper, CParameterException* owner)
-    : m_index(index), m_wrapper(wrapper), m_owner(owner)
-{
-}
-
-void CSorivInputOutputParameterException::CInputOutputConfigurationException::AddEntry(CParameterEntry* entry)
-{
-    m_entries.push_back(entry);
-}
-
 int CSorivInputOutputParameterException::CInputOutputConfigurationException::Write(CParameterProcessBase* job,
                                                                                    uint32_t& counter,
                                                                                    const std::atomic<int>& runFlag)
