@@ -1,7 +1,7 @@
 #include "exportimport/engine/ConfigurationDateTimeException.h"
 
 #include "core/od/ObjectEntry.h"
-#include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/exceptions/ReportedWrite.h"
 
 CConfigurationDateTimeException::CConfigurationDateTimeException(uint16_t index) : m_index(index)
 {
@@ -39,13 +39,7 @@ int CConfigurationDateTimeException::Execute(CParameterProcessBase* job, uint32_
             {
                 continue;
             }
-            uint32_t code = 0;
-            if (runFlag.load() != 0 && !m_wrapper->WriteObject(entry, &code))
-            {
-                ReportObjectError(1, entry, code);
-                result = 0;
-            }
-            UpdateProgress(job, ++step);
+            result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, step) ? result : 0;
         }
     }
     UpdateProgress(job, position);

@@ -87,6 +87,28 @@ auto BeginWalk(CParameterProcessBase* job, TDictionary* dictionary, TTest test, 
     return iterator;
 }
 
+// A walk over the dictionary's entries that pass the test: once begun, each of them goes to the
+// visitor until it answers false. False when the walk could not begin.
+template <class TDictionary, class TTest, class TVisit>
+bool Walk(CParameterProcessBase* job, TDictionary* dictionary, TTest test, const char* text, uint32_t* count,
+          TVisit visit)
+{
+    const auto iterator = BeginWalk(job, dictionary, test, text, count);
+    if (!iterator)
+    {
+        return false;
+    }
+    for (bool more = iterator->First() != 0; more; more = iterator->Next() != 0)
+    {
+        auto* entry = CurrentOf(*iterator);
+        if (test(entry) && !visit(entry))
+        {
+            break;
+        }
+    }
+    return true;
+}
+
 // Only the persistent entries of a parameter dictionary take part in its walks.
 bool IsPersistent(const CParameterEntry* entry)
 {
@@ -429,40 +451,35 @@ int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDi
                                            const std::atomic<int>& runFlag)
 {
     uint32_t count = 0;
-    const std::unique_ptr<CObjectEntryIterator> iterator = BeginWalk(
-        job, dictionary, [](const CObjectEntry* entry) { return entry->IsUploadAllowed(); }, kReadingText, &count);
-    if (!iterator)
-    {
-        return 0;
-    }
     int result = 1;
     uint32_t steps = 0;
-    for (bool more = iterator->First(); more; more = iterator->Next())
+    const bool walked = Walk(
+        job, dictionary, [](const CObjectEntry* entry) { return entry->IsUploadAllowed(); }, kReadingText, &count,
+        [&](CObjectEntry* entry) {
+            if (!IsUnsizedType(entry->m_dataType))
+            {
+                if (runFlag.load() == 0)
+                {
+                    result = 0;
+                    return false;
+                }
+                uint32_t code = 0;
+                if (m_wrapper == nullptr)
+                {
+                    result = 0;
+                }
+                else if (!m_wrapper->ReadObject(entry, &code))
+                {
+                    ReportEntryError(kObjectErrorReading, entry, code);
+                    result = 0;
+                }
+            }
+            StepProgress(job, ++steps);
+            return true;
+        });
+    if (!walked)
     {
-        CObjectEntry* entry = iterator->GetCurrent();
-        if (!entry->IsUploadAllowed())
-        {
-            continue;
-        }
-        if (!IsUnsizedType(entry->m_dataType))
-        {
-            if (runFlag.load() == 0)
-            {
-                result = 0;
-                break;
-            }
-            uint32_t code = 0;
-            if (m_wrapper == nullptr)
-            {
-                result = 0;
-            }
-            else if (!m_wrapper->ReadObject(entry, &code))
-            {
-                ReportEntryError(kObjectErrorReading, entry, code);
-                result = 0;
-            }
-        }
-        StepProgress(job, ++steps);
+        return 0;
     }
     job->AddProgressPosition(count);
     return result;
@@ -472,91 +489,74 @@ int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectD
                                             const std::atomic<int>& runFlag)
 {
     uint32_t count = 0;
-    const std::unique_ptr<CObjectEntryIterator> iterator = BeginWalk(
-        job, dictionary, [](const CObjectEntry* entry) { return entry->IsDownloadAllowed(); }, kWritingText, &count);
-    if (!iterator)
+    int result = 1;
+    uint32_t steps = 0;
+    const bool walked = Walk(
+        job, dictionary, [](const CObjectEntry* entry) { return entry->IsDownloadAllowed(); }, kWritingText, &count,
+        [&](CObjectEntry* entry) {
+            if (entry->m_dataType == DataTypeDomain || entry->m_dataType == DataTypeStruct)
+            {
+                StepProgress(job, ++steps);
+                return true;
+            }
+            if (runFlag.load() == 0)
+            {
+                result = 0;
+                return false;
+            }
+            if (m_wrapper == nullptr)
+            {
+                result = 0;
+                return true;
+            }
+            int claimed = 0;
+            for (const auto& exception : m_exceptions)
+            {
+                claimed = exception->CollectObject(entry) ? 1 : claimed;
+            }
+            if (claimed)
+            {
+                return true;
+            }
+            uint32_t code = 0;
+            if (m_wrapper->WriteObject(entry, &code))
+            {
+                StepProgress(job, ++steps);
+            }
+            else
+            {
+                ReportEntryError(kObjectErrorWriting, entry, code);
+                result = 0;
+            }
+            return true;
+        });
+    if (!walked)
     {
         return 0;
     }
-    int result = 1;
-    uint32_t steps = 0;
-    for (bool more = iterator->First(); more; more = iterator->Next())
-    {
-        CObjectEntry* entry = iterator->GetCurrent();
-        if (!entry->IsDownloadAllowed())
-        {
-            continue;
-        }
-        if (entry->m_dataType == DataTypeDomain || entry->m_dataType == DataTypeStruct)
-        {
-            StepProgress(job, ++steps);
-            continue;
-        }
-        if (runFlag.load() == 0)
-        {
-            result = 0;
-            break;
-        }
-        if (m_wrapper == nullptr)
-        {
-            result = 0;
-            continue;
-        }
-        int claimed = 0;
-        for (const auto& exception : m_exceptions)
-        {
-            claimed = exception->CollectObject(entry) ? 1 : claimed;
-        }
-        if (claimed)
-        {
-            continue;
-        }
-        uint32_t code = 0;
-        if (m_wrapper->WriteObject(entry, &code))
-        {
-            StepProgress(job, ++steps);
-        }
-        else
-        {
-            ReportEntryError(kObjectErrorWriting, entry, code);
-            result = 0;
-        }
-    }
-    if (runFlag.load() != 0 && !ExecuteParameterExceptions(job, dictionary, steps, runFlag))
-    {
-        result = 0;
-    }
-    ResetParameterExceptions();
-    job->AddProgressPosition(count);
-    return result;
+    return FinishDownload(job, dictionary, count, steps, runFlag) ? result : 0;
 }
 
 int CParameterDevice::ReadParameters(CParameterProcessBase* job, CParameterDictionary* dictionary,
                                      const std::atomic<int>& runFlag)
 {
     uint32_t count = 0;
-    const std::unique_ptr<CParameterEntryIterator> iterator =
-        BeginWalk(job, dictionary, IsPersistent, kReadingParametersText, &count);
-    if (!iterator)
-    {
-        return 0;
-    }
     int result = 1;
     uint32_t steps = 0;
-    for (int more = iterator->First(); more; more = iterator->Next())
+    const bool walked =
+        Walk(job, dictionary, IsPersistent, kReadingParametersText, &count, [&](CParameterEntry* entry) {
+            if (runFlag.load() == 0)
+            {
+                result = 0;
+                return false;
+            }
+            result = ReadParameter(entry) ? result : 0;
+            StepProgress(job, ++steps);
+            return true;
+        });
+    if (!walked)
     {
-        CParameterEntry* entry = iterator->Current();
-        if (!IsPersistent(entry))
-        {
-            continue;
-        }
-        if (runFlag.load() == 0)
-        {
-            result = 0;
-            break;
-        }
-        result = ReadParameter(entry) ? result : 0;
-        StepProgress(job, ++steps);
+        return 0;
     }
     job->AddProgressPosition(count);
     return result;
@@ -572,47 +572,49 @@ int CParameterDevice::WriteParameterDictionary(CParameterProcessBase* job, CPara
                                                CParameterDictionary* description, const std::atomic<int>& runFlag)
 {
     uint32_t count = 0;
-    const std::unique_ptr<CParameterEntryIterator> iterator =
-        BeginWalk(job, dictionary, IsPersistent, kWritingParametersText, &count);
-    if (!iterator)
+    int result = 1;
+    uint32_t steps = 0;
+    const bool walked =
+        Walk(job, dictionary, IsPersistent, kWritingParametersText, &count, [&](CParameterEntry* entry) {
+            // Without a description every entry is written; with one only those it holds as writable.
+            if (description != nullptr)
+            {
+                const CParameterEntry* described =
+                    description->FindEntryByIndex(entry->GetIndex(), entry->GetSubIndex());
+                if (described == nullptr || !IsWritableAccess(described->GetAccess()))
+                {
+                    StepProgress(job, ++steps);
+                    return true;
+                }
+            }
+            if (runFlag.load() == 0)
+            {
+                result = 0;
+                return false;
+            }
+            int claimed = 0;
+            if (!WriteParameter(entry, claimed))
+            {
+                result = 0;
+            }
+            else if (!claimed)
+            {
+                StepProgress(job, ++steps);
+            }
+            return true;
+        });
+    if (!walked)
     {
         return 0;
     }
+    return FinishDownload(job, nullptr, count, steps, runFlag) ? result : 0;
+}
+
+int CParameterDevice::FinishDownload(CParameterProcessBase* job, CObjectDictionary* dictionary, uint32_t count,
+                                     uint32_t steps, const std::atomic<int>& runFlag)
+{
     int result = 1;
-    uint32_t steps = 0;
-    for (int more = iterator->First(); more; more = iterator->Next())
-    {
-        CParameterEntry* entry = iterator->Current();
-        if (!IsPersistent(entry))
-        {
-            continue;
-        }
-        // Without a description every entry is written; with one only those it holds as writable.
-        if (description != nullptr)
-        {
-            const CParameterEntry* described = description->FindEntryByIndex(entry->GetIndex(), entry->GetSubIndex());
-            if (described == nullptr || !IsWritableAccess(described->GetAccess()))
-            {
-                StepProgress(job, ++steps);
-                continue;
-            }
-        }
-        if (runFlag.load() == 0)
-        {
-            result = 0;
-            break;
-        }
-        int claimed = 0;
-        if (!WriteParameter(entry, claimed))
-        {
-            result = 0;
-        }
-        else if (!claimed)
-        {
-            StepProgress(job, ++steps);
-        }
-    }
-    if (runFlag.load() != 0 && !ExecuteParameterExceptions(job, nullptr, steps, runFlag))
+    if (runFlag.load() != 0 && !ExecuteParameterExceptions(job, dictionary, steps, runFlag))
     {
         result = 0;
     }

@@ -158,4 +158,11 @@ protected:
     std::vector<std::unique_ptr<CParameterException>> m_exceptions;
     std::vector<std::unique_ptr<CParameterDataConverter>> m_converters;
     CParameterExportImportReportHandling* m_report = nullptr;
+
+private:
+    // The end of a download walk: unless the run flag dropped, the rules write what they collected
+    // (their steps following the walk's); then the rules start again and the walk's count joins the
+    // progress position. 0 when a rule failed.
+    int FinishDownload(CParameterProcessBase* job, CObjectDictionary* dictionary, uint32_t count, uint32_t steps,
+                       const std::atomic<int>& runFlag);
 };

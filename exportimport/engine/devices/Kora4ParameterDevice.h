@@ -1,10 +1,10 @@
-// CKora4ParameterDevice: the parameter device of the Kora4 drives (family "KORA4"): its download rules, in the order
-// they run, its converters between firmware versions and its version objects.
+// CKora4ParameterDevice: the parameter device of the Kora4 drives (family "KORA4"): the rules of the Kora4 kind ending
+// with the SSI absolute encoder rule, and its converters between firmware versions.
 #pragma once
 
-#include "exportimport/engine/devices/CANopenParameterDevice.h"
+#include "exportimport/engine/devices/Kora4KindParameterDevice.h"
 
-class CKora4ParameterDevice : public CCANopenParameterDevice
+class CKora4ParameterDevice : public CKora4KindParameterDevice
 {
 public:
     CKora4ParameterDevice();
@@ -14,13 +14,4 @@ public:
     void AddClassTag() override;
     int CreateParameterExceptions() override;
     int CreateDataConverters() override;
-    int GetVersionFromEntry(CObjectEntry* entry, SVersionRecord& version) override;
-    // The fieldbus of 0x2010: "None", "CAN" or "EtherCAT"; another code leaves the text.
-    int GetFieldbus(CStdStr& text) override;
-    // The controller type of 0x2011: "Servo" or "Positioning"; another code empties the text.
-    int GetControllerType(CStdStr& text) override;
-
-    // The texts of a device of the Kora4 kind (the Quel devices answer the same).
-    static int ReadFieldbus(CCANopenParameterDevice& device, CStdStr& text);
-    static int ReadControllerType(CCANopenParameterDevice& device, CStdStr& text);
 };

@@ -1,10 +1,10 @@
-// CQuelParameterDevice: the parameter device of the Quel drives (family "QUEL"): its download rules, in the order they
-// run, its converters between firmware versions and its version objects.
+// CQuelParameterDevice: the parameter device of the Quel drives (family "QUEL"): the rules of the Kora4 kind ending
+// with the current controller gain rule, and its converter between firmware versions.
 #pragma once
 
-#include "exportimport/engine/devices/CANopenParameterDevice.h"
+#include "exportimport/engine/devices/Kora4KindParameterDevice.h"
 
-class CQuelParameterDevice : public CCANopenParameterDevice
+class CQuelParameterDevice : public CKora4KindParameterDevice
 {
 public:
     CQuelParameterDevice();
@@ -14,8 +14,4 @@ public:
     void AddClassTag() override;
     int CreateParameterExceptions() override;
     int CreateDataConverters() override;
-    int GetVersionFromEntry(CObjectEntry* entry, SVersionRecord& version) override;
-    // The fieldbus and controller-type texts, as a Kora4 device gives them.
-    int GetFieldbus(CStdStr& text) override;
-    int GetControllerType(CStdStr& text) override;
 };

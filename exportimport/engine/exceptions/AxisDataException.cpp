@@ -2,6 +2,7 @@
 
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/exceptions/ReportedWrite.h"
 
 int CAxisDataException::Reset()
 {
@@ -41,13 +42,7 @@ int CAxisDataException::Execute(CParameterProcessBase* job, uint32_t& position, 
         }
         for (CObjectEntry* entry : m_entries)
         {
-            uint32_t code = 0;
-            if (runFlag.load() != 0 && !m_wrapper->WriteObject(entry, &code))
-            {
-                ReportObjectError(1, entry, code);
-                result = 0;
-            }
-            UpdateProgress(job, ++position);
+            result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, position) ? result : 0;
         }
     }
     Reset();

@@ -2,6 +2,7 @@
 
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/exceptions/ReportedWrite.h"
 
 #include <algorithm>
 
@@ -102,13 +103,7 @@ int CCommunicationParameterException::Execute(CParameterProcessBase* job, uint32
             {
                 continue;
             }
-            uint32_t code = 0;
-            if (runFlag.load() != 0 && !m_wrapper->WriteObject(entry, &code))
-            {
-                ReportObjectError(1, entry, code);
-                result = 0;
-            }
-            UpdateProgress(job, ++step);
+            result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, step) ? result : 0;
         }
     }
     UpdateProgress(job, position);

@@ -3,6 +3,9 @@
 // rule's maker and appended.
 #pragma once
 
+#include "exportimport/engine/ParameterException.h"
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,4 +23,25 @@ void AddToIndexGroup(std::vector<std::unique_ptr<TGroup>>& groups, uint16_t inde
     }
     groups.push_back(make(index));
     groups.back()->AddEntry(entry);
+}
+
+// The writes of a rule's groups: each in turn while the run flag stands, their progress steps
+// counted from the position, which then moves past the rule's count of claimed entries. 0 when
+// a group failed.
+template <class TGroup>
+int WriteIndexGroups(const std::vector<std::unique_ptr<TGroup>>& groups, CParameterProcessBase* job,
+                     uint32_t& position, uint32_t count, const std::atomic<int>& runFlag)
+{
+    uint32_t counter = position;
+    position += count;
+    int result = 1;
+    for (const auto& group : groups)
+    {
+        if (runFlag.load() != 0 && !group->Write(job, counter, runFlag))
+        {
+            result = 0;
+        }
+    }
+    CParameterException::UpdateProgress(job, position);
+    return result;
 }

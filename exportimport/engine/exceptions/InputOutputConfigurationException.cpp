@@ -10,16 +10,11 @@
 CInputOutputConfigurationException::CInputOutputConfigurationException(uint16_t index,
                                                                        CExportImportCommunicationWrapper* wrapper,
                                                                        CParameterException* owner)
-    : m_index(index), m_wrapper(wrapper), m_owner(owner)
+    : CIndexGroup(index, wrapper, owner)
 {
 }
 
 CInputOutputConfigurationException::~CInputOutputConfigurationException() = default;
-
-void CInputOutputConfigurationException::AddEntry(CObjectEntry* entry)
-{
-    m_entries.push_back(entry);
-}
 
 bool CInputOutputConfigurationException::ReadByte(const CObjectEntry& entry, uint8_t* value) const
 {

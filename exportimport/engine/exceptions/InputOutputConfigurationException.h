@@ -5,6 +5,8 @@
 // sub-entries at once.
 #pragma once
 
+#include "exportimport/engine/exceptions/IndexGroup.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,7 +17,7 @@ class CObjectEntry;
 class CParameterException;
 class CParameterProcessBase;
 
-class CInputOutputConfigurationException
+class CInputOutputConfigurationException : public CIndexGroup<CObjectEntry>
 {
 public:
     // The value of a sub-entry without a function.
@@ -23,15 +25,12 @@ public:
     // The highest sub-index that may stand for an input or output the file does not give.
     static constexpr uint8_t kHighestSubIndex = 126;
 
-    // The wrapper and the owner, whose report takes the failures, are borrowed.
     CInputOutputConfigurationException(uint16_t index, CExportImportCommunicationWrapper* wrapper,
                                        CParameterException* owner);
     CInputOutputConfigurationException(const CInputOutputConfigurationException&) = delete;
     CInputOutputConfigurationException& operator=(const CInputOutputConfigurationException&) = delete;
     virtual ~CInputOutputConfigurationException();
 
-    uint16_t GetIndex() const { return m_index; }
-    void AddEntry(CObjectEntry* entry);
     // Prepare, then WriteEntries.
     int Write(CParameterProcessBase* job, uint32_t& counter, const std::atomic<int>& runFlag);
     // Reads the device's values of the claimed entries; when all could be read, the sub-entries
@@ -54,10 +53,6 @@ private:
     int UnassignMissingSubentries();
     bool IsClaimed(uint8_t subIndex) const;
 
-    uint16_t m_index;
-    CExportImportCommunicationWrapper* m_wrapper;
-    CParameterException* m_owner;
-    std::vector<CObjectEntry*> m_entries;
     // The device's values of the claimed entries, during a preparation.
     std::vector<std::unique_ptr<CObjectEntry>> m_deviceCopies;
     // The progress of the preparation under way (none: no steps).

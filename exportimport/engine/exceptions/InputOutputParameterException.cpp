@@ -15,17 +15,6 @@ bool HoldsFunction(const CObjectEntry& entry, uint16_t function)
 }
 } // namespace
 
-CInputOutputParameterException::CInputOutputConfigurationException::CInputOutputConfigurationException(
-    uint16_t index, CExportImportCommunicationWrapper* wrapper, CParameterException* owner)
-    : m_index(index), m_wrapper(wrapper), m_owner(owner)
-{
-}
-
-void CInputOutputParameterException::CInputOutputConfigurationException::AddEntry(CObjectEntry* entry)
-{
-    m_entries.push_back(entry);
-}
-
 CObjectEntry* CInputOutputParameterException::CInputOutputConfigurationException::FindDeviceCopy(
     uint8_t subIndex) const
 {
@@ -177,11 +166,7 @@ int CInputOutputParameterException::Execute(CParameterProcessBase* job, uint32_t
         {
             for (CObjectEntry* entry : m_others)
             {
-                if (!WriteReported(*this, m_wrapper, entry, &runFlag))
-                {
-                    result = 0;
-                }
-                UpdateProgress(job, ++counter);
+                result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, counter) ? result : 0;
             }
         }
     }

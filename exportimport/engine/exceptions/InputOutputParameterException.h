@@ -6,6 +6,7 @@
 #pragma once
 
 #include "exportimport/engine/ParameterException.h"
+#include "exportimport/engine/exceptions/IndexGroup.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -16,17 +17,13 @@ class CInputOutputParameterException : public CParameterException
 {
 public:
     // The claimed sub-entries of one configuration object.
-    class CInputOutputConfigurationException
+    class CInputOutputConfigurationException : public CIndexGroup<CObjectEntry>
     {
     public:
         // The highest function number a moved assignment can take.
         static constexpr uint16_t kHighestFreeFunction = 15;
 
-        // The wrapper and the owner, whose report takes the failures, are borrowed.
-        CInputOutputConfigurationException(uint16_t index, CExportImportCommunicationWrapper* wrapper,
-                                           CParameterException* owner);
-        uint16_t GetIndex() const { return m_index; }
-        void AddEntry(CObjectEntry* entry);
+        using CIndexGroup::CIndexGroup;
         // Reads the device's sub-entries, then writes each claimed one (whatever the run flag)
         // once the assignments in its way have moved; one progress step for each attempted write.
         // The device is sent to its safe state at the end.
@@ -37,10 +34,6 @@ public:
         int ResolveConflict(const CObjectEntry& entry);
         CObjectEntry* FindDeviceCopy(uint8_t subIndex) const;
 
-        uint16_t m_index;
-        CExportImportCommunicationWrapper* m_wrapper;
-        CParameterException* m_owner;
-        std::vector<CObjectEntry*> m_entries;
         // The device's values of the sub-entries that could be read, during a write.
         std::vector<std::unique_ptr<CObjectEntry>> m_deviceCopies;
     };

@@ -59,11 +59,7 @@ int CKora2RegAndSensorConfigurationException::Execute(CParameterProcessBase* job
         {
             continue;
         }
-        if (!WriteReported(*this, m_wrapper, entry, &runFlag))
-        {
-            result = 0;
-        }
-        UpdateProgress(job, ++position);
+        result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, position) ? result : 0;
     }
     return result;
 }

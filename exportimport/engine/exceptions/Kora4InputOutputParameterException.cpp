@@ -46,17 +46,7 @@ int CKora4InputOutputParameterException::CollectObject(CObjectEntry* entry)
 int CKora4InputOutputParameterException::Execute(CParameterProcessBase* job, uint32_t& position,
                                                  const std::atomic<int>& runFlag)
 {
-    uint32_t counter = position;
-    position += m_count;
-    int result = 1;
-    for (const auto& configuration : m_configurations)
-    {
-        if (runFlag.load() != 0 && !configuration->Write(job, counter, runFlag))
-        {
-            result = 0;
-        }
-    }
-    UpdateProgress(job, position);
+    const int result = WriteIndexGroups(m_configurations, job, position, m_count, runFlag);
     Reset();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/exceptions/ReportedWrite.h"
 
 CKora4SsiAbsoluteEncoderException::CKora4SsiAbsoluteEncoderException() = default;
 
@@ -51,13 +52,7 @@ int CKora4SsiAbsoluteEncoderException::Execute(CParameterProcessBase* job, uint3
     {
         result = 1;
         const auto write = [&](CObjectEntry* entry) {
-            uint32_t code = 0;
-            if (runFlag.load() != 0 && !m_wrapper->WriteObject(entry, &code))
-            {
-                ReportObjectError(1, entry, code);
-                result = 0;
-            }
-            UpdateProgress(job, ++step);
+            result = WriteReportedStep(*this, m_wrapper, entry, runFlag, job, step) ? result : 0;
         };
         if (m_subIndex2 != nullptr)
         {

@@ -3,6 +3,7 @@
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/exceptions/ReportedWrite.h"
 
 int CQuelCurrentControllerGainException::Reset()
 {
@@ -52,13 +53,7 @@ int CQuelCurrentControllerGainException::Execute(CParameterProcessBase* job, uin
             {
                 continue;
             }
-            uint32_t code = 0;
-            if (runFlag.load() != 0 && !m_wrapper->WriteObject(gain, &code))
-            {
-                ReportObjectError(1, gain, code);
-                result = 0;
-            }
-            UpdateProgress(job, ++step);
+            result = WriteReportedStep(*this, m_wrapper, gain, runFlag, job, step) ? result : 0;
         }
     }
     UpdateProgress(job, position);

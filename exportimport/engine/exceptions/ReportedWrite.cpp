@@ -48,3 +48,11 @@ int WriteReported(CParameterException& rule, CExportImportCommunicationWrapper* 
         },
         [&rule](CParameterEntry* parameter, uint32_t code) { rule.ReportParameterError(parameter, code); });
 }
+
+int WriteReportedStep(CParameterException& rule, CExportImportCommunicationWrapper* wrapper, CObjectEntry* entry,
+                      const std::atomic<int>& runFlag, CParameterProcessBase* job, uint32_t& step)
+{
+    const int result = WriteReported(rule, wrapper, entry, &runFlag);
+    CParameterException::UpdateProgress(job, ++step);
+    return result;
+}

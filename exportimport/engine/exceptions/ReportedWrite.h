@@ -5,13 +5,18 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 class CExportImportCommunicationWrapper;
 class CObjectEntry;
 class CParameterEntry;
 class CParameterException;
+class CParameterProcessBase;
 
 int WriteReported(CParameterException& rule, CExportImportCommunicationWrapper* wrapper, CObjectEntry* entry,
                   const std::atomic<int>* runFlag, bool reportFailure = true);
 int WriteReported(CParameterException& rule, CExportImportCommunicationWrapper* wrapper, CParameterEntry* entry,
                   const std::atomic<int>* runFlag, bool reportFailure = true);
+// The write of an object entry as above, then one progress step of the job on from the step.
+int WriteReportedStep(CParameterException& rule, CExportImportCommunicationWrapper* wrapper, CObjectEntry* entry,
+                      const std::atomic<int>& runFlag, CParameterProcessBase* job, uint32_t& step);

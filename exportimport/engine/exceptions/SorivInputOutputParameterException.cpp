@@ -4,17 +4,6 @@
 #include "exportimport/engine/exceptions/ReportedWrite.h"
 #include "parameters/model/ParameterEntry.h"
 
-CSorivInputOutputParameterException::CInputOutputConfigurationException::CInputOutputConfigurationException(
-    uint16_t index, CExportImportCommunicationWrapper* wrapper, CParameterException* owner)
-    : m_index(index), m_wrapper(wrapper), m_owner(owner)
-{
-}
-
-void CSorivInputOutputParameterException::CInputOutputConfigurationException::AddEntry(CParameterEntry* entry)
-{
-    m_entries.push_back(entry);
-}
-
 int CSorivInputOutputParameterException::CInputOutputConfigurationException::Write(CParameterProcessBase* job,
                                                                                    uint32_t& counter,
                                                                                    const std::atomic<int>& runFlag)
@@ -87,17 +76,7 @@ int CSorivInputOutputParameterException::CollectParameter(CParameterEntry* entry
 int CSorivInputOutputParameterException::Execute(CParameterProcessBase* job, uint32_t& position,
                                                  const std::atomic<int>& runFlag)
 {
-    uint32_t counter = position;
-    position += m_count;
-    int result = 1;
-    for (const auto& configuration : m_configurations)
-    {
-        if (runFlag.load() != 0 && !configuration->Write(job, counter, runFlag))
-        {
-            result = 0;
-        }
-    }
-    UpdateProgress(job, position);
+    const int result = WriteIndexGroups(m_configurations, job, position, m_count, runFlag);
     Reset();
     return result;
 }

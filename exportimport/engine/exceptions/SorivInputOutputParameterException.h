@@ -5,6 +5,7 @@
 #pragma once
 
 #include "exportimport/engine/ParameterException.h"
+#include "exportimport/engine/exceptions/IndexGroup.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,25 +15,15 @@ class CSorivInputOutputParameterException : public CParameterException
 {
 public:
     // The claimed parameters of one configuration object.
-    class CInputOutputConfigurationException
+    class CInputOutputConfigurationException : public CIndexGroup<CParameterEntry>
     {
     public:
         static constexpr uint8_t kUnassigned = 255;
 
-        // The wrapper and the owner, whose report takes the failures, are borrowed.
-        CInputOutputConfigurationException(uint16_t index, CExportImportCommunicationWrapper* wrapper,
-                                           CParameterException* owner);
-        uint16_t GetIndex() const { return m_index; }
-        void AddEntry(CParameterEntry* entry);
+        using CIndexGroup::CIndexGroup;
         // One progress step for each write of a parameter's own value; every parameter keeps
         // its own value.
         int Write(CParameterProcessBase* job, uint32_t& counter, const std::atomic<int>& runFlag);
-
-    private:
-        uint16_t m_index;
-        CExportImportCommunicationWrapper* m_wrapper;
-        CParameterException* m_owner;
-        std::vector<CParameterEntry*> m_entries;
     };
 
     ~CSorivInputOutputParameterException() override;

@@ -13,6 +13,7 @@
 #include "exportimport/engine/SkippedParameterException.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
+#include "tests/exportimport/engine/ProgressRecorder.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 #include "tests/core/platform/RecordingMessageService.h"
 #include "tests/support/ManualClockScope.h"
@@ -24,22 +25,6 @@
 
 namespace
 {
-class CProgressRecorder : public CParameterExportImportCallback
-{
-public:
-    int OnStarted() override { return 1; }
-    int OnFinished(int, int) override { return 1; }
-    int OnProcessText(uint16_t) override { return 1; }
-    int OnProgress(unsigned perMille) override
-    {
-        m_perMille.push_back(perMille);
-        return 1;
-    }
-    int OnMessage(int) override { return 1; }
-
-    std::vector<unsigned> m_perMille;
-};
-
 // A device with the rules the test gives it.
 class CTestParameterDevice : public CParameterDevice
 {

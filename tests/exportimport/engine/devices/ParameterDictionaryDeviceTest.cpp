@@ -13,6 +13,7 @@
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
 #include "tests/exportimport/engine/ParameterEntries.h"
+#include "tests/exportimport/engine/ProgressRecorder.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 #include "tests/exportimport/engine/RuleNames.h"
 #include "tests/support/ManualClockScope.h"
@@ -27,22 +28,6 @@
 
 namespace
 {
-class CProgressRecorder : public CParameterExportImportCallback
-{
-public:
-    int OnStarted() override { return 1; }
-    int OnFinished(int, int) override { return 1; }
-    int OnProcessText(uint16_t) override { return 1; }
-    int OnProgress(unsigned perMille) override
-    {
-        m_perMille.push_back(perMille);
-        return 1;
-    }
-    int OnMessage(int) override { return 1; }
-
-    std::vector<unsigned> m_perMille;
-};
-
 // A rule that claims the parameters of its indices and records what the device asks of it.
 class CClaimingException : public CParameterException
 {

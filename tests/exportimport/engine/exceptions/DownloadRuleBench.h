@@ -13,6 +13,7 @@
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
+#include "tests/exportimport/engine/ProgressRecorder.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 
 #include <gtest/gtest.h>
@@ -87,22 +88,6 @@ public:
 
 private:
     std::set<std::pair<uint32_t, std::vector<uint8_t>>> m_refusedValues;
-};
-
-class CProgressRecorder : public CParameterExportImportCallback
-{
-public:
-    int OnStarted() override { return 1; }
-    int OnFinished(int, int) override { return 1; }
-    int OnProcessText(uint16_t) override { return 1; }
-    int OnProgress(unsigned perMille) override
-    {
-        m_perMille.push_back(perMille);
-        return 1;
-    }
-    int OnMessage(int) override { return 1; }
-
-    std::vector<unsigned> m_perMille;
 };
 
 class CDownloadRuleBench

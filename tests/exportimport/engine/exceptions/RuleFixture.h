@@ -13,6 +13,7 @@
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "tests/exportimport/engine/ObjectDeviceModel.h"
 #include "tests/exportimport/engine/ObjectEntries.h"
+#include "tests/exportimport/engine/ProgressRecorder.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
 
 #include <gtest/gtest.h>
@@ -57,22 +58,6 @@ public:
     std::function<void(uint16_t, uint8_t)> m_onWrite;
     CStdStr m_interfaceName = "USB";
     bool m_namesKnown = true;
-};
-
-class CProgressRecorder : public CParameterExportImportCallback
-{
-public:
-    int OnStarted() override { return 1; }
-    int OnFinished(int, int) override { return 1; }
-    int OnProcessText(uint16_t) override { return 1; }
-    int OnProgress(unsigned perMille) override
-    {
-        m_perMille.push_back(perMille);
-        return 1;
-    }
-    int OnMessage(int) override { return 1; }
-
-    std::vector<unsigned> m_perMille;
 };
 
 class CRuleDevice : public CCANopenParameterDevice
