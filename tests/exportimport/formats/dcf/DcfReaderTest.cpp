@@ -2,6 +2,7 @@
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterProcessBase.h"
+#include "tests/exportimport/engine/ProgressRecorder.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "parameters/description/DcfSections.h"
@@ -149,22 +150,6 @@ TEST(DcfReader, AnEdsWithoutValuesReadsInTheOrderOfItsLists)
     EXPECT_EQ(inputs.m_accessType, AccessRO);
 }
 
-class CProgressRecorder : public CParameterExportImportCallback
-{
-public:
-    int OnStarted() override { return 1; }
-    int OnFinished(int, int) override { return 1; }
-    int OnProcessText(uint16_t) override { return 1; }
-    int OnProgress(unsigned perMille) override
-    {
-        perMilles.push_back(perMille);
-        return 1;
-    }
-    int OnMessage(int) override { return 1; }
-
-    std::vector<unsigned> perMilles;
-};
-
 TEST(DcfReader, EachObjectReadAdvancesTheJobsProgress)
 {
     // Two objects of a job of eight, after two of an earlier file.
@@ -179,7 +164,7 @@ TEST(DcfReader, EachObjectReadAdvancesTheJobsProgress)
     job.AddProgressPosition(2);
     CObjectDictionary dictionary;
     ASSERT_TRUE(file.ReadObjectDictionary(&job, dictionary, nullptr));
-    EXPECT_EQ(progress.perMilles, (std::vector<unsigned>{375, 500}));
+    EXPECT_EQ(progress.m_perMille, (std::vector<unsigned>{375, 500}));
 }
 
 TEST(DcfReader, ALongListIsWalkedByTheKeysItHas)
