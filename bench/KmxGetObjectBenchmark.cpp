@@ -26,6 +26,7 @@
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
+#include "bench/TarvexLibrary.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -66,11 +67,9 @@ struct SExports
 
 bool LoadLibrary()
 {
-    const char* path = std::getenv("TARVEX_BENCH_LIBRARY");
-    void* library = ::dlopen(path != nullptr && *path != '\0' ? path : TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenTarvexLibrary();
     if (library == nullptr)
     {
-        std::fprintf(stderr, "%s\n", ::dlerror());
         return false;
     }
     g_library.openDevice = reinterpret_cast<decltype(&KMX2_OpenDevice)>(::dlsym(library, "KMX2_OpenDevice"));

@@ -13,6 +13,7 @@
 // TARVEX_BENCH_LIBRARY names another build of it.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
+#include "bench/TarvexLibrary.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
 #include <algorithm>
@@ -49,11 +50,9 @@ struct SObject
 
 bool LoadLibrary()
 {
-    const char* path = std::getenv("TARVEX_BENCH_LIBRARY");
-    void* library = ::dlopen(path != nullptr && *path != '\0' ? path : TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenTarvexLibrary();
     if (library == nullptr)
     {
-        std::fprintf(stderr, "%s\n", ::dlerror());
         return false;
     }
     g_library.openDevice = reinterpret_cast<decltype(&KMX2_OpenDevice)>(::dlsym(library, "KMX2_OpenDevice"));
