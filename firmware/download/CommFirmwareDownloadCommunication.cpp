@@ -111,14 +111,7 @@ int CCommFirmwareDownloadCommunication::GetBaudrate(uint32_t& baudrate)
 
 int CCommFirmwareDownloadCommunication::SetBaudrate(uint32_t baudrate)
 {
-    uint32_t current = 0;
-    uint32_t timeout = 0;
-    if (!ReadSettings(current, timeout))
-    {
-        return 0;
-    }
-    return current == baudrate || m_model->SetProtocolStackSettings(GetHandle(), baudrate, timeout, true, nullptr) ? 1
-                                                                                                                 : 0;
+    return ChangeSettings(&baudrate, nullptr);
 }
 
 int CCommFirmwareDownloadCommunication::GetTimeout(uint32_t& timeout)
@@ -129,14 +122,24 @@ int CCommFirmwareDownloadCommunication::GetTimeout(uint32_t& timeout)
 
 int CCommFirmwareDownloadCommunication::SetTimeout(uint32_t timeout)
 {
-    uint32_t baudrate = 0;
-    uint32_t current = 0;
-    if (!ReadSettings(baudrate, current))
+    return ChangeSettings(nullptr, &timeout);
+}
+
+int CCommFirmwareDownloadCommunication::ChangeSettings(const uint32_t* baudrate, const uint32_t* timeout)
+{
+    uint32_t currentBaudrate = 0;
+    uint32_t currentTimeout = 0;
+    if (!ReadSettings(currentBaudrate, currentTimeout))
     {
         return 0;
     }
-    return current == timeout || m_model->SetProtocolStackSettings(GetHandle(), baudrate, timeout, true, nullptr) ? 1
-                                                                                                                 : 0;
+    const uint32_t newBaudrate = baudrate != nullptr ? *baudrate : currentBaudrate;
+    const uint32_t newTimeout = timeout != nullptr ? *timeout : currentTimeout;
+    if (newBaudrate == currentBaudrate && newTimeout == currentTimeout)
+    {
+        return 1;
+    }
+    return m_model->SetProtocolStackSettings(GetHandle(), newBaudrate, newTimeout, true, nullptr) ? 1 : 0;
 }
 
 CInterfaceManager* CCommFirmwareDownloadCommunication::FindInterfaceManager(uint32_t& interfaceHandle)

@@ -59,6 +59,8 @@ protected:
 
 private:
     int ReadSettings(uint32_t& baudrate, uint32_t& timeout);
+    // Writes the settings given (null: as they are), unless they are already so.
+    int ChangeSettings(const uint32_t* baudrate, const uint32_t* timeout);
     // The interface-layer manager and its handle below the device.
     CInterfaceManager* FindInterfaceManager(uint32_t& interfaceHandle);
 
