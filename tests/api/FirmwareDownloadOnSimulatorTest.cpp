@@ -1,11 +1,12 @@
 // KMX2_FirmwareDownload end to end on the simulated devices with program download, over the routes
 // of one table: a Brel and a Prax2 behind the stand-in USB bridge over "ZELTO SERIAL V2", and a
 // Brel node on the simulated CAN bus over "CANopen", each opened without a node id of the host's
-// own. A C host downloads a firmware package made from the Prax2 fixture for the device's family
-// and hardware version, and is killed in the middle of a download, after which a fresh host
-// recovers the device. In-process the dialog runs on the scripted host, a cut link leaves a device
-// that the recovery method brings back, and the refusals leave the device as it was. Sleeps take
-// no real time, so that the program status waits of the download are short.
+// own. The packages are made from the Prax2 fixture for the device's family and hardware version.
+// A C host downloads on the Prax2 and over CANopen; on the Brel it is killed in the middle of a
+// download, after which a fresh host recovers the device. In-process the dialog runs on the
+// scripted host, a half-megabyte code file counts in units of ten bytes, a cut link leaves a
+// device that the recovery method brings back, and the refusals leave the device as it was.
+// Sleeps take no real time, so that the program status waits of the download are short.
 #include "api/Tarvex.h"
 
 #include "api/CommunicationModel.h"
@@ -457,7 +458,9 @@ TEST_P(FirmwareDownloadFromHostTest, TheDeviceGetsExactlyTheCodeFileAndRunsIt)
     EXPECT_EQ(ReadProgram(m_handle, code.size()), code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, FirmwareDownloadFromHostTest, ::testing::ValuesIn(kRoutes), RouteName);
+// The first route's host runs in the test of the killed host below.
+INSTANTIATE_TEST_SUITE_P(Routes, FirmwareDownloadFromHostTest, ::testing::ValuesIn(kRoutes + 1, std::end(kRoutes)),
+                         RouteName);
 
 class FirmwareDownloadHostKilledTest : public FirmwareDownloadFromHostTest
 {
@@ -467,7 +470,8 @@ class FirmwareDownloadHostKilledTest : public FirmwareDownloadFromHostTest
 // host so, which then recovers it.
 TEST_P(FirmwareDownloadHostKilledTest, AFreshHostRecoversTheDeviceWithTheRecoveryMethod)
 {
-    const Bytes code = CodeFile(0x08000000, 100000);
+    // Long enough for the kill to come while the program data goes.
+    const Bytes code = CodeFile(0x08000000, 200000);
     const std::string package = Package("killed", code);
     const pid_t host =
         SpawnTool(HostCommand(package, "1"), m_folder.PathOf("host.out"), m_folder.PathOf("host.err"));
