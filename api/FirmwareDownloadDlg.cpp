@@ -173,13 +173,13 @@ void CFirmwareDownloadDlg::Log(const CStdStr& text) const
     }
 }
 
-void CFirmwareDownloadDlg::ShowProcessText(const CStdStr& text)
+void CFirmwareDownloadDlg::ShowLoggedText(int controlId, const CStdStr& text)
 {
-    if (Control(kProcessText).text != text)
+    if (Control(controlId).text != text)
     {
         Log(text);
     }
-    SetText(kProcessText, text);
+    SetText(controlId, text);
 }
 
 void CFirmwareDownloadDlg::ShowProgress(int position)
@@ -214,7 +214,7 @@ void CFirmwareDownloadDlg::OnInitDialog()
     ShowControl(kWarningText, false);
 
     m_loggedTenth = -1;
-    ShowProcessText(CStdStr(kStartingTextId));
+    ShowLoggedText(kProcessText, CStdStr(kStartingTextId));
     SetProgressRange(kProgressBar, 0, 1000);
     ShowProgress(0);
     CStdStr methodName;
@@ -222,7 +222,7 @@ void CFirmwareDownloadDlg::OnInitDialog()
     {
         method->GetMethodName(methodName);
     }
-    SetText(kMethodText, methodName);
+    ShowLoggedText(kMethodText, methodName);
     SetText(kFileText, GetFileText(m_packagePath));
     ClearItems(kHistoryList);
 
@@ -243,7 +243,7 @@ void CFirmwareDownloadDlg::OnInitDialog()
             if (CFirmwareDownloadMethod* method = FindCurrentMethod())
             {
                 method->GetMethodName(methodName);
-                SetText(kMethodText, methodName);
+                ShowLoggedText(kMethodText, methodName);
             }
             return;
         }
@@ -337,7 +337,7 @@ void CFirmwareDownloadDlg::OnDownloadStarted()
 {
     SetProgressRange(kProgressBar, 0, 1000);
     ShowProgress(0);
-    ShowProcessText(CStdStr(kStartingTextId));
+    ShowLoggedText(kProcessText, CStdStr(kStartingTextId));
     ClearItems(kHistoryList);
 }
 
@@ -376,7 +376,7 @@ void CFirmwareDownloadDlg::OnStepStarted(uint64_t stepId)
     if (method != nullptr && stepId <= static_cast<uint64_t>(CFirmwareDownloadMethod::kMaxStepId) &&
         method->FindStartedStep(static_cast<int>(stepId), text))
     {
-        ShowProcessText(text);
+        ShowLoggedText(kProcessText, text);
     }
 }
 
@@ -398,7 +398,7 @@ void CFirmwareDownloadDlg::OnDownloadFinished(bool success)
     m_downloadEnded = true;
     ShowProgress(1000);
     const CStdStr text(success ? kSucceededTextId : kFailedTextId);
-    ShowProcessText(text);
+    ShowLoggedText(kProcessText, text);
     AddHistoryLine(text, success);
     CFirmwareDownloadMethodFactory* factory = m_manager != nullptr ? m_manager->GetMethodFactory() : nullptr;
     if (m_errorCode == 0 && factory != nullptr)

@@ -90,7 +90,8 @@ private:
     CFirmwareDownloadMethod* FindCurrentMethod() const;
     bool IsDownloadRunning() const;
     void ApplyHistoryForm();
-    void ShowProcessText(const CStdStr& text);
+    // The process and method texts; headless, each new text is logged.
+    void ShowLoggedText(int controlId, const CStdStr& text);
     void ShowProgress(int position);
     void AddHistoryLine(const CStdStr& text, bool success);
     void OnDownloadStarted();

@@ -133,6 +133,9 @@ public:
 
     void End(int result)
     {
+        // What the dialog shows when it ends, unless that was recorded last (a dialog that ran to
+        // its end on its own, such as a download's, has filled in its lists meanwhile).
+        RecordControls(true);
         RecordProgress();
         std::string line = "{\"end\":" + std::to_string(m_dialog.GetTemplateId()) +
                            ",\"result\":" + std::to_string(result);
@@ -222,7 +225,8 @@ private:
         return true;
     }
 
-    void RecordControls()
+    // Only when changed since the last controls line, when asked so.
+    void RecordControls(bool onlyChanged = false)
     {
         std::string line = "{\"controls\":[";
         bool first = true;
@@ -244,7 +248,13 @@ private:
             }
             line += "],\"selected\":" + std::to_string(state.selected) + ",\"visible\":" + JsonBool(state.visible) + "}";
         }
-        m_host.Record(line + "]}");
+        line += "]}";
+        if (onlyChanged && line == m_lastControls)
+        {
+            return;
+        }
+        m_lastControls = line;
+        m_host.Record(std::move(line));
     }
 
     void RecordProgress()
@@ -272,6 +282,7 @@ private:
     CDialogViewModel& m_dialog;
     bool m_started = false;
     bool m_waiting = false;
+    std::string m_lastControls;
     bool m_unscripted;
     bool m_headlessPressed = false;
     CStdStr m_reason;

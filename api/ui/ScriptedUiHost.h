@@ -3,7 +3,8 @@
 // appended to the file that TARVEX_UI_RECORD names:
 //     {"dialog":7686,"caption":"Open Device","hidden":false}          after the dialog's init
 //     {"controls":[{"id":7681,"text":"","items":["KORA4"],"selected":0,"visible":true},...]}
-//                                                                     after init and each action
+//                                                                     after init and each action,
+//                                                                     and at the end when changed
 //     {"progress":{"id":7704,"position":3,"high":10}}                 after init and each change
 //     {"message":{"kind":3,"title":"","text":"...","buttons":"Ok","answer":1}}
 //     {"end":7686,"result":1}

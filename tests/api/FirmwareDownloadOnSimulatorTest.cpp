@@ -1,25 +1,40 @@
-// KMX2_FirmwareDownload end to end: the simulated Brel behind the stand-in USB bridge (the
-// simulator's USB socket, listed as USB0), opened over "ZELTO SERIAL V2", gets a firmware package
-// made from the Prax2 fixture for its family and hardware version. Sleeps take no real time, so
-// that the program status waits of the download are short.
+// KMX2_FirmwareDownload end to end on the simulated devices with program download, over the routes
+// of one table: a Brel and a Prax2 behind the stand-in USB bridge over "ZELTO SERIAL V2", and a
+// Brel node on the simulated CAN bus over "CANopen", each opened without a node id of the host's
+// own. The packages are made from the Prax2 fixture for the device's family and hardware version.
+// A C host downloads on the Prax2 and over CANopen; on the Brel it is killed in the middle of a
+// download, after which a fresh host recovers the device. In-process the dialog runs on the
+// scripted host, a half-megabyte code file counts in units of ten bytes, a cut link leaves a
+// device that the recovery method brings back, and the refusals leave the device as it was.
+// Sleeps take no real time, so that the program status waits of the download are short.
 #include "api/Tarvex.h"
 
-#include "simulator/launcher/SimulatorProcess.h"
-#include "support/StandinFtdiDevices.h"
-#include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/drivers/usb/SysfsFixture.h"
-#include "tests/support/ExportsSimulatorFixture.h"
+#include "api/CommunicationModel.h"
+#include "api/FirmwareDownload.h"
+#include "api/TarvexApp.h"
 #include "api/ui/ScriptedUiHost.h"
+#include "core/log/Log.h"
+#include "firmware/download/FirmwareDownloader.h"
+#include "firmware/download/TarvexFirmwareDownloadManager.h"
+#include "tests/core/settings/TemporarySettingsRoot.h"
+#include "tests/firmware/download/DownloadDoubles.h"
+#include "tests/support/ExportsSimulatorFixture.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/SimulatedDeviceRoute.h"
 #include "tests/support/SimulatorModels.h"
 #include "tests/support/SleepSkippingClock.h"
+#include "tests/support/StandardOutputLogSettings.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -79,97 +94,140 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
     text.replace(at, from.size(), to);
 }
 
-class FirmwareDownloadOnSimulatorTest : public ::testing::Test
+
+// The Prax2 fixture as a package of the family ("Brel" or "Prax2") for the hardware version (the
+// Brel model's 0x0200 unless told) whose code file is the bytes.
+std::string FamilyPackage(const PackageFixture::CPackageFolder& folder, const std::string& name,
+                          const std::string& family, const Bytes& code, const std::string& hardwareVersion = "0x0200")
+{
+    const std::string tree = folder.CopyFixture("prax2", name);
+    const std::string firmware = family + "Firmware1";
+    if (family != "Prax2")
+    {
+        std::filesystem::rename(tree + "/Prax2Firmware1", tree + "/" + firmware);
+    }
+    const std::string path = tree + "/" + firmware + "/";
+    std::string summary = ReadAll(path + "Summary.txt");
+    Replace(summary, "HardwareVersion=0x6050", "HardwareVersion=" + hardwareVersion);
+    Replace(summary, "Prax2Code.vbnc", family + "Code.vbnc");
+    WriteAll(path + "Summary.txt", summary);
+    std::filesystem::remove(path + "BinaryFiles/Prax2Code.vbnc");
+    WriteAll(path + "BinaryFiles/" + family + "Code.vbnc", std::string(code.begin(), code.end()));
+    return folder.BuildTree(name);
+}
+
+DWORD ReadObject32(HANDLE handle, WORD index, BYTE subIndex)
+{
+    DWORD value = 0xFFFFFFFF;
+    DWORD count = 0;
+    DWORD code = 0;
+    EXPECT_TRUE(KMX2_GetObject(handle, index, subIndex, &value, 4, &count, &code)) << std::hex << code;
+    return value;
+}
+
+Bytes ReadProgram(HANDLE handle, size_t size)
+{
+    // The program data is read while the program is stopped.
+    BYTE stop = 0;
+    DWORD count = 0;
+    DWORD code = 0;
+    EXPECT_TRUE(KMX2_SetObject(handle, 0x1F51, 1, &stop, 1, &count, &code)) << std::hex << code;
+    Bytes program(size + 1, 0xEE);
+    EXPECT_TRUE(KMX2_GetObject(handle, 0x1F50, 1, program.data(), static_cast<DWORD>(program.size()), &count, &code))
+        << std::hex << code;
+    program.resize(count);
+    return program;
+}
+
+// The program control reads 1 and the drive's statusword answers: the program runs.
+bool ProgramRuns(HANDLE handle)
+{
+    BYTE status = 0xFF;
+    BYTE statusword[2] = {};
+    DWORD count = 0;
+    DWORD code = 0;
+    return KMX2_GetObject(handle, 0x1F51, 1, &status, 1, &count, &code) && status == 1 &&
+           KMX2_GetObject(handle, 0x6041, 0, statusword, 2, &count, &code);
+}
+
+struct SDownloadRoute
+{
+    SSimulatedRoute route;
+    // The family whose package the device takes.
+    const char* family;
+};
+
+// Opened without a node id of the host's: a node on the bus has the one the open gives, 1.
+constexpr uint8_t kCanNode = 1;
+
+const SDownloadRoute kRoutes[] = {
+    {{"BrelUsbBridge", ESimulatedTransport::UsbBridge, "BREL", "ZELTO SERIAL V2", "USB"}, "Brel"},
+    {{"Prax2UsbBridge", ESimulatedTransport::UsbBridge, "PRAX2", "ZELTO SERIAL V2", "USB"}, "Prax2"},
+    {{"BrelCanOpen", ESimulatedTransport::CanNode, "BREL", "CANopen", "IXXAT_USB-to-CAN V2 0"}, "Brel"},
+};
+
+std::string RouteName(const ::testing::TestParamInfo<SDownloadRoute>& info)
+{
+    return info.param.route.name;
+}
+
+// The simulated Brel model on a route, with its program kept in a state file where the route
+// keeps one, and the device opened there in-process.
+class CDownloadRouteFixture
 {
 protected:
-    void SetUp() override
+    // The simulator started with the options, and the device opened.
+    void StartAndOpen(const SDownloadRoute& route, const std::vector<std::string>& faults = {})
     {
-        m_tree.AddBus(1, 4);
-        m_tree.AddDevice("1-3", 1, 2, "0403", "6001", "FT12AB34");
-        m_tree.AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
-        ASSERT_NO_FATAL_FAILURE(StartAndOpen(FaultOptions()));
+        m_currentRoute = &route;
+        std::vector<std::string> options{"--program-time:0", "--reset-time:100"};
+        if (route.route.transport != ESimulatedTransport::CanNode)
+        {
+            options.push_back("--state:" + m_folder.PathOf("brel.state"));
+        }
+        options.insert(options.end(), faults.begin(), faults.end());
+        std::string reason;
+        ASSERT_TRUE(m_route.Start(route.route.transport, "brel.sim", ModelText(), options, kCanNode, reason)) << reason;
+        ASSERT_NO_FATAL_FAILURE(Open());
     }
-    // Options of the simulator's first start.
-    virtual std::vector<std::string> FaultOptions() const { return {}; }
 
-    // The simulator started on its state file with the options, and the device opened.
-    void StartAndOpen(const std::vector<std::string>& options)
+    virtual std::string ModelText() const { return SimulatorModelText(ModelFileOf("Brel")); }
+
+    // The device opened again: without KMX2_SetNodeId, the download reads the node id the open gave.
+    void Open()
     {
-        const std::string model = m_simulator.WriteFile("brel.sim", SimulatorModelText(ModelFileOf("Brel")));
-        const std::string socketPath = m_simulator.GetRuntimeFolder() + "/brel-usb.sock";
-        std::vector<std::string> arguments{"--usb:" + socketPath, "-cf:" + model, "--program-time:0",
-                                           "--reset-time:100", "--state:" + m_folder.PathOf("brel.state")};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        ASSERT_TRUE(m_simulator.Start(arguments));
-        std::string printed;
-        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
-        m_devices.AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
-        m_handle = OpenExportedDevice("BREL", "ZELTO SERIAL V2", "USB", "USB0");
+        const SSimulatedRoute& route = m_currentRoute->route;
+        m_handle = OpenExportedDevice(route.device, route.stack, route.interfaceName, m_route.GetPort());
         ASSERT_NE(m_handle, nullptr);
-        // The download reads the handle's node id, which an open leaves unset.
         DWORD code = 0;
-        ASSERT_TRUE(KMX2_SetNodeId(m_handle, 1, &code)) << std::hex << code;
+        ASSERT_TRUE(WaitUntilDeviceAnswers(m_handle, code)) << std::hex << code;
     }
 
-    DWORD ReadObject32(WORD index, BYTE subIndex)
+    std::string Package(const std::string& name, const Bytes& code) const
     {
-        DWORD value = 0xFFFFFFFF;
-        DWORD count = 0;
-        DWORD code = 0;
-        EXPECT_TRUE(KMX2_GetObject(m_handle, index, subIndex, &value, 4, &count, &code)) << std::hex << code;
-        return value;
-    }
-
-    void TearDown() override { CloseAllDevicesAndStop(m_simulator); }
-
-    // The Prax2 fixture as a Brel package of the model's hardware version 0x0200 whose code file
-    // is the bytes.
-    std::string BrelPackage(const std::string& name, const Bytes& code)
-    {
-        const std::string tree = m_folder.CopyFixture("prax2", name);
-        std::filesystem::rename(tree + "/Prax2Firmware1", tree + "/BrelFirmware1");
-        const std::string folder = tree + "/BrelFirmware1/";
-        std::string summary = ReadAll(folder + "Summary.txt");
-        Replace(summary, "HardwareVersion=0x6050", "HardwareVersion=0x0200");
-        Replace(summary, "Prax2Code.vbnc", "BrelCode.vbnc");
-        WriteAll(folder + "Summary.txt", summary);
-        std::filesystem::remove(folder + "BinaryFiles/Prax2Code.vbnc");
-        WriteAll(folder + "BinaryFiles/BrelCode.vbnc", std::string(code.begin(), code.end()));
-        return m_folder.BuildTree(name);
-    }
-
-    Bytes ReadProgram(size_t size)
-    {
-        // The program data is read while the program is stopped.
-        BYTE stop = 0;
-        DWORD count = 0;
-        DWORD code = 0;
-        EXPECT_TRUE(KMX2_SetObject(m_handle, 0x1F51, 1, &stop, 1, &count, &code)) << std::hex << code;
-        Bytes program(size + 1, 0xEE);
-        EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1F50, 1, program.data(), static_cast<DWORD>(program.size()), &count,
-                                   &code))
-            << std::hex << code;
-        program.resize(count);
-        return program;
-    }
-
-    // The program control reads 1 and the drive's statusword answers: the program runs.
-    bool ProgramRuns()
-    {
-        BYTE status = 0xFF;
-        BYTE statusword[2] = {};
-        DWORD count = 0;
-        DWORD code = 0;
-        return KMX2_GetObject(m_handle, 0x1F51, 1, &status, 1, &count, &code) && status == 1 &&
-               KMX2_GetObject(m_handle, 0x6041, 0, statusword, 2, &count, &code);
+        return FamilyPackage(m_folder, name, m_currentRoute->family, code);
     }
 
     CTemporarySettingsRoot m_root;
-    CSysfsFixture m_tree;
-    CStandinFtdiDevices m_devices;
-    CSimulatorProcess m_simulator;
     PackageFixture::CPackageFolder m_folder;
+    CSimulatedDeviceRoute m_route;
+    const SDownloadRoute* m_currentRoute = nullptr;
     HANDLE m_handle = nullptr;
+};
+
+// The in-process tests on the first route, the Brel behind the USB bridge.
+class FirmwareDownloadOnSimulatorTest : public CDownloadRouteFixture, public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartAndOpen(kRoutes[0], FaultOptions())); }
+    void TearDown() override { m_route.Stop(); }
+    // Faults of the simulator's first start.
+    virtual std::vector<std::string> FaultOptions() const { return {}; }
+
+    std::string BrelPackage(const std::string& name, const Bytes& code) const { return Package(name, code); }
+    Bytes ReadProgram(size_t size) const { return ::ReadProgram(m_handle, size); }
+    bool ProgramRuns() const { return ::ProgramRuns(m_handle); }
+    DWORD ReadObject32(WORD index, BYTE subIndex) const { return ::ReadObject32(m_handle, index, subIndex); }
 };
 
 TEST_F(FirmwareDownloadOnSimulatorTest, WithoutTheDialogTheDeviceGetsExactlyTheCodeFileAndRunsIt)
@@ -212,6 +270,63 @@ TEST_F(FirmwareDownloadOnSimulatorTest, TheDialogOnTheScriptedHostMovesItsBarToT
     }
     EXPECT_TRUE(rising);
     EXPECT_EQ(lastPosition, 1000);
+    // The history as the dialog ends: each step's text as it ended, the code file's load first, and
+    // the download's outcome.
+    const auto controls = std::find_if(record.rbegin(), record.rend(), [](const std::string& line) {
+        return line.rfind("{\"controls\"", 0) == 0;
+    });
+    ASSERT_NE(controls, record.rend());
+    EXPECT_NE(controls->find("\"items\":[\"Program code source file loaded\",\"Device program stopped\","
+                             "\"Device program cleared\",\"Device program downloaded\",\"Device program started\","
+                             "\"Device program reset\",\"Firmware download successful\"]"),
+              std::string::npos)
+        << *controls;
+    EXPECT_TRUE(ProgramRuns());
+    EXPECT_EQ(ReadProgram(code.size()), code);
+}
+
+// A Brel whose program memory holds half a megabyte (the model's holds 256 KiB).
+class FirmwareDownloadOfHalfAMegabyteTest : public FirmwareDownloadOnSimulatorTest
+{
+protected:
+    std::string ModelText() const override
+    {
+        std::string text = FirmwareDownloadOnSimulatorTest::ModelText();
+        const std::string modelSize = "size=262144";
+        const size_t at = text.find(modelSize);
+        return at == std::string::npos ? text : text.replace(at, modelSize.size(), "size=524288");
+    }
+};
+
+// The download's own reports, as the dialog would get them: a 500000-byte code file counts in
+// units of 10 bytes, 50000 of them beside the steps' 50000.
+TEST_F(FirmwareDownloadOfHalfAMegabyteTest, TheCodeFileCountsInUnitsOfTenBytes)
+{
+    const Bytes code = CodeFile(0x08000000, 500000 - 152);
+    ASSERT_EQ(code.size(), 500000u);
+    std::string package = BrelPackage("big", code);
+    CSleepSkippingClock clock(kShortestSkippedSleep);
+    CRecordingCallback callback;
+    const std::shared_ptr<CCommunicationModel> model = GetTarvexApp().GetExistingCommunicationModel();
+    ASSERT_NE(model, nullptr);
+    CFirmwareDownload download(model.get(), [&callback] {
+        auto manager = std::make_unique<CTarvexFirmwareDownloadManager>();
+        manager->GetDownloader()->SetCallback(&callback);
+        return manager;
+    });
+    uint32_t errorCode = 0xABCD;
+    ASSERT_EQ(download.ReadNodeId(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle)), &errorCode), 1);
+    download.ChooseMethod(&errorCode);
+    ASSERT_EQ(download.Run(package.c_str(), 0, 0, 0, &errorCode), 1) << std::hex << errorCode;
+    std::string lastProgress;
+    for (const std::string& report : callback.Take())
+    {
+        if (report.rfind("progress ", 0) == 0)
+        {
+            lastProgress = report;
+        }
+    }
+    EXPECT_EQ(lastProgress, "progress 1000/100000");
     EXPECT_TRUE(ProgramRuns());
     EXPECT_EQ(ReadProgram(code.size()), code);
 }
@@ -268,8 +383,8 @@ TEST_F(FirmwareDownloadInterruptedTest, ACutDownloadLeavesADeviceThatTheRecovery
         EXPECT_NE(messages[0].text.find("Download the firmware again"), std::string::npos) << messages[0].text;
     }
     // The device is switched off and on: it kept no program.
-    CloseAllDevicesAndStop(m_simulator);
-    ASSERT_NO_FATAL_FAILURE(StartAndOpen({}));
+    m_route.Stop();
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(kRoutes[0]));
     EXPECT_EQ(ReadObject32(0x1018, 2), 0x02000000u) << "the hardware version only";
     EXPECT_EQ(ReadObject32(0x1018, 3), 0u);
     EXPECT_EQ(ReadObject32(0x2EC1, 3), 1u);
@@ -285,5 +400,164 @@ TEST_F(FirmwareDownloadInterruptedTest, ACutDownloadLeavesADeviceThatTheRecovery
     EXPECT_TRUE(ProgramRuns());
     EXPECT_EQ(ReadObject32(0x2EC1, 3), 0u);
     EXPECT_EQ(ReadProgram(code.size()), code);
+}
+
+// The application key of the C host, under which its log reads its settings: its name and its
+// version, which is the library's, linked in whole as in this program.
+CStdStr HostKey()
+{
+    CStdStr name = CStdStr("FirmwareDownloadHost ") + GetHostVersion();
+    name.Trim();
+    return CStdStr("Software\\Zelto\\") + name;
+}
+
+// The C host on the routes, each device opened as the host opens it and checked in-process after.
+class FirmwareDownloadFromHostTest : public CDownloadRouteFixture, public ::testing::TestWithParam<SDownloadRoute>
+{
+protected:
+    void SetUp() override
+    {
+        // The hosts log the headless dialog's lines to their standard output, which a failed test prints.
+        ASSERT_TRUE(WriteStandardOutputLogSettings("Dialog", "+Info, +Error, +Warning", HostKey()));
+        ASSERT_NO_FATAL_FAILURE(StartAndOpen(GetParam()));
+        // The host opens the device on its own.
+        KMX2_CloseAllDevices(nullptr);
+    }
+    void TearDown() override { m_route.Stop(); }
+
+    std::vector<std::string> HostCommand(const std::string& package, const char* dialog) const
+    {
+        const SSimulatedRoute& route = GetParam().route;
+        return {FIRMWARE_DOWNLOAD_HOST,
+                route.device,
+                route.stack,
+                route.interfaceName,
+                m_route.GetPort(),
+                package,
+                dialog,
+                "1",
+                "0"};
+    }
+    int RunHost(const std::vector<std::string>& command) const
+    {
+        return RunTool(command, m_folder.PathOf("host.out"), m_folder.PathOf("host.err"), std::chrono::seconds(60));
+    }
+    // The host's output and errors after its run.
+    std::string HostOutput() const { return m_folder.ReadFile("host.out") + m_folder.ReadFile("host.err"); }
+};
+
+TEST_P(FirmwareDownloadFromHostTest, TheDeviceGetsExactlyTheCodeFileAndRunsIt)
+{
+    const Bytes code = CodeFile(0x08000000, 700);
+    const std::string package = Package("host", code);
+    const int exitCode = RunHost(HostCommand(package, "0"));
+    EXPECT_EQ(exitCode, 0) << HostOutput();
+    EXPECT_NE(HostOutput().find("result 1 0x0\n"), std::string::npos) << HostOutput();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(ProgramRuns(m_handle));
+    EXPECT_EQ(ReadProgram(m_handle, code.size()), code);
+}
+
+// The first route's host runs in the test of the killed host below.
+INSTANTIATE_TEST_SUITE_P(Routes, FirmwareDownloadFromHostTest, ::testing::ValuesIn(kRoutes + 1, std::end(kRoutes)),
+                         RouteName);
+
+class FirmwareDownloadHostKilledTest : public FirmwareDownloadFromHostTest
+{
+};
+
+// The host is killed while the program data goes; the device, left without a program, tells a fresh
+// host so, which then recovers it.
+TEST_P(FirmwareDownloadHostKilledTest, AFreshHostRecoversTheDeviceWithTheRecoveryMethod)
+{
+    // Long enough for the kill to come while the program data goes.
+    const Bytes code = CodeFile(0x08000000, 200000);
+    const std::string package = Package("killed", code);
+    const pid_t host =
+        SpawnTool(HostCommand(package, "1"), m_folder.PathOf("host.out"), m_folder.PathOf("host.err"));
+    ASSERT_NE(host, 0);
+    const int killed = WaitForTool(host, std::chrono::seconds(60), [this] {
+        return m_folder.ReadFile("host.out").find("Firmware Download: Downloading Device program") != std::string::npos;
+    });
+    ASSERT_EQ(killed, -2) << HostOutput();
+    EXPECT_EQ(HostOutput().find("result "), std::string::npos) << "killed before its end: " << HostOutput();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(ReadObject32(m_handle, 0x1018, 2), 0x02000000u) << "the hardware version only";
+    EXPECT_EQ(ReadObject32(m_handle, 0x1018, 3), 0u);
+    EXPECT_EQ(ReadObject32(m_handle, 0x2EC1, 3), 1u);
+    EXPECT_FALSE(ProgramRuns(m_handle));
+    KMX2_CloseAllDevices(nullptr);
+
+    const int exitCode = RunHost(HostCommand(package, "1"));
+    EXPECT_EQ(exitCode, 0) << HostOutput();
+    EXPECT_NE(HostOutput().find("result 1 0x0\n"), std::string::npos) << HostOutput();
+    EXPECT_NE(HostOutput().find("Firmware Download: Recovery Download\n"), std::string::npos) << HostOutput();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(ProgramRuns(m_handle));
+    EXPECT_EQ(ReadObject32(m_handle, 0x2EC1, 3), 0u);
+    EXPECT_EQ(ReadProgram(m_handle, code.size()), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, FirmwareDownloadHostKilledTest, ::testing::Values(kRoutes[0]), RouteName);
+
+// A device on the simulator's pseudo-terminal over "RS232" whose download is refused before anything
+// is sent to it: the simulator's state file stays as it was.
+template <const char* Model, const char* Device>
+class FirmwareDownloadRefusedOnRs232Test : public CExportsOnSimulatorTest
+{
+protected:
+    std::string ModelName() const override { return Model; }
+    std::string DeviceName() const override { return Device; }
+    std::vector<std::string> SimulatorOptions() const override
+    {
+        return {"--state:" + m_packages.PathOf("device.state")};
+    }
+
+    // The export with messages refuses the package with the code; the messages shown.
+    std::vector<SMessageBoxRequest> ExpectRefused(const std::string& package, DWORD expected)
+    {
+        const std::string before = m_packages.ReadFile("device.state");
+        CSleepSkippingClock clock(kShortestSkippedSleep);
+        CScriptedUiHost host("message 1\nmessage 1\nmessage 1\n");
+        std::string path = package;
+        DWORD errorCode = 0;
+        EXPECT_FALSE(KMX2_FirmwareDownload(m_handle, path.data(), 0, 0, 1, &errorCode));
+        EXPECT_EQ(errorCode, expected) << std::hex << errorCode;
+        EXPECT_EQ(m_packages.ReadFile("device.state"), before);
+        return host.GetMessages();
+    }
+
+    PackageFixture::CPackageFolder m_packages;
+};
+
+constexpr char kKora4Model[] = "Kora4";
+constexpr char kKora4Device[] = "KORA4";
+constexpr char kSorivModel[] = "Soriv";
+constexpr char kSorivDevice[] = "SORIV";
+using FirmwareDownloadOnKora4OverRs232Test = FirmwareDownloadRefusedOnRs232Test<kKora4Model, kKora4Device>;
+using FirmwareDownloadOnSorivOverRs232Test = FirmwareDownloadRefusedOnRs232Test<kSorivModel, kSorivDevice>;
+
+// The standard method downloads over USB only: on a serial line it is refused, and the host is
+// told to connect the controller to the USB interface.
+TEST_F(FirmwareDownloadOnKora4OverRs232Test, TheStandardMethodIsRefusedOnASerialLine)
+{
+    // A package of the product for the model's hardware version 0x0402, which every check before
+    // the interface's passes.
+    const std::string package = FamilyPackage(m_packages, "kora4", "Prax2", CodeFile(0x08000000, 64), "0x0402");
+    const std::vector<SMessageBoxRequest> messages = ExpectRefused(package, 0x10000028);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string shown = messages[0].title + "\n" + messages[0].text;
+    EXPECT_NE(shown.find("Firmware update is not supported!"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Connect the controller to the USB interface."), std::string::npos) << shown;
+    EXPECT_EQ(ReadObject32(m_handle, 0x1018, 3), 0x01700000u);
+}
+
+// A family that declares no node id: the handle has none to read.
+TEST_F(FirmwareDownloadOnSorivOverRs232Test, AHandleWithoutANodeIdIsRefused)
+{
+    const std::vector<SMessageBoxRequest> messages =
+        ExpectRefused(FamilyPackage(m_packages, "brel", "Brel", CodeFile(0x08000000, 64)), 0x10000017);
+    EXPECT_TRUE(messages.empty());
 }
 } // namespace

@@ -116,6 +116,45 @@ TEST_F(DeviceCommandSetManagerTest, OpensFindsAndClosesHandles)
     EXPECT_EQ(managerHandle, 0x3ABCDu);
 }
 
+// A device opened on a port is addressed as its family declares until the host sets another node
+// id on its handle; a family that declares none has none. A handle put on a protocol stack handle
+// the caller holds gets its node id from the caller, as the open-drive dialog sets it.
+TEST_F(DeviceCommandSetManagerTest, ADeviceOpenedOnAPortHasItsFamilysNodeIdUntilTheHostSetsOne)
+{
+    AddDeviceWithFake("SORIV");
+    const uint32_t kora4 = Open("/dev/ttyS0");
+    const uint32_t soriv = m_manager.OpenDevice("SORIV", kV2, "RS232", "/dev/ttyS1", nullptr);
+    ASSERT_NE(kora4, 0u);
+    ASSERT_NE(soriv, 0u);
+    const uint32_t psHandle = m_fake->OpenProtocolStackHandle(kV2, "RS232", "/dev/ttyS2", nullptr);
+    const uint32_t onStack = m_manager.OpenDeviceOnProtocolStackHandle("KORA4", psHandle, nullptr);
+    ASSERT_NE(onStack, 0u);
+    const struct
+    {
+        uint32_t handle;
+        int nodeId;
+    } opened[] = {{kora4, 1}, {soriv, -1}, {onStack, -1}};
+    for (const auto& item : opened)
+    {
+        uint8_t nodeId = 0xEE;
+        CErrorInfo errorInfo;
+        EXPECT_EQ(m_manager.GetLayerParameter(3, item.handle, "NodeId", &nodeId, 1, &errorInfo), item.nodeId >= 0)
+            << std::hex << item.handle;
+        EXPECT_EQ(item.nodeId >= 0 ? nodeId : errorInfo.GetErrorCode(),
+                  item.nodeId >= 0 ? static_cast<uint32_t>(item.nodeId) : 0x1000000Cu)
+            << std::hex << item.handle;
+    }
+    const uint8_t set = 5;
+    ASSERT_TRUE(m_manager.SetLayerParameter(3, kora4, "NodeId", &set, 1, nullptr));
+    uint8_t nodeId = 0;
+    ASSERT_TRUE(m_manager.GetLayerParameter(3, kora4, "NodeId", &nodeId, 1, nullptr));
+    EXPECT_EQ(nodeId, 5);
+    // The next open of the device starts from the family's node id again.
+    const uint32_t next = Open("/dev/ttyS3");
+    ASSERT_TRUE(m_manager.GetLayerParameter(3, next, "NodeId", &nodeId, 1, nullptr));
+    EXPECT_EQ(nodeId, 1);
+}
+
 TEST_F(DeviceCommandSetManagerTest, AProtocolStackHandleClosesWithItsLastDeviceHandle)
 {
     const uint32_t first = Open("/dev/ttyS0");

@@ -502,13 +502,14 @@ bool LogDialogLines()
 }
 }
 
-TEST(FirmwareDownloadDlgConcurrency, HeadlessTheDialogRunsToItsEndAndLogsEachStepAndEveryTenth)
+TEST(FirmwareDownloadDlgConcurrency, HeadlessTheDialogRunsToItsEndAndLogsItsMethodEachStepAndEveryTenth)
 {
     ASSERT_EQ(&GetUiHost(), &GetHeadlessUiHost());
     const CTemporarySettingsRoot root;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string prefix = "Dvx\\|[0-9:,]+\\|[0-9.]+\\|Info\\|P:[0-9]+\\|T:[0-9]+\\|Dialog\\|Firmware Download: ";
-    std::string expected = prefix + "Starting Firmware Download\n" + prefix + "0%\n" + prefix + "Stopping Device program\n" +
+    std::string expected = prefix + "Starting Firmware Download\n" + prefix + "0%\n" + prefix + "Scripted\n" +
+                           prefix + "Stopping Device program\n" +
                            prefix + "done: Device program stopped\n" + prefix + "Downloading Device program\n";
     for (int percent = 10; percent <= 100; percent += 10)
     {

@@ -7,16 +7,12 @@
 #include "api/CommunicationModel.h"
 #include "api/TarvexApp.h"
 #include "core/platform/MemFile.h"
-#include "core/settings/SettingsKey.h"
 #include "firmware/download/DeviceFirmwareDownloadCommunication.h"
 #include "firmware/flash/TarvexFlashProgramming.h"
-#include "simulator/launcher/SimulatorProcess.h"
-#include "support/StandinFtdiDevices.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
-#include "tests/drivers/usb/SysfsFixture.h"
 #include "tests/firmware/download/DownloadDoubles.h"
 #include "tests/support/ExportsSimulatorFixture.h"
-#include "tests/support/SimulatedCanBus.h"
+#include "tests/support/SimulatedDeviceRoute.h"
 #include "tests/support/SimulatorModels.h"
 #include "tests/support/SleepSkippingClock.h"
 #include "tests/support/TemporaryFolder.h"
@@ -70,20 +66,11 @@ Bytes CodeBytes(size_t size)
     return bytes;
 }
 
-enum class ETransport
-{
-    Pty,
-    UsbBridge,
-    CanNode,
-};
+using ETransport = ESimulatedTransport;
 
 struct SFlashRoute
 {
-    const char* name;
-    ETransport transport;
-    const char* device;
-    const char* stack;
-    const char* interfaceName;
+    SSimulatedRoute route;
     // The most program bytes the device takes with one segment: on the CAN bus those of an SDO
     // segment.
     uint32_t segmentBytes;
@@ -92,9 +79,9 @@ struct SFlashRoute
 constexpr uint8_t kCanNode = 5;
 
 const SFlashRoute kRoutes[] = {
-    {"Rs232", ETransport::Pty, "BREL", "ZELTO SERIAL V2", "RS232", 255},
-    {"UsbBridge", ETransport::UsbBridge, "PRAX2", "ZELTO SERIAL V2", "USB", 255},
-    {"CanOpen", ETransport::CanNode, "BREL", "CANopen", "IXXAT_USB-to-CAN V2 0", 7},
+    {{"Rs232", ETransport::Pty, "BREL", "ZELTO SERIAL V2", "RS232"}, 255},
+    {{"UsbBridge", ETransport::UsbBridge, "PRAX2", "ZELTO SERIAL V2", "USB"}, 255},
+    {{"CanOpen", ETransport::CanNode, "BREL", "CANopen", "IXXAT_USB-to-CAN V2 0"}, 7},
 };
 
 // The segments of a program download as recorded, when the device takes at most that many bytes
@@ -117,14 +104,14 @@ std::vector<std::string> SegmentsOf(uint32_t length, uint32_t segmentBytes)
 
 std::string RouteName(const ::testing::TestParamInfo<SFlashRoute>& info)
 {
-    return info.param.name;
+    return info.param.route.name;
 }
 
 class FlashProgrammingOnSimulatorTest : public ::testing::TestWithParam<SFlashRoute>
 {
 protected:
     // A node on the CAN bus keeps no state file.
-    bool HasStateFile() const { return GetParam().transport != ETransport::CanNode; }
+    bool HasStateFile() const { return GetParam().route.transport != ETransport::CanNode; }
 
     std::vector<std::string> SimulatorOptions() const
     {
@@ -137,80 +124,21 @@ protected:
         return options;
     }
 
-    // Starts the simulated device on the route's transport; the port it is opened at.
-    void StartDevice(std::string& port)
-    {
-        const std::string modelText = SimulatorModelText("brel.sim");
-        const std::string socketPath = m_simulator.GetRuntimeFolder() + "/brel-usb.sock";
-        std::vector<std::string> arguments;
-        std::string printed;
-        switch (GetParam().transport)
-        {
-        case ETransport::Pty:
-            arguments = {"--pty", "-cf:" + m_simulator.WriteFile("brel.sim", modelText)};
-            break;
-        case ETransport::UsbBridge:
-            m_tree = std::make_unique<CSysfsFixture>();
-            m_tree->AddBus(1, 4);
-            m_tree->AddDevice("1-3", 1, 2, "0403", "6001", "FT12AB34");
-            m_tree->AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
-            arguments = {"--usb:" + socketPath, "-cf:" + m_simulator.WriteFile("brel.sim", modelText)};
-            break;
-        case ETransport::CanNode:
-            m_bus = std::make_unique<CSimulatedCanBus>();
-            ASSERT_TRUE(m_bus->Start());
-            m_bus->WriteAdapters("vci | USB-to-CAN V2 | HW000001 | 2 | HS\n");
-            arguments = {"--can-hub:" + std::to_string(m_bus->GetPort()),
-                         "--can-node:" + std::to_string(kCanNode) + "," + m_simulator.WriteFile("brel.sim", modelText)};
-            break;
-        }
-        for (const std::string& option : SimulatorOptions())
-        {
-            arguments.push_back(option);
-        }
-        ASSERT_TRUE(m_simulator.Start(arguments));
-        ASSERT_TRUE(m_simulator.ReadLine(printed, 5000)) << m_simulator.GetErrorOutput();
-        switch (GetParam().transport)
-        {
-        case ETransport::Pty:
-        {
-            port = printed;
-            const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-            ASSERT_NE(key, nullptr);
-            ASSERT_TRUE(key->WriteValue("\\Device\\BrelSimulator", CSettingsKey::kTypeString, port + '\0'));
-            break;
-        }
-        case ETransport::UsbBridge:
-            m_ftdi = std::make_unique<CStandinFtdiDevices>();
-            m_ftdi->AddSocketDevice("FT12AB34", 0x21, "0403:6001", socketPath);
-            port = "USB0";
-            break;
-        case ETransport::CanNode:
-            port = "CAN0";
-            break;
-        }
-    }
-
     void SetUp() override
     {
-        std::string port;
-        ASSERT_NO_FATAL_FAILURE(StartDevice(port));
-        m_handle = OpenExportedDevice(GetParam().device, GetParam().stack, GetParam().interfaceName, port);
+        std::string reason;
+        ASSERT_TRUE(m_route.Start(GetParam().route.transport, "brel.sim", SimulatorModelText("brel.sim"),
+                                  SimulatorOptions(), kCanNode, reason))
+            << reason;
+        const SSimulatedRoute& route = GetParam().route;
+        m_handle = OpenExportedDevice(route.device, route.stack, route.interfaceName, m_route.GetPort());
         ASSERT_NE(m_handle, nullptr);
-        if (GetParam().transport == ETransport::CanNode)
+        DWORD code = 0;
+        if (GetParam().route.transport == ETransport::CanNode)
         {
-            DWORD code = 0;
             ASSERT_TRUE(KMX2_SetNodeId(m_handle, kCanNode, &code)) << std::hex << code;
-            // The hub relays to a new client from its next round on: a bounded number of tries.
-            BYTE deviceType[4] = {};
-            DWORD read = 0;
-            for (int attempt = 0;
-                 attempt < 10 && !KMX2_GetObject(m_handle, 0x1000, 0, deviceType, sizeof(deviceType), &read, &code);
-                 ++attempt)
-            {
-            }
-            ASSERT_EQ(code, 0u) << std::hex << code;
         }
+        ASSERT_TRUE(WaitUntilDeviceAnswers(m_handle, code)) << std::hex << code;
         m_model = GetTarvexApp().GetExistingCommunicationModel();
         ASSERT_NE(m_model, nullptr);
         m_communication.SetCommunicationModel(m_model.get());
@@ -220,7 +148,7 @@ protected:
         m_flash.SetMethod(&m_method);
     }
 
-    void TearDown() override { CloseAllDevicesAndStop(m_simulator); }
+    void TearDown() override { m_route.Stop(); }
 
     bool Download(const Bytes& code)
     {
@@ -271,10 +199,7 @@ protected:
     CScriptedMethod m_method{1};
     CRecordingCallback m_callback;
     CTarvexFlashProgramming m_flash;
-    CSimulatorProcess m_simulator;
-    std::unique_ptr<CSysfsFixture> m_tree;
-    std::unique_ptr<CStandinFtdiDevices> m_ftdi;
-    std::unique_ptr<CSimulatedCanBus> m_bus;
+    CSimulatedDeviceRoute m_route;
     HANDLE m_handle = nullptr;
 };
 

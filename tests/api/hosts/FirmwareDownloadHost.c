@@ -1,0 +1,51 @@
+/* A C host of the firmware export, run by the api tests against the simulator: it opens the device
+ * on the stack, interface and port (the node id is the one the open gives), waits until the device
+ * answers a read of 0x1000 (a bounded number of tries: a new client of the simulated CAN bus is
+ * heard from the hub's next round on), runs one KMX2_FirmwareDownload and closes the device again.
+ * It prints one line, "result <BOOL> 0x<error code>", and exits with 0 when the export returned
+ * TRUE, 1 when it returned FALSE and 2 for a bad command line or a device that did not open.
+ *     FirmwareDownloadHost <device> <stack> <interface> <port> <package> <dialog> <history> <messages>
+ * The error code starts at 0xABCD, so that an export that writes none leaves that. The library is
+ * linked in whole, so that the host can run its long waits on a clock whose sleeps take no real
+ * time (HostClock.cc), as the in-process tests do. */
+#include "api/Tarvex.h"
+#include "tests/api/hosts/HostClock.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#define ANSWER_TRIES 10
+
+int main(int argc, char** argv)
+{
+    if (argc != 9)
+    {
+        fprintf(stderr,
+                "usage: %s <device> <stack> <interface> <port> <package> <dialog> <history> <messages>\n",
+                argv[0]);
+        return 2;
+    }
+    UseSleepSkippingClock();
+    DWORD code = 0;
+    HANDLE handle = KMX2_OpenDevice(argv[1], argv[2], argv[3], argv[4], &code);
+    if (handle == 0)
+    {
+        fprintf(stderr, "open %s on %s %s %s: 0x%X\n", argv[1], argv[2], argv[3], argv[4], (unsigned)code);
+        return 2;
+    }
+    BYTE deviceType[4];
+    DWORD read = 0;
+    for (int attempt = 0;
+         attempt < ANSWER_TRIES && !KMX2_GetObject(handle, 0x1000, 0, deviceType, sizeof(deviceType), &read, &code);
+         ++attempt)
+    {
+    }
+    code = 0xABCDu;
+    const BOOL result = KMX2_FirmwareDownload(handle, argv[5], atoi(argv[6]), atoi(argv[7]), (DWORD)atoi(argv[8]),
+                                              &code);
+    printf("result %d 0x%X\n", (int)result, (unsigned)code);
+    fflush(stdout);
+    DWORD closeCode = 0;
+    KMX2_CloseDevice(handle, &closeCode);
+    return result ? 0 : 1;
+}
