@@ -23,6 +23,7 @@
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/support/LoopbackUdpLock.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/SimulatorModels.h"
 
@@ -34,7 +35,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,19 +68,6 @@ std::string SoakObjects()
 {
     return "\nObject 0x6081 0 UInt32 rw 0\nObject 0x5E02 0 UInt32 rw 0\n"
            "Object 0x5E01 0 Domain rw hex: size=200\nObject 0x5E03 0 Domain rw hex: size=200\n";
-}
-
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-    {
-        if (line.rfind("VmRSS:", 0) == 0)
-        {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
 }
 
 int SoakSeconds()
