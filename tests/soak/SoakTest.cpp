@@ -52,6 +52,8 @@ constexpr DWORD kTimeoutMs = 300;
 constexpr int64_t kMarginMs = 500;
 constexpr int64_t kSegmentAllowanceMs = 20;
 constexpr long kResidentGrowthKb = 2048;
+// A run this long checks the resident memory.
+constexpr int kLongRunSeconds = 60;
 constexpr DWORD kCanNode = 5;
 
 constexpr WORD kDeviceType = 0x1000;
@@ -232,7 +234,9 @@ public:
                           round % 2 == 0 ? kDeviceTypeValue : kVendorId);
             if (round % 4 == 0)
             {
-                const DWORD size = 1 + (round * 37 + static_cast<DWORD>(m_slot) * 11) % kDomainCapacity;
+                // More than an expedited transfer holds: a serial line's expedited read gives 4
+                // bytes, whatever the value's size.
+                const DWORD size = 5 + (round * 37 + static_cast<DWORD>(m_slot) * 11) % (kDomainCapacity - 4);
                 const std::vector<BYTE> pattern = DomainPattern(size, round);
                 if (WriteDomain(kDomains[m_slot], pattern))
                 {
@@ -339,7 +343,12 @@ private:
         bytes.resize(sent);
         if (!zerosBeyond || !m_domain.Holds(bytes))
         {
-            WrongData("0x" + Hex(index) + " read " + std::to_string(read) + " bytes not written");
+            std::string first;
+            for (size_t i = 0; i < bytes.size() && i < 8; ++i)
+            {
+                first += " " + Hex(bytes[i]);
+            }
+            WrongData("0x" + Hex(index) + " read " + std::to_string(read) + " bytes not written:" + first);
         }
         else
         {
@@ -550,7 +559,7 @@ TEST_F(Soak, EightThreadsOnFourDevicesOverThreeRoutesWithFaults)
         EXPECT_TRUE(tally.firstProblems.empty())
             << device->spec->name << ": " << ::testing::PrintToString(tally.firstProblems);
     }
-    const bool checked = seconds >= 60 && !kSanitized;
+    const bool checked = seconds >= kLongRunSeconds && !kSanitized;
     std::printf("%llu calls; resident memory %ld kB after the warm-up, %ld kB at the end (%+ld kB; %s %ld kB)\n",
                 static_cast<unsigned long long>(calls), warmResident, endResident, endResident - warmResident,
                 checked ? "bound" : "not checked in a run this short or under a sanitizer, bound", kResidentGrowthKb);
