@@ -28,6 +28,7 @@
 #include "bench/Kora4BenchClients.h"
 #include "bench/TarvexLibrary.h"
 #include "simulator/launcher/SimulatorProcess.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,19 +148,6 @@ private:
     bool m_clearsInput;
     int m_descriptor = -1;
 };
-
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-    {
-        if (line.rfind("VmRSS:", 0) == 0)
-        {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
 
 // The given number of calls on one handle, then the resident memory of the process.
 void ReportMemoryAfterCalls(SLibraryClient library, int calls)

@@ -66,20 +66,29 @@ void CSimCanopenSdoServer::Reset()
 
 std::optional<CSimCanopenSdoServer::SFrameData> CSimCanopenSdoServer::Handle(const SFrameData& request)
 {
+    bool dropped = false;
     if (request[0] >> 5 != kClientAbort)
     {
         ++m_requestCount;
-        for (const SSimSdoServerOptions::SAbort& planted : m_options.aborts)
+        for (const CSimFault& planted : m_options.faults.GetFaults(m_requestCount))
         {
-            if (planted.requestNumber == m_requestCount)
+            if (planted.m_kind == ESimFaultKind::SdoAbort)
             {
                 const bool segment = (request[0] >> 5) == kClientDownloadSegment ||
                                      (request[0] >> 5) == kClientUploadSegment;
                 Reset();
-                return segment ? Abort(m_index, m_subIndex, planted.code) : Abort(request, planted.code);
+                return segment ? Abort(m_index, m_subIndex, *planted.m_argument) : Abort(request, *planted.m_argument);
             }
+            dropped = dropped || planted.m_kind == ESimFaultKind::DropAnswer;
         }
     }
+    // A dropped answer is lost on its way: the request has acted.
+    const std::optional<SFrameData> answer = Answer(request);
+    return dropped ? std::nullopt : answer;
+}
+
+std::optional<CSimCanopenSdoServer::SFrameData> CSimCanopenSdoServer::Answer(const SFrameData& request)
+{
     switch (request[0] >> 5)
     {
     case kClientDownloadSegment:

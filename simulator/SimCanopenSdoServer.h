@@ -8,6 +8,7 @@
 
 #include "simulator/SimCanopenRemoteNetworks.h"
 #include "simulator/SimDevice.h"
+#include "simulator/SimFaultPlan.h"
 #include "simulator/SimSegmentedTransfer.h"
 
 #include <array>
@@ -15,19 +16,16 @@
 #include <optional>
 #include <vector>
 
-// How a server answers where CiA 301 leaves it the choice, and the aborts a test plants.
+// How a server answers where CiA 301 leaves it the choice, and the faults a test plants.
 struct SSimSdoServerOptions
 {
     // Expedited uploads state their size (0x43 to 0x4F), or not (0x42, the value zero-filled).
     bool sizeIndicated = true;
-    // Request n (1 is the first request the server takes, the client's aborts not counted) is
-    // answered with an abort of that code (0 included) and does not act; a transfer under way ends.
-    struct SAbort
-    {
-        uint32_t requestNumber;
-        uint32_t code;
-    };
-    std::vector<SAbort> aborts;
+    // By request (1 is the first request the server takes, the client's aborts not counted): an
+    // abort of the fault's code (0 included) in place of the answer, where the request does not
+    // act and a transfer under way ends; a dropped answer, where the request acts as usual. The
+    // plan's other kinds do not concern the server.
+    CSimFaultPlan faults;
 };
 
 class CSimCanopenSdoServer
@@ -52,6 +50,8 @@ private:
         uint8_t nodeId = 0;
     };
 
+    // The answer to a request that no planted fault took.
+    std::optional<SFrameData> Answer(const SFrameData& request);
     SFrameData Abort(uint16_t index, uint8_t subIndex, uint32_t code);
     SFrameData Abort(const SFrameData& request, uint32_t code);
     // The device that the transfer starting now acts on: the node's own, or a routed one (null

@@ -71,24 +71,9 @@ bool ParseMilliseconds(const std::string& value, uint32_t limit, uint32_t& milli
     milliseconds = static_cast<uint32_t>(number);
     return true;
 }
-// A 32-bit number in decimal or, after "0x", hexadecimal digits.
-bool ParseCode(const std::string& value, uint32_t& code)
-{
-    const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
-    const std::string digits = hex ? value.substr(2) : value;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long number = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
-    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0])) || *end != '\0' || errno != 0 ||
-        number > 0xFFFFFFFFull)
-    {
-        return false;
-    }
-    code = static_cast<uint32_t>(number);
-    return true;
-}
 
-// One option of a CAN node after its file: "unsized" or "abort@<request>:<code>".
+// One option of a CAN node after its file: "unsized", "abort@<request>[/<period>]:<code>" or
+// "drop@<request>[/<period>]".
 bool ParseCanNodeOption(const std::string& option, SSimSdoServerOptions& options)
 {
     if (option == "unsized")
@@ -96,18 +81,8 @@ bool ParseCanNodeOption(const std::string& option, SSimSdoServerOptions& options
         options.sizeIndicated = false;
         return true;
     }
-    constexpr const char* kAbort = "abort@";
-    const size_t colon = option.find(':');
-    SSimSdoServerOptions::SAbort planted{};
-    if (!HasPrefix(option, kAbort) || colon == std::string::npos ||
-        !ParseMilliseconds(option.substr(std::strlen(kAbort), colon - std::strlen(kAbort)), 0xFFFFFFFFu,
-                           planted.requestNumber) ||
-        planted.requestNumber == 0 || !ParseCode(option.substr(colon + 1), planted.code))
-    {
-        return false;
-    }
-    options.aborts.push_back(planted);
-    return true;
+    CStdStr ignored;
+    return (HasPrefix(option, "abort@") || HasPrefix(option, "drop@")) && options.faults.AddFromText(option, ignored);
 }
 } // namespace
 
@@ -322,7 +297,7 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
                 const size_t next = options.find(',');
                 if (!ParseCanNodeOption(options.substr(0, next), node.m_sdoOptions))
                 {
-                    error = "--can-node: options are unsized and abort@<request>:<code>";
+                    error = "--can-node: options are unsized, abort@<request>[/<period>]:<code> and drop@<request>[/<period>]";
                     return false;
                 }
                 if (next == std::string::npos)

@@ -94,7 +94,7 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     const CStdStr printable = MakeSimPrintable(text);
     if (entry == nullptr || at == std::string::npos)
     {
-        error = CStdStr("a fault reads <kind>@<request>[:<argument>] with the kinds drop, crc, late, error, cut, "
+        error = CStdStr("a fault reads <kind>@<request>[/<period>][:<argument>] with the kinds drop, crc, late, error, cut, "
                         "device-error, wkc0, silent, toggle, size, foe-busy, foe-error, abort, index, subindex, type, length, "
                         "hold, echo, unsized, segment-refuse and segment-cut: " +
                         printable);
@@ -103,9 +103,12 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
     CSimFault fault;
     fault.m_kind = entry->kind;
     const std::string request = text.substr(at + 1, colon == std::string::npos ? std::string::npos : colon - at - 1);
-    if (!ParseUInt32(request, fault.m_requestNumber) || fault.m_requestNumber == 0)
+    const size_t slash = request.find('/');
+    uint32_t period = 0;
+    if (!ParseUInt32(request.substr(0, slash), fault.m_requestNumber) || fault.m_requestNumber == 0 ||
+        (slash != std::string::npos && (!ParseUInt32(request.substr(slash + 1), period) || period == 0)))
     {
-        error = CStdStr("a fault needs a request number from 1: " + printable);
+        error = CStdStr("a fault needs a request number from 1, and a period from 1 after a '/': " + printable);
         return false;
     }
     if (colon != std::string::npos)
@@ -135,23 +138,25 @@ bool CSimFaultPlan::AddFromText(const std::string& text, CStdStr& error)
         error = CStdStr("a mailbox type is at most 15 and a mailbox length at most 65535: " + printable);
         return false;
     }
-    Add(fault);
+    Add(fault, period);
     return true;
 }
 
-void CSimFaultPlan::Add(const CSimFault& fault)
+void CSimFaultPlan::Add(const CSimFault& fault, uint32_t period)
 {
-    m_faults.push_back(fault);
+    m_faults.push_back({fault, period});
 }
 
 std::vector<CSimFault> CSimFaultPlan::GetFaults(uint32_t requestNumber) const
 {
     std::vector<CSimFault> faults;
-    for (const CSimFault& fault : m_faults)
+    for (const SPlannedFault& planned : m_faults)
     {
-        if (fault.m_requestNumber == requestNumber)
+        const uint32_t first = planned.fault.m_requestNumber;
+        if (first == requestNumber ||
+            (planned.period > 0 && requestNumber > first && (requestNumber - first) % planned.period == 0))
         {
-            faults.push_back(fault);
+            faults.push_back(planned.fault);
         }
     }
     return faults;

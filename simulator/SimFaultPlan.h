@@ -1,5 +1,5 @@
 // The faults that a test injects into the simulator, each tied to one request by its number (1 is
-// the first complete request frame with a good CRC): no answer, a wrong CRC, a late answer, an
+// the first complete request frame with a good CRC), or repeated every so many requests from it: no answer, a wrong CRC, a late answer, an
 // answer with a device error code, a line cut in the middle of the answer frame, or a device
 // error raised inside the device before the request is answered.
 #pragma once
@@ -68,7 +68,7 @@ class CSimFaultPlan
 public:
     static constexpr uint32_t kMaxDelayMilliseconds = 60000;
 
-    // Adds the fault that a "--fault:" option describes: "<kind>@<request>[:<argument>]" with the
+    // Adds the fault that a "--fault:" option describes: "<kind>@<request>[/<period>][:<argument>]" with the
     // kinds drop, crc, late (milliseconds), error (code), cut (bytes, optional) and device-error
     // (code), and for EtherCAT wkc0 and silent (the request is the frame), toggle, size, abort (code), index,
     // subindex, type (mailbox type), length (mailbox length), hold (polls), echo and unsized (the
@@ -78,13 +78,21 @@ public:
     // "refuse@..." is a refused write (simulator/SimWriteRefusal.h). False and the reason for a
     // malformed text.
     bool AddFromText(const std::string& text, CStdStr& error);
-    void Add(const CSimFault& fault);
-    // The faults of that request, in the order they were added.
+    // A period above 0 brings the fault again every that many requests after its first.
+    void Add(const CSimFault& fault, uint32_t period = 0);
+    // The faults of that request, in the order they were added; a repeated fault's period counts
+    // from its first request.
     std::vector<CSimFault> GetFaults(uint32_t requestNumber) const;
     // The abort code of the first refusal of that write; 0 when it is not refused.
     uint32_t FindWriteRefusal(uint16_t index, uint8_t subIndex, const std::vector<uint8_t>& value) const;
 
 private:
-    std::vector<CSimFault> m_faults;
+    struct SPlannedFault
+    {
+        CSimFault fault;
+        uint32_t period;
+    };
+
+    std::vector<SPlannedFault> m_faults;
     std::vector<CSimWriteRefusal> m_refusedWrites;
 };

@@ -162,9 +162,21 @@ TEST(SimFaultPlan, ReadsTheFaultOptions)
     EXPECT_EQ(*plan.GetFaults(5)[0].m_argument, 0x0F00FFBFu);
     EXPECT_TRUE(plan.GetFaults(6).empty());
 
+    // A repeated fault: request 7, then every tenth after it.
+    ASSERT_TRUE(plan.AddFromText("late@7/10:40", error)) << error;
+    for (const uint32_t request : {7u, 17u, 1007u})
+    {
+        ASSERT_EQ(plan.GetFaults(request).size(), 1u) << request;
+        EXPECT_EQ(*plan.GetFaults(request)[0].m_argument, 40u);
+    }
+    for (const uint32_t request : {6u, 8u, 10u, 16u, 26u})
+    {
+        EXPECT_TRUE(plan.GetFaults(request).empty()) << request;
+    }
+
     for (const char* bad : {"drop", "drop@0", "drop@x", "drop@1:5", "late@1", "late@1:60001", "error@1:",
                             "error@1:-1", "error@1:0x100000000", "cut@1:x", "fire@1", "device-error@2",
-                            "@1", "drop@ 1"})
+                            "@1", "drop@ 1", "drop@5/0", "drop@5/", "drop@/3", "drop@0/3", "drop@5/x", "drop@5/3/2"})
     {
         EXPECT_FALSE(plan.AddFromText(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

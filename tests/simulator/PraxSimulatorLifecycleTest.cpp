@@ -313,6 +313,8 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
     const std::string bad = files.WriteFile("bad.sim", "Family Kora4\nObject 0x1000 0 UInt8 rw 300\n");
     const std::string incomplete = files.WriteFile("incomplete.sim", "Family Kora4\n");
     const std::string nodes = files.WriteFile("nodes.sim", GetKora4ModelText("Node 2 5\n"));
+    const char* const kCanNodeOptions =
+        "--can-node: options are unsized, abort@<request>[/<period>]:<code> and drop@<request>[/<period>]";
     struct CCase
     {
         std::vector<std::string> arguments;
@@ -366,11 +368,13 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
         {{"--can-node:5," + files.GetRuntimeFolder() + "/none.sim"}, "none.sim: cannot open"},
         {{"--can-node:5," + nodes}, "nodes.sim: Node lines are for Lumo and Lumo2"},
         {{"--can-node:5,,unsized"}, "--can-node: needs <node id 1 to 127>,<configuration file>"},
-        {{"--can-node:5," + good + ",sized"}, "--can-node: options are unsized and abort@<request>:<code>"},
-        {{"--can-node:5," + good + ",abort@0:1"}, "--can-node: options are unsized and abort@<request>:<code>"},
-        {{"--can-node:5," + good + ",abort@2"}, "--can-node: options are unsized and abort@<request>:<code>"},
-        {{"--can-node:5," + good + ",abort@2:0x100000000"},
-         "--can-node: options are unsized and abort@<request>:<code>"},
+        {{"--can-node:5," + good + ",sized"}, kCanNodeOptions},
+        {{"--can-node:5," + good + ",abort@0:1"}, kCanNodeOptions},
+        {{"--can-node:5," + good + ",abort@2"}, kCanNodeOptions},
+        {{"--can-node:5," + good + ",abort@2:0x100000000"}, kCanNodeOptions},
+        {{"--can-node:5," + good + ",drop@2:1"}, kCanNodeOptions},
+        {{"--can-node:5," + good + ",drop@2/0"}, kCanNodeOptions},
+        {{"--can-node:5," + good + ",crc@2"}, kCanNodeOptions},
     };
     for (const CCase& testCase : cases)
     {

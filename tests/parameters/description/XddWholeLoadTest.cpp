@@ -22,11 +22,11 @@
 #include "parameters/model/ParameterCondition.h"
 #include "parameters/model/UserLevels.h"
 #include "tests/parameters/description/XddLoad.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 using XddTest::DataPath;
 using XddTest::ReadFile;
@@ -44,23 +44,6 @@ std::string WithoutSection(std::string document, const std::string& section)
         document.erase(begin, end + close.size() - begin);
     }
     return document;
-}
-
-// The resident set of this process in kB (VmRSS).
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key)
-    {
-        long value = 0;
-        if (key == "VmRSS:" && status >> value)
-        {
-            return value;
-        }
-        status.ignore(256, '\n');
-    }
-    return 0;
 }
 } // namespace
 
