@@ -25,7 +25,7 @@ CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
     for (;;)
     {
         // Requests that arrived behind a late answer are answered once it has gone out.
-        while (!m_hasPendingAnswer && m_inputPosition < m_input.size())
+        while (!m_hasPendingAnswer && !m_device.IsBootLoaderRequested() && m_inputPosition < m_input.size())
         {
             CSimZeltoSerialV2Request request;
             const CSimZeltoSerialV2Receiver::EResult result = m_receiver.PutByte(m_input[m_inputPosition++], request);
@@ -41,6 +41,10 @@ CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
             {
                 return EEnd::LineCut;
             }
+        }
+        if (!m_hasPendingAnswer && m_device.IsBootLoaderRequested())
+        {
+            return EEnd::BootLoader;
         }
         if (m_inputPosition == m_input.size())
         {

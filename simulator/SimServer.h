@@ -33,6 +33,9 @@ public:
         LineClosed,
         // A planned fault cut the line.
         LineCut,
+        // The device sent its chip into the boot loader (the request answered); the line is
+        // the boot loader's now.
+        BootLoader,
         // Waiting failed.
         Failed
     };
@@ -43,7 +46,8 @@ public:
     CSimServer(CSimDevice& device, CSimSerialV2Commands& commands, const CSimFaultPlan& faults,
                uint32_t resetMilliseconds = kDefaultResetMilliseconds, SSimPacing pacing = SSimPacing());
 
-    // Serves until the stop descriptor is readable or the line ends.
+    // Serves until the stop descriptor is readable, the line ends or the device asks for its
+    // boot loader; what arrived after that request is dropped.
     EEnd Run(CSimTransport& transport, int stopFd);
 
 private:
