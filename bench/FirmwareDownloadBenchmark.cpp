@@ -181,6 +181,15 @@ bool Compare(const char* title, int blocks, int calls, const std::function<bool(
     return true;
 }
 
+// The end of a comparison: every device closed and the simulator stopped; answers ok.
+bool CloseAllAndStop(CSimulatorProcess& simulator, bool ok)
+{
+    KMX2_CloseAllDevices(nullptr);
+    int simulatorExit = 0;
+    simulator.Stop(SIGTERM, 5000, simulatorExit);
+    return ok;
+}
+
 // ---- the standard download ----
 
 bool CompareStandard(const std::string& folder, int blocks, int calls)
@@ -219,12 +228,9 @@ bool CompareStandard(const std::string& folder, int blocks, int calls)
                SetObject(handle, 0x1F50, 1, code.data(), static_cast<DWORD>(code.size())) &&
                SetByte(handle, 0x1F51, 1, 1);
     };
-    ok = ok && Compare("Standard download (KMX2_FirmwareDownload) against KMX2_SetObject of 0x1F50", blocks, calls,
-                       library, raw);
-    KMX2_CloseAllDevices(nullptr);
-    int simulatorExit = 0;
-    simulator.Stop(SIGTERM, 5000, simulatorExit);
-    return ok;
+    return CloseAllAndStop(simulator, ok && Compare("Standard download (KMX2_FirmwareDownload) against "
+                                                    "KMX2_SetObject of 0x1F50",
+                                                    blocks, calls, library, raw));
 }
 
 // ---- the boot-loader download ----
@@ -375,12 +381,9 @@ bool CompareBootLoader(const std::string& folder, int blocks, int calls)
     const auto raw = [&] {
         return SetObject(handle, 0x5F00, 4, &defaultChip, 4) && client.Download(all) && DeviceAnswers(handle);
     };
-    ok = ok && Compare("Boot-loader download (initial method) against raw boot-loader write frames", blocks, calls,
-                       library, raw);
-    KMX2_CloseAllDevices(nullptr);
-    int simulatorExit = 0;
-    simulator.Stop(SIGTERM, 5000, simulatorExit);
-    return ok;
+    return CloseAllAndStop(simulator, ok && Compare("Boot-loader download (initial method) against raw "
+                                                    "boot-loader write frames",
+                                                    blocks, calls, library, raw));
 }
 
 int Run(int argc, char** argv)
