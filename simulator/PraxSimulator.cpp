@@ -84,7 +84,10 @@ struct SServed
     CSimCanSdoClient* canSide;
 };
 
-int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
+// bootLoaderBehind: the line is a pseudo-terminal, where the device's request for its boot loader
+// ends the serving.
+int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd,
+          bool bootLoaderBehind = false)
 {
     if (served.wire == ESimWire::InfoteamSerial)
     {
@@ -103,6 +106,10 @@ int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTranspo
         return server.Run(transport, stopFd) == CSimZeltoSerialV1Server::EEnd::Failed ? kExitFailure : 0;
     }
     CSimServer server(served.device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
+    if (bootLoaderBehind)
+    {
+        server.SetBootLoaderBehind();
+    }
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
 // The device on its pseudo-terminal, and the chip's boot loader whenever it has the line: at the
@@ -132,7 +139,7 @@ int ServePty(const SServed& served, const CSimCommandLine& commandLine, CSimPtyT
                 return end == CSimSerialBootLoader::EEnd::Failed ? kExitFailure : 0;
             }
         }
-        const int exitCode = Serve(served, commandLine, pty, stopFd);
+        const int exitCode = Serve(served, commandLine, pty, stopFd, true);
         const std::optional<uint32_t> request = served.device.TakeBootLoaderRequest();
         if (!request.has_value())
         {
