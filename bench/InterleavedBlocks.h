@@ -69,12 +69,20 @@ bool TimeBlock(int calls, TCall call, STimes& perCall)
     return true;
 }
 
+// The median wall time of one call of each side, in microseconds.
+struct SMedianCalls
+{
+    double library = 0;
+    double raw = 0;
+};
+
 // Runs the two sides' blocks in turn (each runner times one block into its STimes and answers
 // whether every call succeeded) and prints both rates, their ratio, the added microseconds per
 // call, the CPU time per call and the heap allocations per call (of the whole process, so the
-// library's workers count too).
+// library's workers count too). The medians of the wall times go to medians when given.
 template <class TLibraryBlock, class TRawBlock>
-bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock runLibrary, TRawBlock runRaw)
+bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock runLibrary, TRawBlock runRaw,
+                     SMedianCalls* medians = nullptr)
 {
     std::vector<double> libraryWall;
     std::vector<double> rawWall;
@@ -112,6 +120,10 @@ bool CompareInBlocks(const char* title, int blocks, int calls, TLibraryBlock run
                 Median(added), Median(libraryCpu), Median(rawCpu));
     std::printf("  heap allocations per call: library %.2f, raw %.2f\n", Median(libraryAllocations),
                 Median(rawAllocations));
+    if (medians != nullptr)
+    {
+        *medians = {Median(libraryWall), Median(rawWall)};
+    }
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
+#include "bench/UsbBenchTree.h"
 #include "drivers/handles/Ftd2xxApi.h"
 #include "simulator/launcher/SimulatorProcess.h"
 
@@ -345,47 +346,11 @@ private:
     bool m_wrote = false;
 };
 
-// A fixture USB tree in the folder with one device at 1-3 of these ids (and serial number, when
-// given), named to the library by ZELTO_USB_SYSFS_ROOT; the settings store beside it.
-std::string WriteTree(const std::string& folder, const char* vendorId, const char* productId,
-                      const char* serialNumber)
-{
-    const std::string tree = folder + "/sysfs";
-    const auto attribute = [&](const std::string& node, const char* name, const char* value) {
-        std::filesystem::create_directories(tree + "/" + node);
-        std::ofstream(tree + "/" + node + "/" + name) << value << "\n";
-    };
-    attribute("usb1", "busnum", "1");
-    attribute("usb1", "devnum", "1");
-    attribute("usb1", "maxchild", "4");
-    attribute("usb1", "bDeviceClass", "09");
-    attribute("1-3", "busnum", "1");
-    attribute("1-3", "devnum", "2");
-    attribute("1-3", "idVendor", vendorId);
-    attribute("1-3", "idProduct", productId);
-    attribute("1-3", "bDeviceClass", "00");
-    if (serialNumber != nullptr)
-    {
-        attribute("1-3", "serial", serialNumber);
-    }
-    ::setenv("ZELTO_USB_SYSFS_ROOT", tree.c_str(), 1);
-    ::setenv("ZELTO_REGISTRY_ROOT", (folder + "/registry").c_str(), 1);
-    return tree;
-}
-
-// The bridge device in the tree and in the stand-in's list, on the simulator's socket.
-void WriteFixtures(const std::string& folder, const std::string& socketPath)
-{
-    WriteTree(folder, "0403", "6001", kSerialNumber);
-    std::ofstream(folder + "/devices.txt") << kSerialNumber << " 0x21 0403:6001 socket:" << socketPath << "\n";
-    ::setenv("ZELTO_FTD2XX_DEVICES", (folder + "/devices.txt").c_str(), 1);
-}
-
 // A device of the maker's vendor id in the tree, whose interface names the node "node0" of a node
 // folder (ZELTO_USB_DEV_ROOT).
 void WriteNodeFixtures(const std::string& folder, const char* productId, const char* nodeKind)
 {
-    const std::string tree = WriteTree(folder, "1234", productId, nullptr);
+    const std::string tree = WriteUsbTree(folder, "1234", productId, nullptr);
     std::filesystem::create_directories(tree + "/1-3:1.0/" + nodeKind + "/node0");
     std::filesystem::create_directories(folder + "/nodes");
     ::setenv("ZELTO_USB_DEV_ROOT", (folder + "/nodes").c_str(), 1);
@@ -622,7 +587,7 @@ int main(int argc, char** argv)
     }
     CSimulatorProcess simulator;
     const std::string socketPath = simulator.GetRuntimeFolder() + "/kora4-usb.sock";
-    WriteFixtures(simulator.GetRuntimeFolder(), socketPath);
+    WriteUsbBridgeFixtures(simulator.GetRuntimeFolder(), kSerialNumber, socketPath);
     const std::string model = simulator.WriteFile("kora4.sim", GetKora4ModelText(DomainObjectLine()));
     std::string printed;
     if (!simulator.Start({"--usb:" + socketPath, "-cf:" + model}) || !simulator.ReadLine(printed, 5000))

@@ -12,6 +12,7 @@
 // loaded with dlopen, so that the calls go through the exports of the shared library;
 // TARVEX_BENCH_LIBRARY names another build of it.
 #include "api/Tarvex.h"
+#include "bench/GsfPackage.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/TarvexLibrary.h"
 #include "simulator/launcher/SimulatorProcess.h"
@@ -20,17 +21,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
@@ -63,32 +59,6 @@ bool LoadLibrary()
         reinterpret_cast<decltype(&KMX2_ParameterUpload)>(::dlsym(library, "KMX2_ParameterUpload"));
     return g_library.openDevice != nullptr && g_library.closeAllDevices != nullptr && g_library.getObject != nullptr &&
            g_library.parameterUpload != nullptr;
-}
-
-// The package of the fixture tree, written by `gsf createole` (started without a shell).
-bool WritePackage(const std::string& packagePath)
-{
-    const std::string fixture = std::string(TARVEX_SOURCE_DIR) + "/tests/data/packages/brel";
-    std::vector<std::string> arguments = {"gsf", "createole", packagePath};
-    for (const auto& entry : std::filesystem::directory_iterator(fixture))
-    {
-        arguments.push_back(entry.path().string());
-    }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-    {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "gsf", nullptr, nullptr, argv.data(), environ) != 0)
-    {
-        std::fprintf(stderr, "gsf did not start\n");
-        return false;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The objects of a written DCF that carry a value: "[2200sub1]" is 0x2200 sub 1, "[6081]" 0x6081
@@ -154,7 +124,7 @@ int main(int argc, char** argv)
     std::string author = "Benchmark";
     std::string description = "Brel dictionary";
     DWORD code = 0;
-    HANDLE handle = WritePackage(package)
+    HANDLE handle = bench::WriteGsfPackage(std::string(TARVEX_SOURCE_DIR) + "/tests/data/packages/brel", package)
                         ? g_library.openDevice(const_cast<char*>("BREL"), const_cast<char*>("ZELTO SERIAL V2"),
                                                const_cast<char*>("RS232"), port.data(), &code)
                         : nullptr;

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <thread>
@@ -83,7 +84,10 @@ struct SServed
     CSimCanSdoClient* canSide;
 };
 
-int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd)
+// bootLoaderBehind: the line is a pseudo-terminal, where the device's request for its boot loader
+// ends the serving.
+int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTransport& transport, int stopFd,
+          bool bootLoaderBehind = false)
 {
     if (served.wire == ESimWire::InfoteamSerial)
     {
@@ -102,8 +106,49 @@ int Serve(const SServed& served, const CSimCommandLine& commandLine, CSimTranspo
         return server.Run(transport, stopFd) == CSimZeltoSerialV1Server::EEnd::Failed ? kExitFailure : 0;
     }
     CSimServer server(served.device, *commands, commandLine.m_faults, commandLine.m_resetTime, commandLine.m_pacing);
+    if (bootLoaderBehind)
+    {
+        server.SetBootLoaderBehind();
+    }
     return server.Run(transport, stopFd) == CSimServer::EEnd::Failed ? kExitFailure : 0;
 }
+// The device on its pseudo-terminal, and the chip's boot loader whenever it has the line: at the
+// start when the command line says so, and after each request of the device's control. The boot
+// loader keeps the line until Go starts the program it was given.
+int ServePty(const SServed& served, const CSimCommandLine& commandLine, CSimPtyTransport& pty, int stopFd)
+{
+    std::optional<SSimBootChip> chip;
+    if (commandLine.m_bootLoader)
+    {
+        chip = commandLine.m_bootChip;
+    }
+    for (;;)
+    {
+        if (chip.has_value())
+        {
+            CSimSerialBootLoader bootLoader(*chip);
+            bootLoader.SetFaultPlan(commandLine.m_faults);
+            const CSimSerialBootLoader::EEnd end = bootLoader.Serve(pty, stopFd);
+            if (!commandLine.m_bootMemoryFile.empty() && !bootLoader.WriteMemoryFile(commandLine.m_bootMemoryFile))
+            {
+                return Fail(CStdStr(MakeSimPrintable(commandLine.m_bootMemoryFile) + ": cannot be written"),
+                            kExitFailure);
+            }
+            if (end != CSimSerialBootLoader::EEnd::ProgramStarted)
+            {
+                return end == CSimSerialBootLoader::EEnd::Failed ? kExitFailure : 0;
+            }
+        }
+        const int exitCode = Serve(served, commandLine, pty, stopFd, true);
+        const std::optional<uint32_t> request = served.device.TakeBootLoaderRequest();
+        if (!request.has_value())
+        {
+            return exitCode;
+        }
+        chip = SSimBootChip::FromControlValue(*request);
+    }
+}
+
 // Answers EtherCAT frames over UDP, as a slave with the configured device's object dictionary when
 // a configuration file is given; prints the bound address and port (one line, flushed) once the
 // socket is bound.
@@ -335,18 +380,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", pty.GetSlavePath().c_str());
         std::fflush(stdout);
-        if (commandLine.m_bootLoader)
-        {
-            // The chip's boot loader has the line until Go starts the program it was given.
-            CSimSerialBootLoader bootLoader(commandLine.m_bootChip);
-            bootLoader.SetFaultPlan(commandLine.m_faults);
-            const CSimSerialBootLoader::EEnd end = bootLoader.Serve(pty, stopFd);
-            if (end != CSimSerialBootLoader::EEnd::ProgramStarted)
-            {
-                return end == CSimSerialBootLoader::EEnd::Failed ? kExitFailure : 0;
-            }
-        }
-        return Serve(served, commandLine, pty, stopFd);
+        return ServePty(served, commandLine, pty, stopFd);
     }
 
     if (commandLine.m_mode == CSimCommandLine::EMode::Hid || commandLine.m_mode == CSimCommandLine::EMode::SpiBridge)

@@ -38,6 +38,7 @@ constexpr const char* kProgramTimeOption = "--program-time:";
 // The program commands take at most ten times as long as a real device's.
 constexpr uint32_t kMaxProgramTimePercent = 1000;
 constexpr const char* kBootLoaderOption = "--boot-loader";
+constexpr const char* kBootMemoryOption = "--boot-memory:";
 // The highest CAN bit-rate code of object 0x2001 (9: automatic).
 constexpr uint32_t kMaxCanBitRateCode = 9;
 constexpr uint32_t kMaxCanNodeId = 127;
@@ -149,6 +150,7 @@ const char* CSimCommandLine::GetUsage()
            "                     [--wire:ZeltoSerialV2|ZeltoSerialV1|InfoteamSerial] [--can-gateway:<port>]\n"
            "                     [--can-bit-rate:<code>] [--state:<file>] [--program-time:<percent>]\n"
            "                     [--boot-loader[:<product id>][,extended-erase][,readout-protected][,write-protected]]\n"
+           "                     [--boot-memory:<file>]\n"
            "       PraxSimulator (--hid:<socket path> [--report-bytes:<in>,<out>|none] | --spi-bridge:<socket path>\n"
            "                     [--spi-status:<status>] [--spi-chunk:<bytes>]) [--report-log:<file>] -cf:<file>\n"
            "       PraxSimulator --can-node:<node id>,<configuration file>[,unsized][,abort@<request>:<code>]...\n"
@@ -183,6 +185,15 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
         {
             m_configFile = GetValue(argument, kConfigFileOption);
             hasConfig = true;
+        }
+        else if (HasPrefix(argument, kBootMemoryOption) && m_bootMemoryFile.empty())
+        {
+            m_bootMemoryFile = GetValue(argument, kBootMemoryOption);
+            if (m_bootMemoryFile.empty())
+            {
+                error = "--boot-memory: needs a file";
+                return false;
+            }
         }
         else if (HasPrefix(argument, kBootLoaderOption) && !m_bootLoader)
         {
@@ -489,6 +500,11 @@ bool CSimCommandLine::Parse(int argc, const char* const* argv, CStdStr& error)
     if (m_bootLoader && !hasPty)
     {
         error = "--boot-loader needs --pty";
+        return false;
+    }
+    if (!m_bootMemoryFile.empty() && !hasPty)
+    {
+        error = "--boot-memory: needs --pty";
         return false;
     }
     if (hasPipe && m_pipeName.empty())

@@ -18,7 +18,9 @@
 // restarts; "--program-time:<percent>" scales the times of its program commands (0: at once).
 // "--boot-loader[:<product id>][,extended-erase][,readout-protected][,write-protected]" (with
 // "--pty") starts the device's chip in its serial boot loader, which serves the line until Go
-// restarts the chip into the program it was given; the device then serves the line.
+// restarts the chip into the program it was given; the device then serves the line. The device's
+// control 0x5F00 sub 4 sends a chip into its boot loader later. "--boot-memory:<file>" (with
+// "--pty") receives the chip's Go address, flash and RAM each time its boot loader ends.
 #pragma once
 
 #include "core/text/StdStr.h"
@@ -102,6 +104,8 @@ public:
     // Whether the chip starts in its serial boot loader, and that chip.
     bool m_bootLoader = false;
     SSimBootChip m_bootChip;
+    // Where the chip's memory goes when its boot loader ends; empty: nowhere.
+    std::string m_bootMemoryFile;
     // The hub of the CAN bus behind a gateway device on a serial line; 0: no CAN side.
     uint32_t m_canGatewayPort = 0;
     // The bus's bit rate as a code of the gateway's object 0x2001; -1: any code reaches the bus.

@@ -20,6 +20,7 @@ constexpr uint16_t kSimulatorControl = 0x5F00;
 constexpr uint8_t kRaiseDeviceError = 1;
 constexpr uint8_t kTargetObject = 2;
 constexpr uint8_t kTargetValue = 3;
+constexpr uint8_t kEnterBootLoader = 4;
 
 // The signatures of CiA 301, "save" and "load" read as little-endian 32-bit numbers.
 constexpr uint32_t kSaveSignature = 0x65766173;
@@ -89,7 +90,7 @@ bool CSimDevice::Validate(CStdStr& error) const
     {
         return false;
     }
-    for (uint8_t sub : {kRaiseDeviceError, kTargetObject, kTargetValue})
+    for (uint8_t sub : {kRaiseDeviceError, kTargetObject, kTargetValue, kEnterBootLoader})
     {
         if (!CheckIntegerObject(kSimulatorControl, sub, false, error))
         {
@@ -225,7 +226,19 @@ bool CSimDevice::RunCommandWrite(uint16_t index, uint8_t subIndex, const std::ve
         code = SetTargetValue(number);
         return true;
     }
+    if (index == kSimulatorControl && subIndex == kEnterBootLoader)
+    {
+        m_bootLoaderRequest = static_cast<uint32_t>(number);
+        return true;
+    }
     return false;
+}
+
+std::optional<uint32_t> CSimDevice::TakeBootLoaderRequest()
+{
+    std::optional<uint32_t> request;
+    request.swap(m_bootLoaderRequest);
+    return request;
 }
 
 uint32_t CSimDevice::SetTargetValue(uint64_t value)

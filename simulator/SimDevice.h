@@ -2,7 +2,8 @@
 // shares: store ("save" to 0x1010) and restore ("load" to 0x1011) of the parameters, reset through
 // the program control object 0x1F51 or NMT, the error register 0x1001, the pre-defined error
 // field 0x1003 and the diagnosis history 0x10F3, and the simulator's own control object 0x5F00
-// through which tests raise device errors and set values that the host cannot write. A family
+// through which tests raise device errors, set values that the host cannot write and send the
+// chip into its boot loader. A family
 // adds its own behaviours through the protected hooks.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,11 @@ public:
     // Milliseconds for which the device hears nothing after the request just answered, because it
     // restarts a part of itself (0: none); each restart is taken once.
     uint32_t TakeRestartSilence();
+    // The value of the simulator's control 0x5F00 sub 4, which sends the device's chip into its
+    // serial boot loader once the request is answered (the value describes the chip); each
+    // request is taken once. Only a serial line on a pseudo-terminal has a boot loader behind it.
+    bool IsBootLoaderRequested() const { return m_bootLoaderRequest.has_value(); }
+    std::optional<uint32_t> TakeBootLoaderRequest();
 
 protected:
     // Objects that the code keeps by itself: a store does not save them, a reset brings back
@@ -131,6 +138,7 @@ private:
     uint64_t m_now;
     uint32_t m_resetCount;
     uint32_t m_restartSilence = 0;
+    std::optional<uint32_t> m_bootLoaderRequest;
     // Where the saved values survive a restart of the simulator; null without one.
     std::unique_ptr<CSimStateFile> m_stateFile;
     const CSimFaultPlan* m_faultPlan = nullptr;

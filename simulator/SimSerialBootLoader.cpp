@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 
 namespace
@@ -31,6 +32,10 @@ constexpr size_t kWriteProtectionByte = 8;
 constexpr uint8_t kNoReadoutProtection = 0xAA;
 constexpr uint8_t kReadoutProtection = 0x00;
 constexpr int kPollMilliseconds = 1000;
+constexpr uint16_t kDefaultProductId = 0x413;
+constexpr uint32_t kControlExtendedErase = 1U << 16;
+constexpr uint32_t kControlReadoutProtected = 1U << 17;
+constexpr uint32_t kControlWriteProtected = 1U << 18;
 
 uint32_t Word(const uint8_t* bytes)
 {
@@ -38,6 +43,17 @@ uint32_t Word(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 } // namespace
+
+SSimBootChip SSimBootChip::FromControlValue(uint32_t value)
+{
+    SSimBootChip chip;
+    const auto productId = static_cast<uint16_t>(value);
+    chip.productId = productId != 0 ? productId : kDefaultProductId;
+    chip.extendedErase = (value & kControlExtendedErase) != 0;
+    chip.readoutProtected = (value & kControlReadoutProtected) != 0;
+    chip.writeProtected = (value & kControlWriteProtected) != 0;
+    return chip;
+}
 
 CSimSerialBootLoader::CSimSerialBootLoader(const SSimBootChip& chip)
     : m_chip(chip), m_flash(chip.flashSize, 0xFF), m_ram(chip.ramSize, 0), m_options(kOptionSize, 0xFF)
@@ -112,6 +128,18 @@ bool CSimSerialBootLoader::ReadMemory(uint32_t address, uint32_t count, std::vec
     }
     bytes.assign(at, at + count);
     return true;
+}
+
+bool CSimSerialBootLoader::WriteMemoryFile(const std::string& path) const
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const char go[4] = {static_cast<char>(m_goAddress), static_cast<char>(m_goAddress >> 8),
+                        static_cast<char>(m_goAddress >> 16), static_cast<char>(m_goAddress >> 24)};
+    file.write(go, sizeof(go));
+    file.write(reinterpret_cast<const char*>(m_flash.data()), static_cast<std::streamsize>(m_flash.size()));
+    file.write(reinterpret_cast<const char*>(m_ram.data()), static_cast<std::streamsize>(m_ram.size()));
+    file.close();
+    return !file.fail();
 }
 
 size_t CSimSerialBootLoader::Needed() const

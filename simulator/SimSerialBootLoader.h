@@ -12,6 +12,7 @@
 #include "simulator/SimTransport.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The chip behind the boot loader.
@@ -24,6 +25,11 @@ struct SSimBootChip
     bool writeProtected = false;
     uint32_t flashSize = 0x100000;
     uint32_t ramSize = 0x20000;
+
+    // The chip that a value of the simulator's control 0x5F00 sub 4 describes: the product id in
+    // bits 0 to 15 (0: 0x413), extended erase in bit 16, readout protection in bit 17 and write
+    // protection in bit 18.
+    static SSimBootChip FromControlValue(uint32_t value);
 };
 
 class CSimSerialBootLoader
@@ -68,6 +74,9 @@ public:
 
     // The chip's memory as the host left it; false for a range outside flash, RAM and option bytes.
     bool ReadMemory(uint32_t address, uint32_t count, std::vector<uint8_t>& bytes) const;
+    // The Go address (4 bytes, least significant first), then the flash and the RAM, into the
+    // file; false when it cannot be written whole.
+    bool WriteMemoryFile(const std::string& path) const;
     const std::vector<SWrite>& GetWrites() const { return m_writes; }
     // The bytes of every erase command after its code (FF 00, or FF FF 00).
     const std::vector<std::vector<uint8_t>>& GetErases() const { return m_erases; }

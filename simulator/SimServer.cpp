@@ -25,7 +25,7 @@ CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
     for (;;)
     {
         // Requests that arrived behind a late answer are answered once it has gone out.
-        while (!m_hasPendingAnswer && m_inputPosition < m_input.size())
+        while (!m_hasPendingAnswer && !BootLoaderRequested() && m_inputPosition < m_input.size())
         {
             CSimZeltoSerialV2Request request;
             const CSimZeltoSerialV2Receiver::EResult result = m_receiver.PutByte(m_input[m_inputPosition++], request);
@@ -41,6 +41,10 @@ CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
             {
                 return EEnd::LineCut;
             }
+        }
+        if (!m_hasPendingAnswer && BootLoaderRequested())
+        {
+            return EEnd::BootLoader;
         }
         if (m_inputPosition == m_input.size())
         {
@@ -86,6 +90,11 @@ CSimServer::EEnd CSimServer::Run(CSimTransport& transport, int stopFd)
             }
         }
     }
+}
+
+bool CSimServer::BootLoaderRequested() const
+{
+    return m_bootLoaderBehind && m_device.IsBootLoaderRequested();
 }
 
 void CSimServer::StartSilenceAfterReset()

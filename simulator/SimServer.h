@@ -33,6 +33,9 @@ public:
         LineClosed,
         // A planned fault cut the line.
         LineCut,
+        // The device sent its chip into the boot loader (the request answered); the line is
+        // the boot loader's now.
+        BootLoader,
         // Waiting failed.
         Failed
     };
@@ -43,7 +46,12 @@ public:
     CSimServer(CSimDevice& device, CSimSerialV2Commands& commands, const CSimFaultPlan& faults,
                uint32_t resetMilliseconds = kDefaultResetMilliseconds, SSimPacing pacing = SSimPacing());
 
-    // Serves until the stop descriptor is readable or the line ends.
+    // The line has the chip's boot loader behind it (a pseudo-terminal): the device's request for
+    // its boot loader ends the run. Elsewhere the request is not heard.
+    void SetBootLoaderBehind() { m_bootLoaderBehind = true; }
+
+    // Serves until the stop descriptor is readable, the line ends or the device asks for its
+    // boot loader; what arrived after that request is dropped.
     EEnd Run(CSimTransport& transport, int stopFd);
 
 private:
@@ -51,6 +59,7 @@ private:
     bool HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2Request& request);
     // Sends the frame at the pace of the line, cutting the line after it when asked.
     bool Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter);
+    bool BootLoaderRequested() const;
     // After a reset of the device: the bytes not yet looked at are lost and the silence starts.
     void StartSilenceAfterReset();
 
@@ -72,4 +81,5 @@ private:
     std::vector<uint8_t> m_pendingFrame;
     uint64_t m_pendingDue;
     bool m_pendingCut;
+    bool m_bootLoaderBehind = false;
 };

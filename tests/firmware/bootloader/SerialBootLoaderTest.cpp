@@ -7,6 +7,7 @@
 #include "tests/firmware/bootloader/BootLoaderImages.h"
 #include "tests/firmware/bootloader/SimBootChannel.h"
 #include "tests/firmware/code/CodeFileTools.h"
+#include "tests/firmware/download/MethodSteps.h"
 
 #include "core/crypto/FlashSection.h"
 #include "core/platform/DvxClock.h"
@@ -30,30 +31,6 @@ std::unique_ptr<CFlashSection> Section(const std::string& name, uint32_t address
     section->Set(name, "", 0, address, static_cast<uint32_t>(data.size()), data.data(),
                  static_cast<uint32_t>(data.size()));
     return section;
-}
-
-std::vector<std::string> StartedSteps(const CFirmwareDownloadMethod& method)
-{
-    std::vector<std::string> texts;
-    CStdStr text;
-    for (int id = 1; method.FindStartedStep(id, text); ++id)
-    {
-        texts.emplace_back(text.c_str());
-    }
-    return texts;
-}
-
-// The ended steps in the order of their ids: the succeeded ones first, then the failed ones.
-std::vector<std::string> EndedSteps(const CFirmwareDownloadMethod& method)
-{
-    std::vector<std::string> texts;
-    CStdStr text;
-    int success = 0;
-    for (int id = 1; method.FindEndedStep(id, text, success); ++id)
-    {
-        texts.emplace_back(std::string(success ? "+" : "-") + text.c_str());
-    }
-    return texts;
 }
 
 class CProgressRecorder : public CFirmwareDownloadCallback
@@ -180,7 +157,7 @@ TEST_F(SerialBootLoaderTest, PreparesEachKindOfChip)
         Attach(c.chip);
         m_loader.SetMethod(&method);
         EXPECT_EQ(m_loader.PrepareMemory(10000, nullptr), c.prepared);
-        EXPECT_EQ(StartedSteps(method), c.started);
+        EXPECT_EQ(StartedStepTexts(method), c.started);
         EXPECT_EQ(m_loader.GetInfo().productId, 0x413);
         EXPECT_EQ(m_loader.GetInfo().chip.ramStart, 0x20002000u);
         EXPECT_EQ(m_loader.GetInfo().commands[CSerialBootLoader::kErase], c.chip.extendedErase ? 0x44 : 0x43);
@@ -206,7 +183,7 @@ TEST_F(SerialBootLoaderTest, ExtendedEraseFrameAndLongTimeout)
               m_channel->m_written.end());
     // The erase runs under the long time-out, and the channel's own comes back after it.
     EXPECT_EQ(m_channel->m_timeouts, (std::vector<uint32_t>{25000, 300}));
-    EXPECT_EQ(EndedSteps(m_method), (std::vector<std::string>{"+Connected to Bootloader", "+Memory erased"}));
+    EXPECT_EQ(EndedStepTexts(m_method), (std::vector<std::string>{"+Connected to Bootloader", "+Memory erased"}));
 }
 
 TEST_F(SerialBootLoaderTest, ReadoutProtectionIsRemovedAndTheChipReconnected)
@@ -216,7 +193,7 @@ TEST_F(SerialBootLoaderTest, ReadoutProtectionIsRemovedAndTheChipReconnected)
     Attach(chip);
     const uint64_t start = m_clock.NowMilliseconds();
     ASSERT_TRUE(m_loader.PrepareMemory(10000, nullptr));
-    EXPECT_EQ(EndedSteps(m_method),
+    EXPECT_EQ(EndedStepTexts(m_method),
               (std::vector<std::string>{"+Connected to Bootloader", "+Readout Protection removed"}));
     EXPECT_EQ(m_channel->m_timeouts, (std::vector<uint32_t>{10000, 500}));
     // The chip restarted: only a new connection lets the write-protection read that follows pass.
@@ -286,8 +263,8 @@ TEST_F(SerialBootLoaderTest, ThreeHundredBytesEndInAChunkOfFortyFourPaddedToFort
         checksum ^= frame[i];
     }
     EXPECT_EQ(frame[49], checksum);
-    EXPECT_EQ(StartedSteps(m_method).back(), "Downloading Firmware");
-    EXPECT_EQ(EndedSteps(m_method).back(), "+Firmware Downloaded");
+    EXPECT_EQ(StartedStepTexts(m_method).back(), "Downloading Firmware");
+    EXPECT_EQ(EndedStepTexts(m_method).back(), "+Firmware Downloaded");
 }
 
 TEST_F(SerialBootLoaderTest, DownloadReportsProgressAndTheResetProgramCounts)
@@ -330,7 +307,7 @@ TEST_F(SerialBootLoaderTest, DisconnectLeavesTheResetProgramInRamAndStartsIt)
     std::vector<uint8_t> flash;
     ASSERT_TRUE(m_chip->ReadMemory(kFlash, 600, flash));
     EXPECT_EQ(flash, program);
-    EXPECT_EQ(EndedSteps(m_method).back(), "+Disconnected from Bootloader");
+    EXPECT_EQ(EndedStepTexts(m_method).back(), "+Disconnected from Bootloader");
 }
 
 TEST_F(SerialBootLoaderTest, DisconnectRefusesAChipMissingFromTheTable)
@@ -346,7 +323,7 @@ TEST_F(SerialBootLoaderTest, DisconnectRefusesAChipMissingFromTheTable)
     EXPECT_FALSE(m_loader.Disconnect(nullptr));
     EXPECT_EQ(m_chip->GetWrites().size(), writes);
     EXPECT_EQ(m_chip->GetGoAddress(), 0u);
-    EXPECT_EQ(EndedSteps(m_method).back(), "-Failed Disconnecting from Bootloader");
+    EXPECT_EQ(EndedStepTexts(m_method).back(), "-Failed Disconnecting from Bootloader");
 }
 
 TEST_F(SerialBootLoaderTest, ANackEndsTheDownloadAtThatChunk)
@@ -362,8 +339,8 @@ TEST_F(SerialBootLoaderTest, ANackEndsTheDownloadAtThatChunk)
     auto second = Section("P_More", kFlash + 0x1000, Pattern(10, 2));
     EXPECT_FALSE(m_loader.DownloadBlocks({first.get(), second.get()}, "Program Block", nullptr));
     EXPECT_EQ(m_chip->GetWrites().size(), 1u);
-    EXPECT_EQ(StartedSteps(m_method).back(), "Downloading Firmware - Program Block");
-    EXPECT_EQ(EndedSteps(m_method).back(), "-Failed Downloading Firmware - Program Block");
+    EXPECT_EQ(StartedStepTexts(m_method).back(), "Downloading Firmware - Program Block");
+    EXPECT_EQ(EndedStepTexts(m_method).back(), "-Failed Downloading Firmware - Program Block");
 }
 
 TEST_F(SerialBootLoaderTest, AStoppedDownloadSendsNothing)
@@ -376,7 +353,7 @@ TEST_F(SerialBootLoaderTest, AStoppedDownloadSendsNothing)
     EXPECT_FALSE(m_loader.Disconnect(&keep));
     EXPECT_TRUE(m_channel->m_written.empty());
     // Identification ends with its failure text; the download and the disconnect end without one.
-    EXPECT_EQ(EndedSteps(m_method), (std::vector<std::string>{"-Failed Connecting to Bootloader"}));
+    EXPECT_EQ(EndedStepTexts(m_method), (std::vector<std::string>{"-Failed Connecting to Bootloader"}));
 }
 
 TEST_F(SerialBootLoaderTest, AnEmptyBlockFailsTheDownload)
@@ -430,7 +407,7 @@ TEST_F(SerialBootLoaderTest, RemoveProtectionLiftsBothAfterTheWait)
     EXPECT_GE(m_clock.NowMilliseconds() - start, 1000u);
     EXPECT_FALSE(m_chip->IsReadoutProtected());
     EXPECT_FALSE(m_chip->IsWriteProtected());
-    EXPECT_TRUE(StartedSteps(m_method).empty());
+    EXPECT_TRUE(StartedStepTexts(m_method).empty());
 }
 
 // ---- answers the simulator does not give ----
@@ -495,7 +472,7 @@ TEST_F(SerialBootLoaderTest, ScriptedAnswersOfIdentification)
         // Identification fails the preparation where it fails; the rest of the script is unused.
         const bool prepared = loader.PrepareMemory(10000, nullptr);
         EXPECT_FALSE(prepared);
-        EXPECT_EQ(EndedSteps(method).front(),
+        EXPECT_EQ(EndedStepTexts(method).front(),
                   c.identified ? "+Connected to Bootloader" : "-Failed Connecting to Bootloader");
         EXPECT_EQ(loader.GetInfo().productId, c.productId);
         if (c.identified)

@@ -12,15 +12,14 @@
 #include "tests/firmware/bootloader/BootLoaderImages.h"
 #include "tests/firmware/bootloader/SimBootChannel.h"
 #include "tests/firmware/code/CodeFileTools.h"
+#include "tests/firmware/download/CodeFilePackage.h"
 #include "tests/firmware/download/DownloadDoubles.h"
+#include "tests/firmware/download/MethodSteps.h"
 #include "tests/firmware/flash/FlashAnswerCommunication.h"
-#include "tests/support/PackageFixture.h"
 #include "tests/support/SleepSkippingClock.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,44 +31,11 @@ using PackageFixture::CPackageFolder;
 
 constexpr uint32_t kFlash = CSimSerialBootLoader::kFlashStart;
 
-// A copy of the fixture's tree with the files of the folder's "BinaryFiles" replaced (no bytes:
-// removed), made into a package.
-std::string PackageWithCodeFiles(const CPackageFolder& folder, const std::string& fixture,
-                                 const std::string& firmwareFolder, const std::string& name,
-                                 const std::map<std::string, Bytes>& files)
-{
-    const std::string binaryFiles = folder.CopyFixture(fixture, name) + "/" + firmwareFolder + "/BinaryFiles/";
-    for (const auto& [file, bytes] : files)
-    {
-        if (bytes.empty())
-        {
-            std::filesystem::remove(binaryFiles + file);
-        }
-        else
-        {
-            codefiletest::WriteBytes(binaryFiles + file, bytes);
-        }
-    }
-    return folder.BuildTree(name);
-}
-
 // A code file of one record whose file is exactly the length.
 Bytes CodeFileOfLength(size_t length)
 {
     const size_t overhead = codefiletest::SingleImage(kFlash, Pattern(16, 0)).size() - 16;
     return codefiletest::SingleImage(kFlash, Pattern(length - overhead, 5));
-}
-
-std::vector<std::string> EndedSteps(const CFirmwareDownloadMethod& method)
-{
-    std::vector<std::string> texts;
-    CStdStr text;
-    int success = 0;
-    for (int id = 1; method.FindEndedStep(id, text, success); ++id)
-    {
-        texts.push_back(std::string(success ? "+" : "-") + text.c_str());
-    }
-    return texts;
 }
 
 // The progress reports of the callback's reports.
@@ -184,7 +150,7 @@ TEST_F(TarvexProgramDownloadTest, AFiveHundredThousandByteImageIsProgrammedInUni
     const std::vector<std::string> progress = ProgressOf(reports);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), "progress 1000/100000") << "50000 units of 10 bytes and the steps' 50000";
-    EXPECT_EQ(EndedSteps(*m_factory.FindMethod(1)),
+    EXPECT_EQ(EndedStepTexts(*m_factory.FindMethod(1)),
               (std::vector<std::string>{"+Program code source file loaded", "+Device program stopped",
                                         "+Device program cleared", "+Device program downloaded",
                                         "+Device program started", "+Device program reset"}));
@@ -235,7 +201,7 @@ TEST_F(TarvexProgramDownloadTest, ACodeFileThatDoesNotLoadFailsBeforeTheDeviceIs
         const std::vector<std::string> reports = m_callback.Take();
         EXPECT_EQ(reports.back(), "finished 0");
         EXPECT_NE(std::find(reports.begin(), reports.end(), "critical end"), reports.end());
-        const std::vector<std::string> ended = EndedSteps(*factory.FindMethod(1));
+        const std::vector<std::string> ended = EndedStepTexts(*factory.FindMethod(1));
         ASSERT_FALSE(ended.empty());
         EXPECT_EQ(ended.back(), c.name == std::string("text") ? "+Program code source file loaded"
                                                               : "-Failed loading program code source file");
@@ -280,11 +246,6 @@ protected:
         CDvxClock::Replace(nullptr);
     }
 
-    std::string Kora4Package(const std::string& name, const Bytes& code)
-    {
-        return PackageWithCodeFiles(m_folder, "kora4-lower-case", "kora4firmware1", name, {{"Kora4Code.vbn", code}});
-    }
-
     CTarvexInitialFirmwareDownloadMethod& Method()
     {
         return *dynamic_cast<CTarvexInitialFirmwareDownloadMethod*>(m_factory.FindMethod(7));
@@ -305,7 +266,7 @@ TEST_F(TarvexInitialDownloadTest, StaticThenProgramBlocksAreWrittenAndTheChipRes
     // The vector table at the start of flash, which the restarted chip enters.
     const uint8_t vectors[] = {0x00, 0x00, 0x02, 0x20, 0x01, 0x01, 0x00, 0x08};
     std::copy(std::begin(vectors), std::end(vectors), statics[0].data.begin());
-    const std::string package = Kora4Package("kora4", BootLoaderImage(program, statics));
+    const std::string package = Kora4PackageWithCode(m_folder, "kora4", BootLoaderImage(program, statics));
     ASSERT_TRUE(Method().CheckFileFormat(package, 0)) << "checked against the package's Kora4 row";
 
     EXPECT_EQ(RunToEnd(m_factory, 7, package, &m_callback), CFirmwareDownloadMethodFactory::kStateSucceeded);
@@ -319,7 +280,7 @@ TEST_F(TarvexInitialDownloadTest, StaticThenProgramBlocksAreWrittenAndTheChipRes
     EXPECT_EQ(m_chip.GetGoAddress(), Method().GetBootLoader().GetInfo().chip.ramStart);
     EXPECT_TRUE(m_chip.IsRunningProgram());
     EXPECT_EQ(m_channel.m_portModes, (std::vector<uint16_t>{1, 0})) << "even parity, then the mode before";
-    const std::vector<std::string> ended = EndedSteps(Method());
+    const std::vector<std::string> ended = EndedStepTexts(Method());
     ASSERT_GE(ended.size(), 3u);
     EXPECT_EQ(ended.front(), "+Program code source file loaded");
     EXPECT_EQ(ended.back(), "+Disconnected from Bootloader");
@@ -332,40 +293,20 @@ TEST_F(TarvexInitialDownloadTest, APackageWithoutTheKora4FolderFailsItsCheckAndI
         PackageWithCodeFiles(m_folder, "prax2", "Prax2Firmware1", "prax2", {{"Prax2Code.vbn", Pattern(40, 1)}});
     EXPECT_FALSE(Method().CheckFileFormat(package, 0));
     EXPECT_EQ(RunToEnd(m_factory, 7, package, &m_callback), CFirmwareDownloadMethodFactory::kStateFailed);
-    EXPECT_EQ(EndedSteps(Method()), (std::vector<std::string>{"-Failed loading program code source file"}));
+    EXPECT_EQ(EndedStepTexts(Method()), (std::vector<std::string>{"-Failed loading program code source file"}));
     EXPECT_TRUE(m_channel.m_written.empty());
     EXPECT_EQ(m_callback.Take().back(), "finished 0");
 }
-
-// Asks the method to stop when the download of the static blocks begins, as deleting the
-// manager does.
-class CStopAtStaticBlocks : public CRecordingCallback
-{
-public:
-    int OnStepStarted(int stepId) override
-    {
-        CStdStr text;
-        if (m_method != nullptr && m_method->FindStartedStep(stepId, text) &&
-            text.find("Static Block") != std::string::npos)
-        {
-            m_method->RequestStop();
-        }
-        return CRecordingCallback::OnStepStarted(stepId);
-    }
-
-    CFirmwareDownloadMethod* m_method = nullptr;
-};
 
 TEST_F(TarvexInitialDownloadTest, AStopDuringTheStaticBlocksRefusesTheRestAndRestoresThePort)
 {
     const std::vector<SImageBlock> program{{"P_Main", kFlash + 0x4000, Pattern(64, 1)}};
     const std::vector<SImageBlock> statics{{"S_Table", kFlash, Pattern(64, 2)}};
-    const std::string package = Kora4Package("stopped", BootLoaderImage(program, statics));
-    CStopAtStaticBlocks callback;
-    callback.m_method = &Method();
+    const std::string package = Kora4PackageWithCode(m_folder, "stopped", BootLoaderImage(program, statics));
+    CAtStaticBlocks callback(Method(), [this] { Method().RequestStop(); });
 
     EXPECT_EQ(RunToEnd(m_factory, 7, package, &callback), CFirmwareDownloadMethodFactory::kStateFailed);
-    EXPECT_EQ(EndedSteps(Method()).back(), "+Firmware Downloaded - Static Block");
+    EXPECT_EQ(EndedStepTexts(Method()).back(), "+Firmware Downloaded - Static Block");
     // The program blocks are refused at their start; nothing more is begun.
     CStdStr text;
     int last = 1;
