@@ -13,7 +13,7 @@
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/TarvexParameterExportImportManager.h"
 #include "firmware/DeviceApplicationAdjustment.h"
-#include "simulator/launcher/SimulatorProcess.h"
+#include "tests/api/SimulatedBrel.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
@@ -21,7 +21,6 @@
 #include "tests/support/ExportsSimulatorFixture.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
-#include "tests/support/SimulatorModels.h"
 #include "tests/support/StandardOutputLogSettings.h"
 #include "tests/support/ToolRun.h"
 
@@ -48,12 +47,6 @@ std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
-// The Brel model with the objects of the package's device description.
-std::string BrelModelWithPackageObjects()
-{
-    return SimulatorModelText("brel.sim") + ReadWhole(PackageFixture::FixtureFolder("brel-objects.sim"));
-}
-
 // The application key of the C host, under which its log reads its settings: its name and its
 // file's version.
 CStdStr HostKey()
@@ -71,13 +64,6 @@ struct SHostRun
     int exitCode = -1;
     std::string output;
 };
-
-// Lists the pseudo-terminal in the machine's serial port map under the value name.
-bool ListPort(const std::string& valueName, const std::string& port)
-{
-    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-    return key != nullptr && key->WriteValue(valueName, CSettingsKey::kTypeString, port + '\0');
-}
 
 uint64_t Number(const std::vector<uint8_t>& bytes)
 {
@@ -121,26 +107,18 @@ protected:
     void TearDown() override { Stop(); }
 
     // The Brel model with the PDO, its saved parameters in the state file; the options added.
-    void Start(const std::vector<std::string>& options = {})
+    void Start(std::vector<std::string> options = {})
     {
-        m_simulator = std::make_unique<CSimulatorProcess>();
-        const std::string model = m_simulator->WriteFile("brel.sim", BrelModelWithPackageObjects());
-        std::vector<std::string> arguments = {"--pty", "-cf:" + model, "--state:" + m_state};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        ASSERT_TRUE(m_simulator->Start(arguments));
-        ASSERT_TRUE(m_simulator->ReadLine(m_port, 5000)) << m_simulator->GetErrorOutput();
-        ASSERT_TRUE(ListPort("\\Device\\BrelSimulator", m_port));
+        m_simulator = std::make_unique<CSimulatedBrel>();
+        options.insert(options.begin(), "--state:" + m_state);
+        ASSERT_TRUE(m_simulator->Start("\\Device\\BrelSimulator", options)) << m_simulator->Process().GetErrorOutput();
+        m_port = m_simulator->Port();
     }
 
     void Stop()
     {
         KMX2_CloseAllDevices(nullptr);
-        if (m_simulator != nullptr)
-        {
-            int exitCode = 0;
-            m_simulator->Stop(SIGTERM, 5000, exitCode);
-            m_simulator.reset();
-        }
+        m_simulator.reset();
     }
 
     HANDLE Open() { return OpenExportedDevice(GetParam(), "ZELTO SERIAL V2", "RS232", m_port); }
@@ -195,7 +173,7 @@ protected:
     PackageFixture::CPackageFolder m_packages;
     std::string m_package;
     std::string m_state;
-    std::unique_ptr<CSimulatorProcess> m_simulator;
+    std::unique_ptr<CSimulatedBrel> m_simulator;
     std::string m_port;
 };
 
@@ -469,7 +447,7 @@ TEST_P(ParameterExportsOnSimulatorTest, TheDeviceGoneMidUploadLeavesNoFile)
     std::thread killer([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         int exitCode = 0;
-        m_simulator->Stop(SIGKILL, 5000, exitCode);
+        m_simulator->Process().Stop(SIGKILL, 5000, exitCode);
     });
     const SHostRun run = Upload(target);
     killer.join();
@@ -544,6 +522,57 @@ TEST_P(ParameterExportsOnSimulatorTest, TheProgressDialogRunsToItsEnd)
     const SHostRun download = Download(target, "1", "0");
     EXPECT_EQ(download.exitCode, 0) << download.output;
     EXPECT_NE(download.output.find("result 1 0xABCD"), std::string::npos) << download.output;
+}
+
+// Stop in the progress dialog mid-upload: Esc is ignored while the job runs, Stop ends it; the
+// export gives FALSE with 0x10000030 (no result, as for No to overwriting) and no file is at the
+// target.
+TEST_P(ParameterExportsOnSimulatorTest, StopInTheProgressDialogMidUploadLeavesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--latency:20"}));
+    const std::string target = m_packages.PathOf("axis.dcf");
+    const std::string script =
+        m_packages.WriteFile("stop.script", "dialog 9220\nprogress 9227 300\npress 2\npress 9226\n");
+    SHostRun run;
+    {
+        CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+        CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", script);
+        CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf("stop.record"));
+        run = Upload(target, "1", "0");
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("result 0 0x10000030"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(target));
+
+    // Both presses were played (none unscripted) after the bar passed 300 and before it ended.
+    std::vector<std::string> record;
+    std::ifstream lines(m_packages.PathOf("stop.record"));
+    for (std::string line; std::getline(lines, line);)
+    {
+        record.push_back(line);
+    }
+    ASSERT_FALSE(record.empty());
+    int position = -1;
+    size_t controls = 0;
+    for (const std::string& line : record)
+    {
+        EXPECT_EQ(line.find("unscripted"), std::string::npos) << line;
+        if (line.rfind("{\"controls\"", 0) == 0 && ++controls == 2)
+        {
+            break;
+        }
+        if (line.rfind("{\"progress\"", 0) == 0)
+        {
+            position = std::stoi(line.substr(line.find("\"position\":") + 11));
+        }
+    }
+    EXPECT_GE(position, 300) << ::testing::PrintToString(record);
+    EXPECT_LT(position, 1000) << ::testing::PrintToString(record);
+    const auto stopped = std::find_if(record.begin(), record.end(), [](const std::string& line) {
+        return line.find("Parameter Upload stopped") != std::string::npos;
+    });
+    EXPECT_NE(stopped, record.end()) << ::testing::PrintToString(record);
+    EXPECT_EQ(record.back(), "{\"end\":9220,\"result\":2}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ParameterExportsOnSimulatorTest, ::testing::Values("BREL", "PRAX2"));
