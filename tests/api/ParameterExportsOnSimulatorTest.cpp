@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -439,18 +440,43 @@ TEST_P(ParameterExportsOnSimulatorTest, NoToOverwritingKeepsTheExistingFile)
 }
 
 // The simulator killed while the upload reads: FALSE with the communication's code and no file at
-// the target.
+// the target. The kill comes once the progress dialog, which the scripted host records, shows the
+// reading under way, however long the host took to get there.
 TEST_P(ParameterExportsOnSimulatorTest, TheDeviceGoneMidUploadLeavesNoFile)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--latency:40"}));
     const std::string target = m_packages.PathOf("axis.dcf");
-    std::thread killer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const std::string recordPath = m_packages.PathOf("gone.record");
+    // A position above 0 in the record.
+    const auto underWay = [this] {
+        const std::string record = m_packages.ReadFile("gone.record");
+        for (size_t at = record.find("\"position\":"); at != std::string::npos; at = record.find("\"position\":", at + 1))
+        {
+            const char digit = at + 11 < record.size() ? record[at + 11] : '0';
+            if (digit >= '1' && digit <= '9')
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::atomic<bool> uploadEnded{false};
+    std::thread killer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!uploadEnded && std::chrono::steady_clock::now() < deadline && !underWay())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         int exitCode = 0;
         m_simulator->Process().Stop(SIGKILL, 5000, exitCode);
     });
-    const SHostRun run = Upload(target);
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("gone.script", "dialog 9220\nwait\n"));
+    CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", recordPath);
+    const SHostRun run = Upload(target, "1", "0");
+    uploadEnded = true;
     killer.join();
+    EXPECT_TRUE(underWay()) << m_packages.ReadFile("gone.record");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(run.output.find("result 0 0xABCD"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("result 0 0x0\n"), std::string::npos) << run.output;
