@@ -1,7 +1,7 @@
 #include "tests/api/SimulatedBrel.h"
 
-#include "core/settings/SettingsKey.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/SerialPortMap.h"
 #include "tests/support/SimulatorModels.h"
 
 #include <csignal>
@@ -20,8 +20,7 @@ bool CSimulatedBrel::Start(const std::string& portValueName, const std::vector<s
     {
         return false;
     }
-    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-    return key != nullptr && key->WriteValue(portValueName, CSettingsKey::kTypeString, m_port + '\0');
+    return ListSerialPort(portValueName, m_port);
 }
 
 CSimulatedBrel::~CSimulatedBrel()
