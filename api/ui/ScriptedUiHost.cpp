@@ -106,9 +106,17 @@ public:
         {
             return PressHeadlessAnswer();
         }
+        if (m_awaitedProgress != nullptr)
+        {
+            if (!HasReached(*m_awaitedProgress))
+            {
+                return false;
+            }
+            m_awaitedProgress = nullptr;
+        }
         const SUiScriptStatement* statement =
             m_host.TakeNext({EUiScriptAction::SelectText, EUiScriptAction::SelectIndex, EUiScriptAction::Type,
-                             EUiScriptAction::Press, EUiScriptAction::Wait});
+                             EUiScriptAction::Press, EUiScriptAction::Wait, EUiScriptAction::Progress});
         if (statement == nullptr)
         {
             Unscripted("its lines ran out while it was open");
@@ -118,6 +126,19 @@ public:
         {
             m_waiting = true;
             return false;
+        }
+        if (statement->action == EUiScriptAction::Progress)
+        {
+            const SDialogControlTemplate* control = FindTemplateControl(m_dialog.GetTemplate(), statement->id);
+            if (control == nullptr || control->kind != EUiControlKind::ProgressBar)
+            {
+                CStdStr text;
+                text.Format("line %i: the dialog has no progress bar %i", statement->line, statement->id);
+                Unscripted(text);
+                return true;
+            }
+            m_awaitedProgress = statement;
+            return true;
         }
         CStdStr reason;
         if (!Play(*statement, &reason))
@@ -205,6 +226,19 @@ private:
         }
     }
 
+    // Whether the progress bar of the line shows its position or one beyond it.
+    bool HasReached(const SUiScriptStatement& statement) const
+    {
+        for (const SUiControlState& state : m_dialog.GetControls())
+        {
+            if (state.id == statement.id)
+            {
+                return state.position >= statement.index;
+            }
+        }
+        return false;
+    }
+
     void Unscripted(const CStdStr& reason)
     {
         m_unscripted = true;
@@ -283,6 +317,8 @@ private:
     bool m_started = false;
     bool m_waiting = false;
     std::string m_lastControls;
+    // The progress line that the dialog runs until, or null.
+    const SUiScriptStatement* m_awaitedProgress = nullptr;
     bool m_unscripted;
     bool m_headlessPressed = false;
     CStdStr m_reason;

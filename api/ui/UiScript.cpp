@@ -14,7 +14,7 @@ struct SKeyword
 constexpr SKeyword kKeywords[] = {
     {"dialog", EUiScriptAction::Dialog}, {"select", EUiScriptAction::SelectText}, {"type", EUiScriptAction::Type},
     {"press", EUiScriptAction::Press},   {"wait", EUiScriptAction::Wait},         {"message", EUiScriptAction::Message},
-    {"folder", EUiScriptAction::Folder},
+    {"folder", EUiScriptAction::Folder}, {"progress", EUiScriptAction::Progress},
 };
 
 bool IsBlank(char c)
@@ -141,6 +141,16 @@ bool ReadStatement(CLineReader& reader, SUiScriptStatement* statement, CStdStr* 
         if (!reader.ReadNumber(&statement->id))
         {
             *reason = "an id (a decimal number) is expected";
+            return false;
+        }
+    }
+    if (statement->action == EUiScriptAction::Progress)
+    {
+        const bool separated = IsBlank(reader.Peek());
+        reader.SkipBlanks();
+        if (!separated || !reader.ReadNumber(&statement->index))
+        {
+            *reason = "a blank and a position (a decimal number) are expected after the id";
             return false;
         }
     }

@@ -9,6 +9,9 @@
 //     press <buttonId>               presses the button; 1 and 2 on a dialog without such a button
 //                                    are the keyboard's Enter and Esc
 //     wait                           lets the dialog run to its own end; no action follows it
+//     progress <controlId> <position>
+//                                    lets the dialog run until the progress bar shows that
+//                                    position or one beyond it; the next line plays then
 //     message <buttonId>             answers the next message box
 //     folder "<path>"                chooses that folder in the next folder picker
 // Numbers are decimal. A script with a bad line is refused as a whole, with the line's number.
@@ -26,6 +29,7 @@ enum class EUiScriptAction
     Type,
     Press,
     Wait,
+    Progress,
     Message,
     Folder,
 };
@@ -37,6 +41,7 @@ struct SUiScriptStatement
     int line = 0;
     // The template, control or button id.
     int id = 0;
+    // The item of a select, the position of a progress line.
     int index = 0;
     CStdStr text;
 };

@@ -7,6 +7,7 @@
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/ParameterFile.h"
 #include "exportimport/formats/FileInfo.h"
 
 #include <ctime>
@@ -240,15 +241,32 @@ int CParameterProcessBase::LoadTemplate(CMemFile* file)
     uint16_t hardwareVersion = 0;
     uint16_t applicationNumber = 0;
     uint16_t applicationVersion = 0;
-    if (m_factory != nullptr &&
-        GetDeviceVersions(&softwareVersion, &hardwareVersion, &applicationNumber, &applicationVersion) != 0)
+    if (m_factory == nullptr)
     {
-        const int loaded = m_factory->LoadTemplateFile(softwareVersion, hardwareVersion, applicationNumber,
-                                                       applicationVersion, file);
-        if (loaded != 0)
-        {
-            return loaded;
-        }
+        SetState(kStateFailed);
+        return 0;
+    }
+    CStdStr reason;
+    if (GetDeviceVersions(&softwareVersion, &hardwareVersion, &applicationNumber, &applicationVersion) == 0)
+    {
+        reason = "The device's versions could not be read";
+    }
+    else if (const int loaded = m_factory->LoadTemplateFile(softwareVersion, hardwareVersion, applicationNumber,
+                                                            applicationVersion, file);
+             loaded != 0)
+    {
+        return loaded;
+    }
+    else
+    {
+        reason.Format("No template file for software version 0x%04X, hardware version 0x%04X, application number "
+                      "0x%04X, application version 0x%04X",
+                      softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+    }
+    // The job does not run, so its report holds this reason alone.
+    if (m_report != nullptr && m_report->Reset())
+    {
+        m_report->AddFileError(CParameterFile::kFileErrorLoading, m_factory->GetFirmwarePackagePath(), reason);
     }
     SetState(kStateFailed);
     return 0;

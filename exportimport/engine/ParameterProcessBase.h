@@ -78,7 +78,8 @@ public:
     int ClearMessages();
 
     // Fills the file with the factory's template for the device's versions; state 3 and 0 when
-    // there is no factory, the device gives no versions or no template is found.
+    // there is no factory, the device gives no versions or no template is found (the last two
+    // are the report's file error, under the package's path).
     int LoadTemplate(CMemFile* file);
     // The template that PrepareStart loaded, or null.
     CMemFile* GetTemplateFile() const;

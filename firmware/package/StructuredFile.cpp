@@ -14,7 +14,6 @@
 #include <array>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <utility>
 
 namespace
@@ -61,14 +60,6 @@ void LogRefusal(const CStdStr& path, const CStdStr& reason)
     CStdStr text;
     text.Format("Compound file \"%s\" not opened: %s", path.c_str(), reason.c_str());
     LogPackageLine(LogTypeError, text);
-}
-
-// The files this process holds open, by device and inode.
-std::mutex g_openFilesMutex;
-std::set<std::pair<uint64_t, uint64_t>>& OpenFiles()
-{
-    static std::set<std::pair<uint64_t, uint64_t>> files;
-    return files;
 }
 
 uint32_t ReadLittleEndian(const uint8_t* bytes, size_t count)
@@ -317,25 +308,15 @@ bool CStructuredFile::Open(const CStdStr& path)
     {
     };
     CStdStr reason;
-    bool registered = false;
-    std::pair<uint64_t, uint64_t> key;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
     {
         reason = "not a file";
     }
-    else
+    // Readers share the file, in this process and in others; a writer's exclusive lock keeps
+    // them out while it changes the file.
+    else if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0)
     {
-        key = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
-        std::lock_guard<std::mutex> lock(g_openFilesMutex);
-        registered = OpenFiles().insert(key).second;
-        if (!registered)
-        {
-            reason = "held open in this process";
-        }
-    }
-    if (reason.empty() && ::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
-    {
-        reason = "held open by another process";
+        reason = "held exclusively by a writer";
     }
     if (reason.empty())
     {
@@ -361,18 +342,11 @@ bool CStructuredFile::Open(const CStdStr& path)
     if (root == nullptr)
     {
         LogRefusal(path, reason);
-        if (registered)
-        {
-            std::lock_guard<std::mutex> lock(g_openFilesMutex);
-            OpenFiles().erase(key);
-        }
         std::fclose(file);
         return false;
     }
     m_root = root;
     m_file = file;
-    m_device = key.first;
-    m_inode = key.second;
     m_path = path;
     return true;
 }
@@ -385,10 +359,6 @@ bool CStructuredFile::Close()
     }
     g_object_unref(m_root);
     m_root = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_openFilesMutex);
-        OpenFiles().erase({m_device, m_inode});
-    }
     // Closing the file gives its lock back.
     std::fclose(m_file);
     m_file = nullptr;

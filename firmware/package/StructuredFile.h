@@ -1,14 +1,14 @@
 // CStructuredFile: read-only access to a compound file (structured storage) by backslash paths of
 // storages: open and close one file, open a nested storage, copy a stream into a file object,
 // search streams by name or extension and list storages. Names are looked up without regard to
-// letter case. An open file is held exclusively: a second open of it, in this process or another,
-// fails until the first is closed. CStructuredStorage is one storage of the open file together
-// with the storages opened on the way to it, released when it goes.
+// letter case. An open file is shared with other readers, in this process and in others, and
+// kept from writers: a file that a writer holds exclusively is not opened. CStructuredStorage is
+// one storage of the open file together with the storages opened on the way to it, released
+// when it goes.
 #pragma once
 
 #include "core/text/StdStr.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -56,7 +56,7 @@ public:
     virtual ~CStructuredFile();
 
     // Opens the file (closing one open before); false, with nothing open, when it is missing, is
-    // no compound file, has a header that does not fit its size, or is held open.
+    // no compound file, has a header that does not fit its size, or is held by a writer.
     bool Open(const CStdStr& path);
     // False when no file was open.
     bool Close();
@@ -97,8 +97,5 @@ public:
 private:
     GsfInfile* m_root = nullptr;
     std::FILE* m_file = nullptr;
-    // The open file's identity in the registry of the files this process holds open.
-    uint64_t m_device = 0;
-    uint64_t m_inode = 0;
     CStdStr m_path;
 };

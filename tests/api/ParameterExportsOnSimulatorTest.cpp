@@ -13,7 +13,7 @@
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/TarvexParameterExportImportManager.h"
 #include "firmware/DeviceApplicationAdjustment.h"
-#include "simulator/launcher/SimulatorProcess.h"
+#include "tests/api/SimulatedBrel.h"
 #include "tests/api/SimulatedKora4.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/exportimport/engine/RecordingCommunicationModel.h"
@@ -21,13 +21,13 @@
 #include "tests/support/ExportsSimulatorFixture.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
-#include "tests/support/SimulatorModels.h"
 #include "tests/support/StandardOutputLogSettings.h"
 #include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -48,12 +48,6 @@ std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
-// The Brel model with the objects of the package's device description.
-std::string BrelModelWithPackageObjects()
-{
-    return SimulatorModelText("brel.sim") + ReadWhole(PackageFixture::FixtureFolder("brel-objects.sim"));
-}
-
 // The application key of the C host, under which its log reads its settings: its name and its
 // file's version.
 CStdStr HostKey()
@@ -71,13 +65,6 @@ struct SHostRun
     int exitCode = -1;
     std::string output;
 };
-
-// Lists the pseudo-terminal in the machine's serial port map under the value name.
-bool ListPort(const std::string& valueName, const std::string& port)
-{
-    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-    return key != nullptr && key->WriteValue(valueName, CSettingsKey::kTypeString, port + '\0');
-}
 
 uint64_t Number(const std::vector<uint8_t>& bytes)
 {
@@ -121,26 +108,18 @@ protected:
     void TearDown() override { Stop(); }
 
     // The Brel model with the PDO, its saved parameters in the state file; the options added.
-    void Start(const std::vector<std::string>& options = {})
+    void Start(std::vector<std::string> options = {})
     {
-        m_simulator = std::make_unique<CSimulatorProcess>();
-        const std::string model = m_simulator->WriteFile("brel.sim", BrelModelWithPackageObjects());
-        std::vector<std::string> arguments = {"--pty", "-cf:" + model, "--state:" + m_state};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        ASSERT_TRUE(m_simulator->Start(arguments));
-        ASSERT_TRUE(m_simulator->ReadLine(m_port, 5000)) << m_simulator->GetErrorOutput();
-        ASSERT_TRUE(ListPort("\\Device\\BrelSimulator", m_port));
+        m_simulator = std::make_unique<CSimulatedBrel>();
+        options.insert(options.begin(), "--state:" + m_state);
+        ASSERT_TRUE(m_simulator->Start("\\Device\\BrelSimulator", options)) << m_simulator->Process().GetErrorOutput();
+        m_port = m_simulator->Port();
     }
 
     void Stop()
     {
         KMX2_CloseAllDevices(nullptr);
-        if (m_simulator != nullptr)
-        {
-            int exitCode = 0;
-            m_simulator->Stop(SIGTERM, 5000, exitCode);
-            m_simulator.reset();
-        }
+        m_simulator.reset();
     }
 
     HANDLE Open() { return OpenExportedDevice(GetParam(), "ZELTO SERIAL V2", "RS232", m_port); }
@@ -195,7 +174,7 @@ protected:
     PackageFixture::CPackageFolder m_packages;
     std::string m_package;
     std::string m_state;
-    std::unique_ptr<CSimulatorProcess> m_simulator;
+    std::unique_ptr<CSimulatedBrel> m_simulator;
     std::string m_port;
 };
 
@@ -461,18 +440,43 @@ TEST_P(ParameterExportsOnSimulatorTest, NoToOverwritingKeepsTheExistingFile)
 }
 
 // The simulator killed while the upload reads: FALSE with the communication's code and no file at
-// the target.
+// the target. The kill comes once the progress dialog, which the scripted host records, shows the
+// reading under way, however long the host took to get there.
 TEST_P(ParameterExportsOnSimulatorTest, TheDeviceGoneMidUploadLeavesNoFile)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--latency:40"}));
     const std::string target = m_packages.PathOf("axis.dcf");
-    std::thread killer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const std::string recordPath = m_packages.PathOf("gone.record");
+    // A position above 0 in the record.
+    const auto underWay = [this] {
+        const std::string record = m_packages.ReadFile("gone.record");
+        for (size_t at = record.find("\"position\":"); at != std::string::npos; at = record.find("\"position\":", at + 1))
+        {
+            const char digit = at + 11 < record.size() ? record[at + 11] : '0';
+            if (digit >= '1' && digit <= '9')
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::atomic<bool> uploadEnded{false};
+    std::thread killer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!uploadEnded && std::chrono::steady_clock::now() < deadline && !underWay())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         int exitCode = 0;
-        m_simulator->Stop(SIGKILL, 5000, exitCode);
+        m_simulator->Process().Stop(SIGKILL, 5000, exitCode);
     });
-    const SHostRun run = Upload(target);
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("gone.script", "dialog 9220\nwait\n"));
+    CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", recordPath);
+    const SHostRun run = Upload(target, "1", "0");
+    uploadEnded = true;
     killer.join();
+    EXPECT_TRUE(underWay()) << m_packages.ReadFile("gone.record");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(run.output.find("result 0 0xABCD"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("result 0 0x0\n"), std::string::npos) << run.output;
@@ -544,6 +548,57 @@ TEST_P(ParameterExportsOnSimulatorTest, TheProgressDialogRunsToItsEnd)
     const SHostRun download = Download(target, "1", "0");
     EXPECT_EQ(download.exitCode, 0) << download.output;
     EXPECT_NE(download.output.find("result 1 0xABCD"), std::string::npos) << download.output;
+}
+
+// Stop in the progress dialog mid-upload: Esc is ignored while the job runs, Stop ends it; the
+// export gives FALSE with 0x10000030 (no result, as for No to overwriting) and no file is at the
+// target.
+TEST_P(ParameterExportsOnSimulatorTest, StopInTheProgressDialogMidUploadLeavesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--latency:20"}));
+    const std::string target = m_packages.PathOf("axis.dcf");
+    const std::string script =
+        m_packages.WriteFile("stop.script", "dialog 9220\nprogress 9227 300\npress 2\npress 9226\n");
+    SHostRun run;
+    {
+        CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+        CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", script);
+        CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf("stop.record"));
+        run = Upload(target, "1", "0");
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("result 0 0x10000030"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(target));
+
+    // Both presses were played (none unscripted) after the bar passed 300 and before it ended.
+    std::vector<std::string> record;
+    std::ifstream lines(m_packages.PathOf("stop.record"));
+    for (std::string line; std::getline(lines, line);)
+    {
+        record.push_back(line);
+    }
+    ASSERT_FALSE(record.empty());
+    int position = -1;
+    size_t controls = 0;
+    for (const std::string& line : record)
+    {
+        EXPECT_EQ(line.find("unscripted"), std::string::npos) << line;
+        if (line.rfind("{\"controls\"", 0) == 0 && ++controls == 2)
+        {
+            break;
+        }
+        if (line.rfind("{\"progress\"", 0) == 0)
+        {
+            position = std::stoi(line.substr(line.find("\"position\":") + 11));
+        }
+    }
+    EXPECT_GE(position, 300) << ::testing::PrintToString(record);
+    EXPECT_LT(position, 1000) << ::testing::PrintToString(record);
+    const auto stopped = std::find_if(record.begin(), record.end(), [](const std::string& line) {
+        return line.find("Parameter Upload stopped") != std::string::npos;
+    });
+    EXPECT_NE(stopped, record.end()) << ::testing::PrintToString(record);
+    EXPECT_EQ(record.back(), "{\"end\":9220,\"result\":2}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ParameterExportsOnSimulatorTest, ::testing::Values("BREL", "PRAX2"));

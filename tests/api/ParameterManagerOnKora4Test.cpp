@@ -105,9 +105,9 @@ TEST_F(ParameterManagerOnKora4Test, TheFamilysRowUploadsWithThePackagesDescripti
 
 }
 
-// Fails for now: the import of the uploaded file runs for about two seconds, then ends failed
-// with 0x10000030 and a report that names no error, and the changed values are not in the device.
-TEST_F(ParameterManagerOnKora4Test, DISABLED_TheUploadedFileGoesBackIntoTheDevice)
+// The package's description holds no axis configuration, so the file written carries none, and
+// the download leaves the drive's as it is.
+TEST_F(ParameterManagerOnKora4Test, TheUploadedFileGoesBackIntoTheDevice)
 {
     ASSERT_TRUE(m_manager.SetDeviceFamily("KORA4", ""));
     m_manager.GetFactory()->SetFirmwarePackagePath(m_folder.Build("kora4-dictionary"));

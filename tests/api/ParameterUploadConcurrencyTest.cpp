@@ -1,52 +1,40 @@
 // Two parameter uploads at once, each on its own simulated Brel with values of its own, each from
-// its own thread through KMX2_ParameterUpload: two files, each with its device's values.
+// its own thread through KMX2_ParameterUpload with the same package: two files, each with its
+// device's values.
 #include "api/Tarvex.h"
 
-#include "core/settings/SettingsKey.h"
-#include "simulator/launcher/SimulatorProcess.h"
+#include "firmware/package/FirmwareFile.h"
+#include "tests/api/SimulatedBrel.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/exportimport/engine/jobs/JobFixture.h"
 #include "tests/support/ExportsSimulatorFixture.h"
 #include "tests/support/PackageFixture.h"
-#include "tests/support/SimulatorModels.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 namespace
 {
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 struct SDevice
 {
-    CSimulatorProcess simulator;
-    std::string port;
+    CSimulatedBrel simulator;
     HANDLE handle = nullptr;
     std::string target;
-    std::string package;
     BOOL result = 0;
     DWORD code = 0;
 };
 }
 
-// Each upload reads a package of its own: an open package is held exclusively, so that a second
-// job opening the same file at that moment gets no device description.
-TEST(ParameterUploadConcurrency, TwoDevicesAtOnceGiveTwoFilesOfTheirOwnValues)
+// Both jobs read the device description out of one package file, which a third reader holds open
+// all along: readers share a package.
+TEST(ParameterUploadConcurrency, TwoDevicesAtOnceFromOnePackageGiveTwoFilesOfTheirOwnValues)
 {
     CTemporarySettingsRoot root;
     PackageFixture::CPackageFolder folder;
+    std::string package = folder.Build("brel");
     std::array<SDevice, 2> devices;
     for (size_t i = 0; i < devices.size(); ++i)
     {
@@ -54,32 +42,26 @@ TEST(ParameterUploadConcurrency, TwoDevicesAtOnceGiveTwoFilesOfTheirOwnValues)
         // Each device has values of its own at 0x2200 sub 3 and 0x6081.
         const std::string lines = "Object 0x2200 3 UInt32 rw " + std::to_string(0x1000 + i) +
                                   "\nObject 0x6081 0 UInt32 rw " + std::to_string(700 + i) + "\n";
-        const std::string model = device.simulator.WriteFile(
-            "brel.sim", SimulatorModelText("brel.sim") + ReadWhole(PackageFixture::FixtureFolder("brel-objects.sim")) + lines);
-        ASSERT_TRUE(device.simulator.Start({"--pty", "-cf:" + model}));
-        ASSERT_TRUE(device.simulator.ReadLine(device.port, 5000)) << device.simulator.GetErrorOutput();
-        const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-        ASSERT_TRUE(key != nullptr && key->WriteValue("\\Device\\BrelSimulator" + std::to_string(i),
-                                                      CSettingsKey::kTypeString, device.port + '\0'));
+        ASSERT_TRUE(device.simulator.Start("\\Device\\BrelSimulator" + std::to_string(i), {}, lines))
+            << device.simulator.Process().GetErrorOutput();
         device.target = folder.PathOf("axis" + std::to_string(i) + ".dcf");
-        const std::string tree = "brel" + std::to_string(i);
-        folder.CopyFixture("brel", tree);
-        device.package = folder.BuildTree(tree);
     }
     // Both ports are listed before the first open reads the port list.
     for (SDevice& device : devices)
     {
-        device.handle = OpenExportedDevice("BREL", "ZELTO SERIAL V2", "RS232", device.port);
+        device.handle = OpenExportedDevice("BREL", "ZELTO SERIAL V2", "RS232", device.simulator.Port());
         ASSERT_NE(device.handle, nullptr);
     }
 
+    CFirmwareFile reader;
+    ASSERT_TRUE(reader.Open(package));
     std::array<std::thread, 2> threads;
     for (size_t i = 0; i < devices.size(); ++i)
     {
-        threads[i] = std::thread([&device = devices[i]] {
+        threads[i] = std::thread([&device = devices[i], &package] {
             std::string author = "Author";
             std::string description = "Axis";
-            device.result = KMX2_ParameterUpload(device.handle, device.package.data(), device.target.data(), author.data(),
+            device.result = KMX2_ParameterUpload(device.handle, package.data(), device.target.data(), author.data(),
                                                  description.data(), 0, 0, &device.code);
         });
     }
@@ -99,9 +81,4 @@ TEST(ParameterUploadConcurrency, TwoDevicesAtOnceGiveTwoFilesOfTheirOwnValues)
         EXPECT_EQ(std::stoul(dcf.at("6081").at("ParameterValue"), nullptr, 0), 700 + i);
     }
     KMX2_CloseAllDevices(nullptr);
-    for (SDevice& device : devices)
-    {
-        int exitCode = 0;
-        device.simulator.Stop(SIGTERM, 5000, exitCode);
-    }
 }

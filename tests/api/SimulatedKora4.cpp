@@ -2,7 +2,7 @@
 
 #include "api/CommunicationModel.h"
 #include "api/TarvexApp.h"
-#include "core/settings/SettingsKey.h"
+#include "tests/support/SerialPortMap.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ bool CSimulatedKora4::Start(const std::string& portValueName)
     {
         return false;
     }
-    const auto key = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
-    return key != nullptr && key->WriteValue(portValueName, CSettingsKey::kTypeString, m_port + '\0');
+    return ListSerialPort(portValueName, m_port);
 }
 
 CSimulatedKora4::~CSimulatedKora4()

@@ -1,7 +1,9 @@
 // CKora4MotorSensorParameterException: the motor and sensor rule of the Kora4 and Quel drives.
 // Its first phase clears the first and third axis words and sets the second to 1; a drive that
 // refuses the 1 is left alone when its configuration objects show that it cannot take it, and is
-// otherwise given the word's default value. The objects of 0x3241 are claimed and never written.
+// otherwise given the word's default value. A file without any axis word leaves the axis
+// configuration as it is; one with the first or third word but not the second fails with that
+// word reported. The objects of 0x3241 are claimed and never written.
 #pragma once
 
 #include "exportimport/engine/exceptions/MotorSensorParameterException.h"
@@ -17,7 +19,6 @@ public:
     int Reset() override;
 
 protected:
-    // The file has to give the second word (0 without it, nothing reported).
     int WritePlaceholders(SRun& run, const AxisWords& words) override;
 
 private:
@@ -25,6 +26,8 @@ private:
 
     // The placeholder of the second word.
     int WriteSecondWordPlaceholder(SRun& run, const SAxisWord& word);
+    // An object error of 0x3000 sub 2 with the code and text.
+    void ReportSecondWord(uint32_t code, const char* text);
     // The device's byte of the object, read into the cache while it holds kNotRead; a failed read
     // leaves kNotRead.
     uint8_t ReadDeviceByte(uint16_t index, uint8_t subIndex, uint8_t& cache);

@@ -10,6 +10,7 @@
 #include "tests/api/dialogs/DialogTestHost.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/WriterFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,10 @@ TEST(SelectFirmwareInfoDlgTest, ReadMeShowsInTheViewerOrTellsThatItCannotBeRead)
     dialog.OnButton(CSelectFirmwareInfoDlg::kReadMe);
     SelectText(dialog, CSelectFirmwareInfoDlg::kFirmwareList, "Prax2Firmware2");
     dialog.OnButton(CSelectFirmwareInfoDlg::kReadMe);
-    // The package held open elsewhere cannot be read either.
+    // The package held by a writer cannot be read either.
     SelectText(dialog, CSelectFirmwareInfoDlg::kFirmwareList, "Prax2Firmware1");
-    CFirmwareFile holder;
-    ASSERT_TRUE(holder.Open(path));
+    const CWriterFileLock writer(path);
+    ASSERT_TRUE(writer.IsHeld());
     dialog.OnButton(CSelectFirmwareInfoDlg::kReadMe);
     EXPECT_FALSE(dialog.HasEnded());
     const std::vector<std::string> record = host.GetRecord();

@@ -112,6 +112,42 @@ TEST_F(ScriptedUiHostTest, PressingExitMidRunStopsTheWorker)
     EXPECT_EQ(host.GetRecord().back(), "{\"end\":9001,\"result\":1}");
 }
 
+// A progress line lets the dialog run until its bar gets there; the press then stops the worker
+// mid-run. A line naming no progress bar leaves the dialog to the headless answer.
+TEST_F(ScriptedUiHostTest, AProgressLineLetsTheDialogRunUntilTheBarGetsThere)
+{
+    {
+        CScriptedUiHost host("dialog 9001\nprogress 7704 4\npress 1\n");
+        CWorkerDialog dialog(100000, 2);
+        EXPECT_EQ(GetUiHost().RunModal(dialog), 1);
+        EXPECT_EQ(dialog.m_found, 0u);
+        // The press (the controls line after the first) comes after the bar showed 4.
+        const std::vector<std::string> record = host.GetRecord();
+        int position = -1;
+        int controls = 0;
+        for (const std::string& line : record)
+        {
+            controls += line.rfind("{\"controls\"", 0) == 0 ? 1 : 0;
+            if (controls == 2)
+            {
+                break;
+            }
+            if (line.rfind("{\"progress\"", 0) == 0)
+            {
+                position = std::stoi(line.substr(line.find("\"position\":") + 11));
+            }
+        }
+        EXPECT_EQ(controls, 2) << testing::PrintToString(record);
+        EXPECT_GE(position, 4) << testing::PrintToString(record);
+        EXPECT_EQ(record.back(), "{\"end\":9001,\"result\":1}");
+    }
+    CScriptedUiHost host("dialog 9001\nprogress 7702 4\npress 1\n");
+    CTestDialog dialog;
+    EXPECT_EQ(GetUiHost().RunModal(dialog), 2);
+    EXPECT_EQ(host.GetRecord().back(), "{\"end\":9001,\"result\":2,\"unscripted\":true,\"reason\":\"line 2: the "
+                                       "dialog has no progress bar 7702\"}");
+}
+
 TEST_F(ScriptedUiHostTest, AnswersMessagesShownInsideAndOutsideDialogs)
 {
     CScriptedUiHost host("message 1\n"

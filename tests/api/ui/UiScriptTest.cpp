@@ -16,6 +16,7 @@ TEST(UiScript, ReadsEveryStatementWithItsLine)
                          "press 1\n"
                          "message 6\n"
                          "dialog 7683\n"
+                         "progress 7704 300\n"
                          "wait # to its end\n"
                          "message 1";
     CUiScript parsed;
@@ -38,8 +39,9 @@ TEST(UiScript, ReadsEveryStatementWithItsLine)
         {EUiScriptAction::Press, 8, 1, 0, ""},
         {EUiScriptAction::Message, 9, 6, 0, ""},
         {EUiScriptAction::Dialog, 10, 7683, 0, ""},
-        {EUiScriptAction::Wait, 11, 0, 0, ""},
-        {EUiScriptAction::Message, 12, 1, 0, ""},
+        {EUiScriptAction::Progress, 11, 7704, 300, ""},
+        {EUiScriptAction::Wait, 12, 0, 0, ""},
+        {EUiScriptAction::Message, 13, 1, 0, ""},
     };
     const std::vector<SUiScriptStatement>& statements = parsed.GetStatements();
     ASSERT_EQ(statements.size(), std::size(expected));
@@ -90,6 +92,11 @@ TEST(UiScript, RefusesABadLineWithItsNumber)
          "the dialog has no press or wait before the next dialog"},
         {"dialog 7686\nmessage 1\n", 1, "the dialog has no press or wait"},
         {"dialog 7683\nwait\npress 1", 3, "no action follows wait in a dialog's lines"},
+        {"dialog 7683\nprogress 7704\nwait", 2, "a blank and a position (a decimal number) are expected after the id"},
+        {"dialog 7683\nprogress 7704 -5\nwait", 2, "a blank and a position (a decimal number) are expected after the id"},
+        {"dialog 7683\nprogress 7704 5 6\nwait", 2, "unexpected text after the statement"},
+        {"progress 7704 5", 1, "no dialog line comes before it"},
+        {"dialog 7683\nprogress 7704 5", 1, "the dialog has no press or wait"},
         {"folder /tmp", 1, "a text in double quotes is expected"},
         {"folder", 1, "a text in double quotes is expected"},
         {"folder \"/tmp\" now", 1, "unexpected text after the statement"},

@@ -5,6 +5,7 @@
 #include "exportimport/engine/ParameterExport.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
+#include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterImport.h"
@@ -377,6 +378,8 @@ public:
 };
 }
 
+// A template that cannot be had leaves its reason as the report's only error, under the
+// package's path.
 TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersions)
 {
     struct SCase
@@ -389,17 +392,22 @@ TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersi
         const char* filling;
         int result;
         std::vector<std::string> calls;
+        // The report's file error after the preparation; null: the old one stays.
+        const char* fileError;
     };
+    constexpr const char* kNoTemplate = "No template file for software version 0x2101, hardware version 0x6010, "
+                                        "application number 0x0001, application version 0x0002";
     const SCase cases[] = {
-        {"no factory", false, true, true, "", "xdd", 0, {}},
-        {"no versions", true, true, false, "", "xdd", 0, {}},
-        {"no provider", true, false, true, "", "xdd", 0, {}},
-        {"by version", true, true, true, "", "dcf", 1, {"xdd 2101 6010 0001 0002", "dcf 2101 6010 0001 0002"}},
+        {"no factory", false, true, true, "", "xdd", 0, {}, nullptr},
+        {"no versions", true, true, false, "", "xdd", 0, {}, "The device's versions could not be read"},
+        {"no provider", true, false, true, "", "xdd", 0, {}, kNoTemplate},
+        {"by version", true, true, true, "", "dcf", 1, {"xdd 2101 6010 0001 0002", "dcf 2101 6010 0001 0002"}, nullptr},
         {"from package", true, true, true, "/fw/pkg.fw", "dcf package", 1,
-         {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw"}},
+         {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw"}, nullptr},
         {"none", true, true, true, "/fw/pkg.fw", "", 0,
          {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw", "xml package /fw/pkg.fw", "xdd 2101 6010 0001 0002",
-          "dcf 2101 6010 0001 0002", "xml 2101 6010 0001 0002"}},
+          "dcf 2101 6010 0001 0002", "xml 2101 6010 0001 0002"},
+         kNoTemplate},
     };
     for (const SCase& test : cases)
     {
@@ -407,9 +415,12 @@ TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersi
         CParameterExportImportFactory factory;
         factory.SetApplicationAdjustment(test.provider ? &provider : nullptr);
         factory.SetFirmwarePackagePath(test.packagePath);
+        CParameterExportImportReportHandling report;
+        report.AddFileError(2, "old.dcf", "left by the run before");
         CVersionedExport job;
         job.m_hasVersions = test.versions;
         job.SetFactory(test.factory ? &factory : nullptr);
+        job.SetReportHandling(&report);
         EXPECT_EQ(job.PrepareStart(), test.result) << test.name;
         EXPECT_EQ(job.GetProcessState(), test.result != 0 ? 0 : 3) << test.name;
         EXPECT_EQ(provider.m_calls, test.calls) << test.name;
@@ -419,6 +430,12 @@ TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersi
                   test.result != 0 ? test.filling : "")
             << test.name;
         EXPECT_EQ(file.GetBufferSize(), test.result != 0 ? 1024u : 0u) << test.name;
+        const CParameterExportImportFileError* error = report.GetFileError();
+        ASSERT_NE(error, nullptr) << test.name;
+        EXPECT_EQ(error->GetDescription(), test.fileError != nullptr ? test.fileError : "left by the run before")
+            << test.name;
+        EXPECT_EQ(error->GetFileName(), test.fileError != nullptr ? test.packagePath : "old.dcf") << test.name;
+        EXPECT_EQ(error->GetKind(), test.fileError != nullptr ? 1 : 2) << test.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/MessageService.h"
 #include "firmware/package/FirmwareInfo.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/WriterFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -266,10 +267,8 @@ TEST(DeviceFirmwareFileTest, CodeFileExportsThroughThePickerAndIntoAGivenFolder)
     exporter.SetDefinition(kPrax2);
     ASSERT_TRUE(exporter.ExportFirmwareTo(path, target, true));
     EXPECT_EQ(ReadAll(target + "/prax2.vbnc"), "code of Prax2Firmware1 Prax2Code.vbnc\n");
-    // The package was closed again.
-    CDeviceFirmwareFile again;
-    EXPECT_TRUE(again.Open(path));
-    again.Close();
+    // The package was closed again: a writer can take it.
+    EXPECT_TRUE(CWriterFileLock(path).IsHeld());
 
     // A package name without an extension gives no export and asks for no folder.
     const std::string bare = folder.PathOf("bare");

@@ -6,6 +6,7 @@
 #include "core/platform/MessageService.h"
 #include "firmware/package/FirmwareFile.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/WriterFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -58,22 +59,27 @@ TEST(DeviceSerialBootLoaderTest, PackagesWithTheDefinitionsFolderPassTheCheck)
         CCountingMessages messages;
         EXPECT_EQ(loader.CheckFirmwarePackage(test.package, kKora4, 1), test.result) << test.package;
         EXPECT_EQ(messages.count, test.messages) << test.package;
-        // Released again at once.
-        CFirmwareFile package;
-        EXPECT_EQ(package.Open(test.package), test.package.find("missing") == std::string::npos &&
-                                                  test.package.find("text") == std::string::npos)
+        // Released again at once: a writer can take it.
+        EXPECT_EQ(CWriterFileLock(test.package).IsHeld(), test.package.find("missing") == std::string::npos)
             << test.package;
     }
 }
 
-TEST(DeviceSerialBootLoaderTest, APackageHeldOpenElsewhereFailsTheCheck)
+// Another reader does not keep the check from the package; a writer holding it does.
+TEST(DeviceSerialBootLoaderTest, APackageHeldByAWriterFailsTheCheck)
 {
     CPackageFolder folder;
     const std::string path = folder.Build("kora4-lower-case");
-    CFirmwareFile holder;
-    ASSERT_TRUE(holder.Open(path));
     const CDeviceSerialBootLoader loader;
-    EXPECT_EQ(loader.CheckFirmwarePackage(path, kKora4, 1), 0);
-    holder.Close();
+    {
+        CFirmwareFile reader;
+        ASSERT_TRUE(reader.Open(path));
+        EXPECT_EQ(loader.CheckFirmwarePackage(path, kKora4, 1), 1);
+    }
+    {
+        const CWriterFileLock writer(path);
+        ASSERT_TRUE(writer.IsHeld());
+        EXPECT_EQ(loader.CheckFirmwarePackage(path, kKora4, 1), 0);
+    }
     EXPECT_EQ(loader.CheckFirmwarePackage(path, kKora4, 1), 1);
 }

@@ -9,6 +9,7 @@
 #include "firmware/package/FirmwareSelectionService.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/WriterFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,9 @@ public:
 
     int SelectFirmwareFolder(const CStdStr& packagePath, CStdStr& folderName) override
     {
-        // The package is not held while the dialog runs.
-        CFirmwareFile probe;
-        shownWhileClosed.push_back(probe.Open(packagePath));
+        // The package is not held while the dialog runs: a writer could take it.
+        const CWriterFileLock probe(packagePath);
+        shownWhileClosed.push_back(probe.IsHeld());
         if (m_result == 1)
         {
             folderName = m_folder;

@@ -1,12 +1,14 @@
 // The compound-file reader against the fixture packages: what it lists and reads agrees with
 // olefile, paths name storages as the storage path rules say, names are looked up without regard
-// to letter case, streams copy in steps of 100 bytes, and an open file is held exclusively.
+// to letter case, streams copy in steps of 100 bytes, and an open file is shared by readers and kept
+// from writers.
 #include "firmware/package/StructuredFile.h"
 
 #include "core/platform/MemFile.h"
 #include "tests/firmware/package/PackageListing.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/ToolRun.h"
+#include "tests/support/WriterFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -230,28 +232,48 @@ TEST_F(StructuredFileTest, ListingsKeepTheCompoundFileOrder)
     EXPECT_FALSE(m_file.ListStreams(nullptr, "", "", streams, true));
 }
 
-TEST_F(StructuredFileTest, AnOpenFileIsHeldUntilItIsClosed)
+TEST_F(StructuredFileTest, AnOpenFileIsSharedByReadersAndKeptFromWriters)
 {
+    // A second reader, under the same name and under another, reads while the first holds it.
     CStructuredFile second;
-    EXPECT_FALSE(second.Open(m_path));
-    // The same file under another name, and another process.
+    ASSERT_TRUE(second.Open(m_path));
     const std::string link = m_folder.PathOf("link.pkg");
     std::filesystem::create_symlink(m_path, link);
-    EXPECT_FALSE(second.Open(link));
-    EXPECT_FALSE(RunTool({"flock", "--nonblock", m_path, "true"}) == 0);
+    CStructuredFile third;
+    ASSERT_TRUE(third.Open(link));
+    for (const CStructuredFile* reader : {&m_file, &second, &third})
+    {
+        CMemFile output;
+        EXPECT_TRUE(reader->ReadStream("a", "FIRST.txt", &output));
+        EXPECT_EQ(Bytes(output), "first text\n");
+    }
+    EXPECT_TRUE(second.Close());
+    EXPECT_TRUE(third.Close());
+    // Another process reads it too, but a writer there is kept out while it is open.
+    EXPECT_EQ(RunTool({"flock", "--shared", "--nonblock", m_path, "true"}), 0);
+    EXPECT_NE(RunTool({"flock", "--nonblock", m_path, "true"}), 0);
 
     EXPECT_TRUE(m_file.Close());
     EXPECT_FALSE(m_file.Close());
     EXPECT_FALSE(m_file.IsOpen());
     EXPECT_EQ(m_file.GetFilePath(), m_path);
-    EXPECT_TRUE(RunTool({"flock", "--nonblock", m_path, "true"}) == 0);
+    EXPECT_EQ(RunTool({"flock", "--nonblock", m_path, "true"}), 0);
+
+    // A file that a writer holds is not opened, under either name, until the writer lets go.
+    {
+        const CWriterFileLock writer(m_path);
+        ASSERT_TRUE(writer.IsHeld());
+        EXPECT_FALSE(second.Open(m_path));
+        EXPECT_FALSE(second.Open(link));
+        EXPECT_FALSE(second.IsOpen());
+    }
     EXPECT_TRUE(second.Open(link));
     EXPECT_TRUE(second.Close());
 
-    // Opening another file closes the first.
+    // Opening another file closes the first, which a writer can then take.
     ASSERT_TRUE(m_file.Open(m_path));
     ASSERT_TRUE(m_file.Open(m_folder.Build("prax2")));
-    EXPECT_TRUE(second.Open(m_path));
+    EXPECT_TRUE(CWriterFileLock(m_path).IsHeld());
 }
 
 TEST(StructuredFilePathTest, ElementsAreBoundedByBackslashesFromPositionOne)

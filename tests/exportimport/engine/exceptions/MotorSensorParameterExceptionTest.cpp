@@ -270,16 +270,34 @@ TEST_F(MotorSensorParameterExceptionTest, Kora4FallsBackWhenTheDriveRefusesTheSe
     }
 }
 
-TEST_F(MotorSensorParameterExceptionTest, Kora4WritesTheWordsItHasAndFailsSilentlyWithoutTheSecond)
+// The first and third axis words without the second: they are written, and the missing second
+// word is reported. A file with none of the three leaves the axis configuration alone and writes
+// the rest.
+TEST_F(MotorSensorParameterExceptionTest, Kora4ReportsAMissingSecondWordAndLeavesAnAxisWithoutWordsAlone)
 {
+    {
+        CDownloadRuleBench bench;
+        CKora4MotorSensorParameterException rule;
+        bench.Attach(rule);
+        EXPECT_TRUE(bench.OfferWord(rule, 0x3000, 1, 0));
+        EXPECT_TRUE(bench.OfferWord(rule, 0x3000, 3, 0));
+        uint32_t position = 0;
+        EXPECT_FALSE(bench.RunRule(rule, position));
+        // A first word of 0 takes no placeholder; the third always does.
+        EXPECT_EQ(bench.TakeWrites(), (std::vector<SWrite>{{0x3000, 3, 0}, {0x3000, 1, 0}, {0x3000, 3, 0}}));
+        EXPECT_EQ(bench.ObjectErrors(),
+                  (std::vector<std::tuple<uint16_t, uint8_t, uint32_t>>{{0x3000, 2, ErrorCode::kBadParameter}}));
+    }
     CKora4MotorSensorParameterException rule;
     Attach(rule);
-    EXPECT_TRUE(OfferWord(rule, 0x3000, 1, 0));
-    EXPECT_TRUE(OfferWord(rule, 0x3000, 3, 0));
+    for (SObject object : {SObject{0x6081, 0}, SObject{0x3001, 3}, SObject{0x6083, 0}})
+    {
+        EXPECT_TRUE(rule.CollectObject(
+            Entry(object.index, object.subIndex, DataTypeUInt32, LittleEndian(FileValue(object), 4))));
+    }
     uint32_t position = 0;
-    EXPECT_FALSE(RunRule(rule, position));
-    // A first word of 0 takes no placeholder; the third always does.
-    EXPECT_EQ(TakeWrites(), (std::vector<SWrite>{{0x3000, 3, 0}, {0x3000, 1, 0}, {0x3000, 3, 0}}));
+    EXPECT_TRUE(RunRule(rule, position));
+    EXPECT_EQ(TakeWrites(), FileWrites({{0x3001, 3}, {0x6081, 0}, {0x6083, 0}}));
     EXPECT_TRUE(ObjectErrors().empty());
 }
 

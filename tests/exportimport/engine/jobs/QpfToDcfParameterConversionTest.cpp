@@ -1,3 +1,4 @@
+#include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/devices/CANopenParameterDevice.h"
 #include "exportimport/engine/jobs/QpfToDcfParameterConversion.h"
 #include "tests/exportimport/engine/JobBench.h"
@@ -163,7 +164,10 @@ TEST(QpfToDcfParameterConversion, WithoutItsQpfOrTemplateTheJobDoesNotStart)
         EXPECT_EQ(job.PrepareStart(), 0) << test.name;
         EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed) << test.name;
         EXPECT_FALSE(std::filesystem::exists(bench.folder.PathOf("out.dcf"))) << test.name;
-        EXPECT_EQ(bench.report.GetFileError() != nullptr, test.qpf.size() == 12)
-            << test.name << ": a file that does not load is the report's file error";
+        // A file that does not load, or a template that cannot be had, is the report's file error.
+        ASSERT_NE(bench.report.GetFileError(), nullptr) << test.name;
+        EXPECT_EQ(bench.report.GetFileError()->GetDescription().find("No template file for ") == 0,
+                  test.qpf.size() != 12)
+            << test.name << ": " << bench.report.GetFileError()->GetDescription();
     }
 }
