@@ -39,7 +39,7 @@ constexpr uint64_t kClockStart = 50000;
 
 constexpr uint16_t kDeviceError = 0x3210;
 
-uint32_t ErrorCode(const CCommandRoot& command)
+uint32_t CommandErrorCode(const CCommandRoot& command)
 {
     uint32_t code = 0;
     command.GetErrorCode(&code);
@@ -77,7 +77,7 @@ protected:
         CCommand_KMX_StateMachine command(commandId);
         const int result = Run(m_gateway, command);
         EXPECT_EQ(command.GetStatus(), CommandStatus::Successful)
-            << std::hex << commandId << " error " << ErrorCode(command);
+            << std::hex << commandId << " error " << CommandErrorCode(command);
         return command.GetReturnParameterCount() != 0 ? ReturnOf<uint32_t>(command) != 0 : result != 0;
     }
 
@@ -124,7 +124,7 @@ TEST_F(GatewayDriveToKora4StateMachineSimulatorTest, TheOperationModeIsWrittenAn
         SCOPED_TRACE(int(test.mode));
         CCommand_KMX_OperationMode set(kSetOperationMode);
         set.SetParameterData(0, &test.mode, sizeof(test.mode));
-        ASSERT_TRUE(Run(m_gateway, set)) << std::hex << ErrorCode(set);
+        ASSERT_TRUE(Run(m_gateway, set)) << std::hex << CommandErrorCode(set);
         EXPECT_EQ(ReadDeviceValue<int8_t>(0x6060, 0), test.shown);
         CCommand_KMX_OperationMode get(kGetOperationMode);
         ASSERT_TRUE(Run(m_gateway, get));
@@ -139,7 +139,7 @@ TEST_F(GatewayDriveToKora4StateMachineSimulatorTest, ResetDeviceWaitsForTheReboo
     const uint32_t waitForReboot = 1;
     reset.SetParameterData(0, &waitForReboot, sizeof(waitForReboot));
     const uint64_t before = m_clock.NowMilliseconds();
-    ASSERT_TRUE(Run(m_gateway, reset)) << std::hex << ErrorCode(reset);
+    ASSERT_TRUE(Run(m_gateway, reset)) << std::hex << CommandErrorCode(reset);
     // The pause after the reset runs on the replaceable clock: no real 2 s pass.
     EXPECT_GE(m_clock.NowMilliseconds() - before, 2000u);
     EXPECT_TRUE(State(kGetDisableState)) << "the drive starts again switch on disabled";
@@ -178,7 +178,7 @@ TEST_F(GatewayDriveToKora4DeviceFaultTest, ADeviceFaultIsReadAndCleared)
     // A drive in fault cannot be enabled; nothing is written.
     CCommand_KMX_StateMachine enable(kSetEnableState);
     EXPECT_FALSE(Run(m_gateway, enable));
-    EXPECT_EQ(ErrorCode(enable), 0x1000000Au);
+    EXPECT_EQ(CommandErrorCode(enable), 0x1000000Au);
 
     EXPECT_TRUE(State(kClearFault));
     EXPECT_FALSE(State(kGetFaultState));
@@ -281,7 +281,7 @@ TEST_F(GatewayDriveToKora4StateMachineTest, StatuswordsDecodeToTheirStates)
     m_dcs.Object(0x6041, 0).readError = 0x06020000;
     CCommand_KMX_StateMachine command(kGetFaultState);
     EXPECT_FALSE(Run(command));
-    EXPECT_EQ(ErrorCode(command), 0x06020000u);
+    EXPECT_EQ(CommandErrorCode(command), 0x06020000u);
     EXPECT_EQ(ReturnOf<uint32_t>(command), 0u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(GatewayDriveToKora4StateMachineTest, SetEnableStateTakesTheDriveThroughIt
 {
     FollowControlword();
     CCommand_KMX_StateMachine enable(kSetEnableState);
-    ASSERT_TRUE(Run(enable)) << std::hex << ErrorCode(enable);
+    ASSERT_TRUE(Run(enable)) << std::hex << CommandErrorCode(enable);
     EXPECT_EQ(ControlwordsWritten(), (std::vector<uint16_t>{0x0006, 0x000F}));
 
     m_dcs.ClearCalls();
@@ -307,7 +307,7 @@ TEST_F(GatewayDriveToKora4StateMachineTest, SetEnableStateTakesTheDriveThroughIt
         m_dcs.ClearCalls();
         m_dcs.SetValue<uint16_t>(0x6041, 0, test.statusword);
         EXPECT_FALSE(Run(enable));
-        EXPECT_EQ(ErrorCode(enable), test.error);
+        EXPECT_EQ(CommandErrorCode(enable), test.error);
         EXPECT_TRUE(ControlwordsWritten().empty());
     }
 }
@@ -317,7 +317,7 @@ TEST_F(GatewayDriveToKora4StateMachineTest, ADriveThatDoesNotFollowTimesOutAfter
     // The statusword stays switch on disabled whatever is written.
     CCommand_KMX_StateMachine enable(kSetEnableState);
     EXPECT_FALSE(Run(enable));
-    EXPECT_EQ(ErrorCode(enable), 0x1000000Bu) << "the wait's own error, not the general one";
+    EXPECT_EQ(CommandErrorCode(enable), 0x1000000Bu) << "the wait's own error, not the general one";
     EXPECT_EQ(m_clock.NowMilliseconds() - kClockStart, 5000u);
     EXPECT_EQ(ControlwordsWritten(), std::vector<uint16_t>{0x0006});
 
@@ -326,7 +326,7 @@ TEST_F(GatewayDriveToKora4StateMachineTest, ADriveThatDoesNotFollowTimesOutAfter
     const uint64_t before = m_clock.NowMilliseconds();
     CCommand_KMX_StateMachine disable(kSetDisableState);
     EXPECT_FALSE(Run(disable));
-    EXPECT_EQ(ErrorCode(disable), 0x1000000Bu);
+    EXPECT_EQ(CommandErrorCode(disable), 0x1000000Bu);
     EXPECT_EQ(m_clock.NowMilliseconds() - before, 5000u);
 }
 
@@ -360,7 +360,7 @@ TEST_F(GatewayDriveToKora4StateMachineTest, DisableAndQuickStopWriteOnlyWhenTheS
             command = std::make_unique<CCommand_KMX_StateMachine>(test.commandId);
         }
         EXPECT_EQ(Run(*command) != 0, test.result);
-        EXPECT_EQ(ErrorCode(*command), 0u);
+        EXPECT_EQ(CommandErrorCode(*command), 0u);
         EXPECT_EQ(ControlwordsWritten(), test.written);
     }
 }
@@ -386,10 +386,10 @@ TEST_F(GatewayDriveToKora4StateMachineTest, ErrorsComeFromTheDiagnosisHistoryWhe
     const uint8_t newest = 1;
     code.SetParameterData(0, &newest, sizeof(newest));
     EXPECT_FALSE(Run(code)) << "no history has been read yet";
-    EXPECT_EQ(ErrorCode(code), 0u);
+    EXPECT_EQ(CommandErrorCode(code), 0u);
 
     CCommand_KMX_ErrorHandling count(kGetNbOfDeviceErrors);
-    ASSERT_TRUE(Run(count)) << std::hex << ErrorCode(count);
+    ASSERT_TRUE(Run(count)) << std::hex << CommandErrorCode(count);
     EXPECT_EQ(ReturnOf<uint8_t>(count), 3);
     ASSERT_EQ(m_gateway.GetDiagnosisHistory()->m_messages.size(), 5u);
     EXPECT_EQ(m_gateway.GetDiagnosisHistory()->m_messages[2].m_word, 0xA2);
