@@ -256,6 +256,12 @@ int main(int argc, char** argv)
     CHECK(handle == (HANDLE)0x40001 && code == 0xABCDu, "open: %p 0x%X", handle, (unsigned)code);
     if (handle != 0)
     {
+        /* Segmented transfers on a loaded machine, or in a 32-bit host under an emulator, may take
+         * longer than the default time-out for one segment. */
+        DWORD rate = 0;
+        CHECK(CALL(KMX2_GetProtocolStackSettings)(handle, &rate, NULL, &code) &&
+                  CALL(KMX2_SetProtocolStackSettings)(handle, rate, 5000, &code),
+              "a time-out of 5 s: 0x%X", (unsigned)code);
         CheckObjects(handle);
         CheckSettings(handle);
         /* The library's parameter exports know the Brel and Prax2 families only. */
