@@ -99,10 +99,7 @@ bool CDeviceFamily::InitGateway(const CStdStr& stackName)
                                 static_cast<uint8_t>(setting.defaultValue >> 8),
                                 static_cast<uint8_t>(setting.defaultValue >> 16),
                                 static_cast<uint8_t>(setting.defaultValue >> 24)};
-            // The default is the value too: a route whose host never sets the node id reads at the
-            // family's default, instead of finding no value.
-            if (!settings->AddEntry(setting.name, bytes, setting.size) ||
-                !settings->SetValue(setting.name, bytes, setting.size))
+            if (!settings->AddEntry(setting.name, bytes, setting.size))
             {
                 break;
             }

@@ -3,8 +3,7 @@
 // with KMX2_OpenDevice on "CANopen" and
 // KMX2_SetNodeId. Objects of 1 to 1000 bytes are written and read back (the longer ones, and the
 // ones whose expedited read is refused, by segmented SDO transfers), a device abort comes back as
-// the device's code, the handle starts with the family's default time-out, and a host that sets no
-// node id reads at the family's default one.
+// the device's code, and the handle starts with the family's default time-out.
 #include "api/Tarvex.h"
 
 #include "tests/device_gateways/Kora4OverCanOpenDevice.h"
@@ -100,38 +99,4 @@ INSTANTIATE_TEST_SUITE_P(Vendors, Kora4OverCanOpenExports,
                                            SCanAdapter{"Kvaser", "Kvaser_Leaf Light v2 0", "CAN0"},
                                            SCanAdapter{"NiXnet", "NI_PCI-8512 0", "CAN1"},
                                            SCanAdapter{"NiCan", "NI_PCI-CAN 1", "CAN0"}),
-                         CanAdapterVendor);
-
-namespace
-{
-// The node at the family's default node id, 1.
-class Kora4AtTheDefaultNodeId : public CExportsOnCanNodeTest
-{
-protected:
-    void SetUp() override { StartNode("kora4.sim", GetKora4ModelText(), 1); }
-};
-}
-
-// A host that never calls KMX2_SetNodeId reads at the default node id, not into a setting without
-// a value (0x1000000C).
-TEST_P(Kora4AtTheDefaultNodeId, AHostThatSetsNoNodeIdReadsTheDefaultNode)
-{
-    HANDLE handle = OpenExportedDevice("KORA4", "CANopen", GetParam().interfaceName, GetParam().portName);
-    ASSERT_NE(handle, nullptr);
-    DWORD deviceType = 0;
-    DWORD read = 0;
-    DWORD code = 0;
-    // The hub relays to a new client from its next round on: a bounded number of tries.
-    bool answered = false;
-    for (int attempt = 0; attempt < 10 && !answered; ++attempt)
-    {
-        answered = KMX2_GetObject(handle, 0x1000, 0, &deviceType, sizeof(deviceType), &read, &code) != 0;
-    }
-    EXPECT_TRUE(answered) << std::hex << code;
-    EXPECT_EQ(deviceType, 0x00020192u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Vendors, Kora4AtTheDefaultNodeId,
-                         ::testing::Values(SCanAdapter{"IXXAT", "IXXAT_USB-to-CAN V2 0", "CAN0"},
-                                           SCanAdapter{"Vector", "Vector_VN1610 Channel 1", "CAN0"}),
                          CanAdapterVendor);

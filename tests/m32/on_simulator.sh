@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a host of the C interface against the device simulator: a Kora4 (with a 1000-byte domain
 # 0x2201 beside its own objects) on a pseudo-terminal listed as a serial port, or as node 1 on the
-# simulated CAN bus behind a stand-in CAN adapter. The host gets the port and the device's names
-# as its arguments, after those given here:
+# simulated CAN bus behind a stand-in CAN adapter. The host gets the port, the device's names and
+# on CAN the node id as its arguments, after those given here:
 #
 #   on_simulator.sh <simulator> <models folder> <route> <host> [<host argument>...]
 #
@@ -47,10 +47,10 @@ case $route in
     export ZELTO_CAN_ADAPTERS=$folder/adapters.txt
     if [ "$route" = ixxat ]; then
       echo "vci | USB-to-CAN V2 | HW000001 | 2 | HS" >"$ZELTO_CAN_ADAPTERS"
-      names=(CAN0 KORA4 CANopen "IXXAT_USB-to-CAN V2 0")
+      names=(CAN0 KORA4 CANopen "IXXAT_USB-to-CAN V2 0" 1)
     else
       echo "vector | VN1610 | 1001 | 2 | HS" >"$ZELTO_CAN_ADAPTERS"
-      names=(CAN0 KORA4 CANopen "Vector_VN1610 Channel 1")
+      names=(CAN0 KORA4 CANopen "Vector_VN1610 Channel 1" 1)
     fi
     # The simulator's own hub: it prints 127.0.0.1:<port> once the node is on the bus.
     start_simulator "--can-node:1,$folder/kora4.sim"

@@ -7,9 +7,10 @@
  * TARVEX_HOST_LIBRARY names). Prints one line per failed check; exit code 0 when all passed, 1 when
  * a check failed, 2 for a bad command line and 3 when the library did not load.
  *
- *   ExportsHost <port> [<device> <protocol stack> <interface>]
+ *   ExportsHost <port> [<device> <protocol stack> <interface> [<node id>]]
  *
- * The names default to "KORA4", "ZELTO SERIAL V2" and "RS232"; the device answers as node 1. */
+ * The names default to "KORA4", "ZELTO SERIAL V2" and "RS232"; the device answers as node 1. A node
+ * id given is set on each handle after it opened (the route "CANopen" has none before). */
 #include "api/Tarvex.h"
 #include "tests/api/hosts/HostChecks.h"
 
@@ -210,15 +211,30 @@ static void CheckSettings(HANDLE handle)
 /* Handles are numbered alike in the 32-bit and the 64-bit library: a second open of the device is
  * the next entry, 0x40002, and a closed entry is taken again first. A value beyond 32 bits, which
  * only a 64-bit host can pass, names no handle, not even with the low bits of an open one. */
+static const char* g_nodeId = NULL;
+
+/* Opens the device by the names and sets the node id given, if any. */
+static HANDLE Open(char** names, DWORD* code)
+{
+    HANDLE handle = CALL(KMX2_OpenDevice)(names[1], names[2], names[3], names[0], code);
+    if (handle != 0 && g_nodeId != NULL)
+    {
+        DWORD nodeCode = 0;
+        CHECK(CALL(KMX2_SetNodeId)(handle, (DWORD)strtoul(g_nodeId, NULL, 0), &nodeCode), "node id %s: 0x%X", g_nodeId,
+              (unsigned)nodeCode);
+    }
+    return handle;
+}
+
 static void CheckHandleNumbers(char** names)
 {
     DWORD code = 0;
     BYTE buffer[4];
     DWORD count = 0;
-    HANDLE second = CALL(KMX2_OpenDevice)(names[1], names[2], names[3], names[0], &code);
+    HANDLE second = Open(names, &code);
     CHECK(second == (HANDLE)0x40002, "second open: %p 0x%X", second, (unsigned)code);
     CHECK(CALL(KMX2_CloseDevice)((HANDLE)0x40001, &code), "close the first: 0x%X", (unsigned)code);
-    HANDLE third = CALL(KMX2_OpenDevice)(names[1], names[2], names[3], names[0], &code);
+    HANDLE third = Open(names, &code);
     CHECK(third == (HANDLE)0x40001, "open after the close: %p 0x%X", third, (unsigned)code);
     CHECK(CALL(KMX2_GetObject)(third, 0x1000, 0, buffer, 4, &count, &code), "read on the new handle: 0x%X",
           (unsigned)code);
@@ -236,23 +252,24 @@ static void CheckHandleNumbers(char** names)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 5)
+    if (argc != 2 && argc != 5 && argc != 6)
     {
-        fprintf(stderr, "usage: %s <port> [<device> <protocol stack> <interface>]\n", argv[0]);
+        fprintf(stderr, "usage: %s <port> [<device> <protocol stack> <interface> [<node id>]]\n", argv[0]);
         return 2;
     }
+    g_nodeId = argc == 6 ? argv[5] : NULL;
     if (!LoadExports())
     {
         return 3;
     }
-    char* names[] = {argv[1], argc == 5 ? argv[2] : "KORA4", argc == 5 ? argv[3] : "ZELTO SERIAL V2",
-                     argc == 5 ? argv[4] : "RS232"};
+    char* names[] = {argv[1], argc >= 5 ? argv[2] : "KORA4", argc >= 5 ? argv[3] : "ZELTO SERIAL V2",
+                     argc >= 5 ? argv[4] : "RS232"};
     CheckBeforeAnyOpen();
     CheckOpenDeviceDlg();
     CheckTexts();
 
     DWORD code = 0xABCDu;
-    HANDLE handle = CALL(KMX2_OpenDevice)(names[1], names[2], names[3], names[0], &code);
+    HANDLE handle = Open(names, &code);
     CHECK(handle == (HANDLE)0x40001 && code == 0xABCDu, "open: %p 0x%X", handle, (unsigned)code);
     if (handle != 0)
     {
