@@ -1,11 +1,12 @@
 # What `cmake --install` puts in place for hosts: the shared library, its C header, a CMake package
-# (find_package(Tarvex) gives the target Tarvex::Tarvex64) and a pkg-config file (tarvex).
+# (find_package(Tarvex) gives the target Tarvex::Tarvex64, Tarvex::Tarvex of a 32-bit build) and a
+# pkg-config file (tarvex).
 include(CMakePackageConfigHelpers)
 
 set(TARVEX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tarvex)
 
 install(FILES ${PROJECT_SOURCE_DIR}/api/Tarvex.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS Tarvex64 EXPORT TarvexTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${TARVEX_LIBRARY} EXPORT TarvexTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT TarvexTargets NAMESPACE Tarvex:: DESTINATION ${TARVEX_INSTALL_CMAKEDIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TarvexConfig.cmake.in

@@ -2,13 +2,15 @@
  * version and the device's identity (objects 0x1000 and 0x1018), writes an object and reads it back,
  * and closes the device. Every failure is printed with its error text.
  *
- *   OpenAndReadDevice <port> [<device> <protocol stack> <interface>]
+ *   OpenAndReadDevice <port> [<device> <protocol stack> <interface> [<node id>]]
  *
- * The names default to "KORA4", "ZELTO SERIAL V2" and "RS232".
+ * The names default to "KORA4", "ZELTO SERIAL V2" and "RS232". On "CANopen" the node id is needed:
+ * the handle has none until it is set.
  */
 #include "Tarvex.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static void PrintError(const char* what, DWORD errorCode)
@@ -37,15 +39,15 @@ static int ReadUInt32(HANDLE handle, WORD index, BYTE subIndex, DWORD* value)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 5)
+    if (argc != 2 && argc != 5 && argc != 6)
     {
-        fprintf(stderr, "usage: %s <port> [<device> <protocol stack> <interface>]\n", argv[0]);
+        fprintf(stderr, "usage: %s <port> [<device> <protocol stack> <interface> [<node id>]]\n", argv[0]);
         return 2;
     }
     char* port = argv[1];
-    char* device = argc == 5 ? argv[2] : "KORA4";
-    char* stack = argc == 5 ? argv[3] : "ZELTO SERIAL V2";
-    char* interfaceName = argc == 5 ? argv[4] : "RS232";
+    char* device = argc >= 5 ? argv[2] : "KORA4";
+    char* stack = argc >= 5 ? argv[3] : "ZELTO SERIAL V2";
+    char* interfaceName = argc >= 5 ? argv[4] : "RS232";
 
     char name[128];
     char version[64];
@@ -66,6 +68,12 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("Opened %s / %s / %s / %s\n", device, stack, interfaceName, port);
+    if (argc == 6 && !KMX2_SetNodeId(handle, (DWORD)strtoul(argv[5], NULL, 0), &errorCode))
+    {
+        PrintError("KMX2_SetNodeId", errorCode);
+        KMX2_CloseDevice(handle, &errorCode);
+        return 1;
+    }
 
     int ok = 1;
     DWORD deviceType = 0;

@@ -4,6 +4,7 @@
 #include "parameters/model/ParameterDataType.h"
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ValueTextConversion.h"
+#include "parameters/model/WideInteger.h"
 
 #include <array>
 #include <cfloat>
@@ -287,29 +288,26 @@ bool ValueNumber::ConvertToPattern(const CParameterDataType& type, long double n
 bool ValueNumber::ConvertIntegerToPattern(const CParameterDataType& type, bool signedSource, uint64_t source,
                                           double factor, double offset, uint64_t* pattern)
 {
-    const __int128 value = signedSource ? static_cast<__int128>(static_cast<int64_t>(source)) : static_cast<__int128>(source);
+    const CWideInteger value =
+        signedSource ? CWideInteger::FromInt64(static_cast<int64_t>(source)) : CWideInteger::FromUInt64(source);
     if (!TakesIntegerRoad(factor, offset))
     {
         // The source is exact and the quotient by a binary fraction is not: round, do not truncate.
-        const long double number = static_cast<long double>(value) / factor - offset;
+        const long double number = value.ToLongDouble() / factor - offset;
         return ConvertToPattern(type, number, true, pattern);
     }
-    const __int128 raw = value / static_cast<__int128>(factor) - static_cast<__int128>(offset);
+    const CWideInteger raw = value.Over(static_cast<int64_t>(factor)).Plus(-static_cast<int64_t>(offset));
     if (type.GetTypeCode() == kInt64)
     {
-        if (raw < static_cast<__int128>(INT64_MIN) || raw > static_cast<__int128>(INT64_MAX))
+        int64_t signedRaw = 0;
+        if (!raw.ToInt64(&signedRaw))
         {
             return false;
         }
-        *pattern = static_cast<uint64_t>(static_cast<int64_t>(raw));
+        *pattern = static_cast<uint64_t>(signedRaw);
         return true;
     }
-    if (raw < 0 || raw > static_cast<__int128>(UINT64_MAX))
-    {
-        return false;
-    }
-    *pattern = static_cast<uint64_t>(raw);
-    return true;
+    return raw.ToUInt64(pattern);
 }
 
 bool ValueNumber::FitsWidth(const CParameterDataType& type, uint64_t pattern, uint32_t width)
@@ -337,7 +335,7 @@ void ValueNumber::StorePattern(const CParameterDataType& type, uint8_t* position
 }
 
 bool ValueNumber::ScalePattern(const CParameterDataType& type, uint64_t pattern, double factor, double offset,
-                               long double* number, __int128* exact, bool* isExact)
+                               long double* number, CWideInteger* exact, bool* isExact)
 {
     const int32_t code = type.GetTypeCode();
     long double raw = 0;
@@ -372,11 +370,11 @@ bool ValueNumber::ScalePattern(const CParameterDataType& type, uint64_t pattern,
     }
     if (IsWideIntegerCode(code) && TakesIntegerRoad(factor, offset))
     {
-        const __int128 value = IsSignedIntegerCode(code) ? static_cast<__int128>(static_cast<int64_t>(pattern))
-                                                         : static_cast<__int128>(pattern);
-        *exact = value * static_cast<__int128>(factor) + static_cast<__int128>(offset);
+        const CWideInteger value = IsSignedIntegerCode(code) ? CWideInteger::FromInt64(static_cast<int64_t>(pattern))
+                                                             : CWideInteger::FromUInt64(pattern);
+        *exact = value.Times(static_cast<int64_t>(factor)).Plus(static_cast<int64_t>(offset));
         *isExact = true;
-        *number = static_cast<long double>(*exact);
+        *number = exact->ToLongDouble();
         return true;
     }
     *number = raw * factor + offset;
@@ -432,7 +430,7 @@ int ReadNumber(const CParameterDataType* type, const uint8_t* position, int bitO
     }
     uint64_t pattern = 0;
     long double number = 0;
-    __int128 exact = 0;
+    CWideInteger exact = CWideInteger::FromInt64(0);
     bool isExact = false;
     if (!ValueNumber::ReadPattern(*type, position, bitOffset, width, &pattern) ||
         !ValueNumber::ScalePattern(*type, pattern, factor, offset, &number, &exact, &isExact))
@@ -447,12 +445,7 @@ int ReadNumber(const CParameterDataType* type, const uint8_t* position, int bitO
     case EReadKind::Int64:
         if (isExact)
         {
-            if (exact < static_cast<__int128>(INT64_MIN) || exact > static_cast<__int128>(INT64_MAX))
-            {
-                return 0;
-            }
-            *asInt64 = static_cast<int64_t>(exact);
-            return 1;
+            return exact.ToInt64(asInt64) ? 1 : 0;
         }
         {
             const long double rounded = RoundAway(number);
@@ -466,12 +459,7 @@ int ReadNumber(const CParameterDataType* type, const uint8_t* position, int bitO
     case EReadKind::UInt64:
         if (isExact)
         {
-            if (exact < 0 || exact > static_cast<__int128>(UINT64_MAX))
-            {
-                return 0;
-            }
-            *asUInt64 = static_cast<uint64_t>(exact);
-            return 1;
+            return exact.ToUInt64(asUInt64) ? 1 : 0;
         }
         if (!(number >= 0))
         {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CParameterDataType;
+class CWideInteger;
 
 int ReadTypeAsDouble(const CParameterDataType* type, const uint8_t* position, int bitOffset, uint32_t width,
                      double factor, double offset, double* number);
@@ -60,5 +61,5 @@ void StorePattern(const CParameterDataType& type, uint8_t* position, int bitOffs
 // The number of a pattern read with the read form (F, O), as long double; for 64-bit integer codes
 // with whole F and O (|F| >= 1) also the exact integer result (isExact).
 bool ScalePattern(const CParameterDataType& type, uint64_t pattern, double factor, double offset, long double* number,
-                  __int128* exact, bool* isExact);
+                  CWideInteger* exact, bool* isExact);
 }

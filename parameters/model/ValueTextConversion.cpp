@@ -6,6 +6,7 @@
 #include "parameters/model/ParameterStructDataType.h"
 #include "parameters/model/ParameterValue.h"
 #include "parameters/model/ScaledConversion.h"
+#include "parameters/model/WideInteger.h"
 
 #include <algorithm>
 #include <charconv>
@@ -291,7 +292,7 @@ int FormatNumber(const CParameterValue& owner, const CParameterDataType& type, c
     const CDvxDataConversion conversion;
     uint64_t raw = 0;
     long double number = 0;
-    __int128 exact = 0;
+    CWideInteger exact = CWideInteger::FromInt64(0);
     bool isExact = false;
     if (!ValueNumber::ReadPattern(type, position, bitOffset, width, &raw) ||
         !ValueNumber::ScalePattern(type, raw, factor, offset, &number, &exact, &isExact))
@@ -330,13 +331,16 @@ int FormatNumber(const CParameterValue& owner, const CParameterDataType& type, c
     uint64_t result = 0;
     if (isExact)
     {
-        const bool fits = code == kInt64 ? exact >= static_cast<__int128>(INT64_MIN) && exact <= static_cast<__int128>(INT64_MAX)
-                                         : exact >= 0 && exact <= static_cast<__int128>(UINT64_MAX);
+        int64_t signedResult = 0;
+        const bool fits = code == kInt64 ? exact.ToInt64(&signedResult) : exact.ToUInt64(&result);
         if (!fits)
         {
             return 0;
         }
-        result = static_cast<uint64_t>(exact);
+        if (code == kInt64)
+        {
+            result = static_cast<uint64_t>(signedResult);
+        }
     }
     else if (!ValueNumber::ConvertToPattern(type, number, true, &result))
     {
