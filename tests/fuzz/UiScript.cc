@@ -49,6 +49,9 @@ std::string Write(const std::vector<SUiScriptStatement>& statements)
         case EUiScriptAction::Wait:
             script += "wait";
             break;
+        case EUiScriptAction::Progress:
+            script += "progress " + id + " " + std::to_string(statement.index);
+            break;
         case EUiScriptAction::Message:
             script += "message " + id;
             break;
