@@ -6,7 +6,9 @@
 #include "core/gateway/Gateway.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <span>
 
 namespace
 {
@@ -24,8 +26,13 @@ void Assign(const CErrorInfo& source, CErrorInfo* target)
 // The input's value in its own width (at most 4 bytes); 0 when absent.
 uint32_t Input(const CCommandRoot& command, int index)
 {
+    // One look-up of the input: its stored bytes, in the host's byte order.
+    const std::span<const uint8_t> bytes = command.GetParameterBytes(index);
     uint32_t value = 0;
-    command.GetParameterData(index, &value, std::min<uint32_t>(command.GetParameterLength(index), sizeof(value)));
+    if (!bytes.empty())
+    {
+        std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
+    }
     return value;
 }
 

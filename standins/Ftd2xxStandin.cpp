@@ -69,6 +69,16 @@ Status Recorded(Handle handle, const std::string& call, Status status)
     return status;
 }
 
+// Notes a call of every transfer, its text made only when the line keeps a record.
+template <class TText>
+void RecordTransfer(CFtdiStandinLine& line, TText text)
+{
+    if (line.KeepsRecord())
+    {
+        line.Record(text());
+    }
+}
+
 Status Unsupported()
 {
     return kNotSupported;
@@ -219,7 +229,7 @@ STANDIN_EXPORT Status FT_Write(Handle handle, void* buffer, uint32_t count, uint
         return kInvalidParameter;
     }
     const Status status = line->Write(static_cast<const uint8_t*>(buffer), count, written);
-    line->Record("FT_Write " + std::to_string(count) + " " + std::to_string(*written));
+    RecordTransfer(*line, [&] { return "FT_Write " + std::to_string(count) + " " + std::to_string(*written); });
     return status;
 }
 
@@ -235,7 +245,7 @@ STANDIN_EXPORT Status FT_Read(Handle handle, void* buffer, uint32_t count, uint3
         return kInvalidParameter;
     }
     const Status status = line->Read(static_cast<uint8_t*>(buffer), count, read);
-    line->Record("FT_Read " + std::to_string(count) + " " + std::to_string(*read));
+    RecordTransfer(*line, [&] { return "FT_Read " + std::to_string(count) + " " + std::to_string(*read); });
     return status;
 }
 
@@ -299,7 +309,7 @@ STANDIN_EXPORT Status FT_GetStatus(Handle handle, uint32_t* receiveQueue, uint32
     *receiveQueue = line->GetReceiveQueue();
     *transmitQueue = 0;
     *eventStatus = 0;
-    line->Record("FT_GetStatus " + std::to_string(*receiveQueue));
+    RecordTransfer(*line, [&] { return "FT_GetStatus " + std::to_string(*receiveQueue); });
     return kOk;
 }
 
@@ -315,7 +325,7 @@ STANDIN_EXPORT Status FT_GetQueueStatus(Handle handle, uint32_t* receiveQueue)
         return kInvalidParameter;
     }
     *receiveQueue = line->GetReceiveQueue();
-    line->Record("FT_GetQueueStatus " + std::to_string(*receiveQueue));
+    RecordTransfer(*line, [&] { return "FT_GetQueueStatus " + std::to_string(*receiveQueue); });
     return kOk;
 }
 

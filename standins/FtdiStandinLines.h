@@ -20,6 +20,9 @@ public:
     virtual uint32_t GetReceiveQueue() = 0;
     // Notes one call on the device (the scripted line keeps the record).
     virtual void Record(const std::string& call);
+    // Whether Record keeps anything, so that the calls made on every transfer build their text
+    // only for a line that keeps it.
+    virtual bool KeepsRecord() const { return false; }
 
     void SetReadTimeout(uint32_t milliseconds) { m_readTimeout = milliseconds; }
 
@@ -60,6 +63,7 @@ public:
     Ftd2xx::Status Read(uint8_t* buffer, uint32_t count, uint32_t* read) override;
     uint32_t GetReceiveQueue() override;
     void Record(const std::string& call) override;
+    bool KeepsRecord() const override { return true; }
 
 private:
     // A read step: bytes (empty for one read of silence).
