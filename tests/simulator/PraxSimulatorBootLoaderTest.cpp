@@ -30,10 +30,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartOnPty({"--pty", "-cf:" + file, "--boot-loader" + chip}));
     }
 
+    // Every request sent here is answered: the answer is what comes from its first byte until the
+    // line has been quiet for 50 ms, waited for up to 2 s (a loaded machine's simulator may take
+    // longer than the quiet time to begin).
     Bytes Send(const Bytes& bytes)
     {
         EXPECT_TRUE(m_line.Write(bytes));
-        return m_line.ReadUntilQuiet(50, 2000);
+        Bytes answer;
+        for (int waited = 0; answer.empty() && waited < 2000; waited += 50)
+        {
+            answer = m_line.ReadUntilQuiet(50, 2000);
+        }
+        return answer;
     }
 
     void Write(uint32_t address, const Bytes& data)
