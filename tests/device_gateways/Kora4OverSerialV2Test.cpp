@@ -407,13 +407,14 @@ protected:
     }
 };
 
-// The simulated device behind a line at 9600 baud: it answers 300 ms after a request, about a
-// millisecond a byte, so that the answer of a full segment (some 270 bytes on the line) ends after
-// a time-out of 500 ms.
+// The simulated device behind a line at 9600 baud: it answers 200 ms after a request, about a
+// millisecond a byte, so that the first answer of a segmented read (some 530 bytes on the line)
+// begins well before a time-out of 500 ms and ends well after it, and a full segment's answer (some
+// 270 bytes) ends about when it runs out.
 class Kora4OverSlowSerialV2 : public Kora4OverSerialV2
 {
 protected:
-    Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:300", "--byte-delay:1"}; }
+    Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:200", "--byte-delay:1"}; }
 };
 
 // Late answers: requests 12, 20 and 28 are answered just past the time-out a handle on RS232
@@ -456,8 +457,10 @@ TEST_F(Kora4OverPacedSerialV2, AnAnswerThatBeganInTimeIsReadToItsEnd)
 TEST_F(Kora4OverSlowSerialV2, SegmentsThatEndAfterTheTimeoutAreReadWhole)
 {
     const std::vector<uint8_t> data = Pattern(600);
-    WriteSegmented(0x2201, data);
     CErrorInfo errorInfo;
+    // The data goes in with time to spare, so that only the reads below meet the short time-out.
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, 5000, false, &errorInfo));
+    WriteSegmented(0x2201, data);
     ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 9600, 500, false, &errorInfo));
     uint32_t completeSize = 0;
     std::vector<uint8_t> read;
