@@ -15,9 +15,10 @@
 // holds the first one open.
 //
 // The library is loaded with dlopen, so that the calls go through the exports of the shared
-// library. The benchmark writes its own fixture USB tree, device list and settings store, and
-// starts itself again with the stand-ins first on LD_LIBRARY_PATH when they are not; each route
-// runs in a process of its own, so that its device is the only one and the cache names it USB0.
+// library (TARVEX_BENCH_LIBRARY names another build of it, to compare before and after a change).
+// The benchmark writes its own fixture USB tree, device list and settings store, and starts itself
+// again with the stand-ins first on LD_LIBRARY_PATH when they are not; each route runs in a process
+// of its own, so that its device is the only one and the cache names it USB0.
 //
 //   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc] [--raw-keeps-read-rule]
 //                            [--library-only=object|segmented|open] [--raw-only=object|segmented]
@@ -34,6 +35,7 @@
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
+#include "bench/TarvexLibrary.h"
 #include "bench/UsbBenchTree.h"
 #include "drivers/handles/Ftd2xxApi.h"
 #include "simulator/launcher/SimulatorProcess.h"
@@ -96,7 +98,7 @@ bool Resolve(void* library, const char* name, TFunction& function)
 
 bool LoadLibraries()
 {
-    void* library = ::dlopen(TARVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenTarvexLibrary();
     // The same library the driver handle loads: one instance, one set of open devices.
     void* bridge = ::dlopen("libftd2xx.so", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr || bridge == nullptr)

@@ -45,6 +45,16 @@ constexpr size_t kSegmentReadHeader = kCodeSize + 1 + 1;
 constexpr size_t kSegmentReadMaximum = kSegmentReadHeader + kMaxSegmentSize + 1;
 constexpr size_t kSegmentWriteFullAnswer = kCodeSize + 1 + 1;
 
+// The answer buffer of the segmented read's steps, kept by the thread, so that a transfer's
+// answers allocate nothing once the thread has read one segment. The exchange fills it only when
+// the layers below have answered (they may run another device's gateway on this thread), and each
+// step has copied what it takes into its command before it returns.
+std::vector<uint8_t>& SegmentAnswer()
+{
+    thread_local std::vector<uint8_t> answer;
+    return answer;
+}
+
 // Whether a segment of that length fills the answer after its header: the answer's data are
 // words, so one filling byte may follow. A length that disagrees cannot be this request's answer.
 bool SegmentFillsAnswer(size_t answerSize, size_t header, uint32_t length)
@@ -155,7 +165,7 @@ bool CGatewayKora4ToZeltoSerialV2::InitiateSegmentedRead(CCommandRoot& command, 
     }
     const SObjectHead request = ObjectRequest(command);
     CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
+    std::vector<uint8_t>& answer = SegmentAnswer();
     uint32_t code = 0;
     uint32_t completeSize = 0;
     uint32_t dataRead = 0;
@@ -236,7 +246,7 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
     }
     const std::array<uint8_t, 2> request{controlByte, 0};
     CErrorInfo errorInfo;
-    std::vector<uint8_t> answer;
+    std::vector<uint8_t>& answer = SegmentAnswer();
     uint32_t code = 0;
     uint8_t answerControl = 0;
     uint32_t dataRead = 0;

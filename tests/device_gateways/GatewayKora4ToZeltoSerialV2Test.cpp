@@ -369,6 +369,47 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, AnEarlyLastSegmentEndsTheTransferWithWha
     EXPECT_EQ(CodeOf(*next), 0x10000010u);
 }
 
+// The steps of a segmented read share one answer buffer: a step gives only the bytes of its own
+// answer, never what a longer answer before it left, and a step whose exchange fails gives none.
+TEST_F(GatewayKora4ToZeltoSerialV2Test, EachSegmentGivesOnlyTheBytesOfItsOwnAnswer)
+{
+    InitiateRead(40, Bytes(6, 9));
+    m_layer.m_answers.push_back({true, Concat({Le32(0), {20, 0x00}, Bytes(20, 7)})});
+    auto segment = Command(Gateway::kSegmentedRead);
+    Set<uint8_t>(*segment, 0, 0);
+    ASSERT_TRUE(Run(*segment)) << std::hex << CodeOf(*segment);
+    EXPECT_EQ(ReturnBytes(*segment, 3), Bytes(20, 7));
+
+    const struct
+    {
+        const char* what;
+        SAnswer answer;
+    } failures[] = {
+        {"the layer below fails without bytes", {false, {}, 0x34000002}},
+        {"the layer below fails with bytes", {false, Concat({Le32(0), {4, 0x01}, Bytes(4, 5)}), 0x34000002}},
+    };
+    for (const auto& item : failures)
+    {
+        SCOPED_TRACE(item.what);
+        InitiateRead(40, Bytes(6, 9));
+        m_layer.m_answers.push_back(item.answer);
+        auto failed = Command(Gateway::kSegmentedRead);
+        Set<uint8_t>(*failed, 0, 0);
+        EXPECT_FALSE(Run(*failed));
+        EXPECT_EQ(ReturnU32(*failed, 2), 0u);
+        EXPECT_TRUE(ReturnBytes(*failed, 3).empty());
+    }
+
+    // A shorter answer after the long ones: its 2 bytes alone.
+    InitiateRead(4, {1, 2});
+    m_layer.m_answers.push_back({true, Concat({Le32(0), {2, 0x02}, {3, 4}})});
+    auto last = Command(Gateway::kSegmentedRead);
+    Set<uint8_t>(*last, 0, 0);
+    ASSERT_TRUE(Run(*last)) << std::hex << CodeOf(*last);
+    EXPECT_EQ(ReturnU32(*last, 2), 2u);
+    EXPECT_EQ(ReturnBytes(*last, 3), (Bytes{3, 4}));
+}
+
 // A device announces an object of 0 bytes with an initiating answer that ends its transfer; the
 // caller, to whom 0 is no size, gets the empty last segment from the gateway, not from the device.
 TEST_F(GatewayKora4ToZeltoSerialV2Test, AnObjectOfNoBytesEndsWithAnEmptyLastSegment)
