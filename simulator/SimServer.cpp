@@ -2,6 +2,7 @@
 
 #include "core/platform/DvxClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
@@ -203,19 +204,33 @@ bool CSimServer::HandleRequest(CSimTransport& transport, const CSimZeltoSerialV2
 
 bool CSimServer::Send(CSimTransport& transport, const std::vector<uint8_t>& frame, bool cutAfter)
 {
-    // Without a byte delay the frame goes out in one write.
-    const size_t piece = m_pacing.m_byteDelay > 0 ? 1 : frame.size();
-    for (size_t sent = 0; sent < frame.size(); sent += piece)
+    // Without a byte delay the frame goes out in one write. With one, byte i is due at i byte
+    // delays after the first, as a line's clock has it: a sleep that overruns is made up by
+    // sending every byte that has come due in one write, so the frame never takes longer than
+    // the line would.
+    const uint32_t delay = m_pacing.m_byteDelay;
+    const uint64_t start = CDvxClock::NowMilliseconds();
+    size_t sent = 0;
+    while (sent < frame.size())
     {
-        if (sent > 0)
+        size_t due = frame.size();
+        if (delay > 0)
         {
-            CDvxClock::Sleep(m_pacing.m_byteDelay);
+            const uint64_t now = CDvxClock::NowMilliseconds();
+            const uint64_t nextDue = start + uint64_t{sent} * delay;
+            if (now < nextDue)
+            {
+                CDvxClock::Sleep(static_cast<uint32_t>(nextDue - now));
+                continue;
+            }
+            due = std::min<size_t>(frame.size(), static_cast<size_t>((now - start) / delay + 1));
         }
-        if (!transport.Write(frame.data() + sent, piece))
+        if (!transport.Write(frame.data() + sent, due - sent))
         {
             std::fprintf(stderr, "PraxSimulator: the host does not take the answer; dropped\n");
             break;
         }
+        sent = due;
     }
     if (cutAfter)
     {

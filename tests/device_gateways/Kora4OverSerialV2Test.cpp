@@ -407,14 +407,14 @@ protected:
     }
 };
 
-// The simulated device behind a line at 9600 baud: it answers 200 ms after a request, about a
-// millisecond a byte, so that the first answer of a segmented read (some 530 bytes on the line)
-// begins well before a time-out of 500 ms and ends well after it, and a full segment's answer (some
-// 270 bytes) ends about when it runs out.
+// The simulated device behind a line at about 9600 baud: it answers 300 ms after a request, a
+// millisecond a byte, so that the answers of a segmented read (some 270 bytes on the line) begin
+// well before a time-out of 500 ms and end well after it, while each read of the port still gets
+// its bytes within the time-out.
 class Kora4OverSlowSerialV2 : public Kora4OverSerialV2
 {
 protected:
-    Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:200", "--byte-delay:1"}; }
+    Kora4OverSlowSerialV2() { m_simulatorOptions = {"--latency:300", "--byte-delay:1"}; }
 };
 
 // Late answers: requests 12, 20 and 28 are answered just past the time-out a handle on RS232
