@@ -17,11 +17,14 @@
 
 namespace
 {
-// A clock whose sleeps take a whole number of times what they ask.
+// A clock whose sleeps take a whole number of times what they ask; in place while it lives.
 class COverrunClock : public CDvxManualClock
 {
 public:
-    explicit COverrunClock(uint32_t factor) : CDvxManualClock(1000), m_factor(factor) {}
+    explicit COverrunClock(uint32_t factor) : CDvxManualClock(1000), m_factor(factor) { CDvxClock::Replace(this); }
+    ~COverrunClock() override { CDvxClock::Replace(nullptr); }
+    COverrunClock(const COverrunClock&) = delete;
+    COverrunClock& operator=(const COverrunClock&) = delete;
     void Sleep(uint32_t milliseconds) override { Advance(uint64_t{milliseconds} * m_factor); }
 
 private:
@@ -67,14 +70,6 @@ private:
     std::vector<uint8_t> m_answer;
 };
 
-class ClockScope
-{
-public:
-    explicit ClockScope(CDvxClockBase& clock) { CDvxClock::Replace(&clock); }
-    ~ClockScope() { CDvxClock::Replace(nullptr); }
-    ClockScope(const ClockScope&) = delete;
-    ClockScope& operator=(const ClockScope&) = delete;
-};
 } // namespace
 
 TEST(SimServerPacing, BytesKeepTheLinesClockWhenSleepsOverrun)
@@ -96,8 +91,7 @@ TEST(SimServerPacing, BytesKeepTheLinesClockWhenSleepsOverrun)
     for (const uint32_t overrun : {1u, 3u, 7u})
     {
         SCOPED_TRACE(overrun);
-        COverrunClock clock(overrun);
-        ClockScope scope(clock);
+        const COverrunClock clock(overrun);
         int line[2] = {-1, -1};
         int stop[2] = {-1, -1};
         ASSERT_EQ(pipe(line), 0);
