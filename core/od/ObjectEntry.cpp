@@ -26,6 +26,7 @@ const SDataType kDataTypes[] = {
     {DataTypeUInt16, "UInt16", 2},   {DataTypeUInt32, "UInt32", 4},   {DataTypeFloat, "Float", 4},
     {DataTypeString, "String", 0},   {DataTypeStruct, "Struct", 0},   {DataTypeDomain, "Domain", 0},
     {DataTypeInt64, "Int64", 8},     {DataTypeUInt64, "UInt64", 8},   {DataTypeReal64, "Real64", 8},
+    {DataTypeUnicodeString, "UnicodeString", 0}, {DataTypeOctetString, "OctetString", 0},
     {DataTypeArray, "", 0},
 };
 
@@ -57,7 +58,7 @@ const SDataTypeName kExactDataTypeNames[] = {
     {"INT", DataTypeInt16},       {"DINT", DataTypeInt32},      {"LINT", DataTypeInt64},
     {"USINT", DataTypeUInt8},     {"UINT", DataTypeUInt16},     {"UDINT", DataTypeUInt32},
     {"ULINT", DataTypeUInt64},     {"Real64", DataTypeReal64},   {"LREAL", DataTypeReal64},
-    {"REAL", DataTypeFloat},
+    {"REAL", DataTypeFloat},      {"UnicodeString", DataTypeUnicodeString}, {"OctetString", DataTypeOctetString},
 };
 
 // Names that match in any case.

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-// Data type codes: the CiA 301 data type indices, with 10 for structured data and 100 for arrays.
+// Data type codes: the CiA 301 data type indices, with 10 for structured data and 100 for arrays;
+// an octet string, whose CiA 301 index 10 is taken by structured data, has 110.
 enum EObjectDataType : int
 {
     DataTypeUnknown = 0,
@@ -23,11 +24,13 @@ enum EObjectDataType : int
     DataTypeFloat = 8,
     DataTypeString = 9,
     DataTypeStruct = 10,
+    DataTypeUnicodeString = 11,
     DataTypeDomain = 15,
     DataTypeReal64 = 17,
     DataTypeInt64 = 21,
     DataTypeUInt64 = 27,
     DataTypeArray = 100,
+    DataTypeOctetString = 110,
 };
 
 enum EObjectAccessType : int

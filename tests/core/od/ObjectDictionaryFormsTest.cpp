@@ -394,7 +394,7 @@ TEST(ObjectEntryArchive, UnknownCodesLoadAsTheSettersTakeUnknownTexts)
     Bytes bytes = Store(*MakeEntry({0x1000, 0, "X", DataTypeUInt32, "RW", "", "", "", "no", "", "", 0.0f, ""}));
     // Data type and access follow the entry part's version and subindex (base part of 10 bytes).
     const size_t dataTypeOffset = 10 + 4 + 1;
-    const int32_t unknownDataType = 11;
+    const int32_t unknownDataType = 12;
     const int32_t unknownAccess = 99;
     std::memcpy(&bytes[dataTypeOffset], &unknownDataType, 4);
     std::memcpy(&bytes[dataTypeOffset + 4], &unknownAccess, 4);
