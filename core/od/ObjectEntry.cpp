@@ -555,6 +555,68 @@ bool CObjectEntry::SetValueText(CStdStr text)
     }
 }
 
+bool CObjectEntry::GetHexValueText(CStdStr* text) const
+{
+    if (m_value.empty())
+    {
+        return false;
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    text->clear();
+    text->reserve(2 * m_value.size());
+    for (const uint8_t byte : m_value)
+    {
+        text->push_back(kDigits[byte >> 4]);
+        text->push_back(kDigits[byte & 0x0F]);
+    }
+    return true;
+}
+
+bool CObjectEntry::SetHexValueText(const CStdStr& text)
+{
+    ClearValue();
+    const auto digit = [](char character) -> int {
+        if (character >= '0' && character <= '9')
+        {
+            return character - '0';
+        }
+        if (character >= 'a' && character <= 'f')
+        {
+            return character - 'a' + 10;
+        }
+        if (character >= 'A' && character <= 'F')
+        {
+            return character - 'A' + 10;
+        }
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    size_t position = 0;
+    while (position < text.size())
+    {
+        if (text[position] == ' ')
+        {
+            ++position;
+            continue;
+        }
+        const int high = digit(text[position]);
+        const int low = position + 1 < text.size() ? digit(text[position + 1]) : -1;
+        if (high < 0 || low < 0)
+        {
+            return false;
+        }
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        position += 2;
+    }
+    if (bytes.empty())
+    {
+        return false;
+    }
+    m_value = std::move(bytes);
+    return true;
+}
+
 bool CObjectEntry::GetValueText(CStdStr* text) const
 {
     if (m_value.empty())

@@ -125,6 +125,12 @@ public:
     bool SetValueText(CStdStr text);
     // The value as text by data type and number format.
     bool GetValueText(CStdStr* text) const;
+    // The value's bytes as pairs of hexadecimal digits, "0A1BFF" (the file form of octet strings
+    // and domains); false without a value.
+    bool GetHexValueText(CStdStr* text) const;
+    // Takes a text of hexadecimal digit pairs, blanks between pairs allowed, as the value's bytes;
+    // false and no value for an empty or malformed text.
+    bool SetHexValueText(const CStdStr& text);
 
     // By ObjFlags (bit 0 refuses the download) and access.
     bool IsDownloadAllowed() const;

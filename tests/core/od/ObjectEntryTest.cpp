@@ -624,3 +624,20 @@ TEST(ObjectEntryCopies, NewEntryIsEmpty)
     EXPECT_EQ(entry.Find(0, 1), nullptr);
 }
 } // namespace
+
+TEST(ObjectEntryHexValueText, BytesGoToDigitPairsAndBack)
+{
+    CObjectEntry entry;
+    entry.SetDataType(DataTypeOctetString);
+    ASSERT_TRUE(entry.SetHexValueText("00 0a1B ff"));
+    CStdStr text;
+    ASSERT_TRUE(entry.GetHexValueText(&text));
+    EXPECT_EQ(text, "000A1BFF");
+    // An odd digit, a character that is no digit and an empty text leave no value.
+    for (const char* bad : {"0A1", "0G", "0x0A", "", "  "})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(entry.SetHexValueText(bad));
+        EXPECT_FALSE(entry.GetHexValueText(&text));
+    }
+}
