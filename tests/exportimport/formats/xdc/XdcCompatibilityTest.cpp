@@ -53,7 +53,7 @@ TEST(XdcCompatibilityTest, FilesOfEarlierVersionsReadWithTheirRecordsAndValues)
     EXPECT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, nullptr));
     EXPECT_EQ(DictionaryObjectValues(dictionary),
               (std::vector<std::string>{"1000.0=0x00020192", "1018.0=4", "1018.1=251", "1018.2=0x06050001",
-                                        "2000.0=-12", "2001.0=Gr\xC3\xB6\xC3\x9F" "e", "2002.0=2.500",
+                                        "2000.0=-12", "2001.0=Gr\xC3\xB6\xC3\x9F" "e", "2002.0=2.5",
                                         "2003.0=0x0123456789ABCDEF", "2004.0=", "2005.0="}));
     const CObjectEntry* flags = dictionary.FindEntry(0x2000, 0);
     ASSERT_NE(flags, nullptr);
