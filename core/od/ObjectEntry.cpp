@@ -586,16 +586,14 @@ bool CObjectEntry::SetValueText(CStdStr text)
     switch (m_dataType)
     {
     case DataTypeBoolean:
-        // "TRUE" and "FALSE" as earlier versions wrote them, or an integer; not 0 is true.
-        return ConvertIntoValue<uint8_t>(m_value, [&](uint8_t* value) {
-            const bool word = text.CompareNoCase("TRUE") == 0 || text.CompareNoCase("FALSE") == 0;
-            if (!word && !conversion.TextToUInt8(text, value))
-            {
-                return false;
-            }
-            *value = (word ? text.CompareNoCase("TRUE") == 0 : *value != 0) ? 1 : 0;
-            return true;
-        });
+    {
+        // "TRUE" and "FALSE" in any case, as earlier versions wrote them, or an integer; not 0 is
+        // true. A text that is neither leaves 0.
+        uint8_t number = text.CompareNoCase("TRUE") == 0 ? 1 : 0;
+        const bool read = number != 0 || text.CompareNoCase("FALSE") == 0 || conversion.TextToUInt8(text, &number);
+        m_value.assign(1, number != 0 ? 1 : 0);
+        return read;
+    }
     case DataTypeInt8:
         return ConvertIntoValue<int8_t>(m_value, [&](int8_t* value) { return conversion.TextToInt8(text, value); });
     case DataTypeInt16:
