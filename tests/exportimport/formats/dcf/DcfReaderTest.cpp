@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
@@ -58,6 +59,19 @@ struct SRead
         return errors;
     }
 
+    std::vector<uint32_t> ErrorCodes() const
+    {
+        std::vector<uint32_t> codes;
+        for (const auto& network : report.GetNetworks())
+        {
+            for (const auto& error : network->GetObjectErrors())
+            {
+                codes.push_back(error->errorCode);
+            }
+        }
+        return codes;
+    }
+
     CParameterExportImportReportHandling report;
     CDcfParameterFile file;
     CObjectDictionary dictionary;
@@ -75,7 +89,7 @@ const CObjectEntry& Sub(const CStructuredObjectEntry& entry, size_t position)
     return dynamic_cast<const CObjectEntry&>(*entry.GetSubEntries().at(position));
 }
 
-TEST(DcfReader, ACompactArrayCountsSubIndexZero)
+TEST(DcfReader, ACompactArrayHoldsItsCountInSubIndexZeroAndThatManyElements)
 {
     const SRead dcf(WithLists("SupportedObjects=0\n", "SupportedObjects=1\n1=0x1003\n", "SupportedObjects=0\n",
                               "[1003]\nCompactSubObj=5\nParameterName=Error\nDataType=0x0007\nAccessType=ro\n"
@@ -83,11 +97,12 @@ TEST(DcfReader, ACompactArrayCountsSubIndexZero)
     ASSERT_TRUE(dcf.read);
     const CStructuredObjectEntry& errors = Structured(dcf.dictionary, 0);
     EXPECT_EQ(errors.m_parameterName, "Error");
-    ASSERT_EQ(errors.GetSubEntries().size(), 5U);
+    ASSERT_EQ(errors.GetSubEntries().size(), 6U);
     EXPECT_EQ(Sub(errors, 0).m_parameterName, "Internal Number of Entries");
-    EXPECT_EQ(Sub(errors, 0).m_defaultValue, "4");
+    EXPECT_EQ(Sub(errors, 0).m_defaultValue, "5");
+    EXPECT_EQ(Sub(errors, 0).m_value, std::vector<uint8_t>{5});
     EXPECT_EQ(Sub(errors, 0).m_dataType, DataTypeUInt8);
-    for (uint8_t sub = 1; sub <= 4; ++sub)
+    for (uint8_t sub = 1; sub <= 5; ++sub)
     {
         const CObjectEntry& element = Sub(errors, sub);
         EXPECT_EQ(element.m_parameterName, "Error " + std::to_string(sub));
@@ -195,7 +210,7 @@ TEST(DcfReader, CountsFromTheFileSizeNothing)
     EXPECT_FALSE(file.ReadComments(nullptr, comments, nullptr));
     EXPECT_LT(LargestAllocation::Stop(), 70000U);
     ASSERT_EQ(dictionary.GetEntries().size(), 1U);
-    EXPECT_EQ(dictionary.GetEntries()[0]->GetObjectCount(), 255);
+    EXPECT_EQ(dictionary.GetEntries()[0]->GetObjectCount(), 256);
 }
 
 // Malformed input: what each read answers and reports, and nothing else.
@@ -220,6 +235,8 @@ TEST_P(DcfMalformedObjects, FailWithAClearObjectError)
     ASSERT_TRUE(dcf.loaded);
     EXPECT_EQ(dcf.read, malformed.read ? 1 : 0);
     EXPECT_EQ(dcf.ObjectErrors(), malformed.errors);
+    // Each refusal names its cause to the caller.
+    EXPECT_EQ(dcf.ErrorCodes(), std::vector<uint32_t>(malformed.errors.size(), ErrorCode::kBadFileContent));
 }
 
 const std::string kRecord = "[2000]\nSubNumber=300\nParameterName=Table\n";
@@ -240,32 +257,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DcfMalformedObjects,
     ::testing::Values(
         SMalformedCase{"AccessOutsideTheList", "[2000]\nParameterName=Speed\nAccessType=rx\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] AccessType=rx: no access type"}, false},
         SMalformedCase{"AccessInAnyCase", "[2000]\nParameterName=Speed\nAccessType=RW\n", {}, true},
-        SMalformedCase{"NoName", "[2000]\nDataType=0x7\n", {"4 2000 0 : Failed Reading Parameter"}, false},
+        SMalformedCase{"NoName", "[2000]\nDataType=0x7\n", {"4 2000 0 : Failed Reading Parameter: [2000] ParameterName: missing"}, false},
         SMalformedCase{"ValueBeyondItsWidth", "[2000]\nParameterName=Speed\nDataType=0x5\nParameterValue=300\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] ParameterValue=300: a number beyond the "
+                        "range of its DataType"},
+                       false},
         SMalformedCase{"ValueOfAnotherType", "[2000]\nParameterName=Speed\nDataType=0x7\nParameterValue=fast\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] ParameterValue=fast: no integer of the "
+                        "forms CiA 306 gives"},
+                       false},
         // A data type beyond 16 bits counts as missing: a value has no type to be read by.
         SMalformedCase{"DataTypeBeyondItsWidth", "[2000]\nParameterName=Speed\nDataType=0x10007\nParameterValue=1\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] ParameterValue=1: a DataType the library "
+                        "holds no values of"},
+                       false},
         SMalformedCase{"BooleanNumber", "[2000]\nParameterName=Enable\nDataType=0x1\nParameterValue=1\n", {}, true},
         SMalformedCase{"SubNumberBeyondTheSubIndex", kRecord + RecordWithSubSections(256),
-                       {"4 2000 255 Table: Failed Reading Parameter"}, false},
+                       {"4 2000 255 Table: Failed Reading Parameter: [2000] SubNumber=300: the file has 256 "
+                        "sub-sections that name their parameter"},
+                       false},
         SMalformedCase{"SubNumberBeyondItsSubSections",
                        "[2000]\nSubNumber=4\nParameterName=Table\n" + RecordWithSubSections(3),
-                       {"4 2000 255 Table: Failed Reading Parameter"}, false},
+                       {"4 2000 255 Table: Failed Reading Parameter: [2000] SubNumber=4: the file has 3 "
+                        "sub-sections that name their parameter"},
+                       false},
         SMalformedCase{"RecordWithoutName", "[2000]\nSubNumber=1\n[2000sub0]\nParameterName=N\n",
-                       {"4 2000 255 : Failed Reading Parameter"}, false},
+                       {"4 2000 255 : Failed Reading Parameter: [2000] ParameterName: missing"}, false},
         SMalformedCase{"SubSectionThatFails",
                        "[2000]\nSubNumber=1\nParameterName=Table\n[2000sub0]\nParameterName=N\nAccessType=x\n",
-                       {"4 2000 0 N: Failed Reading Parameter"}, false},
-        SMalformedCase{"CompactWithoutName", "[2000]\nCompactSubObj=3\n", {"4 2000 255 : Failed Reading Parameter"},
-                       false},
+                       {"4 2000 0 N: Failed Reading Parameter: [2000sub0] AccessType=x: no access type"}, false},
+        SMalformedCase{"CompactWithoutName", "[2000]\nCompactSubObj=3\n",
+                       {"4 2000 255 : Failed Reading Parameter: [2000] ParameterName: missing"}, false},
         // A compact count beyond 8 bits counts as missing: the section is a plain object then.
         SMalformedCase{"CompactCountBeyondItsWidth", "[2000]\nCompactSubObj=300\nParameterName=Plain\n", {}, true},
-        SMalformedCase{"ListedSectionMissing", "[2001]\nParameterName=Elsewhere\n", {}, false}),
+        SMalformedCase{"ListedSectionMissing", "[2001]\nParameterName=Elsewhere\n",
+                       {"4 2000 255 : Failed Reading Parameter: [ManufacturerObjects] 1=0x2000: the file has no "
+                        "section [2000]"},
+                       false}),
     [](const ::testing::TestParamInfo<SMalformedCase>& info) { return std::string(info.param.name); });
 
 TEST(DcfReader, ListsAndRecordsThatAreMissingFailTheRead)

@@ -211,9 +211,9 @@ TEST(DcfWriter, ListsPlaceEachObjectByItsIndex)
 
 TEST(DcfWriter, ValuesWithoutATextFormAreLeftOut)
 {
-    // A write-only value shows "Can't be read!" and a domain "Can't be displayed": neither is a
-    // value a reader could take back, so neither is written; a string's terminating zero is no
-    // character of the file.
+    // A write-only value shows "Can't be read!", which is no value a reader could take back, so
+    // it is not written; a domain is written as its bytes in hexadecimal digit pairs; a string's
+    // terminating zero is no character of the file.
     SRecords records;
     dcftest::CTestEntry domain(0x2100, 0, "Trace", DataTypeDomain, AccessRW, "", "\x01\x02");
     records.dictionary.AddEntry(&domain);
@@ -223,7 +223,7 @@ TEST(DcfWriter, ValuesWithoutATextFormAreLeftOut)
     CDcfParameterFile file;
     ASSERT_TRUE(WriteNewDocument(file, records));
     EXPECT_FALSE(dcftest::HasKey(file, "5FFF", "ParameterValue"));
-    EXPECT_FALSE(dcftest::HasKey(file, "2100", "ParameterValue"));
+    EXPECT_EQ(Value(file, "2100", "ParameterValue"), "0102");
     EXPECT_EQ(Value(file, "2101", "ParameterValue"), "abc");
     EXPECT_EQ(Value(file, "5FFF", "AccessType"), "wo");
     EXPECT_EQ(Value(file, "2000", "AccessType"), "rww");
