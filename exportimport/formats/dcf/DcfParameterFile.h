@@ -122,7 +122,9 @@ private:
                            const CStdStr& reason);
     // The DefaultValue text with its "$NODEID" terms added up when a node id is known.
     CStdStr ReadDefaultValue(const CStdStr& text) const;
-    // The value text into the entry, or the refusal reported with where it stands; true.
+    // The value text into the entry by its data type (an empty text is the empty string of a
+    // string and no value of any other type); false, reported with where it stands, when the
+    // text does not convert.
     bool ReadValue(CObjectEntry& entry, const CStdStr& text, const CStdStr& where);
     // The structured entry of the section: its index, name and object type (7 when none is
     // given); false, reported, when the section names no parameter.
