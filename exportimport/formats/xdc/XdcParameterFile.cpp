@@ -1314,8 +1314,11 @@ bool CXdcParameterFile::SetValueFromAttribute(CObjectEntry& entry, const char* a
     }
     if (!entry.SetValueText(value))
     {
-        CStdStr why;
-        why.Format("does not convert to the data type %.4X", static_cast<unsigned>(entry.m_dataType));
+        CStdStr why = "is of a data type whose values the object model does not carry";
+        if (entry.m_dataType != DataTypeUnknown)
+        {
+            why.Format("does not convert to the data type %.4X", static_cast<unsigned>(entry.m_dataType));
+        }
         *reason = AttributeReason(attribute, text, why);
         return false;
     }

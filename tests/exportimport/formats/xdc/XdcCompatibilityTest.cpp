@@ -160,6 +160,10 @@ TEST(XdcCompatibilityTest, WhatACia311FileHoldsThatCannotBeReadIsRefusedWithItsR
         {"an actual value beyond its type", R"(actualValue="1")", R"(actualValue="300")", false, true,
          "4 6060.0 Failed Reading Parameter: CANopenObject: the attribute \"actualValue\" \"300\" does not convert to "
          "the data type 0002"},
+        {"a data type the object model does not carry (INTEGER24)", R"(dataType="0002")", R"(dataType="0010")", false,
+         true,
+         "4 6060.0 Failed Reading Parameter: CANopenObject: the attribute \"actualValue\" \"1\" is of a data type "
+         "whose values the object model does not carry"},
         {"a sub-object without name", R"(subIndex="02" name="Transmission type" )", R"(subIndex="02" )", false, true,
          "4 1400.2 Failed Reading Parameter: CANopenSubObject: the attribute \"name\" is missing or does not read"},
         {"a master's communication profile", "<ApplicationLayers>", R"(<ApplicationLayers communicationEntityType="master">)",
