@@ -1,10 +1,10 @@
 #include "exportimport/formats/xdc/XdcParameterFile.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectEntryIterator.h"
 #include "core/od/StructuredObjectEntry.h"
-#include "core/error/ErrorCodes.h"
 #include "core/platform/File.h"
 #include "core/text/DvxDataConversion.h"
 #include "core/text/Utf8.h"
