@@ -586,3 +586,61 @@ TEST_F(CANopenImportJobsTest, AnXdcOrQpfFileThatDoesNotLoadSendsNoCommand)
         EXPECT_NE(m_report.GetFileError(), nullptr);
     }
 }
+
+TEST_F(CANopenImportJobsTest, ACia311FileOfAnotherToolIsDownloadedWithItsDefaultsOrRefusedWithItsReason)
+{
+    // Without its string object, whose download is another matter.
+    std::string cia311 = ReadText(formatstest::DataPath("xdc/cia311.xdc"));
+    const size_t text = cia311.find("<CANopenObject index=\"2001\"");
+    ASSERT_NE(text, std::string::npos);
+    cia311.erase(text, cia311.find("/>", text) + 2 - text);
+    {
+        CXdcParameterImport job;
+        ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("axis.xdc", cia311)));
+        ASSERT_NO_FATAL_FAILURE(RunJob(job));
+        EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded)
+            << ::testing::PrintToString(ObjectErrors());
+        const auto commands = m_recorder.TakeCommands();
+        // The actualValue, else the defaultValue of a readable and writable object ($NODEID is
+        // the commissioned node 5); read-only, constant and write-only objects are not written.
+        EXPECT_EQ(Writes(commands, 0x1017, 0), std::vector<uint32_t>{1000});
+        EXPECT_EQ(Writes(commands, 0x1400, 1), std::vector<uint32_t>{0x205});
+        EXPECT_EQ(Writes(commands, 0x1400, 2), std::vector<uint32_t>{255});
+        EXPECT_EQ(Writes(commands, 0x1600, 2), std::vector<uint32_t>{0x60600008});
+        EXPECT_EQ(Writes(commands, 0x2000, 0), std::vector<uint32_t>{0xFFFB});
+        EXPECT_EQ(Writes(commands, 0x6060, 0), std::vector<uint32_t>{1});
+        EXPECT_EQ(Writes(commands, 0x6081, 0), std::vector<uint32_t>{0x1000});
+        for (const auto& [index, subIndex] : std::initializer_list<std::pair<uint16_t, uint8_t>>{
+                 {0x1000, 0}, {0x1018, 1}, {0x1400, 0}, {0x2002, 0}, {0x6041, 0}})
+        {
+            EXPECT_TRUE(Writes(commands, index, subIndex).empty()) << index;
+        }
+        EXPECT_TRUE(Contains(CommandIds(commands), kStore));
+    }
+    // A default that names $NODEID in a file that commissions no node: refused before the first
+    // write, with the code of a file whose content does not read, where before the import ended
+    // with no report line at all.
+    std::string nodeless = cia311;
+    ASSERT_NE(nodeless.find("nodeID=\"5\" "), std::string::npos);
+    nodeless.erase(nodeless.find("nodeID=\"5\" "), 10);
+    CXdcParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("nodeless.xdc", nodeless)));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    for (const SRecordedCommand& command : m_recorder.TakeCommands())
+    {
+        EXPECT_FALSE(IsWriteCommand(command.id)) << command.index;
+    }
+    std::vector<uint32_t> codes;
+    for (const auto& network : m_report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            codes.push_back(error->errorCode);
+        }
+    }
+    EXPECT_EQ(codes, std::vector<uint32_t>{ErrorCode::kBadFileContent});
+    EXPECT_EQ(ObjectErrors().size(), 1u);
+    EXPECT_NE(::testing::PrintToString(ObjectErrors()).find("$NODEID+0x200"), std::string::npos)
+        << ::testing::PrintToString(ObjectErrors());
+}
