@@ -30,9 +30,10 @@ constexpr const char* kReadingParametersText = "Reading Parameters from Device";
 constexpr const char* kWritingParametersText = "Writing Parameters to Device";
 constexpr uint16_t kNetworkRoutes = 0x1F2C;
 
-bool IsUnsizedType(int dataType)
+// The containers of a record or an array: their entries carry the values.
+bool IsContainerType(int dataType)
 {
-    return dataType == DataTypeStruct || dataType == DataTypeDomain || dataType == DataTypeArray;
+    return dataType == DataTypeStruct || dataType == DataTypeArray;
 }
 
 // The iterators of the two kinds of dictionary, and the entry under their position.
@@ -456,7 +457,7 @@ int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDi
     const bool walked = Walk(
         job, dictionary, [](const CObjectEntry* entry) { return entry->IsUploadAllowed(); }, kReadingText, &count,
         [&](CObjectEntry* entry) {
-            if (!IsUnsizedType(entry->m_dataType))
+            if (!IsContainerType(entry->m_dataType))
             {
                 if (runFlag.load() == 0)
                 {
@@ -494,7 +495,7 @@ int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectD
     const bool walked = Walk(
         job, dictionary, [](const CObjectEntry* entry) { return entry->IsDownloadAllowed(); }, kWritingText, &count,
         [&](CObjectEntry* entry) {
-            if (entry->m_dataType == DataTypeDomain || entry->m_dataType == DataTypeStruct)
+            if (IsContainerType(entry->m_dataType))
             {
                 StepProgress(job, ++steps);
                 return true;
