@@ -3,7 +3,8 @@
 // file back, python3's configparser reads what was written, and the simulator keeps what was
 // stored in its state file over a restart. The download's command order is checked in-process,
 // with the manager the exports use on a model that records every KMX command. The failures a
-// host sees leave nothing behind: no object written, no file at the target, the old file whole.
+// host sees leave nothing behind: no object written, no file at the target, the old file whole;
+// each answers with the code of its cause.
 #include "api/CommunicationModel.h"
 #include "api/Tarvex.h"
 #include "api/TarvexApp.h"
@@ -223,6 +224,52 @@ std::string ChangeValues(std::string dcf)
         dcf.replace(valueStart, valueEnd - valueStart, change.text);
     }
     return dcf;
+}
+
+// The DCF with the ParameterValue of the section set to the text, or removed for null.
+std::string EditValue(std::string dcf, const std::string& section, const char* text)
+{
+    const size_t start = dcf.find("[" + section + "]");
+    EXPECT_NE(start, std::string::npos) << section;
+    if (start == std::string::npos)
+    {
+        return dcf;
+    }
+    const size_t end = std::min(dcf.find("\r\n[", start + 1), dcf.size());
+    const size_t key = dcf.find("ParameterValue=", start);
+    EXPECT_LT(key, end) << section;
+    if (key >= end)
+    {
+        return dcf;
+    }
+    const size_t lineEnd = dcf.find("\r\n", key);
+    if (text == nullptr)
+    {
+        dcf.erase(key, lineEnd + 2 - key);
+    }
+    else
+    {
+        const size_t valueStart = key + std::string("ParameterValue=").size();
+        dcf.replace(valueStart, lineEnd - valueStart, text);
+    }
+    return dcf;
+}
+
+// The texts the scripted host recorded, with the escapes of its JSON lines undone.
+std::string Unescaped(const std::string& record)
+{
+    std::string text;
+    for (size_t i = 0; i < record.size(); ++i)
+    {
+        if (record[i] != '\\' || i + 1 == record.size())
+        {
+            text += record[i];
+            continue;
+        }
+        const char next = record[++i];
+        text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return text;
 }
 } // namespace
 
@@ -601,6 +648,85 @@ TEST_P(ParameterExportsOnSimulatorTest, StopInTheProgressDialogMidUploadLeavesNo
     EXPECT_EQ(record.back(), "{\"end\":9220,\"result\":2}");
 }
 
+// Every failure of the two exports answers with the code of its cause, messages on or off; with
+// messages the report the host is shown says what failed.
+TEST_P(ParameterExportsOnSimulatorTest, EveryFailureGivesTheCodeOfItsCause)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--fault:refuse@0x2200.2=0xBEEF:0x06090031"}));
+    const std::string uploaded = m_packages.PathOf("axis.dcf");
+    ASSERT_EQ(Upload(uploaded).exitCode, 0);
+    const std::string whole = ReadWhole(uploaded);
+    const std::string plain = m_packages.WriteFile("plain.txt", "no parameter file and no package");
+    const std::string outOfRange = m_packages.WriteFile("range.dcf", EditValue(whole, "2200sub1", "0x1FF"));
+    const std::string refused = m_packages.WriteFile("refused.dcf", ChangeValues(whole));
+    const std::string missing = m_packages.PathOf("missing.dcf");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* code;
+        std::string reportLine;
+    } cases[] = {
+        {"a file that does not exist", {"download", missing}, "0x1000000C", "Error Loading File: Failed Opening File"},
+        {"a folder that cannot be written",
+         {"upload", m_package, plain + "/axis.dcf", kAuthor, kDescription},
+         "0x1000000C",
+         "Error Storing File: Failed Creating File"},
+        {"a file name of no known kind, up",
+         {"upload", m_package, m_packages.PathOf("axis.par"), kAuthor, kDescription},
+         "0x1000002E",
+         "File format is not supported."},
+        {"a file name of no known kind, down", {"download", plain}, "0x1000002E", "File format is not supported."},
+        {"no firmware package",
+         {"upload", "", m_packages.PathOf("a.dcf"), kAuthor, kDescription},
+         "0x10000022",
+         "the device description is missing: no firmware package was given"},
+        {"a firmware package that does not exist",
+         {"upload", m_packages.PathOf("gone.pkg"), m_packages.PathOf("b.dcf"), kAuthor, kDescription},
+         "0x10000022",
+         "the device description is missing: the firmware package \"" + m_packages.PathOf("gone.pkg") +
+             "\" does not exist"},
+        {"a file that is not a package",
+         {"upload", plain, m_packages.PathOf("c.dcf"), kAuthor, kDescription},
+         "0x1000002B",
+         "the device description is missing: \"" + plain + "\" is no firmware package or holds no device description"},
+        {"a value out of range",
+         {"download", outOfRange},
+         "0x10000021",
+         "0x2200\t0x01\tByte value\t0x10000021\tFailed Reading Parameter"},
+        {"an object the device refuses",
+         {"download", refused},
+         "0x6090031",
+         "0x2200\t0x02\tWord value\t48879\t0x06090031\tValue too high"},
+    };
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("none.script", ""));
+    int run = 0;
+    for (const auto& test : cases)
+    {
+        for (const char* messages : {"0", "1"})
+        {
+            const std::string record = "failure" + std::to_string(++run) + ".record";
+            CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf(record));
+            std::vector<std::string> arguments = test.arguments;
+            arguments.insert(arguments.end(), {"0", messages});
+            const SHostRun result = RunHost(arguments);
+            EXPECT_EQ(result.exitCode, 1) << test.name << ": " << result.output;
+            EXPECT_NE(result.output.find(std::string("result 0 ") + test.code + "\n"), std::string::npos)
+                << test.name << " (messages " << messages << "): " << result.output;
+            const std::string shown = Unescaped(m_packages.ReadFile(record));
+            if (messages[0] == '1')
+            {
+                EXPECT_NE(shown.find(test.reportLine), std::string::npos) << test.name << ": " << shown;
+            }
+            else
+            {
+                EXPECT_EQ(shown, "") << test.name;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ParameterExportsOnSimulatorTest, ::testing::Values("BREL", "PRAX2"));
 
 // The exports' product knows the Brel and Prax2 families only: an upload on a Kora4 fails with
@@ -622,3 +748,4 @@ TEST(ParameterExportsOnKora4, TheUploadIsRefusedWithALogLineNamingTheFamily)
     EXPECT_NE(output.find("\"KORA4\""), std::string::npos) << output;
     EXPECT_FALSE(FileExists(target));
 }
+
