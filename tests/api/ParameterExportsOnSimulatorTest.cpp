@@ -4,7 +4,7 @@
 // stored in its state file over a restart. The download's command order is checked in-process,
 // with the manager the exports use on a model that records every KMX command. The failures a
 // host sees leave nothing behind: no object written, no file at the target, the old file whole;
-// each answers with the code of its cause.
+// each answers with the code of its cause. A PDO mapping is replaced only whole.
 #include "api/CommunicationModel.h"
 #include "api/Tarvex.h"
 #include "api/TarvexApp.h"
@@ -724,6 +724,51 @@ TEST_P(ParameterExportsOnSimulatorTest, EveryFailureGivesTheCodeOfItsCause)
                 EXPECT_EQ(shown, "") << test.name;
             }
         }
+    }
+}
+
+// A PDO mapping is replaced only by a file that gives its count and every entry the count names;
+// from any other file the device keeps its mapping and the download names what the file lacks.
+TEST_P(ParameterExportsOnSimulatorTest, AMappingIsReplacedOnlyByItsCountAndAllItsEntries)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string uploaded = m_packages.PathOf("axis.dcf");
+    ASSERT_EQ(Upload(uploaded).exitCode, 0);
+    const std::string whole = EditValue(ReadWhole(uploaded), "1600sub1", "0x60810020");
+    const struct
+    {
+        const char* name;
+        std::string dcf;
+        const char* result;
+        std::string reportLine;
+        uint64_t count;
+        uint64_t first;
+    } cases[] = {
+        {"count missing", EditValue(whole, "1600sub0", nullptr), "result 0 0x10000021",
+         "0x1600\t0x00\tRPDO 1 mapped objects\t0x10000021\tThe file gives no value for the count of entries "
+         "(sub-index 0): the device keeps its mapping",
+         2, 0x60400010},
+        {"an entry missing", EditValue(whole, "1600sub2", nullptr), "result 0 0x10000021",
+         "The file gives the count 2 but no value for sub-index 2: the device keeps its mapping", 2, 0x60400010},
+        {"count and entries", EditValue(whole, "1600sub0", "1"), "result 1 0xABCD", "", 1, 0x60810020},
+    };
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("none.script", ""));
+    int run = 0;
+    for (const auto& test : cases)
+    {
+        const std::string record = "mapping" + std::to_string(++run) + ".record";
+        CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf(record));
+        const SHostRun result = Download(m_packages.WriteFile("mapping.dcf", test.dcf), "0", "1");
+        EXPECT_NE(result.output.find(test.result), std::string::npos) << test.name << ": " << result.output;
+        EXPECT_NE(Unescaped(m_packages.ReadFile(record)).find(test.reportLine), std::string::npos)
+            << test.name << ": " << Unescaped(m_packages.ReadFile(record));
+        HANDLE handle = Open();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(Read(handle, 0x1600, 0, 1), test.count) << test.name;
+        EXPECT_EQ(Read(handle, 0x1600, 1, 4), test.first) << test.name;
+        EXPECT_EQ(Read(handle, 0x1600, 2, 4), 0x60600008u) << test.name;
+        KMX2_CloseAllDevices(nullptr);
     }
 }
 
