@@ -11,6 +11,7 @@
 #include "exportimport/engine/ParameterDataConverter.h"
 #include "exportimport/engine/ParameterDataConverterQueue.h"
 #include "exportimport/engine/ParameterException.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "parameters/model/ParameterDictionary.h"
@@ -385,7 +386,7 @@ int CParameterDevice::ReportDeviceError(int kind, uint32_t code)
     {
         m_wrapper->GetErrorText(code, text);
     }
-    return m_report->AddDeviceError(kind, text) ? 1 : 0;
+    return m_report->AddDeviceError(kind, text, code) ? 1 : 0;
 }
 
 int CParameterDevice::ReportObjectError(int kind, CStdStr text)
@@ -408,10 +409,12 @@ int CParameterDevice::ReportEntryError(int kind, CObjectEntry* entry, uint32_t c
     {
         entry->GetValueText(&value);
     }
+    // A transfer that failed without a code of the device's is recorded with the kind's code.
+    const uint32_t recorded = CParameterExportImportObjectError::CodeOrCause(kind, code);
     CStdStr errorText;
-    m_wrapper->GetErrorText(code, errorText);
+    m_wrapper->GetErrorText(recorded, errorText);
     return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, value,
-                                    code, errorText)
+                                    recorded, errorText)
                ? 1
                : 0;
 }
