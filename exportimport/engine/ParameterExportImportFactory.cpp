@@ -124,10 +124,16 @@ int CParameterExportImportFactory::SelectExportProcess(CStdStr fileName)
 int CParameterExportImportFactory::SelectImportProcess(CStdStr fileName)
 {
     ClearCurrentProcesses();
-    const CStdStr extension = GetFileExtension(fileName);
+    CStdStr extension = GetFileExtension(fileName);
     if (extension.empty())
     {
         return 0;
+    }
+    // An electronic data sheet is a device configuration file without the commissioning values:
+    // the DCF import reads it.
+    if (SameExtension(extension, "eds"))
+    {
+        extension = "dcf";
     }
     m_currentImport = FindFirst(m_imports, [&](CParameterImport& job) {
         CStdStr description, jobExtension;

@@ -1,6 +1,7 @@
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiaDataType.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectEntryIterator.h"
@@ -425,7 +426,7 @@ int CDcfParameterFile::WritePlainObjectSection(const CObjectEntry& entry, CStdSt
     std::vector<Dcf::SKey> keys = {
         {"ParameterName", entry.m_parameterName},
         {"ObjectType", Dcf::ShortHexText(entry.m_objectType)},
-        {"DataType", Dcf::ShortHexText(Dcf::FileDataType(entry.m_dataType))},
+        {"DataType", Dcf::ShortHexText(FileDataTypeOf(entry.m_dataType))},
         {"AccessType", AccessTypeText(entry.m_accessType)},
         {"DefaultValue", entry.m_defaultValue},
         {"LowLimit", entry.m_lowLimit},

@@ -1,5 +1,6 @@
 // The reading side of the DCF file: the section records and the object dictionary.
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiaDataType.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
@@ -501,7 +502,7 @@ int CDcfParameterFile::ReadCompactObject(const SectionIndex& sections, CSection*
     element.entry.SetName(structured.m_parameterName);
     uint16_t dataType = 0;
     keys.UInt16("DataType", &dataType);
-    element.entry.SetDataType(Dcf::DataTypeOfFile(dataType, 7));
+    element.entry.SetDataType(ObjectDataTypeOfFile(dataType, 7));
     element.entry.SetLowLimitText(keys.TextOr("LowLimit", ""));
     element.entry.SetHighLimitText(keys.TextOr("HighLimit", ""));
     element.entry.SetAccessTypeText(keys.TextOr("AccessType", ""));
@@ -660,7 +661,7 @@ int CDcfParameterFile::ReadObjectSection(const SectionIndex& sections, uint16_t 
              uint16_t dataType = 0;
              keys.UInt16("DataType", &dataType);
              keys.Text("DataType", &dataTypeText);
-             entry.SetDataType(Dcf::DataTypeOfFile(dataType, entry.m_objectType));
+             entry.SetDataType(ObjectDataTypeOfFile(dataType, entry.m_objectType));
              entry.SetLowLimitText(keys.TextOr("LowLimit", ""));
              entry.SetHighLimitText(keys.TextOr("HighLimit", ""));
              return true;

@@ -14,8 +14,6 @@ namespace Dcf
 namespace
 {
 constexpr const char* kNodeIdTerm = "$NODEID";
-constexpr uint8_t kObjectTypeVariable = 7;
-constexpr uint16_t kFileOctetString = 0x000A;
 
 // A sum of CiA 306 integer terms.
 struct SSum
@@ -401,16 +399,6 @@ bool ResolveNodeId(const CStdStr& text, uint8_t nodeId, CStdStr* resolved, CStdS
         *resolved = std::to_string(static_cast<long long>(sum.value));
     }
     return true;
-}
-
-int DataTypeOfFile(uint16_t code, uint8_t objectType)
-{
-    return code == kFileOctetString && objectType == kObjectTypeVariable ? DataTypeOctetString : code;
-}
-
-uint16_t FileDataType(int dataType)
-{
-    return dataType == DataTypeOctetString ? kFileOctetString : static_cast<uint16_t>(dataType);
 }
 
 EWritableValue GetWritableValueText(const CObjectEntry& entry, CStdStr* text, CStdStr* reason)

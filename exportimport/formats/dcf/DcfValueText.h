@@ -30,12 +30,6 @@ bool HasNodeIdTerm(const CStdStr& text);
 // sum is no CiA 306 sum of terms.
 bool ResolveNodeId(const CStdStr& text, uint8_t nodeId, CStdStr* resolved, CStdStr* reason);
 
-// The DataType code of the file as the entry's type: 0x000A is the octet string of a variable
-// and the structured data of a record or an array.
-int DataTypeOfFile(uint16_t code, uint8_t objectType);
-// The DataType code the file is written with.
-uint16_t FileDataType(int dataType);
-
 enum class EWritableValue
 {
     // Write-only, no value, or structured data.

@@ -1,6 +1,7 @@
 #include "exportimport/formats/xdc/XdcParameterFile.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/od/CiaDataType.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectEntryIterator.h"
@@ -968,7 +969,7 @@ bool CXdcParameterFile::WriteObjectAttributes(const CObjectEntry& entry)
     const std::pair<const char*, CStdStr> attributes[] = {
         {"name", entry.m_parameterName},
         {"objectType", Decimal(entry.m_objectType)},
-        {"dataType", Hex("%.4X", static_cast<unsigned>(entry.m_dataType))},
+        {"dataType", Hex("%.4X", FileDataTypeOf(entry.m_dataType))},
         {"accessType", AccessTypeText(entry.m_accessType)},
         {"defaultValue", entry.m_defaultValue},
         {"PDOmapping", PdoMappingText(entry)},
@@ -1234,7 +1235,7 @@ bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::ato
     {
         m_handle.GetAttributeHexUInt16("dataType", &dataType);
     }
-    entry.SetDataType(dataType);
+    entry.SetDataType(ObjectDataTypeOfFile(dataType, entry.m_objectType));
     if (!Running(runFlag))
     {
         return true;

@@ -40,6 +40,13 @@ TEST(ParameterExportImportFactoryTest, TheFileExtensionSelectsTheJob)
         EXPECT_EQ(factory.SelectExportProcess(test.name), CStdStr(test.job) != "none" ? 1 : 0) << test.name;
         EXPECT_EQ(ClassOf(factory.GetCurrentExportProcess()), test.job) << test.name;
     }
+    // A data sheet downloads through the job of its DCF; an upload writes no data sheet.
+    for (const char* name : {"b.Dcf", "b.eds", "B.EDS"})
+    {
+        ASSERT_EQ(factory.SelectImportProcess(name), 1) << name;
+        EXPECT_EQ(ClassOf(factory.GetCurrentImportProcess()), "CTestImport") << name;
+    }
+    EXPECT_EQ(factory.SelectExportProcess("b.eds"), 0);
     // One current job at a time.
     ASSERT_EQ(factory.SelectImportProcess("b.Dcf"), 1);
     EXPECT_EQ(factory.GetCurrentExportProcess(), nullptr);

@@ -156,6 +156,11 @@ TEST(XdcObjectListTest, DataTypesAndObjectFlagsAreWrittenInFourHexadecimalDigits
     EXPECT_EQ(AttributeOf(stored, "index"), "2000");
     EXPECT_EQ(AttributeOf(stored, "dataType"), "001B");
     EXPECT_EQ(AttributeOf(stored, "objFlags"), "0003");
+    // An octet string carries its CiA 301 index, which the object model gives structured data.
+    CObjectDictionary octets;
+    const auto octetEntry = Entry(0x2001, DataTypeOctetString, AccessRW, 0, "0A0B");
+    octets.AddEntry(octetEntry.get());
+    EXPECT_EQ(AttributeOf(WriteIntoSkeleton(octets), "dataType"), "000A");
     const struct
     {
         const char* attributes;
@@ -165,6 +170,8 @@ TEST(XdcObjectListTest, DataTypesAndObjectFlagsAreWrittenInFourHexadecimalDigits
         {R"(dataType="001B" objFlags="0003")", DataTypeUInt64, "3"},
         {R"(dataType="1B" objFlags="0002")", DataTypeUInt64, "2"},
         {R"(dataType="0x0007")", DataTypeUInt32, "0"},
+        {R"(dataType="000A")", DataTypeOctetString, "0"},
+        {R"(dataType="000B")", DataTypeUnicodeString, "0"},
         {R"(dataType="00FF" objFlags="0x1")", DataTypeUnknown, "1"},
         {R"(dataType="0017" objFlags="000A")", DataTypeUnknown, "10"},
     };
