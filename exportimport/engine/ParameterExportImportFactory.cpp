@@ -4,6 +4,7 @@
 #include "exportimport/engine/ParameterConversion.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExport.h"
+#include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterFile.h"
@@ -64,9 +65,9 @@ bool ResultOf(CParameterProcessBase& job, int* success, uint32_t* errorCode)
     {
         return true;
     }
-    if (report->GetFileError() != nullptr)
+    if (const CParameterExportImportFileError* fileError = report->GetFileError(); fileError != nullptr)
     {
-        *errorCode = ErrorCode::kBadParameter;
+        *errorCode = fileError->GetErrorCode() != 0 ? fileError->GetErrorCode() : ErrorCode::kBadParameter;
         return true;
     }
     // A record without a code of its own carries the "no code" mark, which is no error code.

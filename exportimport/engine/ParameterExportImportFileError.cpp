@@ -2,8 +2,9 @@
 
 #include "exportimport/engine/ReportKindTitle.h"
 
-CParameterExportImportFileError::CParameterExportImportFileError(int kind, CStdStr fileName, CStdStr description)
-    : m_kind(kind), m_fileName(std::move(fileName)), m_description(std::move(description))
+CParameterExportImportFileError::CParameterExportImportFileError(int kind, CStdStr fileName, CStdStr description,
+                                                                 uint32_t errorCode)
+    : m_kind(kind), m_fileName(std::move(fileName)), m_description(std::move(description)), m_errorCode(errorCode)
 {
 }
 

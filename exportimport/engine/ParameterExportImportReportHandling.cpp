@@ -293,13 +293,15 @@ bool CParameterExportImportReportHandling::Reset()
     return true;
 }
 
-int CParameterExportImportReportHandling::AddFileError(int kind, CStdStr fileName, CStdStr description)
+int CParameterExportImportReportHandling::AddFileError(int kind, CStdStr fileName, CStdStr description,
+                                                       uint32_t errorCode)
 {
     if (m_fileError != nullptr)
     {
         return 0;
     }
-    m_fileError = std::make_unique<CParameterExportImportFileError>(kind, std::move(fileName), std::move(description));
+    m_fileError = std::make_unique<CParameterExportImportFileError>(kind, std::move(fileName), std::move(description),
+                                                                    errorCode);
     return 1;
 }
 

@@ -39,8 +39,9 @@ public:
     // name and the settings stay.
     bool Reset();
 
-    // Keeps the file error when none is held and answers 1; the first one wins (0).
-    int AddFileError(int kind, CStdStr fileName, CStdStr description);
+    // Keeps the file error when none is held and answers 1; the first one wins (0). An error code
+    // of 0 names no cause.
+    int AddFileError(int kind, CStdStr fileName, CStdStr description, uint32_t errorCode = 0);
     // The file error, or null.
     const CParameterExportImportFileError* GetFileError() const;
     // Keeps the device error when none is held; the first one wins (false).

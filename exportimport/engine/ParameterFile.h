@@ -8,6 +8,7 @@
 #include "core/text/StdStr.h"
 
 #include <atomic>
+#include <cstdint>
 
 class CFile;
 class CParameterExportImportReportHandling;
@@ -45,8 +46,9 @@ public:
     const CStdStr& GetClassTags() const;
     // Copies the format's description and extension out; 1.
     int GetFileType(CStdStr& description, CStdStr& extension) const;
-    // Hands kind, path and text to the report's AddFileError; 0 without a report.
-    int ReportFileError(int kind, CStdStr path, CStdStr text);
+    // Hands kind, path, text and error code (0: none) to the report's AddFileError; 0 without a
+    // report.
+    int ReportFileError(int kind, CStdStr path, CStdStr text, uint32_t errorCode = 0);
     void SetReportHandling(CParameterExportImportReportHandling* report);
     CParameterExportImportReportHandling* GetReportHandling() const;
 

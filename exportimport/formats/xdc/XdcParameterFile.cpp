@@ -1,12 +1,12 @@
 #include "exportimport/formats/xdc/XdcParameterFile.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectEntryIterator.h"
 #include "core/od/StructuredObjectEntry.h"
 #include "core/platform/File.h"
 #include "core/text/DvxDataConversion.h"
-#include "core/text/Utf8.h"
 #include "core/xml/XmlNumberText.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/formats/DeviceInfo.h"
@@ -51,20 +51,6 @@ bool RunSteps(std::initializer_list<CFunctionRef<bool()>> steps, const std::atom
         }
     }
     return true;
-}
-
-// XML 1.0 carries no control character but tab, line feed and carriage return.
-bool IsXmlText(const CStdStr& text)
-{
-    for (const char character : text)
-    {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-        {
-            return false;
-        }
-    }
-    return IsWellFormedUtf8(text);
 }
 
 // Whether the text starts with an XML declaration that names an encoding.
@@ -259,7 +245,13 @@ int CXdcParameterFile::Store(CParameterProcessBase* process, CFile& file, const 
     CParameterProcessBase::SetProcessText(process, "Storing File");
     CStdStr text;
     // Texts from a device or a record that XML cannot carry would make the file unreadable.
-    if (!m_document->SaveToText(&text) || text.empty() || !IsXmlText(text))
+    if (!m_document->SaveToText(&text))
+    {
+        ReportFileError(kFileErrorStoring, file.GetFilePath(), m_document->GetSaveError(),
+                        ErrorCode::kFailedSavingData);
+        return 0;
+    }
+    if (text.empty())
     {
         ReportFileError(kFileErrorStoring, file.GetFilePath(), CStdStr(kErrorStoringFile));
         return 0;
