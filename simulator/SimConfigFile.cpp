@@ -237,11 +237,11 @@ bool ParseValue(const CToken& token, CSimObject& object, CStdStr& error)
         error = "only a String value is written in double quotes";
         return false;
     }
-    if (object.m_type == ESimDataType::Domain)
+    if (!object.HasFixedSize())
     {
         if (token.text.compare(0, 4, "hex:") != 0)
         {
-            error = "a Domain value is written as hex:<digits>";
+            error = CStdStr(std::string("a ") + GetSimDataTypeName(object.m_type) + " value is written as hex:<digits>");
             return false;
         }
         return ParseHexBytes(token.text.substr(4), object.m_value, error);
@@ -257,6 +257,21 @@ bool ParseValue(const CToken& token, CSimObject& object, CStdStr& error)
             return false;
         }
         uint32_t bits = 0;
+        std::memcpy(&bits, &number, sizeof(bits));
+        AppendSimLittleEndian(object.m_value, bits, size);
+        return true;
+    }
+    if (object.m_type == ESimDataType::Real64)
+    {
+        // A subnormal value is a value (strtod reports its underflow); an overflow is infinite.
+        char* end = nullptr;
+        const double number = std::strtod(token.text.c_str(), &end);
+        if (token.text.empty() || *end != '\0' || !std::isfinite(number))
+        {
+            error = CStdStr("not a Real64 value: " + MakeSimPrintable(token.text));
+            return false;
+        }
+        uint64_t bits = 0;
         std::memcpy(&bits, &number, sizeof(bits));
         AppendSimLittleEndian(object.m_value, bits, size);
         return true;
@@ -278,7 +293,7 @@ bool ParseOption(const std::string& text, CSimObject& object, CStdStr& error)
         uint64_t size = 0;
         if (object.HasFixedSize())
         {
-            error = "size= is only for String and Domain objects";
+            error = "size= is only for string and Domain objects";
             return false;
         }
         if (!ParseNumber(text.substr(5), negative, size) || negative || size > CSimConfigFile::kMaxObjectSize)

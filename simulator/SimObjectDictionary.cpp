@@ -27,7 +27,10 @@ constexpr CSimTypeEntry kTypes[] =
     {ESimDataType::UInt32, "UInt32", 4, false, true},
     {ESimDataType::UInt64, "UInt64", 8, false, true},
     {ESimDataType::Float, "Float", 4, false, false},
+    {ESimDataType::Real64, "Real64", 8, false, false},
     {ESimDataType::String, "String", 0, false, false},
+    {ESimDataType::OctetString, "OctetString", 0, false, false},
+    {ESimDataType::UnicodeString, "UnicodeString", 0, false, false},
     {ESimDataType::Domain, "Domain", 0, false, false},
 };
 
@@ -74,6 +77,11 @@ int64_t ToSigned(uint64_t value, uint32_t size)
 uint32_t GetSimDataTypeSize(ESimDataType type)
 {
     return GetTypeEntry(type).size;
+}
+
+const char* GetSimDataTypeName(ESimDataType type)
+{
+    return GetTypeEntry(type).name;
 }
 
 bool IsSimSignedType(ESimDataType type)

@@ -19,7 +19,10 @@ enum class ESimDataType
     UInt32,
     UInt64,
     Float,
+    Real64,
     String,
+    OctetString,
+    UnicodeString,
     Domain
 };
 
@@ -31,9 +34,11 @@ enum class ESimAccess
     Const
 };
 
-// The size in bytes of a fixed-size type; 0 for String and Domain, whose values vary in length.
+// The size in bytes of a fixed-size type; 0 for the strings and Domain, whose values vary in length.
 uint32_t GetSimDataTypeSize(ESimDataType type);
 bool IsSimSignedType(ESimDataType type);
+// The name the configuration files write for the type.
+const char* GetSimDataTypeName(ESimDataType type);
 // The types whose values are whole numbers (Boolean included), so that they can have a range.
 bool IsSimIntegerType(ESimDataType type);
 // Names as the configuration files write them ("UInt16", "ro", ...), matched without case.
@@ -49,7 +54,7 @@ struct CSimObject
     std::vector<uint8_t> m_value;
     // The value from the configuration file, which a reset brings back unless a store kept another.
     std::vector<uint8_t> m_defaultValue;
-    // The largest value in bytes: the type's size, or the limit of a String or Domain.
+    // The largest value in bytes: the type's size, or the limit of a string or Domain.
     uint32_t m_maxSize = 0;
     // Integer types only: the allowed values, as 64-bit patterns compared signed or unsigned by type.
     bool m_hasRange = false;

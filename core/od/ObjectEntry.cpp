@@ -3,11 +3,13 @@
 #include "core/archive/Archive.h"
 #include "core/od/ObjectFilter.h"
 #include "core/text/DvxDataConversion.h"
+#include "core/text/Utf8.h"
 #include "core/xml/XmlParser.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -142,6 +144,71 @@ T ReadValue(const std::vector<uint8_t>& value)
     T number{};
     std::memcpy(&number, value.data(), sizeof(T));
     return number;
+}
+
+// The UTF-8 text as UTF-16LE code units; false for a text that is not well-formed UTF-8.
+bool Utf8ToUtf16LittleEndian(const CStdStr& text, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    const auto append = [bytes](uint32_t unit) {
+        bytes->push_back(static_cast<uint8_t>(unit & 0xFF));
+        bytes->push_back(static_cast<uint8_t>(unit >> 8));
+    };
+    for (size_t position = 0; position < text.size();)
+    {
+        uint32_t codePoint = 0;
+        const size_t length = DecodeUtf8(text, position, &codePoint);
+        if (length == 0)
+        {
+            return false;
+        }
+        if (codePoint >= 0x10000)
+        {
+            append(0xD800 | (codePoint - 0x10000) >> 10);
+            append(0xDC00 | (codePoint & 0x3FF));
+        }
+        else
+        {
+            append(codePoint);
+        }
+        position += length;
+    }
+    return true;
+}
+
+// UTF-16LE code units as UTF-8; false for an odd byte count or a surrogate without its partner,
+// which no UTF-8 text gives back.
+bool Utf16LittleEndianToUtf8(const std::vector<uint8_t>& bytes, CStdStr* text)
+{
+    if (bytes.size() % 2 != 0)
+    {
+        return false;
+    }
+    std::string result;
+    const auto unitAt = [&bytes](size_t position) {
+        return static_cast<uint32_t>(bytes[position]) | static_cast<uint32_t>(bytes[position + 1]) << 8;
+    };
+    for (size_t position = 0; position < bytes.size(); position += 2)
+    {
+        uint32_t codePoint = unitAt(position);
+        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF)
+        {
+            return false;
+        }
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF)
+        {
+            const uint32_t low = position + 3 < bytes.size() ? unitAt(position + 2) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+            {
+                return false;
+            }
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            position += 2;
+        }
+        AppendUtf8(codePoint, &result);
+    }
+    *text = result;
+    return true;
 }
 } // namespace
 
@@ -520,8 +587,12 @@ bool CObjectEntry::SetValueText(CStdStr text)
     {
     case DataTypeBoolean:
     {
-        const uint8_t value = text.CompareNoCase("TRUE") == 0 ? 1 : 0;
-        return SetValue(&value, sizeof(value));
+        // "TRUE" and "FALSE" in any case, as earlier versions wrote them, or an integer; not 0 is
+        // true. A text that is neither leaves 0.
+        uint8_t number = text.CompareNoCase("TRUE") == 0 ? 1 : 0;
+        const bool read = number != 0 || text.CompareNoCase("FALSE") == 0 || conversion.TextToUInt8(text, &number);
+        m_value.assign(1, number != 0 ? 1 : 0);
+        return read;
     }
     case DataTypeInt8:
         return ConvertIntoValue<int8_t>(m_value, [&](int8_t* value) { return conversion.TextToInt8(text, value); });
@@ -550,6 +621,19 @@ bool CObjectEntry::SetValueText(CStdStr text)
         m_value.assign(text.begin(), text.end());
         m_value.push_back(0);
         return true;
+    case DataTypeUnicodeString:
+    {
+        std::vector<uint8_t> units;
+        if (!Utf8ToUtf16LittleEndian(text, &units) || units.empty())
+        {
+            return false;
+        }
+        m_value = std::move(units);
+        return true;
+    }
+    case DataTypeOctetString:
+    case DataTypeDomain:
+        return SetHexValueText(text);
     default:
         return false;
     }
@@ -623,7 +707,9 @@ bool CObjectEntry::GetValueText(CStdStr* text) const
     {
         return false;
     }
-    const bool variableSize = m_dataType == DataTypeString || m_dataType == DataTypeStruct || m_dataType == DataTypeDomain;
+    const bool variableSize = m_dataType == DataTypeString || m_dataType == DataTypeStruct ||
+                              m_dataType == DataTypeDomain || m_dataType == DataTypeOctetString ||
+                              m_dataType == DataTypeUnicodeString;
     // A Boolean may also hold the 16-bit word that earlier versions stored for it.
     const bool booleanWord = m_dataType == DataTypeBoolean && m_value.size() == 2;
     if (!variableSize && !booleanWord && m_value.size() != GetDataTypeSize())
@@ -636,49 +722,26 @@ bool CObjectEntry::GetValueText(CStdStr* text) const
         return true;
     }
     const bool hexadecimal = m_numberFormat == NumberFormatHexadecimal;
+    const CDvxDataConversion conversion;
     switch (m_dataType)
     {
     case DataTypeBoolean:
-        *text = std::any_of(m_value.begin(), m_value.end(), [](uint8_t byte) { return byte != 0; }) ? "TRUE" : "FALSE";
+        *text = std::any_of(m_value.begin(), m_value.end(), [](uint8_t byte) { return byte != 0; }) ? "1" : "0";
         return true;
+    // Signed numbers in decimal whatever the number format: other readers take a hexadecimal text
+    // as the unsigned number of its digits.
     case DataTypeInt8:
-    {
-        const auto value = ReadValue<int8_t>(m_value);
-        text->Format(hexadecimal ? "0x%.2X" : "%i", hexadecimal ? static_cast<int>(static_cast<uint8_t>(value)) : value);
+        *text = std::to_string(ReadValue<int8_t>(m_value));
         return true;
-    }
     case DataTypeInt16:
-    {
-        const auto value = ReadValue<int16_t>(m_value);
-        text->Format(hexadecimal ? "0x%.4X" : "%hi", hexadecimal ? static_cast<int>(static_cast<uint16_t>(value)) : value);
+        *text = std::to_string(ReadValue<int16_t>(m_value));
         return true;
-    }
     case DataTypeInt32:
-    {
-        const auto value = ReadValue<int32_t>(m_value);
-        if (hexadecimal)
-        {
-            text->Format("0x%.8X", static_cast<uint32_t>(value));
-        }
-        else
-        {
-            text->Format("%i", value);
-        }
+        *text = std::to_string(ReadValue<int32_t>(m_value));
         return true;
-    }
     case DataTypeInt64:
-    {
-        const auto value = ReadValue<int64_t>(m_value);
-        if (hexadecimal)
-        {
-            text->Format("0x%.16I64X", static_cast<unsigned long long>(value));
-        }
-        else
-        {
-            text->Format("%I64i", static_cast<long long>(value));
-        }
+        *text = std::to_string(ReadValue<int64_t>(m_value));
         return true;
-    }
     case DataTypeUInt8:
         text->Format(hexadecimal ? "0x%.2X" : "%hu", static_cast<unsigned int>(ReadValue<uint8_t>(m_value)));
         return true;
@@ -692,15 +755,17 @@ bool CObjectEntry::GetValueText(CStdStr* text) const
         text->Format(hexadecimal ? "0x%.16I64X" : "%I64u", static_cast<unsigned long long>(ReadValue<uint64_t>(m_value)));
         return true;
     case DataTypeFloat:
-        text->Format("%.3f", static_cast<double>(ReadValue<float>(m_value)));
-        return true;
+        return conversion.FloatToShortestText(ReadValue<float>(m_value), text);
     case DataTypeReal64:
-        text->Format("%.3f", ReadValue<double>(m_value));
-        return true;
+        return conversion.DoubleToShortestText(ReadValue<double>(m_value), text);
     case DataTypeString:
         // Every stored byte, a stored terminating zero included.
         text->assign(m_value.begin(), m_value.end());
         return true;
+    case DataTypeUnicodeString:
+        return Utf16LittleEndianToUtf8(m_value, text);
+    case DataTypeOctetString:
+        return GetHexValueText(text);
     case DataTypeStruct:
     case DataTypeDomain:
         *text = "Can't be displayed";

@@ -121,9 +121,15 @@ public:
     // Copies the value when the size equals its size exactly and the entry is readable.
     bool GetValue(void* buffer, uint32_t size) const;
     // Converts the text by the data type into a new value; a failed conversion leaves a
-    // zero-filled value and gives false. A UInt16 conversion shows its error messages.
+    // zero-filled value and gives false. A UInt16 conversion shows its error messages. Every text
+    // GetValueText gives reads back to the same bytes; a Boolean also takes "TRUE" and "FALSE" in
+    // any case, signed integers also a "0x" two's complement and "-0x" with a magnitude.
     bool SetValueText(CStdStr text);
-    // The value as text by data type and number format.
+    // The value as text in the forms CiA 306 readers take: a Boolean "0" or "1", signed integers
+    // in decimal, unsigned ones by the number format, REAL32 and REAL64 as the shortest decimal text
+    // that reads back to the same bits ("nan", "inf", "-inf"), octet strings as hexadecimal digit
+    // pairs, a Unicode string (UTF-16LE code units) in UTF-8; structured data and domains
+    // "Can't be displayed" (SetValueText takes a domain's digit pairs).
     bool GetValueText(CStdStr* text) const;
     // The value's bytes as pairs of hexadecimal digits, "0A1BFF" (the file form of octet strings
     // and domains); false without a value.

@@ -176,6 +176,118 @@ bool ConvertDecimal(const CStdStr& text, T* value, bool showErrors)
     }
 }
 
+// "-0x" and hexadecimal digits, the form CiA 306 gives negative numbers in hexadecimal.
+bool IsNegativeHexText(const CStdStr& text)
+{
+    return text.size() >= 3 && text[0] == '-' && text[1] == '0' && text[2] == 'x';
+}
+
+// The negative number of a "-0x" text whose magnitude the signed type can hold.
+template <typename T>
+bool ConvertNegativeHex(const CStdStr& text, T* value)
+{
+    constexpr uint64_t kMaxMagnitude = static_cast<uint64_t>(std::numeric_limits<T>::max()) + 1;
+    uint64_t magnitude = 0;
+    if (value == nullptr || ParseHex(CStdStr(text.substr(1)), sizeof(T) * 2, &magnitude) != EResult::Ok ||
+        magnitude > kMaxMagnitude)
+    {
+        return false;
+    }
+    *value = static_cast<T>(0 - magnitude);
+    return true;
+}
+
+// Whether the text, after an optional '-', is "nan", "inf" or "infinity" in any case.
+bool IsSpecialFloatText(const CStdStr& text)
+{
+    const CStdStr word = text.substr(!text.empty() && text[0] == '-' ? 1 : 0);
+    return word.CompareNoCase("nan") == 0 || word.CompareNoCase("inf") == 0 || word.CompareNoCase("infinity") == 0;
+}
+
+// Digits and '.' with an optional leading '-', then optionally 'e' or 'E', an optional sign and
+// at least one digit. Sets whether an exponent is there.
+bool IsDecimalFloatText(const CStdStr& text, bool* exponent)
+{
+    size_t position = !text.empty() && text[0] == '-' ? 1 : 0;
+    while (position < text.size() && (IsDecimalDigit(text[position]) || text[position] == '.'))
+    {
+        ++position;
+    }
+    *exponent = position < text.size();
+    if (!*exponent)
+    {
+        return true;
+    }
+    if (text[position] != 'e' && text[position] != 'E')
+    {
+        return false;
+    }
+    ++position;
+    if (position < text.size() && (text[position] == '-' || text[position] == '+'))
+    {
+        ++position;
+    }
+    return position < text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(),
+                                                  IsDecimalDigit);
+}
+
+// A decimal text of DecTextToFloat and DecTextToDouble as the nearest Float. A text of digits and
+// '.' only gives its longest leading number, or 0 when there is none ("", "-", "."), as it always
+// has; a text with an exponent or a special word must be one number as a whole.
+template <typename Float>
+bool ParseDecimalFloat(const CStdStr& text, Float* value)
+{
+    bool exponent = false;
+    const bool special = IsSpecialFloatText(text);
+    if (value == nullptr || (!special && !IsDecimalFloatText(text, &exponent)))
+    {
+        return false;
+    }
+    // from_chars reads the "C" notation whatever the locale.
+    Float number = 0;
+    const char* first = text.c_str();
+    const char* last = first + text.size();
+    const std::from_chars_result result = std::from_chars(first, last, number);
+    if (result.ec == std::errc::invalid_argument && !special && !exponent)
+    {
+        number = 0;
+    }
+    else if (result.ec != std::errc() || ((special || exponent) && result.ptr != last))
+    {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+// The shortest text that reads back to the value's bits; a NaN that does not read back from it
+// goes as its bit pattern.
+template <typename Float, typename Pattern>
+void FormatShortestFloat(Float value, CStdStr* text)
+{
+    static_assert(sizeof(Float) == sizeof(Pattern));
+    char buffer[64];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    text->assign(buffer, result.ptr);
+    Float readBack = 0;
+    Pattern bits = 0;
+    Pattern readBackBits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    if (ParseDecimalFloat(*text, &readBack))
+    {
+        std::memcpy(&readBackBits, &readBack, sizeof(readBackBits));
+    }
+    if (readBackBits != bits)
+    {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        *text = "0x";
+        for (int shift = 8 * static_cast<int>(sizeof(Pattern)) - 4; shift >= 0; shift -= 4)
+        {
+            text->push_back(kDigits[(bits >> shift) & 0xF]);
+        }
+    }
+}
+
 // Reads digits and '.' from the position on into a numerator and a denominator (ten to the power
 // of the digits after the first '.'; later '.' are skipped), then removes common factors of ten.
 EResult ReadFraction(const CStdStr& text, size_t position, uint64_t* numerator, uint64_t* denominator)
@@ -404,6 +516,10 @@ bool CDvxDataConversion::TextToUInt8(CStdStr text, uint8_t* value) const
 
 bool CDvxDataConversion::TextToInt8(CStdStr text, int8_t* value) const
 {
+    if (IsNegativeHexText(text))
+    {
+        return ConvertNegativeHex(text, value);
+    }
     return GetNumberFormat(text) == kHexadecimalFormat ? HexTextToInt8(text, value) : DecTextToInt8(text, value);
 }
 
@@ -415,6 +531,10 @@ bool CDvxDataConversion::TextToUInt16(CStdStr text, uint16_t* value, bool showEr
 
 bool CDvxDataConversion::TextToInt16(CStdStr text, int16_t* value) const
 {
+    if (IsNegativeHexText(text))
+    {
+        return ConvertNegativeHex(text, value);
+    }
     return GetNumberFormat(text) == kHexadecimalFormat ? HexTextToInt16(text, value) : DecTextToInt16(text, value);
 }
 
@@ -426,6 +546,10 @@ bool CDvxDataConversion::TextToUInt32(CStdStr text, uint32_t* value, bool showEr
 
 bool CDvxDataConversion::TextToInt32(CStdStr text, int32_t* value) const
 {
+    if (IsNegativeHexText(text))
+    {
+        return ConvertNegativeHex(text, value);
+    }
     return GetNumberFormat(text) == kHexadecimalFormat ? HexTextToInt32(text, value)
                                                        : DecTextToInt32(text, value, false);
 }
@@ -438,6 +562,10 @@ bool CDvxDataConversion::TextToUInt64(CStdStr text, uint64_t* value) const
 
 bool CDvxDataConversion::TextToInt64(CStdStr text, int64_t* value) const
 {
+    if (IsNegativeHexText(text))
+    {
+        return ConvertNegativeHex(text, value);
+    }
     return GetNumberFormat(text) == kHexadecimalFormat ? HexTextToInt64(text, value) : DecTextToInt64(text, value);
 }
 
@@ -463,37 +591,31 @@ bool CDvxDataConversion::TextToDouble(CStdStr text, double* value) const
 
 bool CDvxDataConversion::DecTextToFloat(CStdStr text, float* value) const
 {
-    double number = 0.0;
-    if (value == nullptr || !DecTextToDouble(text, &number))
-    {
-        return false;
-    }
-    *value = static_cast<float>(number);
-    return true;
+    return ParseDecimalFloat(text, value);
 }
 
 bool CDvxDataConversion::DecTextToDouble(CStdStr text, double* value) const
 {
-    if (value == nullptr)
+    return ParseDecimalFloat(text, value);
+}
+
+bool CDvxDataConversion::FloatToShortestText(float value, CStdStr* text) const
+{
+    if (text == nullptr)
     {
         return false;
     }
-    for (size_t position = 0; position < text.size(); ++position)
+    FormatShortestFloat<float, uint32_t>(value, text);
+    return true;
+}
+
+bool CDvxDataConversion::DoubleToShortestText(double value, CStdStr* text) const
+{
+    if (text == nullptr)
     {
-        const char character = text[position];
-        if (!IsDecimalDigit(character) && character != '.' && !(character == '-' && position == 0))
-        {
-            return false;
-        }
+        return false;
     }
-    // The longest leading number in the "C" notation whatever the locale; none gives 0.
-    double number = 0.0;
-    const char* first = text.c_str();
-    if (std::from_chars(first, first + text.size(), number).ec != std::errc())
-    {
-        number = 0.0;
-    }
-    *value = number;
+    FormatShortestFloat<double, uint64_t>(value, text);
     return true;
 }
 

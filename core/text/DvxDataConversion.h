@@ -45,7 +45,8 @@ public:
     bool DecTextToUInt64(CStdStr text, uint64_t* value) const;
     bool DecTextToInt64(CStdStr text, int64_t* value) const;
 
-    // Decimal or hexadecimal by GetNumberFormat.
+    // Decimal or hexadecimal by GetNumberFormat; the signed forms also take "-0x" and the
+    // hexadecimal digits of the magnitude ("-0x7f" gives -127).
     bool TextToUInt8(CStdStr text, uint8_t* value) const;
     bool TextToInt8(CStdStr text, int8_t* value) const;
     bool TextToUInt16(CStdStr text, uint16_t* value, bool showErrors = false) const;
@@ -59,9 +60,17 @@ public:
     // A hexadecimal text is the double's bit pattern.
     bool TextToDouble(CStdStr text, double* value) const;
 
-    // Digits and '.', with an optional leading '-'.
+    // Digits and '.', with an optional leading '-' and an optional exponent ("1e-07"), rounded
+    // to the nearest value of the type; also "nan", "inf" and "infinity" in any case, with an
+    // optional '-'. A number beyond the type's range, or one that rounds to zero, is refused.
     bool DecTextToFloat(CStdStr text, float* value) const;
     bool DecTextToDouble(CStdStr text, double* value) const;
+    // The shortest decimal text that DecTextToFloat or DecTextToDouble (and any correctly
+    // rounding reader) gives the same bits back from: "0.1", "1e-07", "-0", "inf", "-inf", "nan",
+    // "-nan"; a NaN that "nan" would not give back is written as its "0x" bit pattern, which
+    // TextToFloat and TextToDouble read. False only for a null output.
+    bool FloatToShortestText(float value, CStdStr* text) const;
+    bool DoubleToShortestText(double value, CStdStr* text) const;
     // Fixed notation with the given number of decimals; false only for a null output.
     bool FloatToText(float value, unsigned int decimals, CStdStr* text) const;
     bool DoubleToText(double value, unsigned int decimals, CStdStr* text) const;

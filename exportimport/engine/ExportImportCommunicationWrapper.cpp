@@ -48,9 +48,25 @@ uint32_t GetTransferSize(int dataType)
         return 4;
     case DataTypeInt64:
     case DataTypeUInt64:
+    case DataTypeReal64:
         return 8;
     default:
         return 0;
+    }
+}
+
+// The types whose values are as long as the device's value: their bytes travel as they are.
+bool IsVariableSizeType(int dataType)
+{
+    return dataType == DataTypeString || dataType == DataTypeOctetString || dataType == DataTypeUnicodeString ||
+           dataType == DataTypeDomain;
+}
+
+void SetErrorCode(uint32_t* errorCode, uint32_t code)
+{
+    if (errorCode != nullptr)
+    {
+        *errorCode = code;
     }
 }
 
@@ -246,24 +262,58 @@ int CExportImportCommunicationWrapper::ResetLayerParameterStack()
     return 1;
 }
 
-int CExportImportCommunicationWrapper::ReadStringObject(CObjectEntry* entry, uint32_t* errorCode)
+int CExportImportCommunicationWrapper::ReadValueBytes(uint16_t index, uint8_t subIndex, uint32_t size,
+                                                      std::vector<uint8_t>& value, uint32_t* errorCode)
 {
-    // The full size first; a device that refuses it may give a short string.
-    std::vector<uint8_t> buffer(kStringReadSizes[0], 0);
-    uint32_t read = 0;
-    bool ok = false;
-    for (const uint32_t size : kStringReadSizes)
+    value.clear();
+    if (m_model == nullptr)
     {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        if (GetObject(entry->GetIndex(), entry->GetSubIndex(), buffer.data(), size, &read, errorCode))
+        return 0;
+    }
+    CCommand_KMX_CanOpen command(CanOpen::kGetObject);
+    uint32_t read = 0;
+    const int result = RunReadCommand(command, index, subIndex, size, &read, errorCode);
+    // The return's own bytes, without a copy of the size asked for; never more than were counted.
+    if (!command.SwapReturnParameterValue(0, value))
+    {
+        value.assign(command.GetReturnParameterLength(0), 0);
+        if (!value.empty())
         {
-            ok = true;
-            read = std::min(read, size);
-            break;
+            command.GetReturnParameterData(0, value.data(), static_cast<uint32_t>(value.size()));
         }
     }
-    // SetValue refuses 0 bytes: a string that came empty is a failed read.
-    return ok && entry->SetValue(buffer.data(), read) ? 1 : 0;
+    value.resize(std::min<size_t>({value.size(), read, size}));
+    return result;
+}
+
+int CExportImportCommunicationWrapper::ReadVariableSizeObject(CObjectEntry* entry, uint32_t* errorCode)
+{
+    std::vector<uint8_t> value;
+    // One byte more than the longest value tells a longer value from one that fills it.
+    int ok = ReadValueBytes(entry->GetIndex(), entry->GetSubIndex(), kMaxValueSize + 1, value, errorCode);
+    if (!ok && entry->m_dataType == DataTypeString)
+    {
+        for (const uint32_t size : kShortStringReadSizes)
+        {
+            ok = ReadValueBytes(entry->GetIndex(), entry->GetSubIndex(), size, value, errorCode);
+            if (ok)
+            {
+                break;
+            }
+        }
+    }
+    if (!ok)
+    {
+        return 0;
+    }
+    if (value.size() > kMaxValueSize)
+    {
+        SetErrorCode(errorCode, ErrorCode::kBufferTooSmall);
+        return 0;
+    }
+    // An empty value leaves the entry without one.
+    entry->m_value = std::move(value);
+    return 1;
 }
 
 int CExportImportCommunicationWrapper::ReadObject(CObjectEntry* entry, uint32_t* errorCode)
@@ -276,13 +326,14 @@ int CExportImportCommunicationWrapper::ReadObject(CObjectEntry* entry, uint32_t*
     {
         return 1;
     }
-    if (entry->m_dataType == DataTypeString)
+    if (IsVariableSizeType(entry->m_dataType))
     {
-        return ReadStringObject(entry, errorCode);
+        return ReadVariableSizeObject(entry, errorCode);
     }
     const uint32_t size = GetTransferSize(entry->m_dataType);
     if (size == 0)
     {
+        SetErrorCode(errorCode, ErrorCode::kFunctionNotSupported);
         return 0;
     }
     std::array<uint8_t, 8> buffer{};
@@ -307,23 +358,30 @@ int CExportImportCommunicationWrapper::WriteObject(CObjectEntry* entry, uint32_t
     {
         return 1;
     }
+    const std::vector<uint8_t>& value = entry->m_value;
+    if (IsVariableSizeType(entry->m_dataType))
+    {
+        // A visible string's text gets a terminating zero that the device's value ends before; an
+        // empty text keeps it, as no write carries 0 bytes.
+        const bool textZero = entry->m_dataType == DataTypeString && value.size() > 1 && value.back() == 0;
+        const auto size = static_cast<uint32_t>(value.size() - (textZero ? 1 : 0));
+        return WriteObjectData(entry->GetIndex(), entry->GetSubIndex(), value.data(), size, errorCode);
+    }
     const uint32_t size = GetTransferSize(entry->m_dataType);
     if (size == 0)
     {
+        SetErrorCode(errorCode, ErrorCode::kFunctionNotSupported);
         return 0;
     }
     // A Boolean travels as one byte; a value kept as a 16-bit word goes as its low byte.
-    const bool booleanWord = entry->m_dataType == DataTypeBoolean && entry->m_value.size() == 2;
-    if (entry->m_value.size() != size && !booleanWord)
+    const bool booleanWord = entry->m_dataType == DataTypeBoolean && value.size() == 2;
+    if (value.size() != size && !booleanWord)
     {
         // A value of another size is refused rather than sent as a made-up value.
-        if (errorCode != nullptr)
-        {
-            *errorCode = ErrorCode::kBadParameter;
-        }
+        SetErrorCode(errorCode, ErrorCode::kBadParameter);
         return 0;
     }
-    return WriteObjectData(entry->GetIndex(), entry->GetSubIndex(), entry->m_value.data(), size, errorCode);
+    return WriteObjectData(entry->GetIndex(), entry->GetSubIndex(), value.data(), size, errorCode);
 }
 
 int CExportImportCommunicationWrapper::ReadObjectData(uint16_t index, uint8_t subIndex, void* data, uint32_t size,
@@ -501,6 +559,23 @@ int CExportImportCommunicationWrapper::GetErrorText(uint32_t code, CStdStr& text
     return m_model != nullptr && m_model->GetErrorText(code, &text) ? 1 : 0;
 }
 
+int CExportImportCommunicationWrapper::RunReadCommand(CCommandRoot& command, uint16_t index, uint8_t subIndex,
+                                                      uint32_t size, uint32_t* nbOfBytesRead, uint32_t* errorCode)
+{
+    command.SetParameterData(0, &index, sizeof(index));
+    command.SetParameterData(1, &subIndex, sizeof(subIndex));
+    command.SetParameterData(2, &size, sizeof(size));
+    const int result = RunCommand(command);
+    uint32_t read = 0;
+    command.GetReturnParameterData(1, &read, sizeof(read));
+    if (nbOfBytesRead != nullptr)
+    {
+        *nbOfBytesRead = read;
+    }
+    CopyErrorCode(command, errorCode);
+    return result;
+}
+
 int CExportImportCommunicationWrapper::ReadWithCommand(CCommandRoot& command, uint16_t index, uint8_t subIndex,
                                                        void* data, uint32_t size, uint32_t* nbOfBytesRead,
                                                        uint32_t* errorCode)
@@ -509,19 +584,9 @@ int CExportImportCommunicationWrapper::ReadWithCommand(CCommandRoot& command, ui
     {
         return 0;
     }
-    command.SetParameterData(0, &index, sizeof(index));
-    command.SetParameterData(1, &subIndex, sizeof(subIndex));
-    command.SetParameterData(2, &size, sizeof(size));
-    const int result = RunCommand(command);
+    const int result = RunReadCommand(command, index, subIndex, size, nbOfBytesRead, errorCode);
     // Also after a failure: at most the bytes asked for, the rest zero-filled.
     command.GetReturnParameterData(0, data, size);
-    uint32_t read = 0;
-    command.GetReturnParameterData(1, &read, sizeof(read));
-    if (nbOfBytesRead != nullptr)
-    {
-        *nbOfBytesRead = read;
-    }
-    CopyErrorCode(command, errorCode);
     return result;
 }
 

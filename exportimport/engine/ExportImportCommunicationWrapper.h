@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCommandRoot;
 class CVirtualDeviceCommunicationModelBase;
@@ -16,8 +17,11 @@ class CVirtualDeviceCommunicationModelBase;
 class CExportImportCommunicationWrapper : public CExportImportCommunicationWrapperBase
 {
 public:
-    // Bytes a string object is read with first, and again when the device refuses that.
-    static constexpr uint32_t kStringReadSizes[] = {256, 4, 3};
+    // The longest value of a string or domain object the wrapper takes: the longest write that the
+    // object commands carry, so that every value read can be written back.
+    static constexpr uint32_t kMaxValueSize = 16 * 1024 * 1024;
+    // Bytes a visible string is read with again, in turn, when the device refuses the whole read.
+    static constexpr uint32_t kShortStringReadSizes[] = {4, 3};
 
     // No model, no handle, an empty base stack and no override stack.
     CExportImportCommunicationWrapper();
@@ -51,12 +55,16 @@ public:
     int SetLayerParameterStack(const CLayerParameterStack& stack) override;
     int ResetLayerParameterStack() override;
     // The value by the entry's data type; entries that may not be uploaded succeed unread, types
-    // without a size (Struct, Domain, Array) fail unread. Strings are read with 256 bytes, and
-    // when that fails with 4 and then 3.
+    // without a size (Struct, Array, unknown) fail unread with 0x10000010. Strings, octet strings
+    // and domains are asked for with up to kMaxValueSize + 1 bytes and hold exactly the bytes the
+    // device sent (none for an empty one); a value longer than kMaxValueSize fails with
+    // 0x1000000E. A visible string that the device refuses whole is read again with 4 and 3 bytes.
     int ReadObject(CObjectEntry* entry, uint32_t* errorCode) override;
     // The value by the entry's data type (a Boolean as one byte); entries that may not be
-    // downloaded or have no value succeed unwritten. Fails without a command for a type it
-    // cannot size (String, Struct, Domain, Array) and for a value whose size is not the type's.
+    // downloaded or have no value succeed unwritten. A string, octet string or domain goes with
+    // the bytes it holds, a visible string without the terminating zero that its text was given
+    // (a text that is empty keeps it: no write carries 0 bytes). Fails without a command for a
+    // type it cannot size (0x10000010) and for a value whose size is not the type's (0x1000000C).
     int WriteObject(CObjectEntry* entry, uint32_t* errorCode) override;
     int ReadObjectData(uint16_t index, uint8_t subIndex, void* data, uint32_t size, uint32_t* errorCode) override;
     int WriteObjectData(uint16_t index, uint8_t subIndex, const void* data, uint32_t size,
@@ -97,6 +105,8 @@ private:
     // A command without inputs and return values; its error code to the output.
     int RunPlainCommand(CCommandRoot& command, uint32_t* errorCode);
     // The object reads and writes of both command sets (the command comes with its id).
+    int RunReadCommand(CCommandRoot& command, uint16_t index, uint8_t subIndex, uint32_t size,
+                       uint32_t* nbOfBytesRead, uint32_t* errorCode);
     int ReadWithCommand(CCommandRoot& command, uint16_t index, uint8_t subIndex, void* data, uint32_t size,
                         uint32_t* nbOfBytesRead, uint32_t* errorCode);
     int WriteWithCommand(CCommandRoot& command, uint16_t index, uint8_t subIndex, const void* data, uint32_t size,
@@ -104,8 +114,11 @@ private:
     // The layer-3 setting of the override stack, else of the base stack; askHandle then falls
     // back on the handle's setting.
     bool LookUpLayerSetting(const char* name, void* buffer, uint32_t size, bool askHandle);
-    // A string object into the entry, read again with fewer bytes while the device refuses it.
-    int ReadStringObject(CObjectEntry* entry, uint32_t* errorCode);
+    // GetObject of up to `size` bytes into the value, which then holds exactly the bytes read.
+    int ReadValueBytes(uint16_t index, uint8_t subIndex, uint32_t size, std::vector<uint8_t>& value,
+                       uint32_t* errorCode);
+    // A string, octet string or domain object into the entry.
+    int ReadVariableSizeObject(CObjectEntry* entry, uint32_t* errorCode);
 
     CVirtualDeviceCommunicationModelBase* m_model = nullptr;
     uint32_t m_handle = 0;

@@ -11,6 +11,7 @@
 #include "exportimport/engine/ParameterDataConverter.h"
 #include "exportimport/engine/ParameterDataConverterQueue.h"
 #include "exportimport/engine/ParameterException.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "parameters/model/ParameterDictionary.h"
@@ -30,9 +31,10 @@ constexpr const char* kReadingParametersText = "Reading Parameters from Device";
 constexpr const char* kWritingParametersText = "Writing Parameters to Device";
 constexpr uint16_t kNetworkRoutes = 0x1F2C;
 
-bool IsUnsizedType(int dataType)
+// The containers of a record or an array: their entries carry the values.
+bool IsContainerType(int dataType)
 {
-    return dataType == DataTypeStruct || dataType == DataTypeDomain || dataType == DataTypeArray;
+    return dataType == DataTypeStruct || dataType == DataTypeArray;
 }
 
 // The iterators of the two kinds of dictionary, and the entry under their position.
@@ -384,7 +386,7 @@ int CParameterDevice::ReportDeviceError(int kind, uint32_t code)
     {
         m_wrapper->GetErrorText(code, text);
     }
-    return m_report->AddDeviceError(kind, text) ? 1 : 0;
+    return m_report->AddDeviceError(kind, text, code) ? 1 : 0;
 }
 
 int CParameterDevice::ReportObjectError(int kind, CStdStr text)
@@ -407,10 +409,12 @@ int CParameterDevice::ReportEntryError(int kind, CObjectEntry* entry, uint32_t c
     {
         entry->GetValueText(&value);
     }
+    // A transfer that failed without a code of the device's is recorded with the kind's code.
+    const uint32_t recorded = CParameterExportImportObjectError::CodeOrCause(kind, code);
     CStdStr errorText;
-    m_wrapper->GetErrorText(code, errorText);
+    m_wrapper->GetErrorText(recorded, errorText);
     return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, value,
-                                    code, errorText)
+                                    recorded, errorText)
                ? 1
                : 0;
 }
@@ -456,7 +460,7 @@ int CParameterDevice::ReadObjectDictionary(CParameterProcessBase* job, CObjectDi
     const bool walked = Walk(
         job, dictionary, [](const CObjectEntry* entry) { return entry->IsUploadAllowed(); }, kReadingText, &count,
         [&](CObjectEntry* entry) {
-            if (!IsUnsizedType(entry->m_dataType))
+            if (!IsContainerType(entry->m_dataType))
             {
                 if (runFlag.load() == 0)
                 {
@@ -494,7 +498,7 @@ int CParameterDevice::WriteObjectDictionary(CParameterProcessBase* job, CObjectD
     const bool walked = Walk(
         job, dictionary, [](const CObjectEntry* entry) { return entry->IsDownloadAllowed(); }, kWritingText, &count,
         [&](CObjectEntry* entry) {
-            if (entry->m_dataType == DataTypeDomain || entry->m_dataType == DataTypeStruct)
+            if (IsContainerType(entry->m_dataType))
             {
                 StepProgress(job, ++steps);
                 return true;

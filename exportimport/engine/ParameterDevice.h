@@ -101,12 +101,12 @@ public:
     // An object error of the entry (its value only for kind 1) with the code's text.
     int ReportEntryError(int kind, CObjectEntry* entry, uint32_t code);
 
-    // The upload: every entry that may be uploaded is read (Struct, Domain and Array entries only
+    // The upload: every entry that may be uploaded is read (Struct and Array containers only
     // count), failures reported and the walk continued; a dropped run flag ends it (0).
     int ReadObjectDictionary(CParameterProcessBase* job, CObjectDictionary* dictionary,
                              const std::atomic<int>& runFlag);
     // The download: every entry that may be downloaded and that no rule claims is written
-    // (Struct and Domain entries only count), then the rules write theirs; failures are reported.
+    // (Struct and Array containers only count), then the rules write theirs; failures are reported.
     int WriteObjectDictionary(CParameterProcessBase* job, CObjectDictionary* dictionary,
                               const std::atomic<int>& runFlag);
     // Runs the shortest chain of converters from the file's software version to the device's;

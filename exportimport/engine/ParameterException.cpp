@@ -3,6 +3,7 @@
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
 #include "exportimport/engine/ParameterDevice.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 
@@ -49,10 +50,12 @@ int CParameterException::ReportObjectError(int kind, CObjectEntry* entry, uint32
     {
         entry->GetValueText(&value);
     }
+    // A write that failed without a code of the device's is recorded with the kind's code.
+    const uint32_t recorded = CParameterExportImportObjectError::CodeOrCause(kind, code);
     CStdStr errorText;
-    m_wrapper->GetErrorText(code, errorText);
+    m_wrapper->GetErrorText(recorded, errorText);
     return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, value,
-                                    code, errorText)
+                                    recorded, errorText)
                ? 1
                : 0;
 }

@@ -4,8 +4,6 @@
 #include "exportimport/engine/ParameterConversion.h"
 #include "exportimport/engine/ParameterDevice.h"
 #include "exportimport/engine/ParameterExport.h"
-#include "exportimport/engine/ParameterExportImportFileError.h"
-#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterFile.h"
 #include "exportimport/engine/ParameterImport.h"
@@ -61,28 +59,10 @@ bool ResultOf(CParameterProcessBase& job, int* success, uint32_t* errorCode)
     }
     *success = 0;
     const CParameterExportImportReportHandling* report = job.GetReportHandling();
-    if (report == nullptr)
+    if (report != nullptr)
     {
-        return true;
+        *errorCode = report->GetFailureCode();
     }
-    if (const CParameterExportImportFileError* fileError = report->GetFileError(); fileError != nullptr)
-    {
-        *errorCode = fileError->GetErrorCode() != 0 ? fileError->GetErrorCode() : ErrorCode::kBadParameter;
-        return true;
-    }
-    // A record without a code of its own carries the "no code" mark, which is no error code.
-    for (const auto& network : report->GetNetworks())
-    {
-        for (const auto& error : network->GetObjectErrors())
-        {
-            if (error->errorCode != CParameterExportImportObjectError::kNoErrorCode)
-            {
-                *errorCode = error->errorCode;
-                return true;
-            }
-        }
-    }
-    *errorCode = ErrorCode::kUnknownParameterExportImportFailure;
     return true;
 }
 }
@@ -379,6 +359,14 @@ int CParameterExportImportFactory::GetProcessResult(int* success, uint32_t* erro
         {
             return 1;
         }
+    }
+    // No job started: a refusal of the manager's is the factory's own failed state.
+    if (m_currentExport == nullptr && m_currentImport == nullptr && m_currentConversion == nullptr &&
+        m_state == CParameterProcessBase::kStateFailed)
+    {
+        *success = 0;
+        *errorCode = m_report != nullptr ? m_report->GetFailureCode() : ErrorCode::kUnknownParameterExportImportFailure;
+        return 1;
     }
     return 0;
 }

@@ -73,9 +73,8 @@ public:
     // without a current job the factory's own state. 1.
     int GetProcessState(int* state);
     // The result of the current job that has ended: success with code 0 for state 4; for state 3
-    // code 0x1000000C when its report holds a file error, else the code of the first object error
-    // with a code, else 0x10000030 (left unchanged without a report). 0 (no result) for any other
-    // state or without a current job.
+    // the report's failure code (left unchanged without a report). Without a current job, the
+    // refusal that the factory's own state 3 stands for. 0 (no result) for any other state.
     int GetProcessResult(int* success, uint32_t* errorCode);
 
     // Fills the file with a template for the device's versions. With a current export job that

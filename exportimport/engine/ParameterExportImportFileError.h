@@ -1,7 +1,9 @@
 // CParameterExportImportFileError: the report's record of a parameter file that could not be
-// loaded (kind 1) or stored (kind 2), with the error code that names its cause when one does.
+// loaded (kind 1) or stored (kind 2), and the code a job that fails on it answers with: "Bad
+// parameter" unless the cause has a code of its own.
 #pragma once
 
+#include "core/error/ErrorCodes.h"
 #include "core/text/StdStr.h"
 
 #include <cstdint>
@@ -9,8 +11,8 @@
 class CParameterExportImportFileError
 {
 public:
-    // An error code of 0 names no cause.
-    CParameterExportImportFileError(int kind, CStdStr fileName, CStdStr description, uint32_t errorCode = 0);
+    CParameterExportImportFileError(int kind, CStdStr fileName, CStdStr description,
+                                    uint32_t errorCode = ErrorCode::kBadParameter);
     virtual ~CParameterExportImportFileError();
 
     int GetKind() const { return m_kind; }

@@ -1,5 +1,6 @@
 #include "exportimport/engine/ParameterExportImportManager.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/MessageService.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
@@ -7,6 +8,7 @@
 #include "exportimport/engine/ParameterExport.h"
 #include "exportimport/engine/ParameterExportImportFactory.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/engine/ParameterFile.h"
 #include "exportimport/engine/ParameterImport.h"
 #include "exportimport/engine/ParameterProgressService.h"
 
@@ -113,9 +115,14 @@ int CParameterExportImportManager::StartExport(CStdStr fileName, int showMessage
         ShowError(showMessages, Worded("Process is running.\nParameter export can not be started.", 9253));
         return 0;
     }
-    if (IsRunning(*m_factory) || m_factory->SelectExportProcess(fileName) == 0)
+    if (IsRunning(*m_factory))
     {
         ShowError(showMessages, CStdStr(kNotSupportedText));
+        return 0;
+    }
+    if (m_factory->SelectExportProcess(fileName) == 0)
+    {
+        RefuseFileKind(fileName, CParameterFile::kFileErrorStoring, showMessages);
         return 0;
     }
     CParameterExport* job = m_factory->GetCurrentExportProcess();
@@ -136,9 +143,14 @@ int CParameterExportImportManager::StartImport(CStdStr fileName, int showMessage
         ShowError(showMessages, Worded("Process is running.\nParameter Import can not be started.", 9255));
         return 0;
     }
-    if (IsRunning(*m_factory) || m_factory->SelectImportProcess(fileName) == 0)
+    if (IsRunning(*m_factory))
     {
         ShowError(showMessages, CStdStr(kNotSupportedText));
+        return 0;
+    }
+    if (m_factory->SelectImportProcess(fileName) == 0)
+    {
+        RefuseFileKind(fileName, CParameterFile::kFileErrorLoading, showMessages);
         return 0;
     }
     CParameterImport* job = m_factory->GetCurrentImportProcess();
@@ -182,6 +194,15 @@ int CParameterExportImportManager::WaitForProcessEnd()
         CDvxClock::Sleep(kPollMilliseconds);
     }
     return state == CParameterProcessBase::kStateSucceeded ? 1 : 0;
+}
+
+void CParameterExportImportManager::RefuseFileKind(const CStdStr& fileName, int fileErrorKind, int showMessages)
+{
+    const CStdStr text(kNotSupportedText);
+    ShowError(showMessages, text);
+    m_report->SetReportHeader(fileName, CStdStr(), CStdStr());
+    m_report->AddFileError(fileErrorKind, fileName, text, ErrorCode::kFileFormatNotSupported);
+    m_factory->SetState(CParameterProcessBase::kStateFailed);
 }
 
 int CParameterExportImportManager::RunExport(CStdStr fileName, int showDialog, int showMessages)

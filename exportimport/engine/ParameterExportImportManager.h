@@ -70,6 +70,9 @@ protected:
 private:
     // The text of the wording in place.
     CStdStr Worded(const char* exportImportText, unsigned uploadDownloadId) const;
+    // A file name of a kind the family has no job for: the message, and the report's file error
+    // with "File format not supported" as the factory's failed result.
+    void RefuseFileKind(const CStdStr& fileName, int fileErrorKind, int showMessages);
     // Waits, pausing a little between the looks, until the current job no longer runs; 1 when it
     // ended in state 4.
     int WaitForProcessEnd();

@@ -1,5 +1,6 @@
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 
+#include "core/error/ErrorCodes.h"
 #include "exportimport/engine/ReportKindTitle.h"
 
 #include <algorithm>
@@ -21,6 +22,23 @@ CParameterExportImportObjectError::~CParameterExportImportObjectError() = defaul
 bool CParameterExportImportObjectError::GetTitle(CStdStr* title) const
 {
     return LookUpKindTitle(kind, {9280, 9281, 9282, 9283}, title);
+}
+
+uint32_t CParameterExportImportObjectError::CodeOrCause(int32_t kind, uint32_t code)
+{
+    if (code != 0 && code != kNoErrorCode)
+    {
+        return code;
+    }
+    switch (kind)
+    {
+    case 3:
+        return ErrorCode::kFailedSavingData;
+    case 4:
+        return ErrorCode::kBadFileContent;
+    default:
+        return ErrorCode::kCommandFailed;
+    }
 }
 
 CParameterExportImportObjectConversion::~CParameterExportImportObjectConversion() = default;

@@ -22,6 +22,10 @@ public:
     // The title of the kind ("Error Writing Values to Device" ...); false for another kind.
     bool GetTitle(CStdStr* title) const;
     bool IsWriteError() const { return kind == 1 || kind == 3; }
+    // The code itself, or for none (0 or the "no code" mark) the nearest code of the kind:
+    // "Command failed" for the device's values, "Failed saving data" for writing a file, "Bad
+    // file content" for reading one.
+    static uint32_t CodeOrCause(int32_t kind, uint32_t code);
 
     int32_t kind = 1;
     uint16_t index = 0;

@@ -317,14 +317,45 @@ const CParameterExportImportFileError* CParameterExportImportReportHandling::Get
     return m_fileError.get();
 }
 
-bool CParameterExportImportReportHandling::AddDeviceError(int kind, CStdStr description)
+bool CParameterExportImportReportHandling::AddDeviceError(int kind, CStdStr description, uint32_t errorCode)
 {
     if (m_deviceError != nullptr)
     {
         return false;
     }
-    m_deviceError = std::make_unique<CParameterExportImportDeviceError>(kind, std::move(description));
+    m_deviceError = std::make_unique<CParameterExportImportDeviceError>(kind, std::move(description), errorCode);
     return true;
+}
+
+uint32_t CParameterExportImportReportHandling::GetFailureCode() const
+{
+    if (m_fileError != nullptr)
+    {
+        return m_fileError->GetErrorCode();
+    }
+    // The first record with a code of its own; else the first record's kind names the cause.
+    const CParameterExportImportObjectError* first = nullptr;
+    for (const auto& network : m_networks)
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            if (error->errorCode != 0 && error->errorCode != CParameterExportImportObjectError::kNoErrorCode)
+            {
+                return error->errorCode;
+            }
+            first = first != nullptr ? first : error.get();
+        }
+    }
+    if (first != nullptr)
+    {
+        return CParameterExportImportObjectError::CodeOrCause(first->kind, first->errorCode);
+    }
+    if (m_deviceError != nullptr)
+    {
+        return m_deviceError->GetErrorCode() != 0 ? m_deviceError->GetErrorCode()
+                                                  : CParameterExportImportDeviceError::CauseCode(m_deviceError->GetKind());
+    }
+    return ErrorCode::kUnknownParameterExportImportFailure;
 }
 
 const CParameterExportImportDeviceError* CParameterExportImportReportHandling::GetDeviceError() const

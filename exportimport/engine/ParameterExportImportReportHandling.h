@@ -6,6 +6,7 @@
 // follow.
 #pragma once
 
+#include "core/error/ErrorCodes.h"
 #include "core/text/StdStr.h"
 
 #include <cstdint>
@@ -39,15 +40,20 @@ public:
     // name and the settings stay.
     bool Reset();
 
-    // Keeps the file error when none is held and answers 1; the first one wins (0). An error code
-    // of 0 names no cause.
-    int AddFileError(int kind, CStdStr fileName, CStdStr description, uint32_t errorCode = 0);
+    // Keeps the file error when none is held and answers 1; the first one wins (0).
+    // The code is the one a job that fails on it answers with.
+    int AddFileError(int kind, CStdStr fileName, CStdStr description,
+                     uint32_t errorCode = ErrorCode::kBadParameter);
     // The file error, or null.
     const CParameterExportImportFileError* GetFileError() const;
     // Keeps the device error when none is held; the first one wins (false).
-    bool AddDeviceError(int kind, CStdStr description);
+    bool AddDeviceError(int kind, CStdStr description, uint32_t errorCode = 0);
     // The device error, or null.
     const CParameterExportImportDeviceError* GetDeviceError() const;
+    // The code of a job that failed with this report: the file error's; else the first code of
+    // an object error, networks and records in order; else the code of the first object error's
+    // kind; else the device error's; else "Unknown parameter export/import failure".
+    uint32_t GetFailureCode() const;
 
     // Later entries go to the network of this name (exact comparison).
     void SetCurrentNetwork(CStdStr name);

@@ -1,5 +1,6 @@
 #include "exportimport/engine/ParameterProcessBase.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/log/Log.h"
 #include "core/platform/MemFile.h"
 #include "core/platform/ModuleVersion.h"
@@ -12,6 +13,7 @@
 
 #include <ctime>
 #include <functional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -246,7 +248,9 @@ int CParameterProcessBase::LoadTemplate(CMemFile* file)
         SetState(kStateFailed);
         return 0;
     }
+    const CStdStr& package = m_factory->GetFirmwarePackagePath();
     CStdStr reason;
+    uint32_t code = ErrorCode::kCommandFailed;
     if (GetDeviceVersions(&softwareVersion, &hardwareVersion, &applicationNumber, &applicationVersion) == 0)
     {
         reason = "The device's versions could not be read";
@@ -259,14 +263,36 @@ int CParameterProcessBase::LoadTemplate(CMemFile* file)
     }
     else
     {
+        // What is missing: the package that holds the device description, or the description in
+        // it; and the template by version, which a family may have in its place.
+        struct stat status{};
+        CStdStr missing;
+        if (package.empty())
+        {
+            missing = "the device description is missing: no firmware package was given";
+            code = ErrorCode::kPathDoesNotExist;
+        }
+        else if (::stat(package.c_str(), &status) != 0)
+        {
+            missing.Format("the device description is missing: the firmware package \"%s\" does not exist",
+                           package.c_str());
+            code = ErrorCode::kPathDoesNotExist;
+        }
+        else
+        {
+            missing.Format("the device description is missing: \"%s\" is no firmware package or holds no device "
+                           "description",
+                           package.c_str());
+            code = ErrorCode::kFirmwareFileCorrupt;
+        }
         reason.Format("No template file for software version 0x%04X, hardware version 0x%04X, application number "
-                      "0x%04X, application version 0x%04X",
-                      softwareVersion, hardwareVersion, applicationNumber, applicationVersion);
+                      "0x%04X, application version 0x%04X; %s",
+                      softwareVersion, hardwareVersion, applicationNumber, applicationVersion, missing.c_str());
     }
     // The job does not run, so its report holds this reason alone.
     if (m_report != nullptr && m_report->Reset())
     {
-        m_report->AddFileError(CParameterFile::kFileErrorLoading, m_factory->GetFirmwarePackagePath(), reason);
+        m_report->AddFileError(CParameterFile::kFileErrorLoading, package, reason, code);
     }
     SetState(kStateFailed);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "core/od/ObjectEntry.h"
 #include "core/text/DvxDataConversion.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "parameters/description/DcfSections.h"
 
@@ -108,8 +109,9 @@ int CCANopenParameterFile::ReportObjectError(int kind, const CObjectEntry* entry
     {
         entry->GetValueText(&value);
     }
-    return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, value, 0,
-                                    std::move(text))
+    // The code names the cause: the file's content could not be read, or the file not written.
+    return m_report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, value,
+                                    CParameterExportImportObjectError::CodeOrCause(kind, 0), std::move(text))
                ? 1
                : 0;
 }
@@ -121,7 +123,8 @@ int CCANopenParameterFile::ReportStructuredObjectError(const CObjectEntryBase* e
         return 0;
     }
     return m_report->AddObjectError(kObjectErrorReadingFile, entry->GetIndex(), 255, entry->m_parameterName, CStdStr(),
-                                    static_cast<uint32_t>(-1), std::move(text))
+                                    CParameterExportImportObjectError::CodeOrCause(kObjectErrorReadingFile, 0),
+                                    std::move(text))
                ? 1
                : 0;
 }

@@ -1,12 +1,29 @@
 #include "parameters/description/EsiDataType.h"
 
 #include "core/xml/XmlHandle.h"
+#include "core/xml/XmlNumberText.h"
+
+#include <algorithm>
 
 namespace
 {
 constexpr uint16_t kReadOnlyFlags = 3;
 constexpr uint16_t kDefaultFlags = 1;
 constexpr uint16_t kBackupFlags = 0;
+// More elements than any object can hold as sub-indices; a larger count is kept as this.
+constexpr uint32_t kElementCountBound = 0x10000;
+
+bool ChildCount(CXmlHandle& cursor, const char* name, uint32_t* value)
+{
+    CStdStr text;
+    int64_t number = 0;
+    if (!cursor.GetChildElementText(name, 0, &text) || !XmlTextToInt64(text, &number) || number < 0)
+    {
+        return false;
+    }
+    *value = number < kElementCountBound ? static_cast<uint32_t>(number) : kElementCountBound;
+    return true;
+}
 }
 
 CEsiDataType::CEsiDataType() = default;
@@ -19,7 +36,17 @@ bool CEsiDataType::ReadFromXml(CXmlHandle& cursor)
     // that grows with the square of their count.
     if (!cursor.GoToChildElement("SubItem", 0))
     {
-        m_objectCode = cursor.HasChildElement("ArrayInfo", 0) ? kArray : kVar;
+        m_objectCode = kVar;
+        if (cursor.HasChildElement("ArrayInfo", 0))
+        {
+            m_objectCode = kArray;
+            cursor.GetChildElementText("BaseType", 0, &m_elementType);
+            if (!ReadArrayInfo(cursor))
+            {
+                m_lowerBound = 0;
+                m_elementCount = 0;
+            }
+        }
         return true;
     }
     m_objectCode = kRecord;
@@ -33,6 +60,32 @@ bool CEsiDataType::ReadFromXml(CXmlHandle& cursor)
     return true;
 }
 
+bool CEsiDataType::ReadArrayInfo(CXmlHandle& cursor)
+{
+    // A type of several dimensions holds its elements one after another.
+    m_elementCount = 1;
+    bool first = true;
+    for (bool more = cursor.GoToChildElement("ArrayInfo", 0); more; more = cursor.GoToNextSiblingElement("ArrayInfo"))
+    {
+        uint32_t lowerBound = 0;
+        uint32_t elements = 0;
+        if ((first && !ChildCount(cursor, "LBound", &lowerBound)) || !ChildCount(cursor, "Elements", &elements))
+        {
+            cursor.GoToParentElement();
+            return false;
+        }
+        if (first)
+        {
+            m_lowerBound = lowerBound;
+            first = false;
+        }
+        m_elementCount = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{m_elementCount} * elements, kElementCountBound));
+    }
+    cursor.GoToParentElement();
+    return true;
+}
+
 bool CEsiDataType::ReadSubItem(CXmlHandle& cursor, CEsiSubItem& item)
 {
     item = CEsiSubItem();
@@ -40,6 +93,7 @@ bool CEsiDataType::ReadSubItem(CXmlHandle& cursor, CEsiSubItem& item)
     if (cursor.GetChildElementInt8("SubIdx", &subIndex))
     {
         item.subIndex = static_cast<uint8_t>(subIndex);
+        item.hasSubIndex = true;
     }
     if (!cursor.GetChildElementText("Name", 0, &item.name) || !cursor.GetChildElementText("Type", 0, &item.type))
     {

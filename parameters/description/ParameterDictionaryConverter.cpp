@@ -4,12 +4,17 @@
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
+#include "core/text/DvxDataConversion.h"
 #include "parameters/model/ParameterAllowedValues.h"
 #include "parameters/model/ParameterEntry.h"
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ParameterFlags.h"
 #include "parameters/model/ParameterTemplates.h"
 #include "parameters/model/StructuredParameterEntry.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -133,10 +138,70 @@ CStdStr HexadecimalText(uint64_t number, const CParameterDataType* type)
     return CStdStr().Format("0x%.*I64X", digits, static_cast<unsigned long long>(number));
 }
 
-// The minimum and maximum of the range as limit texts by the value's display format.
+bool IsReal(const CParameterDataType& type)
+{
+    return type.GetTypeCode() == ParameterTypeCode::kFloat;
+}
+
+// A REAL32 or REAL64 number as the shortest decimal text that reads back to the same bits.
+CStdStr RealText(double number, const CParameterDataType& type)
+{
+    CStdStr text;
+    const CDvxDataConversion conversion;
+    if (IsDoublePrecision(type))
+    {
+        conversion.DoubleToShortestText(number, &text);
+    }
+    else
+    {
+        conversion.FloatToShortestText(static_cast<float>(number), &text);
+    }
+    return text;
+}
+
+// The tightest stored number of a REAL range's bounds, the largest minimum or the smallest
+// maximum; a REAL takes any number, so the bound is not snapped onto the unit's grid.
+bool TightestRealBound(const std::vector<std::unique_ptr<CParameterValue>>& bounds, bool minimum, double* number)
+{
+    bool found = false;
+    for (const auto& bound : bounds)
+    {
+        double x = 0.0;
+        if (bound == nullptr || !bound->GetScaledDouble(1.0, 0.0, &x) || std::isnan(x))
+        {
+            continue;
+        }
+        if (!found || (minimum ? x > *number : x < *number))
+        {
+            *number = x;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The minimum and maximum of the range as limit texts by the value's display format. Numbers of
+// REAL32 and REAL64 are written whole and signed integers in decimal whatever the format: a
+// hexadecimal text reads as the unsigned number of its digits in other tools.
 bool FormatRangeLimits(const CParameterRange& range, const CParameterDataType& type, int32_t format, double factor,
                        double offset, CStdStr* minimum, CStdStr* maximum)
 {
+    if (IsReal(type))
+    {
+        double limits[2] = {};
+        if (!TightestRealBound(range.Minimums(), true, &limits[0]) ||
+            !TightestRealBound(range.Maximums(), false, &limits[1]))
+        {
+            return false;
+        }
+        *minimum = RealText(limits[0], type);
+        *maximum = RealText(limits[1], type);
+        return true;
+    }
+    if (format == ParameterFormat::kHexadecimal && type.IsSigned())
+    {
+        format = ParameterFormat::kDecimal;
+    }
     switch (format)
     {
     case ParameterFormat::kDecimal:
@@ -513,51 +578,54 @@ bool CParameterDictionaryConverter::SetWritableDefaultValue(const CParameterEntr
     {
         return true;
     }
-    switch (value->GetFormat())
+    const CParameterDataType* type = value->GetDataType();
+    CStdStr text;
+    if (value->GetFormat() == ParameterFormat::kLabel)
     {
-    case ParameterFormat::kHexadecimal:
-    {
-        uint64_t number = 0;
-        return !value->GetUInt64(&number) ||
-               objectEntry.SetDefaultValueText(HexadecimalText(number, entry.GetDataType()));
+        entry.GetDefaultValueText(&text, nullptr, ParameterFormat::kDecimal);
     }
-    case ParameterFormat::kLabel:
+    else if (type == nullptr)
     {
-        CStdStr text;
-        return !entry.GetDefaultValueText(&text, nullptr, ParameterFormat::kDecimal) || text.empty() ||
-               objectEntry.SetDefaultValueText(text);
-    }
-    default:
-    {
-        const CParameterDataType* type = value->GetDataType();
-        if (type == nullptr)
-        {
-            return true;
-        }
-        CStdStr text;
-        if (type->IsSigned())
-        {
-            int64_t number = 0;
-            if (value->GetScaledInt64(1.0, 0.0, &number))
-            {
-                text.Format("%I64i", static_cast<long long>(number));
-            }
-        }
-        else
-        {
-            uint64_t number = 0;
-            if (value->GetScaledUInt64(1.0, 0.0, &number))
-            {
-                text.Format("%I64u", static_cast<unsigned long long>(number));
-            }
-        }
-        if (!text.empty())
-        {
-            objectEntry.SetDefaultValueText(text);
-        }
         return true;
     }
+    else if (IsReal(*type))
+    {
+        double number = 0.0;
+        if (value->GetScaledDouble(1.0, 0.0, &number))
+        {
+            text = RealText(number, *type);
+        }
     }
+    else if (type->IsSigned())
+    {
+        // Decimal also for a hexadecimal value, which other tools read as unsigned.
+        int64_t number = 0;
+        if (value->GetScaledInt64(1.0, 0.0, &number))
+        {
+            text.Format("%I64i", static_cast<long long>(number));
+        }
+    }
+    else if (value->GetFormat() == ParameterFormat::kHexadecimal)
+    {
+        uint64_t number = 0;
+        if (value->GetUInt64(&number))
+        {
+            text = HexadecimalText(number, entry.GetDataType());
+        }
+    }
+    else
+    {
+        uint64_t number = 0;
+        if (value->GetScaledUInt64(1.0, 0.0, &number))
+        {
+            text.Format("%I64u", static_cast<unsigned long long>(number));
+        }
+    }
+    if (!text.empty())
+    {
+        objectEntry.SetDefaultValueText(text);
+    }
+    return true;
 }
 
 bool CParameterDictionaryConverter::ApplyNodeIdDefault(const CParameterEntry& entry, CObjectEntry& objectEntry)

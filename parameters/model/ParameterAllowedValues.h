@@ -49,6 +49,8 @@ public:
 
     std::vector<std::unique_ptr<CParameterValue>>& Minimums() { return m_minimums; }
     std::vector<std::unique_ptr<CParameterValue>>& Maximums() { return m_maximums; }
+    const std::vector<std::unique_ptr<CParameterValue>>& Minimums() const { return m_minimums; }
+    const std::vector<std::unique_ptr<CParameterValue>>& Maximums() const { return m_maximums; }
     std::unique_ptr<CParameterConditionalSupport>& ConditionalSupport() { return m_conditionalSupport; }
     CStdStr& ConditionalSupportIDRef() { return m_conditionalSupportIDRef; }
 

@@ -9,7 +9,6 @@
 #include "parameters/model/WideInteger.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -68,27 +67,6 @@ uint64_t SignExtend(uint64_t pattern, uint32_t bits)
     return pattern;
 }
 
-// A decimal text of digits and '.', with an optional leading '-', as a double in the "C" notation.
-bool ParseDecimalDouble(const CStdStr& text, double* value)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0)))
-        {
-            return false;
-        }
-    }
-    double number = 0.0;
-    const char* first = text.c_str();
-    if (std::from_chars(first, first + text.size(), number).ec != std::errc())
-    {
-        number = 0.0;
-    }
-    *value = number;
-    return true;
-}
-
 // One integer text conversion into T; signed results are sign-extended into the pattern.
 template <class T, class Parse>
 bool ParseAs(Parse parse, uint64_t* source)
@@ -128,27 +106,17 @@ bool ParseIntegerText(int32_t code, const CStdStr& text, uint64_t* source)
 bool ParseFloatText(const CParameterSimpleDataType& type, const CStdStr& text, double* value)
 {
     const CDvxDataConversion conversion;
-    if (!type.IsDoublePrecision())
+    if (type.IsDoublePrecision())
     {
-        float single = 0.0f;
-        if (!conversion.TextToFloat(text, &single))
-        {
-            return false;
-        }
-        *value = single;
-        return true;
+        return conversion.TextToDouble(text, value);
     }
-    if (conversion.GetNumberFormat(text) == CDvxDataConversion::kHexadecimalFormat)
+    float single = 0.0f;
+    if (!conversion.TextToFloat(text, &single))
     {
-        uint64_t pattern = 0;
-        if (!conversion.HexTextToUInt64(text, &pattern))
-        {
-            return false;
-        }
-        std::memcpy(value, &pattern, sizeof(pattern));
-        return true;
+        return false;
     }
-    return ParseDecimalDouble(text, value);
+    *value = single;
+    return true;
 }
 
 bool StoreChecked(const CParameterDataType& type, uint8_t* position, int bitOffset, uint32_t width, uint64_t pattern)

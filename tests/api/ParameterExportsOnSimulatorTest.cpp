@@ -3,7 +3,8 @@
 // file back, python3's configparser reads what was written, and the simulator keeps what was
 // stored in its state file over a restart. The download's command order is checked in-process,
 // with the manager the exports use on a model that records every KMX command. The failures a
-// host sees leave nothing behind: no object written, no file at the target, the old file whole.
+// host sees leave nothing behind: no object written, no file at the target, the old file whole;
+// each answers with the code of its cause. A PDO mapping is replaced only whole.
 #include "api/CommunicationModel.h"
 #include "api/Tarvex.h"
 #include "api/TarvexApp.h"
@@ -223,6 +224,52 @@ std::string ChangeValues(std::string dcf)
         dcf.replace(valueStart, valueEnd - valueStart, change.text);
     }
     return dcf;
+}
+
+// The DCF with the ParameterValue of the section set to the text, or removed for null.
+std::string EditValue(std::string dcf, const std::string& section, const char* text)
+{
+    const size_t start = dcf.find("[" + section + "]");
+    EXPECT_NE(start, std::string::npos) << section;
+    if (start == std::string::npos)
+    {
+        return dcf;
+    }
+    const size_t end = std::min(dcf.find("\r\n[", start + 1), dcf.size());
+    const size_t key = dcf.find("ParameterValue=", start);
+    EXPECT_LT(key, end) << section;
+    if (key >= end)
+    {
+        return dcf;
+    }
+    const size_t lineEnd = dcf.find("\r\n", key);
+    if (text == nullptr)
+    {
+        dcf.erase(key, lineEnd + 2 - key);
+    }
+    else
+    {
+        const size_t valueStart = key + std::string("ParameterValue=").size();
+        dcf.replace(valueStart, lineEnd - valueStart, text);
+    }
+    return dcf;
+}
+
+// The texts the scripted host recorded, with the escapes of its JSON lines undone.
+std::string Unescaped(const std::string& record)
+{
+    std::string text;
+    for (size_t i = 0; i < record.size(); ++i)
+    {
+        if (record[i] != '\\' || i + 1 == record.size())
+        {
+            text += record[i];
+            continue;
+        }
+        const char next = record[++i];
+        text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return text;
 }
 } // namespace
 
@@ -601,6 +648,130 @@ TEST_P(ParameterExportsOnSimulatorTest, StopInTheProgressDialogMidUploadLeavesNo
     EXPECT_EQ(record.back(), "{\"end\":9220,\"result\":2}");
 }
 
+// Every failure of the two exports answers with the code of its cause, messages on or off; with
+// messages the report the host is shown says what failed.
+TEST_P(ParameterExportsOnSimulatorTest, EveryFailureGivesTheCodeOfItsCause)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--fault:refuse@0x2200.2=0xBEEF:0x06090031"}));
+    const std::string uploaded = m_packages.PathOf("axis.dcf");
+    ASSERT_EQ(Upload(uploaded).exitCode, 0);
+    const std::string whole = ReadWhole(uploaded);
+    const std::string plain = m_packages.WriteFile("plain.txt", "no parameter file and no package");
+    const std::string outOfRange = m_packages.WriteFile("range.dcf", EditValue(whole, "2200sub1", "0x1FF"));
+    const std::string refused = m_packages.WriteFile("refused.dcf", ChangeValues(whole));
+    const std::string missing = m_packages.PathOf("missing.dcf");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* code;
+        std::string reportLine;
+    } cases[] = {
+        {"a file that does not exist", {"download", missing}, "0x1000000C", "Error Loading File: Failed Opening File"},
+        {"a folder that cannot be written",
+         {"upload", m_package, plain + "/axis.dcf", kAuthor, kDescription},
+         "0x1000000C",
+         "Error Storing File: Failed Creating File"},
+        {"a file name of no known kind, up",
+         {"upload", m_package, m_packages.PathOf("axis.par"), kAuthor, kDescription},
+         "0x1000002E",
+         "File format is not supported."},
+        {"a file name of no known kind, down", {"download", plain}, "0x1000002E", "File format is not supported."},
+        {"no firmware package",
+         {"upload", "", m_packages.PathOf("a.dcf"), kAuthor, kDescription},
+         "0x10000022",
+         "the device description is missing: no firmware package was given"},
+        {"a firmware package that does not exist",
+         {"upload", m_packages.PathOf("gone.pkg"), m_packages.PathOf("b.dcf"), kAuthor, kDescription},
+         "0x10000022",
+         "the device description is missing: the firmware package \"" + m_packages.PathOf("gone.pkg") +
+             "\" does not exist"},
+        {"a file that is not a package",
+         {"upload", plain, m_packages.PathOf("c.dcf"), kAuthor, kDescription},
+         "0x1000002B",
+         "the device description is missing: \"" + plain + "\" is no firmware package or holds no device description"},
+        {"a value out of range",
+         {"download", outOfRange},
+         "0x10000021",
+         "0x2200\t0x01\tByte value\t0x10000021\tFailed Reading Parameter"},
+        {"an object the device refuses",
+         {"download", refused},
+         "0x6090031",
+         "0x2200\t0x02\tWord value\t48879\t0x06090031\tValue too high"},
+    };
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("none.script", ""));
+    int run = 0;
+    for (const auto& test : cases)
+    {
+        for (const char* messages : {"0", "1"})
+        {
+            const std::string record = "failure" + std::to_string(++run) + ".record";
+            CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf(record));
+            std::vector<std::string> arguments = test.arguments;
+            arguments.insert(arguments.end(), {"0", messages});
+            const SHostRun result = RunHost(arguments);
+            EXPECT_EQ(result.exitCode, 1) << test.name << ": " << result.output;
+            EXPECT_NE(result.output.find(std::string("result 0 ") + test.code + "\n"), std::string::npos)
+                << test.name << " (messages " << messages << "): " << result.output;
+            const std::string shown = Unescaped(m_packages.ReadFile(record));
+            if (messages[0] == '1')
+            {
+                EXPECT_NE(shown.find(test.reportLine), std::string::npos) << test.name << ": " << shown;
+            }
+            else
+            {
+                EXPECT_EQ(shown, "") << test.name;
+            }
+        }
+    }
+}
+
+// A PDO mapping is replaced only by a file that gives its count and every entry the count names;
+// from any other file the device keeps its mapping and the download names what the file lacks.
+TEST_P(ParameterExportsOnSimulatorTest, AMappingIsReplacedOnlyByItsCountAndAllItsEntries)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string uploaded = m_packages.PathOf("axis.dcf");
+    ASSERT_EQ(Upload(uploaded).exitCode, 0);
+    const std::string whole = EditValue(ReadWhole(uploaded), "1600sub1", "0x60810020");
+    const struct
+    {
+        const char* name;
+        std::string dcf;
+        const char* result;
+        std::string reportLine;
+        uint64_t count;
+        uint64_t first;
+    } cases[] = {
+        {"count missing", EditValue(whole, "1600sub0", nullptr), "result 0 0x10000021",
+         "0x1600\t0x00\tRPDO 1 mapped objects\t0x10000021\tThe file gives no value for the count of entries "
+         "(sub-index 0): the device keeps its mapping",
+         2, 0x60400010},
+        {"an entry missing", EditValue(whole, "1600sub2", nullptr), "result 0 0x10000021",
+         "The file gives the count 2 but no value for sub-index 2: the device keeps its mapping", 2, 0x60400010},
+        {"count and entries", EditValue(whole, "1600sub0", "1"), "result 1 0xABCD", "", 1, 0x60810020},
+    };
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("none.script", ""));
+    int run = 0;
+    for (const auto& test : cases)
+    {
+        const std::string record = "mapping" + std::to_string(++run) + ".record";
+        CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf(record));
+        const SHostRun result = Download(m_packages.WriteFile("mapping.dcf", test.dcf), "0", "1");
+        EXPECT_NE(result.output.find(test.result), std::string::npos) << test.name << ": " << result.output;
+        EXPECT_NE(Unescaped(m_packages.ReadFile(record)).find(test.reportLine), std::string::npos)
+            << test.name << ": " << Unescaped(m_packages.ReadFile(record));
+        HANDLE handle = Open();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(Read(handle, 0x1600, 0, 1), test.count) << test.name;
+        EXPECT_EQ(Read(handle, 0x1600, 1, 4), test.first) << test.name;
+        EXPECT_EQ(Read(handle, 0x1600, 2, 4), 0x60600008u) << test.name;
+        KMX2_CloseAllDevices(nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ParameterExportsOnSimulatorTest, ::testing::Values("BREL", "PRAX2"));
 
 // The exports' product knows the Brel and Prax2 families only: an upload on a Kora4 fails with
@@ -622,3 +793,4 @@ TEST(ParameterExportsOnKora4, TheUploadIsRefusedWithALogLineNamingTheFamily)
     EXPECT_NE(output.find("\"KORA4\""), std::string::npos) << output;
     EXPECT_FALSE(FileExists(target));
 }
+

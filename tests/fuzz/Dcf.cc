@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CParameterExportImportReportHandling report;
     CDcfParameterFile file;
     file.SetReportHandling(&report);
+    // Half of the inputs read "$NODEID" with a node id, half without one.
+    file.SetNodeId(size % 2 == 0 ? 5 : 0);
     CMemFile input;
     input.Write(data, size);
     if (!file.Load(nullptr, input, nullptr))

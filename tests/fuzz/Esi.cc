@@ -1,8 +1,9 @@
 // Fuzz target: an EtherCAT slave information file loaded from the input and every read of it
 // (file info, device info, comments and versions, the object dictionary of device and module).
 // Nothing crashes, hangs or grows without bound; the comments agree with the versions, and every
-// object's name came from the input.
+// object's name came from the input (an array element's "SubIndex NNN" is made from its sub-index).
 #include "core/od/ObjectDictionary.h"
+#include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
 #include "core/platform/MemFile.h"
 #include "exportimport/formats/DeviceInfo.h"
@@ -11,6 +12,7 @@
 #include "parameters/description/DcfSections.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+#include <cstdio>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       "sub-entries within their bound");
             for (const auto& sub : structured->GetSubEntries())
             {
-                FuzzCheck(!plain || text.find(sub->m_parameterName) != std::string_view::npos,
+                char element[16];
+                std::snprintf(element, sizeof(element), "SubIndex %03u", static_cast<unsigned>(GetSortSubIndex(*sub)));
+                FuzzCheck(!plain || text.find(sub->m_parameterName) != std::string_view::npos ||
+                              sub->m_parameterName == element,
                           "sub-entry names from the input");
             }
         }

@@ -1,6 +1,8 @@
 // Fuzz target: the strict number texts against a reference reading of their own rules (decimal
 // and hexadecimal 32-bit unsigned: digits only, at most 10 or 8 after the leading zeros, an
-// optional "0x" before hexadecimal digits).
+// optional "0x" before hexadecimal digits), and the value texts of object entries: whatever text
+// a data type takes, the text of its value reads back to the same bytes.
+#include "core/od/ObjectEntry.h"
 #include "core/text/DvxDataConversion.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -51,6 +53,32 @@ std::optional<uint32_t> Reference(std::string text, unsigned base)
     return static_cast<uint32_t>(value);
 }
 
+// The data types whose value text reads back to the value's bytes.
+constexpr int kTextTypes[] = {
+    DataTypeBoolean, DataTypeInt8,   DataTypeInt16,  DataTypeInt32,  DataTypeInt64,       DataTypeUInt8,
+    DataTypeUInt16,  DataTypeUInt32, DataTypeUInt64, DataTypeFloat,  DataTypeReal64,      DataTypeOctetString,
+    DataTypeUnicodeString,
+};
+
+void CheckValueTexts(const std::string& text)
+{
+    for (const int dataType : kTextTypes)
+    {
+        CObjectEntry entry;
+        entry.SetDataType(dataType);
+        if (!entry.SetValueText(text))
+        {
+            continue;
+        }
+        CStdStr valueText;
+        FuzzCheck(entry.GetValueText(&valueText), "a value read from a text has a text");
+        CObjectEntry readBack;
+        readBack.SetDataType(dataType);
+        FuzzCheck(readBack.SetValueText(valueText) && readBack.m_value == entry.m_value,
+                  "the text of a value reads back to the same bytes");
+    }
+}
+
 void Compare(bool accepted, uint32_t value, const std::optional<uint32_t>& reference, const char* property)
 {
     FuzzCheck(accepted == reference.has_value(), property);
@@ -68,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     value = 0x5A5A5A5A;
     const bool hexadecimal = conversion.HexTextToUInt32(text, &value);
     Compare(hexadecimal, value, Reference(text, 16), "hexadecimal text read as its digits say");
+    CheckValueTexts(text);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: an XDC file loaded from the input, then every read of the file and of each of its
-// further devices, the values written back into the object lists and the document stored. Nothing
-// crashes or hangs, and what the reads give came from the input: no more objects, comment lines or
-// devices than the text has elements for.
+// further devices (the default values taken as values among them), the values written back into
+// the object lists and the document stored. Nothing crashes or hangs, and what the reads give came
+// from the input: no more objects, comment lines or devices than the text has elements for.
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntryBase.h"
 #include "core/platform/MemFile.h"
@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.GetVersions(versions[0], versions[1], versions[2], versions[3]);
     CObjectDictionary dictionary;
     file.ReadObjectDictionary(nullptr, dictionary, &running);
+    file.TakeDefaultValues(dictionary);
     uint32_t devices = 0;
     FuzzCheck(file.GetDeviceCount(devices) != 0, "the device count is always given");
     if (!wide)
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(known || !read, "no device past the count");
         CObjectDictionary deviceDictionary;
         file.ReadDeviceObjectDictionary(nullptr, device, deviceDictionary, &running);
+        file.TakeDeviceDefaultValues(device, deviceDictionary);
         FileSection::CDeviceInfo info;
         file.ReadDeviceInfoOfDevice(device, info, &running);
         CDeviceCommissioning deviceCommissioning;

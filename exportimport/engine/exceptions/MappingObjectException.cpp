@@ -1,13 +1,18 @@
 #include "exportimport/engine/exceptions/MappingObjectException.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "parameters/model/ParameterEntry.h"
 
 #include <algorithm>
 
 namespace
 {
+// The report's kind "Error Reading Values from File".
+constexpr int kObjectErrorReadingFile = 4;
+
 // What the writing of a mapping object does with an entry of either kind.
 std::unique_ptr<CObjectEntry> MakeClearingCopy(const CObjectEntry& entry)
 {
@@ -49,6 +54,66 @@ void ReportEntry(CParameterException& owner, CParameterEntry* entry, uint32_t co
 {
     owner.ReportParameterError(entry, code);
 }
+
+// Whether the file gives the entry a value; the number a count with a value holds; the name a
+// report line gives the entry.
+bool HasValue(const CObjectEntry& entry)
+{
+    return !entry.m_value.empty();
+}
+
+bool HasValue(const CParameterEntry& entry)
+{
+    return entry.GetValue().GetDataSize() != 0;
+}
+
+unsigned CountOf(const CObjectEntry& entry)
+{
+    return entry.m_value[0];
+}
+
+unsigned CountOf(const CParameterEntry& entry)
+{
+    return entry.GetValue().GetData()[0];
+}
+
+CStdStr NameOf(const CObjectEntry& entry)
+{
+    return entry.m_parameterName;
+}
+
+CStdStr NameOf(const CParameterEntry& entry)
+{
+    CStdStr label;
+    entry.GetLabelText(&label);
+    return label;
+}
+
+// What the file lacks of the count and the entries that replace an object's mapping; empty when
+// it holds them all.
+template <class TEntry>
+CStdStr MissingPart(const std::vector<TEntry*>& entries, const TEntry* count)
+{
+    CStdStr missing;
+    if (count == nullptr || !HasValue(*count))
+    {
+        return "The file gives no value for the count of entries (sub-index 0): the device keeps its mapping";
+    }
+    const unsigned number = CountOf(*count);
+    for (unsigned subIndex = 1; subIndex <= number; ++subIndex)
+    {
+        const bool given = std::any_of(entries.begin(), entries.end(), [subIndex](const TEntry* entry) {
+            return entry->GetSubIndex() == subIndex && HasValue(*entry);
+        });
+        if (!given)
+        {
+            missing.Format("The file gives the count %u but no value for sub-index %u: the device keeps its mapping",
+                           number, subIndex);
+            break;
+        }
+    }
+    return missing;
+}
 } // namespace
 
 template <class TEntry>
@@ -67,10 +132,24 @@ int CMappingObjectException<TEntry>::CMappingObject::Write(CParameterProcessBase
     {
         return 0;
     }
+    // An object of which the file gives no value is left as it is, like any such object.
+    if (std::none_of(m_entries.begin(), m_entries.end(), [](const TEntry* entry) { return HasValue(*entry); }))
+    {
+        return 1;
+    }
     const auto count = std::find_if(m_entries.begin(), m_entries.end(),
                                     [](const TEntry* entry) { return entry->GetSubIndex() == 0; });
-    if (count == m_entries.end())
+    // The mapping is cleared only when the file holds the count and every entry it names;
+    // otherwise nothing of the object is written and the report says what the file lacks.
+    const CStdStr missing = MissingPart(m_entries, count != m_entries.end() ? *count : nullptr);
+    if (!missing.empty())
     {
+        if (m_owner->m_report != nullptr)
+        {
+            m_owner->m_report->AddObjectError(kObjectErrorReadingFile, m_index, 0,
+                                              count != m_entries.end() ? NameOf(**count) : CStdStr(), CStdStr(),
+                                              ErrorCode::kBadFileContent, missing);
+        }
         return 0;
     }
     // The count of 0 opens the object for new sub-entries; it takes no progress step.

@@ -26,9 +26,11 @@ public:
         const std::vector<TEntry*>& GetEntries() const { return m_entries; }
         void AddEntry(TEntry* entry) { m_entries.push_back(entry); }
         // Sub-index 0 = 0, the sub-entries, sub-index 0 = the file's value, while the run flag
-        // stays set; a failed write is reported and ends the object's writing. Without a claimed
-        // sub-index 0 nothing is written and the result is 0. The sub-entries and the final
-        // write each take one step of the counter.
+        // stays set; a failed write is reported and ends the object's writing. A file that gives
+        // no value for the count, or none for an entry the count names, writes nothing of the
+        // object: one report line ("Bad file content") and the result 0. A file that gives no
+        // value at all for the object writes nothing, with the result 1. The sub-entries and the
+        // final write each take one step of the counter.
         int Write(CParameterProcessBase* job, uint32_t& counter, const std::atomic<int>& runFlag);
 
     private:

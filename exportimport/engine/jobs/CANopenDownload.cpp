@@ -6,10 +6,10 @@
 #include "exportimport/engine/ParameterDevice.h"
 
 bool CCANopenDownload::Download(CParameterProcessBase& job, CParameterDevice& device,
-                                CObjectDictionary& dictionary, const SVersionRecord& fileVersion, bool safeStateCheck)
+                                CObjectDictionary& dictionary, const SVersionRecord* fileVersion, bool safeStateCheck)
 {
     const std::atomic<int>& runFlag = *job.GetRunFlag();
-    if (runFlag != 0 && device.ConvertParameters(&dictionary, fileVersion) == 0)
+    if (runFlag != 0 && fileVersion != nullptr && device.ConvertParameters(&dictionary, *fileVersion) == 0)
     {
         return false;
     }

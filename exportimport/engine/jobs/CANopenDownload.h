@@ -18,7 +18,8 @@ public:
 
     // Each step while the job runs. A failed conversion, or a safe-state check that fails and
     // that the user does not overrule, ends the download with nothing written and no restart;
-    // a failed write still stores and restarts. True when every step succeeded.
+    // a failed write still stores and restarts. A file that names no versions (null) is written
+    // as it is, without conversion. True when every step succeeded.
     static bool Download(CParameterProcessBase& job, CParameterDevice& device, CObjectDictionary& dictionary,
-                         const SVersionRecord& fileVersion, bool safeStateCheck);
+                         const SVersionRecord* fileVersion, bool safeStateCheck);
 };

@@ -117,6 +117,12 @@ bool CDcfParameterExport::Export()
     {
         m_standIn = m_templateParameterFile.get();
         output = m_standIn;
+        // "$NODEID" in the template's values stands for the device's node id.
+        uint8_t nodeId = 0;
+        if (GetNodeId(nodeId) != 0)
+        {
+            static_cast<CDcfParameterFile*>(m_standIn)->SetNodeId(nodeId);
+        }
     }
     if (m_templateParameterFile->IsKindOf("CXddParameterFile") != 0)
     {

@@ -1,6 +1,7 @@
 // CDcfParameterImport: the import job that downloads a DCF file into a CANopen device: the file's
-// objects are converted to the device's firmware version, checked by the device's safe-state
-// handler, written, stored, and the device is restarted.
+// objects are converted to the device's firmware version (when its comments name the version it
+// was made for), checked by the device's safe-state handler, written, stored, and the device is
+// restarted.
 #pragma once
 
 #include "exportimport/engine/jobs/CANopenParameterImport.h"
@@ -27,6 +28,8 @@ protected:
 
 private:
     bool Download();
+    // A remark in the report's current network.
+    void AddRemark(const char* remark);
 
     std::unique_ptr<CDcfParameterFile> m_file;
 };

@@ -62,7 +62,7 @@ bool CQpfParameterImport::Download()
         templateVersion = SVersionRecord();
     }
     // Values the template has no object for are in the report; the others are still downloaded.
-    return CCANopenDownload::Download(*this, *m_device, dictionary, templateVersion,
+    return CCANopenDownload::Download(*this, *m_device, dictionary, &templateVersion,
                                       CCANopenDownload::kWithoutSafeStateCheck) &&
            unwritten == 0;
 }

@@ -95,6 +95,7 @@ bool CXdcParameterImport::ImportMainNetwork(int& proceed)
         const bool routed = wrapper != nullptr && wrapper->ResetLayerParameterStack() != 0;
         UpdateNetworkName();
         if (!routed || m_file->ReadObjectDictionary(this, dictionary, runFlag) == 0 ||
+            m_file->TakeDefaultValues(dictionary) == 0 ||
             m_file->GetVersions(fileVersion.softwareVersion, fileVersion.hardwareVersion,
                                 fileVersion.applicationNumber, fileVersion.applicationVersion) == 0)
         {
@@ -134,7 +135,8 @@ bool CXdcParameterImport::ImportNetwork(unsigned networkIndex, int& proceed)
         }
         else if (*runFlag != 0)
         {
-            if (m_file->ReadDeviceObjectDictionary(this, networkIndex, dictionary, runFlag) == 0)
+            if (m_file->ReadDeviceObjectDictionary(this, networkIndex, dictionary, runFlag) == 0 ||
+                m_file->TakeDeviceDefaultValues(networkIndex, dictionary) == 0)
             {
                 success = false;
                 proceed = 0;

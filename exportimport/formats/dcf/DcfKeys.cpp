@@ -1,13 +1,12 @@
 #include "exportimport/formats/dcf/DcfKeys.h"
 
-#include "core/od/ObjectEntry.h"
-#include "core/text/AsciiDataConversion.h"
 #include "core/text/DvxDataConversion.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "parameters/description/DcfSections.h"
 
 #include <ctime>
+#include <string>
 
 namespace Dcf
 {
@@ -181,40 +180,46 @@ CStdStr DecimalText(uint32_t value)
     return std::to_string(value);
 }
 
-bool GetWritableValueText(const CObjectEntry& entry, CStdStr* text)
+namespace
 {
-    // The texts a value without a text form shows ("Can't be read!", "Can't be displayed") are
-    // not values and would not read back.
-    if (entry.m_accessType == AccessWO || entry.m_dataType == DataTypeStruct || entry.m_dataType == DataTypeDomain ||
-        !entry.GetValueText(text))
+// A key that is the decimal text of a number from 1 on, without leading zeros, as the writer
+// makes them.
+bool KeyNumber(const CStdStr& key, uint32_t* number)
+{
+    if (key.empty() || key[0] == '0' || key.size() > 10 || key.find_first_not_of("0123456789") != CStdStr::npos)
     {
         return false;
     }
-    // A string's value holds its terminating zero, which is no character of the file.
-    const size_t zero = text->find('\0');
-    if (zero != CStdStr::npos)
+    const uint64_t value = std::stoull(key);
+    if (value > UINT32_MAX)
     {
-        text->erase(zero);
+        return false;
     }
-    return !text->empty();
+    *number = static_cast<uint32_t>(value);
+    return true;
 }
+} // namespace
 
-bool SetParameterValueText(CObjectEntry& entry, const CStdStr& text)
+std::map<uint32_t, CStdStr> NumberedKeys(const CIniFileParser::CSection& section, std::vector<CStdStr>* others)
 {
-    if (entry.m_dataType != DataTypeBoolean)
+    std::map<uint32_t, CStdStr> keys;
+    for (const auto& element : section.GetElements())
     {
-        return entry.SetValueText(text);
+        if (!element->IsLine())
+        {
+            continue;
+        }
+        uint32_t number = 0;
+        const auto& line = static_cast<const CIniFileParser::CSectionLine&>(*element);
+        if (KeyNumber(line.GetText(), &number))
+        {
+            keys.emplace(number, line.GetValue());
+        }
+        else if (others != nullptr)
+        {
+            others->push_back(line.GetText());
+        }
     }
-    uint8_t number = 0;
-    if (text.CompareNoCase("TRUE") == 0)
-    {
-        number = 1;
-    }
-    else if (text.CompareNoCase("FALSE") != 0 && !CAsciiDataConversion().TextToUInt8(text, &number))
-    {
-        return false;
-    }
-    const uint8_t value = number != 0 ? 1 : 0;
-    return entry.SetValue(&value, sizeof(value));
+    return keys;
 }
 }

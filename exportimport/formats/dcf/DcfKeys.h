@@ -1,6 +1,6 @@
 // What the writer, the reader and the template update of the DCF file share: the texts of its
-// sections and keys, the run-flag steps, the key lists of the section records and the value forms
-// of an object's keys.
+// sections and keys, the run-flag steps and the key lists of the section records (the value texts
+// of an object's keys are DcfValueText's).
 #pragma once
 
 #include "core/ini/IniFileParser.h"
@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 class CDeviceCommissioning;
 class CFileInfo;
-class CObjectEntry;
 namespace FileSection
 {
 class CDeviceInfo;
@@ -96,10 +96,8 @@ CStdStr SubObjectSectionName(uint16_t index, uint8_t subIndex);
 CStdStr ShortHexText(uint32_t value);
 CStdStr DecimalText(uint32_t value);
 
-// The value text that ParameterValue carries: the entry's value text up to a zero byte, for an
-// entry whose value has one (not write-only, not a record or domain); false when it has none.
-bool GetWritableValueText(const CObjectEntry& entry, CStdStr* text);
-// Parses a ParameterValue text into the entry's value by its data type; a Boolean takes TRUE and
-// FALSE as well as a number and holds the one byte of its type.
-bool SetParameterValueText(CObjectEntry& entry, const CStdStr& text);
+// The keys of a section that are numbers from 1 on in decimal (a list, or the names and the values
+// of a compact array), by number in the order of the numbers, the first key of a number
+// counting; the other keys' names go to others when it is given.
+std::map<uint32_t, CStdStr> NumberedKeys(const CIniFileParser::CSection& section, std::vector<CStdStr>* others);
 }

@@ -1,5 +1,6 @@
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/ObjectEntryIterator.h"
@@ -13,6 +14,7 @@
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfKeys.h"
+#include "exportimport/formats/dcf/DcfValueText.h"
 #include "parameters/description/DcfSections.h"
 
 #include <algorithm>
@@ -52,15 +54,21 @@ std::string ReadWholeFile(CFile& file)
 }
 
 // The file's text as UTF-8: UTF-8 bytes (a byte order mark dropped) as they are, any other as
-// Windows-1252.
-CStdStr DecodeFileText(const std::string& bytes)
+// Windows-1252; *utf8 says which.
+CStdStr DecodeFileText(const std::string& bytes, bool* utf8)
 {
     std::string_view text(bytes);
+    *utf8 = true;
     if (text.substr(0, 3) == kUtf8ByteOrderMark && IsWellFormedUtf8(text.substr(3)))
     {
         return CStdStr(std::string(text.substr(3)));
     }
-    return IsWellFormedUtf8(text) ? CStdStr(bytes) : Windows1252ToUtf8(text);
+    if (IsWellFormedUtf8(text))
+    {
+        return CStdStr(bytes);
+    }
+    *utf8 = false;
+    return Windows1252ToUtf8(text);
 }
 
 // Which list an object of the index is listed in: 0 mandatory, 1 optional, 2 manufacturer.
@@ -121,7 +129,7 @@ int CDcfParameterFile::Load(CParameterProcessBase* process, CFile& file, const s
     CreateDocument();
     m_document->SetShowErrors(false);
     CParameterProcessBase::SetProcessText(process, kLoadingFile);
-    CIniMemoryStream text(DecodeFileText(ReadWholeFile(file)));
+    CIniMemoryStream text(DecodeFileText(ReadWholeFile(file), &m_valueContext.utf8File));
     // The parser reads the stream only while it loads.
     if (m_document->Load(&text))
     {
@@ -321,6 +329,7 @@ int CDcfParameterFile::WriteObjectLists(const CObjectDictionary& dictionary, con
     const CStdStr stars(kBannerWidth, '*');
     m_document->AddComment(stars);
     m_document->AddComment(" Object Dictionary");
+    m_refusedValues = 0;
     m_document->AddComment(stars);
     m_document->AddEmptyLine();
     bool stopped = false;
@@ -359,7 +368,8 @@ int CDcfParameterFile::WriteObjectLists(const CObjectDictionary& dictionary, con
             return 0;
         }
     }
-    return 1;
+    // Every value the file cannot carry has its report line; the file is not to be stored.
+    return m_refusedValues == 0 ? 1 : 0;
 }
 
 int CDcfParameterFile::WriteObjectSections(const CObjectEntryBase& entry, const std::atomic<int>* runFlag)
@@ -412,21 +422,45 @@ int CDcfParameterFile::WriteObjectSections(const CObjectEntryBase& entry, const 
 
 int CDcfParameterFile::WritePlainObjectSection(const CObjectEntry& entry, CStdStr sectionName)
 {
-    std::vector<Dcf::SKey> keys = {{"ParameterName", entry.m_parameterName},
-                                   {"ObjectType", Dcf::ShortHexText(entry.m_objectType)},
-                                   {"DataType", Dcf::ShortHexText(static_cast<uint32_t>(entry.m_dataType))},
-                                   {"AccessType", AccessTypeText(entry.m_accessType)},
-                                   {"DefaultValue", entry.m_defaultValue},
-                                   {"LowLimit", entry.m_lowLimit},
-                                   {"HighLimit", entry.m_highLimit},
-                                   {"PDOMapping", entry.m_pdoMapping != 0 ? "1" : "0"},
-                                   {"ObjFlags", entry.m_objFlags},
-                                   {"ParameterValue", CStdStr()}};
-    Dcf::GetWritableValueText(entry, &keys.back().value);
+    std::vector<Dcf::SKey> keys = {
+        {"ParameterName", entry.m_parameterName},
+        {"ObjectType", Dcf::ShortHexText(entry.m_objectType)},
+        {"DataType", Dcf::ShortHexText(Dcf::FileDataType(entry.m_dataType))},
+        {"AccessType", AccessTypeText(entry.m_accessType)},
+        {"DefaultValue", entry.m_defaultValue},
+        {"LowLimit", entry.m_lowLimit},
+        {"HighLimit", entry.m_highLimit},
+        {"PDOMapping", entry.m_pdoMapping != 0 ? "1" : "0"},
+        {"ObjFlags", entry.m_objFlags},
+    };
     // A key without a value is left out; the name and the mapping always stand.
     keys.erase(std::remove_if(keys.begin() + 1, keys.end(), [](const Dcf::SKey& key) { return key.value.empty(); }),
                keys.end());
+    // A value stands also when its text is empty (the empty string).
+    CStdStr value;
+    CStdStr reason;
+    const Dcf::EWritableValue writable = Dcf::GetWritableValueText(entry, &value, &reason);
+    if (writable == Dcf::EWritableValue::Text)
+    {
+        keys.push_back({"ParameterValue", value});
+    }
+    else if (writable == Dcf::EWritableValue::Refused)
+    {
+        ReportValueRefusal(entry, sectionName, reason);
+    }
     const int result = Dcf::SetKeys(*m_document, m_document->AddSection(std::move(sectionName)), keys, true, nullptr);
     m_document->AddEmptyLine();
     return result;
+}
+
+void CDcfParameterFile::ReportValueRefusal(const CObjectEntry& entry, const CStdStr& sectionName,
+                                           const CStdStr& reason)
+{
+    ++m_refusedValues;
+    if (m_report != nullptr)
+    {
+        m_report->AddObjectError(kObjectErrorWritingFile, entry.GetIndex(), entry.GetSubIndex(), entry.m_parameterName,
+                                 CStdStr(), ErrorCode::kFailedSavingData,
+                                 "[" + sectionName + "] ParameterValue: " + reason + "; no file is written");
+    }
 }

@@ -9,12 +9,14 @@
 
 #include "core/ini/IniFileParser.h"
 #include "exportimport/formats/CANopenParameterFile.h"
+#include "exportimport/formats/dcf/DcfValueText.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CDummyUsage;
 class CObjectEntry;
@@ -49,6 +51,10 @@ public:
     // of their lists; the dictionary is emptied first.
     int ReadObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
                              const std::atomic<int>* runFlag) override;
+    // The node id of the device the file goes to, which "$NODEID" in a value stands for; 0 (the
+    // start) when there is none: a ParameterValue that needs one is refused, a DefaultValue
+    // keeps its text.
+    void SetNodeId(uint8_t nodeId);
     // [DummyUsage]: a missing or unreadable key gives 0; 1 whenever the section exists.
     int ReadDummyUsageSection(CParameterProcessBase* process, CDummyUsage& usage, const std::atomic<int>* runFlag);
     // The objects of one list section, appended to the dictionary in the order of their numbers;
@@ -92,7 +98,8 @@ public:
     int WriteDeviceCommissioningSection(const CDeviceCommissioning& commissioning);
     int WriteDummyUsageSection(const CDummyUsage& usage, const std::atomic<int>* runFlag);
     // The three list sections and then every object's sections; a stop leaves the lists with the
-    // counts reached and writes no further object.
+    // counts reached and writes no further object. A value that the file cannot carry is
+    // reported and left out, the other objects are still written, and the result is 0.
     int WriteObjectLists(const CObjectDictionary& dictionary, const std::atomic<int>* runFlag);
 
 private:
@@ -105,25 +112,52 @@ private:
 
     int ReadObject(const SectionIndex& sections, uint16_t index, CObjectDictionary& dictionary,
                    const std::atomic<int>* runFlag);
+    // The parts of a compact array's element: the entry every element is made from, the object's
+    // own ParameterValue, and the [%.4XName] and [%.4XValue] sections when the file has them.
+    struct SCompactElement;
+
+    // A refused object of the file: an object error of kind 4 with the code of bad file content
+    // and "Failed Reading Parameter", where in the file (section, key, value) and why.
+    void ReportReadRefusal(uint16_t index, uint8_t subIndex, const CStdStr& name, const CStdStr& where,
+                           const CStdStr& reason);
+    // The DefaultValue text with its "$NODEID" terms added up when a node id is known.
+    CStdStr ReadDefaultValue(const CStdStr& text) const;
+    // The value text into the entry by its data type (an empty text is the empty string of a
+    // string and no value of any other type); false, reported with where it stands, when the
+    // text does not convert.
+    bool ReadValue(CObjectEntry& entry, const CStdStr& text, const CStdStr& where);
+    // The structured entry of the section: its index, name and object type (7 when none is
+    // given); false, reported, when the section names no parameter.
+    bool StartStructuredObject(CIniFileParser::CSection* section, uint16_t index, CStructuredObjectEntry& structured);
     int ReadStructuredObject(const SectionIndex& sections, CIniFileParser::CSection* section, uint16_t index,
                              uint32_t subNumber, CObjectDictionary& dictionary, const std::atomic<int>* runFlag);
-    int ReadCompactObject(CIniFileParser::CSection* section, uint16_t index, uint8_t count,
-                          CObjectDictionary& dictionary, const std::atomic<int>* runFlag);
+    // A CompactSubObj=N array: sub-index 0 holding N, and the elements 1 to N.
+    int ReadCompactObject(const SectionIndex& sections, CIniFileParser::CSection* section, uint16_t index,
+                          uint8_t count, CObjectDictionary& dictionary, const std::atomic<int>* runFlag);
     // Reads the object section (plain "%.4X" or "%.4Xsub%X") into the entry; 1 with the entry
     // cleared when there is no such section.
     int ReadObjectSection(const SectionIndex& sections, uint16_t index, uint8_t subIndex, CObjectEntry& entry,
                           bool plainSection, const std::atomic<int>* runFlag);
-    int BuildCompactSubEntries(CStructuredObjectEntry& entry, uint8_t count, const CObjectEntry& element,
-                               const std::atomic<int>* runFlag);
+    int BuildCompactSubEntries(CStructuredObjectEntry& entry, uint8_t count, const CIniFileParser::CSection& section,
+                               const SCompactElement& element, const std::atomic<int>* runFlag);
     int AddToDictionary(CObjectDictionary& dictionary, const CObjectEntryBase& entry, bool reportFailure);
 
     int WriteObjectSections(const CObjectEntryBase& entry, const std::atomic<int>* runFlag);
     int WritePlainObjectSection(const CObjectEntry& entry, CStdStr sectionName);
     int WriteParameterValue(const SectionIndex& sections, const CObjectEntry& entry);
     int ExpandCompactObjects(const std::atomic<int>* runFlag);
-    int ExpandCompactObjectSection(CIniFileParser::CSection* section, uint8_t count, const std::atomic<int>* runFlag);
+    // Replaces the compact section by explicit ones; its [%.4XName] and [%.4XValue] sections,
+    // taken into them, are added to taken for removal once every array is expanded.
+    int ExpandCompactObjectSection(CIniFileParser::CSection* section, uint8_t count, const std::atomic<int>* runFlag,
+                                   std::vector<CIniFileParser::CSection*>& taken);
 
     void ReportUnmappedCharacters(uint32_t line, size_t count);
+    // A value the file cannot carry: an object error of kind 3 with the code of data that cannot
+    // be saved, the section and the reason; counted in m_refusedValues.
+    void ReportValueRefusal(const CObjectEntry& entry, const CStdStr& sectionName, const CStdStr& reason);
 
     std::unique_ptr<CIniFileParser> m_document;
+    Dcf::SValueContext m_valueContext;
+    // The values refused since the object lists or the object values were begun.
+    uint32_t m_refusedValues = 0;
 };

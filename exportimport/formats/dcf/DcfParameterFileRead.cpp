@@ -1,16 +1,20 @@
 // The reading side of the DCF file: the section records and the object dictionary.
+#include "core/error/ErrorCodes.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
 #include "core/text/AsciiDataConversion.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfKeys.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
+#include "exportimport/formats/dcf/DcfValueText.h"
 #include "parameters/description/DcfSections.h"
 
 #include <map>
+#include <vector>
 #include <thread>
 
 namespace
@@ -72,41 +76,26 @@ bool FindSection(CIniFileParser* document, const char* name, CSection** section)
     return document != nullptr && document->FindSection(name, section);
 }
 
-// The number of a list key: the decimal text of a number from 1 on, without leading zeros, as
-// the writer makes them.
-bool ListKeyNumber(const CStdStr& key, uint32_t* number)
+// "[section] key" or "[section] key=value", as a report line names where a file fails.
+CStdStr Where(const CSection& section, const CStdStr& key)
 {
-    if (key.empty() || key[0] == '0' || key.size() > 10 ||
-        key.find_first_not_of("0123456789") != CStdStr::npos)
-    {
-        return false;
-    }
-    const uint64_t value = std::stoull(key);
-    if (value > UINT32_MAX)
-    {
-        return false;
-    }
-    *number = static_cast<uint32_t>(value);
-    return true;
+    return "[" + section.GetName() + "] " + key;
 }
 
-// The structured entry of the section: its index, name and object type (7 when none is given);
-// false, reported, when the section names no parameter.
-bool StartStructuredObject(CCANopenParameterFile& file, const CSectionKeys& keys, uint16_t index,
-                           CStructuredObjectEntry& structured)
+CStdStr Where(const CSection& section, const CStdStr& key, const CStdStr& value)
 {
-    structured.SetIndex(index);
-    CStdStr name;
-    if (!keys.Text("ParameterName", &name))
-    {
-        file.ReportStructuredObjectError(&structured, Dcf::kFailedReadingParameter);
-        return false;
-    }
-    structured.SetName(name);
-    structured.m_objectType = keys.UInt8Or<uint8_t>("ObjectType", 7);
-    return true;
+    return Where(section, key) + "=" + value;
 }
 } // namespace
+
+struct CDcfParameterFile::SCompactElement
+{
+    CObjectEntry entry;
+    bool hasValue = false;
+    CStdStr value;
+    CSection* names = nullptr;
+    CSection* values = nullptr;
+};
 
 int CDcfParameterFile::ReadFileInfo(CParameterProcessBase*, CFileInfo& info, const std::atomic<int>* runFlag)
 {
@@ -343,18 +332,11 @@ int CDcfParameterFile::ReadObjectList(CParameterProcessBase* process, CStdStr se
     {
         return 0;
     }
-    // The numbered keys from 1 to SupportedObjects, in the order of their numbers; the first key
-    // of a number counts. Walking the keys the list has, not every number it announces, keeps a
-    // count of 4294967295 from running for hours.
-    std::map<uint32_t, CStdStr> indexTexts;
-    for (const auto& element : section->GetElements())
-    {
-        uint32_t number = 0;
-        if (element->IsLine() && ListKeyNumber(element->GetText(), &number) && number <= supported)
-        {
-            indexTexts.emplace(number, static_cast<const CIniFileParser::CSectionLine&>(*element).GetValue());
-        }
-    }
+    // The numbered keys from 1 to SupportedObjects, in the order of their numbers. Walking the
+    // keys the list has, not every number it announces, keeps a count of 4294967295 from
+    // running for hours.
+    std::map<uint32_t, CStdStr> indexTexts = Dcf::NumberedKeys(*section, nullptr);
+    indexTexts.erase(indexTexts.upper_bound(supported), indexTexts.end());
     const SectionIndex sections = IndexSections();
     const CAsciiDataConversion conversion;
     for (const auto& [number, text] : indexTexts)
@@ -364,8 +346,19 @@ int CDcfParameterFile::ReadObjectList(CParameterProcessBase* process, CStdStr se
             return 0;
         }
         uint16_t index = 0;
-        // A number whose value is no index counts as missing.
-        if (conversion.TextToUInt16(text, &index) && !ReadObject(sections, index, dictionary, runFlag))
+        const CStdStr key = Dcf::DecimalText(number);
+        if (!conversion.TextToUInt16(text, &index))
+        {
+            ReportReadRefusal(0xFFFF, 0xFF, CStdStr(), Where(*section, key, text), "no object index");
+            return 0;
+        }
+        if (FindIndexed(sections, Dcf::ObjectSectionName(index)) == nullptr)
+        {
+            ReportReadRefusal(index, 0xFF, CStdStr(), Where(*section, key, text),
+                              "the file has no section [" + Dcf::ObjectSectionName(index) + "]");
+            return 0;
+        }
+        if (!ReadObject(sections, index, dictionary, runFlag))
         {
             return 0;
         }
@@ -377,6 +370,30 @@ int CDcfParameterFile::ReadObjectList(CParameterProcessBase* process, CStdStr se
         }
     }
     return 1;
+}
+
+void CDcfParameterFile::SetNodeId(uint8_t nodeId)
+{
+    m_valueContext.nodeId = nodeId;
+}
+
+void CDcfParameterFile::ReportReadRefusal(uint16_t index, uint8_t subIndex, const CStdStr& name, const CStdStr& where,
+                                          const CStdStr& reason)
+{
+    if (m_report != nullptr)
+    {
+        m_report->AddObjectError(kObjectErrorReadingFile, index, subIndex, name, CStdStr(), ErrorCode::kBadFileContent,
+                                 CStdStr(Dcf::kFailedReadingParameter) + ": " + where + ": " + reason);
+    }
+}
+
+CStdStr CDcfParameterFile::ReadDefaultValue(const CStdStr& text) const
+{
+    CStdStr resolved;
+    CStdStr reason;
+    // Without a device a default keeps its "$NODEID" form, which describes it as well.
+    return Dcf::HasNodeIdTerm(text) && Dcf::ResolveNodeId(text, m_valueContext.nodeId, &resolved, &reason) ? resolved
+                                                                                                          : text;
 }
 
 int CDcfParameterFile::ReadObject(const SectionIndex& sections, uint16_t index, CObjectDictionary& dictionary,
@@ -394,26 +411,39 @@ int CDcfParameterFile::ReadObject(const SectionIndex& sections, uint16_t index, 
         return ReadStructuredObject(sections, section, index, subNumber, dictionary, runFlag);
     }
     uint8_t compactCount = 0;
-    if (keys.UInt8("CompactSubObj", &compactCount))
+    if (keys.UInt8("CompactSubObj", &compactCount) && compactCount != 0)
     {
-        return ReadCompactObject(section, index, compactCount, dictionary, runFlag);
+        return ReadCompactObject(sections, section, index, compactCount, dictionary, runFlag);
     }
     CObjectEntry entry;
     if (!ReadObjectSection(sections, index, 0, entry, true, runFlag))
     {
-        ReportObjectError(kObjectErrorReadingFile, &entry, Dcf::kFailedReadingParameter);
         return 0;
     }
     return !Dcf::IsRunning(runFlag) || AddToDictionary(dictionary, entry, false);
+}
+
+bool CDcfParameterFile::StartStructuredObject(CSection* section, uint16_t index, CStructuredObjectEntry& structured)
+{
+    const CSectionKeys keys(*m_document, section);
+    structured.SetIndex(index);
+    CStdStr name;
+    if (!keys.Text("ParameterName", &name))
+    {
+        ReportReadRefusal(index, 0xFF, CStdStr(), Where(*section, "ParameterName"), "missing");
+        return false;
+    }
+    structured.SetName(name);
+    structured.m_objectType = keys.UInt8Or<uint8_t>("ObjectType", 7);
+    return true;
 }
 
 int CDcfParameterFile::ReadStructuredObject(const SectionIndex& sections, CSection* section, uint16_t index,
                                             uint32_t subNumber, CObjectDictionary& dictionary,
                                             const std::atomic<int>* runFlag)
 {
-    const CSectionKeys keys(*m_document, section);
     CStructuredObjectEntry structured;
-    if (!StartStructuredObject(*this, keys, index, structured))
+    if (!StartStructuredObject(section, index, structured))
     {
         return 0;
     }
@@ -436,7 +466,6 @@ int CDcfParameterFile::ReadStructuredObject(const SectionIndex& sections, CSecti
         CObjectEntry entry;
         if (!ReadObjectSection(sections, index, sub, entry, false, runFlag))
         {
-            ReportObjectError(kObjectErrorReadingFile, &entry, Dcf::kFailedReadingParameter);
             return 0;
         }
         if (!Dcf::IsRunning(runFlag))
@@ -448,74 +477,144 @@ int CDcfParameterFile::ReadStructuredObject(const SectionIndex& sections, CSecti
     }
     if (found < subNumber)
     {
-        ReportStructuredObjectError(&structured, Dcf::kFailedReadingParameter);
+        ReportReadRefusal(index, 0xFF, structured.m_parameterName,
+                          Where(*section, "SubNumber", Dcf::DecimalText(subNumber)),
+                          "the file has " + Dcf::DecimalText(found) + " sub-sections that name their parameter");
         return 0;
     }
     return AddToDictionary(dictionary, structured, true);
 }
 
-int CDcfParameterFile::ReadCompactObject(CSection* section, uint16_t index, uint8_t count,
-                                         CObjectDictionary& dictionary, const std::atomic<int>* runFlag)
+int CDcfParameterFile::ReadCompactObject(const SectionIndex& sections, CSection* section, uint16_t index,
+                                         uint8_t count, CObjectDictionary& dictionary,
+                                         const std::atomic<int>* runFlag)
 {
     const CSectionKeys keys(*m_document, section);
     CStructuredObjectEntry structured;
-    if (!StartStructuredObject(*this, keys, index, structured))
+    if (!StartStructuredObject(section, index, structured))
     {
         return 0;
     }
-    // The element every sub-entry is made from.
-    CObjectEntry element;
-    element.SetIndex(index);
-    element.SetName(structured.m_parameterName);
+    // The element every sub-entry is made from: a variable of the array's data type.
+    SCompactElement element;
+    element.entry.SetIndex(index);
+    element.entry.SetName(structured.m_parameterName);
     uint16_t dataType = 0;
     keys.UInt16("DataType", &dataType);
-    element.SetDataType(dataType);
-    element.SetLowLimitText(keys.TextOr("LowLimit", ""));
-    element.SetHighLimitText(keys.TextOr("HighLimit", ""));
-    element.SetAccessTypeText(keys.TextOr("AccessType", ""));
-    element.SetDefaultValueText(keys.TextOr("DefaultValue", ""));
-    element.m_pdoMapping = keys.UInt8Or<int>("PDOMapping", 0) != 0 ? 1 : 0;
-    element.SetObjFlagsText(keys.TextOr("ObjFlags", ""));
-    if (!BuildCompactSubEntries(structured, count, element, runFlag))
+    element.entry.SetDataType(Dcf::DataTypeOfFile(dataType, 7));
+    element.entry.SetLowLimitText(keys.TextOr("LowLimit", ""));
+    element.entry.SetHighLimitText(keys.TextOr("HighLimit", ""));
+    element.entry.SetAccessTypeText(keys.TextOr("AccessType", ""));
+    element.entry.SetDefaultValueText(ReadDefaultValue(keys.TextOr("DefaultValue", "")));
+    element.entry.m_pdoMapping = keys.UInt8Or<int>("PDOMapping", 0) != 0 ? 1 : 0;
+    element.entry.SetObjFlagsText(keys.TextOr("ObjFlags", ""));
+    // The object's own ParameterValue is every element's value, unless [%.4XValue] gives one.
+    element.hasValue = keys.Text("ParameterValue", &element.value);
+    element.names = FindIndexed(sections, Dcf::ObjectSectionName(index) + "Name");
+    element.values = FindIndexed(sections, Dcf::ObjectSectionName(index) + "Value");
+    if (!BuildCompactSubEntries(structured, count, *section, element, runFlag))
     {
-        ReportStructuredObjectError(&structured, Dcf::kInternalError);
         return 0;
     }
     return !Dcf::IsRunning(runFlag) || AddToDictionary(dictionary, structured, true);
 }
 
-int CDcfParameterFile::BuildCompactSubEntries(CStructuredObjectEntry& entry, uint8_t count,
-                                              const CObjectEntry& element, const std::atomic<int>* runFlag)
+int CDcfParameterFile::BuildCompactSubEntries(CStructuredObjectEntry& entry, uint8_t count, const CSection& section,
+                                              const SCompactElement& element, const std::atomic<int>* runFlag)
 {
-    // The count includes sub-index 0, so it makes count - 1 elements.
+    const uint16_t index = element.entry.GetIndex();
+    // Sub-index 0 holds the count; the elements are sub-indices 1 to the count.
+    std::map<uint32_t, CStdStr> names;
+    if (element.names != nullptr)
+    {
+        names = Dcf::NumberedKeys(*element.names, nullptr);
+    }
+    std::map<uint32_t, CStdStr> values;
+    if (element.values != nullptr)
+    {
+        std::vector<CStdStr> others;
+        values = Dcf::NumberedKeys(*element.values, &others);
+        for (const CStdStr& key : others)
+        {
+            if (key.CompareNoCase("NrOfEntries") != 0)
+            {
+                ReportReadRefusal(index, 0xFF, entry.m_parameterName, Where(*element.values, key), "no sub-index");
+                return 0;
+            }
+        }
+        // A value for a sub-index the array does not have is refused, not dropped.
+        if (!values.empty() && values.rbegin()->first > count)
+        {
+            const auto& [beyond, text] = *values.upper_bound(count);
+            ReportReadRefusal(index, 0xFF, entry.m_parameterName,
+                              Where(*element.values, Dcf::DecimalText(beyond), text),
+                              "a sub-index beyond CompactSubObj=" + Dcf::DecimalText(count));
+            return 0;
+        }
+    }
     CObjectEntry numberOfEntries;
-    numberOfEntries.SetIndex(element.GetIndex());
+    numberOfEntries.SetIndex(index);
     numberOfEntries.m_objectType = 7;
     numberOfEntries.SetName("Internal Number of Entries");
     numberOfEntries.SetDataTypeText("UInt8");
     numberOfEntries.SetAccessTypeText("ro");
-    numberOfEntries.SetDefaultValueText(std::to_string(static_cast<int>(count) - 1));
+    numberOfEntries.SetDefaultValueText(Dcf::DecimalText(count));
+    numberOfEntries.SetValue(&count, sizeof(count));
     if (!entry.AddSubEntry(&numberOfEntries))
     {
+        ReportStructuredObjectError(&entry, Dcf::kInternalError);
         return 0;
     }
-    for (unsigned subIndex = 1; subIndex < count; ++subIndex)
+    for (unsigned subIndex = 1; subIndex <= count; ++subIndex)
     {
         if (!Dcf::IsRunning(runFlag))
         {
             return 0;
         }
         CObjectEntry subEntry;
-        subEntry.Assign(element);
+        subEntry.Assign(element.entry);
         subEntry.SetSubIndex(static_cast<uint8_t>(subIndex));
         subEntry.m_objectType = 7;
-        subEntry.SetName(element.m_parameterName + " " + std::to_string(subIndex));
+        const auto name = names.find(subIndex);
+        subEntry.SetName(name != names.end() ? name->second
+                                             : element.entry.m_parameterName + " " + std::to_string(subIndex));
+        const auto value = values.find(subIndex);
+        const bool fromValues = value != values.end();
+        if (fromValues || element.hasValue)
+        {
+            const CStdStr& text = fromValues ? value->second : element.value;
+            const CStdStr where = fromValues ? Where(*element.values, Dcf::DecimalText(subIndex), text)
+                                             : Where(section, "ParameterValue", text);
+            if (!ReadValue(subEntry, text, where))
+            {
+                return 0;
+            }
+        }
         if (!entry.AddSubEntry(&subEntry))
         {
+            ReportStructuredObjectError(&entry, Dcf::kInternalError);
             return 0;
         }
     }
     return 1;
+}
+
+bool CDcfParameterFile::ReadValue(CObjectEntry& entry, const CStdStr& text, const CStdStr& where)
+{
+    const bool isString = entry.m_dataType == DataTypeString || entry.m_dataType == DataTypeUnicodeString;
+    // An empty value is the empty string of a string, and no value of any other type.
+    if (text.empty() && !isString)
+    {
+        entry.ClearValue();
+        return true;
+    }
+    CStdStr reason;
+    if (Dcf::SetParameterValueText(entry, text, m_valueContext, &reason))
+    {
+        return true;
+    }
+    ReportReadRefusal(entry.GetIndex(), entry.GetSubIndex(), entry.m_parameterName, where, reason);
+    return false;
 }
 
 int CDcfParameterFile::AddToDictionary(CObjectDictionary& dictionary, const CObjectEntryBase& entry,
@@ -545,25 +644,33 @@ int CDcfParameterFile::ReadObjectSection(const SectionIndex& sections, uint16_t 
     const CSectionKeys keys(*m_document, section);
     CStdStr dataTypeText;
     CStdStr defaultValue;
+    const auto refuse = [&](const CStdStr& where, const CStdStr& reason) {
+        ReportReadRefusal(index, subIndex, entry.m_parameterName, where, reason);
+        return false;
+    };
     return Dcf::RunSteps(
         {[&] {
              entry.SetIndex(index);
              entry.SetSubIndex(subIndex);
-             return keys.TextTo("ParameterName", [&](const CStdStr& v) { entry.SetName(v); });
+             return keys.TextTo("ParameterName", [&](const CStdStr& v) { entry.SetName(v); }) ||
+                    refuse(Where(*section, "ParameterName"), "missing");
          },
          [&] {
              entry.m_objectType = keys.UInt8Or<uint8_t>("ObjectType", 7);
              uint16_t dataType = 0;
              keys.UInt16("DataType", &dataType);
              keys.Text("DataType", &dataTypeText);
-             entry.SetDataType(dataType);
+             entry.SetDataType(Dcf::DataTypeOfFile(dataType, entry.m_objectType));
              entry.SetLowLimitText(keys.TextOr("LowLimit", ""));
              entry.SetHighLimitText(keys.TextOr("HighLimit", ""));
              return true;
          },
-         [&] { return entry.SetAccessTypeText(keys.TextOr("AccessType", "ro")); },
          [&] {
-             defaultValue = keys.TextOr("DefaultValue", "");
+             const CStdStr access = keys.TextOr("AccessType", "ro");
+             return entry.SetAccessTypeText(access) || refuse(Where(*section, "AccessType", access), "no access type");
+         },
+         [&] {
+             defaultValue = ReadDefaultValue(keys.TextOr("DefaultValue", ""));
              entry.SetDefaultValueText(defaultValue);
              entry.m_pdoMapping = keys.UInt8Or<int>("PDOMapping", 0) != 0 ? 1 : 0;
              uint32_t flags = 0;
@@ -572,8 +679,17 @@ int CDcfParameterFile::ReadObjectSection(const SectionIndex& sections, uint16_t 
              return true;
          },
          [&] {
-             const CStdStr value = keys.TextOr("ParameterValue", "");
-             return value.empty() || Dcf::SetParameterValueText(entry, value);
+             // A domain's content in a file of its own is not taken: the file is refused rather
+             // than downloaded without it.
+             CStdStr downloadFile;
+             if (keys.Text("DownloadFile", &downloadFile))
+             {
+                 return refuse(Where(*section, "DownloadFile", downloadFile),
+                               "the library downloads no content from another file");
+             }
+             CStdStr value;
+             return !keys.Text("ParameterValue", &value) ||
+                    ReadValue(entry, value, Where(*section, "ParameterValue", value));
          },
          [&] {
              // Values show as the default value is written, else as the data type is.

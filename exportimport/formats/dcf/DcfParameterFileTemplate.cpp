@@ -10,7 +10,12 @@
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/dcf/DcfKeys.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
+#include "exportimport/formats/dcf/DcfValueText.h"
 #include "parameters/description/DcfSections.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -110,6 +115,7 @@ int CDcfParameterFile::WriteObjectDictionary(CParameterProcessBase* process, COb
         return 0;
     }
     const SectionIndex sections = IndexSections();
+    m_refusedValues = 0;
     const auto iterator = CObjectEntryIterator::Create(&dictionary);
     for (bool more = iterator->First(); more; more = iterator->Next())
     {
@@ -122,11 +128,15 @@ int CDcfParameterFile::WriteObjectDictionary(CParameterProcessBase* process, COb
         {
             return 0;
         }
-        // An entry the document has no section for is reported; the entries after it still get
-        // their values.
+        // An entry the document has no section for, and a value the file cannot carry, are
+        // reported; the entries after them still get their values.
+        const uint32_t refused = m_refusedValues;
         if (!WriteParameterValue(sections, *entry))
         {
-            ReportObjectError(kObjectErrorWritingFile, entry, Dcf::kInternalError);
+            if (m_refusedValues == refused)
+            {
+                ReportObjectError(kObjectErrorWritingFile, entry, Dcf::kInternalError);
+            }
             ++unwritten;
         }
     }
@@ -145,8 +155,17 @@ int CDcfParameterFile::WriteParameterValue(const SectionIndex& sections, const C
         return 0;
     }
     CStdStr value;
-    return !Dcf::GetWritableValueText(entry, &value) ||
-           m_document->SetSectionValueText(section, "ParameterValue", value, true);
+    CStdStr reason;
+    switch (Dcf::GetWritableValueText(entry, &value, &reason))
+    {
+    case Dcf::EWritableValue::Text:
+        return m_document->SetSectionValueText(section, "ParameterValue", value, true);
+    case Dcf::EWritableValue::Refused:
+        ReportValueRefusal(entry, section->GetName(), reason);
+        return 0;
+    default:
+        return 1;
+    }
 }
 
 int CDcfParameterFile::ExpandCompactObjects(const std::atomic<int>* runFlag)
@@ -164,6 +183,8 @@ int CDcfParameterFile::ExpandCompactObjects(const std::atomic<int>* runFlag)
             sections.push_back(static_cast<CSection*>(element.get()));
         }
     }
+    std::vector<CSection*> taken;
+    int result = 1;
     for (CSection* section : sections)
     {
         if (!Dcf::IsRunning(runFlag))
@@ -171,16 +192,23 @@ int CDcfParameterFile::ExpandCompactObjects(const std::atomic<int>* runFlag)
             break;
         }
         uint8_t count = 0;
-        if (Dcf::GetSectionNumber(*m_document, section, "CompactSubObj", &count) &&
-            !ExpandCompactObjectSection(section, count, runFlag))
+        if (Dcf::GetSectionNumber(*m_document, section, "CompactSubObj", &count) && count != 0 &&
+            !ExpandCompactObjectSection(section, count, runFlag, taken))
         {
-            return 0;
+            result = 0;
+            break;
         }
     }
-    return 1;
+    // Removed only now, so that every section of the list above stays in place while it is walked.
+    for (CSection* section : taken)
+    {
+        m_document->RemoveSection(section);
+    }
+    return result;
 }
 
-int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t count, const std::atomic<int>* runFlag)
+int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t count, const std::atomic<int>* runFlag,
+                                                  std::vector<CSection*>& taken)
 {
     CStdStr name;
     if (section == nullptr || !m_document->GetSectionValue(section, "ParameterName", &name))
@@ -203,13 +231,25 @@ int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t cou
     const CStdStr accessType = text("AccessType");
     const CStdStr defaultValue = text("DefaultValue");
     const CStdStr objFlags = text("ObjFlags");
+    // The value every element has, unless [%.4XValue] gives its own; element names from
+    // [%.4XName]. Both sections are taken into the explicit sections and removed.
+    const CStdStr sectionName = section->GetName();
+    CStdStr parameterValue;
+    const bool hasValue = m_document->GetSectionValue(section, "ParameterValue", &parameterValue);
+    const auto numbered = [&](const char* suffix, CSection** found) {
+        return m_document->FindSection(sectionName + suffix, found) ? Dcf::NumberedKeys(**found, nullptr)
+                                                                    : std::map<uint32_t, CStdStr>();
+    };
+    CSection* namesSection = nullptr;
+    CSection* valuesSection = nullptr;
+    const std::map<uint32_t, CStdStr> names = numbered("Name", &namesSection);
+    const std::map<uint32_t, CStdStr> values = numbered("Value", &valuesSection);
     uint8_t pdoMapping = 0;
     Dcf::GetSectionNumber(*m_document, section, "PDOMapping", &pdoMapping);
-    const CStdStr sectionName = section->GetName();
 
     // The explicit sections take the compact section's place, in order: the header, sub0, then
-    // one section per element.
-    const auto addSection = [&](CStdStr newName, const std::vector<Dcf::SKey>& keys) {
+    // one section per element. A value stands also when its text is empty (the empty string).
+    const auto addSection = [&](CStdStr newName, const std::vector<Dcf::SKey>& keys, const CStdStr* value = nullptr) {
         std::vector<Dcf::SKey> present;
         for (const Dcf::SKey& key : keys)
         {
@@ -217,6 +257,10 @@ int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t cou
             {
                 present.push_back(key);
             }
+        }
+        if (value != nullptr)
+        {
+            present.push_back({"ParameterValue", *value});
         }
         CSection* added = m_document->InsertSectionBefore(std::move(newName), section);
         const int result = Dcf::SetKeys(*m_document, added, present, true, nullptr);
@@ -226,14 +270,15 @@ int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t cou
         }
         return result;
     };
-    const std::vector<Dcf::SKey> header = {{"SubNumber", Dcf::DecimalText(count)},
+    // SubNumber counts the sub-sections: sub-index 0 and the elements.
+    const std::vector<Dcf::SKey> header = {{"SubNumber", Dcf::DecimalText(count + 1U)},
                                            {"ParameterName", name},
                                            {"ObjectType", Dcf::DecimalText(objectType)}};
     const std::vector<Dcf::SKey> numberOfEntries = {{"ParameterName", "Internal Object Number of Entries"},
                                                     {"ObjectType", "7"},
                                                     {"DataType", "0x0005"},
                                                     {"AccessType", "ro"},
-                                                    {"DefaultValue", std::to_string(static_cast<int>(count) - 1)},
+                                                    {"DefaultValue", Dcf::DecimalText(count)},
                                                     {"PDOMapping", "0"}};
     // The keys every element has; its name goes first.
     std::vector<Dcf::SKey> element = {{"ParameterName", CStdStr()},
@@ -251,13 +296,25 @@ int CDcfParameterFile::ExpandCompactObjectSection(CSection* section, uint8_t cou
     }
     int result = addSection(sectionName, header);
     result = result && addSection(sectionName + "sub0", numberOfEntries);
-    for (unsigned subIndex = 1; result && subIndex < count && Dcf::IsRunning(runFlag); ++subIndex)
+    for (unsigned subIndex = 1; result && subIndex <= count && Dcf::IsRunning(runFlag); ++subIndex)
     {
         CStdStr number;
         number.Format("%X", subIndex);
-        element[0].value = name + " " + std::to_string(subIndex);
-        result = addSection(sectionName + "sub" + number, element);
+        const auto ownName = names.find(subIndex);
+        element[0].value = ownName != names.end() ? ownName->second : CStdStr(name + " " + std::to_string(subIndex));
+        const auto ownValue = values.find(subIndex);
+        result = addSection(sectionName + "sub" + number, element,
+                            ownValue != values.end() ? &ownValue->second : hasValue ? &parameterValue : nullptr);
     }
+    // A compact section that another array's names or values were taken from is gone already.
+    taken.erase(std::remove(taken.begin(), taken.end(), section), taken.end());
     m_document->RemoveSection(section);
+    for (CSection* part : {namesSection, valuesSection})
+    {
+        if (part != nullptr && part != section && std::find(taken.begin(), taken.end(), part) == taken.end())
+        {
+            taken.push_back(part);
+        }
+    }
     return result;
 }

@@ -412,7 +412,8 @@ bool CEsiParameterFile::ReadObject(CXmlHandle& cursor, std::unique_ptr<CObjectEn
         }
         structured->SetIndex(static_cast<uint16_t>(index));
         structured->SetName(name);
-        structured->m_objectType = type.GetObjectCode();
+        // A count at sub-index 0 and the elements of an array type is the ETG.2000 form of an array.
+        structured->m_objectType = IsArrayForm(type) ? CEsiDataType::kArray : type.GetObjectCode();
         std::vector<const CEsiDataType*> chain;
         size_t budget = kMaxSubItemVisits;
         // An object of which every sub-item was left out fails.
@@ -533,46 +534,165 @@ bool CEsiParameterFile::ReadSubEntries(CXmlHandle& cursor, CStructuredObjectEntr
             }
             continue;
         }
-        if (entry.GetSubEntries().size() >= kMaxSubEntries)
+        const CStdStr& itemPdoMapping = item->pdoMapping.empty() ? pdoMapping : item->pdoMapping;
+        const CStdStr itemAccess = AdjustAccessText(item->access.empty() ? access : item->access, itemPdoMapping);
+        const uint16_t itemFlags = std::min(item->objectFlags, objFlags);
+        if (IsElementsItem(*item, *found->second))
         {
-            good = false;
+            // The elements of an array: sub-indices from LBound on, each of the element type
+            // and named as the object's Info names them. An array whose bounds do not read
+            // fails the object.
+            const CEsiDataType& array = *found->second;
+            good = array.GetElementCount() > 0;
+            for (uint32_t element = 0; good && element < array.GetElementCount(); ++element)
+            {
+                const uint32_t subIndex = array.GetLowerBound() + element;
+                if (subIndex > 0xFF || budget == 0)
+                {
+                    good = false;
+                    break;
+                }
+                --budget;
+                CStdStr name;
+                name.Format("SubIndex %03u", static_cast<unsigned>(subIndex));
+                good = AddSubEntry(cursor, entry, static_cast<uint8_t>(subIndex), name, array.GetElementType(),
+                                   itemAccess, itemPdoMapping, itemFlags);
+            }
+        }
+        else
+        {
+            good = AddSubEntry(cursor, entry, item->subIndex, item->name, item->type, itemAccess, itemPdoMapping,
+                               itemFlags);
+        }
+        if (!good)
+        {
             break;
         }
-        const CStdStr& itemPdoMapping = item->pdoMapping.empty() ? pdoMapping : item->pdoMapping;
-        const CStdStr& itemAccess = item->access.empty() ? access : item->access;
-        CObjectEntry subEntry;
-        subEntry.SetIndex(entry.GetIndex());
-        subEntry.SetSubIndex(item->subIndex);
-        subEntry.SetName(item->name);
-        subEntry.SetDataTypeText(item->type);
-        subEntry.m_objectType = CEsiDataType::kVar;
-        subEntry.SetPdoMappingText(itemPdoMapping);
-        subEntry.SetAccessTypeText(AdjustAccessText(itemAccess, itemPdoMapping));
-        CStdStr flagsText;
-        flagsText.Format("%i", static_cast<int>(std::min(item->objectFlags, objFlags)));
-        subEntry.SetObjFlagsText(flagsText);
-        ReadSubItemValues(cursor, subEntry);
-        entry.AddSubEntry(&subEntry);
     }
     chain.pop_back();
     return good;
 }
 
+bool CEsiParameterFile::IsElementsItem(const CEsiSubItem& item, const CEsiDataType& type)
+{
+    return !item.hasSubIndex && type.GetObjectCode() == CEsiDataType::kArray && type.GetSubItems().empty();
+}
+
+bool CEsiParameterFile::IsArrayForm(const CEsiDataType& type) const
+{
+    const auto& items = type.GetSubItems();
+    if (items.size() != 2 || !items[0]->hasSubIndex || items[0]->subIndex != 0)
+    {
+        return false;
+    }
+    const auto found = m_dataTypes.find(items[1]->type);
+    return found != m_dataTypes.end() && IsElementsItem(*items[1], *found->second);
+}
+
+bool CEsiParameterFile::AddSubEntry(CXmlHandle& cursor, CStructuredObjectEntry& entry, uint8_t subIndex,
+                                    const CStdStr& name, const CStdStr& type, const CStdStr& access,
+                                    const CStdStr& pdoMapping, uint16_t objFlags)
+{
+    if (entry.GetSubEntries().size() >= kMaxSubEntries)
+    {
+        return false;
+    }
+    CObjectEntry subEntry;
+    subEntry.SetIndex(entry.GetIndex());
+    subEntry.SetSubIndex(subIndex);
+    subEntry.SetName(name);
+    subEntry.SetDataTypeText(type);
+    subEntry.m_objectType = CEsiDataType::kVar;
+    subEntry.SetPdoMappingText(pdoMapping);
+    subEntry.SetAccessTypeText(access);
+    CStdStr flagsText;
+    flagsText.Format("%i", static_cast<int>(objFlags));
+    subEntry.SetObjFlagsText(flagsText);
+    ReadSubItemValues(cursor, subEntry);
+    entry.AddSubEntry(&subEntry);
+    return true;
+}
+
 void CEsiParameterFile::ReadInfoValues(CXmlHandle& cursor, CObjectEntry& entry)
 {
-    CStdStr text;
-    if (cursor.GetChildElementText("MinValue", 0, &text))
+    // The value texts, or else the bytes of the value as ETG.2000 also gives them.
+    struct SInfoValue
     {
-        entry.SetLowLimitText(NormaliseValueText(text));
-    }
-    if (cursor.GetChildElementText("MaxValue", 0, &text))
+        const char* value;
+        const char* data;
+        bool (CObjectEntry::*set)(CStdStr);
+    };
+    static constexpr SInfoValue kValues[] = {{"MinValue", "MinData", &CObjectEntry::SetLowLimitText},
+                                             {"MaxValue", "MaxData", &CObjectEntry::SetHighLimitText},
+                                             {"DefaultValue", "DefaultData", &CObjectEntry::SetDefaultValueText}};
+    for (const SInfoValue& item : kValues)
     {
-        entry.SetHighLimitText(NormaliseValueText(text));
+        CStdStr text;
+        if (cursor.GetChildElementText(item.value, 0, &text))
+        {
+            (entry.*item.set)(NormaliseValueText(text));
+        }
+        else if (cursor.GetChildElementText(item.data, 0, &text) && DataValueText(text, entry, &text))
+        {
+            (entry.*item.set)(text);
+        }
     }
-    if (cursor.GetChildElementText("DefaultValue", 0, &text))
+}
+
+bool CEsiParameterFile::DataValueText(const CStdStr& data, const CObjectEntry& entry, CStdStr* text)
+{
+    bool isSigned = false;
+    switch (entry.m_dataType)
     {
-        entry.SetDefaultValueText(NormaliseValueText(text));
+    case DataTypeInt8:
+    case DataTypeInt16:
+    case DataTypeInt32:
+    case DataTypeInt64:
+        isSigned = true;
+        break;
+    case DataTypeBoolean:
+    case DataTypeUInt8:
+    case DataTypeUInt16:
+    case DataTypeUInt32:
+    case DataTypeUInt64:
+        break;
+    default:
+        return false;
     }
+    const size_t size = entry.GetDataTypeSize();
+    if (data.empty() || data.size() % 2 != 0 || data.size() / 2 > size || size > sizeof(uint64_t))
+    {
+        return false;
+    }
+    // The bytes in the order of the device's memory: the first pair is the lowest byte.
+    uint64_t value = 0;
+    for (size_t byte = data.size() / 2; byte-- > 0;)
+    {
+        const auto digit = [](char character) {
+            return std::isdigit(static_cast<unsigned char>(character)) != 0
+                       ? character - '0'
+                       : std::tolower(static_cast<unsigned char>(character)) - 'a' + 10;
+        };
+        const char high = data[2 * byte];
+        const char low = data[2 * byte + 1];
+        if (std::isxdigit(static_cast<unsigned char>(high)) == 0 || std::isxdigit(static_cast<unsigned char>(low)) == 0)
+        {
+            return false;
+        }
+        value = (value << 8) | static_cast<uint64_t>(digit(high) * 16 + digit(low));
+    }
+    const unsigned bits = static_cast<unsigned>(size * 8);
+    if (isSigned)
+    {
+        const uint64_t sign = uint64_t{1} << (bits - 1);
+        const int64_t number = static_cast<int64_t>((value ^ sign) - sign);
+        text->Format("%lld", static_cast<long long>(number));
+    }
+    else
+    {
+        text->Format("0x%0*llX", static_cast<int>(size * 2), static_cast<unsigned long long>(value));
+    }
+    return true;
 }
 
 void CEsiParameterFile::ReadSubItemValues(CXmlHandle& cursor, CObjectEntry& entry)

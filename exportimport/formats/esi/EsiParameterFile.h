@@ -12,6 +12,7 @@
 #include <vector>
 
 class CEsiDataType;
+struct CEsiSubItem;
 class CObjectEntry;
 class CStructuredObjectEntry;
 class CXmlHandle;
@@ -54,6 +55,10 @@ public:
     static CStdStr AdjustAccessText(const CStdStr& access, const CStdStr& pdoMapping);
     // "#x1a" is "0x1A" and "0x00ff" "0x00FF"; decimal texts are kept.
     static CStdStr NormaliseValueText(CStdStr text);
+    // The bytes of an integer or Boolean value as hexadecimal digit pairs, lowest byte first, as
+    // the value text of the entry's type (decimal when signed, else "0x" with two digits a byte);
+    // false for other types, for more bytes than the type has and for other characters.
+    static bool DataValueText(const CStdStr& data, const CObjectEntry& entry, CStdStr* text);
 
 private:
     using DataTypeMap = std::map<CStdStr, std::unique_ptr<CEsiDataType>, std::less<>>;
@@ -76,7 +81,17 @@ private:
     bool ReadSubEntries(CXmlHandle& cursor, CStructuredObjectEntry& entry, const CEsiDataType& type,
                         const CStdStr& access, uint16_t objFlags, const CStdStr& pdoMapping,
                         std::vector<const CEsiDataType*>& chain, size_t& budget);
-    // MinValue, MaxValue and DefaultValue of the current Info element into the entry.
+    // The item of an array's elements (ETG.2000): no sub-index of its own, of an array type.
+    static bool IsElementsItem(const CEsiSubItem& item, const CEsiDataType& type);
+    // A record type that is the ETG.2000 form of an array: the count at sub-index 0, then the
+    // item of the elements.
+    bool IsArrayForm(const CEsiDataType& type) const;
+    // One plain sub-entry into the structured entry, with the limits and default of the object's
+    // Info; false when the entry holds as many as it can.
+    static bool AddSubEntry(CXmlHandle& cursor, CStructuredObjectEntry& entry, uint8_t subIndex, const CStdStr& name,
+                            const CStdStr& type, const CStdStr& access, const CStdStr& pdoMapping, uint16_t objFlags);
+    // MinValue, MaxValue and DefaultValue of the current Info element into the entry; where one
+    // is missing, MinData, MaxData or DefaultData.
     static void ReadInfoValues(CXmlHandle& cursor, CObjectEntry& entry);
     // The limits and default of the SubItem elements of the object's Info named as the entry.
     static void ReadSubItemValues(CXmlHandle& cursor, CObjectEntry& entry);

@@ -8,6 +8,7 @@
 #include "core/platform/File.h"
 #include "core/text/DvxDataConversion.h"
 #include "core/xml/XmlNumberText.h"
+#include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
@@ -17,6 +18,7 @@
 #include "parameters/model/CanBaudrate.h"
 
 #include <array>
+#include <charconv>
 #include <string>
 
 namespace
@@ -25,6 +27,10 @@ constexpr unsigned kErrorStoringFile = 9264;
 constexpr unsigned kFailedParsingFile = 9292;
 constexpr unsigned kFailedReadingParameter = 9295;
 constexpr unsigned kInternalError = 9296;
+
+// The index and sub-index of a report line about the object list as a whole.
+constexpr uint16_t kNoIndex = 0xFFFF;
+constexpr uint8_t kNoSubIndex = 0xFF;
 
 constexpr const char* kProfile = "ISO15745Profile";
 constexpr const char* kObject = "CANopenObject";
@@ -50,6 +56,66 @@ bool RunSteps(std::initializer_list<CFunctionRef<bool()>> steps, const std::atom
             return false;
         }
     }
+    return true;
+}
+
+CStdStr MissingAttribute(const char* attribute)
+{
+    return CStdStr("the attribute \"") + attribute + "\" is missing or does not read";
+}
+
+CStdStr AttributeReason(const char* attribute, const CStdStr& text, const CStdStr& why)
+{
+    return CStdStr("the attribute \"") + attribute + "\" \"" + text + "\" " + why;
+}
+
+// The text with "$NODEID" (letter case ignored) replaced by the node ID, and the number added to
+// it ("$NODEID+0x180", "0x180+$NODEID") summed, as "0x" and hexadecimal digits; a text without it
+// unchanged. False when the text names it and there is no node ID (-1), or the rest is no number.
+bool ResolveNodeId(const CStdStr& text, int nodeId, CStdStr* resolved)
+{
+    static constexpr std::string_view kNodeId = "$nodeid";
+    CStdStr lower = text;
+    lower.ToLower();
+    const size_t at = lower.find(kNodeId);
+    if (at == CStdStr::npos)
+    {
+        *resolved = text;
+        return true;
+    }
+    if (nodeId < 0)
+    {
+        return false;
+    }
+    std::string rest = text.substr(0, at) + text.substr(at + kNodeId.size());
+    const auto trim = [&rest] {
+        const size_t first = rest.find_first_not_of(" \t");
+        rest = first == std::string::npos ? std::string() : rest.substr(first, rest.find_last_not_of(" \t") - first + 1);
+    };
+    trim();
+    if (!rest.empty() && rest.front() == '+')
+    {
+        rest.erase(0, 1);
+    }
+    else if (!rest.empty() && rest.back() == '+')
+    {
+        rest.pop_back();
+    }
+    trim();
+    // The number added: decimal, or hexadecimal after "0x", every character a digit.
+    uint64_t offset = 0;
+    if (!rest.empty())
+    {
+        const bool hexadecimal = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X');
+        const char* first = rest.data() + (hexadecimal ? 2 : 0);
+        const char* last = rest.data() + rest.size();
+        const auto [end, error] = std::from_chars(first, last, offset, hexadecimal ? 16 : 10);
+        if (error != std::errc() || end != last || offset > 0xFFFFFFFFULL - static_cast<uint64_t>(nodeId))
+        {
+            return false;
+        }
+    }
+    resolved->Format("0x%llX", static_cast<unsigned long long>(offset + static_cast<uint64_t>(nodeId)));
     return true;
 }
 
@@ -340,36 +406,36 @@ void CXdcParameterFile::ToRoot()
     m_handle.ResetCursor();
 }
 
-bool CXdcParameterFile::IsDeviceProfile()
+bool CXdcParameterFile::HeaderNames(const char* identification, const char* profileClass)
 {
-    CStdStr identification;
     if (!Enter("ProfileHeader"))
     {
         return false;
     }
-    const bool found = m_handle.GetChildElementText("ProfileIdentification", 0, &identification);
+    CStdStr text;
+    const bool named =
+        (m_handle.GetChildElementText("ProfileIdentification", 0, &text) && text.CompareNoCase(identification) == 0) ||
+        (m_handle.GetChildElementText("ProfileClassID", 0, &text) && text == profileClass);
     Leave();
-    return found && identification.CompareNoCase("CAN device profile") == 0;
+    return named;
+}
+
+bool CXdcParameterFile::IsDeviceProfile()
+{
+    return HeaderNames("CAN device profile", "Device");
 }
 
 bool CXdcParameterFile::IsCommunicationProfile(const char* entityWord)
 {
-    CStdStr identification;
-    if (!Enter("ProfileHeader"))
-    {
-        return false;
-    }
-    const bool found = m_handle.GetChildElementText("ProfileIdentification", 0, &identification);
-    Leave();
-    if (!found || identification.CompareNoCase("CAN Comm Net Profile") != 0 ||
-        !EnterPath({"ProfileBody", "ApplicationLayers"}))
+    if (!HeaderNames("CAN Comm Net Profile", "CommunicationNetwork") || !EnterPath({"ProfileBody", "ApplicationLayers"}))
     {
         return false;
     }
     CStdStr entityType;
     const bool typed = m_handle.GetAttributeText("communicationEntityType", &entityType);
     LeavePath(2);
-    return typed && entityType.find(entityWord) != CStdStr::npos;
+    // CiA 311 files of other tools leave the entity type out: such a profile is a slave's.
+    return typed ? entityType.find(entityWord) != CStdStr::npos : std::string_view(entityWord) == "slave";
 }
 
 bool CXdcParameterFile::GoToProfile(const SProfile& profile)
@@ -555,16 +621,29 @@ int CXdcParameterFile::WriteDeviceInfoOfProfiles(bool deviceProfiles, const SPro
 int CXdcParameterFile::GetVersions(uint16_t& software, uint16_t& hardware, uint16_t& applicationNumber,
                                    uint16_t& applicationVersion)
 {
-    FileSection::CDeviceInfo info;
-    const std::atomic<int> running{1};
-    if (!ReadDeviceInfo(nullptr, info, &running))
+    // The identity of the device profile alone: the bit rates and network management that the
+    // device info also reads give no version, and files of other tools leave some of them out. A
+    // product id that does not read, as the skeleton's empty one, counts 0.
+    int32_t productNumber = 0;
+    const bool read = GoToFirstDeviceProfile() && EnterPath({"ProfileBody", "DeviceIdentity"});
+    if (read && !m_handle.GetChildElementInt32("productID", &productNumber))
     {
+        productNumber = 0;
+    }
+    const uint32_t revisionNumber = read ? ReadRevisionNumber() : 0;
+    ToRoot();
+    if (!read)
+    {
+        ReportListError(kNoIndex, kNoSubIndex, CStdStr(),
+                        "no ISO15745Profile whose ProfileHeader names the ProfileIdentification \"CAN device "
+                        "profile\" or the ProfileClassID \"Device\" holds the ProfileBody/DeviceIdentity that gives "
+                        "the file's versions");
         return 0;
     }
-    software = static_cast<uint16_t>(info.RevisionNumber >> 16);
-    hardware = static_cast<uint16_t>(info.ProductNumber >> 16);
-    applicationNumber = static_cast<uint16_t>(info.ProductNumber & 0xFFFF);
-    applicationVersion = static_cast<uint16_t>(info.RevisionNumber & 0xFFFF);
+    software = static_cast<uint16_t>(revisionNumber >> 16);
+    hardware = static_cast<uint16_t>(static_cast<uint32_t>(productNumber) >> 16);
+    applicationNumber = static_cast<uint16_t>(static_cast<uint32_t>(productNumber) & 0xFFFF);
+    applicationVersion = static_cast<uint16_t>(revisionNumber & 0xFFFF);
     return 1;
 }
 
@@ -918,10 +997,60 @@ int CXdcParameterFile::ReadDeviceObjectDictionary(CParameterProcessBase* process
 int CXdcParameterFile::ReadProfileObjectDictionary(CParameterProcessBase* process, const SProfile& profile,
                                                    CObjectDictionary& dictionary, const std::atomic<int>* runFlag)
 {
-    const bool read = GoToProfile(profile) && EnterPath({"ProfileBody", "ApplicationLayers"}) &&
-                      ReadObjectList(process, dictionary, runFlag);
+    bool read = false;
+    if (!GoToProfile(profile))
+    {
+        ReportListError(kNoIndex, kNoSubIndex, CStdStr(), NoProfileReason(profile));
+    }
+    else
+    {
+        m_nodeId = ReadNodeId();
+        if (!EnterPath({"ProfileBody", "ApplicationLayers"}))
+        {
+            ReportListError(kNoIndex, kNoSubIndex, CStdStr(), "the profile has no ProfileBody/ApplicationLayers");
+        }
+        else
+        {
+            read = ReadObjectList(process, dictionary, runFlag);
+        }
+    }
     ToRoot();
     return read ? 1 : 0;
+}
+
+CStdStr CXdcParameterFile::NoProfileReason(const SProfile& profile)
+{
+    CStdStr reason = "no ISO15745Profile whose ProfileHeader names the ProfileIdentification \"CAN comm net profile\" "
+                     "or the ProfileClassID \"CommunicationNetwork\"";
+    if (profile.device)
+    {
+        CStdStr device;
+        device.Format(" and whose ApplicationLayers has the communicationEntityType \"interconnection\" for device %u",
+                      static_cast<unsigned>(profile.index));
+        reason += device;
+    }
+    return reason;
+}
+
+int CXdcParameterFile::ReadNodeId()
+{
+    int8_t nodeId = 0;
+    if (!EnterPath({"ProfileBody", "NetworkManagement", "deviceCommissioning"}))
+    {
+        return -1;
+    }
+    const bool read = m_handle.GetAttributeInt8("nodeID", &nodeId) && nodeId > 0;
+    LeavePath(3);
+    return read ? nodeId : -1;
+}
+
+void CXdcParameterFile::ReportListError(uint16_t index, uint8_t subIndex, const CStdStr& name, const CStdStr& reason)
+{
+    if (m_report != nullptr)
+    {
+        m_report->AddObjectError(kObjectErrorReadingFile, index, subIndex, name, CStdStr(), ErrorCode::kBadFileContent,
+                                 CStdStr(kFailedReadingParameter) + ": " + reason);
+    }
 }
 
 bool CXdcParameterFile::ReadObjectList(CParameterProcessBase* process, CObjectDictionary& dictionary,
@@ -929,12 +1058,14 @@ bool CXdcParameterFile::ReadObjectList(CParameterProcessBase* process, CObjectDi
 {
     if (!Enter("CANopenObjectList"))
     {
+        ReportListError(kNoIndex, kNoSubIndex, CStdStr(), "ApplicationLayers holds no CANopenObjectList");
         return false;
     }
     CParameterProcessBase::SetProcessText(process, "Reading ObjectDictionary from File");
     dictionary.Clear();
     if (!Enter(kObject))
     {
+        ReportListError(kNoIndex, kNoSubIndex, CStdStr(), "CANopenObjectList holds no CANopenObject");
         return false;
     }
     bool read = true;
@@ -958,9 +1089,13 @@ bool CXdcParameterFile::ReadObject(CObjectDictionary& dictionary, const std::ato
     uint16_t index = 0;
     CStdStr name;
     int8_t objectType = 0;
-    if (!m_handle.GetAttributeHexUInt16("index", &index) || !m_handle.GetAttributeText("name", &name) ||
-        !m_handle.GetAttributeInt8("objectType", &objectType))
+    const bool indexed = m_handle.GetAttributeHexUInt16("index", &index);
+    const bool named = m_handle.GetAttributeText("name", &name);
+    if (!indexed || !named || !m_handle.GetAttributeInt8("objectType", &objectType))
     {
+        ReportListError(indexed ? index : kNoIndex, 0, name,
+                        CStdStr(kObject) + ": " +
+                            MissingAttribute(!indexed ? "index" : !named ? "name" : "objectType"));
         return false;
     }
     if (Enter(kSubObject))
@@ -998,9 +1133,10 @@ bool CXdcParameterFile::ReadObject(CObjectDictionary& dictionary, const std::ato
     CObjectEntry entry;
     entry.SetIndex(index);
     entry.SetSubIndex(0);
-    if (!ReadObjectAttributes(entry, runFlag))
+    CStdStr reason;
+    if (!ReadObjectAttributes(entry, runFlag, &reason))
     {
-        ReportObjectError(kObjectErrorReadingFile, &entry, CStdStr(kFailedReadingParameter));
+        ReportListError(index, 0, entry.m_parameterName, CStdStr(kObject) + ": " + reason);
         return false;
     }
     if (!Running(runFlag))
@@ -1024,15 +1160,18 @@ bool CXdcParameterFile::ReadSubObject(CStructuredObjectEntry& structured, const 
     CObjectEntry entry;
     entry.SetIndex(structured.GetIndex());
     uint8_t subIndex = 0;
+    CStdStr reason;
     if (!m_handle.GetAttributeHexUInt8("subIndex", &subIndex))
     {
-        ReportObjectError(kObjectErrorReadingFile, &entry, CStdStr(kFailedReadingParameter));
+        m_handle.GetAttributeText("name", &entry.m_parameterName);
+        ReportListError(entry.GetIndex(), 0, entry.m_parameterName,
+                        CStdStr(kSubObject) + ": " + MissingAttribute("subIndex"));
         return false;
     }
     entry.SetSubIndex(subIndex);
-    if (!ReadObjectAttributes(entry, runFlag))
+    if (!ReadObjectAttributes(entry, runFlag, &reason))
     {
-        ReportObjectError(kObjectErrorReadingFile, &entry, CStdStr(kFailedReadingParameter));
+        ReportListError(entry.GetIndex(), subIndex, entry.m_parameterName, CStdStr(kSubObject) + ": " + reason);
         return false;
     }
     if (!structured.AddSubEntry(&entry))
@@ -1059,15 +1198,21 @@ CStdStr CXdcParameterFile::CombineAccessType(CStdStr accessType, const CStdStr& 
     return accessType;
 }
 
-bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::atomic<int>* runFlag)
+bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::atomic<int>* runFlag, CStdStr* reason)
 {
     CStdStr text;
     int8_t objectType = 0;
-    if (!m_handle.GetAttributeText("name", &text) || !m_handle.GetAttributeInt8("objectType", &objectType))
+    if (!m_handle.GetAttributeText("name", &text))
     {
+        *reason = MissingAttribute("name");
         return false;
     }
     entry.SetName(text);
+    if (!m_handle.GetAttributeInt8("objectType", &objectType))
+    {
+        *reason = MissingAttribute("objectType");
+        return false;
+    }
     entry.m_objectType = static_cast<uint8_t>(objectType);
     if (!Running(runFlag))
     {
@@ -1091,6 +1236,7 @@ bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::ato
     m_handle.GetAttributeText("PDOmapping", &pdoMapping);
     if (!entry.SetPdoMappingText(pdoMapping))
     {
+        *reason = AttributeReason("PDOmapping", pdoMapping, "is not a PDO mapping");
         return false;
     }
     if (!Running(runFlag))
@@ -1101,6 +1247,7 @@ bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::ato
     m_handle.GetAttributeText("accessType", &accessType);
     if (!entry.SetAccessTypeText(CombineAccessType(accessType, pdoMapping)))
     {
+        *reason = AttributeReason("accessType", accessType, "is not an access type");
         return false;
     }
     if (!Running(runFlag))
@@ -1111,13 +1258,15 @@ bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::ato
     const bool hasDefault = m_handle.GetAttributeText("defaultValue", &defaultValue);
     if (!entry.SetDefaultValueText(defaultValue))
     {
+        *reason = AttributeReason("defaultValue", defaultValue, "is not a value text");
         return false;
     }
     if (!Running(runFlag))
     {
         return true;
     }
-    if (m_handle.GetAttributeText("actualValue", &text) && !text.empty() && !entry.SetValueText(text))
+    if (m_handle.GetAttributeText("actualValue", &text) && !text.empty() &&
+        !SetValueFromAttribute(entry, "actualValue", text, reason))
     {
         return false;
     }
@@ -1141,6 +1290,68 @@ bool CXdcParameterFile::ReadObjectAttributes(CObjectEntry& entry, const std::ato
         entry.SetNumberFormatFromText(dataTypeText);
     }
     return true;
+}
+
+bool CXdcParameterFile::SetValueFromAttribute(CObjectEntry& entry, const char* attribute, const CStdStr& text,
+                                              CStdStr* reason) const
+{
+    CStdStr value;
+    if (!ResolveNodeId(text, m_nodeId, &value))
+    {
+        *reason = AttributeReason(attribute, text,
+                                  m_nodeId < 0 ? "names $NODEID, and deviceCommissioning gives no nodeID"
+                                               : "is not $NODEID with a number added");
+        return false;
+    }
+    if (!entry.SetValueText(value))
+    {
+        CStdStr why = "is of a data type whose values the object model does not carry";
+        if (entry.m_dataType != DataTypeUnknown)
+        {
+            why.Format("does not convert to the data type %.4X", static_cast<unsigned>(entry.m_dataType));
+        }
+        *reason = AttributeReason(attribute, text, why);
+        return false;
+    }
+    return true;
+}
+
+int CXdcParameterFile::TakeDefaultValues(CObjectDictionary& dictionary)
+{
+    return TakeProfileDefaultValues(kSlaveProfile, dictionary);
+}
+
+int CXdcParameterFile::TakeDeviceDefaultValues(uint32_t device, CObjectDictionary& dictionary)
+{
+    return TakeProfileDefaultValues(DeviceProfile(device), dictionary);
+}
+
+int CXdcParameterFile::TakeProfileDefaultValues(const SProfile& profile, CObjectDictionary& dictionary)
+{
+    m_nodeId = GoToProfile(profile) ? ReadNodeId() : -1;
+    ToRoot();
+    bool taken = true;
+    const auto entries = CObjectEntryIterator::Create(&dictionary);
+    for (bool more = entries->First(); more; more = entries->Next())
+    {
+        CObjectEntry* entry = entries->GetCurrent();
+        // Read-only and write-only entries take none: the one is not written, and the other is
+        // a command whose default the library's own files give without meaning it as a value.
+        if (entry == nullptr || !entry->m_value.empty() || entry->m_defaultValue.empty() ||
+            (entry->m_accessType != AccessRW && entry->m_accessType != AccessRWR &&
+             entry->m_accessType != AccessRWW) ||
+            entry->m_dataType == DataTypeDomain || entry->m_dataType == DataTypeStruct)
+        {
+            continue;
+        }
+        CStdStr reason;
+        if (!SetValueFromAttribute(*entry, "defaultValue", entry->m_defaultValue, &reason))
+        {
+            ReportListError(entry->GetIndex(), entry->GetSubIndex(), entry->m_parameterName, reason);
+            taken = false;
+        }
+    }
+    return taken ? 1 : 0;
 }
 
 int CXdcParameterFile::WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,

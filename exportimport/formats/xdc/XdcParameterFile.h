@@ -82,11 +82,20 @@ public:
     int CreateObjectList(CParameterProcessBase* process, const CObjectDictionary& dictionary);
     int WriteDeviceObjectDictionary(CParameterProcessBase* process, uint32_t device, CObjectDictionary& dictionary,
                                     const std::atomic<int>* runFlag);
+    // CiA 311 downloads an object's defaultValue where it has no actualValue: each readable and
+    // writable entry without a value (domains and structured data left out) takes its default
+    // text as its value, $NODEID read as the nodeID of the profile's deviceCommissioning. A
+    // default that does not convert is a report line naming the object, the attribute and why,
+    // and makes the answer 0.
+    int TakeDefaultValues(CObjectDictionary& dictionary);
+    int TakeDeviceDefaultValues(uint32_t device, CObjectDictionary& dictionary);
 
     int ReadDeviceInfoOfDevice(uint32_t device, FileSection::CDeviceInfo& info, const std::atomic<int>* runFlag);
     int WriteDeviceInfoOfDevice(uint32_t device, FileSection::CDeviceInfo& info, const std::atomic<int>* runFlag);
-    // The four versions of the device identity: software and application version from the
-    // revision number, hardware version and application number from the product number.
+    // The four versions of the first device profile's identity: software and application version
+    // from its version elements, hardware version and application number from its productID (0
+    // when it does not read); 0, and a report line saying so, without a device profile holding a
+    // DeviceIdentity.
     int GetVersions(uint16_t& software, uint16_t& hardware, uint16_t& applicationNumber,
                     uint16_t& applicationVersion);
 
@@ -121,7 +130,9 @@ private:
         int second;
     };
 
-    // Profile kinds, from the cursor standing on an ISO15745Profile.
+    // Profile kinds, from the cursor standing on an ISO15745Profile: named by the identification
+    // text (letter case ignored) or by the ISO 15745 profile class of its header.
+    bool HeaderNames(const char* identification, const char* profileClass);
     bool IsDeviceProfile();
     bool IsCommunicationProfile(const char* entityWord);
     // Cursor from the root to the profile; false (cursor on the root) when there is none.
@@ -165,7 +176,18 @@ private:
                         const std::atomic<int>* runFlag);
     bool ReadObject(CObjectDictionary& dictionary, const std::atomic<int>* runFlag);
     bool ReadSubObject(CStructuredObjectEntry& entry, const std::atomic<int>* runFlag);
-    bool ReadObjectAttributes(CObjectEntry& entry, const std::atomic<int>* runFlag);
+    // False with the reason (the attribute, its text and why) when an attribute does not read.
+    bool ReadObjectAttributes(CObjectEntry& entry, const std::atomic<int>* runFlag, CStdStr* reason);
+    // The value of an actualValue or defaultValue text, $NODEID read as the node ID.
+    bool SetValueFromAttribute(CObjectEntry& entry, const char* attribute, const CStdStr& text,
+                               CStdStr* reason) const;
+    int TakeProfileDefaultValues(const SProfile& profile, CObjectDictionary& dictionary);
+    // With the cursor on a profile: the nodeID of its deviceCommissioning, -1 without one.
+    int ReadNodeId();
+    static CStdStr NoProfileReason(const SProfile& profile);
+    // A report line of the object list that cannot be read: "Failed Reading Parameter: " and the
+    // reason, with the code of a file whose content does not read.
+    void ReportListError(uint16_t index, uint8_t subIndex, const CStdStr& name, const CStdStr& reason);
     static CStdStr CombineAccessType(CStdStr accessType, const CStdStr& pdoMapping);
     bool WriteObjectValues(CParameterProcessBase* process, CObjectDictionary& dictionary,
                            const std::atomic<int>* runFlag);
@@ -196,4 +218,6 @@ private:
     CXmlHandle m_handle;
     // The index of the object element the object search stands in.
     uint16_t m_objectIndex = 0;
+    // The node ID that $NODEID stands for in the profile being read; -1 when it gives none.
+    int m_nodeId = -1;
 };

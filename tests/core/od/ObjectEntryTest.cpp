@@ -248,12 +248,13 @@ struct SValueCase
 TEST_F(ObjectEntryValue, TextToBytesAndBackInBothFormats)
 {
     const SValueCase rows[] = {
-        {DataTypeInt8, "-2", true, {0xFE}, "0xFE", "-2"},
-        {DataTypeInt8, "0x7F", true, {0x7F}, "0x7F", "127"},
-        {DataTypeInt16, "-2", true, {0xFE, 0xFF}, "0xFFFE", "-2"},
-        {DataTypeInt16, "0x1234", true, {0x34, 0x12}, "0x1234", "4660"},
-        {DataTypeInt32, "-2", true, {0xFE, 0xFF, 0xFF, 0xFF}, "0xFFFFFFFE", "-2"},
-        {DataTypeInt64, "-2", true, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "0xFFFFFFFFFFFFFFFE", "-2"},
+        // Signed numbers are decimal in both formats.
+        {DataTypeInt8, "-2", true, {0xFE}, "-2", "-2"},
+        {DataTypeInt8, "0x7F", true, {0x7F}, "127", "127"},
+        {DataTypeInt16, "-2", true, {0xFE, 0xFF}, "-2", "-2"},
+        {DataTypeInt16, "0x1234", true, {0x34, 0x12}, "4660", "4660"},
+        {DataTypeInt32, "-2", true, {0xFE, 0xFF, 0xFF, 0xFF}, "-2", "-2"},
+        {DataTypeInt64, "-2", true, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-2", "-2"},
         {DataTypeUInt8, "255", true, {0xFF}, "0xFF", "255"},
         {DataTypeUInt16, "0x1234", true, {0x34, 0x12}, "0x1234", "4660"},
         {DataTypeUInt32, "7", true, {7, 0, 0, 0}, "0x00000007", "7"},
@@ -264,20 +265,21 @@ TEST_F(ObjectEntryValue, TextToBytesAndBackInBothFormats)
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
          "0xFFFFFFFFFFFFFFFF",
          "18446744073709551615"},
-        {DataTypeFloat, "1.5", true, {0x00, 0x00, 0xC0, 0x3F}, "1.500", "1.500"},
+        {DataTypeFloat, "1.5", true, {0x00, 0x00, 0xC0, 0x3F}, "1.5", "1.5"},
         // A hexadecimal float text is the bit pattern.
-        {DataTypeFloat, "0x3F800000", true, {0x00, 0x00, 0x80, 0x3F}, "1.000", "1.000"},
-        {DataTypeReal64, "-2.25", true, {0, 0, 0, 0, 0, 0, 0x02, 0xC0}, "-2.250", "-2.250"},
-        {DataTypeReal64, "0x3FF0000000000000", true, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, "1.000", "1.000"},
+        {DataTypeFloat, "0x3F800000", true, {0x00, 0x00, 0x80, 0x3F}, "1", "1"},
+        {DataTypeReal64, "-2.25", true, {0, 0, 0, 0, 0, 0, 0x02, 0xC0}, "-2.25", "-2.25"},
+        {DataTypeReal64, "0x3FF0000000000000", true, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, "1", "1"},
         // A Boolean from text has the type's one byte, so its text reads back.
-        {DataTypeBoolean, "true", true, {1}, "TRUE", "TRUE"},
-        {DataTypeBoolean, "yes", true, {0}, "FALSE", "FALSE"},
+        {DataTypeBoolean, "true", true, {1}, "1", "1"},
+        {DataTypeBoolean, "yes", false, {0}, "0", "0"},
         // A failed conversion leaves a zero-filled value of the type's size.
-        {DataTypeInt8, "300", false, {0}, "0x00", "0"},
+        {DataTypeInt8, "300", false, {0}, "0", "0"},
         {DataTypeUInt32, "0x1G", false, {0, 0, 0, 0}, "0x00000000", "0"},
-        {DataTypeInt32, "12a", false, {0, 0, 0, 0}, "0x00000000", "0"},
+        {DataTypeInt32, "12a", false, {0, 0, 0, 0}, "0", "0"},
         // Types without a conversion get no value.
         {DataTypeStruct, "1", false, {}, nullptr, nullptr},
+        // A domain takes digit pairs; a single digit is none.
         {DataTypeDomain, "1", false, {}, nullptr, nullptr},
         {DataTypeUnknown, "1", false, {}, nullptr, nullptr},
         {DataTypeArray, "1", false, {}, nullptr, nullptr},
@@ -357,13 +359,13 @@ TEST_F(ObjectEntryValue, ValueTextsOfRawValues)
         bool result;
         const char* text;
     } rows[] = {
-        {DataTypeBoolean, AccessRW, {1}, true, "TRUE"},
-        {DataTypeBoolean, AccessRW, {0x80}, true, "TRUE"},
-        {DataTypeBoolean, AccessRW, {0}, true, "FALSE"},
+        {DataTypeBoolean, AccessRW, {1}, true, "1"},
+        {DataTypeBoolean, AccessRW, {0x80}, true, "1"},
+        {DataTypeBoolean, AccessRW, {0}, true, "0"},
         // The 16-bit word of a Boolean kept in two bytes reads too, whichever byte is set.
-        {DataTypeBoolean, AccessRW, {1, 0}, true, "TRUE"},
-        {DataTypeBoolean, AccessRW, {0, 1}, true, "TRUE"},
-        {DataTypeBoolean, AccessRW, {0, 0}, true, "FALSE"},
+        {DataTypeBoolean, AccessRW, {1, 0}, true, "1"},
+        {DataTypeBoolean, AccessRW, {0, 1}, true, "1"},
+        {DataTypeBoolean, AccessRW, {0, 0}, true, "0"},
         {DataTypeBoolean, AccessRW, {1, 0, 0}, false, nullptr},
         {DataTypeDomain, AccessRW, {1, 2, 3}, true, "Can't be displayed"},
         {DataTypeStruct, AccessRO, {1}, true, "Can't be displayed"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -128,12 +129,38 @@ TEST(DvxDataConversion, ConversionFamilyFollowsItsTable)
         {SILENT(TextToUInt64, uint64_t), "0xG", false, "90", nullptr},
         {SILENT(TextToUInt64, uint64_t), "12345678901234", true, "12345678901234", nullptr},
         {SILENT(TextToInt64, int64_t), "-5000000000", true, "-5000000000", nullptr},
+        // "-0x" and the magnitude, up to the most negative number of the type.
+        {SILENT(TextToInt8, int8_t), "-0x7f", true, "-127", nullptr},
+        {SILENT(TextToInt8, int8_t), "-0x0080", true, "-128", nullptr},
+        {SILENT(TextToInt8, int8_t), "-0x81", false, "90", nullptr},
+        {SILENT(TextToInt16, int16_t), "-0x8000", true, "-32768", nullptr},
+        {SILENT(TextToInt16, int16_t), "-0x10000", false, "90", nullptr},
+        {SILENT(TextToInt32, int32_t), "-0x80000001", false, "90", nullptr},
+        {SILENT(TextToInt64, int64_t), "-0x8000000000000000", true, "-9223372036854775808", nullptr},
+        {SILENT(TextToInt64, int64_t), "-0x8000000000000001", false, "90", nullptr},
+        {SILENT(TextToInt64, int64_t), "-0x1G", false, "90", nullptr},
 
         {SILENT(TextToFloat, float), "0x3F800000", true, std::to_string(1.0f), nullptr},
         {SILENT(TextToFloat, float), "-2.25", true, std::to_string(-2.25f), nullptr},
         {SILENT(TextToFloat, float), "1.2.3", true, std::to_string(1.2f), nullptr},
-        {SILENT(TextToFloat, float), "1e5", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "1e5", true, std::to_string(1e5f), nullptr},
+        {SILENT(TextToFloat, float), "-2.5E-1", true, std::to_string(-0.25f), nullptr},
         {SILENT(TextToFloat, float), "2-", false, std::to_string(90.0f), nullptr},
+        // An exponent or a word must make up the whole text.
+        {SILENT(TextToFloat, float), "1e", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "1e+", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "1.2.3e1", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "1e5.0", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "-INF", true, "-inf", nullptr},
+        {SILENT(TextToFloat, float), "infinity", true, "inf", nullptr},
+        {SILENT(TextToFloat, float), "nan(1)", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "+1", false, std::to_string(90.0f), nullptr},
+        // Beyond the range, or rounding to zero, with or without an exponent.
+        {SILENT(TextToFloat, float), "1e39", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToFloat, float), "1e-46", false, std::to_string(90.0f), nullptr},
+        {SILENT(TextToDouble, double), "1e309", false, std::to_string(90.0), nullptr},
+        {SILENT(TextToDouble, double), "1e-400", false, std::to_string(90.0), nullptr},
+        {SILENT(TextToDouble, double), "-1.25e-300", true, std::to_string(-1.25e-300), nullptr},
         {SILENT(DecTextToFloat, float), "", true, std::to_string(0.0f), nullptr},
         {SILENT(DecTextToFloat, float), "-", true, std::to_string(0.0f), nullptr},
         {SILENT(DecTextToFloat, float), " 1", false, std::to_string(90.0f), nullptr},
@@ -275,6 +302,67 @@ TEST(DvxDataConversion, FloatAndDoubleTexts)
     EXPECT_TRUE(conversion.DoubleToText(-7.6, 0, &text));
     EXPECT_EQ(text, "-8");
     EXPECT_FALSE(conversion.FloatToText(1.0f, 2, nullptr));
+}
+
+// The shortest texts of floats and doubles and the bits they read back to; a NaN whose payload
+// "nan" does not carry goes as its bit pattern.
+TEST(DvxDataConversion, ShortestTextsReadBackToTheSameBits)
+{
+    const CDvxDataConversion conversion;
+    const struct
+    {
+        uint32_t bits;
+        const char* text;
+    } floats[] = {
+        {0x3FC00000, "1.5"},         {0x3DCCCCCD, "0.1"},   {0xBF800000, "-1"},          {0x4B800000, "16777216"},
+        {0x80000000, "-0"},          {0x00000001, "1e-45"}, {0x00800000, "1.1754944e-38"},
+        {0x7F7FFFFF, "3.4028235e+38"}, {0x7F800000, "inf"}, {0xFF800000, "-inf"},         {0x7FC00000, "nan"},
+        {0xFFC00000, "-nan"},        {0x7FC00001, "0x7FC00001"}, {0xFF800001, "0xFF800001"},
+    };
+    for (const auto& row : floats)
+    {
+        SCOPED_TRACE(row.text);
+        float value = 0.0f;
+        std::memcpy(&value, &row.bits, sizeof(value));
+        CStdStr text;
+        ASSERT_TRUE(conversion.FloatToShortestText(value, &text));
+        EXPECT_EQ(text, row.text);
+        float readBack = 0.0f;
+        ASSERT_TRUE(conversion.TextToFloat(text, &readBack));
+        uint32_t bits = 0;
+        std::memcpy(&bits, &readBack, sizeof(bits));
+        EXPECT_EQ(bits, row.bits);
+    }
+    const struct
+    {
+        uint64_t bits;
+        const char* text;
+    } doubles[] = {
+        {0x3FB999999999999A, "0.1"},
+        {0x3FF0000000000001, "1.0000000000000002"},
+        {0x0000000000000001, "5e-324"},
+        {0x8000000000000000, "-0"},
+        {0x7FEFFFFFFFFFFFFF, "1.7976931348623157e+308"},
+        {0x4415AF1D78B58C40, "1e+20"},
+        {0xFFF8000000000000, "-nan"},
+        {0x7FF0000000000001, "0x7FF0000000000001"},
+    };
+    for (const auto& row : doubles)
+    {
+        SCOPED_TRACE(row.text);
+        double value = 0.0;
+        std::memcpy(&value, &row.bits, sizeof(value));
+        CStdStr text;
+        ASSERT_TRUE(conversion.DoubleToShortestText(value, &text));
+        EXPECT_EQ(text, row.text);
+        double readBack = 0.0;
+        ASSERT_TRUE(conversion.TextToDouble(text, &readBack));
+        uint64_t bits = 0;
+        std::memcpy(&bits, &readBack, sizeof(bits));
+        EXPECT_EQ(bits, row.bits);
+    }
+    EXPECT_FALSE(conversion.FloatToShortestText(1.0f, nullptr));
+    EXPECT_FALSE(conversion.DoubleToShortestText(1.0, nullptr));
 }
 
 TEST(DvxDataConversion, DateTimeTextsAreLocalTimeAndRefuseGarbage)

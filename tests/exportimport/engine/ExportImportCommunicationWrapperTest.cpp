@@ -51,7 +51,7 @@ TEST_F(ExportImportCommunicationWrapperTest, ReadsAndWritesEachTypeWithItsSize)
     };
     const SCase cases[] = {{DataTypeBoolean, 1}, {DataTypeInt8, 1},   {DataTypeUInt8, 1},  {DataTypeInt16, 2},
                            {DataTypeUInt16, 2},  {DataTypeInt32, 4},  {DataTypeUInt32, 4}, {DataTypeFloat, 4},
-                           {DataTypeInt64, 8},   {DataTypeUInt64, 8}};
+                           {DataTypeInt64, 8},   {DataTypeUInt64, 8},  {DataTypeReal64, 8}};
     for (const SCase& test : cases)
     {
         SCOPED_TRACE(test.dataType);
@@ -101,17 +101,26 @@ TEST_F(ExportImportCommunicationWrapperTest, BooleanTextFromAFileTravelsAsOneByt
 
 TEST_F(ExportImportCommunicationWrapperTest, RefusesWritesItCannotSizeOrWhoseValueHasAnotherSize)
 {
-    const std::pair<int, std::vector<uint8_t>> refused[] = {
-        {DataTypeString, {'a', 'b'}},     {DataTypeDomain, {1, 2, 3}}, {DataTypeStruct, {1}},
-        {DataTypeArray, {1, 2}},          {DataTypeUInt32, {1, 2}},    {DataTypeBoolean, {1, 0, 0}},
-        {DataTypeUInt16, {1, 2, 3, 4}},
-    };
-    for (const auto& [dataType, value] : refused)
+    // Containers and unknown types have no size of their own (0x10000010); a fixed-size type's value
+    // must have its size (0x1000000C).
+    const struct
     {
-        SCOPED_TRACE(dataType);
-        auto entry = MakeObjectEntry(0x2002, 0, dataType, value);
+        int dataType;
+        std::vector<uint8_t> value;
+        uint32_t code;
+    } refused[] = {
+        {DataTypeStruct, {1}, 0x10000010},          {DataTypeArray, {1, 2}, 0x10000010},
+        {DataTypeUnknown, {1}, 0x10000010},         {DataTypeUInt32, {1, 2}, 0x1000000C},
+        {DataTypeBoolean, {1, 0, 0}, 0x1000000C},   {DataTypeUInt16, {1, 2, 3, 4}, 0x1000000C},
+        {DataTypeReal64, {1, 2, 3, 4}, 0x1000000C},
+    };
+    for (const auto& test : refused)
+    {
+        SCOPED_TRACE(test.dataType);
+        auto entry = MakeObjectEntry(0x2002, 0, test.dataType, test.value);
         uint32_t code = 0;
         EXPECT_FALSE(m_wrapper.WriteObject(entry.get(), &code));
+        EXPECT_EQ(code, test.code);
         EXPECT_TRUE(m_recorder.TakeCommands().empty());
         EXPECT_EQ(m_device.FindObject(0x2002, 0), nullptr);
     }
@@ -121,6 +130,84 @@ TEST_F(ExportImportCommunicationWrapperTest, RefusesWritesItCannotSizeOrWhoseVal
     EXPECT_TRUE(m_wrapper.WriteObject(readOnly.get(), nullptr));
     EXPECT_TRUE(m_wrapper.WriteObject(empty.get(), nullptr));
     EXPECT_TRUE(m_recorder.TakeCommands().empty());
+}
+
+// Strings, octet strings and domains are read with room for the longest value and hold exactly
+// the bytes the device sent, empty ones included; they are written with exactly the bytes held.
+TEST_F(ExportImportCommunicationWrapperTest, VariableSizeValuesTravelWhole)
+{
+    std::vector<uint8_t> domain(1000);
+    for (size_t i = 0; i < domain.size(); ++i)
+    {
+        domain[i] = static_cast<uint8_t>(i * 7);
+    }
+    const std::vector<uint8_t> longText(600, 'x');
+    const struct
+    {
+        int dataType;
+        std::vector<uint8_t> device;
+    } cases[] = {
+        {DataTypeString, longText},
+        {DataTypeString, {'a', 'b'}},
+        {DataTypeOctetString, {0, 0xFF, 0}},
+        {DataTypeUnicodeString, {'Z', 0, 0xAC, 0x20}},
+        {DataTypeDomain, domain},
+        {DataTypeDomain, {}},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << test.dataType << " of " << test.device.size());
+        m_device.SetObject(0x2100, 1, test.device);
+        auto entry = MakeObjectEntry(0x2100, 1, test.dataType, {9, 9});
+        uint32_t code = 0xABCD;
+        ASSERT_TRUE(m_wrapper.ReadObject(entry.get(), &code));
+        EXPECT_EQ(entry->m_value, test.device);
+        auto commands = m_recorder.TakeCommands();
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].size, CExportImportCommunicationWrapper::kMaxValueSize + 1);
+
+        m_device.SetObject(0x2100, 1, {});
+        ASSERT_TRUE(m_wrapper.WriteObject(entry.get(), &code));
+        commands = m_recorder.TakeCommands();
+        EXPECT_EQ(commands.size(), test.device.empty() ? 0u : 1u);
+        EXPECT_EQ(*m_device.FindObject(0x2100, 1), test.device);
+    }
+}
+
+// A visible string from a file holds the terminating zero its text was given; the device gets the
+// characters. An empty text goes as its zero, as no write carries 0 bytes.
+TEST_F(ExportImportCommunicationWrapperTest, AStringFromATextGoesWithoutItsTerminatingZero)
+{
+    for (const auto& [text, sent] : {std::pair<const char*, std::vector<uint8_t>>{"Axis", {'A', 'x', 'i', 's'}},
+                                     {"", {0}}})
+    {
+        auto entry = MakeObjectEntry(0x2101, 0, DataTypeString);
+        ASSERT_TRUE(entry->SetValueText(text));
+        ASSERT_TRUE(m_wrapper.WriteObject(entry.get(), nullptr));
+        const auto commands = m_recorder.TakeCommands();
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].data, sent) << text;
+    }
+    // The octet string's and the domain's last zero is a byte of the value.
+    for (const int dataType : {DataTypeOctetString, DataTypeDomain})
+    {
+        auto entry = MakeObjectEntry(0x2101, 0, dataType, {'A', 0});
+        ASSERT_TRUE(m_wrapper.WriteObject(entry.get(), nullptr));
+        const auto commands = m_recorder.TakeCommands();
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].data, (std::vector<uint8_t>{'A', 0})) << dataType;
+    }
+}
+
+// A value longer than the wrapper can write back is refused, not cut.
+TEST_F(ExportImportCommunicationWrapperTest, AValueBeyondTheLongestWriteIsRefused)
+{
+    m_device.SetObject(0x2102, 0, std::vector<uint8_t>(CExportImportCommunicationWrapper::kMaxValueSize + 1, 'y'));
+    auto entry = MakeObjectEntry(0x2102, 0, DataTypeDomain, {1});
+    uint32_t code = 0;
+    EXPECT_FALSE(m_wrapper.ReadObject(entry.get(), &code));
+    EXPECT_EQ(code, 0x1000000Eu);
+    EXPECT_EQ(entry->m_value, std::vector<uint8_t>{1});
 }
 
 TEST_F(ExportImportCommunicationWrapperTest, WrongSizeIsReportedAsBadParameter)
@@ -134,6 +221,7 @@ TEST_F(ExportImportCommunicationWrapperTest, WrongSizeIsReportedAsBadParameter)
 TEST_F(ExportImportCommunicationWrapperTest, StringRefusedWholeIsReadAgainShorter)
 {
     m_device.SetObject(0x1008, 0, {'K', 'o', 'r', 'a', '4'});
+    constexpr uint32_t kWhole = CExportImportCommunicationWrapper::kMaxValueSize + 1;
     struct SCase
     {
         uint32_t largestRead;
@@ -141,10 +229,10 @@ TEST_F(ExportImportCommunicationWrapperTest, StringRefusedWholeIsReadAgainShorte
         std::vector<uint8_t> value;
     };
     const SCase cases[] = {
-        {256, {256}, {'K', 'o', 'r', 'a', '4'}},
-        {4, {256, 4}, {'K', 'o', 'r', 'a'}},
-        {3, {256, 4, 3}, {'K', 'o', 'r'}},
-        {2, {256, 4, 3}, {}},
+        {kWhole, {kWhole}, {'K', 'o', 'r', 'a', '4'}},
+        {4, {kWhole, 4}, {'K', 'o', 'r', 'a'}},
+        {3, {kWhole, 4, 3}, {'K', 'o', 'r'}},
+        {2, {kWhole, 4, 3}, {}},
     };
     for (const SCase& test : cases)
     {
@@ -164,10 +252,12 @@ TEST_F(ExportImportCommunicationWrapperTest, StringRefusedWholeIsReadAgainShorte
 
 TEST_F(ExportImportCommunicationWrapperTest, ReadsNothingOfUnsizedOrNotUploadableEntries)
 {
-    for (const int dataType : {DataTypeUnknown, DataTypeStruct, DataTypeDomain, DataTypeArray})
+    for (const int dataType : {DataTypeUnknown, DataTypeStruct, DataTypeArray})
     {
         auto entry = MakeObjectEntry(0x2201, 0, dataType);
-        EXPECT_FALSE(m_wrapper.ReadObject(entry.get(), nullptr)) << dataType;
+        uint32_t code = 0;
+        EXPECT_FALSE(m_wrapper.ReadObject(entry.get(), &code)) << dataType;
+        EXPECT_EQ(code, 0x10000010u) << dataType;
     }
     auto writeOnly = MakeObjectEntry(0x2201, 0, DataTypeUInt8, {}, AccessWO);
     EXPECT_TRUE(m_wrapper.ReadObject(writeOnly.get(), nullptr));

@@ -127,8 +127,10 @@ TEST_F(ParameterDeviceOnSimulatorTest, ReadsWritesStoresAndKeepsTheValuesAcrossA
         dictionary.AddEntry(entry.get());
     }
 
-    // The upload: one GetObject per sized object, of the type's size; the domain has none.
+    // The upload: one GetObject per object, of the type's size; the string and the (empty) domain
+    // with room for the longest value.
     ASSERT_TRUE(m_device.ReadObjectDictionary(&m_job, &dictionary, m_runFlag));
+    constexpr uint32_t kWhole = CExportImportCommunicationWrapper::kMaxValueSize + 1;
     std::vector<std::pair<uint32_t, uint32_t>> commands;
     for (const SRecordedCommand& command : m_recorder->TakeCommands())
     {
@@ -138,10 +140,11 @@ TEST_F(ParameterDeviceOnSimulatorTest, ReadsWritesStoresAndKeepsTheValuesAcrossA
     }
     EXPECT_EQ(commands, (std::vector<std::pair<uint32_t, uint32_t>>{
                             {0x10001, 4}, {0x10001, 1}, {0x10001, 2}, {0x10001, 1}, {0x10001, 2}, {0x10001, 8},
-                            {0x10001, 256}}));
+                            {0x10001, kWhole}, {0x10001, kWhole}}));
     EXPECT_EQ(dictionary.FindEntry(0x3001, 1)->m_value, LittleEndian(2000, 4));
     EXPECT_EQ(dictionary.FindEntry(0x2FA0, 2)->m_value, LittleEndian(0xFFFB, 2));
     EXPECT_EQ(dictionary.FindEntry(0x2FA0, 4)->m_value, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_TRUE(dictionary.FindEntry(0x2201, 0)->m_value.empty());
 
     // The download of values as a file gives them: the Boolean as "TRUE", two bytes, goes as one.
     dictionary.FindEntry(0x3001, 1)->m_value = LittleEndian(2500, 4);
@@ -149,7 +152,7 @@ TEST_F(ParameterDeviceOnSimulatorTest, ReadsWritesStoresAndKeepsTheValuesAcrossA
     ASSERT_TRUE(dictionary.FindEntry(0x2FA0, 1)->SetValueText("TRUE"));
     dictionary.FindEntry(0x2FA0, 2)->m_value = LittleEndian(0xFFF9, 2);
     dictionary.FindEntry(0x2FA0, 3)->m_value = LittleEndian(0x0102030405060708, 8);
-    // The string object is left out of the download: a string is refused without a command.
+    // The string object is left out of the download; the domain without a value is not written.
     dictionary.FindEntry(0x2FA0, 4)->SetObjFlagsText("1");
     ASSERT_TRUE(m_device.WriteObjectDictionary(&m_job, &dictionary, m_runFlag));
     commands.clear();
@@ -166,12 +169,24 @@ TEST_F(ParameterDeviceOnSimulatorTest, ReadsWritesStoresAndKeepsTheValuesAcrossA
     EXPECT_EQ(commands, (std::vector<std::pair<uint32_t, uint32_t>>{
                             {0x10002, 4}, {0x10002, 1}, {0x10002, 2}, {0x10002, 1}, {0x10002, 2}, {0x10002, 8}}));
     EXPECT_EQ(booleanBytes, std::vector<uint8_t>{1});
-    for (const int dataType : {DataTypeString, DataTypeDomain, DataTypeStruct, DataTypeArray})
+    for (const int dataType : {DataTypeStruct, DataTypeArray})
     {
         const auto entry = MakeObjectEntry(0x2FA0, 4, dataType, {'x', 'y'});
         EXPECT_FALSE(m_wrapper.WriteObject(entry.get(), nullptr)) << dataType;
     }
     EXPECT_TRUE(m_recorder->TakeCommands().empty());
+    // A string and a domain go with the bytes they hold, beyond any fixed buffer.
+    const std::vector<uint8_t> domain(16, 0x5A);
+    const std::vector<uint8_t> text(300, 't');
+    const auto domainEntry = MakeObjectEntry(0x2201, 0, DataTypeDomain, domain);
+    const auto textEntry = MakeObjectEntry(0x2FA0, 4, DataTypeString, text);
+    ASSERT_TRUE(m_wrapper.WriteObject(domainEntry.get(), nullptr));
+    // The string object takes 3 bytes: the device refuses the longer value whole.
+    uint32_t code = 0;
+    EXPECT_FALSE(m_wrapper.WriteObject(textEntry.get(), &code));
+    EXPECT_EQ(code, 0x06070012u);
+    m_recorder->TakeCommands();
+    EXPECT_EQ(ReadThroughExports(0x2201, 0, 16), domain);
 
     // Store, 333 ms on the clock, then the restart and its two commands.
     const size_t pausesBefore = m_clock.CountSleeps(CParameterDevice::kStoreMilliseconds);

@@ -62,26 +62,30 @@ protected:
     std::atomic<int> m_runFlag{1};
 };
 
-TEST_F(ParameterDeviceTest, UploadReadsEveryEntryAndCountsTheUnsizedOnes)
+TEST_F(ParameterDeviceTest, UploadReadsEveryEntryAndCountsTheContainers)
 {
     m_model.SetObject(0x3001, 1, LittleEndian(2000, 4));
     m_model.SetObject(0x3001, 3, {2});
+    m_model.SetObject(0x2201, 0, {1, 2, 3});
     CObjectDictionary dictionary;
     const auto gain = MakeObjectEntry(0x3001, 1, DataTypeUInt32);
     const auto domain = MakeObjectEntry(0x2201, 0, DataTypeDomain);
+    const auto record = MakeObjectEntry(0x2202, 0, DataTypeStruct);
     const auto missing = MakeObjectEntry(0x3001, 2, DataTypeUInt32);
     const auto writeOnly = MakeObjectEntry(0x3001, 4, DataTypeUInt16, {}, AccessWO);
     const auto polePairs = MakeObjectEntry(0x3001, 3, DataTypeUInt8);
-    FillDictionary(dictionary, {gain.get(), domain.get(), missing.get(), writeOnly.get(), polePairs.get()});
+    FillDictionary(dictionary,
+                   {gain.get(), domain.get(), record.get(), missing.get(), writeOnly.get(), polePairs.get()});
 
     EXPECT_FALSE(m_device.ReadObjectDictionary(&m_job, &dictionary, m_runFlag));
     EXPECT_EQ(dictionary.FindEntry(0x3001, 1)->m_value, LittleEndian(2000, 4));
+    EXPECT_EQ(dictionary.FindEntry(0x2201, 0)->m_value, (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(dictionary.FindEntry(0x3001, 3)->m_value, std::vector<uint8_t>{2});
-    // Four entries may be uploaded: each is one step, the failed one included.
-    EXPECT_EQ(m_progress.m_perMille, (std::vector<unsigned>{250, 500, 750, 1000}));
-    EXPECT_EQ(m_job.GetProgressPosition(), 4u);
+    // Five entries may be uploaded: each is one step, the failed one and the record included.
+    EXPECT_EQ(m_progress.m_perMille, (std::vector<unsigned>{200, 400, 600, 800, 1000}));
+    EXPECT_EQ(m_job.GetProgressPosition(), 5u);
     const auto commands = m_recorder.TakeCommands();
-    ASSERT_EQ(commands.size(), 3u);
+    ASSERT_EQ(commands.size(), 4u);
     const auto& errors = OnlyNetwork().GetObjectErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]->kind, 2);
@@ -131,7 +135,8 @@ TEST_F(ParameterDeviceTest, DownloadLeavesClaimedEntriesToTheRulesAndReportsFail
         written.emplace_back(command.index, command.subIndex);
     }
     // The walk writes the plain entries; the date and time follow, date first; 0x1010 never goes.
-    EXPECT_EQ(written, (std::vector<std::pair<uint16_t, uint8_t>>{{0x3001, 2}, {0x3001, 1}, {0x1020, 1}, {0x1020, 2}}));
+    EXPECT_EQ(written, (std::vector<std::pair<uint16_t, uint8_t>>{
+                           {0x2201, 0}, {0x3001, 2}, {0x3001, 1}, {0x1020, 1}, {0x1020, 2}}));
     // The domain and the plain write are steps of the walk (2 of 6), the refused write is none;
     // the rules go on from there with their three claims.
     EXPECT_EQ(m_progress.m_perMille, (std::vector<unsigned>{166, 333, 500, 666, 833, 833}));

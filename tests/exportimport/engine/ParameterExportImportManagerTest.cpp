@@ -1,4 +1,5 @@
 #include "core/error/ErrorCodes.h"
+#include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/TarvexParameterExportImportManager.h"
 #include "tests/core/platform/RecordingMessageService.h"
@@ -71,6 +72,26 @@ TEST(ParameterExportImportFactoryTest, AResultComesOnlyFromAJobThatEnded)
              job.SetFinished(0, 0);
          },
          1, 0, 0x06020000},
+        // Records without a code: the first one's kind names the cause.
+        {"failed with object errors without codes",
+         [](CTestExport& job) {
+             job.GetReportHandling()->AddObjectError(4, 0x2000, 1, "b", "", 0, "unreadable value");
+             job.GetReportHandling()->AddObjectError(1, 0x3000, 1, "c", "", 0xFFFFFFFF, "not written");
+             job.SetFinished(0, 0);
+         },
+         1, 0, ErrorCode::kBadFileContent},
+        {"failed with a device error alone",
+         [](CTestExport& job) {
+             job.GetReportHandling()->AddDeviceError(1, "", 0);
+             job.SetFinished(0, 0);
+         },
+         1, 0, ErrorCode::kParameterStore},
+        {"failed with a file error of its own code",
+         [](CTestExport& job) {
+             job.GetReportHandling()->AddFileError(1, "pkg", "no description", ErrorCode::kPathDoesNotExist);
+             job.SetFinished(0, 0);
+         },
+         1, 0, ErrorCode::kPathDoesNotExist},
         {"failed with a file error too",
          [](CTestExport& job) {
              job.GetReportHandling()->AddObjectError(2, 0x2000, 1, "b", "", 0x06020000, "no object");
@@ -162,6 +183,20 @@ TEST(ParameterExportImportManagerTest, RefusalsShowTheirTextInTheWordingOnlyWith
         ASSERT_EQ(messages.GetShown().size(), before + 1);
         EXPECT_EQ(messages.GetShown().back().kind, 0);
         EXPECT_EQ(messages.GetShown().back().mainText, test.text);
+        // A file of a kind the family has no job for fails with a code that says so, and the
+        // report names the file.
+        if (!test.prepareFails)
+        {
+            int success = -1;
+            uint32_t code = 0;
+            EXPECT_EQ(manager.GetFactory()->GetProcessResult(&success, &code), 1) << test.file;
+            EXPECT_EQ(success, 0) << test.file;
+            EXPECT_EQ(code, ErrorCode::kFileFormatNotSupported) << test.file;
+            const CParameterExportImportFileError* error = manager.GetReportHandling()->GetFileError();
+            ASSERT_NE(error, nullptr) << test.file;
+            EXPECT_EQ(error->GetFileName(), test.file);
+            EXPECT_EQ(error->GetDescription(), "File format is not supported.");
+        }
     }
 
     // A second start while the first job runs is refused and leaves the first alone.

@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxMessageQueue.h"
 #include "core/platform/MemFile.h"
@@ -394,20 +395,32 @@ TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersi
         std::vector<std::string> calls;
         // The report's file error after the preparation; null: the old one stays.
         const char* fileError;
+        // The code a job that fails on it answers with.
+        uint32_t code;
     };
-    constexpr const char* kNoTemplate = "No template file for software version 0x2101, hardware version 0x6010, "
-                                        "application number 0x0001, application version 0x0002";
+    const std::string noTemplate = "No template file for software version 0x2101, hardware version 0x6010, "
+                                   "application number 0x0001, application version 0x0002; the device description "
+                                   "is missing: ";
+    const std::string noPackage = noTemplate + "no firmware package was given";
+    const std::string missingPackage = noTemplate + "the firmware package \"/fw/pkg.fw\" does not exist";
+    const std::string noDescription = noTemplate + "\"/dev/null\" is no firmware package or holds no device description";
     const SCase cases[] = {
-        {"no factory", false, true, true, "", "xdd", 0, {}, nullptr},
-        {"no versions", true, true, false, "", "xdd", 0, {}, "The device's versions could not be read"},
-        {"no provider", true, false, true, "", "xdd", 0, {}, kNoTemplate},
-        {"by version", true, true, true, "", "dcf", 1, {"xdd 2101 6010 0001 0002", "dcf 2101 6010 0001 0002"}, nullptr},
+        {"no factory", false, true, true, "", "xdd", 0, {}, nullptr, 0},
+        {"no versions", true, true, false, "", "xdd", 0, {}, "The device's versions could not be read",
+         ErrorCode::kCommandFailed},
+        {"no provider", true, false, true, "", "xdd", 0, {}, noPackage.c_str(), ErrorCode::kPathDoesNotExist},
+        {"by version", true, true, true, "", "dcf", 1, {"xdd 2101 6010 0001 0002", "dcf 2101 6010 0001 0002"}, nullptr,
+         0},
         {"from package", true, true, true, "/fw/pkg.fw", "dcf package", 1,
-         {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw"}, nullptr},
+         {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw"}, nullptr, 0},
         {"none", true, true, true, "/fw/pkg.fw", "", 0,
          {"xdd package /fw/pkg.fw", "dcf package /fw/pkg.fw", "xml package /fw/pkg.fw", "xdd 2101 6010 0001 0002",
           "dcf 2101 6010 0001 0002", "xml 2101 6010 0001 0002"},
-         kNoTemplate},
+         missingPackage.c_str(), ErrorCode::kPathDoesNotExist},
+        {"no description in the file", true, true, true, "/dev/null", "", 0,
+         {"xdd package /dev/null", "dcf package /dev/null", "xml package /dev/null", "xdd 2101 6010 0001 0002",
+          "dcf 2101 6010 0001 0002", "xml 2101 6010 0001 0002"},
+         noDescription.c_str(), ErrorCode::kFirmwareFileCorrupt},
     };
     for (const SCase& test : cases)
     {
@@ -436,6 +449,10 @@ TEST(ParameterProcessTest, PrepareStartLoadsTheFactorysTemplateForTheDeviceVersi
             << test.name;
         EXPECT_EQ(error->GetFileName(), test.fileError != nullptr ? test.packagePath : "old.dcf") << test.name;
         EXPECT_EQ(error->GetKind(), test.fileError != nullptr ? 1 : 2) << test.name;
+        if (test.fileError != nullptr)
+        {
+            EXPECT_EQ(error->GetErrorCode(), test.code) << test.name;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "core/od/ObjectDictionary.h"
 #include "core/od/ObjectEntry.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
@@ -147,13 +148,15 @@ TEST(CANopenParameterFileTest, ObjectErrorsCarryTheEntryAndTheValueOnlyForFileWr
     EXPECT_EQ(errors[0]->parameterName, "Controlword");
     EXPECT_EQ(errors[0]->value, value);
     EXPECT_FALSE(value.empty());
-    EXPECT_EQ(errors[0]->errorCode, 0u);
+    // The codes name the cause: a file not written, a file's content not read.
+    EXPECT_EQ(errors[0]->errorCode, ErrorCode::kFailedSavingData);
     EXPECT_EQ(errors[1]->kind, 4);
     EXPECT_TRUE(errors[1]->value.empty());
+    EXPECT_EQ(errors[1]->errorCode, ErrorCode::kBadFileContent);
     // Sorted by subindex: the structured error's 255 comes last.
     EXPECT_EQ(errors[2]->kind, 4);
     EXPECT_EQ(errors[2]->subIndex, 255);
-    EXPECT_EQ(errors[2]->errorCode, 0xFFFFFFFFu);
+    EXPECT_EQ(errors[2]->errorCode, ErrorCode::kBadFileContent);
     EXPECT_EQ(errors[2]->errorDescription, "built");
 }
 }

@@ -262,6 +262,16 @@ TEST(ParameterDictionaryConverter, LimitsAndDefaultValuesArePrintedByTheValueFor
          "0xFFFFFFFF", ""},
         {"signed", {.type = "DINT", .defaultValue = "-5", .minimum = "-100", .maximum = "100"}, "-100", "100", "-5"},
         {"hexadecimal default", {.type = "UINT", .defaultValue = "0x1F"}, "", "", "0x001F"},
+        // Reals are written whole, not rounded to an integer; signed numbers in decimal, which
+        // other tools do not read as unsigned.
+        {"REAL32", {.type = "REAL32", .defaultValue = "1.5", .minimum = "-0.25", .maximum = "0.000123"}, "-0.25",
+         "0.000123", "1.5"},
+        {"hexadecimal REAL32", {.type = "REAL32", .defaultValue = "0x3DFCD680", .displayFormat = "hex",
+                                .minimum = "-2.5", .maximum = "1e-7"}, "-2.5", "1e-07", "0.123456"},
+        {"REAL64", {.type = "REAL64", .defaultValue = "0.1", .minimum = "-1.25e-300", .maximum = "123456.789"},
+         "-1.25e-300", "123456.789", "0.1"},
+        {"hexadecimal signed", {.type = "INT", .defaultValue = "0xFB2E", .displayFormat = "hex", .minimum = "-2000",
+                                .maximum = "0x7FFF"}, "-2000", "32767", "-1234"},
         {"read-only has no limits", {.access = kRead, .minimum = "0", .maximum = "9"}, "", "", ""},
         {"node id default", {.index = 0x1400, .subIndex = 1, .defaultValue = "0x00000200"}, "", "",
          "$NODEID+0x00000200"},

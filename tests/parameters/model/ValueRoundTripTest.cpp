@@ -1,6 +1,7 @@
 // Round trips over generated values of every simple type, size and format: text to bytes to text
-// to bytes, and the archive. The same checks run again under a decimal-comma locale when the
-// machine has one.
+// to bytes, and the archive, and the real value texts of object entries. The same checks run again
+// under a decimal-comma locale when the machine has one.
+#include "core/od/ObjectEntry.h"
 #include "parameters/model/ParameterValue.h"
 
 #include "tests/parameters/model/ParameterTestTypes.h"
@@ -138,6 +139,16 @@ void CheckDecimalTexts()
     double number = 0;
     ASSERT_EQ(wide.GetDouble(&number), 1);
     EXPECT_EQ(number, -0.125);
+    // The value texts of parameter files.
+    CObjectEntry entry;
+    entry.SetDataType(DataTypeFloat);
+    ASSERT_TRUE(entry.SetValueText("0.123456"));
+    ASSERT_TRUE(entry.GetValueText(&text));
+    EXPECT_EQ(text, "0.123456");
+    entry.SetDataType(DataTypeReal64);
+    ASSERT_TRUE(entry.SetValueText("-1.25e-300"));
+    ASSERT_TRUE(entry.GetValueText(&text));
+    EXPECT_EQ(text, "-1.25e-300");
 }
 
 // A locale that writes decimals with a comma, or null when the machine has none.

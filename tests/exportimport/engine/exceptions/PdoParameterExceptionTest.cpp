@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "exportimport/engine/exceptions/EtherCATSyncManagerException.h"
 #include "exportimport/engine/exceptions/PdoParameterException.h"
 #include "exportimport/engine/exceptions/SorivEtherCATSyncManagerException.h"
@@ -85,21 +86,42 @@ TEST_F(PdoParameterExceptionTest, MappingsAreWrittenCountZeroEntriesInFileOrderT
     EXPECT_TRUE(TakeWrites().empty());
 }
 
-TEST_F(PdoParameterExceptionTest, CountAloneIsClearedThenSetWithOneProgressStep)
+// A count of 0 names no entries: alone it is the whole mapping.
+TEST_F(PdoParameterExceptionTest, CountOfZeroAloneIsClearedThenSetWithOneProgressStep)
 {
     AddRule<CPdoParameterException>();
-    const auto count = MakeObjectEntry(0x1A03, 0, DataTypeUInt8, {2});
+    const auto count = MakeObjectEntry(0x1A03, 0, DataTypeUInt8, {0});
     EXPECT_TRUE(Download({count.get()}));
-    EXPECT_EQ(TakeWrites(), (std::vector<SWrite>{Write(0x1A03, 0, 0, 1), Write(0x1A03, 0, 2, 1)}));
+    EXPECT_EQ(TakeWrites(), (std::vector<SWrite>{Write(0x1A03, 0, 0, 1), Write(0x1A03, 0, 0, 1)}));
     EXPECT_EQ(m_progress.m_perMille, (std::vector<unsigned>{1000, 1000}));
+}
+
+// A mapping the file gives no value for at all is left as it is, as any object without a value.
+TEST_F(PdoParameterExceptionTest, MappingWithoutValuesInTheFileIsNotTouched)
+{
+    AddRule<CPdoParameterException>();
+    const auto count = MakeObjectEntry(0x1600, 0, DataTypeUInt8, {});
+    const auto entry = MakeObjectEntry(0x1600, 1, DataTypeUInt32, {});
+    EXPECT_TRUE(Download({count.get(), entry.get()}));
+    EXPECT_TRUE(TakeWrites().empty());
+    EXPECT_TRUE(ErrorObjects().empty());
 }
 
 struct SFailureCase
 {
     const char* name;
-    // The device refuses this object; without a count in the file (index 0xFFFF) none.
+    // The device refuses this object; index 0xFFFF: none.
     uint16_t refusedIndex;
     uint8_t refusedSubIndex;
+    // What the file holds of 0x1600: its count 3 (with a value or none, or not at all) and of
+    // its entries 3, 1 and 2 the second one or not.
+    enum class ECount
+    {
+        kGiven,
+        kWithoutValue,
+        kAbsent,
+    } count;
+    bool second;
     std::vector<SWrite> writes;
     std::vector<std::pair<uint16_t, uint8_t>> errors;
     // The count the device holds for 0x1600 afterwards (7 before).
@@ -115,19 +137,33 @@ class PdoMappingFailureTest : public RuleTest, public ::testing::WithParamInterf
 {
 };
 
+using ECount = SFailureCase::ECount;
+// The other mapping, 0x1601, is written whole in every case.
+const std::vector<SWrite> kOtherMapping = {Write(0x1601, 0, 0, 1), Write(0x1601, 1, 9, 4), Write(0x1601, 0, 1, 1)};
+
+std::vector<SWrite> Then(std::vector<SWrite> first, const std::vector<SWrite>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 const SFailureCase kFailureCases[] = {
-    {"RefusedCount", 0x1600, 0, {Write(0x1600, 0, 0, 1), Write(0x1601, 0, 0, 1), Write(0x1601, 0, 1, 1)},
-     {{0x1600, 0}}, {7}},
+    {"RefusedCount", 0x1600, 0, ECount::kGiven, true, Then({Write(0x1600, 0, 0, 1)}, kOtherMapping), {{0x1600, 0}},
+     {7}},
     // The entries after the refused one and the count are not written: the device keeps 0.
     {"RefusedEntry",
      0x1600,
      1,
-     {Write(0x1600, 0, 0, 1), Write(0x1600, 3, 3, 4), Write(0x1600, 1, 1, 4), Write(0x1601, 0, 0, 1),
-      Write(0x1601, 0, 1, 1)},
+     ECount::kGiven,
+     true,
+     Then({Write(0x1600, 0, 0, 1), Write(0x1600, 3, 3, 4), Write(0x1600, 1, 1, 4)}, kOtherMapping),
      {{0x1600, 1}},
      {0}},
-    // Without its count the mapping is not touched and nothing is reported, but the rule fails.
-    {"NoCountInTheFile", 0xFFFF, 0, {Write(0x1601, 0, 0, 1), Write(0x1601, 0, 1, 1)}, {}, {7}},
+    // A mapping is cleared only when the file holds its count and every entry the count names;
+    // otherwise nothing of it is written and the report names it.
+    {"NoCountInTheFile", 0xFFFF, 0, ECount::kAbsent, true, kOtherMapping, {{0x1600, 0}}, {7}},
+    {"CountWithoutValue", 0xFFFF, 0, ECount::kWithoutValue, true, kOtherMapping, {{0x1600, 0}}, {7}},
+    {"EntryMissing", 0xFFFF, 0, ECount::kGiven, false, kOtherMapping, {{0x1600, 0}}, {7}},
 };
 
 TEST_P(PdoMappingFailureTest, FailureLeavesItsMappingAndTheOthersAreStillWritten)
@@ -135,26 +171,30 @@ TEST_P(PdoMappingFailureTest, FailureLeavesItsMappingAndTheOthersAreStillWritten
     AddRule<CPdoParameterException>();
     const SFailureCase& test = GetParam();
     m_model.SetObject(0x1600, 0, {7});
-    const bool withCount = test.refusedIndex != 0xFFFF;
-    if (withCount)
+    if (test.refusedIndex != 0xFFFF)
     {
         m_model.RefuseWrites(test.refusedIndex, test.refusedSubIndex);
     }
-    const auto count = MakeObjectEntry(0x1600, 0, DataTypeUInt8, {3});
+    const auto count = MakeObjectEntry(0x1600, 0, DataTypeUInt8,
+                                       test.count == ECount::kGiven ? std::vector<uint8_t>{3} : std::vector<uint8_t>{});
     const auto third = MakeObjectEntry(0x1600, 3, DataTypeUInt32, LittleEndian(3, 4));
     const auto first = MakeObjectEntry(0x1600, 1, DataTypeUInt32, LittleEndian(1, 4));
     const auto second = MakeObjectEntry(0x1600, 2, DataTypeUInt32, LittleEndian(2, 4));
     const auto otherCount = MakeObjectEntry(0x1601, 0, DataTypeUInt8, {1});
-    if (withCount)
-    {
-        EXPECT_FALSE(Download({count.get(), third.get(), first.get(), second.get(), otherCount.get()}));
-    }
-    else
-    {
-        EXPECT_FALSE(Download({third.get(), first.get(), second.get(), otherCount.get()}));
-    }
+    const auto otherEntry = MakeObjectEntry(0x1601, 1, DataTypeUInt32, LittleEndian(9, 4));
+    const int result =
+        test.count == ECount::kAbsent
+            ? Download({third.get(), first.get(), second.get(), otherCount.get(), otherEntry.get()})
+        : test.second ? Download({count.get(), third.get(), first.get(), second.get(), otherCount.get(), otherEntry.get()})
+                      : Download({count.get(), third.get(), first.get(), otherCount.get(), otherEntry.get()});
+    EXPECT_FALSE(result);
     EXPECT_EQ(TakeWrites(), test.writes);
     EXPECT_EQ(ErrorObjects(), test.errors);
+    // The device's refusal gives its code; what the file lacks is its content's fault.
+    const CParameterExportImportObjectError* error = FirstError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode,
+              test.refusedIndex != 0xFFFF ? CObjectDeviceModel::kRefusedCode : ErrorCode::kBadFileContent);
     ASSERT_NE(m_model.FindObject(0x1600, 0), nullptr);
     EXPECT_EQ(*m_model.FindObject(0x1600, 0), test.deviceCount);
 }
@@ -166,8 +206,9 @@ TEST_F(PdoParameterExceptionTest, RefusedCountIsReportedWithTheValueZero)
 {
     AddRule<CPdoParameterException>();
     m_model.RefuseWrites(0x1A00, 0);
-    const auto count = MakeObjectEntry(0x1A00, 0, DataTypeUInt8, {4});
-    EXPECT_FALSE(Download({count.get()}));
+    const auto count = MakeObjectEntry(0x1A00, 0, DataTypeUInt8, {1});
+    const auto entry = MakeObjectEntry(0x1A00, 1, DataTypeUInt32, LittleEndian(5, 4));
+    EXPECT_FALSE(Download({count.get(), entry.get()}));
     const CParameterExportImportObjectError* error = FirstError();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind, 1);

@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/ParameterDataConverter.h"
 #include "exportimport/engine/ParameterExportImportManager.h"
@@ -5,6 +6,7 @@
 #include "exportimport/engine/jobs/DcfParameterImport.h"
 #include "exportimport/engine/jobs/QpfParameterImport.h"
 #include "exportimport/engine/jobs/XdcParameterImport.h"
+#include "exportimport/formats/dcf/DcfKeys.h"
 #include "tests/exportimport/engine/exceptions/AnsweringMessageService.h"
 #include "tests/exportimport/engine/jobs/JobFixture.h"
 #include "tests/exportimport/formats/GeneratedFixture.h"
@@ -150,6 +152,98 @@ TEST_F(CANopenImportJobsTest, ADcfIsWrittenStoredAndTheDeviceRestarted)
     {
         EXPECT_TRUE(network->GetObjectConversions().empty());
         EXPECT_EQ(network->GetOldVersion(), network->GetNewVersion());
+    }
+}
+
+// The text with one part replaced.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST_F(CANopenImportJobsTest, EachFileFormEitherWritesEveryValueOrIsRefusedBeforeTheFirstWrite)
+{
+    // A converter from an older version: a file that names no version must not be taken for one
+    // of version 0 and converted.
+    CConvertingDevice device;
+    device.SetCommunication(&m_wrapper);
+    device.AddDataConverter(std::make_unique<CFailingConverter>(0x0160, 0x0170));
+    const std::string comments = "[Comments]\r\nLines=2\r\nLine1=Software Version: 0x0170\r\n"
+                                 "Line2=Hardware Version: 0x0402\r\n\r\n";
+    const std::string record = "[3001]\r\nSubNumber=3\r\nParameterName=Gains\r\nObjectType=0x9\r\n\r\n";
+    struct SForm
+    {
+        const char* name;
+        const char* fileName;
+        std::string content;
+        // "index.sub=value" of the writes; none when the file is refused.
+        std::vector<std::string> writes;
+        // The object error of a refusal, "kind index.sub text".
+        const char* refusal;
+    };
+    const SForm forms[] = {
+        // It says so in its report.
+        {"no [Comments]", "drive.dcf", Replaced(DriveDcf("0x0170", "4321"), comments, ""), {"3001.1=4321"}, nullptr},
+        {"an .eds name", "drive.eds", DriveDcf("0x0170", "4321"), {"3001.1=4321"}, nullptr},
+        {"$NODEID", "drive.dcf", DriveDcf("0x0170", "$NODEID+0x100"), {"3001.1=261"}, nullptr},
+        {"a compact array with its values", "drive.dcf",
+         Replaced(DriveDcf(), record,
+                  "[3001]\r\nParameterName=Gains\r\nObjectType=0x8\r\nCompactSubObj=2\r\nDataType=0x0007\r\n"
+                  "AccessType=rw\r\n\r\n[3001Value]\r\nNrOfEntries=2\r\n1=2100\r\n2=4100\r\n\r\n"),
+         {"3001.1=2100", "3001.2=4100"},
+         nullptr},
+        {"a listed object without its section", "drive.dcf",
+         Replaced(DriveDcf(), "[6060]\r\nParameterName=Modes of Operation\r\n", "[6061]\r\nParameterName=Modes\r\n"),
+         {},
+         "4 6060.255 Failed Reading Parameter: [OptionalObjects] 1=0x6060: the file has no section [6060]"},
+        {"a value that does not convert", "drive.dcf", DriveDcf("0x0170", "fast"), {},
+         "4 3001.1 Failed Reading Parameter: [3001sub1] ParameterValue=fast: no integer of the forms CiA 306 gives"},
+    };
+    for (const SForm& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        m_report.Reset();
+        CDcfParameterImport job;
+        ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile(form.fileName, form.content), &device));
+        ASSERT_NO_FATAL_FAILURE(RunJob(job));
+        const auto commands = m_recorder.TakeCommands();
+        std::vector<std::string> writes;
+        for (const SRecordedCommand& command : commands)
+        {
+            if (IsWriteCommand(command.id))
+            {
+                uint32_t value = 0;
+                for (size_t i = command.data.size(); i > 0; --i)
+                {
+                    value = value << 8 | command.data[i - 1];
+                }
+                writes.push_back(Dcf::ObjectSectionName(command.index) + "." + std::to_string(command.subIndex) + "=" +
+                                 std::to_string(value));
+            }
+        }
+        EXPECT_EQ(writes, form.writes);
+        if (form.refusal == nullptr)
+        {
+            EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded)
+                << ::testing::PrintToString(ObjectErrors());
+            const std::vector<CStdStr> remarks =
+                m_report.GetNetworks().empty() ? std::vector<CStdStr>{} : m_report.GetNetworks()[0]->GetRemarks();
+            EXPECT_EQ(remarks,
+                      form.content.find("[Comments]") != std::string::npos
+                          ? std::vector<CStdStr>{}
+                          : std::vector<CStdStr>{"The file has no [Comments] section, which names the firmware version "
+                                                 "its values were made for: its values are written as they are, "
+                                                 "without conversion"});
+            continue;
+        }
+        EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+        EXPECT_FALSE(Contains(CommandIds(commands), kStore));
+        EXPECT_EQ(ObjectErrors(), std::vector<std::string>{form.refusal});
+        ASSERT_FALSE(m_report.GetNetworks().empty());
+        ASSERT_FALSE(m_report.GetNetworks()[0]->GetObjectErrors().empty());
+        EXPECT_EQ(m_report.GetNetworks()[0]->GetObjectErrors()[0]->errorCode, ErrorCode::kBadFileContent);
     }
 }
 
@@ -491,4 +585,62 @@ TEST_F(CANopenImportJobsTest, AnXdcOrQpfFileThatDoesNotLoadSendsNoCommand)
         EXPECT_TRUE(m_recorder.TakeCommands().empty());
         EXPECT_NE(m_report.GetFileError(), nullptr);
     }
+}
+
+TEST_F(CANopenImportJobsTest, ACia311FileOfAnotherToolIsDownloadedWithItsDefaultsOrRefusedWithItsReason)
+{
+    // Without its string object, whose download is another matter.
+    std::string cia311 = ReadText(formatstest::DataPath("xdc/cia311.xdc"));
+    const size_t text = cia311.find("<CANopenObject index=\"2001\"");
+    ASSERT_NE(text, std::string::npos);
+    cia311.erase(text, cia311.find("/>", text) + 2 - text);
+    {
+        CXdcParameterImport job;
+        ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("axis.xdc", cia311)));
+        ASSERT_NO_FATAL_FAILURE(RunJob(job));
+        EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded)
+            << ::testing::PrintToString(ObjectErrors());
+        const auto commands = m_recorder.TakeCommands();
+        // The actualValue, else the defaultValue of a readable and writable object ($NODEID is
+        // the commissioned node 5); read-only, constant and write-only objects are not written.
+        EXPECT_EQ(Writes(commands, 0x1017, 0), std::vector<uint32_t>{1000});
+        EXPECT_EQ(Writes(commands, 0x1400, 1), std::vector<uint32_t>{0x205});
+        EXPECT_EQ(Writes(commands, 0x1400, 2), std::vector<uint32_t>{255});
+        EXPECT_EQ(Writes(commands, 0x1600, 2), std::vector<uint32_t>{0x60600008});
+        EXPECT_EQ(Writes(commands, 0x2000, 0), std::vector<uint32_t>{0xFFFB});
+        EXPECT_EQ(Writes(commands, 0x6060, 0), std::vector<uint32_t>{1});
+        EXPECT_EQ(Writes(commands, 0x6081, 0), std::vector<uint32_t>{0x1000});
+        for (const auto& [index, subIndex] : std::initializer_list<std::pair<uint16_t, uint8_t>>{
+                 {0x1000, 0}, {0x1018, 1}, {0x1400, 0}, {0x2002, 0}, {0x6041, 0}})
+        {
+            EXPECT_TRUE(Writes(commands, index, subIndex).empty()) << index;
+        }
+        EXPECT_TRUE(Contains(CommandIds(commands), kStore));
+    }
+    // A default that names $NODEID in a file that commissions no node: refused before the first
+    // write, with the code of a file whose content does not read, where before the import ended
+    // with no report line at all.
+    std::string nodeless = cia311;
+    ASSERT_NE(nodeless.find("nodeID=\"5\" "), std::string::npos);
+    nodeless.erase(nodeless.find("nodeID=\"5\" "), 10);
+    CXdcParameterImport job;
+    ASSERT_NO_FATAL_FAILURE(Prepare(job, m_folder.WriteFile("nodeless.xdc", nodeless)));
+    ASSERT_NO_FATAL_FAILURE(RunJob(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    for (const SRecordedCommand& command : m_recorder.TakeCommands())
+    {
+        EXPECT_FALSE(IsWriteCommand(command.id)) << command.index;
+    }
+    std::vector<uint32_t> codes;
+    for (const auto& network : m_report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            codes.push_back(error->errorCode);
+        }
+    }
+    EXPECT_EQ(codes, std::vector<uint32_t>{ErrorCode::kBadFileContent});
+    EXPECT_EQ(ObjectErrors().size(), 1u);
+    EXPECT_NE(::testing::PrintToString(ObjectErrors()).find("$NODEID+0x200"), std::string::npos)
+        << ::testing::PrintToString(ObjectErrors());
 }

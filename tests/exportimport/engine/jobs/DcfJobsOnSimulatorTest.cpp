@@ -163,3 +163,42 @@ TEST_F(DcfJobsOnSimulatorTest, TheExportedDcfHoldsTheDevicesValuesAndItsDownload
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
     EXPECT_EQ(ReadThroughExports(0x3001, 1), 2500u);
 }
+
+TEST_F(DcfJobsOnSimulatorTest, FilesOfOtherToolsWriteEveryValueOrNoneAtAll)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    uint16_t nodeId = 0;
+    ASSERT_EQ(m_wrapper.GetNodeId(nodeId), 1);
+    // No [Comments], the gains as a compact array whose values stand in [3001Value], the first
+    // one made of the device's node id.
+    std::string text = DriveDcf();
+    const size_t comments = text.find("[Comments]");
+    text.erase(comments, text.find("[MandatoryObjects]") - comments);
+    const size_t record = text.find("[3001]");
+    text.replace(record, std::string::npos,
+                 "[3001]\r\nParameterName=Gains\r\nObjectType=0x8\r\nCompactSubObj=2\r\nDataType=0x0007\r\n"
+                 "AccessType=rw\r\n\r\n[3001Value]\r\nNrOfEntries=2\r\n1=$NODEID+0x100\r\n2=4100\r\n");
+    CDcfParameterImport download;
+    ASSERT_NO_FATAL_FAILURE(Prepare(download, m_folder.WriteFile("other.dcf", text)));
+    ASSERT_EQ(download.Start(), 1);
+    ASSERT_TRUE(enginetest::WaitUntilEnded(download));
+    ASSERT_EQ(download.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ReportText();
+    EXPECT_EQ(ReadThroughExports(0x3001, 1), 0x100u + nodeId);
+    EXPECT_EQ(ReadThroughExports(0x3001, 2), 4100u);
+
+    // A file the reader refuses reaches the device with no write at all.
+    m_recorder->TakeCommands();
+    m_report.Reset();
+    const std::string refused = m_folder.WriteFile(
+        "refused.dcf", WithParameterValue(DriveDcf("0x0170", "1"), "3001sub1", "$NODEID*2"));
+    CDcfParameterImport second;
+    ASSERT_NO_FATAL_FAILURE(Prepare(second, refused));
+    ASSERT_EQ(second.Start(), 1);
+    ASSERT_TRUE(enginetest::WaitUntilEnded(second));
+    EXPECT_EQ(second.GetProcessState(), CParameterProcessBase::kStateFailed);
+    EXPECT_EQ(CountWrites(m_recorder->TakeCommands()), 0u);
+    EXPECT_NE(ReportText().find("[3001sub1] ParameterValue=$NODEID*2: no integer of the forms CiA 306 gives"),
+              std::string::npos)
+        << ReportText();
+    EXPECT_EQ(ReadThroughExports(0x3001, 1), 0x100u + nodeId);
+}

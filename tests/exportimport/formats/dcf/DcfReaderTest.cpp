@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "exportimport/engine/ParameterExportImportCallback.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
@@ -58,6 +59,19 @@ struct SRead
         return errors;
     }
 
+    std::vector<uint32_t> ErrorCodes() const
+    {
+        std::vector<uint32_t> codes;
+        for (const auto& network : report.GetNetworks())
+        {
+            for (const auto& error : network->GetObjectErrors())
+            {
+                codes.push_back(error->errorCode);
+            }
+        }
+        return codes;
+    }
+
     CParameterExportImportReportHandling report;
     CDcfParameterFile file;
     CObjectDictionary dictionary;
@@ -75,7 +89,7 @@ const CObjectEntry& Sub(const CStructuredObjectEntry& entry, size_t position)
     return dynamic_cast<const CObjectEntry&>(*entry.GetSubEntries().at(position));
 }
 
-TEST(DcfReader, ACompactArrayCountsSubIndexZero)
+TEST(DcfReader, ACompactArrayHoldsItsCountInSubIndexZeroAndThatManyElements)
 {
     const SRead dcf(WithLists("SupportedObjects=0\n", "SupportedObjects=1\n1=0x1003\n", "SupportedObjects=0\n",
                               "[1003]\nCompactSubObj=5\nParameterName=Error\nDataType=0x0007\nAccessType=ro\n"
@@ -83,11 +97,12 @@ TEST(DcfReader, ACompactArrayCountsSubIndexZero)
     ASSERT_TRUE(dcf.read);
     const CStructuredObjectEntry& errors = Structured(dcf.dictionary, 0);
     EXPECT_EQ(errors.m_parameterName, "Error");
-    ASSERT_EQ(errors.GetSubEntries().size(), 5U);
+    ASSERT_EQ(errors.GetSubEntries().size(), 6U);
     EXPECT_EQ(Sub(errors, 0).m_parameterName, "Internal Number of Entries");
-    EXPECT_EQ(Sub(errors, 0).m_defaultValue, "4");
+    EXPECT_EQ(Sub(errors, 0).m_defaultValue, "5");
+    EXPECT_EQ(Sub(errors, 0).m_value, std::vector<uint8_t>{5});
     EXPECT_EQ(Sub(errors, 0).m_dataType, DataTypeUInt8);
-    for (uint8_t sub = 1; sub <= 4; ++sub)
+    for (uint8_t sub = 1; sub <= 5; ++sub)
     {
         const CObjectEntry& element = Sub(errors, sub);
         EXPECT_EQ(element.m_parameterName, "Error " + std::to_string(sub));
@@ -195,7 +210,7 @@ TEST(DcfReader, CountsFromTheFileSizeNothing)
     EXPECT_FALSE(file.ReadComments(nullptr, comments, nullptr));
     EXPECT_LT(LargestAllocation::Stop(), 70000U);
     ASSERT_EQ(dictionary.GetEntries().size(), 1U);
-    EXPECT_EQ(dictionary.GetEntries()[0]->GetObjectCount(), 255);
+    EXPECT_EQ(dictionary.GetEntries()[0]->GetObjectCount(), 256);
 }
 
 // Malformed input: what each read answers and reports, and nothing else.
@@ -220,6 +235,8 @@ TEST_P(DcfMalformedObjects, FailWithAClearObjectError)
     ASSERT_TRUE(dcf.loaded);
     EXPECT_EQ(dcf.read, malformed.read ? 1 : 0);
     EXPECT_EQ(dcf.ObjectErrors(), malformed.errors);
+    // Each refusal names its cause to the caller.
+    EXPECT_EQ(dcf.ErrorCodes(), std::vector<uint32_t>(malformed.errors.size(), ErrorCode::kBadFileContent));
 }
 
 const std::string kRecord = "[2000]\nSubNumber=300\nParameterName=Table\n";
@@ -240,32 +257,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DcfMalformedObjects,
     ::testing::Values(
         SMalformedCase{"AccessOutsideTheList", "[2000]\nParameterName=Speed\nAccessType=rx\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] AccessType=rx: no access type"}, false},
         SMalformedCase{"AccessInAnyCase", "[2000]\nParameterName=Speed\nAccessType=RW\n", {}, true},
-        SMalformedCase{"NoName", "[2000]\nDataType=0x7\n", {"4 2000 0 : Failed Reading Parameter"}, false},
+        SMalformedCase{"NoName", "[2000]\nDataType=0x7\n", {"4 2000 0 : Failed Reading Parameter: [2000] ParameterName: missing"}, false},
         SMalformedCase{"ValueBeyondItsWidth", "[2000]\nParameterName=Speed\nDataType=0x5\nParameterValue=300\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] ParameterValue=300: a number beyond the "
+                        "range of its DataType"},
+                       false},
         SMalformedCase{"ValueOfAnotherType", "[2000]\nParameterName=Speed\nDataType=0x7\nParameterValue=fast\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] ParameterValue=fast: no integer of the "
+                        "forms CiA 306 gives"},
+                       false},
         // A data type beyond 16 bits counts as missing: a value has no type to be read by.
         SMalformedCase{"DataTypeBeyondItsWidth", "[2000]\nParameterName=Speed\nDataType=0x10007\nParameterValue=1\n",
-                       {"4 2000 0 Speed: Failed Reading Parameter"}, false},
+                       {"4 2000 0 Speed: Failed Reading Parameter: [2000] ParameterValue=1: a DataType the library "
+                        "holds no values of"},
+                       false},
         SMalformedCase{"BooleanNumber", "[2000]\nParameterName=Enable\nDataType=0x1\nParameterValue=1\n", {}, true},
         SMalformedCase{"SubNumberBeyondTheSubIndex", kRecord + RecordWithSubSections(256),
-                       {"4 2000 255 Table: Failed Reading Parameter"}, false},
+                       {"4 2000 255 Table: Failed Reading Parameter: [2000] SubNumber=300: the file has 256 "
+                        "sub-sections that name their parameter"},
+                       false},
         SMalformedCase{"SubNumberBeyondItsSubSections",
                        "[2000]\nSubNumber=4\nParameterName=Table\n" + RecordWithSubSections(3),
-                       {"4 2000 255 Table: Failed Reading Parameter"}, false},
+                       {"4 2000 255 Table: Failed Reading Parameter: [2000] SubNumber=4: the file has 3 "
+                        "sub-sections that name their parameter"},
+                       false},
         SMalformedCase{"RecordWithoutName", "[2000]\nSubNumber=1\n[2000sub0]\nParameterName=N\n",
-                       {"4 2000 255 : Failed Reading Parameter"}, false},
+                       {"4 2000 255 : Failed Reading Parameter: [2000] ParameterName: missing"}, false},
         SMalformedCase{"SubSectionThatFails",
                        "[2000]\nSubNumber=1\nParameterName=Table\n[2000sub0]\nParameterName=N\nAccessType=x\n",
-                       {"4 2000 0 N: Failed Reading Parameter"}, false},
-        SMalformedCase{"CompactWithoutName", "[2000]\nCompactSubObj=3\n", {"4 2000 255 : Failed Reading Parameter"},
-                       false},
+                       {"4 2000 0 N: Failed Reading Parameter: [2000sub0] AccessType=x: no access type"}, false},
+        SMalformedCase{"CompactWithoutName", "[2000]\nCompactSubObj=3\n",
+                       {"4 2000 255 : Failed Reading Parameter: [2000] ParameterName: missing"}, false},
         // A compact count beyond 8 bits counts as missing: the section is a plain object then.
         SMalformedCase{"CompactCountBeyondItsWidth", "[2000]\nCompactSubObj=300\nParameterName=Plain\n", {}, true},
-        SMalformedCase{"ListedSectionMissing", "[2001]\nParameterName=Elsewhere\n", {}, false}),
+        SMalformedCase{"ListedSectionMissing", "[2001]\nParameterName=Elsewhere\n",
+                       {"4 2000 255 : Failed Reading Parameter: [ManufacturerObjects] 1=0x2000: the file has no "
+                        "section [2000]"},
+                       false}),
     [](const ::testing::TestParamInfo<SMalformedCase>& info) { return std::string(info.param.name); });
 
 TEST(DcfReader, ListsAndRecordsThatAreMissingFailTheRead)
@@ -540,5 +570,189 @@ TEST(DcfReader, AFileCutAnywhereReadsOrFailsCleanly)
         file.WriteObjectDictionary(nullptr, dictionary, nullptr);
         EXPECT_FALSE(dcftest::StoreBytes(file).empty()) << cut;
     }
+}
+} // namespace
+
+namespace
+{
+// The file forms of CiA 306 tools: each either gives every value the file holds or is refused,
+// with the code of bad file content and the report line that names section and key.
+struct SFileForm
+{
+    const char* name;
+    // The objects: [ManufacturerObjects] lists 0x2000.
+    std::string objects;
+    uint8_t nodeId;
+    // "index/sub=bytes in hexadecimal" of every entry read, in dictionary order ("index/sub=" for
+    // an entry without a value); empty when the file is refused.
+    std::vector<std::string> values;
+    // The report line of a refusal, "kind index sub name: text".
+    std::string refusal;
+};
+
+class DcfFileForms : public ::testing::TestWithParam<SFileForm>
+{
+};
+
+std::string ValueLine(const CObjectEntry& entry)
+{
+    char head[16];
+    std::snprintf(head, sizeof head, "%04X/%u=", entry.GetIndex(), static_cast<unsigned>(entry.GetSubIndex()));
+    return head + dcftest::ValueHex(entry);
+}
+
+std::vector<std::string> ValueLines(const CObjectDictionary& dictionary)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : dictionary.GetEntries())
+    {
+        if (const auto* plain = dynamic_cast<const CObjectEntry*>(entry.get()))
+        {
+            lines.push_back(ValueLine(*plain));
+            continue;
+        }
+        for (const auto& sub : dynamic_cast<const CStructuredObjectEntry&>(*entry).GetSubEntries())
+        {
+            lines.push_back(ValueLine(dynamic_cast<const CObjectEntry&>(*sub)));
+        }
+    }
+    return lines;
+}
+
+TEST_P(DcfFileForms, GiveEveryValueOrAreRefusedWithTheirReportLine)
+{
+    const SFileForm& form = GetParam();
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile file;
+    file.SetReportHandling(&report);
+    file.SetNodeId(form.nodeId);
+    ASSERT_TRUE(dcftest::LoadBytes(file, WithLists("SupportedObjects=0\n", "SupportedObjects=0\n",
+                                                   "SupportedObjects=1\n1=0x2000\n", form.objects)));
+    CObjectDictionary dictionary;
+    const int read = file.ReadObjectDictionary(nullptr, dictionary, nullptr);
+    std::vector<std::string> errors;
+    for (const auto& network : report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            char head[32];
+            std::snprintf(head, sizeof head, "%d %04X %u ", error->kind, error->index,
+                          static_cast<unsigned>(error->subIndex));
+            errors.push_back(head + error->parameterName + ": " + error->errorDescription);
+            EXPECT_EQ(error->errorCode, ErrorCode::kBadFileContent);
+        }
+    }
+    if (form.refusal.empty())
+    {
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(ValueLines(dictionary), form.values);
+    }
+    else
+    {
+        EXPECT_FALSE(read);
+        EXPECT_EQ(errors, std::vector<std::string>{form.refusal});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DcfFileForms,
+    ::testing::Values(
+        SFileForm{"CompactWithValueSection",
+                  "[2000]\nParameterName=Limits\nObjectType=0x8\nCompactSubObj=3\nDataType=0x6\nParameterValue=7\n"
+                  "[2000Value]\nNrOfEntries=2\n1=0x10\n3=$NODEID+1\n[2000Name]\nNrOfEntries=1\n2=Middle\n",
+                  5,
+                  {"2000/0=03", "2000/1=1000", "2000/2=0700", "2000/3=0600"},
+                  ""},
+        SFileForm{"CompactWithItsOwnValueOnly",
+                  "[2000]\nParameterName=Limits\nCompactSubObj=2\nDataType=0x5\nParameterValue=9\n",
+                  0,
+                  {"2000/0=02", "2000/1=09", "2000/2=09"},
+                  ""},
+        SFileForm{"CompactWithoutValues", "[2000]\nParameterName=Limits\nCompactSubObj=2\nDataType=0x5\n", 0,
+                  {"2000/0=02", "2000/1=", "2000/2="}, ""},
+        SFileForm{"CompactValueBeyondItsCount",
+                  "[2000]\nParameterName=Limits\nCompactSubObj=3\nDataType=0x5\n[2000Value]\nNrOfEntries=1\n4=1\n",
+                  0,
+                  {},
+                  "4 2000 255 Limits: Failed Reading Parameter: [2000Value] 4=1: a sub-index beyond CompactSubObj=3"},
+        SFileForm{"CompactValueThatDoesNotConvert",
+                  "[2000]\nParameterName=Limits\nCompactSubObj=2\nDataType=0x5\n[2000Value]\nNrOfEntries=1\n2=300\n",
+                  0,
+                  {},
+                  "4 2000 2 Limits 2: Failed Reading Parameter: [2000Value] 2=300: a number beyond the range of its "
+                  "DataType"},
+        SFileForm{"NodeIdAdded",
+                  "[2000]\nParameterName=COB-ID\nDataType=0x0007\nDefaultValue=$NODEID+0x180\n"
+                  "ParameterValue=0x200 + $nodeid\n",
+                  5,
+                  {"2000/0=05020000"},
+                  ""},
+        SFileForm{"NodeIdWithoutADevice", "[2000]\nParameterName=COB-ID\nDataType=0x0007\nParameterValue=$NODEID+0x180\n",
+                  0, {},
+                  "4 2000 0 COB-ID: Failed Reading Parameter: [2000] ParameterValue=$NODEID+0x180: no node id is "
+                  "known for $NODEID"},
+        SFileForm{"NegativeHexadecimal", "[2000]\nParameterName=Offset\nDataType=0x0002\nParameterValue=-0x7f\n", 0,
+                  {"2000/0=81"}, ""},
+        // The two's complement form this library wrote before.
+        SFileForm{"OldTwosComplement", "[2000]\nParameterName=Offset\nDataType=0x0003\nParameterValue=0xFB2E\n", 0,
+                  {"2000/0=2EFB"}, ""},
+        SFileForm{"Octal", "[2000]\nParameterName=Mode\nDataType=0x0005\nParameterValue=017\n", 0, {"2000/0=0F"}, ""},
+        SFileForm{"OctetStringVariable",
+                  "[2000]\nParameterName=Key\nObjectType=0x7\nDataType=0x000A\nParameterValue=00 FF7f\n", 0,
+                  {"2000/0=00FF7F"}, ""},
+        SFileForm{"UnicodeString",
+                  "[2000]\nParameterName=Label\nDataType=0x000B\nParameterValue=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n", 0,
+                  {"2000/0=47007200FC00DF0065002000AC200000"}, ""},
+        SFileForm{"Domain", "[2000]\nParameterName=Program\nObjectType=0x2\nDataType=0x000F\nParameterValue=0A1BFF\n",
+                  0, {"2000/0=0A1BFF"}, ""},
+        SFileForm{"DomainThatIsNoHexadecimal",
+                  "[2000]\nParameterName=Program\nDataType=0x000F\nParameterValue=0A1BF\n", 0, {},
+                  "4 2000 0 Program: Failed Reading Parameter: [2000] ParameterValue=0A1BF: no hexadecimal digit pairs"},
+        SFileForm{"DomainFromAnotherFile",
+                  "[2000]\nParameterName=Program\nDataType=0x000F\nDownloadFile=program.bin\n", 0, {},
+                  "4 2000 0 Program: Failed Reading Parameter: [2000] DownloadFile=program.bin: the library downloads "
+                  "no content from another file"},
+        SFileForm{"ListedWithoutItsSection", "[2001]\nParameterName=Elsewhere\n", 0, {},
+                  "4 2000 255 : Failed Reading Parameter: [ManufacturerObjects] 1=0x2000: the file has no section "
+                  "[2000]"},
+        // A ';' starts a comment, as CiA 306 has it: the value ends before it.
+        SFileForm{"ValueWithASemicolon", "[2000]\nParameterName=Name\nDataType=0x0009\nParameterValue=abc;def\n", 0,
+                  {"2000/0=61626300"}, ""},
+        SFileForm{"Windows1252String", "[2000]\nParameterName=Name\nDataType=0x0009\nParameterValue=caf\xE9\n", 0,
+                  {"2000/0=636166E900"}, ""},
+        SFileForm{"Utf8String", "[2000]\nParameterName=Name\nDataType=0x0009\nParameterValue=caf\xC3\xA9\n", 0,
+                  {"2000/0=636166C3A900"}, ""},
+        SFileForm{"EmptyString", "[2000]\nParameterName=Name\nDataType=0x0009\nParameterValue=\n", 0, {"2000/0=00"},
+                  ""},
+        SFileForm{"TypeTheLibraryHoldsNoValuesOf",
+                  "[2000]\nParameterName=Counter\nDataType=0x0010\nParameterValue=1\n", 0, {},
+                  "4 2000 0 Counter: Failed Reading Parameter: [2000] ParameterValue=1: a DataType the library holds "
+                  "no values of"}),
+    [](const ::testing::TestParamInfo<SFileForm>& info) { return std::string(info.param.name); });
+
+TEST(DcfReader, OctetStringsAndNodeIdDefaultsReadByTheirObject)
+{
+    // 0x000A is an octet string for a variable, and stays structured data on a record or an
+    // array; a $NODEID default is added up when the node id is known and kept as it is when not.
+    const SRead dcf(WithLists("SupportedObjects=0\n", "SupportedObjects=0\n", "SupportedObjects=2\n1=0x2000\n2=0x2001\n",
+                              "[2000]\nParameterName=Key\nDataType=0x000A\n"
+                              "[2001]\nParameterName=Block\nObjectType=0x9\nDataType=0x000A\n"));
+    ASSERT_TRUE(dcf.read);
+    EXPECT_EQ(dynamic_cast<const CObjectEntry&>(*dcf.dictionary.GetEntries()[0]).m_dataType, DataTypeOctetString);
+    EXPECT_EQ(dynamic_cast<const CObjectEntry&>(*dcf.dictionary.GetEntries()[1]).m_dataType, DataTypeStruct);
+    CDcfParameterFile file;
+    file.SetNodeId(5);
+    ASSERT_TRUE(dcftest::LoadBytes(file, WithLists("SupportedObjects=0\n", "SupportedObjects=0\n",
+                                                   "SupportedObjects=1\n1=0x2000\n",
+                                                   "[2000]\nParameterName=COB-ID\nDataType=0x7\n"
+                                                   "DefaultValue=$NODEID+0x180\n")));
+    CObjectDictionary dictionary;
+    ASSERT_TRUE(file.ReadObjectDictionary(nullptr, dictionary, nullptr));
+    EXPECT_EQ(dynamic_cast<const CObjectEntry&>(*dictionary.GetEntries()[0]).m_defaultValue, "0x185");
+    const SRead unknown(WithLists("SupportedObjects=0\n", "SupportedObjects=0\n", "SupportedObjects=1\n1=0x2000\n",
+                                  "[2000]\nParameterName=COB-ID\nDataType=0x7\nDefaultValue=$NODEID+0x180\n"));
+    ASSERT_TRUE(unknown.read);
+    EXPECT_EQ(dynamic_cast<const CObjectEntry&>(*unknown.dictionary.GetEntries()[0]).m_defaultValue, "$NODEID+0x180");
 }
 } // namespace

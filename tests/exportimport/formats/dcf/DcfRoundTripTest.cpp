@@ -1,18 +1,22 @@
+#include "core/od/ObjectEntryIterator.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "parameters/description/DcfSections.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TemporaryFolder.h"
 #include "support/ToolRun.h"
+#include "exportimport/formats/dcf/DcfKeys.h"
 #include "tests/exportimport/formats/dcf/DcfTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 namespace
 {
+using dcftest::Bytes;
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kCompatFileName = "parameters.dcf";
 constexpr const char* kCompatExpectationName = "parameters.expected";
@@ -213,6 +217,99 @@ TEST(DcfRoundTrip, PythonsConfigParserReadsWhatIsWritten)
         CDcfParameterFile file;
         ASSERT_TRUE(dcftest::LoadBytes(file, bytes)) << golden;
         EXPECT_EQ(ReadWithConfigParser(folder, bytes), DumpDocument(file)) << golden;
+    }
+}
+
+// The bytes an entry's value carries in the file: a string's terminating zeros are none of its
+// characters.
+std::string FileBytesHex(const CObjectEntry& entry)
+{
+    std::vector<uint8_t> bytes = entry.m_value;
+    const size_t unit = entry.m_dataType == DataTypeUnicodeString ? 2 : 1;
+    if (entry.m_dataType == DataTypeString || entry.m_dataType == DataTypeUnicodeString)
+    {
+        while (bytes.size() >= unit && std::all_of(bytes.end() - static_cast<std::ptrdiff_t>(unit), bytes.end(),
+                                                   [](uint8_t byte) { return byte == 0; }))
+        {
+            bytes.resize(bytes.size() - unit);
+        }
+    }
+    CObjectEntry copy;
+    copy.SetValue(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return dcftest::ValueHex(copy);
+}
+
+TEST(DcfRoundTrip, AnOutsideReaderGetsEveryValueTheEntriesHold)
+{
+    if (access(kPython, X_OK) != 0)
+    {
+        GTEST_SKIP() << "no " << kPython;
+    }
+    // Every type at the ends of its range, strings of Windows-1252 bytes, empty and long, an
+    // octet string, a domain of 1000 bytes and a Unicode string, beside generated dictionaries.
+    std::string domain;
+    for (int i = 0; i < 1000; ++i)
+    {
+        domain += static_cast<char>(i * 7);
+    }
+    const std::u16string unicode = u"Gr\u00FC\u00DFe \u20AC";
+    const std::string unicodeBytes(reinterpret_cast<const char*>(unicode.c_str()), (unicode.size() + 1) * 2);
+    struct SValue
+    {
+        int dataType;
+        std::string bytes;
+    };
+    const SValue values[] = {
+        {DataTypeBoolean, Bytes<uint8_t>(1)},
+        {DataTypeInt8, Bytes<int8_t>(INT8_MIN)},
+        {DataTypeInt16, Bytes<int16_t>(-1234)},
+        {DataTypeInt32, Bytes<int32_t>(INT32_MIN)},
+        {DataTypeInt64, Bytes<int64_t>(INT64_MIN)},
+        {DataTypeUInt64, Bytes<uint64_t>(UINT64_MAX)},
+        {DataTypeFloat, Bytes<float>(0.125f)},
+        {DataTypeReal64, Bytes<double>(-2.5)},
+        {DataTypeString, std::string("caf\xE9 \x80\xFF\ttab") + '\0'},
+        {DataTypeString, std::string(1, '\0')},
+        {DataTypeString, std::string(300, 'x') + '\0'},
+        {DataTypeOctetString, std::string("\x00\xFF\x7F", 3)},
+        {DataTypeDomain, domain},
+        {DataTypeUnicodeString, unicodeBytes},
+    };
+    const CTemporaryFolder folder;
+    for (uint32_t seed = 0; seed <= 3; ++seed)
+    {
+        SDevice device(seed == 0 ? 1 : seed);
+        if (seed == 0)
+        {
+            device.dictionary.Clear();
+            uint16_t index = 0x2000;
+            for (const SValue& value : values)
+            {
+                dcftest::CTestEntry entry(index++, 0, "Value", value.dataType, AccessRW, "", value.bytes);
+                device.dictionary.AddEntry(&entry);
+            }
+        }
+        CDcfParameterFile writer;
+        ASSERT_TRUE(device.Write(writer)) << seed;
+        const std::string path = folder.WriteFile("values.dcf", dcftest::StoreBytes(writer));
+        ASSERT_EQ(RunTool({kPython, dcftest::SourcePath("dcf_values.py"), path}, folder.PathOf("values.txt"),
+                          folder.PathOf("errors.txt")),
+                  0)
+            << folder.ReadFile("errors.txt");
+        std::string expected;
+        const auto iterator = CObjectEntryIterator::Create(&device.dictionary);
+        for (bool more = iterator->First(); more; more = iterator->Next())
+        {
+            const CObjectEntry* entry = iterator->GetCurrent();
+            if (entry != nullptr && !entry->m_value.empty() && entry->m_accessType != AccessWO)
+            {
+                const bool plain = device.dictionary.FindEntryByIndex(entry->GetIndex()) == entry;
+                expected += std::string(plain ? Dcf::ObjectSectionName(entry->GetIndex())
+                                              : Dcf::SubObjectSectionName(entry->GetIndex(), entry->GetSubIndex())) +
+                            "\t" + FileBytesHex(*entry) + "\n";
+            }
+        }
+        EXPECT_EQ(folder.ReadFile("values.txt"), expected) << seed;
     }
 }
 

@@ -104,15 +104,16 @@ TEST(DcfTemplate, AnUpdatedTemplateIsTheGoldenFileByteForByte)
 
 TEST(DcfTemplate, ACompactArrayBecomesExplicitSectionsInItsPlace)
 {
-    // Sixteen elements: sub-sections sub1 to subF and sub10; the array stands first of all, with
-    // no section before it, and has no ObjectType, which the reader takes as 7.
+    // Seventeen elements: sub-sections sub1 to subF, sub10 and sub11; the array stands first of
+    // all, with no section before it, and has no ObjectType, which the reader takes as 7. Its own
+    // ParameterValue is every element's.
     CDcfParameterFile file;
     ASSERT_TRUE(dcftest::LoadBytes(
         file, ";head\n[1003]\nCompactSubObj=17\nParameterName=Error\nDataType=0x7\nParameterValue=9\n[Next]\nk=v\n"));
     CObjectDictionary dictionary;
     ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, nullptr));
     std::vector<CStdStr> expected = {"1003"};
-    for (unsigned sub = 0; sub <= 16; ++sub)
+    for (unsigned sub = 0; sub <= 17; ++sub)
     {
         CStdStr name;
         name.Format("1003sub%X", sub);
@@ -122,33 +123,41 @@ TEST(DcfTemplate, ACompactArrayBecomesExplicitSectionsInItsPlace)
     EXPECT_EQ(SectionNames(file), expected);
     CStdStr value;
     EXPECT_TRUE(file.GetDocument()->GetValue("1003", "SubNumber", &value));
-    EXPECT_EQ(value, "17");
+    EXPECT_EQ(value, "18");
     EXPECT_TRUE(file.GetDocument()->GetValue("1003", "ObjectType", &value));
     EXPECT_EQ(value, "7");
-    EXPECT_TRUE(file.GetDocument()->GetValue("1003sub10", "ParameterName", &value));
-    EXPECT_EQ(value, "Error 16");
+    EXPECT_TRUE(file.GetDocument()->GetValue("1003sub11", "ParameterName", &value));
+    EXPECT_EQ(value, "Error 17");
+    EXPECT_TRUE(file.GetDocument()->GetValue("1003sub11", "ParameterValue", &value));
+    EXPECT_EQ(value, "9");
     EXPECT_TRUE(file.GetDocument()->GetValue("1003sub0", "DefaultValue", &value));
-    EXPECT_EQ(value, "16");
+    EXPECT_EQ(value, "17");
     EXPECT_FALSE(dcftest::HasKey(file, "1003", "ParameterValue"));
+    EXPECT_FALSE(dcftest::HasKey(file, "1003sub0", "ParameterValue"));
     EXPECT_EQ(dcftest::StoreBytes(file).substr(0, 16), ";head\r\n[1003]\r\nS");
 }
 
 TEST(DcfTemplate, ThreeElementsExpandAsTheStandardArrayDoes)
 {
     CDcfParameterFile file;
+    // The names and values of [1003Name] and [1003Value] go into the element sections, which
+    // replace them.
     ASSERT_TRUE(dcftest::LoadBytes(file, "[1001]\nParameterName=Register\n\n[1003]\nCompactSubObj=3\n"
-                                         "ParameterName=Error\nObjectType=8\nDataType=0x0007\nAccessType=ro\n\n"));
+                                         "ParameterName=Error\nObjectType=8\nDataType=0x0007\nAccessType=ro\n\n"
+                                         "[1003Name]\nNrOfEntries=1\n2=Second\n[1003Value]\nNrOfEntries=1\n3=0x30\n"));
     CObjectDictionary dictionary;
     ASSERT_TRUE(file.WriteObjectDictionary(nullptr, dictionary, nullptr));
     EXPECT_EQ(dcftest::StoreBytes(file),
               "[1001]\r\nParameterName=Register\r\n\r\n"
-              "[1003]\r\nSubNumber=3\r\nParameterName=Error\r\nObjectType=8\r\n\r\n"
+              "[1003]\r\nSubNumber=4\r\nParameterName=Error\r\nObjectType=8\r\n\r\n"
               "[1003sub0]\r\nParameterName=Internal Object Number of Entries\r\nObjectType=7\r\nDataType=0x0005\r\n"
-              "AccessType=ro\r\nDefaultValue=2\r\nPDOMapping=0\r\n\r\n"
+              "AccessType=ro\r\nDefaultValue=3\r\nPDOMapping=0\r\n\r\n"
               "[1003sub1]\r\nParameterName=Error 1\r\nObjectType=7\r\nDataType=0x0007\r\nAccessType=ro\r\n"
               "PDOMapping=0\r\n\r\n"
-              "[1003sub2]\r\nParameterName=Error 2\r\nObjectType=7\r\nDataType=0x0007\r\nAccessType=ro\r\n"
-              "PDOMapping=0\r\n\r\n");
+              "[1003sub2]\r\nParameterName=Second\r\nObjectType=7\r\nDataType=0x0007\r\nAccessType=ro\r\n"
+              "PDOMapping=0\r\n\r\n"
+              "[1003sub3]\r\nParameterName=Error 3\r\nObjectType=7\r\nDataType=0x0007\r\nAccessType=ro\r\n"
+              "PDOMapping=0\r\nParameterValue=0x30\r\n\r\n");
 }
 
 TEST(DcfTemplate, MissingSectionsAreCreatedWhereTheyBelong)

@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/formats/DeviceInfo.h"
@@ -211,9 +212,9 @@ TEST(DcfWriter, ListsPlaceEachObjectByItsIndex)
 
 TEST(DcfWriter, ValuesWithoutATextFormAreLeftOut)
 {
-    // A write-only value shows "Can't be read!" and a domain "Can't be displayed": neither is a
-    // value a reader could take back, so neither is written; a string's terminating zero is no
-    // character of the file.
+    // A write-only value shows "Can't be read!", which is no value a reader could take back, so
+    // it is not written; a domain is written as its bytes in hexadecimal digit pairs; a string's
+    // terminating zero is no character of the file.
     SRecords records;
     dcftest::CTestEntry domain(0x2100, 0, "Trace", DataTypeDomain, AccessRW, "", "\x01\x02");
     records.dictionary.AddEntry(&domain);
@@ -223,12 +224,93 @@ TEST(DcfWriter, ValuesWithoutATextFormAreLeftOut)
     CDcfParameterFile file;
     ASSERT_TRUE(WriteNewDocument(file, records));
     EXPECT_FALSE(dcftest::HasKey(file, "5FFF", "ParameterValue"));
-    EXPECT_FALSE(dcftest::HasKey(file, "2100", "ParameterValue"));
+    EXPECT_EQ(Value(file, "2100", "ParameterValue"), "0102");
     EXPECT_EQ(Value(file, "2101", "ParameterValue"), "abc");
     EXPECT_EQ(Value(file, "5FFF", "AccessType"), "wo");
     EXPECT_EQ(Value(file, "2000", "AccessType"), "rww");
     EXPECT_EQ(Value(file, "2000", "ParameterValue"), "-5");
 }
+
+// A value that a value line cannot carry as it is: refused, with its own code and a report line
+// that names the object and the reason, on the new document and on a template alike; the other
+// objects still get their values, and the writing answers 0, so that no file is stored.
+struct SRefusedValue
+{
+    const char* name;
+    int dataType;
+    std::string bytes;
+    const char* reason;
+};
+
+class DcfRefusedValues : public ::testing::TestWithParam<SRefusedValue>
+{
+};
+
+TEST_P(DcfRefusedValues, AreReportedAndNotWritten)
+{
+    const SRefusedValue& refused = GetParam();
+    const std::string line = std::string("3 2100 0 Label: [2100] ParameterValue: ") + refused.reason +
+                             "; no file is written";
+    const auto lines = [](const CParameterExportImportReportHandling& report) {
+        std::vector<std::string> errors;
+        for (const auto& network : report.GetNetworks())
+        {
+            for (const auto& error : network->GetObjectErrors())
+            {
+                char head[32];
+                std::snprintf(head, sizeof head, "%d %04X %u ", error->kind, error->index,
+                              static_cast<unsigned>(error->subIndex));
+                errors.push_back(head + error->parameterName + ": " + error->errorDescription);
+                EXPECT_EQ(error->errorCode, ErrorCode::kFailedSavingData);
+            }
+        }
+        return errors;
+    };
+    SRecords records;
+    dcftest::CTestEntry label(0x2100, 0, "Label", refused.dataType, AccessRW, "", refused.bytes);
+    records.dictionary.AddEntry(&label);
+    CParameterExportImportReportHandling report;
+    CDcfParameterFile file;
+    file.SetReportHandling(&report);
+    EXPECT_FALSE(WriteNewDocument(file, records));
+    EXPECT_EQ(lines(report), std::vector<std::string>{line});
+    EXPECT_FALSE(dcftest::HasKey(file, "2100", "ParameterValue"));
+    EXPECT_EQ(Value(file, "2000", "ParameterValue"), "-5");
+
+    // The same value into a template.
+    CParameterExportImportReportHandling templateReport;
+    CDcfParameterFile templateFile;
+    templateFile.SetReportHandling(&templateReport);
+    ASSERT_TRUE(dcftest::LoadBytes(templateFile, "[2100]\nParameterName=Label\nDataType=0x9\n"));
+    CObjectDictionary dictionary;
+    dictionary.AddEntry(&label);
+    EXPECT_FALSE(templateFile.WriteObjectDictionary(nullptr, dictionary, nullptr));
+    EXPECT_EQ(lines(templateReport), std::vector<std::string>{line});
+    EXPECT_FALSE(dcftest::HasKey(templateFile, "2100", "ParameterValue"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DcfRefusedValues,
+    ::testing::Values(
+        SRefusedValue{"Semicolon", DataTypeString, std::string("a;b\0", 4), "the value holds a ';', which starts a comment"},
+        SRefusedValue{"EqualsSign", DataTypeString, std::string("a=b\0", 4), "the value holds an '=', which ends a key"},
+        SRefusedValue{"CarriageReturn", DataTypeString, std::string("a\rb\0", 4), "the value holds a carriage return"},
+        SRefusedValue{"LineFeed", DataTypeUnicodeString, std::string("a\0\n\0\0\0", 6), "the value holds a line feed"},
+        SRefusedValue{"ZeroInside", DataTypeString, std::string("a\0b\0", 4), "the value holds a zero byte"},
+        SRefusedValue{"LeadingBlank", DataTypeString, std::string(" ab\0", 4),
+                      "the value has a blank at an end, which readers strip"},
+        SRefusedValue{"TrailingNoBreakSpace", DataTypeString, std::string("ab\xA0", 3),
+                      "the value has a blank at an end, which readers strip"},
+        SRefusedValue{"LeadingBracket", DataTypeString, std::string("[ab", 3), "the value starts with '['"},
+        SRefusedValue{"ByteWithoutACharacter", DataTypeString, std::string("a\x81", 2),
+                      "the value holds a character that Windows-1252 has none for"},
+        SRefusedValue{"CharacterWindows1252Lacks", DataTypeUnicodeString, std::string("\x2D\x4E\0\0", 4),
+                      "the value holds a character that Windows-1252 has none for"},
+        SRefusedValue{"OddUnicodeBytes", DataTypeUnicodeString, std::string("a\0b", 3),
+                      "an odd number of bytes for a Unicode string"},
+        SRefusedValue{"UnpairedSurrogate", DataTypeUnicodeString, std::string("\x00\xD8\0\0", 4),
+                      "a Unicode string with an unpaired surrogate"}),
+    [](const ::testing::TestParamInfo<SRefusedValue>& info) { return std::string(info.param.name); });
 
 TEST(DcfWriter, SubNumberCountsTheSubSectionsWritten)
 {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -150,6 +152,132 @@ TEST(EsiParameterFile, GeneratedSlaveGivesWhatTheGeneratorPutIn)
     ASSERT_EQ(esi.file.ReadFileInfo(nullptr, fileInfo, nullptr), 1);
     EXPECT_EQ(fileInfo.FileVersion, 1);
     EXPECT_EQ(fileInfo.EDSVersion, "4.0");
+}
+
+TEST(EsiParameterFile, ArraysOfTheEtgFormReadWithEveryElementAndItsValues)
+{
+    // 0x1C12, 0x1C13 and 0x2010 are arrays of the ETG.2000 form: the count at sub-index 0 and the
+    // elements of an array type from LBound on, of its element type, with the access of the item
+    // of the elements. A record member of an array type at a sub-index of its own (0x2000 sub 1)
+    // stays one sub-entry, and plain variables read as before.
+    std::ifstream stream(formatstest::DataPath("esi/arrays.xml"));
+    const std::string document{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    SLoaded esi(document);
+    ASSERT_EQ(esi.loaded, 1) << FileErrorText(esi.report);
+    CObjectDictionary objects;
+    ASSERT_EQ(esi.file.ReadObjectDictionary(nullptr, objects, nullptr), 1);
+    EXPECT_EQ(Dump(objects), "1000 00 7 Device Type 7 4 - - 0x00020192 0 -\n"
+                             "1C12 obj 8 RxPDO assign 3\n"
+                             "1C12 00 7 SubIndex 000 5 4 - - 0x02 0 3\n"
+                             "1C12 01 7 SubIndex 001 6 4 - - 0x1600 0 3\n"
+                             "1C12 02 7 SubIndex 002 6 4 - - 0x1601 0 3\n"
+                             "1C13 obj 8 TxPDO assign 4\n"
+                             "1C13 00 7 SubIndex 000 5 0 - - 3 0 1\n"
+                             "1C13 01 7 SubIndex 001 6 0 - - 0x1A00 0 1\n"
+                             "1C13 02 7 SubIndex 002 6 0 - - 0x1A01 0 1\n"
+                             "1C13 03 7 SubIndex 003 6 0 - - 0x1A02 0 1\n"
+                             "2000 obj 9 Identity Bytes 3\n"
+                             "2000 00 7 Number of Entries 5 4 - - 2 0 3\n"
+                             "2000 01 7 Serial Bytes 100 4 - - - 0 3\n"
+                             "2000 02 7 Offset 4 0 -100 100 -7 0 1\n"
+                             "2010 obj 8 Gains 4\n"
+                             "2010 00 7 SubIndex 000 5 4 - - 0x03 0 3\n"
+                             "2010 01 7 SubIndex 001 4 2 - - -2 1 1\n"
+                             "2010 02 7 SubIndex 002 4 2 -2147483648 - 1000 1 1\n"
+                             "2010 03 7 SubIndex 003 4 2 - - 10000 1 1\n"
+                             "6060 00 7 Modes of Operation 5 2 0 10 0x08 1 -\n");
+}
+
+TEST(EsiParameterFile, ArraysWhoseElementsCannotAllBeReadFailTheirObject)
+{
+    // The array type of the elements of 0x1C12, and whether the object reads (with its sub-entry
+    // count).
+    const auto document = [](const std::string& arrayInfo) {
+        return "<EtherCATInfo><Descriptions><Devices><Device><Profile><Dictionary><DataTypes><DataType><Name>USINT"
+               "</Name></DataType><DataType><Name>UINT</Name></DataType><DataType><Name>ARR</Name><BaseType>UINT"
+               "</BaseType>" +
+               arrayInfo +
+               "</DataType><DataType><Name>DT1C12</Name><SubItem><SubIdx>0</SubIdx><Name>SubIndex 000</Name><Type>"
+               "USINT</Type><Flags><Access>ro</Access></Flags></SubItem><SubItem><Name>Elements</Name><Type>ARR"
+               "</Type><Flags><Access>ro</Access></Flags></SubItem></DataType></DataTypes>" +
+               Objects(Object("#x1C12", "RxPDO assign", "DT1C12")) +
+               "</Dictionary></Profile></Device></Devices></Descriptions></EtherCATInfo>";
+    };
+    struct SCase
+    {
+        const char* name;
+        std::string arrayInfo;
+        int result;
+        size_t subEntries;
+    };
+    const SCase cases[] = {
+        {"sub-indices 1 to 255", "<ArrayInfo><LBound>1</LBound><Elements>255</Elements></ArrayInfo>", 1, 256},
+        {"a sub-index beyond 255", "<ArrayInfo><LBound>1</LBound><Elements>256</Elements></ArrayInfo>", 0, 0},
+        {"a count beyond 32 bits", "<ArrayInfo><LBound>1</LBound><Elements>#x100000001</Elements></ArrayInfo>", 0, 0},
+        {"no Elements", "<ArrayInfo><LBound>1</LBound></ArrayInfo>", 0, 0},
+        {"no LBound", "<ArrayInfo><Elements>2</Elements></ArrayInfo>", 0, 0},
+        {"a negative count", "<ArrayInfo><LBound>1</LBound><Elements>-2</Elements></ArrayInfo>", 0, 0},
+        // Two dimensions hold their elements one after another.
+        {"two dimensions",
+         "<ArrayInfo><LBound>1</LBound><Elements>2</Elements></ArrayInfo><ArrayInfo><LBound>1</LBound>"
+         "<Elements>3</Elements></ArrayInfo>",
+         1, 7},
+    };
+    for (const SCase& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        SLoaded esi(document(item.arrayInfo));
+        ASSERT_EQ(esi.loaded, 1);
+        CObjectDictionary objects;
+        EXPECT_EQ(esi.file.ReadObjectDictionary(nullptr, objects, nullptr), item.result);
+        ASSERT_EQ(objects.GetEntries().size(), item.subEntries > 0 ? 1u : 0u);
+        if (item.subEntries > 0)
+        {
+            const auto& structured = dynamic_cast<const CStructuredObjectEntry&>(*objects.GetEntries()[0]);
+            ASSERT_EQ(structured.GetSubEntries().size(), item.subEntries);
+            EXPECT_EQ(dynamic_cast<const CObjectEntry&>(*structured.GetSubEntries().back()).m_subIndex,
+                      item.subEntries - 1);
+        }
+    }
+}
+
+TEST(EsiParameterFile, ValueBytesReadAsTheValueTextOfTheirType)
+{
+    struct SCase
+    {
+        int dataType;
+        const char* data;
+        bool read;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {DataTypeUInt16, "0016", true, "0x1600"},
+        {DataTypeUInt16, "16", true, "0x0016"},
+        {DataTypeUInt32, "78563412", true, "0x12345678"},
+        {DataTypeUInt64, "efcdab8967452301", true, "0x0123456789ABCDEF"},
+        {DataTypeInt8, "80", true, "-128"},
+        {DataTypeInt16, "FFFF", true, "-1"},
+        {DataTypeInt32, "FFFFFF7F", true, "2147483647"},
+        {DataTypeInt64, "0000000000000080", true, "-9223372036854775808"},
+        {DataTypeBoolean, "01", true, "0x01"},
+        // More bytes than the type has, half a byte, other characters, and types without an
+        // integer value.
+        {DataTypeUInt16, "001600", false, ""},
+        {DataTypeUInt16, "016", false, ""},
+        {DataTypeUInt16, "0x16", false, ""},
+        {DataTypeUInt16, "", false, ""},
+        {DataTypeFloat, "0000C03F", false, ""},
+        {DataTypeString, "41", false, ""},
+    };
+    for (const SCase& item : cases)
+    {
+        SCOPED_TRACE(item.data);
+        CObjectEntry entry;
+        entry.SetDataType(item.dataType);
+        CStdStr text;
+        EXPECT_EQ(CEsiParameterFile::DataValueText(item.data, entry, &text), item.read);
+        EXPECT_EQ(text, item.text);
+    }
 }
 
 TEST(EsiParameterFile, AccessAndValueTexts)

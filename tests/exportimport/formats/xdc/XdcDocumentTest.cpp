@@ -247,6 +247,13 @@ TEST(XdcDocumentTest, ProfilesAreFoundByIdentificationAndEntityType)
     shouting.replace(shouting.find("CAN comm net profile"), 20, "CAN COMM NET PROFILE");
     std::string unknown = skeleton;
     unknown.replace(unknown.find("communicationEntityType=\"slave\""), 31, "communicationEntityType=\"master\"");
+    // CiA 311 files of other tools leave the entity type out, and name their profiles by class.
+    std::string untyped = skeleton;
+    untyped.replace(untyped.find(" communicationEntityType=\"slave\""), 32, "");
+    std::string byClass = skeleton;
+    byClass.replace(byClass.find("CAN comm net profile"), 20, "CANopen communication network profile");
+    std::string unnamed = byClass;
+    unnamed.replace(unnamed.find("<ProfileClassID>CommunicationNetwork"), 36, "<ProfileClassID>Device");
     const struct
     {
         const char* name;
@@ -258,6 +265,9 @@ TEST(XdcDocumentTest, ProfilesAreFoundByIdentificationAndEntityType)
         {"letter case of the identification", shouting, 0, true},
         {"both words", both, 1, true},
         {"neither word", unknown, 0, false},
+        {"no entity type", untyped, 0, true},
+        {"named by the profile class", byClass, 0, true},
+        {"named by neither", unnamed, 0, false},
         {"two interconnection profiles", Fixture("two-devices.xdc"), 2, true},
     };
     for (const auto& item : cases)

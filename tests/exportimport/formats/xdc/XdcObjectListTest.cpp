@@ -197,19 +197,28 @@ TEST(XdcObjectListTest, AMalformedObjectListFailsWithTheObjectsBeforeItKept)
     } cases[] = {
         {"well-formed", good, true, 3, {}},
         {"a sub-object without subIndex", Replaced(good, R"(subIndex="01" )", ""), false, 1,
-         {"4 2000.0 Failed Reading Parameter"}},
-        {"an object without index", Replaced(good, R"(index="3000" )", ""), false, 2, {}},
-        {"an object without name", Replaced(good, R"(name="C" )", ""), false, 2, {}},
+         {"4 2000.0 Failed Reading Parameter: CANopenSubObject: the attribute \"subIndex\" is missing or does not "
+          "read"}},
+        {"an object without index", Replaced(good, R"(index="3000" )", ""), false, 2,
+         {"4 FFFF.0 Failed Reading Parameter: CANopenObject: the attribute \"index\" is missing or does not read"}},
+        {"an object without name", Replaced(good, R"(name="C" )", ""), false, 2,
+         {"4 3000.0 Failed Reading Parameter: CANopenObject: the attribute \"name\" is missing or does not read"}},
         {"a sub-object without objectType", Replaced(good, R"(name="S" objectType="7")", R"(name="S")"), false, 1,
-         {"4 2000.1 Failed Reading Parameter"}},
+         {"4 2000.1 Failed Reading Parameter: CANopenSubObject: the attribute \"objectType\" is missing or does not "
+          "read"}},
         {"an unknown access", Replaced(good, R"(dataType="0006" accessType="rw")", R"(dataType="0006" accessType="rx")"),
-         false, 2, {"4 3000.0 Failed Reading Parameter"}},
+         false, 2,
+         {"4 3000.0 Failed Reading Parameter: CANopenObject: the attribute \"accessType\" \"rx\" is not an access "
+          "type"}},
         {"an unknown mapping", Replaced(good, R"(PDOmapping="no")", R"(PDOmapping="maybe")"), false, 2,
-         {"4 3000.0 Failed Reading Parameter"}},
+         {"4 3000.0 Failed Reading Parameter: CANopenObject: the attribute \"PDOmapping\" \"maybe\" is not a PDO "
+          "mapping"}},
         {"a value that does not convert", Replaced(good, R"(PDOmapping="no")", R"(PDOmapping="no" actualValue="x1")"),
-         false, 2, {"4 3000.0 Failed Reading Parameter"}},
+         false, 2,
+         {"4 3000.0 Failed Reading Parameter: CANopenObject: the attribute \"actualValue\" \"x1\" does not convert "
+          "to the data type 0006"}},
         {"a data type out of range", Replaced(good, R"(dataType="0006")", R"(dataType="FFFF")"), true, 3, {}},
-        {"no object", "", false, 0, {}},
+        {"no object", "", false, 0, {"4 FFFF.255 Failed Reading Parameter: CANopenObjectList holds no CANopenObject"}},
     };
     for (const auto& item : cases)
     {

@@ -145,6 +145,35 @@ TEST(XdcParameterExport, AnEsiSourceFillsTheSkeletonWithTheMainDevicesValues)
     EXPECT_EQ(bench.callback.GetEvents().back(), "finished 1 0");
 }
 
+TEST(XdcParameterExport, AnEsiArrayOfTheEtgFormIsUploadedWithEveryElement)
+{
+    // 0x1C12 as an ETG.2000 array: the count and the two elements of its array type.
+    const std::string source = xdctest::Replaced(
+        kEsiSource, "</DataTypes>",
+        "<DataType><Name>USINT</Name><BitSize>8</BitSize></DataType><DataType><Name>DT1C12ARR</Name><BaseType>UINT"
+        "</BaseType><BitSize>32</BitSize><ArrayInfo><LBound>1</LBound><Elements>2</Elements></ArrayInfo></DataType>"
+        "<DataType><Name>DT1C12</Name><BitSize>48</BitSize><SubItem><SubIdx>0</SubIdx><Name>SubIndex 000</Name><Type>"
+        "USINT</Type><BitSize>8</BitSize><BitOffs>0</BitOffs><Flags><Access>rw</Access></Flags></SubItem><SubItem>"
+        "<Name>Elements</Name><Type>DT1C12ARR</Type><BitSize>32</BitSize><BitOffs>16</BitOffs><Flags><Access>rw"
+        "</Access></Flags></SubItem></DataType></DataTypes>");
+    const std::string withArray =
+        xdctest::Replaced(source, "</Objects>",
+                 "<Object><Index>#x1c12</Index><Name>RxPDO assign</Name><Type>DT1C12</Type><BitSize>48</BitSize>"
+                 "</Object></Objects>");
+    SCANopenBench bench;
+    bench.model.SetObject(0x1C12, 0, {2});
+    bench.model.SetObject(0x1C12, 1, {0x00, 0x16});
+    bench.model.SetObject(0x1C12, 2, {0x01, 0x16});
+    CXdcParameterExport job;
+    bench.PrepareJob<CEsiParameterFile>(job, withArray, "xml");
+    ASSERT_TRUE(bench.Run(job));
+    EXPECT_EQ(job.GetProcessState(), kSucceeded) << ::testing::PrintToString(xdctest::ReportTexts(bench.report));
+    const auto values = xdctest::PythonObjectValues(bench.Written());
+    EXPECT_EQ(CountValue(values, "1C12.0", 2), 1) << ::testing::PrintToString(values);
+    EXPECT_EQ(CountValue(values, "1C12.1", 0x1600), 1) << ::testing::PrintToString(values);
+    EXPECT_EQ(CountValue(values, "1C12.2", 0x1601), 1) << ::testing::PrintToString(values);
+}
+
 TEST(XdcParameterExport, AnXdcSourceExportsEachFurtherDeviceUnderItsNetwork)
 {
     SCANopenBench bench;
