@@ -1,14 +1,12 @@
 #include "core/xml/XmlParser.h"
 
 #include "core/xml/XmlMarkupCheck.h"
+#include "core/xml/XmlPrinter.h"
 
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <sstream>
-
-#include <rapidxml/rapidxml_print.hpp>
 
 namespace
 {
@@ -202,21 +200,24 @@ const CStdStr& XML_PARSER::GetParseError() const
 
 bool XML_PARSER::SaveToText(CStdStr* text)
 {
+    m_saveError.clear();
     if (text == nullptr)
     {
         return false;
     }
     try
     {
-        CStdStr printed;
-        rapidxml::print(std::back_inserter(printed), m_document, 0);
-        *text = std::move(printed);
-        return true;
+        return PrintXml(m_document, text, &m_saveError);
     }
     catch (const std::exception&)
     {
         return false;
     }
+}
+
+const CStdStr& XML_PARSER::GetSaveError() const
+{
+    return m_saveError;
 }
 
 XML_PARSER::XmlNode* XML_PARSER::ResetCursor()

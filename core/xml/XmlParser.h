@@ -34,7 +34,11 @@ public:
     bool ParseText(CStdStr text);
     // Why the last parse failed, with the byte offset where it did; empty after a success.
     const CStdStr& GetParseError() const;
+    // Prints the document; false, with the text untouched, when a text of it is one that XML
+    // cannot carry (see XmlPrinter.h).
     bool SaveToText(CStdStr* text);
+    // Why the last print failed; empty after a success.
+    const CStdStr& GetSaveError() const;
 
     XmlNode* ResetCursor();
     bool GoToParent();
@@ -73,6 +77,7 @@ private:
     XmlNode* m_currentNode = nullptr;
     XmlAttribute* m_currentAttribute = nullptr;
     CStdStr m_parseError;
+    CStdStr m_saveError;
     // Set by OnNode as defined here: the hook is not overridden, so the walk stops.
     bool m_hookless = false;
 };

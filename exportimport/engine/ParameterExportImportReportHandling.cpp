@@ -7,6 +7,7 @@
 #include "core/platform/MessageService.h"
 #include "core/xml/XmlHandle.h"
 #include "core/xml/XmlParser.h"
+#include "core/xml/XmlPrinter.h"
 #include "core/xml/XslTransformer.h"
 #include "exportimport/engine/ParameterExportImportDeviceError.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
@@ -126,6 +127,8 @@ std::vector<const Record*> Pointers(const std::vector<std::unique_ptr<Record>>& 
 
 // ---- XML document
 
+// The report's texts come from devices and error texts and may hold bytes that XML cannot carry;
+// the document shows them as "\xNN", so that it stays well-formed and the report is still shown.
 class CXmlReportWriter
 {
 public:
@@ -133,11 +136,15 @@ public:
 
     void Open(const char* name) { m_ok = m_handle->AddChildElement(name) && m_ok; }
     void Close() { m_ok = m_handle->CloseElement() && m_ok; }
-    void Text(const char* name, const CStdStr& text) { m_ok = m_handle->AddTextElement(name, text) && m_ok; }
+    void Text(const char* name, const CStdStr& text)
+    {
+        m_ok = m_handle->AddTextElement(name, WithVisibleNonXmlBytes(text)) && m_ok;
+    }
     void Label(const char* element, const CStdStr& text)
     {
         Open("Label");
-        m_ok = m_handle->SetAttributeText("element", element) && m_handle->SetElementText(text) && m_ok;
+        m_ok = m_handle->SetAttributeText("element", element) &&
+               m_handle->SetElementText(WithVisibleNonXmlBytes(text)) && m_ok;
         Close();
     }
     void LabelAndValue(const char* name, unsigned labelId, const CStdStr& value)

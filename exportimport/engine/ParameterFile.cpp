@@ -108,9 +108,9 @@ int CParameterFile::GetFileType(CStdStr& description, CStdStr& extension) const
     return 1;
 }
 
-int CParameterFile::ReportFileError(int kind, CStdStr path, CStdStr text)
+int CParameterFile::ReportFileError(int kind, CStdStr path, CStdStr text, uint32_t errorCode)
 {
-    return m_report != nullptr ? m_report->AddFileError(kind, std::move(path), std::move(text)) : 0;
+    return m_report != nullptr ? m_report->AddFileError(kind, std::move(path), std::move(text), errorCode) : 0;
 }
 
 void CParameterFile::SetReportHandling(CParameterExportImportReportHandling* report)

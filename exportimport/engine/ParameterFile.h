@@ -5,9 +5,11 @@
 // the target's place only when it is complete, so a file is never left half written.
 #pragma once
 
+#include "core/error/ErrorCodes.h"
 #include "core/text/StdStr.h"
 
 #include <atomic>
+#include <cstdint>
 
 class CFile;
 class CParameterExportImportReportHandling;
@@ -45,8 +47,9 @@ public:
     const CStdStr& GetClassTags() const;
     // Copies the format's description and extension out; 1.
     int GetFileType(CStdStr& description, CStdStr& extension) const;
-    // Hands kind, path and text to the report's AddFileError; 0 without a report.
-    int ReportFileError(int kind, CStdStr path, CStdStr text);
+    // Hands kind, path, text and the code a job that fails on it answers with to the report's
+    // AddFileError; 0 without a report.
+    int ReportFileError(int kind, CStdStr path, CStdStr text, uint32_t errorCode = ErrorCode::kBadParameter);
     void SetReportHandling(CParameterExportImportReportHandling* report);
     CParameterExportImportReportHandling* GetReportHandling() const;
 

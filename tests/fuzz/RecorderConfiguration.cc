@@ -1,6 +1,7 @@
 // Fuzz target: a recorder configuration read from the XML of the input (its root element). What
 // reads well writes a configuration that reads back with the same uniqueID, number of values
-// and acquisition mode; whatever is read, writing it never crashes and its label is kept.
+// and acquisition mode, unless a text of the input is one that XML cannot carry, which the print
+// then refuses; whatever is read, writing it never crashes and its label is kept.
 #include "core/xml/XmlHandle.h"
 #include "parameters/description/RecorderConfiguration.h"
 #include "parameters/model/ParameterUnit.h"
@@ -33,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writer.AttachParser(&document);
     const int written = configuration.WriteXml(&writer);
     CStdStr text;
-    FuzzCheck(document.SaveToText(&text), "a written configuration prints");
+    if (!document.SaveToText(&text))
+    {
+        FuzzCheck(!document.GetSaveError().empty(), "a configuration that does not print tells why");
+        return 0;
+    }
     if (answer != 1)
     {
         return 0;

@@ -1,5 +1,6 @@
 #include "exportimport/formats/profile/ProfileParameterFile.h"
 
+#include "core/error/ErrorCodes.h"
 #include "core/platform/File.h"
 #include "core/xml/XmlHandle.h"
 #include "core/xml/XmlParser.h"
@@ -90,9 +91,16 @@ int CProfileParameterFile::Store(CParameterProcessBase* process, CFile& file, co
     CParameterProcessBase::SetProcessText(process, CStdStr(kStoringFile));
     CStdStr text;
     // A document left empty by a failed load prints as nothing, which is no file.
-    if (m_document->ResetCursor() == nullptr || !m_document->SaveToText(&text))
+    if (m_document->ResetCursor() == nullptr)
     {
         ReportFileError(kFileErrorStoring, file.GetFilePath(), CStdStr(kErrorStoringFile));
+        return 0;
+    }
+    // A text from the device or the caller that XML cannot carry would make the file unreadable.
+    if (!m_document->SaveToText(&text))
+    {
+        ReportFileError(kFileErrorStoring, file.GetFilePath(), m_document->GetSaveError(),
+                        ErrorCode::kFailedSavingData);
         return 0;
     }
     file.SetLength(0);

@@ -8,7 +8,6 @@
 #include "core/od/StructuredObjectEntry.h"
 #include "core/platform/File.h"
 #include "core/text/DvxDataConversion.h"
-#include "core/text/Utf8.h"
 #include "core/xml/XmlNumberText.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/engine/ParameterProcessBase.h"
@@ -119,20 +118,6 @@ bool ResolveNodeId(const CStdStr& text, int nodeId, CStdStr* resolved)
     }
     resolved->Format("0x%llX", static_cast<unsigned long long>(offset + static_cast<uint64_t>(nodeId)));
     return true;
-}
-
-// XML 1.0 carries no control character but tab, line feed and carriage return.
-bool IsXmlText(const CStdStr& text)
-{
-    for (const char character : text)
-    {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-        {
-            return false;
-        }
-    }
-    return IsWellFormedUtf8(text);
 }
 
 // Whether the text starts with an XML declaration that names an encoding.
@@ -327,7 +312,13 @@ int CXdcParameterFile::Store(CParameterProcessBase* process, CFile& file, const 
     CParameterProcessBase::SetProcessText(process, "Storing File");
     CStdStr text;
     // Texts from a device or a record that XML cannot carry would make the file unreadable.
-    if (!m_document->SaveToText(&text) || text.empty() || !IsXmlText(text))
+    if (!m_document->SaveToText(&text))
+    {
+        ReportFileError(kFileErrorStoring, file.GetFilePath(), m_document->GetSaveError(),
+                        ErrorCode::kFailedSavingData);
+        return 0;
+    }
+    if (text.empty())
     {
         ReportFileError(kFileErrorStoring, file.GetFilePath(), CStdStr(kErrorStoringFile));
         return 0;

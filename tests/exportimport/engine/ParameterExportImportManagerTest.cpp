@@ -106,6 +106,12 @@ TEST(ParameterExportImportFactoryTest, AResultComesOnlyFromAJobThatEnded)
              job.SetFinished(0, 0);
          },
          1, 0, ErrorCode::kBadParameter},
+        {"failed with a file error that names its cause",
+         [](CTestExport& job) {
+             job.GetReportHandling()->AddFileError(2, "a.xdc", "a text XML cannot carry", ErrorCode::kFailedSavingData);
+             job.SetFinished(0, 0);
+         },
+         1, 0, ErrorCode::kFailedSavingData},
     };
     for (const Case& test : cases)
     {

@@ -9,6 +9,7 @@
 #include "exportimport/engine/ReportStylesheetResource.h"
 #include "tests/core/platform/RecordingDialogService.h"
 #include "support/XmlLint.h"
+#include "support/XsltValues.h"
 #include "tests/exportimport/engine/ReportTools.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -484,11 +485,55 @@ TEST_F(ReportHandlingTest, ShowReportShowsARenderingOnlyWhenThereIsSomethingToSh
     ASSERT_TRUE(m_report.BuildReport(&built));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(built.GetData()), built.GetLength()), html);
 
-    // A text that is no XML character cannot reach the renderer: the HTML fails, the text does not.
+    // A text that is no XML character reaches the renderer as its escape: the HTML is still shown.
     m_report.AddObjectError(1, 0x2000, 0, "Bad \x01 name", "", 0, "");
     m_report.ShowReport();
-    EXPECT_FALSE(m_report.WriteHtmlReport(&html));
-    EXPECT_FALSE(m_report.BuildReport(&built));
-    EXPECT_THAT(viewer.m_shown, ::testing::ElementsAre("text Report", "html 800x500 Report",
-                                                       "message 0 Failed Creating Report|"));
+    ASSERT_TRUE(m_report.WriteHtmlReport(&html));
+    EXPECT_NE(html.find("Bad \\x01 name"), std::string::npos);
+    EXPECT_EQ(viewer.m_content, html);
+    EXPECT_THAT(viewer.m_shown,
+                ::testing::ElementsAre("text Report", "html 800x500 Report", "html 800x500 Report"));
+}
+
+TEST_F(ReportHandlingTest, TextsFromDevicesAndErrorsStayWholeOrShowWhatXmlCannotCarry)
+{
+    // Each text of the report in turn: header, file error, device error, object error columns.
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"line ends and tab", "a\r\nb\rc\td", "a\r\nb\rc\td"},
+        {"markup", "<&>\"'", "<&>\"'"},
+        {"non-ASCII", "Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"control character", "bell\x07", "bell\\x07"},
+        {"byte that is not UTF-8", "caf\xE9", "caf\\xE9"},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        m_report.Reset();
+        m_report.SetReportHeader("f", item.text, "T");
+        m_report.AddFileError(2, "a.xdc", item.text);
+        m_report.AddDeviceError(1, item.text);
+        m_report.SetCurrentNetwork(item.text);
+        m_report.AddObjectError(1, 0x2000, 0, item.text, item.text, 0x06090030, item.text);
+        CStdStr xml;
+        ASSERT_TRUE(m_report.WriteXmlReport(&xml));
+        CStdStr html;
+        EXPECT_TRUE(m_report.WriteHtmlReport(&html));
+        if (!xmltest::HaveXmlLint() || !xmltest::HaveXsltProc())
+        {
+            continue;
+        }
+        EXPECT_EQ(xmltest::RunXmlLint(xml), 0);
+        const std::string paths[] = {"//Device/Value", "//FileErrorReport/Description",
+                                     "//DeviceErrorReport/Description", "//Network/Name", "//ParameterName",
+                                     "//ObjectError/Value", "//ErrorDescription"};
+        for (const std::string& path : paths)
+        {
+            EXPECT_EQ(xmltest::XsltValues(xml, path), std::vector<std::string>{item.shown}) << path;
+        }
+    }
 }

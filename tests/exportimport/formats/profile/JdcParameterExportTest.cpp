@@ -1,4 +1,7 @@
 #include "core/command/KmxCommandIds.h"
+#include "core/error/ErrorCodes.h"
+#include "exportimport/engine/ParameterExportImportFileError.h"
+#include "exportimport/engine/ParameterFile.h"
 #include "exportimport/engine/devices/PraxParameterDevice.h"
 #include "exportimport/formats/profile/JdcParameterExport.h"
 #include "tests/exportimport/engine/JobBench.h"
@@ -102,4 +105,25 @@ TEST(JdcParameterExport, AFailedReadStoresNothing)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]->kind, 2);
     EXPECT_EQ(errors[0]->index, 0x2001);
+}
+
+TEST(JdcParameterExport, AFileNameThatXmlCannotCarryFailsTheJobWithItsCodeAndStoresNothing)
+{
+    // The header records the file's name; a control character in it would make the file unreadable.
+    SPraxBench bench;
+    CJdcParameterExport job;
+    bench.provider.text = Document(Parameters());
+    job.SetParameterDevice(&bench.device);
+    const std::string path = bench.folder.PathOf("dri\x01ve.jdc");
+    job.SetFileName(path);
+    ASSERT_TRUE(bench.Run(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const CParameterExportImportFileError* error = bench.report.GetFileError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->GetKind(), CParameterFile::kFileErrorStoring);
+    EXPECT_EQ(error->GetErrorCode(), ErrorCode::kFailedSavingData);
+    EXPECT_EQ(error->GetDescription(), "the value of attribute \"fileName\" of element \"ProfileBody\" holds the "
+                                       "control character 0x01 at byte 3, which XML cannot carry");
+    EXPECT_EQ(bench.callback.GetEvents().back(), "finished 0 0");
 }

@@ -1,8 +1,11 @@
+#include "core/error/ErrorCodes.h"
 #include "core/platform/MemFile.h"
 #include "exportimport/engine/ParameterExportImportFileError.h"
 #include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
+#include "exportimport/formats/EddFileInfo.h"
 #include "exportimport/formats/profile/JdcParameterFile.h"
+#include "exportimport/formats/profile/SrafParameterFile.h"
 #include "exportimport/formats/profile/SrcfParameterFile.h"
 #include "parameters/description/ApplicationProcess.h"
 #include "parameters/model/ParameterDataType.h"
@@ -10,6 +13,8 @@
 #include "parameters/model/ParameterEntry.h"
 #include "parameters/model/StructuredParameterEntry.h"
 #include "tests/exportimport/formats/profile/ProfileFixture.h"
+#include "tests/support/XmlLint.h"
+#include "tests/support/XsltValues.h"
 
 #include <gtest/gtest.h>
 
@@ -401,4 +406,166 @@ TEST(ProfileValues, ValuesAreWrittenInTheirOwnFormatALabelAsItsNumber)
         EXPECT_TRUE(Contains(text, "<actualValue>2</actualValue>"));
         EXPECT_TRUE(Contains(text, "<actualValue>-5</actualValue>"));
     }
+}
+
+namespace
+{
+// A controller, axis or device configuration file (0, 1, 2), whichever reads its values back.
+struct SValueFile
+{
+    explicit SValueFile(int kind)
+    {
+        if (kind == 2)
+        {
+            jdc = std::make_unique<CJdcParameterFile>();
+            file = jdc.get();
+        }
+        else
+        {
+            srcf = kind == 1 ? std::make_unique<CSrafParameterFile>() : std::make_unique<CSrcfParameterFile>();
+            file = srcf.get();
+        }
+    }
+    bool ReadParameterValues(CParameterDictionary& dictionary)
+    {
+        return jdc ? jdc->ReadParameterValues(dictionary) : srcf->ReadParameterValues(dictionary);
+    }
+    std::unique_ptr<CSrcfParameterFile> srcf;
+    std::unique_ptr<CJdcParameterFile> jdc;
+    CProfileConfigurationFile* file = nullptr;
+};
+
+// String parameters T0, T1 ... at 0x2100 on, persistent for every file kind, with the value
+// "-" for none; the source of the values and the description a file is made from.
+std::vector<SParameter> TextParameters(size_t count, const std::string& actual)
+{
+    std::vector<SParameter> parameters;
+    for (size_t k = 0; k < count; ++k)
+    {
+        parameters.push_back({"T" + std::to_string(k), std::to_string(0x2100 + k), 0, "STRING:64", "Saved", actual,
+                              "<access>readWrite</access>", " persistent=\"true\""});
+    }
+    return parameters;
+}
+
+// A dictionary of TextParameters with these texts as values.
+bool TextDictionary(const std::vector<std::string>& texts, CParameterDictionary& dictionary)
+{
+    if (!ReadValues(Document(TextParameters(texts.size(), "x")), dictionary))
+    {
+        return false;
+    }
+    for (size_t k = 0; k < texts.size(); ++k)
+    {
+        CParameterEntry* entry = dictionary.FindParameterEntry("T" + std::to_string(k));
+        if (entry == nullptr || entry->GetValue().SetFromText(texts[k], "") == 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr const char* kKindNames[] = {"controller configuration", "axis configuration", "device configuration"};
+} // namespace
+
+TEST(ProfileValues, TextsComeBackWholeFromEveryValueFileAndFromXsltproc)
+{
+    const std::vector<std::string> texts = {
+        "a\tb", "a\rb", "a\nb", "a\r\nb", "a&b", "a<b>c", "say \"hi\"", "it's", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC",
+    };
+    CParameterDictionary source;
+    ASSERT_TRUE(TextDictionary(texts, source));
+    std::map<std::string, std::string> expected;
+    for (size_t k = 0; k < texts.size(); ++k)
+    {
+        expected["T" + std::to_string(k)] = texts[k];
+    }
+    ASSERT_EQ(DecimalValues(source), expected);
+    CEddFileInfo info;
+    info.FileName = "line\r\nfeed\ttab <&> \"'\r.cfg";
+    info.FileCreator = "Gr\xC3\xB6\xC3\x9F" "e\rCR";
+    info.CreationTime = 1700000000;
+
+    CTemporaryFolder folder;
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        SCOPED_TRACE(kKindNames[kind]);
+        SValueFile writer(kind);
+        CMemFile memory;
+        Fill(memory, Document(TextParameters(texts.size(), "-")));
+        ASSERT_EQ(writer.file->Load(nullptr, memory, nullptr), 1);
+        ASSERT_TRUE(writer.file->WriteFileInfo(info));
+        ASSERT_TRUE(writer.file->WriteParameterValues(source, nullptr));
+        const std::string path = folder.PathOf("out" + std::to_string(kind));
+        ASSERT_EQ(writer.file->StoreToPath(nullptr, path, nullptr), 1);
+
+        SValueFile reader(kind);
+        ASSERT_EQ(reader.file->LoadFromPath(nullptr, path, nullptr), 1);
+        CParameterDictionary back;
+        ASSERT_TRUE(reader.ReadParameterValues(back));
+        EXPECT_EQ(DecimalValues(back), expected);
+        CEddFileInfo readInfo;
+        ASSERT_TRUE(reader.file->ReadFileInfo(readInfo));
+        EXPECT_EQ(readInfo.FileName, info.FileName);
+        EXPECT_EQ(readInfo.FileCreator, info.FileCreator);
+
+        if (!xmltest::HaveXmlLint() || !xmltest::HaveXsltProc())
+        {
+            continue;
+        }
+        const std::string stored = folder.ReadFile("out" + std::to_string(kind));
+        EXPECT_EQ(profiletest::XmlLint(folder, stored), 0);
+        EXPECT_EQ(xmltest::XsltValues(stored, "//parameter/actualValue"), texts);
+        EXPECT_EQ(xmltest::XsltValues(stored, "//ProfileBody/@fileName"), std::vector<std::string>{info.FileName});
+        EXPECT_EQ(xmltest::XsltValues(stored, "//ProfileBody/@fileCreator"),
+                  std::vector<std::string>{info.FileCreator});
+    }
+}
+
+TEST(ProfileValues, ATextThatXmlCannotCarryFailsTheStoreWithItsCodeAndKeepsTheFile)
+{
+    const struct
+    {
+        const char* name;
+        std::string value;
+        std::string fileName;
+        const char* reason;
+    } cases[] = {
+        {"a control character in a value", "bell\x07", "a.cfg",
+         "the text of element \"actualValue\" holds the control character 0x07 at byte 4, which XML cannot carry"},
+        {"a byte that is not UTF-8 in the file name", "fine", "caf\xE9.cfg",
+         "the value of attribute \"fileName\" of element \"ProfileBody\" holds the byte 0xE9 at byte 3, which is "
+         "not UTF-8, which XML cannot carry"},
+    };
+    CTemporaryFolder folder;
+    const std::string path = folder.WriteFile("kept.cfg", "old content");
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        CParameterDictionary source;
+        ASSERT_TRUE(TextDictionary({item.value}, source));
+        CEddFileInfo info;
+        info.FileName = item.fileName;
+        info.CreationTime = 1700000000;
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            SCOPED_TRACE(kKindNames[kind]);
+            SValueFile writer(kind);
+            CParameterExportImportReportHandling report;
+            writer.file->SetReportHandling(&report);
+            CMemFile memory;
+            Fill(memory, Document(TextParameters(1, "-")));
+            ASSERT_EQ(writer.file->Load(nullptr, memory, nullptr), 1);
+            ASSERT_TRUE(writer.file->WriteFileInfo(info));
+            ASSERT_TRUE(writer.file->WriteParameterValues(source, nullptr));
+            EXPECT_EQ(writer.file->StoreToPath(nullptr, path, nullptr), 0);
+            ASSERT_NE(report.GetFileError(), nullptr);
+            EXPECT_EQ(report.GetFileError()->GetKind(), CParameterFile::kFileErrorStoring);
+            EXPECT_EQ(report.GetFileError()->GetDescription(), item.reason);
+            EXPECT_EQ(report.GetFileError()->GetErrorCode(), ErrorCode::kFailedSavingData);
+            EXPECT_EQ(folder.ReadFile("kept.cfg"), "old content");
+        }
+    }
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"kept.cfg"});
 }

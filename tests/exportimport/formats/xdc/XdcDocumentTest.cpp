@@ -1,3 +1,4 @@
+#include "core/error/ErrorCodes.h"
 #include "exportimport/formats/DeviceInfo.h"
 #include "exportimport/formats/FileInfo.h"
 #include "exportimport/formats/xdc/XdcSkeleton.h"
@@ -198,7 +199,8 @@ TEST(XdcDocumentTest, AStoreThatFailsLeavesTheExistingFileAsItWas)
     // Without a document nothing is stored and nothing reported.
     EXPECT_FALSE(file.StoreToPath(nullptr, path, nullptr));
     EXPECT_EQ(report.GetFileError(), nullptr);
-    // A value that XML cannot carry fails the store with the file error of kind 2.
+    // A value that XML cannot carry fails the store with the file error of kind 2, which names
+    // the place and the character, and the code of a failed save.
     ASSERT_TRUE(file.LoadSkeleton(nullptr));
     CObjectDictionary dictionary;
     CObjectEntry entry;
@@ -212,7 +214,10 @@ TEST(XdcDocumentTest, AStoreThatFailsLeavesTheExistingFileAsItWas)
     EXPECT_FALSE(file.StoreToPath(nullptr, path, nullptr));
     ASSERT_NE(report.GetFileError(), nullptr);
     EXPECT_EQ(report.GetFileError()->GetKind(), 2);
-    EXPECT_EQ(report.GetFileError()->GetDescription(), "Error Storing File");
+    EXPECT_EQ(report.GetFileError()->GetDescription(),
+              "the value of attribute \"actualValue\" of element \"CANopenObject\" holds the control character "
+              "0x07 at byte 5, which XML cannot carry");
+    EXPECT_EQ(report.GetFileError()->GetErrorCode(), ErrorCode::kFailedSavingData);
     EXPECT_EQ(folder.ReadFile("kept.xdc"), "old content");
     EXPECT_EQ(folder.List(), std::vector<std::string>{"kept.xdc"});
 }

@@ -1,9 +1,12 @@
 #include "exportimport/formats/xdc/XdcSkeleton.h"
 #include "tests/exportimport/formats/xdc/XdcTestTools.h"
+#include "tests/support/XsltValues.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace xdctest;
 
@@ -312,4 +315,38 @@ TEST(XdcObjectListTest, EveryWrittenFileValidatesAgainstThePublishedSchemas)
                                   folder.PathOf("err")),
               0)
         << folder.ReadFile("err");
+}
+
+TEST(XdcObjectListTest, TextValuesAndNamesComeBackWholeFromThisReaderAndFromXsltproc)
+{
+    const std::vector<std::string> texts = {
+        "a\tb", "a\rb", "a\nb", "a\r\nb", "a&b", "a<b>c", "say \"hi\"", "it's", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC",
+    };
+    CObjectDictionary written;
+    for (size_t k = 0; k < texts.size(); ++k)
+    {
+        auto entry = Entry(static_cast<uint16_t>(0x2000 + k), DataTypeString, AccessRW, 0, texts[k].c_str());
+        entry->SetName("Name " + texts[k]);
+        written.AddEntry(entry.get());
+    }
+    const std::string stored = WriteIntoSkeleton(written);
+    ASSERT_FALSE(stored.empty());
+    CXdcParameterFile loaded;
+    ASSERT_TRUE(LoadText(loaded, stored));
+    CObjectDictionary read;
+    ASSERT_TRUE(loaded.ReadObjectDictionary(nullptr, read, nullptr));
+    ExpectSameDictionary(written, read);
+
+    if (!xmltest::HaveXsltProc())
+    {
+        GTEST_SKIP() << "xsltproc is not installed";
+    }
+    EXPECT_TRUE(IsWellFormed(stored));
+    EXPECT_EQ(xmltest::XsltValues(stored, "//*[local-name()='CANopenObject']/@actualValue"), texts);
+    std::vector<std::string> names;
+    for (const std::string& text : texts)
+    {
+        names.push_back("Name " + text);
+    }
+    EXPECT_EQ(xmltest::XsltValues(stored, "//*[local-name()='CANopenObject']/@name"), names);
 }
