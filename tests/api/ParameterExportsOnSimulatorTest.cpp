@@ -37,6 +37,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -270,6 +271,30 @@ std::string Unescaped(const std::string& record)
         text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
     }
     return text;
+}
+
+// The DCF without the section of the name.
+std::string WithoutSection(std::string dcf, const std::string& name)
+{
+    const size_t start = dcf.find("[" + name + "]\r\n");
+    EXPECT_NE(start, std::string::npos) << name;
+    if (start != std::string::npos)
+    {
+        const size_t next = dcf.find("\r\n[", start);
+        dcf.erase(start, next == std::string::npos ? std::string::npos : next + 2 - start);
+    }
+    return dcf;
+}
+
+// The DCF with an object's section and those of its sub-indices replaced by the text.
+std::string WithObject(std::string dcf, const std::string& index, unsigned subIndices, const std::string& text)
+{
+    dcf = WithoutSection(dcf, index);
+    for (unsigned sub = 0; sub <= subIndices; ++sub)
+    {
+        dcf = WithoutSection(dcf, index + "sub" + std::to_string(sub));
+    }
+    return dcf + text;
 }
 } // namespace
 
@@ -768,6 +793,83 @@ TEST_P(ParameterExportsOnSimulatorTest, AMappingIsReplacedOnlyByItsCountAndAllIt
         EXPECT_EQ(Read(handle, 0x1600, 0, 1), test.count) << test.name;
         EXPECT_EQ(Read(handle, 0x1600, 1, 4), test.first) << test.name;
         EXPECT_EQ(Read(handle, 0x1600, 2, 4), 0x60600008u) << test.name;
+        KMX2_CloseAllDevices(nullptr);
+    }
+}
+
+// The forms other tools write: each file either writes every value it holds, read back from the
+// device, or is refused before the first write with the code and the report line the host gets.
+TEST_P(ParameterExportsOnSimulatorTest, FilesOfOtherToolsWriteEveryValueOrAreRefusedBeforeTheFirstWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    uint8_t nodeId = 0;
+    GetTarvexApp().GetExistingCommunicationModel()->GetManager()->GetLayerParameter(
+        3, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), "NodeId", &nodeId, sizeof(nodeId), nullptr);
+    KMX2_CloseAllDevices(nullptr);
+    const std::string uploaded = m_packages.PathOf("axis.dcf");
+    ASSERT_EQ(Upload(uploaded).exitCode, 0);
+    // Every row changes 0x2200 sub 1, so that a refused file shows it wrote nothing.
+    const std::string whole = EditValue(ReadWhole(uploaded), "2200sub1", "0x33");
+    const std::string inputs = "[3142]\r\nParameterName=Input functions\r\nObjectType=0x8\r\nDataType=0x0005\r\n"
+                               "AccessType=rw\r\nCompactSubObj=8\r\nParameterValue=9\r\n";
+    struct SValue
+    {
+        uint16_t index;
+        uint8_t subIndex;
+        DWORD size;
+        uint64_t value;
+    };
+    const struct
+    {
+        const char* name;
+        std::string fileName;
+        std::string dcf;
+        const char* result;
+        const char* reportLine;
+        std::vector<SValue> values;
+    } cases[] = {
+        {"no [Comments]", "a.dcf", WithoutSection(whole, "Comments"), "result 1 0xABCD", "", {{0x2200, 1, 1, 0x33}}},
+        {"a compact array with per-element values", "b.dcf",
+         WithObject(whole, "3142", 8, inputs + "\r\n[3142Value]\r\nNrOfEntries=2\r\n2=3\r\n8=6\r\n"),
+         "result 1 0xABCD", "",
+         {{0x2200, 1, 1, 0x33}, {0x3142, 0, 1, 8}, {0x3142, 1, 1, 9}, {0x3142, 2, 1, 3}, {0x3142, 7, 1, 9},
+          {0x3142, 8, 1, 6}}},
+        {"a compact array with the object's value", "c.dcf", WithObject(whole, "3142", 8, inputs), "result 1 0xABCD",
+         "", {{0x3142, 1, 1, 9}, {0x3142, 4, 1, 9}, {0x3142, 8, 1, 9}}},
+        {"a value of the node id", "d.dcf", EditValue(whole, "2200sub3", "$NODEID+0x180"), "result 1 0xABCD", "",
+         {{0x2200, 3, 4, 0x180u + nodeId}}},
+        {"a negative hexadecimal value", "e.dcf", EditValue(whole, "605A", "-0x7f"), "result 1 0xABCD", "",
+         {{0x605A, 0, 2, 0xFF81}}},
+        {"a data sheet's name", "f.eds", whole, "result 1 0xABCD", "", {{0x2200, 1, 1, 0x33}}},
+        {"a listed object without its section", "g.dcf", WithoutSection(whole, "6081"), "result 0 0x10000021",
+         "the file has no section [6081]", {{0x2200, 1, 1, 0}}},
+        {"a node id sum CiA 306 does not give", "h.dcf", EditValue(whole, "2200sub3", "$NODEID*2"),
+         "result 0 0x10000021", "[2200sub3] ParameterValue=$NODEID*2", {{0x2200, 1, 1, 0}, {0x2200, 3, 4, 0}}},
+    };
+    CScopedEnvironmentVariable ui("TARVEX_UI", "scripted");
+    CScopedEnvironmentVariable scriptVariable("TARVEX_UI_SCRIPT", m_packages.WriteFile("none.script", ""));
+    int run = 0;
+    for (const auto& test : cases)
+    {
+        // Each row starts from the device's own values.
+        Stop();
+        ::unlink(m_state.c_str());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        const std::string record = "forms" + std::to_string(++run) + ".record";
+        CScopedEnvironmentVariable recordVariable("TARVEX_UI_RECORD", m_packages.PathOf(record));
+        const SHostRun result = Download(m_packages.WriteFile(test.fileName, test.dcf), "0", "1");
+        EXPECT_NE(result.output.find(test.result), std::string::npos) << test.name << ": " << result.output;
+        const std::string shown = Unescaped(m_packages.ReadFile(record));
+        EXPECT_NE(shown.find(test.reportLine), std::string::npos) << test.name << ": " << shown;
+        handle = Open();
+        ASSERT_NE(handle, nullptr);
+        for (const SValue& value : test.values)
+        {
+            EXPECT_EQ(Read(handle, value.index, value.subIndex, value.size), value.value)
+                << test.name << ": 0x" << std::hex << value.index << " sub " << int{value.subIndex};
+        }
         KMX2_CloseAllDevices(nullptr);
     }
 }
