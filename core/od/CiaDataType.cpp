@@ -10,7 +10,7 @@ constexpr uint8_t kObjectTypeVariable = 7;
 
 int ObjectDataTypeOfFile(uint16_t fileCode, uint8_t objectType)
 {
-    return fileCode == kFileOctetString && objectType == kObjectTypeVariable ? DataTypeOctetString : fileCode;
+    return fileCode == kFileOctetString && objectType == kObjectTypeVariable ? static_cast<int>(DataTypeOctetString) : fileCode;
 }
 
 uint16_t FileDataTypeOf(int dataType)

@@ -15,10 +15,11 @@ namespace
 {
 constexpr const char* kNodeIdTerm = "$NODEID";
 
-// A sum of CiA 306 integer terms.
+// A sum of CiA 306 integer terms, as a sign and a magnitude: no sum beyond 64 bits fits a type.
 struct SSum
 {
-    __int128 value = 0;
+    bool negative = false;
+    uint64_t magnitude = 0;
     bool hexadecimal = false;
     bool nodeId = false;
     // One term without a sign: an old file's two's complement form of a negative number.
@@ -82,6 +83,31 @@ bool ParseNumber(const std::string& text, uint64_t* value, bool* hexadecimal)
     return true;
 }
 
+// Adds the term to the sum; false when the sum's magnitude leaves 64 bits.
+bool AddTerm(SSum* sum, bool negative, uint64_t magnitude)
+{
+    if (sum->negative == negative || sum->magnitude == 0)
+    {
+        if (magnitude > UINT64_MAX - sum->magnitude)
+        {
+            return false;
+        }
+        sum->negative = negative;
+        sum->magnitude += magnitude;
+    }
+    else if (sum->magnitude >= magnitude)
+    {
+        sum->magnitude -= magnitude;
+    }
+    else
+    {
+        sum->magnitude = magnitude - sum->magnitude;
+        sum->negative = negative;
+    }
+    sum->negative = sum->negative && sum->magnitude != 0;
+    return true;
+}
+
 // Terms joined by '+', each a number or "$NODEID" with an optional sign; blanks between terms
 // are allowed.
 bool ParseSum(const CStdStr& text, uint8_t nodeId, SSum* sum, CStdStr* reason)
@@ -110,7 +136,7 @@ bool ParseSum(const CStdStr& text, uint8_t nodeId, SSum* sum, CStdStr* reason)
             signedTerm = true;
             term.erase(0, 1);
         }
-        __int128 magnitude = 0;
+        uint64_t magnitude = 0;
         if (CStdStr(term).CompareNoCase(kNodeIdTerm) == 0)
         {
             if (nodeId == 0)
@@ -133,7 +159,11 @@ bool ParseSum(const CStdStr& text, uint8_t nodeId, SSum* sum, CStdStr* reason)
             magnitude = number;
             result.hexadecimal = result.hexadecimal || hexadecimal;
         }
-        result.value += negative ? -magnitude : magnitude;
+        if (!AddTerm(&result, negative, magnitude))
+        {
+            *reason = "a sum beyond 64 bits";
+            return false;
+        }
         ++terms;
         start = end + 1;
     }
@@ -175,30 +205,30 @@ bool SetIntegerValue(CObjectEntry& entry, const SIntegerType& type, const CStdSt
         return false;
     }
     const unsigned bits = type.bytes * 8;
-    const __int128 unsignedMax = (static_cast<__int128>(1) << bits) - 1;
-    __int128 value = sum.value;
+    const uint64_t unsignedMax = bits == 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
+    // The value's two's complement bits.
+    uint64_t bitsValue = sum.negative ? ~sum.magnitude + 1 : sum.magnitude;
     bool fits = false;
     if (type.isSigned)
     {
-        const __int128 signedMax = (static_cast<__int128>(1) << (bits - 1)) - 1;
-        fits = value >= -signedMax - 1 && value <= signedMax;
+        const uint64_t signedMax = (uint64_t{1} << (bits - 1)) - 1;
+        fits = sum.negative ? sum.magnitude <= signedMax + 1 : sum.magnitude <= signedMax;
         // The form older files hold: the two's complement bits in hexadecimal.
-        if (!fits && sum.singleUnsigned && sum.hexadecimal && value <= unsignedMax)
+        if (!fits && sum.singleUnsigned && sum.hexadecimal && sum.magnitude <= unsignedMax)
         {
-            value -= unsignedMax + 1;
+            bitsValue = sum.magnitude;
             fits = true;
         }
     }
     else
     {
-        fits = value >= 0 && value <= unsignedMax;
+        fits = !sum.negative && sum.magnitude <= unsignedMax;
     }
     if (!fits)
     {
         *reason = "a number beyond the range of its DataType";
         return false;
     }
-    const auto bitsValue = static_cast<uint64_t>(value & static_cast<__int128>(UINT64_MAX));
     uint8_t bytes[8] = {};
     for (unsigned i = 0; i < type.bytes; ++i)
     {
@@ -381,22 +411,22 @@ bool ResolveNodeId(const CStdStr& text, uint8_t nodeId, CStdStr* resolved, CStdS
     {
         return false;
     }
-    if (sum.value < INT64_MIN || sum.value > static_cast<__int128>(UINT64_MAX))
+    if (sum.negative && sum.magnitude > uint64_t{1} << 63)
     {
         *reason = "a sum beyond 64 bits";
         return false;
     }
-    if (sum.hexadecimal && sum.value >= 0)
+    if (sum.negative)
     {
-        resolved->Format("0x%llX", static_cast<unsigned long long>(sum.value));
+        *resolved = "-" + std::to_string(static_cast<unsigned long long>(sum.magnitude));
     }
-    else if (sum.value >= 0)
+    else if (sum.hexadecimal)
     {
-        *resolved = std::to_string(static_cast<unsigned long long>(sum.value));
+        resolved->Format("0x%llX", static_cast<unsigned long long>(sum.magnitude));
     }
     else
     {
-        *resolved = std::to_string(static_cast<long long>(sum.value));
+        *resolved = std::to_string(static_cast<unsigned long long>(sum.magnitude));
     }
     return true;
 }
@@ -472,7 +502,7 @@ bool SetParameterValueText(CObjectEntry& entry, const CStdStr& text, const SValu
             {
                 return false;
             }
-            number = sum.value != 0 ? 1 : 0;
+            number = sum.magnitude != 0 ? 1 : 0;
         }
         return entry.SetValue(&number, sizeof(number));
     }

@@ -697,6 +697,21 @@ INSTANTIATE_TEST_SUITE_P(
         // The two's complement form this library wrote before.
         SFileForm{"OldTwosComplement", "[2000]\nParameterName=Offset\nDataType=0x0003\nParameterValue=0xFB2E\n", 0,
                   {"2000/0=2EFB"}, ""},
+        // The ends of the 64-bit types, one past a signed type's lowest and a sum beyond 64 bits.
+        SFileForm{"Int64Lowest",
+                  "[2000]\nParameterName=Offset\nDataType=0x0015\nParameterValue=-9223372036854775808\n", 0,
+                  {"2000/0=0000000000000080"}, ""},
+        SFileForm{"UInt64Highest",
+                  "[2000]\nParameterName=Count\nDataType=0x001B\nParameterValue=0xFFFFFFFFFFFFFFFF\n", 0,
+                  {"2000/0=FFFFFFFFFFFFFFFF"}, ""},
+        SFileForm{"BelowTheSignedRange", "[2000]\nParameterName=Offset\nDataType=0x0002\nParameterValue=-0x81\n", 0,
+                  {},
+                  "4 2000 0 Offset: Failed Reading Parameter: [2000] ParameterValue=-0x81: a number beyond the range "
+                  "of its DataType"},
+        SFileForm{"SumBeyond64Bits",
+                  "[2000]\nParameterName=Count\nDataType=0x001B\nParameterValue=0xFFFFFFFFFFFFFFFF+1\n", 0, {},
+                  "4 2000 0 Count: Failed Reading Parameter: [2000] ParameterValue=0xFFFFFFFFFFFFFFFF+1: a sum beyond "
+                  "64 bits"},
         SFileForm{"Octal", "[2000]\nParameterName=Mode\nDataType=0x0005\nParameterValue=017\n", 0, {"2000/0=0F"}, ""},
         SFileForm{"OctetStringVariable",
                   "[2000]\nParameterName=Key\nObjectType=0x7\nDataType=0x000A\nParameterValue=00 FF7f\n", 0,
