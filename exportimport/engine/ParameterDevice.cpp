@@ -439,10 +439,12 @@ int CParameterDevice::ReportParameterEntryError(CParameterExportImportReportHand
             value += " " + unitLabel;
         }
     }
+    const uint32_t recorded = CParameterExportImportObjectError::CodeOrCause(kind, code);
     CStdStr errorText;
-    wrapper->GetErrorText(code, errorText);
-    return report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), label, value, code, errorText) ? 1
-                                                                                                                 : 0;
+    wrapper->GetErrorText(recorded, errorText);
+    return report->AddObjectError(kind, entry->GetIndex(), entry->GetSubIndex(), label, value, recorded, errorText)
+               ? 1
+               : 0;
 }
 
 void CParameterDevice::StepProgress(CParameterProcessBase* job, uint32_t steps)

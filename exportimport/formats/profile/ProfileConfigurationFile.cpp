@@ -2,6 +2,7 @@
 
 #include "core/text/DvxDataConversion.h"
 #include "core/xml/XmlHandle.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/formats/EddFileInfo.h"
 #include "parameters/model/ParameterDataType.h"
@@ -253,6 +254,7 @@ bool CProfileConfigurationFile::ReportValueError(const CParameterEntry& entry, c
     }
     CStdStr label;
     entry.GetLabelText(&label);
-    return m_report->AddObjectError(kObjectErrorWritingFile, entry.GetIndex(), entry.GetSubIndex(), label, value, 0,
+    return m_report->AddObjectError(kObjectErrorWritingFile, entry.GetIndex(), entry.GetSubIndex(), label, value,
+                                    CParameterExportImportObjectError::CodeOrCause(kObjectErrorWritingFile, 0),
                                     message);
 }

@@ -131,6 +131,7 @@ TEST(ProfileValues, AMissingElementIsReportedAndTheOthersAreStillWritten)
     EXPECT_EQ(errors[0]->value, "22");
     EXPECT_EQ(errors[0]->parameterName, "Gone label");
     EXPECT_EQ(errors[0]->errorDescription, "Internal Error");
+    EXPECT_EQ(errors[0]->errorCode, ErrorCode::kFailedSavingData) << "a report line names its cause";
 
     // A stop before the first entry writes nothing and is no success either.
     SLoaded<CSrcfParameterFile> stopped(Document({Saved("A", "0x2000", 0, "-")}));
