@@ -1,8 +1,6 @@
 #include "device/DeviceCommandSetManager.h"
 
-#include "core/command/ParameterSet.h"
 #include "core/error/ErrorCodes.h"
-#include "core/gateway/Gateway.h"
 #include "core/platform/DvxSingleLock.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceFactory.h"
@@ -11,24 +9,6 @@
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
-
-namespace
-{
-// A device opened on a port is addressed as its family declares ("NodeId", default 1) until the
-// host sets another node id: without a value the handle would have no node id at all.
-void GiveNodeIdItsDeclaredValue(const CDeviceBase& device)
-{
-    const CGateway* gateway = device.GetGateway();
-    CParameterSetEntry* nodeId =
-        gateway != nullptr && gateway->GetParameterSet() != nullptr ? gateway->GetParameterSet()->FindEntry("NodeId")
-                                                                   : nullptr;
-    if (nodeId != nullptr && nodeId->GetValue().empty())
-    {
-        const std::vector<uint8_t> declared = nodeId->GetDefaultValue();
-        nodeId->SetValue(declared.data(), static_cast<uint32_t>(declared.size()));
-    }
-}
-}
 
 CDeviceCommandSetManager::CDeviceCommandSetManager(int32_t instanceKey)
     : CRoutedLayerManager(instanceKey)
@@ -298,14 +278,7 @@ uint32_t CDeviceCommandSetManager::OpenDevice(const CStdStr& deviceName, const C
         return 0;
     }
     const uint32_t psHandle = manager->OpenProtocolStackHandle(stackName, interfaceName, portName, errorInfo);
-    const uint32_t handle =
-        psHandle == 0 ? 0 : RegisterOnOpenedHandle(deviceName, stackName, manager, psHandle, errorInfo);
-    SRoute route;
-    if (handle != 0 && m_registry->FindRoute(handle, route))
-    {
-        GiveNodeIdItsDeclaredValue(*route.device);
-    }
-    return handle;
+    return psHandle == 0 ? 0 : RegisterOnOpenedHandle(deviceName, stackName, manager, psHandle, errorInfo);
 }
 
 uint32_t CDeviceCommandSetManager::OpenDeviceOnProtocolStackHandle(const CStdStr& deviceName, uint32_t psHandle,

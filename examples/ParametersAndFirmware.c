@@ -219,7 +219,8 @@ int main(int argc, char** argv)
     }
     printf("Opened %s / %s / %s / %s\n", device, stack, interfaceName, port);
 
-    /* The node id that the requests address; the firmware download reads it from the handle. */
+    /* The node id that the requests address. The handle has none until it is set here: CANopen
+     * requests need it, and the firmware download reads it from the handle (0x10000017 without). */
     int ok = KMX2_SetNodeId(handle, nodeId, &errorCode);
     if (!ok)
     {

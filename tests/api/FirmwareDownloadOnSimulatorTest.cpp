@@ -1,11 +1,12 @@
 // KMX2_FirmwareDownload end to end on the simulated devices with program download, over the routes
 // of one table: a Brel and a Prax2 behind the stand-in USB bridge over "ZELTO SERIAL V2", and a
-// Brel node on the simulated CAN bus over "CANopen", each opened without a node id of the host's
-// own. The packages are made from the Prax2 fixture for the device's family and hardware version.
-// A C host downloads on the Prax2 and over CANopen; on the Brel it is killed in the middle of a
-// download, after which a fresh host recovers the device. In-process the dialog runs on the
-// scripted host, a half-megabyte code file counts in units of ten bytes, a cut link leaves a
-// device that the recovery method brings back, and the refusals leave the device as it was.
+// Brel node on the simulated CAN bus over "CANopen", each opened and given its node id as a host
+// does before a download. The packages are made from the Prax2 fixture for the device's family and
+// hardware version. A C host downloads on the Prax2 and over CANopen; on the Brel it is killed in
+// the middle of a download, after which a fresh host recovers the device. In-process the dialog
+// runs on the scripted host, a half-megabyte code file counts in units of ten bytes, a cut link
+// leaves a device that the recovery method brings back, and the refusals leave the device as it
+// was.
 // Sleeps take no real time, so that the program status waits of the download are short.
 #include "api/Tarvex.h"
 
@@ -157,8 +158,9 @@ struct SDownloadRoute
     const char* family;
 };
 
-// Opened without a node id of the host's: a node on the bus has the one the open gives, 1.
-constexpr uint8_t kCanNode = 1;
+// The node id the host sets after the open, as a firmware download needs one: the node's on the
+// CAN bus.
+constexpr uint8_t kNodeId = 1;
 
 const SDownloadRoute kRoutes[] = {
     {{"BrelUsbBridge", ESimulatedTransport::UsbBridge, "BREL", "ZELTO SERIAL V2", "USB"}, "Brel"},
@@ -187,19 +189,20 @@ protected:
         }
         options.insert(options.end(), faults.begin(), faults.end());
         std::string reason;
-        ASSERT_TRUE(m_route.Start(route.route.transport, "brel.sim", ModelText(), options, kCanNode, reason)) << reason;
+        ASSERT_TRUE(m_route.Start(route.route.transport, "brel.sim", ModelText(), options, kNodeId, reason)) << reason;
         ASSERT_NO_FATAL_FAILURE(Open());
     }
 
     virtual std::string ModelText() const { return SimulatorModelText(ModelFileOf("Brel")); }
 
-    // The device opened again: without KMX2_SetNodeId, the download reads the node id the open gave.
+    // The device opened again, and its node id set.
     void Open()
     {
         const SSimulatedRoute& route = m_currentRoute->route;
         m_handle = OpenExportedDevice(route.device, route.stack, route.interfaceName, m_route.GetPort());
         ASSERT_NE(m_handle, nullptr);
         DWORD code = 0;
+        ASSERT_TRUE(KMX2_SetNodeId(m_handle, kNodeId, &code)) << std::hex << code;
         ASSERT_TRUE(WaitUntilDeviceAnswers(m_handle, code)) << std::hex << code;
     }
 
@@ -433,6 +436,7 @@ protected:
                 route.stack,
                 route.interfaceName,
                 m_route.GetPort(),
+                std::to_string(kNodeId),
                 package,
                 dialog,
                 "1",
@@ -538,13 +542,17 @@ constexpr char kSorivDevice[] = "SORIV";
 using FirmwareDownloadOnKora4OverRs232Test = FirmwareDownloadRefusedOnRs232Test<kKora4Model, kKora4Device>;
 using FirmwareDownloadOnSorivOverRs232Test = FirmwareDownloadRefusedOnRs232Test<kSorivModel, kSorivDevice>;
 
-// The standard method downloads over USB only: on a serial line it is refused, and the host is
+// A handle opened on a port has no node id until the host sets one, and is refused for it. With one,
+// the standard method, which downloads over USB only, is refused on a serial line, and the host is
 // told to connect the controller to the USB interface.
-TEST_F(FirmwareDownloadOnKora4OverRs232Test, TheStandardMethodIsRefusedOnASerialLine)
+TEST_F(FirmwareDownloadOnKora4OverRs232Test, TheNodeIdIsNeededAndTheStandardMethodIsRefusedOnASerialLine)
 {
     // A package of the product for the model's hardware version 0x0402, which every check before
     // the interface's passes.
     const std::string package = FamilyPackage(m_packages, "kora4", "Prax2", CodeFile(0x08000000, 64), "0x0402");
+    EXPECT_TRUE(ExpectRefused(package, 0x10000017).empty());
+    DWORD code = 0;
+    ASSERT_TRUE(KMX2_SetNodeId(m_handle, 1, &code)) << std::hex << code;
     const std::vector<SMessageBoxRequest> messages = ExpectRefused(package, 0x10000028);
     ASSERT_EQ(messages.size(), 1u);
     const std::string shown = messages[0].title + "\n" + messages[0].text;

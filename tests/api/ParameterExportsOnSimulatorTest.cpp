@@ -150,11 +150,16 @@ protected:
         return Number(bytes);
     }
 
-    // The C host on the device and port with the arguments after them.
+    // The C host on the device and port with the arguments after them, and the node id it sets when
+    // the test gives one.
     SHostRun RunHost(const std::vector<std::string>& arguments)
     {
         std::vector<std::string> command = {PARAMETER_EXPORTS_HOST, GetParam(), m_port};
         command.insert(command.end(), arguments.begin(), arguments.end());
+        if (!m_hostNodeId.empty())
+        {
+            command.push_back(m_hostNodeId);
+        }
         SHostRun run;
         run.exitCode = RunTool(command, m_packages.PathOf("host.out"), m_packages.PathOf("host.err"),
                                std::chrono::seconds(120));
@@ -178,6 +183,7 @@ protected:
     std::string m_state;
     std::unique_ptr<CSimulatedBrel> m_simulator;
     std::string m_port;
+    std::string m_hostNodeId;
 };
 
 // The values a download changes: the file's text for each, and the value the device then holds.
@@ -801,13 +807,10 @@ TEST_P(ParameterExportsOnSimulatorTest, AMappingIsReplacedOnlyByItsCountAndAllIt
 // device, or is refused before the first write with the code and the report line the host gets.
 TEST_P(ParameterExportsOnSimulatorTest, FilesOfOtherToolsWriteEveryValueOrAreRefusedBeforeTheFirstWrite)
 {
+    // The node id the host sets, which a node id sum adds: the simulated device's.
+    const uint8_t nodeId = 1;
+    m_hostNodeId = std::to_string(nodeId);
     ASSERT_NO_FATAL_FAILURE(Start());
-    HANDLE handle = Open();
-    ASSERT_NE(handle, nullptr);
-    uint8_t nodeId = 0;
-    GetTarvexApp().GetExistingCommunicationModel()->GetManager()->GetLayerParameter(
-        3, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), "NodeId", &nodeId, sizeof(nodeId), nullptr);
-    KMX2_CloseAllDevices(nullptr);
     const std::string uploaded = m_packages.PathOf("axis.dcf");
     ASSERT_EQ(Upload(uploaded).exitCode, 0);
     // Every row changes 0x2200 sub 1, so that a refused file shows it wrote nothing.
@@ -863,7 +866,7 @@ TEST_P(ParameterExportsOnSimulatorTest, FilesOfOtherToolsWriteEveryValueOrAreRef
         EXPECT_NE(result.output.find(test.result), std::string::npos) << test.name << ": " << result.output;
         const std::string shown = Unescaped(m_packages.ReadFile(record));
         EXPECT_NE(shown.find(test.reportLine), std::string::npos) << test.name << ": " << shown;
-        handle = Open();
+        HANDLE handle = Open();
         ASSERT_NE(handle, nullptr);
         for (const SValue& value : test.values)
         {

@@ -116,10 +116,10 @@ TEST_F(DeviceCommandSetManagerTest, OpensFindsAndClosesHandles)
     EXPECT_EQ(managerHandle, 0x3ABCDu);
 }
 
-// A device opened on a port is addressed as its family declares until the host sets another node
-// id on its handle; a family that declares none has none. A handle put on a protocol stack handle
-// the caller holds gets its node id from the caller, as the open-drive dialog sets it.
-TEST_F(DeviceCommandSetManagerTest, ADeviceOpenedOnAPortHasItsFamilysNodeIdUntilTheHostSetsOne)
+// A handle has no node id until the host sets one, however it was opened: on a port (a family that
+// declares "NodeId" or one that declares none) or on a protocol stack handle the caller holds. The
+// family's declared value is no value.
+TEST_F(DeviceCommandSetManagerTest, AHandleHasNoNodeIdUntilTheHostSetsOne)
 {
     AddDeviceWithFake("SORIV");
     const uint32_t kora4 = Open("/dev/ttyS0");
@@ -129,30 +129,25 @@ TEST_F(DeviceCommandSetManagerTest, ADeviceOpenedOnAPortHasItsFamilysNodeIdUntil
     const uint32_t psHandle = m_fake->OpenProtocolStackHandle(kV2, "RS232", "/dev/ttyS2", nullptr);
     const uint32_t onStack = m_manager.OpenDeviceOnProtocolStackHandle("KORA4", psHandle, nullptr);
     ASSERT_NE(onStack, 0u);
-    const struct
-    {
-        uint32_t handle;
-        int nodeId;
-    } opened[] = {{kora4, 1}, {soriv, -1}, {onStack, -1}};
-    for (const auto& item : opened)
+    const auto expectNoNodeId = [this](uint32_t handle)
     {
         uint8_t nodeId = 0xEE;
         CErrorInfo errorInfo;
-        EXPECT_EQ(m_manager.GetLayerParameter(3, item.handle, "NodeId", &nodeId, 1, &errorInfo), item.nodeId >= 0)
-            << std::hex << item.handle;
-        EXPECT_EQ(item.nodeId >= 0 ? nodeId : errorInfo.GetErrorCode(),
-                  item.nodeId >= 0 ? static_cast<uint32_t>(item.nodeId) : 0x1000000Cu)
-            << std::hex << item.handle;
+        EXPECT_FALSE(m_manager.GetLayerParameter(3, handle, "NodeId", &nodeId, 1, &errorInfo)) << std::hex << handle;
+        EXPECT_EQ(errorInfo.GetErrorCode(), 0x1000000Cu) << std::hex << handle;
+        EXPECT_EQ(nodeId, 0xEE) << std::hex << handle;
+    };
+    for (const uint32_t handle : {kora4, soriv, onStack})
+    {
+        expectNoNodeId(handle);
     }
     const uint8_t set = 5;
     ASSERT_TRUE(m_manager.SetLayerParameter(3, kora4, "NodeId", &set, 1, nullptr));
     uint8_t nodeId = 0;
     ASSERT_TRUE(m_manager.GetLayerParameter(3, kora4, "NodeId", &nodeId, 1, nullptr));
     EXPECT_EQ(nodeId, 5);
-    // The next open of the device starts from the family's node id again.
-    const uint32_t next = Open("/dev/ttyS3");
-    ASSERT_TRUE(m_manager.GetLayerParameter(3, next, "NodeId", &nodeId, 1, nullptr));
-    EXPECT_EQ(nodeId, 1);
+    // The next open of the device starts without one again.
+    expectNoNodeId(Open("/dev/ttyS3"));
 }
 
 TEST_F(DeviceCommandSetManagerTest, AProtocolStackHandleClosesWithItsLastDeviceHandle)

@@ -1,10 +1,11 @@
 /* A C host of the firmware export, run by the api tests against the simulator: it opens the device
- * on the stack, interface and port (the node id is the one the open gives), waits until the device
- * answers a read of 0x1000 (a bounded number of tries: a new client of the simulated CAN bus is
- * heard from the hub's next round on), runs one KMX2_FirmwareDownload and closes the device again.
+ * on the stack, interface and port, sets the node id it is given (the handle has none before), waits
+ * until the device answers a read of 0x1000 (a bounded number of tries: a new client of the
+ * simulated CAN bus is heard from the hub's next round on), runs one KMX2_FirmwareDownload and closes the device again.
  * It prints one line, "result <BOOL> 0x<error code>", and exits with 0 when the export returned
  * TRUE, 1 when it returned FALSE and 2 for a bad command line or a device that did not open.
- *     FirmwareDownloadHost <device> <stack> <interface> <port> <package> <dialog> <history> <messages>
+ *     FirmwareDownloadHost <device> <stack> <interface> <port> <node id> <package> <dialog> <history>
+ *                          <messages>
  * The error code starts at 0xABCD, so that an export that writes none leaves that. The library is
  * linked in whole, so that the host can run its long waits on a clock whose sleeps take no real
  * time (HostClock.cc), as the in-process tests do. */
@@ -18,10 +19,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 9)
+    if (argc != 10)
     {
         fprintf(stderr,
-                "usage: %s <device> <stack> <interface> <port> <package> <dialog> <history> <messages>\n",
+                "usage: %s <device> <stack> <interface> <port> <node id> <package> <dialog> <history> <messages>\n",
                 argv[0]);
         return 2;
     }
@@ -33,6 +34,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "open %s on %s %s %s: 0x%X\n", argv[1], argv[2], argv[3], argv[4], (unsigned)code);
         return 2;
     }
+    if (!KMX2_SetNodeId(handle, (DWORD)strtoul(argv[5], NULL, 0), &code))
+    {
+        fprintf(stderr, "node id %s: 0x%X\n", argv[5], (unsigned)code);
+        return 2;
+    }
     BYTE deviceType[4];
     DWORD read = 0;
     for (int attempt = 0;
@@ -41,7 +47,7 @@ int main(int argc, char** argv)
     {
     }
     code = 0xABCDu;
-    const BOOL result = KMX2_FirmwareDownload(handle, argv[5], atoi(argv[6]), atoi(argv[7]), (DWORD)atoi(argv[8]),
+    const BOOL result = KMX2_FirmwareDownload(handle, argv[6], atoi(argv[7]), atoi(argv[8]), (DWORD)atoi(argv[9]),
                                               &code);
     printf("result %d 0x%X\n", (int)result, (unsigned)code);
     fflush(stdout);

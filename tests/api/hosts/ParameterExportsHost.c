@@ -1,9 +1,11 @@
 /* A C host of the parameter exports, run by the api tests against the simulator: it opens the
- * device on the port, runs one upload or download and closes the device again. It prints one line,
+ * device on the port, sets the node id when one is given after the export's arguments (the handle
+ * has none before), runs one upload or download and closes the device again. It prints one line,
  * "result <BOOL> 0x<error code>", and exits with 0 when the export returned TRUE, 1 when it
  * returned FALSE and 2 for a bad command line or a device that did not open.
  *     ParameterExportsHost <device> <port> upload <package> <file> <author> <description> <dialog> <messages>
- *     ParameterExportsHost <device> <port> download <file> <dialog> <messages>
+ *                          [<node id>]
+ *     ParameterExportsHost <device> <port> download <file> <dialog> <messages> [<node id>]
  * The error code starts at 0xABCD, so that an export that writes none leaves that. */
 #include "api/Tarvex.h"
 
@@ -14,16 +16,17 @@
 static int Usage(const char* program)
 {
     fprintf(stderr,
-            "usage: %s <device> <port> upload <package> <file> <author> <description> <dialog> <messages>\n"
-            "       %s <device> <port> download <file> <dialog> <messages>\n",
+            "usage: %s <device> <port> upload <package> <file> <author> <description> <dialog> <messages> "
+            "[<node id>]\n"
+            "       %s <device> <port> download <file> <dialog> <messages> [<node id>]\n",
             program, program);
     return 2;
 }
 
 int main(int argc, char** argv)
 {
-    const int upload = argc == 10 && strcmp(argv[3], "upload") == 0;
-    const int download = argc == 7 && strcmp(argv[3], "download") == 0;
+    const int upload = (argc == 10 || argc == 11) && strcmp(argv[3], "upload") == 0;
+    const int download = (argc == 7 || argc == 8) && strcmp(argv[3], "download") == 0;
     if (!upload && !download)
     {
         return Usage(argv[0]);
@@ -35,6 +38,12 @@ int main(int argc, char** argv)
     if (handle == 0)
     {
         fprintf(stderr, "open %s on %s: 0x%X\n", argv[1], argv[2], (unsigned)code);
+        return 2;
+    }
+    const char* nodeId = argc == (upload ? 11 : 8) ? argv[argc - 1] : NULL;
+    if (nodeId != NULL && !KMX2_SetNodeId(handle, (DWORD)strtoul(nodeId, NULL, 0), &code))
+    {
+        fprintf(stderr, "node id %s: 0x%X\n", nodeId, (unsigned)code);
         return 2;
     }
     code = 0xABCDu;

@@ -405,24 +405,25 @@ protected:
 using Kora2OnTheCanBusTest = Kora2ThroughKmxManagerTest;
 }
 
-// The open gives the handle the family's node id, 1, so that node-addressed commands reach the
-// device before the host has set one.
-TEST_P(Kora2WithoutNodeIdTest, NodeAddressedCommandsReachTheFamilysNodeBeforeTheHostSetsOne)
+TEST_P(Kora2WithoutNodeIdTest, NodeAddressedCommandsFailUntilTheHostSetsTheNodeId)
 {
-    uint8_t nodeId = 0;
-    CErrorInfo errorInfo;
-    ASSERT_TRUE(m_manager->GetLayerParameter(Layer::Device, m_handle, "NodeId", &nodeId, 1, &errorInfo))
-        << std::hex << errorInfo.GetErrorCode();
-    EXPECT_EQ(nodeId, 1);
-    // The hub relays to a new client from its next round on (a bounded number of tries).
     std::vector<uint8_t> data;
     uint32_t read = 0;
+    uint32_t code = 0;
+    EXPECT_FALSE(TryGetObject(0x1000, 0, 4, data, &read, &code));
+    EXPECT_EQ(code, ErrorCode::kBadParameter);
+    CCommand_KMX_StateMachine enable(KmxCommandId::StateMachine::kSetEnableState);
+    EXPECT_FALSE(Run(enable));
+    EXPECT_EQ(ErrorCodeOf(enable), ErrorCode::kBadParameter);
+
+    SetNodeId();
+    // The hub relays to a new client from its next round on (a bounded number of tries).
     for (int attempt = 0; attempt < 10 && !TryGetObject(0x1000, 0, 4, data, &read); ++attempt)
     {
     }
     EXPECT_EQ(data, (std::vector<uint8_t>{0x92, 0x01, 0x02, 0x00}));
-    CCommand_KMX_StateMachine enable(KmxCommandId::StateMachine::kSetEnableState);
-    EXPECT_TRUE(Run(enable)) << std::hex << ErrorCodeOf(enable);
+    CCommand_KMX_StateMachine enableAgain(KmxCommandId::StateMachine::kSetEnableState);
+    EXPECT_TRUE(Run(enableAgain)) << std::hex << ErrorCodeOf(enableAgain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Kora2WithoutNodeIdTest, ::testing::ValuesIn(kRoutes), RouteName);
