@@ -167,8 +167,12 @@ TEST_F(DcfJobsOnSimulatorTest, TheExportedDcfHoldsTheDevicesValuesAndItsDownload
 TEST_F(DcfJobsOnSimulatorTest, FilesOfOtherToolsWriteEveryValueOrNoneAtAll)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    // $NODEID is the node id the host gave the handle: the simulated drive's own.
+    DWORD code = 0;
+    ASSERT_TRUE(KMX2_SetNodeId(m_handle, 1, &code)) << std::hex << code;
     uint16_t nodeId = 0;
     ASSERT_EQ(m_wrapper.GetNodeId(nodeId), 1);
+    ASSERT_EQ(nodeId, 1);
     // No [Comments], the gains as a compact array whose values stand in [3001Value], the first
     // one made of the device's node id.
     std::string text = DriveDcf();
