@@ -4,7 +4,8 @@
 // itself ("IPC"), as node 5 on the simulated CAN bus through the IXXAT
 // stand-in ("CANopen") or as the EtherCAT slave on the loopback adapter ("EtherCAT-CoE"). On each
 // route, with one simulator: the open, a 4-byte read, a segmented read of bytes the model holds, a
-// write of each size read back, and a change of the node id. The same on "KORA2 P" over "CANopen",
+// write of each size read back, and a change of the node id; and apart, reads with counts far above
+// the objects into a buffer that ends at a guard page. The same on "KORA2 P" over "CANopen",
 // which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2"; through the KMX manager
 // also the Kora3's identity from its slave information and the Soriv's reset and reboot wait over
 // "EtherCAT-CoE", and the Dekt's data recorder.
@@ -103,6 +104,7 @@ const SRoute kRoutes[] = {
     {"KORA3", kEtherCat, "lo", "kora3.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"KORA4", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
     {"KORA4", kSerialV2, "IPC", "kora4.sim", ETransport::Ipc, EOtherNode::Unanswered, kNoNode},
+    {"KORA4", kSerialV2, "USB", "kora4.sim", ETransport::Usb, EOtherNode::Unanswered, kNoNode},
     {"KORA4", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"KORA4", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"QUEL", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
@@ -117,6 +119,7 @@ const SRoute kRoutes[] = {
     {"VINTO", kCanOpen, "IXXAT_USB-to-CAN V2 0", "vinto.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"BREL", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
     {"BREL", kSerialV2, "IPC", "brel.sim", ETransport::Ipc, EOtherNode::Answered, 0},
+    {"BREL", kSerialV2, "USB", "brel.sim", ETransport::Usb, EOtherNode::Answered, 0},
     {"BREL", kCanOpen, "IXXAT_USB-to-CAN V2 0", "brel.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"PRAX2", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
     {"PRAX2", kSerialV2, "IPC", "brel.sim", ETransport::Ipc, EOtherNode::Answered, 0},
