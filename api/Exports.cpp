@@ -41,6 +41,11 @@ constexpr const char* kVirtualDevice = "DRIVE 3";
 // The largest object write taken: 65536 segments of 255 bytes (about 16 MB), more than any
 // object of the device families holds and hours of transfer on a serial line.
 constexpr uint32_t kLargestObjectWrite = 65536 * 255;
+// A read's count up to this is taken as the size of the caller's buffer, which the read fills: the
+// bytes the device sent, zeros after them. A larger count only bounds what may come: the bytes
+// read are written and nothing after them, so that a count of 2 or 4 GiB touches nothing of the
+// caller's beyond the object and costs no more than a count of the object's size.
+constexpr uint32_t kLargestZeroFilledCount = 64 * 1024;
 
 // The node ids a route can address, by its protocol stack: a CANopen node is 1 to 127; over the
 // serial protocol 0 is the device at the end of the line and 1 to 127 a CANopen node reached
@@ -271,17 +276,26 @@ BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIn
         command.SetParameterData(1, &subIndex, sizeof(subIndex));
         command.SetParameterData(2, &count, sizeof(count));
         const BOOL result = model.ExecuteCommand(&command, handle, 0) ? 1 : 0;
+        uint32_t read = 0;
+        command.GetReturnParameterData(1, &read, sizeof(read));
+        // Never more than the caller asked for, nor than the data the layers below handed up,
+        // whatever they counted.
+        read = std::min({read, count, command.GetReturnParameterLength(0)});
         if (pData != nullptr && count != 0)
         {
-            // The bytes the device sent, at most the count; zeros for the rest of the count.
-            command.GetReturnParameterData(0, pData, count);
+            auto* bytes = static_cast<uint8_t*>(pData);
+            if (read != 0)
+            {
+                command.GetReturnParameterData(0, bytes, read);
+            }
+            if (count <= kLargestZeroFilledCount)
+            {
+                std::memset(bytes + read, 0, count - read);
+            }
         }
         if (pNbOfBytesRead != nullptr)
         {
-            uint32_t read = 0;
-            command.GetReturnParameterData(1, &read, sizeof(read));
-            // Never more than the caller asked for, whatever the layers below counted.
-            *pNbOfBytesRead = std::min(read, count);
+            *pNbOfBytesRead = read;
         }
         WriteCommandErrorCode(command, pErrorCode);
         return result;

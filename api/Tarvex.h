@@ -49,8 +49,9 @@ TARVEX_API BOOL KMX2_GetDriverInfo(char* pLibraryName, WORD maxNameSize, char* p
                                    DWORD* pErrorCode);
 TARVEX_API BOOL KMX2_GetErrorInfo(HANDLE reserved, DWORD errorCode, char* pErrorInfo, WORD maxErrorInfoSize);
 
-/* Object dictionary access: reads fill the whole buffer of nbOfBytesToRead bytes, zeros beyond
- * what the device sent. */
+/* Object dictionary access: a read writes the bytes the device sent, at most nbOfBytesToRead; a
+ * count of up to 64 KiB is the buffer's size and the rest of it is filled with zeros, a larger
+ * count only bounds the read and nothing past the bytes read is touched. */
 TARVEX_API BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,
                                DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 TARVEX_API BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,

@@ -159,9 +159,14 @@ int CObjectAccessRoad::GetObject(const CGateway& gateway, CCommandRoot& command,
     }
     // Never more bytes counted than the buffer holds.
     bytesRead = std::min(bytesRead, static_cast<uint32_t>(buffer.size()));
+    // A count above the first step only bounds the read: the data are the bytes read, so that the
+    // host's command keeps no more than a count of the object's size would leave in it.
+    if (request.count > kFirstReadCapacity)
+    {
+        buffer.resize(bytesRead);
+    }
     command.SetResult(ok, &errorInfo);
-    // The buffer read into: zeros beyond what arrived; the export fills the rest of a larger count
-    // with zeros.
+    // The buffer read into (up to the first step, the count): zeros beyond what arrived.
     if (!intoReturn || !command.SwapReturnParameterValue(0, buffer))
     {
         command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));

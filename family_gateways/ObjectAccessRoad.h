@@ -80,8 +80,10 @@ public:
     // The longest write a host may ask for.
     static constexpr uint32_t kMaxWriteLength = 16 * 1024 * 1024;
 
-    // GetObject (index, subindex, count -> data, bytes read). The count is only an upper bound: the
-    // buffer starts at the first capacity and grows only while the device fills it.
+    // GetObject (index, subindex, count -> data, bytes read). A count up to the first capacity is the
+    // size of the data, zeros after the bytes read; a larger one is only an upper bound: the buffer
+    // starts at the first capacity and grows only while the device fills it, and the data are the
+    // bytes read.
     static int GetObject(const CGateway& gateway, CCommandRoot& command, ReadRef read);
     // The Read of a family base whose ReadObject takes the device's address first (the DCS route,
     // a node), then index, subindex, buffer, length, out count and error info.

@@ -21,6 +21,7 @@ using EtherCatSdoRequests::ExpectDownloadResponse;
 using EtherCatSdoRequests::InitiateUploadData;
 using EtherCatSdoRequests::ObjectRequest;
 using EtherCatSdoRequests::SameCommandAndObject;
+using EtherCatSdoRequests::SameObject;
 using EtherCat = CCommand_PS_EtherCAT;
 using SRequest = CEtherCatSdoExchange::SRequest;
 using EOutcome = CEtherCatSdoExchange::EOutcome;
@@ -32,6 +33,9 @@ constexpr uint16_t kSegmentHeader = 3;
 constexpr uint16_t kSegmentOverhead = 9;
 constexpr uint8_t kSdoToggle = 0x10;
 constexpr uint8_t kCompleteAccess = 0x10;
+constexpr uint8_t kExpedited = 0x02;
+// The bits an upload answer shares with its request: the specifier and complete access.
+constexpr uint8_t kUploadAnswerMask = 0xF0;
 
 // The line that text() makes, built only when the log takes it.
 template <class TText>
@@ -251,6 +255,11 @@ bool CGatewayEtherCatDevice::InitiateSegmentedRead(CCommandRoot& command, const 
         SRequest request = UploadRequest(EtherCat::kSdoUploadNormalRequest, index, subIndex, completeAccess);
         request.responseId = EtherCat::kSdoUploadNormalResponse;
         request.expected.command = static_cast<uint8_t>(request.record.command | 0x01);
+        // The slave chooses the form of its answer: a normal one, or for an object of up to 4
+        // bytes an expedited one, whatever size the caller expects.
+        request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+            return ((expected.command ^ answer.command) & kUploadAnswerMask) == 0 && SameObject(expected, answer);
+        };
         // Room for all a normal answer holds, whatever size the caller expects: the bytes taken
         // are those the answer carries.
         request.expected.data.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
@@ -258,7 +267,18 @@ bool CGatewayEtherCatDevice::InitiateSegmentedRead(CCommandRoot& command, const 
         SResult result;
         const bool ok = Exchange(target, command, station, request, result, code, errorInfo);
         abortCode = code;
-        if (ok)
+        if (ok && (result.answer.command & kExpedited) != 0)
+        {
+            // The whole object: the transfer ends with the bytes the answer carries.
+            completeSize = CEtherCatSdoExchange::ExpeditedCount(result.answer.command);
+            data.resize(completeSize);
+            for (uint32_t i = 0; i < completeSize; ++i)
+            {
+                data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
+            }
+            remaining = 0;
+        }
+        else if (ok)
         {
             completeSize = result.answer.value;
             data = InitiateUploadData(result);

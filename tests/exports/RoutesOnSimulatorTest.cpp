@@ -4,7 +4,8 @@
 // itself ("IPC"), as node 5 on the simulated CAN bus through the IXXAT
 // stand-in ("CANopen") or as the EtherCAT slave on the loopback adapter ("EtherCAT-CoE"). On each
 // route, with one simulator: the open, a 4-byte read, a segmented read of bytes the model holds, a
-// write of each size read back, and a change of the node id. The same on "KORA2 P" over "CANopen",
+// write of each size read back, and a change of the node id; and apart, reads with counts far above
+// the objects into a buffer that ends at a guard page. The same on "KORA2 P" over "CANopen",
 // which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2"; through the KMX manager
 // also the Kora3's identity from its slave information and the Soriv's reset and reboot wait over
 // "EtherCAT-CoE", and the Dekt's data recorder.
@@ -24,6 +25,7 @@
 #include "support/StandinFtdiDevices.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
 #include "tests/drivers/usb/SysfsFixture.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/LoopbackUdpLock.h"
 #include "tests/support/SimulatedCanBus.h"
 #include "tests/support/TemporaryRuntimeFolder.h"
@@ -40,6 +42,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -100,6 +104,7 @@ const SRoute kRoutes[] = {
     {"KORA3", kEtherCat, "lo", "kora3.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"KORA4", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
     {"KORA4", kSerialV2, "IPC", "kora4.sim", ETransport::Ipc, EOtherNode::Unanswered, kNoNode},
+    {"KORA4", kSerialV2, "USB", "kora4.sim", ETransport::Usb, EOtherNode::Unanswered, kNoNode},
     {"KORA4", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"KORA4", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
     {"QUEL", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
@@ -114,6 +119,7 @@ const SRoute kRoutes[] = {
     {"VINTO", kCanOpen, "IXXAT_USB-to-CAN V2 0", "vinto.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"BREL", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
     {"BREL", kSerialV2, "IPC", "brel.sim", ETransport::Ipc, EOtherNode::Answered, 0},
+    {"BREL", kSerialV2, "USB", "brel.sim", ETransport::Usb, EOtherNode::Answered, 0},
     {"BREL", kCanOpen, "IXXAT_USB-to-CAN V2 0", "brel.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"PRAX2", kSerialV2, "RS232", "brel.sim", ETransport::Pty, EOtherNode::Answered, 0},
     {"PRAX2", kSerialV2, "IPC", "brel.sim", ETransport::Ipc, EOtherNode::Answered, 0},
@@ -335,6 +341,104 @@ TEST_P(RoutesOnSimulator, ReadsWritesAndTheNodeId)
         }
         ASSERT_TRUE(ReadValue(value, code)) << std::hex << code;
         EXPECT_EQ(value, 0x55AA7788u);
+    }
+}
+
+namespace
+{
+// 4 KiB of read-write memory that end where a page begins which no access may touch: a read that
+// writes past the 4 KiB faults at once.
+class CGuardedBuffer
+{
+public:
+    static constexpr size_t kSize = 4096;
+
+    CGuardedBuffer()
+    {
+        const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        m_region = (kSize + page - 1) / page * page;
+        m_length = m_region + page;
+        void* mapped = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED && mprotect(static_cast<BYTE*>(mapped) + m_region, page, PROT_NONE) == 0)
+        {
+            m_base = static_cast<BYTE*>(mapped);
+        }
+        else if (mapped != MAP_FAILED)
+        {
+            munmap(mapped, m_length);
+        }
+    }
+    CGuardedBuffer(const CGuardedBuffer&) = delete;
+    CGuardedBuffer& operator=(const CGuardedBuffer&) = delete;
+    ~CGuardedBuffer()
+    {
+        if (m_base != nullptr)
+        {
+            munmap(m_base, m_length);
+        }
+    }
+
+    // The 4 KiB before the guard page; null when the mapping failed.
+    BYTE* Data() const { return m_base != nullptr ? m_base + m_region - kSize : nullptr; }
+
+private:
+    BYTE* m_base = nullptr;
+    size_t m_region = 0;
+    size_t m_length = 0;
+};
+}
+
+// A count far above the object (2 or 4 GiB) only bounds the read: the object's bytes and their
+// count come back, nothing after them is written (nor the guard page after the 4 KiB the buffer
+// really has), and no layer allocates memory of the count's size. A count of the buffer's size
+// fills the rest of it with zeros.
+TEST_P(RoutesOnSimulator, AReadWritesTheObjectsBytesAndNoMoreOfAHugeCount)
+{
+    struct SObject
+    {
+        const char* name;
+        WORD index;
+        std::vector<BYTE> bytes;
+    };
+    const SObject objects[] = {
+        {"4 bytes", kValueIndex, {0x4D, 0x3C, 0x2B, 0x1A}},
+        {"300 bytes", kDomainIndex, Pattern(kDomainSize, 1)},
+    };
+    struct SCount
+    {
+        DWORD count;
+        // What the rest of the buffer holds after the object's bytes.
+        BYTE after;
+    };
+    constexpr BYTE kUntouched = 0xEE;
+    const SCount counts[] = {
+        {0xFFFFFFFF, kUntouched},
+        {0x7FFFFFFF, kUntouched},
+        {CGuardedBuffer::kSize, 0},
+    };
+    // Far below the counts, well above what the objects and the layers need.
+    constexpr size_t kAllocationLimit = 1024 * 1024;
+    const CGuardedBuffer buffer;
+    BYTE* const data = buffer.Data();
+    ASSERT_NE(data, nullptr);
+    for (const SObject& object : objects)
+    {
+        for (const SCount& count : counts)
+        {
+            SCOPED_TRACE(testing::Message() << object.name << ", count 0x" << std::hex << count.count);
+            std::memset(data, kUntouched, CGuardedBuffer::kSize);
+            DWORD read = 0;
+            DWORD code = 0xABCD;
+            LargestAllocation::Watch(kAllocationLimit);
+            const BOOL ok = KMX2_GetObject(m_handle, object.index, 0, data, count.count, &read, &code);
+            EXPECT_LE(LargestAllocation::Stop(), kAllocationLimit);
+            ASSERT_TRUE(ok) << std::hex << code;
+            EXPECT_EQ(code, 0u);
+            ASSERT_EQ(read, object.bytes.size());
+            EXPECT_TRUE(std::equal(object.bytes.begin(), object.bytes.end(), data));
+            EXPECT_TRUE(std::all_of(data + read, data + CGuardedBuffer::kSize,
+                                    [&count](BYTE byte) { return byte == count.after; }));
+        }
     }
 }
 

@@ -276,8 +276,8 @@ TEST(ObjectAccessRoad, EveryFamilyReadsTheDevicesBytesWhateverCountTheHostGives)
             ASSERT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << TorvTest::ErrorCodeOf(*command);
             EXPECT_EQ(Return<uint32_t>(*command, 1), entry.expectedCount);
             const std::vector<uint8_t> data = ReturnBytes(*command, 0);
-            // The buffer is the host's count when that fits the first step, never more.
-            EXPECT_EQ(data.size(), std::min(entry.count, kFirstCapacity));
+            // The data are the host's count when that fits the first step, else the bytes read.
+            EXPECT_EQ(data.size(), entry.count <= kFirstCapacity ? entry.count : entry.expectedCount);
             ASSERT_GE(data.size(), object.size());
             EXPECT_TRUE(std::equal(object.begin(), object.end(), data.begin()));
             EXPECT_TRUE(std::all_of(data.begin() + static_cast<ptrdiff_t>(object.size()), data.end(),
@@ -440,7 +440,8 @@ TEST(ObjectAccessRoad, TheReadBufferGrowsOnlyWhileTheDeviceFillsIt)
         EXPECT_EQ(CObjectAccessRoad::GetObject(gateway, *command, device.Reader()), 1);
         EXPECT_EQ(device.capacities, entry.capacities);
         EXPECT_EQ(Return<uint32_t>(*command, 1), entry.expectedCount);
-        EXPECT_EQ(command->GetReturnParameterLength(0), entry.capacities.back());
+        EXPECT_EQ(command->GetReturnParameterLength(0),
+                  entry.count <= kFirstCapacity ? entry.capacities.back() : entry.expectedCount);
     }
 }
 
@@ -454,7 +455,7 @@ TEST(ObjectAccessRoad, AReadOnTheSameCommandHoldsNothingOfTheOneBefore)
     SDeviceObject large{10, {}};
     SetInput(*command, 2, 0xFFFFFFFFu);
     ASSERT_EQ(CObjectAccessRoad::GetObject(gateway, *command, large.Reader()), 1);
-    ASSERT_EQ(command->GetReturnParameterLength(0), kFirstCapacity);
+    ASSERT_EQ(command->GetReturnParameterLength(0), 10u);
     SDeviceObject small{2, {}};
     SetInput(*command, 2, 3u);
     ASSERT_EQ(CObjectAccessRoad::GetObject(gateway, *command, small.Reader()), 1);

@@ -3,9 +3,10 @@
 // frames and answers the input damages: frames lost, counted but unserved or back without the
 // slave's count, reads of the full read mailbox refused, answers of another mailbox type, of a
 // length beyond the mailbox or too short for any SDO part, of another CoE service or SDO service,
-// of the other toggle, naming another object, and answers left from earlier requests. The damages
-// are those a master can see; beside no crash, a read that succeeds returns the object's own
-// bytes from its start, no more than the object holds.
+// of the other toggle, naming another object, and answers left from earlier requests. The reads:
+// of up to 4 bytes, in segments, and the initiate of a small object, which the slave answers in
+// the expedited form. The damages are those a master can see; beside no crash, a read that
+// succeeds returns the object's own bytes from its start, no more than the object holds.
 #include "core/platform/DvxClock.h"
 #include "tests/device_gateways/ethercat/EtherCatObjectReader.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -115,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Bytes large = Pattern(family.read.size < 0x100 ? 40 : 1030, data[1]);
         slave.m_objects[{0x2000, 1}] = small;
         slave.m_objects[{0x2001, 0}] = large;
-        slave.m_objects[{0x2002, 0}] = Pattern(3, 0x55);
+        const Bytes tiny = Pattern(3, 0x55);
+        slave.m_objects[{0x2002, 0}] = tiny;
         slave.m_damageAnswer = [&](Bytes& mailbox, int) {
             const uint8_t damage = damages.Next();
             DamageAnswer(mailbox, damage, damages.Next(), family.read.size);
@@ -143,10 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int call = 0; call < 3; ++call)
         {
             const bool segmented = ((data[1] >> (2 + call)) & 1) != 0;
-            const SEtherCatReadOutcome outcome = segmented
-                                                     ? reader.ReadSegmented(0x2001, static_cast<uint32_t>(large.size()))
-                                                     : reader.ReadObject(0x2000, 1, 4);
-            FuzzCheck(holdsOnlyTheObject(outcome, segmented ? large : small), "a read holds only the object's bytes");
+            // The initiate of a segmented read of a 3-byte object, with a count far above it: the
+            // slave answers in the expedited form.
+            const bool initiateOfSmall = segmented && ((data[1] >> (5 + call)) & 1) != 0;
+            const SEtherCatReadOutcome outcome =
+                initiateOfSmall ? reader.ReadSegmented(0x2002, 0xFFFFFFFF)
+                : segmented     ? reader.ReadSegmented(0x2001, static_cast<uint32_t>(large.size()))
+                                : reader.ReadObject(0x2000, 1, 4);
+            const Bytes& object = initiateOfSmall ? tiny : segmented ? large : small;
+            FuzzCheck(holdsOnlyTheObject(outcome, object), "a read holds only the object's bytes");
             FuzzCheck(reader.Released(), "every read releases its locks");
         }
     }

@@ -194,6 +194,34 @@ TEST_F(Kora4OverEtherCatDcs, SegmentsAbortsAndLengthsOnTheWire)
     EXPECT_EQ(aborts, (std::vector<std::string>{"0x00000000", "0x08000000", "0x00000000"}));
 }
 
+// The slave answers the initiate of an object of up to 4 bytes in the expedited form: that answer is
+// the whole object, of the size the answer announces.
+TEST_F(Kora4OverEtherCatDcs, AnInitiatedReadOfASmallObjectEndsWithItsExpeditedAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(UseStation(FreshStationAddress()));
+    struct SCase
+    {
+        uint8_t subIndex;
+        std::vector<uint8_t> bytes;
+    };
+    const SCase cases[] = {
+        {0, {4}},
+        {1, VendorIdBytes()},
+    };
+    for (const SCase& entry : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(entry.subIndex));
+        CCommand_DCS_Kora4 initiate(kInitiateSegmentedRead);
+        SetInput(initiate, 0, uint16_t{0x1018});
+        SetInput(initiate, 1, entry.subIndex);
+        ASSERT_TRUE(RunDcs(initiate)) << std::hex << ErrorCodeOf(initiate);
+        EXPECT_EQ(ReturnOf<uint32_t>(initiate, 1), entry.bytes.size());
+        EXPECT_EQ(ReturnOf<uint32_t>(initiate, 2), entry.bytes.size());
+        EXPECT_EQ(ReturnBytesOf(initiate, 3), entry.bytes);
+    }
+}
+
 TEST_F(Kora4OverEtherCatDcs, FailuresCarryTheirCodes)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDevice());
