@@ -500,7 +500,8 @@ TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObjec
         const auto start = std::chrono::steady_clock::now();
         const bool ok = ReadObject(0x2200, subIndex, data, code);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kTimeout + 2 * CGatewayZeltoSerialV2ToI::kSettleGap + 300));
+        EXPECT_LT(elapsed, std::chrono::milliseconds((CGatewayZeltoSerialV2ToI::kSettleTimeouts + 1) * kTimeout +
+                                                     CGatewayZeltoSerialV2ToI::kSettleGap + 300));
         if (ok)
         {
             EXPECT_EQ(data, values[subIndex - 1]);
