@@ -135,10 +135,16 @@ bool CGatewayZeltoSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterface
     CErrorInfo errorInfo;
     SAnswer answer;
     const uint32_t timeout = command->GetTimeout();
+    // A request that the settle stops is not sent and leaves the line as unsettled as it was.
     const bool result =
-        WriteRequest(m_request, interfaceManager, interfaceHandle, transactionHandle, timeout, &errorInfo) &&
+        SettleLine(interfaceManager, interfaceHandle, transactionHandle, &errorInfo) &&
+        WriteRequest(m_request, interfaceManager, interfaceHandle, transactionHandle, &errorInfo) &&
         ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, m_request.expectedDataSize, answer,
                      timeout, &errorInfo);
+    if (!result && m_request.built)
+    {
+        NoteUnsettled(timeout);
+    }
     command->SetResult(result, &errorInfo);
     WriteResults(*command, m_request, result ? &answer : nullptr);
     TraceDebug(*command, 1);
@@ -148,7 +154,7 @@ bool CGatewayZeltoSerialV2ToI::ProcessProtocol(CCommandRoot* command, CInterface
 
 bool CGatewayZeltoSerialV2ToI::WriteRequest(SRequest& request, CInterfaceManager* interfaceManager,
                                             uint32_t interfaceHandle, uintptr_t transactionHandle,
-                                            uint32_t timeout, CErrorInfo* errorInfo)
+                                            CErrorInfo* errorInfo)
 {
     *errorInfo = CErrorInfo();
     if (interfaceHandle == 0)
@@ -161,12 +167,6 @@ bool CGatewayZeltoSerialV2ToI::WriteRequest(SRequest& request, CInterfaceManager
     {
         SetError(ErrorCode::kBadParameter, errorInfo);
         return false;
-    }
-    if (m_settleBeforeRequest)
-    {
-        // The answer of a request that failed may still come; the reset below cannot remove
-        // bytes that arrive after it.
-        DrainUntilQuiet(interfaceManager, interfaceHandle, transactionHandle, timeout);
     }
     interfaceManager->ResetPort(interfaceHandle, nullptr);
     if (!m_sendFrame.Build(request.opCode, &request.len, &request.data, &request.crc))
@@ -230,36 +230,84 @@ bool CGatewayZeltoSerialV2ToI::FillReceiveBuffer(CInterfaceManager* interfaceMan
     return result && m_receiveSize > 0;
 }
 
-bool CGatewayZeltoSerialV2ToI::ReadWithinGap(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                                             uintptr_t transactionHandle)
+bool CGatewayZeltoSerialV2ToI::ReadWithin(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                          uintptr_t transactionHandle, uint32_t wait, bool* lineGone)
 {
-    // The port's time-out is shortened to the gap for this read.
+    // The port's time-out is shortened to the wait for this read.
     uint32_t baudrate = 0;
     uint32_t portTimeout = 0;
     const bool shortened = interfaceManager->GetPortSettings(interfaceHandle, &baudrate, &portTimeout, nullptr) &&
-                           interfaceManager->SetPortSettings(interfaceHandle, baudrate, kSettleGap, true, nullptr);
+                           interfaceManager->SetPortSettings(interfaceHandle, baudrate, wait, true, nullptr);
     CErrorInfo readError;
     const bool arrived = FillReceiveBuffer(interfaceManager, interfaceHandle, transactionHandle, 1, &readError);
     if (shortened)
     {
         interfaceManager->SetPortSettings(interfaceHandle, baudrate, portTimeout, true, nullptr);
     }
+    if (lineGone != nullptr)
+    {
+        *lineGone = IsLineGone(readError);
+    }
     return arrived;
 }
 
-void CGatewayZeltoSerialV2ToI::DrainUntilQuiet(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                                               uintptr_t transactionHandle, uint32_t bound)
+void CGatewayZeltoSerialV2ToI::NoteUnsettled(uint32_t timeout)
 {
-    const uint32_t start = CDvxClock::GetTickCount();
-    while (CDvxClock::TicksSince(start) < bound && ReadWithinGap(interfaceManager, interfaceHandle, transactionHandle))
-    {
-    }
-    m_receiveSize = 0;
-    m_receivePosition = 0;
+    const uint64_t window = std::max<uint64_t>(uint64_t{kSettleTimeouts} * timeout, kSettleGap);
+    // A window still open from an earlier failure is not shortened.
+    const uint32_t open = m_unsettled ? m_settleWindow - std::min(m_settleWindow, CDvxClock::TicksSince(m_quietSince)) : 0;
+    m_unsettled = true;
+    m_afterFailure = true;
+    m_settleWindow = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(window, open), UINT32_MAX / 2));
+    m_quietSince = CDvxClock::GetTickCount();
 }
 
-uint32_t CGatewayZeltoSerialV2ToI::GetFrameBound(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                                                 uint32_t timeout) const
+bool CGatewayZeltoSerialV2ToI::SettleLine(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                          uintptr_t transactionHandle, CErrorInfo* errorInfo)
+{
+    if (!m_unsettled)
+    {
+        return true;
+    }
+    if (interfaceHandle == 0)
+    {
+        SetError(ErrorCode::kInternal, errorInfo);
+        return false;
+    }
+    const uint32_t start = CDvxClock::GetTickCount();
+    const uint32_t bound = m_settleWindow + GetLineTime(interfaceManager, interfaceHandle, kMaxStuffedFrameSize);
+    for (;;)
+    {
+        const uint32_t quiet = CDvxClock::TicksSince(m_quietSince);
+        if (quiet >= m_settleWindow)
+        {
+            m_unsettled = false;
+            m_receiveSize = 0;
+            m_receivePosition = 0;
+            return true;
+        }
+        if (CDvxClock::TicksSince(start) >= bound)
+        {
+            // Bytes kept coming: the request is not sent on a line that may still carry an answer.
+            SetError(ErrorCode::kV2FrameNotReceived, errorInfo);
+            return false;
+        }
+        bool lineGone = false;
+        if (ReadWithin(interfaceManager, interfaceHandle, transactionHandle, m_settleWindow - quiet, &lineGone))
+        {
+            m_quietSince = CDvxClock::GetTickCount();
+        }
+        else if (lineGone)
+        {
+            // Nothing more comes; the request finds the line gone itself.
+            m_unsettled = false;
+            return true;
+        }
+    }
+}
+
+uint32_t CGatewayZeltoSerialV2ToI::GetLineTime(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                               uint32_t bytes)
 {
     uint32_t baudrate = 0;
     uint32_t portTimeout = 0;
@@ -267,9 +315,8 @@ uint32_t CGatewayZeltoSerialV2ToI::GetFrameBound(CInterfaceManager* interfaceMan
     {
         baudrate = kSlowestBaudRate;
     }
-    const uint64_t frameTime =
-        (uint64_t{kMaxStuffedFrameSize} * kBitsPerByte * 1000 + baudrate - 1) / baudrate;
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{timeout} + frameTime, UINT32_MAX));
+    const uint64_t lineTime = (uint64_t{bytes} * kBitsPerByte * 1000 + baudrate - 1) / baudrate;
+    return static_cast<uint32_t>(std::min<uint64_t>(lineTime, UINT32_MAX / 2));
 }
 
 bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
@@ -284,13 +331,10 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
     m_receiveSize = 0;
     m_receivePosition = 0;
     *errorInfo = CErrorInfo();
-    // After a failed reception the answer may be preceded by the late one of that request: an
-    // answer counts only when nothing follows it.
-    const bool lateAnswerPossible = m_settleBeforeRequest;
-    m_settleBeforeRequest = true;
     const uint32_t start = CDvxClock::GetTickCount();
     bool filled = false;
-    uint32_t frameBound = 0;
+    // The line time of the longest frame, which covers every frame's, at the port's rate.
+    uint32_t lineTime = 0;
     EReceiveState state = EReceiveState::HuntStart;
     bool escape = false;
     uint8_t opCode = 0;
@@ -322,9 +366,8 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
     {
         if (m_receivePosition == m_receiveSize)
         {
-            // Only the hunt for the start watches the time-out; a frame that has begun may take
-            // the time its longest form needs on the line, and no longer. The first fill comes
-            // as the time-out begins.
+            // The time-out bounds the hunt for the start; a frame that has begun may take the line
+            // time of the longest frame beyond it. The first fill comes as the time-out begins.
             const uint32_t elapsed = filled ? CDvxClock::TicksSince(start) : 0;
             filled = true;
             if (elapsed >= timeout)
@@ -333,18 +376,21 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
                 {
                     return fail(ErrorCode::kV2FrameNotReceived);
                 }
-                if (frameBound == 0)
+                if (lineTime == 0)
                 {
-                    frameBound = GetFrameBound(interfaceManager, interfaceHandle, timeout);
+                    lineTime = GetLineTime(interfaceManager, interfaceHandle, kMaxStuffedFrameSize);
                 }
-                if (elapsed >= frameBound)
+                if (elapsed - timeout >= lineTime)
                 {
                     return fail(ErrorCode::kV2FrameNotReceived);
                 }
             }
+            // A read that came up short inside a frame is read on: the frame may still be
+            // arriving at the line's pace. One that brought nothing in the port's time-out, or
+            // found the line gone, ends the reception.
             CErrorInfo readError;
             if (!FillReceiveBuffer(interfaceManager, interfaceHandle, transactionHandle, missing(), &readError) &&
-                (state != EReceiveState::HuntStart || IsLineGone(readError)))
+                (IsLineGone(readError) || (state != EReceiveState::HuntStart && m_receiveSize == 0)))
             {
                 return fail(ErrorCode::kV2FrameNotReceived);
             }
@@ -427,19 +473,19 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
             {
                 return fail(ErrorCode::kV2BadCrc);
             }
-            if (lateAnswerPossible && m_receivePosition == m_receiveSize)
+            if (m_afterFailure && m_receivePosition == m_receiveSize)
             {
                 // Whatever follows within the gap shows that this frame was the late one.
-                ReadWithinGap(interfaceManager, interfaceHandle, transactionHandle);
+                ReadWithin(interfaceManager, interfaceHandle, transactionHandle, kSettleGap, nullptr);
             }
-            if (lateAnswerPossible && m_receivePosition < m_receiveSize)
+            if (m_afterFailure && m_receivePosition < m_receiveSize)
             {
                 // Another frame follows: this one answered an earlier request.
                 state = EReceiveState::HuntStart;
                 escape = false;
                 continue;
             }
-            m_settleBeforeRequest = false;
+            m_afterFailure = false;
             answer.opCode = opCode;
             answer.len = len;
             answer.data = m_receiveFrame.GetReceivedData();

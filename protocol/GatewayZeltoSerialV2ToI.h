@@ -16,11 +16,13 @@ public:
     // The longest frame on the wire: every byte after the start bytes stuffed.
     static constexpr uint32_t kMaxStuffedFrameSize =
         2 + 2 * (2 + CZeltoSerialV2Frame::kMaxDataSize + CZeltoSerialV2Frame::kCrcSize);
-    // After a failed reception the line counts as settled once it has been quiet this long. A
-    // device that answers queued requests one after the other can pause between the answers (a
-    // busy host schedules a simulated one late), so the gap is generous: only the calls after a
-    // failed one wait for it.
+    // After a failed call the first answer counts only when no other frame follows it within this
+    // gap: a device that answers queued requests one after the other sends the late answer first.
+    // It is also the shortest quiet the line must keep after a failed call (one of time-out 0).
     static constexpr uint32_t kSettleGap = 100;
+    // After a failed call the next request goes out only once the line has been quiet for this
+    // many times the failed call's time-out: an answer late by up to twice its time-out is dropped.
+    static constexpr uint32_t kSettleTimeouts = 2;
 
     // One answer frame; its data stays in the receive frame until the next reception.
     struct SAnswer
@@ -44,10 +46,10 @@ public:
 
     // Reads one answer frame. The time-out (milliseconds from the start of the call; 0 fails
     // before anything is read) bounds the hunt for the frame's start; a frame that has begun is
-    // read to its end while each read completes within the port's own read time-out, up to the
-    // time-out plus the time the longest frame takes at the port's baud rate. A read that finds
-    // the line gone ends the reception at once. An answer with Len 0 carries expectedDataSize
-    // data bytes.
+    // read on while no gap between its bytes outlasts the port's read time-out, up to the time-out
+    // plus the line time of the longest frame at the port's baud rate. A read that
+    // finds the line gone ends the reception at once. An answer with Len 0 carries
+    // expectedDataSize data bytes.
     bool ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                       uint32_t expectedDataSize, SAnswer& answer, uint32_t timeout, CErrorInfo* errorInfo);
 
@@ -74,11 +76,19 @@ protected:
 
     // Fills the request from the command's inputs (its data buffer is reused).
     static void ReadRequest(const CCommandRoot& command, SRequest& request);
+    // After a failed call: reads and drops what arrives until the line has been quiet for the
+    // settle window, so that no late answer of that call is taken for this request's. A line that
+    // does not fall quiet within the window and the line time of the longest frame fails with
+    // 0x34000007, the request unsent. True at once on a line where no call failed.
+    bool SettleLine(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
+                    CErrorInfo* errorInfo);
+    // A call with this time-out failed, or answers of it may still come: the next request first
+    // lets the line settle.
+    void NoteUnsettled(uint32_t timeout);
     // Resets the port, builds the send frame and writes it. Data longer than one frame describes
-    // is refused with 0x1000000C before anything is sent. After a failed reception the line is
-    // first let settle, so that a late answer is not taken for this request's.
+    // is refused with 0x1000000C before anything is sent.
     bool WriteRequest(SRequest& request, CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                      uintptr_t transactionHandle, uint32_t timeout, CErrorInfo* errorInfo);
+                      uintptr_t transactionHandle, CErrorInfo* errorInfo);
     // The write-back of what was sent and the returns of the answer (zeroed without one).
     static void WriteResults(CCommandRoot& command, const SRequest& request, const SAnswer* answer);
 
@@ -90,20 +100,25 @@ private:
     // the bytes a failed read delivered stay there too.
     bool FillReceiveBuffer(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
                            uintptr_t transactionHandle, uint32_t minimum, CErrorInfo* readError);
-    // One read into the receive buffer of at least one byte that waits at most kSettleGap.
-    bool ReadWithinGap(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle);
-    // Reads and drops what arrives until the line has been quiet for kSettleGap, for at most the
-    // bound (milliseconds).
-    void DrainUntilQuiet(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
-                         uintptr_t transactionHandle, uint32_t bound);
-    // The whole time a reception may take once its frame has begun.
-    uint32_t GetFrameBound(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uint32_t timeout) const;
+    // One read into the receive buffer of at least one byte that waits at most wait milliseconds;
+    // lineGone (when given) tells whether the read found the line gone.
+    bool ReadWithin(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
+                    uint32_t wait, bool* lineGone);
+    // The time so many bytes take on the line at the port's baud rate (the slowest rate when the
+    // port tells none).
+    static uint32_t GetLineTime(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uint32_t bytes);
 
     SRequest m_request;
     // The bytes of the last interface read and the position of the next one to look at.
     std::vector<uint8_t> m_receiveBuffer;
     uint32_t m_receiveSize = 0;
     uint32_t m_receivePosition = 0;
-    // Set by a failed reception: bytes of that exchange may still be on their way.
-    bool m_settleBeforeRequest = false;
+    // Set by a failed call: bytes of that exchange may still be on their way, and the next request
+    // waits until the line has been quiet for the window since the tick.
+    bool m_unsettled = false;
+    uint32_t m_settleWindow = 0;
+    uint32_t m_quietSince = 0;
+    // Set from a failed call until an answer is taken: the first answer must not be followed by
+    // another frame.
+    bool m_afterFailure = false;
 };

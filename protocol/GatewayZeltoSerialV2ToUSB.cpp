@@ -58,12 +58,16 @@ bool CGatewayZeltoSerialV2ToUSB::ProcessProtocolFtdi(CCommandRoot* command, CInt
     CErrorInfo resultError;
     SAnswer answer;
     bool result = false;
-    for (int attempt = 0; attempt < kFtdiAttempts; ++attempt)
+    // The attempts repeat one request, whose late answer may be taken for a later attempt's; once
+    // a request has been sent twice, the answer of the other attempt may still come.
+    int attempt = 0;
+    const bool settled = SettleLine(interfaceManager, interfaceHandle, transactionHandle, &resultError);
+    for (; settled && attempt < kFtdiAttempts; ++attempt)
     {
         CErrorInfo writeError;
         CErrorInfo readError;
         const bool written =
-            WriteRequest(m_ftdiRequest, interfaceManager, interfaceHandle, transactionHandle, timeout, &writeError);
+            WriteRequest(m_ftdiRequest, interfaceManager, interfaceHandle, transactionHandle, &writeError);
         if (writeError.GetErrorCode() == ErrorCode::kBadParameter)
         {
             // A request no frame can carry: nothing was sent, and no attempt would send it.
@@ -79,12 +83,17 @@ bool CGatewayZeltoSerialV2ToUSB::ProcessProtocolFtdi(CCommandRoot* command, CInt
             result = true;
             break;
         }
+        NoteUnsettled(timeout);
         resultError.Assign(written ? readError : writeError);
         if (written && g_ftdiAnswerFlag == 0)
         {
             break;
         }
         CDvxClock::Sleep(kFtdiRetryDelay);
+    }
+    if (result && attempt > 0)
+    {
+        NoteUnsettled(timeout);
     }
     command->SetResult(result, &resultError);
     WriteResults(*command, m_ftdiRequest, result ? &answer : nullptr);

@@ -434,6 +434,19 @@ protected:
         return "--fault:late@" + std::to_string(request) + ":" + std::to_string(milliseconds);
     }
 };
+
+// Every tenth answer comes 600 ms late and the answer of the request after it is lost, on a
+// handle with a time-out of 300 ms: the late answer is the only frame the next request could see.
+class Kora4OverSerialV2WithLateAndLostAnswers : public Kora4OverSerialV2WithLateAnswers
+{
+protected:
+    static constexpr uint32_t kShortTimeout = 300;
+
+    Kora4OverSerialV2WithLateAndLostAnswers()
+    {
+        m_simulatorOptions = {"--fault:late@12/10:" + std::to_string(2 * kShortTimeout), "--fault:drop@13/10"};
+    }
+};
 }
 
 // An answer that begins before the time-out is read to its end, also when it ends after it and a
@@ -500,7 +513,8 @@ TEST_F(Kora4OverSerialV2WithLateAnswers, NoReadAnswersWithTheValueOfAnotherObjec
         const auto start = std::chrono::steady_clock::now();
         const bool ok = ReadObject(0x2200, subIndex, data, code);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kTimeout + 2 * CGatewayZeltoSerialV2ToI::kSettleGap + 300));
+        EXPECT_LT(elapsed, std::chrono::milliseconds((CGatewayZeltoSerialV2ToI::kSettleTimeouts + 1) * kTimeout +
+                                                     CGatewayZeltoSerialV2ToI::kSettleGap + 300));
         if (ok)
         {
             EXPECT_EQ(data, values[subIndex - 1]);
@@ -541,4 +555,59 @@ TEST_F(Kora4OverSlowToAnswerSerialV2, AHangUpDuringACallEndsItAtOnce)
     RecordProperty("MillisecondsAfterHangUp", static_cast<int>(afterHangUp.count()));
     std::printf("the call returned %d ms after the hang-up\n", static_cast<int>(afterHangUp.count()));
     EXPECT_LT(afterHangUp, std::chrono::milliseconds(1000));
+}
+
+// A late answer followed by a request whose own answer is lost: that request fails, and no read
+// answers with the value of another object.
+TEST_F(Kora4OverSerialV2WithLateAndLostAnswers, NoReadAnswersWithTheLateValue)
+{
+    const std::vector<uint8_t> values[] = {{0x11, 0x00, 0x00, 0x00}, {0x22, 0x23, 0x00, 0x00}, {0x31, 0x32, 0x33, 0x34}};
+    uint32_t code = 0;
+    for (uint8_t subIndex = 1; subIndex <= 3; ++subIndex)
+    {
+        const std::vector<uint8_t>& value = values[subIndex - 1];
+        ASSERT_TRUE(WriteObject(0x2200, subIndex, std::vector<uint8_t>(value.begin(), value.begin() + (subIndex == 3 ? 4 : subIndex)), code))
+            << std::hex << code;
+    }
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, kShortTimeout, false, &errorInfo));
+    int failures = 0;
+    for (int round = 0; round < 30; ++round)
+    {
+        const auto subIndex = static_cast<uint8_t>(1 + round % 3);
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> data;
+        if (ReadObject(0x2200, subIndex, data, code))
+        {
+            EXPECT_EQ(data, values[subIndex - 1]);
+        }
+        else
+        {
+            ++failures;
+            EXPECT_EQ(code, 0x34000007u);
+        }
+    }
+    EXPECT_GE(failures, 4) << "each late answer and each lost one fails its own request";
+}
+
+// A 1,000-byte object read at 9600 baud with the time-out a handle on RS232 starts with: every
+// byte of it is 0x90, sent doubled, so that each segment's answer takes longer on the line than
+// the time-out.
+TEST_F(Kora4OverSlowSerialV2, AThousandByteObjectAt9600BaudIsReadWithTheDefaultTimeout)
+{
+    const std::vector<uint8_t> data(1000, 0x90);
+    CErrorInfo errorInfo;
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 115200, 5000, false, &errorInfo));
+    WriteSegmented(0x2201, data);
+    ASSERT_TRUE(m_manager->SetProtocolStackSettings(m_handle, 9600, CGatewayRS232ToWin32::kDefaultTimeout, false,
+                                                    &errorInfo));
+    uint32_t completeSize = 0;
+    std::vector<uint8_t> read;
+    InitiateRead(0x2201, completeSize, read);
+    EXPECT_EQ(completeSize, 1000u);
+    const auto start = std::chrono::steady_clock::now();
+    ReadSegments(read);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * CGatewayRS232ToWin32::kDefaultTimeout))
+        << "the segments' answers outlast the time-out";
+    EXPECT_EQ(read, data);
 }

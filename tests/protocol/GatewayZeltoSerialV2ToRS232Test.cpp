@@ -209,8 +209,9 @@ TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, FrameErrors)
 // A line that keeps sending noise, or sends nothing, ends the reception at its time-out; one that
 // keeps sending start bytes or restarts has begun a frame and may take as long as the longest
 // frame at the port's baud rate beyond it. Each call after a failed one first lets the line
-// settle, for at most the time-out. Every lock is free afterwards: a command of another thread
-// runs through at once.
+// settle: twice the failed call's time-out of quiet, or that and the longest frame's line time on
+// a line that never falls quiet, where the request is not sent. Every lock is free afterwards: a
+// command of another thread runs through at once.
 TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, NoisyOrSilentLineEndsWithinItsBoundAndFreesTheLocks)
 {
     struct SPattern
@@ -238,7 +239,8 @@ TEST_P(GatewayZeltoSerialV2ToRS232Concurrency, NoisyOrSilentLineEndsWithinItsBou
         EXPECT_EQ(Run(command, kDefaultTimeout), 0x34000007u);
         const uint64_t elapsed = m_link->Now() - start;
         EXPECT_GE(elapsed, kDefaultTimeout);
-        EXPECT_LE(elapsed, (afterFailure ? kDefaultTimeout : 0) + kDefaultTimeout + (pattern.beginsAFrame ? frameTime : 0) +
+        const uint64_t settle = afterFailure ? 2 * kDefaultTimeout + frameTime : 0;
+        EXPECT_LE(elapsed, settle + kDefaultTimeout + (pattern.beginsAFrame ? frameTime : 0) +
                                CSerialTestLink::kPortTimeout + slack);
         afterFailure = true;
 
@@ -346,4 +348,96 @@ TEST_F(GatewayZeltoSerialV2ToRS232, TimeoutZeroAndOverlongData)
     m_link.Play({{0, Frame(0x21, {})}});
     EXPECT_EQ(Run(command), 0u);
     EXPECT_EQ(GetInputValue<uint8_t>(command, kLen), 255);
+}
+
+// An answer that comes after its call has given up is never taken for a later request's: late by
+// 1 ms, by half the time-out, by the time-out and by twice it, followed by a read of the same
+// object (the same request) that the device now answers with another value, or by a read of
+// another object; also when that request's own answer is lost, after which a third read still gets
+// its own value. Answers carry op code 0 and the device's code, as the drives answer.
+TEST_F(GatewayZeltoSerialV2ToRS232, ALateAnswerIsNeverTakenForTheNextRequests)
+{
+    const Bytes sameObject = {0x01, 0x00, 0x20, 0x01};
+    const Bytes otherObject = {0x01, 0x00, 0x20, 0x02};
+    const auto answerOf = [](uint8_t value) { return Frame(0x00, {0, 0, 0, 0, value, 0, 0, 0}); };
+    const Bytes lateValue = {0, 0, 0, 0, 0xA1, 0, 0, 0};
+    const uint32_t timeout = kDefaultTimeout;
+    const uint32_t lateBy[] = {1, timeout / 2, timeout, 2 * timeout};
+    for (const uint32_t late : lateBy)
+    {
+        for (const Bytes* next : {&sameObject, &otherObject})
+        {
+            for (const bool nextLost : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "late by " << late << " ms, "
+                                                << (next == &sameObject ? "same" : "other") << " object"
+                                                << (nextLost ? ", its answer lost" : ""));
+                CGatewayZeltoSerialV2ToRS232 gateway;
+                const auto run = [&](const Bytes& request, Bytes& data) {
+                    CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+                    const uint8_t opCode = 0x60;
+                    command.SetParameterData(kOpCode, &opCode, 1);
+                    command.SetParameterData(kData, request.data(), static_cast<uint32_t>(request.size()));
+                    const uint32_t code = ExecuteOnLink(command, gateway, m_link, timeout);
+                    data = GetReturnBytes(command, kData);
+                    return code;
+                };
+                const size_t requestSize = Frame(0x60, sameObject).size();
+                m_link.Play({{requestSize, answerOf(0xA1), timeout + late},
+                             {requestSize, nextLost ? Bytes{} : answerOf(0xB2)},
+                             {requestSize, answerOf(0xC3)}});
+                Bytes data;
+                EXPECT_EQ(run(sameObject, data), 0x34000007u);
+                const uint32_t nextCode = run(*next, data);
+                EXPECT_NE(data, lateValue);
+                if (nextLost)
+                {
+                    EXPECT_EQ(nextCode, 0x34000007u);
+                }
+                else
+                {
+                    EXPECT_EQ(nextCode, 0u);
+                    EXPECT_EQ(data, (Bytes{0, 0, 0, 0, 0xB2, 0, 0, 0}));
+                }
+                EXPECT_EQ(run(sameObject, data), 0u);
+                EXPECT_EQ(data, (Bytes{0, 0, 0, 0, 0xC3, 0, 0, 0}));
+                EXPECT_EQ(Manager().m_writes.size(), 3u) << "every request went out once";
+            }
+        }
+    }
+}
+
+// On a line where no call failed the requests go out without any wait before them.
+TEST_F(GatewayZeltoSerialV2ToRS232, NoSettleWhereNoCallFailed)
+{
+    CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+    m_link.Play({{0, Frame(0x00, {1, 2})}, {0, Frame(0x00, {3, 4})}});
+    const uint64_t start = m_link.Now();
+    ASSERT_EQ(Run(command), 0u);
+    ASSERT_EQ(Run(command), 0u);
+    EXPECT_LE(m_link.Now() - start, 4u);
+    EXPECT_EQ(GetReturnBytes(command, kData), (Bytes{3, 4}));
+}
+
+// An answer still arriving at the line's pace is read whole, also when it takes longer than the
+// time-out: at 9600 baud (a millisecond a byte) with the default time-out, the longest data
+// without stuffing (518 bytes on the line) and with every byte stuffed (1,030 bytes).
+TEST_F(GatewayZeltoSerialV2ToRS232, AnAnswerAtTheLinesPaceIsReadWhole)
+{
+    Manager().m_baudrate = 9600;
+    Manager().m_portTimeout = kDefaultTimeout;
+    Manager().m_bytePace = 1;
+    for (const uint8_t value : {uint8_t{0x11}, uint8_t{0x90}})
+    {
+        SCOPED_TRACE(int(value));
+        const Bytes data(CZeltoSerialV2Frame::kMaxDataSize, value);
+        const Bytes answer = Frame(0x00, data);
+        ASSERT_GT(answer.size(), kDefaultTimeout);
+        CCommand_PS_ZeltoSerialV2 command(CCommand_PS_ZeltoSerialV2::kProtocol);
+        m_link.Play({{0, answer}});
+        const uint64_t start = m_link.Now();
+        ASSERT_EQ(Run(command, kDefaultTimeout), 0u);
+        EXPECT_GE(m_link.Now() - start, answer.size() - 1);
+        EXPECT_EQ(GetReturnBytes(command, kData), data);
+    }
 }

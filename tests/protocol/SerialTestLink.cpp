@@ -229,6 +229,7 @@ void CScriptedInterfaceManager::Play(std::vector<SDeviceStep> steps, std::vector
     m_noise = std::move(noise);
     m_noisePosition = 0;
     m_pending.clear();
+    m_onTheWay.clear();
     m_writes.clear();
 }
 
@@ -307,11 +308,31 @@ bool CScriptedInterfaceManager::Write(CCommandRoot& command)
     command.SetReturnParameterData(0, &written, sizeof(written));
     if (!m_steps.empty())
     {
-        m_pending.insert(m_pending.end(), m_steps.front().reply.begin(), m_steps.front().reply.end());
+        const SDeviceStep& step = m_steps.front();
+        const uint64_t due = m_clock.NowMilliseconds() + step.delay;
+        // Paced, each byte is a part of its own.
+        const size_t parts = m_bytePace == 0 ? 1 : step.reply.size();
+        for (size_t part = 0; part < parts; ++part)
+        {
+            const uint64_t partDue = due + part * m_bytePace;
+            auto later = std::find_if(m_onTheWay.begin(), m_onTheWay.end(),
+                                      [partDue](const auto& reply) { return reply.first > partDue; });
+            m_onTheWay.insert(later, {partDue, m_bytePace == 0 ? step.reply : std::vector<uint8_t>{step.reply[part]}});
+        }
         m_steps.pop_front();
+        Arrive(m_clock.NowMilliseconds());
     }
     command.SetResult(1, nullptr);
     return true;
+}
+
+void CScriptedInterfaceManager::Arrive(uint64_t now)
+{
+    while (!m_onTheWay.empty() && m_onTheWay.front().first <= now)
+    {
+        m_pending.insert(m_pending.end(), m_onTheWay.front().second.begin(), m_onTheWay.front().second.end());
+        m_onTheWay.pop_front();
+    }
 }
 
 bool CScriptedInterfaceManager::Read(CCommandRoot& command)
@@ -322,6 +343,16 @@ bool CScriptedInterfaceManager::Read(CCommandRoot& command)
     command.GetParameterData(1, &atLeast, sizeof(atLeast));
     const uint32_t minimum = atLeast != 0 ? atLeast : count;
     m_readRequests.push_back(minimum);
+    // The read waits up to the port's time-out for replies on their way.
+    uint64_t waited = 0;
+    while (m_pending.size() < minimum && !m_onTheWay.empty() && !m_hungUp &&
+           m_onTheWay.front().first <= m_clock.NowMilliseconds() + (m_portTimeout - waited))
+    {
+        const uint64_t due = std::max(m_onTheWay.front().first, m_clock.NowMilliseconds());
+        waited += due - m_clock.NowMilliseconds();
+        m_clock.Advance(static_cast<uint32_t>(due - m_clock.NowMilliseconds()));
+        Arrive(due);
+    }
     while (m_pending.size() < minimum && !m_noise.empty() && !m_hungUp)
     {
         m_pending.push_back(m_noise[m_noisePosition++ % m_noise.size()]);
@@ -337,7 +368,8 @@ bool CScriptedInterfaceManager::Read(CCommandRoot& command)
             Fail(command, ErrorCode::kPortNotOpen);
             return false;
         }
-        m_clock.Advance(m_portTimeout);
+        m_clock.Advance(static_cast<uint32_t>(m_portTimeout - waited));
+        Arrive(m_clock.NowMilliseconds());
         Fail(command, ErrorCode::kRs232ReadData);
         return false;
     }

@@ -12,13 +12,17 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
-// One answer of the device: after the host has written expect bytes, the device sends reply.
+// One answer of the device: after the host has written expect bytes, the device sends reply, on
+// the scripted link delay milliseconds after the write (later steps' replies keep their own) and
+// at the link's byte pace.
 struct SDeviceStep
 {
     size_t expect;
     std::vector<uint8_t> reply;
+    uint32_t delay = 0;
 };
 
 class CSerialTestLink
@@ -51,9 +55,10 @@ const char* GetLinkName(ELinkKind kind);
 // The scripted link's interface manager: it answers the write and read commands of RS232, USB and
 // IPC on handle kHandle, and names the port's driver. A read delivers what the device has sent, up to the count asked; it succeeds when at
 // least the "at least" count came (the whole count without one; 1 ms on the clock) and otherwise
-// fails with 0x21000002 after the port's time-out, delivering what came. Once the line has hung
-// up every read fails at once with 0x20000006. Resetting the port drops what was not read; the
-// port's settings are the link's baud rate and time-out.
+// fails with 0x21000002 after the port's time-out, delivering what came; a reply due within that
+// time-out arrives when it is due. Once the line has hung up every read fails at once with
+// 0x20000006. Resetting the port drops what has arrived and was not read; the port's settings
+// are the link's baud rate and time-out.
 class CScriptedInterfaceManager : public CInterfaceManager
 {
 public:
@@ -78,6 +83,8 @@ public:
     // The device has hung up: what it sent before is still read, then every read fails.
     bool m_hungUp = false;
     uint32_t m_baudrate = 115200;
+    // Milliseconds between the bytes of a reply, as over a slow line (0: a reply arrives whole).
+    uint32_t m_bytePace = 0;
     uint32_t m_portTimeout = CSerialTestLink::kPortTimeout;
     // The driver name the port answers (empty: none).
     CStdStr m_driverName;
@@ -94,12 +101,16 @@ public:
 private:
     bool Write(CCommandRoot& command);
     bool Read(CCommandRoot& command);
+    // The replies due by now have arrived.
+    void Arrive(uint64_t now);
 
     CDvxManualClock m_clock{1000};
     std::deque<SDeviceStep> m_steps;
     std::vector<uint8_t> m_noise;
     size_t m_noisePosition = 0;
     std::deque<uint8_t> m_pending;
+    // Replies on their way: the tick they arrive at and their bytes, in the order they were due.
+    std::deque<std::pair<uint64_t, std::vector<uint8_t>>> m_onTheWay;
 };
 
 // Runs the command on the gateway as a protocol stack does (gateway attached, time-out set,

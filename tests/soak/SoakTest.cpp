@@ -7,15 +7,15 @@
 // handle; each owns one 4-byte object and one domain object, which it writes and reads back, and
 // both read constants of the model. What must hold:
 // - every call returns within its time-out plus a margin: a call that meets a fault waits one
-//   time-out, and a small allowance covers each segment of a segmented call; since the two threads
-//   share the handle, a call may first wait for the other thread's call, so the bound is twice that
-//   plus the margin;
+//   time-out, and a small allowance covers each segment of a segmented call; on a serial line a
+//   request after a failed one first waits for the line to settle (twice the time-out of quiet,
+//   which a late answer restarts); since the two threads share the handle, a call may first wait
+//   for the other thread's call, so the bound is twice that plus the margin;
 // - a call that succeeds gives the value known, or one that may be in the device: the last value
 //   written with success, or one written since whose call failed (a lost answer leaves a request
 //   that acted);
 // - in a run of at least a minute outside the sanitizers, the resident memory at the end is at
 //   most kResidentGrowthKb above what it was at the end of the warm-up (the first quarter).
-// A run shorter than kLongRunSeconds plants no late answers on the serial lines (kSerialLateFault).
 // It prints a summary of the calls, failures and times per device, and the resident memory.
 #include "api/Tarvex.h"
 
@@ -53,13 +53,10 @@ constexpr DWORD kTimeoutMs = 300;
 constexpr int64_t kMarginMs = 500;
 constexpr int64_t kSegmentAllowanceMs = 20;
 constexpr long kResidentGrowthKb = 2048;
-// A run this long checks the resident memory, and plants late answers on the serial lines too.
+// A run this long checks the resident memory.
 constexpr int kLongRunSeconds = 60;
-// Open: on a serial line a late answer (one that comes after its call gave up) is now and then
-// taken for the answer of a later request of the same kind: a domain read then answers success
-// with a value the domain held before (seen once in 8,000 calls of a 180 s run). The short run of
-// CTest leaves those faults out, so that it does not fail by chance; the long run keeps them.
-constexpr const char* kSerialLateFault = "--fault:late@";
+// How late the late answers come: beyond the time-out, so that their call fails.
+constexpr int64_t kLateMs = 400;
 constexpr DWORD kCanNode = 5;
 
 constexpr WORD kDeviceType = 0x1000;
@@ -119,32 +116,36 @@ struct SDeviceSpec
     DWORD segmentBytes;
 };
 
-// Late answers come 400 ms late, beyond the time-out: their call fails, and the answer arrives
-// while the next request waits for its own.
+// Late answers come kLateMs late, beyond the time-out: their call fails, and the answer arrives
+// while the next request waits on the line.
 const std::vector<SDeviceSpec>& DeviceSpecs()
 {
     static const std::vector<SDeviceSpec> specs = {
         {"Kora4 RS232", "KORA4", "ZELTO SERIAL V2", "RS232", "kora4.sim", ERoute::Pty,
-         {"--fault:drop@40/47", "--fault:crc@41/61", "--fault:late@42/89:400", "--fault:error@43/97:0x06020000"},
+         {"--fault:drop@40/47", "--fault:crc@41/61", "--fault:late@42/89:" + std::to_string(kLateMs), "--fault:error@43/97:0x06020000"},
          255},
         {"Brel RS232", "BREL", "ZELTO SERIAL V2", "RS232", "brel.sim", ERoute::Pty,
-         {"--fault:drop@45/53", "--fault:crc@46/71", "--fault:late@47/83:400", "--fault:error@48/101:0x08000020"},
+         {"--fault:drop@45/53", "--fault:crc@46/71", "--fault:late@47/83:" + std::to_string(kLateMs), "--fault:error@48/101:0x08000020"},
          255},
         {"Kora4 CANopen", "KORA4", "CANopen", "IXXAT_USB-to-CAN V2 0", "kora4.sim", ERoute::CanNode,
          {"drop@30/59", "abort@31/97:0x08000020"}, 7},
         {"Kora4 EtherCAT", "KORA4", "EtherCAT-CoE", "lo", "kora4.sim", ERoute::EtherCat,
-         {"--fault:drop@200/131", "--fault:wkc0@201/149", "--fault:late@202/173:400", "--fault:abort@60/67:0x08000020"},
+         {"--fault:drop@200/131", "--fault:wkc0@201/149", "--fault:late@202/173:" + std::to_string(kLateMs), "--fault:abort@60/67:0x08000020"},
          9},
     };
     return specs;
 }
 
 // The longest a call on the device may take: its own and the other thread's call before it, each
-// with one time-out and the allowance for the segments of the largest domain, and the margin.
+// with one time-out and the allowance for the segments of the largest domain, on a serial line
+// also the settle before it and before the abort of a transfer that failed (twice the time-out
+// after the late answer, which comes kLateMs after its request, and the gap that checks the first
+// answer after it), and the margin.
 int64_t CallBound(const SDeviceSpec& spec)
 {
     const int64_t segments = (kDomainCapacity + spec.segmentBytes - 1) / spec.segmentBytes;
-    return 2 * (kTimeoutMs + segments * kSegmentAllowanceMs) + kMarginMs;
+    const int64_t settle = spec.route == ERoute::Pty ? 2 * (kLateMs + 2 * kTimeoutMs + 100) : 0;
+    return 2 * (kTimeoutMs + settle + segments * kSegmentAllowanceMs) + kMarginMs;
 }
 
 // What one device's calls came to.
@@ -465,10 +466,7 @@ protected:
         }
         for (const std::string& fault : spec.route == ERoute::CanNode ? std::vector<std::string>() : spec.faults)
         {
-            if (spec.route != ERoute::Pty || fault.rfind(kSerialLateFault, 0) != 0 || SoakSeconds() >= kLongRunSeconds)
-            {
-                arguments.push_back(fault);
-            }
+            arguments.push_back(fault);
         }
         ASSERT_TRUE(simulator.Start(arguments));
         std::string printed;
