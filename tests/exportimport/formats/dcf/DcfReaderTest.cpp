@@ -43,34 +43,9 @@ struct SRead
     }
 
     // The texts of the object errors, each "kind index sub name: text".
-    std::vector<std::string> ObjectErrors() const
-    {
-        std::vector<std::string> errors;
-        for (const auto& network : report.GetNetworks())
-        {
-            for (const auto& error : network->GetObjectErrors())
-            {
-                char head[32];
-                std::snprintf(head, sizeof head, "%d %04X %u ", error->kind, error->index,
-                              static_cast<unsigned>(error->subIndex));
-                errors.push_back(head + error->parameterName + ": " + error->errorDescription);
-            }
-        }
-        return errors;
-    }
+    std::vector<std::string> ObjectErrors() const { return dcftest::ObjectErrorsOf(report).lines; }
 
-    std::vector<uint32_t> ErrorCodes() const
-    {
-        std::vector<uint32_t> codes;
-        for (const auto& network : report.GetNetworks())
-        {
-            for (const auto& error : network->GetObjectErrors())
-            {
-                codes.push_back(error->errorCode);
-            }
-        }
-        return codes;
-    }
+    std::vector<uint32_t> ErrorCodes() const { return dcftest::ObjectErrorsOf(report).codes; }
 
     CParameterExportImportReportHandling report;
     CDcfParameterFile file;
@@ -630,18 +605,9 @@ TEST_P(DcfFileForms, GiveEveryValueOrAreRefusedWithTheirReportLine)
                                                    "SupportedObjects=1\n1=0x2000\n", form.objects)));
     CObjectDictionary dictionary;
     const int read = file.ReadObjectDictionary(nullptr, dictionary, nullptr);
-    std::vector<std::string> errors;
-    for (const auto& network : report.GetNetworks())
-    {
-        for (const auto& error : network->GetObjectErrors())
-        {
-            char head[32];
-            std::snprintf(head, sizeof head, "%d %04X %u ", error->kind, error->index,
-                          static_cast<unsigned>(error->subIndex));
-            errors.push_back(head + error->parameterName + ": " + error->errorDescription);
-            EXPECT_EQ(error->errorCode, ErrorCode::kBadFileContent);
-        }
-    }
+    const dcftest::SObjectErrors reported = dcftest::ObjectErrorsOf(report);
+    const std::vector<std::string>& errors = reported.lines;
+    EXPECT_EQ(reported.codes, std::vector<uint32_t>(errors.size(), ErrorCode::kBadFileContent));
     if (form.refusal.empty())
     {
         EXPECT_TRUE(read);

@@ -7,22 +7,49 @@
 #include "core/od/ObjectEntry.h"
 #include "core/od/StructuredObjectEntry.h"
 #include "core/platform/MemFile.h"
+#include "exportimport/engine/ParameterExportImportNetwork.h"
 #include "exportimport/engine/ParameterExportImportReportHandling.h"
 #include "exportimport/formats/dcf/DcfParameterFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace dcftest
 {
 inline std::string SourcePath(const std::string& name)
 {
     return std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/exportimport/formats/dcf/" + name;
+}
+
+// The texts of the report's object errors, each "kind index sub name: text", and their codes.
+struct SObjectErrors
+{
+    std::vector<std::string> lines;
+    std::vector<uint32_t> codes;
+};
+
+inline SObjectErrors ObjectErrorsOf(const CParameterExportImportReportHandling& report)
+{
+    SObjectErrors errors;
+    for (const auto& network : report.GetNetworks())
+    {
+        for (const auto& error : network->GetObjectErrors())
+        {
+            char head[32];
+            std::snprintf(head, sizeof head, "%d %04X %u ", error->kind, error->index,
+                          static_cast<unsigned>(error->subIndex));
+            errors.lines.push_back(head + error->parameterName + ": " + error->errorDescription);
+            errors.codes.push_back(error->errorCode);
+        }
+    }
+    return errors;
 }
 
 inline std::string ReadBytes(const std::string& path)

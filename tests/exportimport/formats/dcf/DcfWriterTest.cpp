@@ -252,19 +252,9 @@ TEST_P(DcfRefusedValues, AreReportedAndNotWritten)
     const std::string line = std::string("3 2100 0 Label: [2100] ParameterValue: ") + refused.reason +
                              "; no file is written";
     const auto lines = [](const CParameterExportImportReportHandling& report) {
-        std::vector<std::string> errors;
-        for (const auto& network : report.GetNetworks())
-        {
-            for (const auto& error : network->GetObjectErrors())
-            {
-                char head[32];
-                std::snprintf(head, sizeof head, "%d %04X %u ", error->kind, error->index,
-                              static_cast<unsigned>(error->subIndex));
-                errors.push_back(head + error->parameterName + ": " + error->errorDescription);
-                EXPECT_EQ(error->errorCode, ErrorCode::kFailedSavingData);
-            }
-        }
-        return errors;
+        const dcftest::SObjectErrors errors = dcftest::ObjectErrorsOf(report);
+        EXPECT_EQ(errors.codes, std::vector<uint32_t>(errors.lines.size(), ErrorCode::kFailedSavingData));
+        return errors.lines;
     };
     SRecords records;
     dcftest::CTestEntry label(0x2100, 0, "Label", refused.dataType, AccessRW, "", refused.bytes);

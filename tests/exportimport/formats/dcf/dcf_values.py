@@ -2,9 +2,14 @@
 """Reads a DCF with Python's configparser, as an outside tool would, and prints the bytes of each
 object's ParameterValue by its DataType (CiA 301 encodings, little-endian), one line per section
 that has both: "name<TAB>bytes in hexadecimal"."""
-import configparser
+import os
 import struct
 import sys
+
+# The reader beside this script, without leaving compiled files in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import read_dcf  # noqa: E402
 
 INTEGERS = {0x1: (1, False), 0x2: (1, True), 0x3: (2, True), 0x4: (4, True), 0x15: (8, True),
             0x5: (1, False), 0x6: (2, False), 0x7: (4, False), 0x1B: (8, False)}
@@ -28,12 +33,7 @@ def value_bytes(data_type, text):
 
 
 def main():
-    parser = configparser.ConfigParser(strict=False, interpolation=None, delimiters=("=",),
-                                       comment_prefixes=(";",), inline_comment_prefixes=None,
-                                       empty_lines_in_values=False, default_section="\x00none")
-    parser.optionxform = str
-    with open(sys.argv[1], encoding="cp1252", newline="") as stream:
-        parser.read_file(stream)
+    parser = read_dcf.read(sys.argv[1])
     out = []
     for section in parser.sections():
         keys = parser[section]

@@ -5,14 +5,20 @@ import configparser
 import sys
 
 
-def main():
+def read(path):
+    """The file's sections and keys, read as an outside tool reads a DCF."""
     parser = configparser.ConfigParser(strict=False, interpolation=None, delimiters=("=",),
                                        comment_prefixes=(";",), inline_comment_prefixes=None,
                                        empty_lines_in_values=False, default_section="\x00none")
     # Keys keep their letter case.
     parser.optionxform = str
-    with open(sys.argv[1], encoding="cp1252", newline="") as stream:
+    with open(path, encoding="cp1252", newline="") as stream:
         parser.read_file(stream)
+    return parser
+
+
+def main():
+    parser = read(sys.argv[1])
     out = []
     for section in parser.sections():
         out.append("S\t" + section)
