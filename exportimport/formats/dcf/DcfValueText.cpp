@@ -4,7 +4,6 @@
 #include "core/text/Utf8.h"
 #include "core/text/Windows1252.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,18 +236,6 @@ bool SetIntegerValue(CObjectEntry& entry, const SIntegerType& type, const CStdSt
     return entry.SetValue(bytes, type.bytes);
 }
 
-// The signed value of the little-endian bytes.
-int64_t SignedValue(const std::vector<uint8_t>& bytes)
-{
-    uint64_t bits = 0;
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        bits |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    }
-    const unsigned shift = 64 - static_cast<unsigned>(bytes.size()) * 8;
-    return static_cast<int64_t>(bits << shift) >> shift;
-}
-
 // The bytes up to the zeros that end them.
 size_t LengthWithoutTrailingZeros(const std::vector<uint8_t>& bytes, size_t unit)
 {
@@ -438,12 +425,8 @@ EWritableValue GetWritableValueText(const CObjectEntry& entry, CStdStr* text, CS
         return EWritableValue::None;
     }
     const std::vector<uint8_t>& value = entry.m_value;
-    const SIntegerType* integer = FindIntegerType(entry.m_dataType);
     switch (entry.m_dataType)
     {
-    case DataTypeBoolean:
-        *text = std::any_of(value.begin(), value.end(), [](uint8_t byte) { return byte != 0; }) ? "1" : "0";
-        break;
     case DataTypeString:
     {
         // The zeros that end the string are no characters of it; a zero inside it is refused.
@@ -462,15 +445,8 @@ EWritableValue GetWritableValueText(const CObjectEntry& entry, CStdStr* text, CS
         entry.GetHexValueText(text);
         break;
     default:
-        if (integer != nullptr && integer->isSigned)
-        {
-            if (value.size() != integer->bytes)
-            {
-                return EWritableValue::None;
-            }
-            *text = std::to_string(static_cast<long long>(SignedValue(value)));
-        }
-        else if (!entry.GetValueText(text))
+        // Booleans as 0 or 1, signed numbers in decimal, reals in their shortest exact form.
+        if (!entry.GetValueText(text))
         {
             return EWritableValue::None;
         }
