@@ -79,6 +79,8 @@ private:
     // Appends the text escaped for its place; false at the first byte that is no part of an XML
     // character, which the fault then describes.
     bool Text(std::string_view text, EPlace place);
+    // Appends the node's value between the opening and the closing markup.
+    bool Markup(const XmlNode& node, const char* open, const char* close, const char* what);
     // Keeps the reason of a refused text (what names it) and answers false.
     bool Refuse(const XmlNode& node, const std::string& what);
     void Indent(int depth) { m_out.append(static_cast<size_t>(depth), '\t'); }
@@ -105,9 +107,7 @@ bool CPrinter::Node(const XmlNode& node, int depth)
         break;
     case rapidxml::node_cdata:
         Indent(depth);
-        m_out += "<![CDATA[";
-        printed = Text(ValueOf(node), EPlace::Markup) || Refuse(node, "the CDATA section");
-        m_out += "]]>";
+        printed = Markup(node, "<![CDATA[", "]]>", "the CDATA section");
         break;
     case rapidxml::node_declaration:
         Indent(depth);
@@ -117,15 +117,11 @@ bool CPrinter::Node(const XmlNode& node, int depth)
         break;
     case rapidxml::node_comment:
         Indent(depth);
-        m_out += "<!--";
-        printed = Text(ValueOf(node), EPlace::Markup) || Refuse(node, "the comment");
-        m_out += "-->";
+        printed = Markup(node, "<!--", "-->", "the comment");
         break;
     case rapidxml::node_doctype:
         Indent(depth);
-        m_out += "<!DOCTYPE ";
-        printed = Text(ValueOf(node), EPlace::Markup) || Refuse(node, "the DOCTYPE");
-        m_out += '>';
+        printed = Markup(node, "<!DOCTYPE ", ">", "the DOCTYPE");
         break;
     case rapidxml::node_pi:
         Indent(depth);
@@ -137,6 +133,14 @@ bool CPrinter::Node(const XmlNode& node, int depth)
         break;
     }
     m_out += '\n';
+    return printed;
+}
+
+bool CPrinter::Markup(const XmlNode& node, const char* open, const char* close, const char* what)
+{
+    m_out += open;
+    const bool printed = Text(ValueOf(node), EPlace::Markup) || Refuse(node, what);
+    m_out += close;
     return printed;
 }
 
