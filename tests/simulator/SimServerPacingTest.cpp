@@ -1,6 +1,7 @@
 // The serving loop's slow line in-process: an answer goes out at the byte delay's pace, never a
 // byte early, and a sleep that takes longer than it asked (a busy machine) does not make the line
 // slower, as the bytes that came due meanwhile go out together.
+#include "core/platform/DvxClock.h"
 #include "simulator/SimConfigFile.h"
 #include "simulator/SimDeviceFactory.h"
 #include "simulator/SimServer.h"
