@@ -152,12 +152,19 @@ int CGatewayKMXtoKora3::DcsWriteObject(const SDcsRoute& route, uint16_t index, u
 }
 
 int CGatewayKMXtoKora3::DcsReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer,
-                                      uint32_t length, CErrorInfo* errorInfo, bool completeAccess)
+                                      uint32_t length, CErrorInfo* errorInfo, bool completeAccess,
+                                      uint32_t* delivered)
 {
     return RunPrebuilt(
         m_readObject.get(), route, errorInfo,
-        [&](const CCommand_DCS& command) { CopyReturnBytes(command, 1, buffer, length); }, index, subIndex, length,
-        AsBool(completeAccess));
+        [&](const CCommand_DCS& command) {
+            CopyReturnBytes(command, 1, buffer, length);
+            if (delivered != nullptr)
+            {
+                *delivered = command.GetReturnParameterLength(1);
+            }
+        },
+        index, subIndex, length, AsBool(completeAccess));
 }
 
 int CGatewayKMXtoKora3::DcsInitiateSegmentedWrite(const SDcsRoute& route, uint16_t index, uint8_t subIndex,
@@ -456,7 +463,7 @@ int CGatewayKMXtoKora3::WriteValue(const SDcsRoute& route, uint16_t index, uint8
 }
 
 int CGatewayKMXtoKora3::ReadValue(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size,
-                                  uint32_t* value, CErrorInfo* errorInfo)
+                                  uint32_t* value, CErrorInfo* errorInfo, uint32_t* delivered)
 {
     uint32_t read = 0;
     int ok = 0;
@@ -466,7 +473,8 @@ int CGatewayKMXtoKora3::ReadValue(const SDcsRoute& route, uint16_t index, uint8_
     }
     else
     {
-        ok = DcsReadObject(route, index, subIndex, &read, std::min<uint32_t>(size, sizeof(read)), errorInfo);
+        ok = DcsReadObject(route, index, subIndex, &read, std::min<uint32_t>(size, sizeof(read)), errorInfo, false,
+                           delivered);
     }
     if (value != nullptr)
     {

@@ -79,9 +79,10 @@ public:
     int DcsWriteObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, const void* data, uint32_t length,
                        CErrorInfo* errorInfo);
     // completeAccess asks for the object with all its subindexes (the Soriv commands carry the
-    // flag; the Kora3 ones have no such input and ignore it).
+    // flag; the Kora3 ones have no such input and ignore it); delivered, when given, gets how many
+    // bytes the answer carried.
     int DcsReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t length,
-                      CErrorInfo* errorInfo, bool completeAccess = false);
+                      CErrorInfo* errorInfo, bool completeAccess = false, uint32_t* delivered = nullptr);
     int DcsInitiateSegmentedWrite(const SDcsRoute& route, uint16_t index, uint8_t subIndex, const void* data,
                                   uint32_t completeSize, uint32_t dataSize, uint32_t* dataWritten,
                                   uint32_t* dataSizeMax, CErrorInfo* errorInfo);
@@ -129,9 +130,9 @@ public:
     int WriteObjectUInt32(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t value,
                           CErrorInfo* errorInfo);
     // An expedited read of size bytes (1, 2 or 4) into the low bytes of value (0 when not read);
-    // the delivered size is not compared. No manager: 0x10000001.
+    // the delivered size is not compared, but goes to delivered when given. No manager: 0x10000001.
     int ReadValue(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size, uint32_t* value,
-                  CErrorInfo* errorInfo);
+                  CErrorInfo* errorInfo, uint32_t* delivered = nullptr);
     // The low size bytes of value in one expedited write. No manager: 0x10000001.
     int WriteValue(const SDcsRoute& route, uint16_t index, uint8_t subIndex, uint32_t size, uint32_t value,
                    CErrorInfo* errorInfo);
@@ -146,7 +147,7 @@ public:
     // without a write; any other state fails without an error code.
     int DisableDevice(const SDcsRoute& route, CErrorInfo* errorInfo);
     // The same three on the statusword and controlword at the given indexes (one axis of a
-    // multi-axis device).
+    // multi-axis device). A statusword answer without a byte fails the read with 0x51000001.
     int ReadStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t* state, CErrorInfo* errorInfo);
     int WaitForStateAt(const SDcsRoute& route, uint16_t statusword, uint8_t wanted, CErrorInfo* errorInfo);
     int DisableAt(const SDcsRoute& route, uint16_t statusword, uint16_t controlword, CErrorInfo* errorInfo);

@@ -41,7 +41,14 @@ int CGatewayKMXtoKora3::ReadStateAt(const SDcsRoute& route, uint16_t statusword,
                                     CErrorInfo* errorInfo)
 {
     uint32_t value = 0;
-    const int ok = ReadValue(route, statusword, 0, 2, &value, errorInfo);
+    uint32_t delivered = 0;
+    int ok = ReadValue(route, statusword, 0, 2, &value, errorInfo, &delivered);
+    // The state bits are all in the low byte; an answer without it shows no state.
+    if (ok && delivered == 0)
+    {
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+        ok = 0;
+    }
     if (state != nullptr)
     {
         *state = ok ? DecodeState(static_cast<uint16_t>(value)) : 0;
