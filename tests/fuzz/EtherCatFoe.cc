@@ -1,7 +1,7 @@
 // Fuzz target: the file transfers of an EtherCAT gateway (Soriv: FoE engine, mailbox telegrams,
 // datagram gateway) against an honest scripted FoE slave whose frames and answers the input
-// damages: frames lost on their way back or back without the slave's count, reads of the full
-// read mailbox refused, answers of
+// damages: frames lost on their way back or passing the slave untaken, reads of the full read
+// mailbox refused, answers of
 // another mailbox type, of a length beyond the read mailbox or short of the FoE header, with an
 // opcode no request expects here or another packet number, BUSY in place of DATA, and packets left
 // in the read mailbox by an earlier transfer. The damages are those a master can see; beside no
@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t damage = damages.Next();
             DamageAnswer(mailbox, damage, damages.Next());
         };
-        slave.m_damageFrame = [&damages, &slave](Bytes& frame) {
+        bool passNext = false;
+        slave.m_damageFrame = [&damages, &slave, &passNext](Bytes&) {
             const uint8_t damage = damages.Next();
             if (damage % 16 == 1)
             {
@@ -98,17 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 slave.m_refusedReads = damage >> 4;
             }
-            else if (damage % 16 == 3 && frame.size() >= 12)
+            else if (damage % 16 == 3)
             {
-                // The working counter of the first datagram back to 0: the slave took it, the
-                // master cannot tell.
-                const size_t n = frame[6] | (frame[7] & 0x07) << 8;
-                if (12 + n <= frame.size())
-                {
-                    frame[10 + n] = 0;
-                    frame[11 + n] = 0;
-                }
+                passNext = true;
             }
+        };
+        // The next frame passes the slave untaken: it comes back as it went, every working counter
+        // still 0, so the master sees that nothing was taken.
+        runner.Manager().m_socket.m_peer = [&slave, &passNext](const Bytes& frame) -> std::optional<Bytes> {
+            if (passNext)
+            {
+                passNext = false;
+                return frame;
+            }
+            return slave.Process(frame);
         };
         const uint8_t start = damages.Next();
         if (start & 0x80)
