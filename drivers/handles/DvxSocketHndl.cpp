@@ -31,13 +31,14 @@ bool CDvxSocketHndl::OpenAdapter(const CStdStr& adapterName, const std::vector<S
     m_address = found->address;
     m_mask = found->mask;
     m_lastSocketError = 0;
-    const int sendSocket = CreateBoundSocket(m_address, 0);
-    const int receiveSocket = sendSocket >= 0 ? CreateBoundSocket(m_address, htons(kPort)) : -1;
-    if (receiveSocket < 0)
+    // The receive port first: the send socket's port, which the system picks, may otherwise be it.
+    const int receiveSocket = CreateBoundSocket(m_address, htons(kPort));
+    const int sendSocket = receiveSocket >= 0 ? CreateBoundSocket(m_address, 0) : -1;
+    if (sendSocket < 0)
     {
-        if (sendSocket >= 0)
+        if (receiveSocket >= 0)
         {
-            close(sendSocket);
+            close(receiveSocket);
         }
         m_address = 0;
         m_mask = 0;
