@@ -71,6 +71,21 @@ TEST_F(SorivAxisTest, StateQueriesDecodeTheAxisStatusword)
     }
 }
 
+TEST_F(SorivAxisTest, AStatuswordAnsweredWithoutABytePassesNoState)
+{
+    m_dcs.SetObject(kStatusword, 0, {});
+    for (const uint32_t id : {Ids::StateMachine::kGetFaultState, Ids::StateMachine::kGetDisableState,
+                              Ids::StateMachine::kGetEnableState, Ids::StateMachine::kGetQuickStopState,
+                              Ids::StateMachine::kSetEnableState, Ids::StateMachine::kSetDisableState})
+    {
+        SCOPED_TRACE(id);
+        const auto command = RunOnAxis(2, id);
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadDataSizeReceived);
+        EXPECT_EQ(Return<uint32_t>(*command, 0), 0u);
+    }
+}
+
 TEST_F(SorivAxisTest, StateChangesWriteTheirControlwordsOrFailWithoutACode)
 {
     struct SCase
