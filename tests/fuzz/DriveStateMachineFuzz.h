@@ -70,6 +70,14 @@ private:
         return true;
     }
 
+    // The answer of a write the device took whole.
+    static bool Written(CCommandRoot& command, const CScriptedKora3Dcs::SCall& call)
+    {
+        const uint32_t written = call.size;
+        command.SetReturnParameterData(1, &written, sizeof(written));
+        return Finish(command, true, 0);
+    }
+
     // CiA 402 as the statusword shows it: out of fault only by the fault reset.
     void Follow(uint16_t controlword)
     {
@@ -125,9 +133,7 @@ private:
             if (control)
             {
                 // Taken, not followed.
-                const uint32_t written = call.size;
-                command.SetReturnParameterData(1, &written, sizeof(written));
-                return Finish(command, true, 0);
+                return Written(command, call);
             }
             break;
         case 4:
@@ -139,9 +145,7 @@ private:
         if (control && call.data.size() >= 2)
         {
             Follow(static_cast<uint16_t>(call.data[0] | call.data[1] << 8));
-            const uint32_t written = call.size;
-            command.SetReturnParameterData(1, &written, sizeof(written));
-            return Finish(command, true, 0);
+            return Written(command, call);
         }
         if (!status)
         {
