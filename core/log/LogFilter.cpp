@@ -15,7 +15,6 @@ constexpr int kAnyId = -1;
 constexpr int kDebugType = 3;
 constexpr int kTypeCount = 5;
 
-
 std::vector<CStdStr> SplitTokens(const CStdStr& text)
 {
     std::vector<CStdStr> tokens;
