@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place for hosts: the shared library, its C header, a CMake package
 # (find_package(Tarvex) gives the target Tarvex::Tarvex64, Tarvex::Tarvex of a 32-bit build) and a
-# pkg-config file (tarvex).
+# pkg-config file (tarvex). The settings command tarvex-settings installs itself (tools/settings).
 include(CMakePackageConfigHelpers)
 
 set(TARVEX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tarvex)

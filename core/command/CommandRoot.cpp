@@ -407,6 +407,13 @@ void CCommandRoot::GetTraceText(CStdStr& text, const CStdStr& callerText, int is
     {
         AppendParameterPairs(text, true);
     }
+    // A failed command's line ends with the code it failed with, so that the log tells why.
+    uint32_t code = 0;
+    if (isOut != 0 && m_status == CommandStatus::Failed && GetErrorCode(&code))
+    {
+        CStdStr codeText;
+        text += codeText.Format(";errorCode;0x%08X", static_cast<unsigned int>(code));
+    }
 }
 
 CXXMLFile::CElement* CCommandRoot::WriteCommandInfo(CXXMLFile* file, CXXMLFile::CElement* parent,

@@ -1,5 +1,6 @@
 #include "core/log/Log.h"
 
+#include "core/log/ApplicationKey.h"
 #include "core/platform/ModuleVersion.h"
 #include "core/settings/SettingsKey.h"
 
@@ -206,14 +207,17 @@ CStdStr RemoveFileExtension(const CStdStr& text)
     return dot >= 0 ? text.Left(dot) : text;
 }
 
+CStdStr GetApplicationKeyTextOf(const CStdStr& hostFileName, const CStdStr& hostVersion)
+{
+    CStdStr name = RemoveFileExtension(FileNameOf(hostFileName)) + " " + hostVersion;
+    name.Trim();
+    return CStdStr("Software\\Zelto\\") + name;
+}
+
 CStdStr GetApplicationKeyText()
 {
     // Made of the host's name and version, which stay; every look at the settings under the
     // application's key asks for it.
-    static const CStdStr keyText = [] {
-        CStdStr name = RemoveFileExtension(GetHostFileName()) + " " + GetHostVersion();
-        name.Trim();
-        return CStdStr("Software\\Zelto\\") + name;
-    }();
+    static const CStdStr keyText = GetApplicationKeyTextOf(GetHostFileName(), GetHostVersion());
     return keyText;
 }

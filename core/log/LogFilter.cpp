@@ -1,6 +1,7 @@
 #include "core/log/LogFilter.h"
 
 #include "core/log/DebugViewLogMessage.h"
+#include "core/log/LogFilterTemplate.h"
 #include "core/platform/DvxCurrentIds.h"
 
 #include <algorithm>
@@ -13,20 +14,6 @@ namespace
 constexpr int kAnyId = -1;
 constexpr int kDebugType = 3;
 constexpr int kTypeCount = 5;
-
-struct SDefaultValue
-{
-    const char* name;
-    const char* text;
-};
-
-// The example key for the user, written once when it does not exist, in this order.
-constexpr SDefaultValue kTemplateValues[] = {
-    {"ProcessId", "*"},
-    {"ThreadId", "*"},
-    {"Level", "*, +KMX, +DCS, +PS, +I, -Gateway, -UpdateValue, -UpdateValue_Cache, -ParameterConnection"},
-    {"Type", "*, +Info, +Error, +Exception, +Warning, -Debug"},
-};
 
 std::vector<CStdStr> SplitTokens(const CStdStr& text)
 {
@@ -197,7 +184,7 @@ void CRegistryLogFilter::Init(const CStdStr& applicationKey)
         {
             return;
         }
-        for (const auto& value : kTemplateValues)
+        for (const auto& value : kLogFilterTemplate)
         {
             if (!WriteRegistryText(*templateKey, value.name, value.text))
             {
@@ -216,7 +203,7 @@ void CRegistryLogFilter::ReadValues(const CSettingsKey& filterKey)
 {
     struct SFilterValue
     {
-        SDefaultValue value;
+        SLogSettingText value;
         void (CRegistryLogFilter::*parse)(const CStdStr&);
     };
     // With these defaults nothing is logged until the user sets "Level".

@@ -39,3 +39,8 @@ file(GLOB _headers ${_prefix}/include/Tarvex.h)
 if(NOT _headers)
   message(FATAL_ERROR "no include/Tarvex.h under ${_prefix}")
 endif()
+# The settings command is installed beside the library and runs on its own.
+run_step(${_prefix}/bin/tarvex-settings --help)
+if(NOT step_output MATCHES "tarvex-settings log    PROGRAM")
+  message(FATAL_ERROR "tarvex-settings --help: ${step_output}")
+endif()

@@ -172,6 +172,11 @@ TEST_F(CommandExecution, FailureCarriesTheProducerWithTheCommandName)
     EXPECT_EQ(m_command.GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(m_gateway.m_trace[1].substr(0, 8), "Cmd;OUT;");
     EXPECT_EQ(m_gateway.m_trace[1].substr(8, 4), "Err;");
+    // The failed line ends with the code it failed with; the line before execution has none.
+    const std::string codeField = ";errorCode;0x10000003";
+    ASSERT_GE(m_gateway.m_trace[1].size(), codeField.size());
+    EXPECT_EQ(m_gateway.m_trace[1].substr(m_gateway.m_trace[1].size() - codeField.size()), codeField);
+    EXPECT_EQ(m_gateway.m_trace[0].find("errorCode"), std::string::npos);
     CErrorInfo errorInfo;
     ASSERT_TRUE(m_command.GetErrorInfo(&errorInfo));
     EXPECT_EQ(errorInfo.GetErrorCode(), ErrorCode::kHandleNotValid);

@@ -1,5 +1,6 @@
 #include "core/log/Log.h"
 
+#include "core/log/ApplicationKey.h"
 #include "core/platform/ModuleVersion.h"
 #include "core/settings/DvxUserSettings.h"
 #include "tests/core/log/FakeLineEnvironment.h"
@@ -72,6 +73,27 @@ TEST(LogHostTest, ApplicationKeyIsHostNameAndVersion)
     for (const auto& [text, expected] : extensions)
     {
         EXPECT_EQ(RemoveFileExtension(text), expected) << text;
+    }
+}
+
+// The key of another program, as a tool that sets up that program's log builds it: the folder and
+// the extension go, the version follows after a blank.
+TEST(LogHostTest, ApplicationKeyOfAnotherProgram)
+{
+    const struct
+    {
+        const char* fileName;
+        const char* version;
+        const char* key;
+    } cases[] = {
+        {"/opt/tools/MyTool.exe", "2.1", "Software\\Zelto\\MyTool 2.1"},
+        {"MyTool", "No data", "Software\\Zelto\\MyTool No data"},
+        {"/usr/bin/python3.11", "No data", "Software\\Zelto\\python3 No data"},
+        {"./host", "2.1.0.7", "Software\\Zelto\\host 2.1.0.7"},
+    };
+    for (const auto& row : cases)
+    {
+        EXPECT_EQ(GetApplicationKeyTextOf(row.fileName, row.version), row.key) << row.fileName;
     }
 }
 
