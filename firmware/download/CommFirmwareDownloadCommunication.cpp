@@ -46,6 +46,12 @@ void CCommFirmwareDownloadCommunication::SetLayerParameterStack(const CLayerPara
     m_stack->AssignStack(stack);
 }
 
+int CCommFirmwareDownloadCommunication::GetDeviceName(CStdStr& name)
+{
+    name.clear();
+    return m_model != nullptr && m_model->GetDeviceName(GetHandle(), &name, nullptr) ? 1 : 0;
+}
+
 int CCommFirmwareDownloadCommunication::GetInterfaceName(CStdStr& name)
 {
     name.clear();

@@ -25,6 +25,7 @@ public:
     // Copies the caller's layer settings (such as "NodeId").
     void SetLayerParameterStack(const CLayerParameterStack& stack);
 
+    int GetDeviceName(CStdStr& name) override;
     int GetInterfaceName(CStdStr& name) override;
     int GetProtocolStackName(CStdStr& name) override;
     // The bound handle, else the model's current device, else 0.

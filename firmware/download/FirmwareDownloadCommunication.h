@@ -13,6 +13,8 @@ class CFirmwareDownloadCommunication
 public:
     virtual ~CFirmwareDownloadCommunication() = default;
 
+    // The device's name ("BREL", "PRAX2"): the family a package must be for.
+    virtual int GetDeviceName(CStdStr& name) = 0;
     // Names of the interface and protocol stack under the device.
     virtual int GetInterfaceName(CStdStr& name) = 0;
     virtual int GetProtocolStackName(CStdStr& name) = 0;

@@ -505,5 +505,15 @@ bool CTarvexFlashProgramming::GetRecoveryApplicationVersion(uint16_t& version)
 
 void CTarvexFlashProgramming::SetDefinitionFromPackage(CDeviceFirmwareFile& package)
 {
-    TakeDefinition(CFirmwareTarvexDefinitions(), package);
+    // Only the row of the device's own family counts: a program of another family would pass the
+    // checks, clear the device's program and then be refused by the device. A device whose name
+    // cannot be read has no row.
+    CStdStr deviceName;
+    if (m_communication == nullptr || !m_communication->GetDeviceName(deviceName))
+    {
+        deviceName.clear();
+    }
+    CFirmwareTarvexDefinitions table;
+    table.KeepDevice(deviceName);
+    TakeDefinition(table, package);
 }

@@ -44,3 +44,12 @@ CStdStr CFirmwareDeviceDefinition::GetCipherCodeFileExtension() const
 {
     return ExtensionOf(m_cipherCodeFileName);
 }
+
+bool CFirmwareDeviceDefinition::IsForDevice(const CStdStr& deviceName) const
+{
+    CStdStr folder = m_folderName;
+    CStdStr prefix = deviceName + "Firmware";
+    folder.ToLower();
+    prefix.ToLower();
+    return !deviceName.empty() && folder.compare(0, prefix.size(), prefix) == 0;
+}

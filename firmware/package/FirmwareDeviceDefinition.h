@@ -20,6 +20,9 @@ public:
     // The text after the last '.' of the name; empty for a name without one.
     virtual CStdStr GetCodeFileExtension() const;
     virtual CStdStr GetCipherCodeFileExtension() const;
+    // The folder is the one of the device's family: its name is the device's name followed by
+    // "Firmware" and the release ("Prax2Firmware1" for "PRAX2"), letter case ignored.
+    bool IsForDevice(const CStdStr& deviceName) const;
 
 private:
     CStdStr m_folderName;

@@ -21,6 +21,12 @@ void CFirmwareDeviceDefinitions::Fill()
         std::make_unique<CFirmwareDeviceDefinition>("Kora4Firmware1", "Kora4Code.vbn", "Kora4Code.vbnc"));
 }
 
+void CFirmwareDeviceDefinitions::KeepDevice(const CStdStr& deviceName)
+{
+    std::erase_if(m_definitions, [&deviceName](const std::unique_ptr<CFirmwareDeviceDefinition>& definition)
+                  { return !definition->IsForDevice(deviceName); });
+}
+
 const CFirmwareDeviceDefinition* CFirmwareDeviceDefinitions::FindDefinition(const CFirmwareFile* package) const
 {
     if (package == nullptr)

@@ -24,6 +24,10 @@ public:
     // Replaces the list by the class's table.
     virtual void Fill();
 
+    // Drops the definitions of every other family than the device's (all of them for an empty
+    // name).
+    void KeepDevice(const CStdStr& deviceName);
+
     // The first definition, in list order, whose folder the package holds (the table keeps it);
     // null without a package, with an empty list or when no folder matches.
     const CFirmwareDeviceDefinition* FindDefinition(const CFirmwareFile* package) const;

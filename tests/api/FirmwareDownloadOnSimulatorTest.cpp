@@ -6,7 +6,7 @@
 // the middle of a download, after which a fresh host recovers the device. In-process the dialog
 // runs on the scripted host, a half-megabyte code file counts in units of ten bytes, a cut link
 // leaves a device that the recovery method brings back, and the refusals leave the device as it
-// was.
+// was: also a package of another family, on every family that program download reaches.
 // Sleeps take no real time, so that the program status waits of the download are short.
 #include "api/Tarvex.h"
 
@@ -352,7 +352,9 @@ TEST_F(FirmwareDownloadOnSimulatorTest, RefusedPackagesLeaveTheDeviceAsItWas)
         DWORD code;
     };
     CSleepSkippingClock clock(kShortestSkippedSleep);
-    for (const SCase& c : {SCase{&prax2, 0x1000002A}, SCase{&kora4, 0x1000002B}, SCase{&notAPackage, 0x1000002B}})
+    std::string otherVersion = FamilyPackage(folder, "other-version", "Brel", CodeFile(0x08000000, 64), "0x0201");
+    for (const SCase& c : {SCase{&otherVersion, 0x1000002A}, SCase{&prax2, 0x1000002B}, SCase{&kora4, 0x1000002B},
+                           SCase{&notAPackage, 0x1000002B}})
     {
         SCOPED_TRACE(*c.path);
         DWORD errorCode = 0;
@@ -505,6 +507,66 @@ TEST_P(FirmwareDownloadHostKilledTest, AFreshHostRecoversTheDeviceWithTheRecover
 
 INSTANTIATE_TEST_SUITE_P(Route, FirmwareDownloadHostKilledTest, ::testing::Values(kRoutes[0]), RouteName);
 
+// A device of a family whose folder the package does not hold, on a route and with a hardware
+// version that every other check before the first write passes.
+struct SForeignDevice
+{
+    // The route, and the family of the package it is given.
+    SDownloadRoute download;
+    const char* model;
+    const char* hardwareVersion;
+};
+
+constexpr const char* kCanAdapter = "IXXAT_USB-to-CAN V2 0";
+const SForeignDevice kForeignDevices[] = {
+    {{{"Kora4UsbBridge", ESimulatedTransport::UsbBridge, "KORA4", "ZELTO SERIAL V2", "USB"}, "Brel"}, "Kora4", "0x0402"},
+    {{{"Kora4CanOpen", ESimulatedTransport::CanNode, "KORA4", "CANopen", kCanAdapter}, "Prax2"}, "Kora4", "0x0402"},
+    {{{"Kora3UsbBridge", ESimulatedTransport::UsbBridge, "KORA3", "ZELTO SERIAL V2", "USB"}, "Brel"}, "Kora3", "0x0200"},
+    {{{"DektUsbBridge", ESimulatedTransport::UsbBridge, "DEKT", "ZELTO SERIAL V2", "USB"}, "Prax2"}, "Dekt", "0x0200"},
+    {{{"TorvUsbBridge", ESimulatedTransport::UsbBridge, "TORV", "ZELTO SERIAL V2", "USB"}, "Brel"}, "Torv", "0x0200"},
+    {{{"VintoUsbBridge", ESimulatedTransport::UsbBridge, "VINTO", "ZELTO SERIAL V2", "USB"}, "Prax2"}, "Vinto", "0x0200"},
+    {{{"Prax2WithBrelPackage", ESimulatedTransport::UsbBridge, "PRAX2", "ZELTO SERIAL V2", "USB"}, "Brel"}, "Brel", "0x0200"},
+    {{{"BrelWithPrax2Package", ESimulatedTransport::CanNode, "BREL", "CANopen", kCanAdapter}, "Prax2"}, "Brel", "0x0200"},
+};
+
+class FirmwareDownloadForAnotherFamilyTest : public CDownloadRouteFixture,
+                                             public ::testing::TestWithParam<SForeignDevice>
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartAndOpen(GetParam().download)); }
+    void TearDown() override { m_route.Stop(); }
+    std::string ModelText() const override { return SimulatorModelText(ModelFileOf(GetParam().model)); }
+
+    // The program control as it reads (one byte on most families, four on some).
+    DWORD ProgramStatus() const
+    {
+        DWORD status = 0;
+        DWORD count = 0;
+        DWORD code = 0;
+        EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1F51, 1, &status, sizeof(status), &count, &code)) << std::hex << code;
+        return status;
+    }
+};
+
+// Refused at the package check with the code of a package that does not match, before the stop and
+// the clear: the device keeps its program and its program status.
+TEST_P(FirmwareDownloadForAnotherFamilyTest, IsRefusedBeforeAnythingIsWritten)
+{
+    const SForeignDevice& device = GetParam();
+    std::string package =
+        FamilyPackage(m_folder, "foreign", device.download.family, CodeFile(0x08000000, 64), device.hardwareVersion);
+    const DWORD before = ProgramStatus();
+    CSleepSkippingClock clock(kShortestSkippedSleep);
+    DWORD errorCode = 0;
+    EXPECT_FALSE(KMX2_FirmwareDownload(m_handle, package.data(), 0, 0, 0, &errorCode));
+    EXPECT_EQ(errorCode, 0x1000002Bu) << std::hex << errorCode;
+    EXPECT_EQ(ProgramStatus(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FirmwareDownloadForAnotherFamilyTest, ::testing::ValuesIn(kForeignDevices),
+                         [](const ::testing::TestParamInfo<SForeignDevice>& info)
+                         { return std::string(info.param.download.route.name); });
+
 // A device on the simulator's pseudo-terminal over "RS232" whose download is refused before anything
 // is sent to it: the simulator's state file stays as it was.
 template <const char* Model, const char* Device>
@@ -535,21 +597,21 @@ protected:
     PackageFixture::CPackageFolder m_packages;
 };
 
-constexpr char kKora4Model[] = "Kora4";
-constexpr char kKora4Device[] = "KORA4";
+constexpr char kBrelModel[] = "Brel";
+constexpr char kBrelDevice[] = "BREL";
 constexpr char kSorivModel[] = "Soriv";
 constexpr char kSorivDevice[] = "SORIV";
-using FirmwareDownloadOnKora4OverRs232Test = FirmwareDownloadRefusedOnRs232Test<kKora4Model, kKora4Device>;
+using FirmwareDownloadOnBrelOverRs232Test = FirmwareDownloadRefusedOnRs232Test<kBrelModel, kBrelDevice>;
 using FirmwareDownloadOnSorivOverRs232Test = FirmwareDownloadRefusedOnRs232Test<kSorivModel, kSorivDevice>;
 
 // A handle opened on a port has no node id until the host sets one, and is refused for it. With one,
 // the standard method, which downloads over USB only, is refused on a serial line, and the host is
 // told to connect the controller to the USB interface.
-TEST_F(FirmwareDownloadOnKora4OverRs232Test, TheNodeIdIsNeededAndTheStandardMethodIsRefusedOnASerialLine)
+TEST_F(FirmwareDownloadOnBrelOverRs232Test, TheNodeIdIsNeededAndTheStandardMethodIsRefusedOnASerialLine)
 {
-    // A package of the product for the model's hardware version 0x0402, which every check before
-    // the interface's passes.
-    const std::string package = FamilyPackage(m_packages, "kora4", "Prax2", CodeFile(0x08000000, 64), "0x0402");
+    // A package of the family for the model's hardware version, which every check before the
+    // interface's passes.
+    const std::string package = FamilyPackage(m_packages, "brel", "Brel", CodeFile(0x08000000, 64));
     EXPECT_TRUE(ExpectRefused(package, 0x10000017).empty());
     DWORD code = 0;
     ASSERT_TRUE(KMX2_SetNodeId(m_handle, 1, &code)) << std::hex << code;
@@ -558,7 +620,7 @@ TEST_F(FirmwareDownloadOnKora4OverRs232Test, TheNodeIdIsNeededAndTheStandardMeth
     const std::string shown = messages[0].title + "\n" + messages[0].text;
     EXPECT_NE(shown.find("Firmware update is not supported!"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Connect the controller to the USB interface."), std::string::npos) << shown;
-    EXPECT_EQ(ReadObject32(m_handle, 0x1018, 3), 0x01700000u);
+    EXPECT_EQ(ReadObject32(m_handle, 0x1018, 3), 0x01000000u);
 }
 
 // A family that declares no node id: the handle has none to read.

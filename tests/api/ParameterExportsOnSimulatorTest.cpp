@@ -103,7 +103,8 @@ protected:
     {
         // The hosts log to their standard output, which a failed test prints.
         ASSERT_TRUE(WriteStandardOutputLogSettings("Parameter", "+Info, +Error, +Warning", HostKey()));
-        m_package = m_packages.Build("brel");
+        // The device description of the family's own package.
+        m_package = m_packages.Build(PackageFixture::FamilyFixture(GetParam()).fixture);
         m_state = m_packages.PathOf("device.state");
     }
 

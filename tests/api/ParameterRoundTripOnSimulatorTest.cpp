@@ -460,8 +460,11 @@ protected:
                 m_edges.push_back(edge);
             }
         }
-        m_packages.CopyFixture("brel", "every-type");
-        m_packages.WriteFile("every-type/BrelFirmware1/Parameter/DeviceDescription.xdd", DeviceDescription(m_edges));
+        // The family's own package with a device description of the objects.
+        const PackageFixture::SFamilyFixture family = PackageFixture::FamilyFixture(Route().family);
+        m_packages.CopyFixture(family.fixture, "every-type");
+        m_packages.WriteFile("every-type/" + family.firmwareFolder + "/Parameter/DeviceDescription.xdd",
+                             DeviceDescription(m_edges));
         m_package = m_packages.BuildTree("every-type");
     }
 

@@ -48,6 +48,15 @@ std::string FixtureFolder(const std::string& name)
     return std::string(TARVEX_TEST_SOURCE_DIR) + "/tests/data/packages/" + name;
 }
 
+SFamilyFixture FamilyFixture(const std::string& deviceName)
+{
+    static const std::map<std::string, SFamilyFixture> kFixtures = {{"BREL", {"brel", "BrelFirmware1"}},
+                                                                    {"PRAX2", {"prax2", "Prax2Firmware1"}}};
+    const auto found = kFixtures.find(deviceName);
+    EXPECT_NE(found, kFixtures.end()) << "no package fixture for " << deviceName;
+    return found != kFixtures.end() ? found->second : SFamilyFixture{};
+}
+
 bool CreateFromFolder(const std::string& fixtureFolder, const std::string& packagePath)
 {
     std::vector<std::string> arguments = {"gsf", "createole", packagePath};

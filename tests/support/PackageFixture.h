@@ -15,6 +15,16 @@ namespace PackageFixture
 // tests/data/packages/<name>.
 std::string FixtureFolder(const std::string& name);
 
+// The package fixture of a device family and the firmware folder it holds: "BREL" has "brel" with
+// "BrelFirmware1", "PRAX2" has "prax2" with "Prax2Firmware1". A family without one fails the test
+// and gives empty names.
+struct SFamilyFixture
+{
+    std::string fixture;
+    std::string firmwareFolder;
+};
+SFamilyFixture FamilyFixture(const std::string& deviceName);
+
 // Writes the package of the fixture's tree (its entries are the package's top-level elements);
 // false when `gsf createole` did not run or failed.
 bool CreateFromFolder(const std::string& fixtureFolder, const std::string& packagePath);

@@ -17,8 +17,10 @@
 #include "parameters/description/DcfSections.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace
 {
@@ -172,6 +174,28 @@ bool ConvertByteCode(CObjectEntry& entry)
     return true;
 }
 
+// The source's byte code as a number in the size of the target entry's type, so that a code the
+// conversion leaves as one byte (128 to 254) is kept by a 16-bit entry. A number the entry's type
+// cannot hold is not copied and fails; a dictionary without that entry takes nothing and is no
+// failure.
+bool CopyByteCode(const CObjectEntry& source, CObjectDictionary& target, uint16_t index, uint8_t subIndex)
+{
+    CObjectEntry* entry = target.FindEntry(index, subIndex);
+    if (entry == nullptr)
+    {
+        return true;
+    }
+    std::vector<uint8_t> value = source.m_value;
+    const size_t size = entry->GetDataTypeSize() != 0 ? entry->GetDataTypeSize() : value.size();
+    if (std::any_of(value.begin() + static_cast<std::ptrdiff_t>(std::min(size, value.size())), value.end(),
+                    [](uint8_t byte) { return byte != 0; }))
+    {
+        return false;
+    }
+    value.resize(size, 0);
+    return entry->SetValue(value.data(), static_cast<uint32_t>(size));
+}
+
 // Copies size bytes of the source's value into the target dictionary's entry; a dictionary
 // without that entry takes nothing and is no failure.
 bool CopyValue(const CObjectEntry& source, CObjectDictionary& target, uint16_t index, uint8_t subIndex, uint32_t size)
@@ -267,10 +291,13 @@ bool CDcfToXdcParameterConversion::SplitObjectDictionary(CObjectEntry& entry, CO
     uint8_t targetSubIndex = 0;
     if (MapObject(kMasterMappings, index, subIndex, &targetIndex, &targetSubIndex))
     {
-        const bool byteCode = index >= 0x5280 && index <= 0x529F;
-        if (!byteCode || ConvertByteCode(entry))
+        if (index < 0x5280 || index > 0x529F)
         {
             copied = CopyValue(entry, master, targetIndex, targetSubIndex, static_cast<uint32_t>(entry.m_value.size()));
+        }
+        else if (ConvertByteCode(entry))
+        {
+            copied = CopyByteCode(entry, master, targetIndex, targetSubIndex);
         }
     }
     // A mapped copy into a network the template lacks fails.

@@ -13,6 +13,11 @@
 class CBootChannelBase : public CFirmwareDownloadCommunication
 {
 public:
+    int GetDeviceName(CStdStr& name) override
+    {
+        name = "PRAX2";
+        return 1;
+    }
     int GetInterfaceName(CStdStr& name) override
     {
         name = m_rs232 ? "RS232" : "USB";

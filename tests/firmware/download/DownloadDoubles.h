@@ -166,6 +166,7 @@ public:
         }
     }
 
+    int GetDeviceName(CStdStr& name) override { return Name(m_deviceName, name); }
     int GetInterfaceName(CStdStr& name) override { return Name(m_interface, name); }
     int GetProtocolStackName(CStdStr& name) override { return Name(m_stack, name); }
     uint32_t GetHandle() override { return 1; }
@@ -217,6 +218,7 @@ public:
 
     std::string m_stack;
     std::string m_interface;
+    std::string m_deviceName = "PRAX2";
     uint8_t m_programState = 0;
     bool m_followsControl = true;
     uint32_t m_writeErrorCode = 0;

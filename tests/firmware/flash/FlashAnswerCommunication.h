@@ -37,6 +37,7 @@ struct SSentSegment
 class CFlashAnswerCommunication : public CFirmwareDownloadCommunication
 {
 public:
+    int GetDeviceName(CStdStr& name) override { return Name(m_deviceName, name); }
     int GetInterfaceName(CStdStr& name) override { return Name("USB", name); }
     int GetProtocolStackName(CStdStr& name) override { return Name("ZELTO SERIAL V2", name); }
     uint32_t GetHandle() override { return 1; }
@@ -154,6 +155,7 @@ public:
     bool m_initiateOk = true;
     bool m_timeoutReadable = true;
     uint32_t m_timeout = 500;
+    const char* m_deviceName = "PRAX2";
 
     std::vector<uint8_t> m_controls;
     std::vector<uint32_t> m_timeoutWrites;

@@ -1,5 +1,5 @@
-// The package checks of the flash programming: the family's folder found through the level's
-// definition table, and the header's hardware version against the device's identity.
+// The package checks of the flash programming: the folder of the device's family found through the
+// level's definition table, and the header's hardware version against the device's identity.
 #include "firmware/flash/TarvexFlashProgramming.h"
 #include "tests/core/platform/RecordingMessageService.h"
 #include "tests/firmware/flash/FlashAnswerCommunication.h"
@@ -7,25 +7,51 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 using PackageFixture::CPackageFolder;
 
-TEST(FlashPackageCheckTest, PackageOfTheLevelsFamilyPasses)
+TEST(FlashPackageCheckTest, OnlyAFolderOfTheDevicesOwnFamilyPasses)
 {
     CPackageFolder folder;
     const std::string prax2 = folder.Build("prax2");
+    const std::string brel = folder.Build("brel");
+    const std::string both = folder.Build("prax2-and-brel");
     const std::string kora4 = folder.Build("kora4");
+    struct SCase
+    {
+        const char* device;
+        const std::string* package;
+        const char* folderName; // empty: refused
+    };
+    const SCase cases[] = {
+        {"PRAX2", &prax2, "Prax2Firmware1"}, {"PRAX2", &brel, ""},          {"PRAX2", &both, "Prax2Firmware1"},
+        {"BREL", &brel, "BrelFirmware1"},    {"BREL", &prax2, ""},          {"BREL", &both, "BrelFirmware1"},
+        {"KORA4", &kora4, ""},               {"KORA4", &brel, ""},          {"PRAX", &prax2, ""},
+        {"", &prax2, ""},
+    };
+    for (const SCase& c : cases)
+    {
+        CFlashAnswerCommunication device;
+        device.m_deviceName = c.device;
+        CTarvexFlashProgramming product;
+        product.SetCommunication(&device);
+        EXPECT_EQ(product.CheckPackage(*c.package, false), *c.folderName != 0) << c.device << " " << *c.package;
+        EXPECT_EQ(std::string(product.GetDefinition().GetFolderName()), c.folderName) << c.device << " " << *c.package;
+        EXPECT_TRUE(device.m_controls.empty());
+    }
 
+    CTarvexFlashProgramming withoutDevice;
+    EXPECT_FALSE(withoutDevice.CheckPackage(prax2, false)) << "no device, no family";
+    CFlashAnswerCommunication device;
     CTarvexFlashProgramming product;
-    EXPECT_TRUE(product.CheckPackage(prax2, false));
-    EXPECT_EQ(product.GetDefinition().GetFolderName(), "Prax2Firmware1");
-    EXPECT_FALSE(product.CheckPackage(kora4, false)) << "not a package of this level's families";
-    EXPECT_EQ(product.GetDefinition().GetFolderName(), "");
+    product.SetCommunication(&device);
     EXPECT_FALSE(product.CheckPackage(folder.PathOf("missing.pkg"), false));
 
-    CDeviceFlashProgramming device;
-    EXPECT_FALSE(device.CheckPackage(prax2, false));
+    CDeviceFlashProgramming deviceLevel;
+    EXPECT_FALSE(deviceLevel.CheckPackage(prax2, false));
 }
 
 TEST(FlashPackageCheckTest, HardwareVersionOfTheHeaderAgainstTheDevice)

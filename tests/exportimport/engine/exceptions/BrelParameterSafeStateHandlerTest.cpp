@@ -156,6 +156,7 @@ TEST_F(BrelSafeStateTest, ChecksAndQuestions)
         {"27 at an inactive input of inverted polarity asks", {enable3, 0x0004, 1}, 0x0000, 7, 0, 0},
         {"27 without the file's polarities asks", {enable3, std::nullopt, 1}, 0x0000, 6, 0, 1},
         {"30 in profile position mode at an active input asks", {function30At4, 0x0000, -121}, 0x0008, 7, 0, 0},
+        {"30 in mode 136 at an active input asks", {function30At4, 0x0000, -120}, 0x0008, 6, 0, 1},
         {"30 in mode 136 at an inactive input passes", {function30At4, 0x0000, -120}, 0x0000, 0, 1, -1},
         {"30 in another mode passes whatever the inputs", {function30At4, 0x0000, 1}, 0x0008, 0, 1, -1},
         {"30 without the file's mode passes", {function30At4, 0x0000, std::nullopt}, 0x0008, 0, 1, -1},

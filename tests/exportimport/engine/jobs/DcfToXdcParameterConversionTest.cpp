@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -290,6 +291,54 @@ TEST(DcfToXdcParameterConversion, OnlyTheEarlierGenerationsDcfIsSplit)
         EXPECT_EQ(master.at("5281.1"), 200u) << test.hardware << ": 200 stays one byte";
         EXPECT_EQ(master.at("2003.2"), test.split ? std::stoul(test.hardware, nullptr, 16) : 0u) << test.hardware;
         EXPECT_EQ(profiles[1].at("1F81.3"), 0x11u) << "the networks keep the template's objects";
+    }
+}
+
+// The byte codes of a split DCF in the template's 16-bit entries: converted, or kept as they are
+// (128 to 254) in the wider entry; a converted code that a one-byte entry cannot hold fails the run.
+TEST(DcfToXdcParameterConversion, EveryByteCodeReachesTheNewDevicesEntry)
+{
+    struct SCode
+    {
+        uint16_t index;
+        const char* value;
+        unsigned long expected;
+    };
+    const SCode codes[] = {{0x5282, "0", 0x0101}, {0x5283, "5", 0x0205},  {0x5284, "127", 0x027F},
+                           {0x5285, "128", 128},  {0x5286, "254", 254}, {0x5287, "255", 0}};
+    std::vector<SDcfObject> source = VersionObject("0x0105", "0x7001");
+    std::vector<SDcfObject> master = kMasterObjects;
+    for (const SCode& code : codes)
+    {
+        source.push_back({code.index, 1, "0x0005", code.value});
+        master.push_back({code.index, 1, "0x0006", "0"});
+    }
+    SConversionBench bench;
+    CDcfToXdcParameterConversion job;
+    ASSERT_TRUE(bench.Convert(job, Dcf(source), XdcTemplate(master, {Network(1, {}), Network(1, {})})));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded)
+        << ::testing::PrintToString(xdctest::ReportTexts(bench.report));
+    const auto profiles = bench.Values();
+    ASSERT_EQ(profiles.size(), 3u);
+    for (const SCode& code : codes)
+    {
+        char key[16];
+        std::snprintf(key, sizeof(key), "%04X.1", code.index);
+        ASSERT_EQ(profiles[0].count(key), 1u) << key << " lost";
+        EXPECT_EQ(profiles[0].at(key), code.expected) << key;
+    }
+
+    // 5281 sub 1 is one byte in the template: 200 fits, the converted 0x0205 does not.
+    for (const char* value : {"200", "5"})
+    {
+        SConversionBench narrow;
+        std::vector<SDcfObject> objects = VersionObject("0x0105", "0x7001");
+        objects.push_back({0x5281, 1, "0x0005", value});
+        CDcfToXdcParameterConversion narrowJob;
+        ASSERT_TRUE(narrow.Convert(narrowJob, Dcf(objects), XdcTemplate(kMasterObjects, {Network(1, {}), Network(1, {})})));
+        EXPECT_EQ(narrowJob.GetProcessState(), std::string(value) == "200" ? CParameterProcessBase::kStateSucceeded
+                                                                           : CParameterProcessBase::kStateFailed)
+            << value;
     }
 }
 
