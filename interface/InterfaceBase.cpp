@@ -302,13 +302,8 @@ void CInterfaceBase::ReportUnlistedPort(const CStdStr& portName)
 {
     std::vector<CStdStr> names;
     GetPortNames(&names, nullptr);
-    CStdStr offered;
-    for (const CStdStr& name : names)
-    {
-        offered += (offered.empty() ? "\"" : ", \"") + name + "\"";
-    }
     CStdStr text = "Interface \"" + m_interfaceName + "\" offers no port \"" + portName + "\" (its ports: " +
-                   (offered.empty() ? CStdStr("none") : offered) + ")";
+                   QuoteNames(names) + ")";
     const CStdStr source = DescribePortSource();
     if (!source.empty())
     {

@@ -84,20 +84,6 @@ const std::vector<SCanKindLibraries>& CanKindLibraries()
     return libraries;
 }
 
-CStdStr JoinNames(const std::vector<CStdStr>& names)
-{
-    if (names.empty())
-    {
-        return "none";
-    }
-    CStdStr text;
-    for (const CStdStr& name : names)
-    {
-        text += (text.empty() ? "\"" : ", \"") + name + "\"";
-    }
-    return text;
-}
-
 const SInterfaceKind* FindKind(const CStdStr& kind)
 {
     for (const SInterfaceKind& entry : kKinds)
@@ -148,6 +134,20 @@ bool CreateDeviceInfoHandling(const CStdStr& kind, std::unique_ptr<CDeviceInfoHa
     }
     handling = entry->createHandling();
     return handling != nullptr;
+}
+
+CStdStr QuoteNames(const std::vector<CStdStr>& names)
+{
+    if (names.empty())
+    {
+        return "none";
+    }
+    CStdStr text;
+    for (const CStdStr& name : names)
+    {
+        text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    return text;
 }
 
 void SortNames(std::vector<CStdStr>& names)
@@ -201,6 +201,6 @@ uint32_t ReportUnlistedInterface(const CStdStr& interfaceName)
     }
     Log(LogTypeError, level,
         "Interface \"" + interfaceName + "\" is not among the adapters that the " + can->kind + " library lists (" +
-            JoinNames(listed) + ")");
+            QuoteNames(listed) + ")");
     return ErrorCode::kBadInterfaceName;
 }

@@ -25,5 +25,7 @@ bool CreateDeviceInfoHandling(const CStdStr& kind, std::unique_ptr<CDeviceInfoHa
 // when none of the kind's libraries loads (each with the loader's reason), else 0x10000007 "Bad
 // interface name" with the adapters the library lists; 0x10000007 for any other name.
 uint32_t ReportUnlistedInterface(const CStdStr& interfaceName);
+// The names in double quotes, separated by ", "; "none" for no name.
+CStdStr QuoteNames(const std::vector<CStdStr>& names);
 // Sorts in place into ascending byte order (a shorter prefix first).
 void SortNames(std::vector<CStdStr>& names);
