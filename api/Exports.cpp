@@ -8,6 +8,7 @@
 
 #include "api/CommunicationModel.h"
 #include "api/FirmwareDownload.h"
+#include "api/ProtocolStackSettings.h"
 #include "core/platform/ModuleVersion.h"
 #include "api/TarvexApp.h"
 #include "core/command/Command_KMX_CanOpen.h"
@@ -68,6 +69,15 @@ void WriteErrorCode(DWORD* pErrorCode, uint32_t code)
     {
         *pErrorCode = code;
     }
+}
+
+// Refuses a call's arguments before any layer is asked: the code for the caller, the reason as an
+// Error line.
+BOOL Refuse(DWORD* pErrorCode, uint32_t code, const CStdStr& reason)
+{
+    Log(LogTypeError, CUserDefinedMessageLevel("Exports"), reason);
+    WriteErrorCode(pErrorCode, code);
+    return BOOL(0);
 }
 
 // KMX handles are 32-bit; a value beyond that names no handle.
@@ -469,13 +479,12 @@ BOOL KMX2_CloseAllDevices(DWORD* pErrorCode)
 BOOL KMX2_SetProtocolStackSettings(HANDLE keyHandle, DWORD baudrate, DWORD timeout, DWORD* pErrorCode)
 {
     return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
-        // Every request waits for its answer: a time-out of 0 would fail each one before a byte is read.
-        if (timeout == 0)
+        CErrorInfo errorInfo;
+        if (!CProtocolStackSettings::CheckTimeout(timeout, &errorInfo))
         {
-            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
+            WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
             return BOOL(0);
         }
-        CErrorInfo errorInfo;
         const bool result = model.SetProtocolStackSettings(ToKmxHandle(keyHandle), baudrate, timeout, false,
                                                             &errorInfo);
         WriteErrorCode(pErrorCode, errorInfo.GetErrorCode());
@@ -518,8 +527,9 @@ BOOL KMX2_SetNodeId(HANDLE keyHandle, DWORD nodeId, DWORD* pErrorCode)
         const SNodeIdRange& range = NodeIdRangeOf(*manager, ToKmxHandle(keyHandle));
         if (nodeId < range.lowest || nodeId > range.highest)
         {
-            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
-            return BOOL(0);
+            return Refuse(pErrorCode, ErrorCode::kBadParameter,
+                          CStdStr().Format("KMX2_SetNodeId: node id %u is refused: the route addresses %u to %u",
+                                           static_cast<unsigned>(nodeId), range.lowest, range.highest));
         }
         const auto node = static_cast<uint8_t>(nodeId);
         if (!manager->SetLayerParameter(3, ToKmxHandle(keyHandle), "NodeId", &node, sizeof(node), &errorInfo))
@@ -575,6 +585,14 @@ BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
                     DWORD* pNbOfBytesRead, DWORD* pErrorCode)
 {
     return OnExistingModel(pErrorCode, [&](CCommunicationModel& model) {
+        // Bytes to read without a place for them: refused before the device is asked, instead of
+        // reading them and dropping them.
+        if (pData == nullptr && nbOfBytesToRead != 0)
+        {
+            return Refuse(pErrorCode, ErrorCode::kNullPointer,
+                          CStdStr().Format("KMX2_GetObject: no data buffer for the %u bytes to read",
+                                           static_cast<unsigned>(nbOfBytesToRead)));
+        }
         return ExecuteGetObject(model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToRead,
                                 pNbOfBytesRead, pErrorCode);
     });
@@ -588,15 +606,17 @@ BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, voi
         // writing that many zeros.
         if (pData == nullptr && nbOfBytesToWrite != 0)
         {
-            WriteErrorCode(pErrorCode, ErrorCode::kNullPointer);
-            return BOOL(0);
+            return Refuse(pErrorCode, ErrorCode::kNullPointer,
+                          CStdStr().Format("KMX2_SetObject: no data for the %u bytes to write",
+                                           static_cast<unsigned>(nbOfBytesToWrite)));
         }
         // A write of no bytes would write a zero-filled field, and a count beyond any segmented
         // transfer would be copied from the host's buffer before the device could refuse it.
         if (nbOfBytesToWrite == 0 || nbOfBytesToWrite > kLargestObjectWrite)
         {
-            WriteErrorCode(pErrorCode, ErrorCode::kBadParameter);
-            return BOOL(0);
+            return Refuse(pErrorCode, ErrorCode::kBadParameter,
+                          CStdStr().Format("KMX2_SetObject: %u bytes to write are refused: a write takes 1 to %u",
+                                           static_cast<unsigned>(nbOfBytesToWrite), kLargestObjectWrite));
         }
         return ExecuteSetObject(model, ToKmxHandle(keyHandle), objectIndex, objectSubIndex, pData, nbOfBytesToWrite,
                                 pNbOfBytesWritten, pErrorCode);

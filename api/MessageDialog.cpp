@@ -1,6 +1,8 @@
 #include "api/MessageDialog.h"
 
 #include "api/ui/UiHost.h"
+#include "core/log/Log.h"
+#include "core/platform/ModuleVersion.h"
 
 #include <iterator>
 
@@ -95,7 +97,13 @@ int CMessageDialog::Run()
     request.yesCaption = LoadCaption(kYesCaptionId);
     request.noCaption = LoadCaption(kNoCaptionId);
     request.cancelCaption = LoadCaption(kCancelCaptionId);
+    // A box without a title of its own bears the library's name, not the one the front end gives
+    // its windows.
     request.title = BuildTitle();
+    if (request.title.empty())
+    {
+        request.title = GetModuleVersionString(GetLibraryFilePath(), "FileDescription");
+    }
     request.text = BuildText();
     request.icon = kind.icon;
     request.buttons = m_questionText.empty() ? kind.buttons : kind.questionButtons;

@@ -22,7 +22,8 @@ public:
                    CStdStr questionText);
     virtual ~CMessageDialog();
 
-    // Shows the message through the host in place and answers the host's button id unchanged.
+    // Shows the message through the host in place and answers the host's button id unchanged. A
+    // message without a title is shown with the library's name ("Tarvex Library") as its title.
     int Run();
     // The main text, the detail text after a line break, note and question after an empty line.
     CStdStr BuildText() const;

@@ -3,6 +3,7 @@
 #include "core/text/DvxDataConversion.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -71,6 +72,7 @@ void COpenDeviceDlg::FillLevel(EDeviceLevel level)
 {
     const int list = ListOf(level);
     const int remembered = Control(list).selected;
+    std::vector<CStdStr> names;
     for (const CDeviceSettings& entry : m_selection)
     {
         bool above = true;
@@ -80,10 +82,20 @@ void COpenDeviceDlg::FillLevel(EDeviceLevel level)
         }
         const CStdStr& name = entry.GetName(level);
         const std::vector<CStdStr>& items = Control(list).items;
-        if (above && !name.empty() && std::find(items.begin(), items.end(), name) == items.end())
+        if (above && !name.empty() && std::find(items.begin(), items.end(), name) == items.end() &&
+            std::find(names.begin(), names.end(), name) == names.end())
         {
-            AddItem(list, name);
+            names.push_back(name);
         }
+    }
+    // The devices in alphabetical order; below them the order of the routes.
+    if (level == EDeviceLevel::Device)
+    {
+        std::sort(names.begin(), names.end());
+    }
+    for (const CStdStr& name : names)
+    {
+        AddItem(list, name);
     }
     if (Control(list).items.empty())
     {
@@ -166,6 +178,13 @@ void COpenDeviceDlg::FillBaudrateAndTimeout()
     CStdStr text;
     text.Format("%llu", static_cast<unsigned long long>(m_timeoutText));
     SetText(kTimeoutEdit, text);
+    EnableControl(kOpenButton, CanOpen());
+}
+
+bool COpenDeviceDlg::CanOpen() const
+{
+    return std::none_of(std::begin(kListLevels), std::end(kListLevels),
+                        [this](EDeviceLevel level) { return m_chosenNames[Index(level)].empty(); });
 }
 
 void COpenDeviceDlg::ChooseVirtualDevice()
@@ -259,7 +278,7 @@ void COpenDeviceDlg::OnFocusLost(int controlId)
 
 void COpenDeviceDlg::OnOK()
 {
-    if (!ExchangeTimeout())
+    if (!CanOpen() || !ExchangeTimeout())
     {
         return;
     }

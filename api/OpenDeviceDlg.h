@@ -15,6 +15,7 @@ class COpenDeviceDlg : public CDialogViewModel
 {
 public:
     static constexpr int kTemplateId = 7686;
+    static constexpr int kOpenButton = 1;
     static constexpr int kDeviceList = 7681;
     static constexpr int kProtocolStackList = 7682;
     static constexpr int kInterfaceList = 7683;
@@ -43,7 +44,7 @@ public:
 
 protected:
     // Takes the time-out typed; a text that is no unsigned 32-bit number is refused with a
-    // message and the dialog stays open.
+    // message and the dialog stays open. Nothing happens while the choice cannot be opened.
     void OnOK() override;
 
 private:
@@ -52,7 +53,11 @@ private:
     static const char* PlaceholderOf(EDeviceLevel level);
 
     void FillLevel(EDeviceLevel level);
+    // Fills the baud rates and the time-out of the chosen combination; Open is enabled when it
+    // can be opened.
     void FillBaudrateAndTimeout();
+    // Whether every level has a name chosen (none shows its placeholder).
+    bool CanOpen() const;
     void ChooseVirtualDevice();
     // The chosen name of a level from its list's selection: the item's text, empty for the
     // placeholder.

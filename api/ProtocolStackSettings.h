@@ -4,9 +4,16 @@
 
 #include <cstdint>
 
+class CErrorInfo;
+
 class CProtocolStackSettings
 {
 public:
+    // Whether a route can take the time-out (ms): every request waits for its answer, so 0 would
+    // fail each one before a byte is read, and no route waits longer than 65535 ms. A refused one
+    // sets 0x1000000C "Bad parameter" and logs the reason as an Error line.
+    static bool CheckTimeout(uint64_t timeout, CErrorInfo* errorInfo);
+
     CProtocolStackSettings() = default;
     CProtocolStackSettings(uint32_t baudrate, uint32_t timeout) : m_baudrate(baudrate), m_timeout(timeout) {}
     virtual ~CProtocolStackSettings();

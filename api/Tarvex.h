@@ -24,7 +24,10 @@ extern "C" {
 
 #define TARVEX_API __attribute__((visibility("default")))
 
-/* Opening and closing. A handle of 0 names no device. */
+/* Opening and closing. A handle of 0 names no device. An open of a CAN adapter whose vendor
+ * library does not load answers 0x10000009 ("Library not loaded"), of a port that another process
+ * holds 0x2000000B ("Access denied"); these and the names that are not offered log their reason
+ * as an Error line. */
 TARVEX_API HANDLE KMX2_OpenDevice(char* deviceName, char* protocolStackName, char* interfaceName, char* portName,
                                   DWORD* pErrorCode);
 /* Opens the device chosen in the open-device dialog. */
@@ -51,7 +54,8 @@ TARVEX_API BOOL KMX2_GetErrorInfo(HANDLE reserved, DWORD errorCode, char* pError
 
 /* Object dictionary access: a read writes the bytes the device sent, at most nbOfBytesToRead; a
  * count of up to 64 KiB is the buffer's size and the rest of it is filled with zeros, a larger
- * count only bounds the read and nothing past the bytes read is touched. */
+ * count only bounds the read and nothing past the bytes read is touched. A null pData with a
+ * count that is not 0 is refused with 0x10000002 ("Null pointer") before the device is asked. */
 TARVEX_API BOOL KMX2_GetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,
                                DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode);
 TARVEX_API BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSubIndex, void* pData,
@@ -61,7 +65,10 @@ TARVEX_API BOOL KMX2_SetObject(HANDLE keyHandle, WORD objectIndex, BYTE objectSu
  * package may give the device description it starts from; the author and description texts go
  * into the file), the download writes a parameter file into the device and stores them there. The
  * progress dialog shows the job; with messages a failure shows its report. An existing file is
- * replaced only when it is written whole. */
+ * replaced only when it is written whole. With showMessages non-zero an upload to an existing file
+ * first asks whether to overwrite it; any answer but Yes (and a host without a display, which
+ * answers No) keeps the file and fails with 0x10000030 ("Unknown parameter export/import failure")
+ * and an Error line in the log. With showMessages 0 the file is overwritten without asking. */
 TARVEX_API BOOL KMX2_ParameterUpload(HANDLE keyHandle, char* pPackageFileName, char* pParameterFileName,
                                      char* pAuthor, char* pDescription, BOOL showProgressDialog, BOOL showMessages,
                                      DWORD* pErrorCode);

@@ -4,6 +4,7 @@
 #include "api/OpenDriveDlg.h"
 #include "api/OpenPlcDlg.h"
 #include "api/OpenSubDeviceDlg.h"
+#include "api/ProtocolStackSettings.h"
 #include "api/ui/UiHost.h"
 #include "core/command/KmxCommandIds.h"
 #include "core/error/ErrorCodes.h"
@@ -133,6 +134,11 @@ uint32_t CVirtualCommandSet_DialogManager::OpenDeviceDlg(CVirtualCommandSet_Mana
     COpenDeviceDlg dialog;
     dialog.SetSelection(selection, virtualDeviceNames, "", "", "", "", 0, m_rememberedTimeout);
     if (!RunToOk(dialog, errorInfo))
+    {
+        return 0;
+    }
+    // The time-out the exports refuse is refused here too, before anything is opened.
+    if (!CProtocolStackSettings::CheckTimeout(dialog.GetTimeout(), errorInfo))
     {
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "interface/InterfaceBase.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/log/Log.h"
 #include "core/text/AppendUniqueNames.h"
 #include "interface/InterfaceErrors.h"
 #include "interface/InterfaceKinds.h"
@@ -290,6 +291,25 @@ bool CInterfaceBase::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* error
     }
     SortNames(*names);
     return true;
+}
+
+CStdStr CInterfaceBase::DescribePortSource() const
+{
+    return CStdStr();
+}
+
+void CInterfaceBase::ReportUnlistedPort(const CStdStr& portName)
+{
+    std::vector<CStdStr> names;
+    GetPortNames(&names, nullptr);
+    CStdStr text = "Interface \"" + m_interfaceName + "\" offers no port \"" + portName + "\" (its ports: " +
+                   QuoteNames(names) + ")";
+    const CStdStr source = DescribePortSource();
+    if (!source.empty())
+    {
+        text += "; " + source;
+    }
+    Log(LogTypeError, CUserDefinedMessageLevel("Interface"), text);
 }
 
 bool CInterfaceBase::GetPortModes(std::vector<CStdStr>* modes, CErrorInfo* errorInfo)

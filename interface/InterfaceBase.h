@@ -102,6 +102,12 @@ public:
     // False while this build has no driver route for the interface's kind; its listings and
     // port templates then fail with 0x10000010 "Function not supported".
     virtual bool HasDriverRoute() const;
+    // Where the interface's ports come from, for the reason a port is not offered; empty when
+    // that needs no word.
+    virtual CStdStr DescribePortSource() const;
+    // The Error line for an open of a port that the interface does not offer: the ports it
+    // offers and where they come from.
+    void ReportUnlistedPort(const CStdStr& portName);
 
     const CStdStr& GetName() const { return m_interfaceName; }
     const CStdStr& GetClassName() const { return m_className; }

@@ -4,6 +4,7 @@
 
 #include "core/text/StdStr.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,5 +20,12 @@ bool CreateInterface(const CStdStr& kind, std::unique_ptr<CInterfaceBase>& inter
 // An empty device-info handling of the kind; none and false for any other name, and for a kind
 // whose handling this build does not have yet.
 bool CreateDeviceInfoHandling(const CStdStr& kind, std::unique_ptr<CDeviceInfoHandlingBase>& handling);
+// The code for an open of an interface name that no interface of the layer holds, after an Error
+// line with the reason: for a CAN adapter's name ("IXXAT_...") 0x10000009 "Library not loaded"
+// when none of the kind's libraries loads (each with the loader's reason), else 0x10000007 "Bad
+// interface name" with the adapters the library lists; 0x10000007 for any other name.
+uint32_t ReportUnlistedInterface(const CStdStr& interfaceName);
+// The names in double quotes, separated by ", "; "none" for no name.
+CStdStr QuoteNames(const std::vector<CStdStr>& names);
 // Sorts in place into ascending byte order (a shorter prefix first).
 void SortNames(std::vector<CStdStr>& names);

@@ -298,12 +298,13 @@ uint32_t CInterfaceManager::OpenInterfacePort(const CStdStr& interfaceName, cons
     CInterfaceBase* interfaceObject = nullptr;
     if (!FindInterface(interfaceName, &interfaceObject))
     {
-        SetError(ErrorCode::kBadInterfaceName, errorInfo);
+        SetError(ReportUnlistedInterface(interfaceName), errorInfo);
         return 0;
     }
     CPortBase* portTemplate = nullptr;
     if (!FindPortByNames(interfaceName, portName, &portTemplate))
     {
+        interfaceObject->ReportUnlistedPort(portName);
         SetError(ErrorCode::kBadPortName, errorInfo);
         return 0;
     }

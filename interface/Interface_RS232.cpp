@@ -1,5 +1,6 @@
 #include "interface/Interface_RS232.h"
 
+#include "drivers/handles/DvxRs232Hndl.h"
 #include "drivers/ports/Port_RS232.h"
 #include "drivers/ports/Rs232DeviceInfoHandling.h"
 
@@ -16,6 +17,11 @@ std::unique_ptr<CInterfaceBase> CInterface_RS232::Clone() const
 bool CInterface_RS232::HasDriverRoute() const
 {
     return true;
+}
+
+CStdStr CInterface_RS232::DescribePortSource() const
+{
+    return CDvxRs232HndlBase::DescribePortMap();
 }
 
 std::unique_ptr<CPortBase> CInterface_RS232::CreatePortTemplate() const

@@ -11,6 +11,8 @@ public:
 
     std::unique_ptr<CInterfaceBase> Clone() const override;
     bool HasDriverRoute() const override;
+    // The serial port map, which lists the pseudo-terminals offered.
+    CStdStr DescribePortSource() const override;
 
 protected:
     std::unique_ptr<CPortBase> CreatePortTemplate() const override;

@@ -2,6 +2,7 @@
 
 #include "core/error/ErrorCodes.h"
 #include "core/platform/DvxSingleLock.h"
+#include "interface/InterfaceKinds.h"
 #include "interface/InterfaceManager.h"
 #include "protocol/GatewayDeviceManager.h"
 #include "protocol/GatewayPStoDevice.h"
@@ -384,6 +385,11 @@ uint32_t CProtocolStackManager::OpenProtocolStackHandle(const CStdStr& stackName
     CInterfaceManager* interfaceManager = nullptr;
     if (!FindInterfaceManagerOfStack(stackName, interfaceName, &interfaceManager, errorInfo))
     {
+        // The stack is there but no interface of that name: the reason, and the code it gives.
+        if (errorInfo != nullptr && errorInfo->GetErrorCode() == ErrorCode::kBadInterfaceName)
+        {
+            SetError(ReportUnlistedInterface(interfaceName), errorInfo);
+        }
         return 0;
     }
     CProtocolStackBase* stack = FindProtocolStack(stackName);

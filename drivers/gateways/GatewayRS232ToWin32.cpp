@@ -88,7 +88,8 @@ bool CGatewayRS232ToWin32::OpenPort(const CStdStr& portName, CErrorInfo* errorIn
     const CRs232DeviceInfo* record = m_deviceInfoHandling->FindDeviceInfo(portName);
     if (record == nullptr || !m_handle.OpenDevice(record))
     {
-        SetError(ErrorCode::kOpeningPort, errorInfo);
+        const bool denied = record != nullptr && m_handle.GetLastError() == CDvxErrorHndl::kAccessDenied;
+        SetError(denied ? ErrorCode::kAccessDenied : ErrorCode::kOpeningPort, errorInfo);
         return false;
     }
     if (!SetPortSettings(m_currentBaudrate, m_currentTimeout, false, errorInfo))

@@ -1,7 +1,8 @@
 // CDvxErrorHndl: the root of every driver handle. It keeps the handle's last-error state, the
 // number of the cause of the last failure (0 no error, 1 library not loaded or not usable, 2 port
-// not open, 4 port reset failed, 6 transmit failed, 7 transmit timed out); each handle says which
-// operations set it.
+// not open, 4 port reset failed, 6 transmit failed, 7 transmit timed out, 8 access denied: the port
+// is held by another process or its user may not open it); each handle says which operations set
+// it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     static constexpr uint32_t kResetFailed = 4;
     static constexpr uint32_t kTransmitFailed = 6;
     static constexpr uint32_t kTransmitTimedOut = 7;
+    static constexpr uint32_t kAccessDenied = 8;
 
     CDvxErrorHndl() = default;
     virtual ~CDvxErrorHndl();

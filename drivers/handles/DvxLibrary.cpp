@@ -118,6 +118,26 @@ bool CDvxLibrary::Load(const char* fileName, const SEntryPoint* table, size_t co
     return complete;
 }
 
+bool CDvxLibrary::Probe(const char* fileName, std::string* reason)
+{
+    SLoadedLibraries& loaded = LoadedLibraries();
+    std::lock_guard<std::mutex> lock(loaded.mutex);
+    if (loaded.byFileName.count(std::string_view(fileName)) != 0)
+    {
+        return true;
+    }
+    void* module = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    NoteSearch(fileName, module != nullptr);
+    if (module == nullptr)
+    {
+        const char* error = dlerror();
+        *reason = error != nullptr ? error : "not found";
+        return false;
+    }
+    loaded.byFileName.emplace(fileName, SLoadedLibrary{module, {}});
+    return true;
+}
+
 void CDvxLibrary::Free()
 {
     if (m_module == nullptr)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CDvxLibrary
@@ -39,6 +40,9 @@ public:
     bool Load(const char* fileName, const SEntryPoint* table, size_t count);
     // Lets go of the library and clears the addresses of the table it was loaded with.
     void Free();
+    // Whether the process has the library or loads it now (it then stays loaded); false with the
+    // loader's reason. For the diagnosis of a route that found no adapter of the library.
+    static bool Probe(const char* fileName, std::string* reason);
     bool IsLoaded() const { return m_module != nullptr; }
 
 private:

@@ -1,5 +1,6 @@
 #include "drivers/handles/DvxRs232Hndl.h"
 
+#include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/TimedScanCache.h"
 #include "core/settings/SettingsKey.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -179,6 +181,7 @@ bool CDvxRs232HndlBase::GetDeviceInfos(CRs232DeviceInfoList& list)
 bool CDvxRs232HndlBase::OpenDevice(const CRs232DeviceInfo* record)
 {
     CloseDevice();
+    SetLastError(kNoError);
     if (record == nullptr)
     {
         return false;
@@ -191,13 +194,22 @@ bool CDvxRs232HndlBase::OpenDevice(const CRs232DeviceInfo* record)
     const int device = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (device < 0)
     {
+        RefuseOpen(path, errno);
         return false;
     }
     // A port is used by one handle at a time: other openers fail on the lock, and the terminal's
     // exclusive mode keeps further opens out.
-    if (!::isatty(device) || ::flock(device, LOCK_EX | LOCK_NB) != 0)
+    if (!::isatty(device))
     {
         ::close(device);
+        RefuseOpen(path, ENOTTY);
+        return false;
+    }
+    if (::flock(device, LOCK_EX | LOCK_NB) != 0)
+    {
+        const int error = errno;
+        ::close(device);
+        RefuseOpen(path, error);
         return false;
     }
     ::ioctl(device, TIOCEXCL);
@@ -205,6 +217,27 @@ bool CDvxRs232HndlBase::OpenDevice(const CRs232DeviceInfo* record)
     m_configured = false;
     m_readTimeouts = SReadTimeouts();
     return true;
+}
+
+void CDvxRs232HndlBase::RefuseOpen(const CStdStr& path, int error)
+{
+    // Held: the exclusive mode of another opener (EBUSY) or its lock (EWOULDBLOCK).
+    const bool held = error == EBUSY || error == EWOULDBLOCK;
+    const bool denied = held || error == EACCES || error == EPERM;
+    SetLastError(denied ? kAccessDenied : kNoError);
+    Log(LogTypeError, CUserDefinedMessageLevel("Interface"),
+        "RS232 port \"" + path + "\" cannot be opened: " +
+            (held ? CStdStr("another process holds it") : CStdStr(std::strerror(error))));
+}
+
+CStdStr CDvxRs232HndlBase::DescribePortMap()
+{
+    const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSerialCommKey, false);
+    const std::string folder = key != nullptr ? key->GetDirectory()
+                                              : CSettingsKey::GetRootPath() + "/HKLM/HARDWARE/DEVICEMAP/SERIALCOMM";
+    return CStdStr("a pseudo-terminal is offered only when the serial port map (settings key \"HKLM\\") +
+           kSerialCommKey + "\", folder \"" + folder + "\"" + (key != nullptr ? "" : ", which does not exist") +
+           ") lists it";
 }
 
 bool CDvxRs232HndlBase::CloseDevice()

@@ -87,6 +87,9 @@ public:
     static constexpr uint32_t kSystemPortScanLifetime = 250;
     // The next port list scans the system again (a device came or went).
     static void ForgetSystemPortScan();
+    // Where the pseudo-terminals offered are listed: the serial port map of the settings store,
+    // with the folder that holds it.
+    static CStdStr DescribePortMap();
 
     CDvxRs232HndlBase();
     CDvxRs232HndlBase(const CDvxRs232HndlBase&) = delete;
@@ -95,6 +98,8 @@ public:
     ~CDvxRs232HndlBase() override;
 
     bool GetDeviceInfos(CRs232DeviceInfoList& list) override;
+    // A port that another process holds, or that the user may not open, fails with the last error
+    // kAccessDenied; every failure to open logs its reason as an Error line.
     bool OpenDevice(const CRs232DeviceInfo* record) override;
     bool CloseDevice() override;
     bool SetPortSettings(uint32_t baudRate, uint32_t timeout, bool onlyIfChanged) override;
@@ -113,6 +118,9 @@ public:
 
 private:
     bool SetBaudRate(uint32_t baudRate);
+    // Logs why the port did not open (the error number of the step that failed) and keeps the
+    // last error kAccessDenied when it is held or not permitted.
+    void RefuseOpen(const CStdStr& path, int error);
 
     // Set once a full configuration succeeded on the port as it is open now.
     bool m_configured = false;

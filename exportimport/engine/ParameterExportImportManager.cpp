@@ -1,6 +1,7 @@
 #include "exportimport/engine/ParameterExportImportManager.h"
 
 #include "core/error/ErrorCodes.h"
+#include "core/log/Log.h"
 #include "core/platform/DvxClock.h"
 #include "core/platform/MessageService.h"
 #include "exportimport/engine/ExportImportCommunicationWrapper.h"
@@ -212,6 +213,10 @@ int CParameterExportImportManager::RunExport(CStdStr fileName, int showDialog, i
         ShowMessage(kYesNoQuestion, CStdStr(kOverwriteText), CStdStr(), CStdStr(), CStdStr(kContinueQuestion)) !=
             kAnswerYes)
     {
+        // The caller learns only that the job gave no result; the log says why.
+        Log(LogTypeError, CUserDefinedMessageLevel("Parameter"),
+            "The existing parameter file \"" + fileName +
+                "\" is kept and nothing is uploaded: the question to overwrite it was not answered Yes");
         m_factory->SetState(CParameterProcessBase::kStateStopped);
         return 0;
     }

@@ -177,9 +177,14 @@ TEST_F(ExportsOnADeviceTest, GetObjectFillsTheRestOfTheAskedBytesWithZeros)
     EXPECT_EQ(std::memcmp(buffer, std::vector<BYTE>(8, 0).data(), 8), 0);
     EXPECT_EQ(buffer[8], 0xEE);
 
-    // Without buffer or bytes-read out the device is read all the same.
-    EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, nullptr, 4, nullptr, nullptr));
+    // Without bytes-read out the device is read all the same; bytes to read without a buffer are
+    // refused, not read and dropped.
     EXPECT_TRUE(KMX2_GetObject(m_handle, 0x1000, 0, buffer, 4, nullptr, nullptr));
+    code = kUntouched;
+    read = 77;
+    EXPECT_FALSE(KMX2_GetObject(m_handle, 0x1000, 0, nullptr, 4, &read, &code));
+    EXPECT_EQ(code, ErrorCode::kNullPointer);
+    EXPECT_EQ(read, 77u);
 }
 
 // One thread's calls run on one command, and the family gateway below on its pre-built commands:
@@ -266,8 +271,10 @@ TEST_F(ExportsOnADeviceTest, HugeByteCountsAllocateNoMoreThanTheObjectNeeds)
     constexpr size_t kLimit = 1024 * 1024;
     DWORD read = 0;
     DWORD code = kUntouched;
+    // A count above 64 KiB only bounds the read: the buffers hold just the objects.
+    BYTE word[4] = {};
     LargestAllocation::Watch(kLimit);
-    const BOOL readWord = KMX2_GetObject(m_handle, 0x1000, 0, nullptr, 0xFFFFFFFF, &read, &code);
+    const BOOL readWord = KMX2_GetObject(m_handle, 0x1000, 0, word, 0xFFFFFFFF, &read, &code);
     const size_t largestRead = LargestAllocation::Stop();
     EXPECT_TRUE(readWord) << std::hex << code;
     EXPECT_EQ(code, 0u);
@@ -280,8 +287,9 @@ TEST_F(ExportsOnADeviceTest, HugeByteCountsAllocateNoMoreThanTheObjectNeeds)
         content[i] = static_cast<BYTE>(i * 7);
     }
     ASSERT_TRUE(KMX2_SetObject(m_handle, kDomainIndex, 0, content.data(), 600, nullptr, nullptr));
+    std::vector<BYTE> domain(600);
     LargestAllocation::Watch(kLimit);
-    const BOOL readDomain = KMX2_GetObject(m_handle, kDomainIndex, 0, nullptr, 0xFFFFFFFF, &read, &code);
+    const BOOL readDomain = KMX2_GetObject(m_handle, kDomainIndex, 0, domain.data(), 0xFFFFFFFF, &read, &code);
     EXPECT_LE(LargestAllocation::Stop(), kLimit);
     EXPECT_TRUE(readDomain) << std::hex << code;
     EXPECT_EQ(read, 600u);

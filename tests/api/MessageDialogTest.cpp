@@ -64,8 +64,9 @@ TEST_F(MessageDialogTest, KindsChooseIconButtonsAndTopmost)
             EXPECT_EQ(request.kind, c.kind);
             EXPECT_EQ(request.icon, c.icon) << c.kind;
             EXPECT_EQ(request.topmost, c.topmost) << c.kind;
-            // The string table holds no default titles and no button captions, so the host's own show.
-            EXPECT_EQ(request.title, "") << c.kind;
+            // The string table holds no default titles and no button captions: the box bears the
+            // library's name, and the host's own captions show.
+            EXPECT_EQ(request.title, "Tarvex Library") << c.kind;
             EXPECT_EQ(request.okCaption + request.yesCaption + request.noCaption + request.cancelCaption, "");
         }
         EXPECT_EQ(shown[2 * i].buttons, c.buttons) << c.kind;

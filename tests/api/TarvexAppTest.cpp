@@ -87,8 +87,10 @@ TEST(TarvexAppTest, ItsMessageDialogServesEveryMessageWhileItLives)
     EXPECT_EQ(ShowMessage(0, "back to the first"), MessageButtonOk);
     const std::vector<SMessageBoxRequest> shown = host.GetMessages();
     ASSERT_EQ(shown.size(), 3u);
-    // The dialog composed each message: the kind's default title, the texts joined.
-    EXPECT_EQ(shown[0].title, CStdStr(7426u));
+    // The dialog composed each message: the kind's default title (the string table has none, so
+    // the library's name), the texts joined.
+    EXPECT_EQ(CStdStr(7426u), "");
+    EXPECT_EQ(shown[0].title, "Tarvex Library");
     EXPECT_EQ(shown[1].text, "to the second\n\nContinue?");
     EXPECT_EQ(shown[1].buttons, EMessageButtons::YesNo);
     EXPECT_EQ(shown[2].text, "back to the first");

@@ -156,11 +156,12 @@ TEST_F(GatewayRS232OnPty, OpenRefusesNamesOutsideTheListAndBusyPorts)
         ASSERT_NE(errorInfo.GetProducer(), nullptr);
         EXPECT_EQ(errorInfo.GetProducer()->GetProducerName(), "GatewayRS232ToWin32");
     }
+    // A port that another handle holds: "Access denied", as a serial port that is in use answers.
     ASSERT_TRUE(Open());
     std::unique_ptr<CPortBase> second = m_template.Clone();
     CErrorInfo errorInfo;
     EXPECT_FALSE(second->OpenPort(m_pty.GetSlavePath(), &errorInfo));
-    EXPECT_EQ(errorInfo.GetErrorCode(), 0x20000004u);
+    EXPECT_EQ(errorInfo.GetErrorCode(), 0x2000000Bu);
 }
 
 TEST_F(GatewayRS232OnPty, BytesRoundTripThroughTheCommands)

@@ -37,9 +37,9 @@ class CFakeKmxManager : public CVirtualCommandSet_Manager
 {
 public:
     // The names below each path of names: DRIVE 3 has DEV_B (one stack with an interface of two
-    // ports and one without ports) and DEV_A (no protocol stacks).
+    // ports and one without ports) and DEV_C (no protocol stacks), listed after it.
     std::map<Names, Names> m_tree = {
-        {{"DRIVE 3"}, {"DEV_B", "DEV_A"}},
+        {{"DRIVE 3"}, {"DEV_C", "DEV_B"}},
         {{"DRIVE 3", "DEV_B"}, {"S"}},
         {{"DRIVE 3", "DEV_B", "S"}, {"I2", "I1"}},
         {{"DRIVE 3", "DEV_B", "S", "I2"}, {"P1", "P2"}},
@@ -176,28 +176,57 @@ protected:
 
 TEST_F(DialogManagerTest, TheSelectionHasAnEntryForEveryLevelWithoutNames)
 {
-    m_manager.m_openError = ErrorCode::kBadPortName;
     m_host.AddStep([](CDialogViewModel& dialog) {
-        EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kDeviceList).items, (Names{"DEV_B", "DEV_A"}));
+        // The devices in alphabetical order.
+        EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kDeviceList).items, (Names{"DEV_B", "DEV_C"}));
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kInterfaceList).items, (Names{"I2", "I1"}));
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kPortList).items, (Names{"P1", "P2"}));
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kBaudrateList).items, (Names{"9600", "57600", "115200"}));
         EXPECT_EQ(SelectedTextOf(dialog, COpenDeviceDlg::kBaudrateList), "115200");
-        // The device without protocol stacks.
-        SelectText(dialog, COpenDeviceDlg::kDeviceList, "DEV_A");
+        EXPECT_TRUE(ControlOf(dialog, COpenDeviceDlg::kOpenButton).enabled);
+        // The device without protocol stacks cannot be opened.
+        SelectText(dialog, COpenDeviceDlg::kDeviceList, "DEV_C");
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kProtocolStackList).items, Names{"No Protocol Stacks"});
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kPortList).items, Names{"No Ports"});
-        // The interface without ports gives the entry with the empty port, which is opened.
+        EXPECT_FALSE(ControlOf(dialog, COpenDeviceDlg::kOpenButton).enabled);
         SelectText(dialog, COpenDeviceDlg::kDeviceList, "DEV_B");
+        // The interface without ports gives the entry with the empty port, which Open does not take.
         SelectText(dialog, COpenDeviceDlg::kInterfaceList, "I1");
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kPortList).items, Names{"No Ports"});
         EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kBaudrateList).items, Names{"0"});
+        EXPECT_FALSE(ControlOf(dialog, COpenDeviceDlg::kOpenButton).enabled);
         dialog.OnButton(1);
+        EXPECT_FALSE(dialog.HasEnded());
+        dialog.OnButton(2);
     });
     EXPECT_EQ(OpenDevice(), 0u);
-    EXPECT_EQ(m_manager.m_opened, (std::vector<Names>{{"DRIVE 3", "DEV_B", "S", "I1", ""}}));
-    EXPECT_EQ(m_error.GetErrorCode(), ErrorCode::kBadPortName);
-    EXPECT_TRUE(m_manager.m_settings.empty());
+    EXPECT_TRUE(m_manager.m_opened.empty());
+    EXPECT_EQ(m_error.GetError(), nullptr);
+}
+
+// A time-out that KMX2_SetProtocolStackSettings refuses is refused with its code before the
+// device is opened, and is not remembered.
+TEST_F(DialogManagerTest, ATimeOutTheExportsRefuseIsRefusedBeforeAnythingIsOpened)
+{
+    for (const char* timeout : {"0", "65536"})
+    {
+        m_host.AddStep([timeout](CDialogViewModel& dialog) {
+            dialog.OnEditText(COpenDeviceDlg::kTimeoutEdit, timeout);
+            dialog.OnButton(1);
+        });
+        m_error = CErrorInfo();
+        EXPECT_EQ(OpenDevice(), 0u) << timeout;
+        EXPECT_EQ(m_error.GetErrorCode(), ErrorCode::kBadParameter) << timeout;
+    }
+    EXPECT_TRUE(m_manager.m_opened.empty());
+    m_host.AddStep([](CDialogViewModel& dialog) {
+        EXPECT_EQ(ControlOf(dialog, COpenDeviceDlg::kTimeoutEdit).text, "500");
+        dialog.OnEditText(COpenDeviceDlg::kTimeoutEdit, "65535");
+        dialog.OnButton(1);
+    });
+    EXPECT_EQ(OpenDevice(), kOpened);
+    ASSERT_EQ(m_manager.m_settings.size(), 1u);
+    EXPECT_EQ(m_manager.m_settings[0].timeout, 65535u);
 }
 
 TEST_F(DialogManagerTest, TheAcceptedTimeOutIsAppliedAndStartsTheNextDialog)

@@ -175,9 +175,35 @@ TEST_F(OpenDeviceDlgTest, StartingNamesChooseTheirItems)
     EXPECT_EQ(m_dialog.GetBaudrate(), 115200u);
 }
 
+TEST_F(OpenDeviceDlgTest, TheDevicesAreSortedAndOpenWaitsForAChoiceThatCanBeOpened)
+{
+    Open({{"PRAX2", "CANopen", "IXXAT", "", 0, 0, {}},
+          {"KORA4", "ZELTO SERIAL V2", "RS232", "/dev/pts/3", 115200, 500, {115200}},
+          {"BREL", "", "", "", 0, 0, {}},
+          {"KORA", "ZELTO SERIAL V2", "RS232", "/dev/pts/3", 115200, 500, {115200}}});
+    EXPECT_EQ(Items(COpenDeviceDlg::kDeviceList), (Names{"BREL", "KORA", "KORA4", "PRAX2"}));
+    struct SStep
+    {
+        const char* device;
+        bool openable;
+    };
+    for (const SStep& step : {SStep{"BREL", false}, SStep{"KORA4", true}, SStep{"PRAX2", false}, SStep{"KORA", true}})
+    {
+        SelectText(m_dialog, COpenDeviceDlg::kDeviceList, step.device);
+        EXPECT_EQ(ControlOf(m_dialog, COpenDeviceDlg::kOpenButton).enabled, step.openable) << step.device;
+    }
+    // The first device has no protocol stack: Open is disabled from the start, and Enter does nothing.
+    COpenDeviceDlg first;
+    first.SetSelection(Selection({{"PRAX2", "CANopen", "IXXAT", "", 0, 0, {}}}), {"DRIVE 3"}, "", "", "", "", 0, 0);
+    first.OnInitDialog();
+    EXPECT_FALSE(ControlOf(first, COpenDeviceDlg::kOpenButton).enabled);
+    first.OnButton(CDialogViewModel::kResultOk);
+    EXPECT_FALSE(first.HasEnded());
+}
+
 TEST_F(OpenDeviceDlgTest, AnInterfaceChangeResetsTheLowerLevels)
 {
-    Open(kTwoInterfaces, 250, 250000);
+    Open(kTwoInterfaces, 250, 250000, "PRAX2");
     EXPECT_EQ(Items(COpenDeviceDlg::kInterfaceList), (Names{"IXXAT", "Kvaser"}));
     SelectText(m_dialog, COpenDeviceDlg::kPortList, "CAN1");
     SelectText(m_dialog, COpenDeviceDlg::kBaudrateList, "500000");
