@@ -367,6 +367,31 @@ TEST_F(EtherCatFaultsOnSimulator, ACallThatWaitsOutItsTimeOutOnASilentSlaveCosts
     EXPECT_LT(cpu * 1000, 0.05 * static_cast<double>(wall)) << cpu << " s of CPU in " << wall << " ms";
 }
 
+TEST_F(EtherCatFaultsOnSimulator, AnAnswerHeldBackCostsLittleCpuWhileTheCallWaitsForIt)
+{
+    // The slave holds its answer back for 60 polls: about two seconds once the polls have backed
+    // off, a tenth of one at a poll a millisecond.
+    ASSERT_NO_FATAL_FAILURE(RestartSimulator({"--fault:hold@1:60"}));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_timeout = 5000;
+    rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    const SOutcome held = ReadObject(0x1018, 1);
+    const int64_t wall = ElapsedMilliseconds(start);
+    rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+    const auto microseconds = [](const timeval& time) { return int64_t{time.tv_sec} * 1000000 + time.tv_usec; };
+    const int64_t cpu = microseconds(after.ru_utime) + microseconds(after.ru_stime) - microseconds(before.ru_utime) -
+                        microseconds(before.ru_stime);
+    ASSERT_TRUE(held.ok) << std::hex << held.code;
+    EXPECT_EQ(held.data, VendorIdBytes());
+    EXPECT_GE(wall, 1000);
+    // Under 2 % of one core for the time the answer was held.
+    EXPECT_LT(static_cast<double>(cpu), 0.02 * 1000 * static_cast<double>(wall))
+        << cpu << " us of CPU in " << wall << " ms";
+}
+
 TEST_F(EtherCatFaultsOnSimulator, ASegmentedReadOnASlaveFallenSilentEndsWithinItsOneTimeOutItsAbortIncluded)
 {
     // The object read as the device layer makes it: initiate, segments and, after a segment
