@@ -37,7 +37,7 @@ public:
     // A frame that came back unprocessed goes out again after this many milliseconds, twice as
     // many after each further one, up to the longest pause.
     static constexpr uint32_t kMissPauseMilliseconds = 1;
-    static constexpr uint32_t kLongestMissPauseMilliseconds = 32;
+    static constexpr uint32_t kLongestMissPauseMilliseconds = 50;
     // Datagram image: header, data from offset 10, working counter behind the data.
     static constexpr uint32_t kHeaderSize = 10;
     static constexpr uint32_t kImageOverhead = 12;
