@@ -51,6 +51,7 @@ constexpr int kMailboxLength = 6;
 constexpr int kHeader = 10;
 constexpr int kService = 11;
 constexpr uint32_t kReservedBytes = 7;
+constexpr uint8_t kSpecifierMask = 0xE0;
 constexpr uint8_t kKeepLock = 1;
 constexpr uint16_t kCoeNumberMask = 0x01FF;
 constexpr uint8_t kCoeType = 3;
@@ -234,6 +235,15 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
     case ESdoLayout::SegmentReserved:
         GetReturnBytes(*command, 12, kReservedBytes, recordOut->data);
         break;
+    }
+    if (!fixedRecord && (recordOut->command & kSpecifierMask) == kSdoAbort && recordOut->data.size() >= kReservedBytes)
+    {
+        // An abort answering a segment names its object and code where a segment has data.
+        const std::vector<uint8_t>& fields = recordOut->data;
+        recordOut->index = static_cast<uint16_t>(fields[0] | fields[1] << 8);
+        recordOut->subIndex = fields[2];
+        recordOut->value = static_cast<uint32_t>(fields[3] | fields[4] << 8 | fields[5] << 16) |
+                           static_cast<uint32_t>(fields[6]) << 24;
     }
     *workingCounter = GetReturn<uint16_t>(*command, counterIndex);
     CopyError(*command, errorInfo);

@@ -68,7 +68,9 @@ public:
 
     // Runs one SDO telegram (0x40010 to 0x40023). The mailbox length sizes the bytes behind the
     // fixed part: L - 10 of a normal transfer's data, L - 3 of a segment's; the returned ones are
-    // sized by the returned L in the same way (zeros where the answer has fewer). False without
+    // sized by the returned L in the same way (zeros where the answer has fewer). An abort that
+    // answers a segment telegram gets its index, subindex and code from the bytes behind its
+    // command byte, as those of any other abort. False without
     // running anything when the command is not pre-built or an out value is missing. The command
     // runs with the time-out given (milliseconds; kNoTimeout: the protocol stack's).
     bool ProcessSdoCommand(uint32_t commandId, CProtocolStackManager* manager, uint32_t psHandle,

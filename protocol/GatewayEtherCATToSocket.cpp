@@ -700,6 +700,10 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         return left <= 0 ? 0u : static_cast<uint32_t>(std::min(std::ceil(left), static_cast<double>(timeout)));
     };
     const uint64_t start = CDvxClock::NowMicroseconds();
+    // A frame that only reads goes out once more when nothing came back within half of what was
+    // left of the time-out: a datagram lost on its way costs half the call, not all of it.
+    bool resend = OnlyReads();
+    uint32_t pause = kMissPauseMilliseconds;
     do
     {
         if (!SendFrame(interfaceManager, interfaceHandle, transactionHandle, error))
@@ -709,10 +713,12 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         }
         bool missed = false;
         bool success = false;
+        const uint32_t left = millisecondsLeft(start);
+        const uint32_t span = resend ? (left + 1) / 2 : left;
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
-        // The first wait is the whole time-out, which has just begun; each further one what is
-        // left of it, read once a round.
-        uint32_t wait = timeout;
+        // The first wait is the whole span, which has just begun; each further one what is left
+        // of it, read once a round.
+        uint32_t wait = span;
         do
         {
             if (ReceiveFrame(interfaceManager, interfaceHandle, transactionHandle, wait, error) &&
@@ -721,19 +727,46 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
                 success = CheckWorkingCounters();
                 missed = !success;
             }
-        } while (!success && !missed && (wait = millisecondsLeft(answerStart)) != 0);
+        } while (!success && !missed && (wait = SpanLeft(answerStart, span)) != 0);
         if (success)
         {
             return CopyReceivedDataFrame();
         }
-        if (missed && millisecondsSince(start) < timeout)
+        if (!missed)
         {
-            // The frame came back unprocessed (a slave not ready yet, an empty mailbox): it is
-            // answered once, so it goes out again, a cycle later.
-            CDvxClock::Sleep(kMissPauseMilliseconds);
+            resend = false;
+        }
+        else if (millisecondsSince(start) < timeout)
+        {
+            // The frame came back unprocessed (a slave not ready yet, an answer held back): it
+            // goes out again, after a pause that grows while the slave keeps the frame waiting.
+            CDvxClock::Sleep(std::min(pause, millisecondsLeft(start)));
+            pause = std::min(pause * 2, kLongestMissPauseMilliseconds);
         }
     } while (millisecondsSince(start) < timeout);
     return timedOut();
+}
+
+bool CGatewayEtherCATToSocket::OnlyReads() const
+{
+    constexpr uint8_t kReadCommands[] = {1, 4, 7, 10};
+    for (size_t position = 0; position + kHeaderSize <= m_sendBuffer.size();)
+    {
+        const uint8_t* datagram = m_sendBuffer.data() + position;
+        if (std::find(std::begin(kReadCommands), std::end(kReadCommands), datagram[0]) == std::end(kReadCommands))
+        {
+            return false;
+        }
+        position += ImageSize(ReadWord(datagram + 6));
+    }
+    return true;
+}
+
+uint32_t CGatewayEtherCATToSocket::SpanLeft(uint64_t begin, uint32_t span)
+{
+    const uint64_t elapsed = CDvxClock::NowMicroseconds() - begin;
+    const uint64_t limit = static_cast<uint64_t>(span) * 1000;
+    return elapsed >= limit ? 0u : static_cast<uint32_t>((limit - elapsed + 999) / 1000);
 }
 
 bool CGatewayEtherCATToSocket::SdoDownloadExpeditedRequest(CCommandRoot* command, CInterfaceManager* manager,

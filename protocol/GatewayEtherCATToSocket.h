@@ -34,8 +34,10 @@ public:
     static constexpr uint32_t kSdoBodySize = 1456;
     // A failed send is tried again after this many milliseconds.
     static constexpr uint32_t kSendRetryMilliseconds = 20;
-    // A frame that came back unprocessed goes out again after this many milliseconds.
+    // A frame that came back unprocessed goes out again after this many milliseconds, twice as
+    // many after each further one, up to the longest pause.
     static constexpr uint32_t kMissPauseMilliseconds = 1;
+    static constexpr uint32_t kLongestMissPauseMilliseconds = 50;
     // Datagram image: header, data from offset 10, working counter behind the data.
     static constexpr uint32_t kHeaderSize = 10;
     static constexpr uint32_t kImageOverhead = 12;
@@ -112,7 +114,9 @@ public:
     void ForgetImage(uint64_t key);
     // One exchange for everything pending: true when the answer arrived and was copied in. The
     // time-out (milliseconds) bounds the whole exchange; when it runs out the error info gets
-    // 0x35000003 "EtherCAT - Frame not received".
+    // 0x35000003 "EtherCAT - Frame not received". A frame that comes back unprocessed goes out
+    // again after a pause that grows; a frame of reads alone goes out once more when nothing came
+    // back within half of the time left.
     bool ExchangeFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                        uint32_t timeout, CErrorInfo* errorInfo);
     size_t GetPendingCount() const;
@@ -122,6 +126,11 @@ private:
     bool RunOperation(CCommandRoot* command, CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
                       uintptr_t transactionHandle, const SEtherCATDatagramLayout& layout);
     bool JoinPendingDatagrams();
+    // Whether every datagram of the joined frame only reads, so that sending it again writes
+    // nothing twice.
+    bool OnlyReads() const;
+    // The milliseconds left of a span that began at begin (microseconds), rounded up.
+    static uint32_t SpanLeft(uint64_t begin, uint32_t span);
     bool SendFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                    CErrorInfo* errorInfo);
     // Waits at most waitMilliseconds for the frame.

@@ -331,19 +331,20 @@ bool CEtherCatFoeTransfer::SendAck(const SContext& context, uint32_t packetNumbe
 }
 
 bool CEtherCatFoeTransfer::ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity,
-                                       std::vector<uint8_t>& data, CErrorInfo& errorInfo)
+                                       std::vector<uint8_t>& data, bool& busy, CErrorInfo& errorInfo)
 {
     const SPacket packet{EtherCat::kFoeDataRequest, m_traits.receiveDataName, true, 0, 0,
                          std::vector<uint8_t>(capacity, kFiller), m_traits.minimumRequestLength, kKeepLock};
     // DATA of the packet asked for, its bytes those its mailbox length counts.
     const auto isAnswer = [&](const SReturned& returned) {
         return IsFoeMailbox(returned, context) &&
-               (returned.opcode == kError ||
+               (returned.opcode == kError || returned.opcode == kBusy ||
                 (returned.opcode == kData && returned.field == packetNumber &&
                  returned.bytes.size() + kFoeHeaderLength == returned.mailbox.length));
     };
     SReturned returned;
     data.clear();
+    busy = false;
     if (!Poll(m_exchange, context, packet, isAnswer, returned, errorInfo))
     {
         return false;
@@ -353,7 +354,11 @@ bool CEtherCatFoeTransfer::ReceiveData(const SContext& context, uint32_t packetN
         Fail(returned, ErrorCode::kCommandFailed, context.producer, errorInfo);
         return false;
     }
-    data = std::move(returned.bytes);
+    busy = returned.opcode == kBusy;
+    if (!busy)
+    {
+        data = std::move(returned.bytes);
+    }
     return true;
 }
 
@@ -462,15 +467,58 @@ bool CEtherCatFoeTransfer::ProcessFileCommand(CCommandRoot& command, const SEthe
     return ok;
 }
 
+bool CEtherCatFoeTransfer::RequestRead(SFileCommand& file)
+{
+    m_readPassword = Input<uint32_t>(file.command, 0);
+    m_readFileName = FileName(file.command);
+    return SendReadRequest(file.context, m_readPassword, m_readFileName, file.errorInfo);
+}
+
+bool CEtherCatFoeTransfer::ReadPacket(SFileCommand& file, uint32_t packetNumber, std::vector<uint8_t>& data)
+{
+    const uint32_t packetSize = ReceivedPacketSize(file.context.mailboxes);
+    const uint64_t start = CDvxClock::NowMicroseconds();
+    const uint64_t limit = static_cast<uint64_t>(file.context.timeoutMs) * 1000;
+    // Every poll for the packet runs within what is left of the one time-out.
+    SContext context = file.context;
+    for (;;)
+    {
+        bool busy = false;
+        if (!ReceiveData(context, packetNumber, packetSize, data, busy, file.errorInfo))
+        {
+            return false;
+        }
+        if (!busy)
+        {
+            return true;
+        }
+        const uint64_t elapsed = CDvxClock::NowMicroseconds() - start;
+        if (elapsed >= limit)
+        {
+            // The slave stayed busy with this packet for the whole time-out.
+            file.errorInfo.SetErrorWithProducer(ErrorCode::kTimeout, file.Producer());
+            return false;
+        }
+        context.timeoutMs = static_cast<uint32_t>((limit - elapsed + 999) / 1000);
+        const bool asked = packetNumber <= 1
+                               ? SendReadRequest(context, m_readPassword, m_readFileName, file.errorInfo)
+                               : SendAck(context, packetNumber - 1, file.errorInfo);
+        if (!asked)
+        {
+            return false;
+        }
+    }
+}
+
 bool CEtherCatFoeTransfer::ReadFile(SFileCommand& file)
 {
     const uint32_t packetSize = ReceivedPacketSize(file.context.mailboxes);
     std::vector<uint8_t> data;
-    bool ok = SendReadRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command), file.errorInfo);
+    bool ok = RequestRead(file);
     for (uint32_t number = 1; ok; ++number)
     {
         std::vector<uint8_t> packet;
-        ok = ReceiveData(file.context, number, packetSize, packet, file.errorInfo);
+        ok = ReadPacket(file, number, packet);
         if (ok && data.size() + packet.size() > m_traits.largestFile)
         {
             // A file larger than any this transfer carries.
@@ -583,8 +631,7 @@ bool CEtherCatFoeTransfer::InitiateSegmentedWriteFile(SFileCommand& file)
 
 bool CEtherCatFoeTransfer::InitiateSegmentedReadFile(SFileCommand& file)
 {
-    file.keepOpen =
-        SendReadRequest(file.context, Input<uint32_t>(file.command, 0), FileName(file.command), file.errorInfo);
+    file.keepOpen = RequestRead(file);
     return file.keepOpen;
 }
 
@@ -625,7 +672,7 @@ bool CEtherCatFoeTransfer::SegmentReadFile(SFileCommand& file)
     const uint32_t packetSize = ReceivedPacketSize(file.context.mailboxes);
     const auto number = Input<uint32_t>(file.command, 0);
     std::vector<uint8_t> data;
-    bool ok = ReceiveData(file.context, number, packetSize, data, file.errorInfo);
+    bool ok = ReadPacket(file, number, data);
     const bool more = ok && data.size() == packetSize;
     ok = ok && SendAck(file.context, number, file.errorInfo);
     Return<uint32_t>(file.command, 1, ok && more ? 1 : 0);

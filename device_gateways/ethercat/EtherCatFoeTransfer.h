@@ -18,7 +18,8 @@
 // What the slave sends is taken only when it answers the request: an FoE mailbox (type 4, a length
 // within the read mailbox) with the opcode and packet number expected, or BUSY or ERROR where they
 // may come. Anything else in the read mailbox is dropped and the mailbox read again, for at most
-// the command's time-out.
+// the command's time-out. A slave that answers BUSY gets the request again: a packet sent within the
+// command's time-out from its first BUSY, one received within the command's time-out.
 #pragma once
 
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
@@ -123,9 +124,10 @@ public:
     bool ReceiveAck(const SContext& context, uint32_t packetNumber, SAck& ack, uint8_t keepLock,
                     CErrorInfo& errorInfo);
     bool SendAck(const SContext& context, uint32_t packetNumber, CErrorInfo& errorInfo);
-    // The DATA packet of the packet number, at most capacity bytes; ERROR fails with its code.
+    // The DATA packet of the packet number, at most capacity bytes, or BUSY (busy set, no data);
+    // ERROR fails with its code.
     bool ReceiveData(const SContext& context, uint32_t packetNumber, uint32_t capacity, std::vector<uint8_t>& data,
-                     CErrorInfo& errorInfo);
+                     bool& busy, CErrorInfo& errorInfo);
     // A DATA packet of the bytes given (at most 1024): the number and the byte count it went with.
     bool SendData(const SContext& context, uint32_t packetNumber, const uint8_t* data, uint32_t length,
                   uint8_t keepLock, uint32_t& sentNumber, uint32_t& written, CErrorInfo& errorInfo);
@@ -143,7 +145,16 @@ private:
     // for at most the command's time-out from the first BUSY; the byte count written.
     bool WritePacket(SFileCommand& file, uint32_t packetNumber, const uint8_t* data, uint32_t length,
                      uint32_t& written);
+    // The DATA packet of the packet number, all within the command's time-out: while the slave
+    // answers BUSY the request that asked for it (the read request for the first, else the ACK of
+    // the one before) goes out again.
+    bool ReadPacket(SFileCommand& file, uint32_t packetNumber, std::vector<uint8_t>& data);
+    // The read request of the file command, kept for the transfer it opens.
+    bool RequestRead(SFileCommand& file);
 
     CEtherCatSdoExchange& m_exchange;
     SEtherCatFoeTraits m_traits;
+    // The password and file name of the last read request, sent again when the slave answers it BUSY.
+    uint32_t m_readPassword = 0;
+    std::vector<uint8_t> m_readFileName;
 };

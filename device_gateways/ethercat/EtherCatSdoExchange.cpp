@@ -309,15 +309,6 @@ void CEtherCatSdoExchange::Exchange(const SEtherCatTarget& target, const SEtherC
     }
 }
 
-void CEtherCatSdoExchange::ExpectExpeditedUpload(SRequest& request)
-{
-    request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-        // The specifier, complete access and the expedited bit; not the size.
-        return ((expected.command ^ answer.command) & 0xF2) == 0 && expected.index == answer.index &&
-               expected.subIndex == answer.subIndex;
-    };
-}
-
 void CEtherCatSdoExchange::ExpectUploadSegment(SRequest& request, uint32_t remaining)
 {
     request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {

@@ -135,12 +135,10 @@ public:
     // result allocates nothing for the answers of later exchanges.
     void Exchange(const SEtherCatTarget& target, const SEtherCatMailboxConfiguration& mailboxes, uint16_t station,
                   uint32_t timeoutMs, const SRequest& request, const CErrorProducer* producer, SResult& result);
-    // The answer checks of an upload (the expected command byte and object set before): an
-    // expedited answer of whatever size the slave announces; an upload segment of the request's
-    // toggle, whose size and last bit are the slave's, while one of the other toggle is refused
-    // with 0x05030000, and one that contradicts the size the initiate announced (more bytes than
-    // remain, or the last before all came) with 0x06070010.
-    static void ExpectExpeditedUpload(SRequest& request);
+    // The answer checks of an upload segment (the expected command byte set before): one of the
+    // request's toggle, whose size and last bit are the slave's, while one of the other toggle is
+    // refused with 0x05030000, and one that contradicts the size the initiate announced (more
+    // bytes than remain, or the last before all came) with 0x06070010.
     static void ExpectUploadSegment(SRequest& request, uint32_t remaining);
     // The bytes an expedited upload answer carries: 4 less the unused ones it announces.
     static uint32_t ExpeditedCount(uint8_t command);

@@ -42,11 +42,15 @@ void ExpectDownloadResponse(CEtherCatSdoExchange::SRequest& request, uint32_t re
     request.matches = SameCommandAndObject;
 }
 
-std::vector<uint8_t> InitiateUploadData(const CEtherCatSdoExchange::SResult& result)
+size_t InitiateUploadCount(const CEtherCatSdoExchange::SResult& result)
 {
     const size_t carried = result.mailbox.length > kFixedLength ? result.mailbox.length - kFixedLength : 0;
-    const size_t count =
-        std::min<size_t>({carried, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize});
-    return {result.answer.data.begin(), result.answer.data.begin() + static_cast<std::ptrdiff_t>(count)};
+    return std::min<size_t>({carried, result.answer.data.size(), CEtherCatSdoExchange::kNormalDataSize});
+}
+
+std::vector<uint8_t> InitiateUploadData(const CEtherCatSdoExchange::SResult& result)
+{
+    return {result.answer.data.begin(),
+            result.answer.data.begin() + static_cast<std::ptrdiff_t>(InitiateUploadCount(result))};
 }
 }

@@ -22,6 +22,7 @@ CEtherCatSdoExchange::SRequest ObjectRequest(uint32_t requestId, uint8_t command
 void ExpectDownloadResponse(CEtherCatSdoExchange::SRequest& request, uint32_t responseId);
 
 // The data of a segmented upload's initiate answer: the bytes the mailbox carried after the 10 fixed bytes, never
-// more than the answer holds nor the normal data size, whatever size was asked for.
+// more than the answer holds nor the normal data size, whatever size was asked for; and their count.
 std::vector<uint8_t> InitiateUploadData(const CEtherCatSdoExchange::SResult& result);
+size_t InitiateUploadCount(const CEtherCatSdoExchange::SResult& result);
 }

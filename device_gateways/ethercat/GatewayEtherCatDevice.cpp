@@ -18,6 +18,7 @@ namespace
 using EtherCatCommandFields::Input;
 using EtherCatCommandFields::Return;
 using EtherCatSdoRequests::ExpectDownloadResponse;
+using EtherCatSdoRequests::InitiateUploadCount;
 using EtherCatSdoRequests::InitiateUploadData;
 using EtherCatSdoRequests::ObjectRequest;
 using EtherCatSdoRequests::SameCommandAndObject;
@@ -34,6 +35,9 @@ constexpr uint16_t kSegmentOverhead = 9;
 constexpr uint8_t kSdoToggle = 0x10;
 constexpr uint8_t kCompleteAccess = 0x10;
 constexpr uint8_t kExpedited = 0x02;
+constexpr uint8_t kLastSegment = 0x01;
+// The abort of an upload of which the caller has all the bytes it asked for.
+constexpr uint32_t kUploadNotContinued = 0x08000000;
 // The bits an upload answer shares with its request: the specifier and complete access.
 constexpr uint8_t kUploadAnswerMask = 0xF0;
 
@@ -56,6 +60,17 @@ SRequest UploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex, boo
     request.echo = {0xF0, true, false};
     request.matches = SameCommandAndObject;
     return request;
+}
+
+// The bytes an expedited upload answer carries, at most room of them.
+uint32_t TakeExpedited(const SEtherCatSdoRecord& answer, uint32_t room, uint8_t* data)
+{
+    const uint32_t count = std::min(room, CEtherCatSdoExchange::ExpeditedCount(answer.command));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        data[i] = static_cast<uint8_t>(answer.value >> (8 * i));
+    }
+    return count;
 }
 }
 
@@ -200,24 +215,68 @@ bool CGatewayEtherCatDevice::ReadObject(CCommandRoot& command, const SEtherCatTa
     std::array<uint8_t, 4> data{};
     uint32_t count = 0;
     const auto exchange = [&](uint16_t station, uint32_t& code, CErrorInfo& errorInfo) {
-        SRequest request = UploadRequest(EtherCat::kSdoUploadExpeditedRequest, index, subIndex, completeAccess);
-        request.responseId = EtherCat::kSdoUploadExpeditedResponse;
-        request.expected.command = static_cast<uint8_t>(request.record.command | 0x03 | ((4 - length) & 3) << 2);
-        CEtherCatSdoExchange::ExpectExpeditedUpload(request);
-        SResult result;
-        const bool ok = Exchange(target, command, station, request, result, code, errorInfo);
-        // The bytes the slave sent, however many the caller asked for.
-        count = ok ? std::min(length, CEtherCatSdoExchange::ExpeditedCount(result.answer.command)) : 0;
-        for (uint32_t i = 0; i < count; ++i)
+        SResult& result = m_uploadResult;
+        const SRequest& request =
+            InitiateUploadRequest(EtherCat::kSdoUploadExpeditedRequest, index, subIndex, completeAccess);
+        if (!Exchange(target, command, station, request, result, code, errorInfo))
         {
-            data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
+            return false;
         }
-        return ok;
+        // The bytes the slave sent, however many the caller asked for, in the form it chose.
+        if ((result.answer.command & kExpedited) != 0)
+        {
+            count = TakeExpedited(result.answer, length, data.data());
+            return true;
+        }
+        return ReadUploadStart(command, target, station, result, completeAccess ? 0 : subIndex, length, data.data(),
+                               count, code, errorInfo);
     };
-    return RunObjectCommand(command, "ReadObject", false, exchange, [&](bool) {
-        command.SetReturnParameterData(1, data.data(), count);
+    return RunObjectCommand(command, "ReadObject", false, exchange, [&](bool ok) {
+        command.SetReturnParameterData(1, data.data(), ok ? count : 0);
         ReleaseLocks(command, target);
     });
+}
+
+bool CGatewayEtherCatDevice::ReadUploadStart(CCommandRoot& command, const SEtherCatTarget& target, uint16_t station,
+                                             const SResult& initiate, uint8_t subIndex, uint32_t length,
+                                             uint8_t* data, uint32_t& count, uint32_t& code, CErrorInfo& errorInfo)
+{
+    const auto first = static_cast<uint32_t>(InitiateUploadCount(initiate));
+    count = std::min(length, first);
+    std::copy_n(initiate.answer.data.begin(), count, data);
+    m_transferIndex = initiate.answer.index;
+    m_transferSubIndex = subIndex;
+    m_transferRemaining = CEtherCatSdoExchange::RemainingAfterInitiate(initiate.answer, first);
+    bool ended = m_transferRemaining == 0;
+    for (uint8_t toggle = 0; count < length && !ended; toggle ^= 1)
+    {
+        SRequest& request = UploadSegmentRequest(toggle);
+        request.expected.command = static_cast<uint8_t>(toggle << 4);
+        SResult& result = m_segmentResult;
+        uint32_t carried = 0;
+        if (!Exchange(target, command, station, request, result, code, errorInfo) ||
+            !TakeUploadSegment(result, carried, errorInfo))
+        {
+            // An abort, the slave's or one of the refused answer, ended the transfer already.
+            if (code == 0)
+            {
+                m_exchange.AbortTransfer(target, m_mailboxes, station, m_transferIndex, subIndex,
+                                         CEtherCatSdoExchange::kSdoTimedOut);
+            }
+            count = 0;
+            return false;
+        }
+        const uint32_t taken = std::min(carried, length - count);
+        std::copy_n(result.answer.data.begin(), taken, data + count);
+        count += taken;
+        ended = (result.answer.command & kLastSegment) != 0 || m_transferRemaining == 0;
+    }
+    if (!ended)
+    {
+        // The caller has the bytes it asked for; the slave is told that no more are wanted.
+        m_exchange.AbortTransfer(target, m_mailboxes, station, m_transferIndex, subIndex, kUploadNotContinued);
+    }
+    return true;
 }
 
 bool CGatewayEtherCatDevice::WriteExpedited(CCommandRoot& command, const SEtherCatTarget& target, bool valid,
@@ -252,30 +311,17 @@ bool CGatewayEtherCatDevice::InitiateSegmentedRead(CCommandRoot& command, const 
     const auto exchange = [&](uint16_t address, uint32_t& code, CErrorInfo& errorInfo) {
         sent = true;
         station = address;
-        SRequest request = UploadRequest(EtherCat::kSdoUploadNormalRequest, index, subIndex, completeAccess);
-        request.responseId = EtherCat::kSdoUploadNormalResponse;
-        request.expected.command = static_cast<uint8_t>(request.record.command | 0x01);
-        // The slave chooses the form of its answer: a normal one, or for an object of up to 4
-        // bytes an expedited one, whatever size the caller expects.
-        request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
-            return ((expected.command ^ answer.command) & kUploadAnswerMask) == 0 && SameObject(expected, answer);
-        };
-        // Room for all a normal answer holds, whatever size the caller expects: the bytes taken
-        // are those the answer carries.
-        request.expected.data.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
-        request.expectedLength = static_cast<uint16_t>(kFixedLength + CEtherCatSdoExchange::kNormalDataSize);
-        SResult result;
+        SResult& result = m_uploadResult;
+        const SRequest& request =
+            InitiateUploadRequest(EtherCat::kSdoUploadNormalRequest, index, subIndex, completeAccess);
         const bool ok = Exchange(target, command, station, request, result, code, errorInfo);
         abortCode = code;
         if (ok && (result.answer.command & kExpedited) != 0)
         {
             // The whole object: the transfer ends with the bytes the answer carries.
-            completeSize = CEtherCatSdoExchange::ExpeditedCount(result.answer.command);
+            data.resize(4);
+            completeSize = TakeExpedited(result.answer, 4, data.data());
             data.resize(completeSize);
-            for (uint32_t i = 0; i < completeSize; ++i)
-            {
-                data[i] = static_cast<uint8_t>(result.answer.value >> (8 * i));
-            }
             remaining = 0;
         }
         else if (ok)
@@ -399,6 +445,26 @@ SRequest CGatewayEtherCatDevice::ExpeditedDownloadRequest(uint16_t index, uint8_
                                      static_cast<uint8_t>(0x23 | ((4 - length) & 3) << 2), index, subIndex, value);
     request.echo = {0xFF, true, false};
     ExpectDownloadResponse(request, EtherCat::kSdoDownloadExpeditedResponse);
+    return request;
+}
+
+SRequest& CGatewayEtherCatDevice::InitiateUploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex,
+                                                        bool completeAccess)
+{
+    // A new request in the buffers of the last one.
+    std::vector<uint8_t> placeholders = std::move(m_uploadRequest.expected.data);
+    m_uploadRequest = UploadRequest(requestId, index, subIndex, completeAccess);
+    SRequest& request = m_uploadRequest;
+    request.responseId = EtherCat::kSdoUploadNormalResponse;
+    request.expected.command = static_cast<uint8_t>(request.record.command | 0x01);
+    request.matches = [](const SEtherCatSdoRecord& expected, const SEtherCatSdoRecord& answer) {
+        return ((expected.command ^ answer.command) & kUploadAnswerMask) == 0 && SameObject(expected, answer);
+    };
+    // Room for all a normal answer holds, whatever size the caller expects: the bytes taken are
+    // those the answer carries.
+    placeholders.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
+    request.expected.data = std::move(placeholders);
+    request.expectedLength = static_cast<uint16_t>(kFixedLength + CEtherCatSdoExchange::kNormalDataSize);
     return request;
 }
 

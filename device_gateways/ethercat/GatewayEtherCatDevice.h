@@ -155,9 +155,23 @@ protected:
     SResult m_segmentResult;
 
 private:
+    // The initiate of an upload, sent as the telegram given, made anew in the buffers of the last
+    // one. The slave chooses the form of its answer: a normal one, or for an object of up to 4
+    // bytes an expedited one, whatever size the caller expects; the answer is polled as a normal
+    // one, which holds either.
+    SRequest& InitiateUploadRequest(uint32_t requestId, uint16_t index, uint8_t subIndex, bool completeAccess);
+    // The first length bytes (at most 4) of an upload that the slave answered in the normal form:
+    // those its initiate carried, then those of its segments while fewer came; a transfer with
+    // bytes still to come is aborted. False (no bytes) when a segment failed.
+    bool ReadUploadStart(CCommandRoot& command, const SEtherCatTarget& target, uint16_t station,
+                         const SResult& initiate, uint8_t subIndex, uint32_t length, uint8_t* data, uint32_t& count,
+                         uint32_t& code, CErrorInfo& errorInfo);
     // One register access of "ReadRegister" or "WriteRegister".
     bool AccessEscRegister(CCommandRoot& command, const SEtherCatTarget& target, bool write);
 
+    // The request and the result of the last upload initiate, whose buffers the next one reuses.
+    SRequest m_uploadRequest;
+    SResult m_uploadResult;
     const SEtherCatDeviceFamily& m_family;
     // The layer settings and lock owner the pre-built telegrams were given last; they are given
     // again only when a command brings others.

@@ -8,7 +8,8 @@
 // the objects into a buffer that ends at a guard page. The same on "KORA2 P" over "CANopen",
 // which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2"; through the KMX manager
 // also the Kora3's identity from its slave information and the Soriv's reset and reboot wait over
-// "EtherCAT-CoE", and the Dekt's data recorder.
+// "EtherCAT-CoE", and the Dekt's data recorder. Apart, reads of objects of 1 to 1000 bytes with
+// counts on either side of 4 bytes and of the object's size, alike on the Kora4's SDO routes.
 #include "api/Tarvex.h"
 
 #include "core/command/Command_KMX_CanOpen.h"
@@ -141,7 +142,12 @@ std::vector<BYTE> Pattern(DWORD size, DWORD seed)
     return bytes;
 }
 
-// The family's model with the test's objects: a 4-byte value and a domain of the model's bytes.
+// Objects of these sizes from this index on, each its size's pattern, for the reads of every count.
+constexpr WORD kSizedIndex = 0x5E10;
+constexpr DWORD kObjectSizes[] = {1, 2, 4, 15, 1000};
+
+// The family's model with the test's objects: a 4-byte value, a domain of the model's bytes and
+// the objects of the sizes above.
 std::string ModelText(const char* model)
 {
     std::ifstream file(std::string(PRAXSIMULATOR_MODELS_DIR) + "/" + model);
@@ -153,6 +159,15 @@ std::string ModelText(const char* model)
         text << std::setw(2) << std::setfill('0') << static_cast<unsigned>(byte);
     }
     text << "\n";
+    for (DWORD i = 0; i < std::size(kObjectSizes); ++i)
+    {
+        text << "Object 0x" << kSizedIndex + i << " 0 Domain rw hex:";
+        for (const BYTE byte : Pattern(kObjectSizes[i], kObjectSizes[i]))
+        {
+            text << std::setw(2) << std::setfill('0') << static_cast<unsigned>(byte);
+        }
+        text << "\n";
+    }
     return text.str();
 }
 
@@ -443,6 +458,57 @@ TEST_P(RoutesOnSimulator, AReadWritesTheObjectsBytesAndNoMoreOfAHugeCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, RoutesOnSimulator, ::testing::ValuesIn(kRoutes), RouteName);
+
+namespace
+{
+// The Kora4 on its two SDO routes, CANopen and CoE, whose servers choose an expedited or a
+// segmented answer by the object's size, whatever count the caller gives.
+const SRoute kKora4SdoRoutes[] = {
+    {"KORA4", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
+    {"KORA4", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
+};
+
+class ObjectReadsOnTheSdoRoutes : public RoutesOnSimulator
+{
+};
+}
+
+// Each count on either side of 4 bytes and of the object's size gives, on each route alike, the
+// object's first bytes up to the count, their count and no code, and zeros in the rest of the
+// count; nothing beyond the count is written.
+TEST_P(ObjectReadsOnTheSdoRoutes, GiveTheSameBytesCountsAndCodes)
+{
+    constexpr BYTE kUntouched = 0xEE;
+    constexpr DWORD kBeyond = 16;
+    for (DWORD i = 0; i < std::size(kObjectSizes); ++i)
+    {
+        const DWORD size = kObjectSizes[i];
+        const std::vector<BYTE> object = Pattern(size, size);
+        for (const DWORD count : {1u, 3u, 4u, 5u, 8u, size - 1, size, size + 1, 1000u})
+        {
+            if (count == 0)
+            {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << size << " bytes, count " << count);
+            std::vector<BYTE> buffer(count + kBeyond, kUntouched);
+            DWORD read = 0xFFFF;
+            DWORD code = 0xABCD;
+            const BOOL ok = KMX2_GetObject(m_handle, static_cast<WORD>(kSizedIndex + i), 0, buffer.data(), count,
+                                           &read, &code);
+            const DWORD expected = std::min(count, size);
+            EXPECT_TRUE(ok) << std::hex << code;
+            EXPECT_EQ(code, 0u) << std::hex << code;
+            EXPECT_EQ(read, expected);
+            std::vector<BYTE> wanted(object.begin(), object.begin() + expected);
+            wanted.resize(count, 0);
+            wanted.resize(count + kBeyond, kUntouched);
+            EXPECT_EQ(buffer, wanted);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kora4, ObjectReadsOnTheSdoRoutes, ::testing::ValuesIn(kKora4SdoRoutes), RouteName);
 
 namespace
 {

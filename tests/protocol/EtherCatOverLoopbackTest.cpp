@@ -360,23 +360,27 @@ TEST_F(EtherCatOverLoopback, TsharkDecodesTheSlavesCapture)
 class EtherCatSlaveFaults : public EtherCatOverLoopback
 {
 protected:
-    void SetUp() override { Start({"--fault:drop@2", "--fault:wkc0@4", "--fault:late@6:300", "--fault:size@1"}); }
+    void SetUp() override
+    {
+        Start({"--fault:drop@2", "--fault:drop@3", "--fault:wkc0@5", "--fault:late@7:300", "--fault:size@1"});
+    }
 };
 
 TEST_F(EtherCatSlaveFaults, ShowAsTheGatewaySeesThem)
 {
+    // Frame 2 is lost; the read goes out once more at half its time-out (frame 3), lost too.
     auto dropped = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
     EXPECT_FALSE(Run(*dropped, 100));
     EXPECT_EQ(ErrorCodeOf(*dropped), ErrorCode::kEtherCatFrameNotReceived);
     auto fine = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
     EXPECT_TRUE(Run(*fine));
-    // Frame 4 comes back unprocessed; the datagram goes out again (frame 5) and is taken.
+    // Frame 5 comes back unprocessed; the datagram goes out again (frame 6) and is taken.
     auto unprocessed = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
     EXPECT_TRUE(Run(*unprocessed, 100));
     EXPECT_EQ(Returned<uint16_t>(*unprocessed, 7), 1u);
     auto late = Datagram(EtherCat::kFprd, kStation, 0x0010, 2);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Run(*late, 2000)) << "frame 6";
+    EXPECT_TRUE(Run(*late, 2000)) << "frame 7";
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     // SDO request 1 announces another size: the 4-byte object as 3 bytes.
     const std::unique_ptr<EtherCat> sized = UploadExpedited(0x2200, 3);

@@ -248,20 +248,21 @@ TEST_F(GatewayEtherCATToSocketTest, AnswersAreJudgedByHeaderAndWorkingCounter)
              return std::optional<Bytes>(answer);
          },
          200, CommandStatus::Successful, 0, 1, 1},
+        // A frame of reads that got no answer goes out once more at half its time-out.
         {"another IDX is polled again until the time-out",
          [&](int, const Bytes& sent) {
              Bytes answer = *processed(sent);
              answer[1] ^= 1;
              return std::optional<Bytes>(answer);
          },
-         50, CommandStatus::Failed, ErrorCode::kEtherCatFrameNotReceived, 1, 50},
+         50, CommandStatus::Failed, ErrorCode::kEtherCatFrameNotReceived, 2, 50},
         {"another ADO is not the answer either",
          [&](int, const Bytes& sent) {
              Bytes answer = *processed(sent);
              answer[4] ^= 1;
              return std::optional<Bytes>(answer);
          },
-         10, CommandStatus::Failed, ErrorCode::kEtherCatFrameNotReceived, 1, 10},
+         10, CommandStatus::Failed, ErrorCode::kEtherCatFrameNotReceived, 2, 10},
         {"time-out 0: one send, one poll", [](int, const Bytes&) { return std::nullopt; }, 0, CommandStatus::Failed,
          ErrorCode::kEtherCatFrameNotReceived, 1, 1},
         {"time-out 0 with an answer at the first poll", [&](int, const Bytes& sent) { return processed(sent); }, 0,

@@ -58,6 +58,7 @@ protected:
         objects[{0x2202, 0}] = Pattern(1000);
         // The initiate of a fixed mailbox carries 1008 bytes, the last segment fills it.
         objects[{0x2203, 0}] = Pattern(2023);
+        objects[{0x2205, 0}] = Pattern(4);
     }
 
     SEtherCatReadOutcome ReadObject(uint16_t index, uint8_t subIndex, uint32_t length)
@@ -76,6 +77,21 @@ void SetLength(Bytes& mailbox, uint16_t length)
 {
     mailbox[0] = static_cast<uint8_t>(length);
     mailbox[1] = static_cast<uint8_t>(length >> 8);
+}
+
+// What a row reads: an object read of up to 4 bytes, or a segmented read.
+struct SRead
+{
+    uint16_t index;
+    uint8_t subIndex;
+    uint32_t length;
+    bool segmented;
+};
+constexpr SRead kVendorIdRead = {0x1018, 1, 4, false};
+
+Bytes Front(const Bytes& bytes, size_t count)
+{
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
 // The first answer turned into the slave's abort of the object with that code.
@@ -100,6 +116,9 @@ std::function<void(CEtherCatCoeSlave&, const SEtherCatFamily&)> AbortWith(uint32
 TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
 {
     using Slave = CEtherCatCoeSlave;
+    // Past the call's start, so that a row's hold counts from there.
+    uint64_t start = 0;
+    const uint64_t timeout = m_reader.m_timeout * uint64_t{1000};
     const struct
     {
         const char* damage;
@@ -107,6 +126,9 @@ TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
         bool ok;
         uint32_t code;
         Bytes data;
+        SRead read = kVendorIdRead;
+        // Whether the read mailbox is empty once the call is over.
+        bool emptied = true;
     } rows[] = {
         {"none", [](Slave&, const SEtherCatFamily&) {}, true, 0, kVendorId},
         {"echo: every datagram counted, none served", [](Slave& slave, const SEtherCatFamily&) { slave.m_unserved = -1; },
@@ -168,7 +190,23 @@ TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
          false, ErrorCode::kEtherCatFrameNotReceived, {}},
         {"lost request echo: the answer waits in the read mailbox",
          [](Slave& slave, const SEtherCatFamily&) { slave.m_lostFrames[2] = true; }, false,
-         ErrorCode::kEtherCatFrameNotReceived, {}},
+         ErrorCode::kEtherCatFrameNotReceived, {}, kVendorIdRead, false},
+        {"lost poll: the frame that reads the answer never reaches the slave",
+         [](Slave& slave, const SEtherCatFamily&) { slave.m_droppedFrames[3] = true; }, true, 0, kVendorId},
+        {"answer held back for 150 ms",
+         [&](Slave& slave, const SEtherCatFamily&) {
+             slave.m_holdAnswer = [&] { return m_clock.NowMicroseconds() < start + 150000; };
+         },
+         true, 0, kVendorId},
+        {"answer held back past the time-out: it is emptied from the read mailbox",
+         [&](Slave& slave, const SEtherCatFamily&) {
+             slave.m_holdAnswer = [&] { return m_clock.NowMicroseconds() < start + timeout + 20000; };
+         },
+         false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        {"normal answer to a read of 4 bytes from an object of 15", [](Slave&, const SEtherCatFamily&) {}, true, 0,
+         Front(Pattern(15), 4), {0x1008, 0, 4, false}},
+        {"expedited answer to a segmented read of 8 bytes from an object of 4", [](Slave&, const SEtherCatFamily&) {},
+         true, 0, Pattern(4), {0x2205, 0, 8, true}},
         {"size announced short: 3 of the 4 bytes",
          [](Slave& slave, const SEtherCatFamily&) {
              slave.m_damageAnswer = [](Bytes& mailbox, int answer) { mailbox[8] = answer == 1 ? 0x47 : mailbox[8]; };
@@ -184,20 +222,47 @@ TEST_F(EtherCatDamagedAnswers, NoDamagedAnswerIsTakenAndTheNextReadWorks)
             SCOPED_TRACE(std::string(family->name) + ": " + row.damage);
             Use(*family);
             row.apply(m_reader.Slave(), *family);
-            const SEtherCatReadOutcome outcome = ReadObject(0x1018, 1, 4);
+            start = m_clock.NowMicroseconds();
+            const SEtherCatReadOutcome outcome = row.read.segmented
+                                                     ? ReadSegmented(row.read.index, row.read.length)
+                                                     : ReadObject(row.read.index, row.read.subIndex, row.read.length);
+            const uint64_t elapsed = m_clock.NowMicroseconds() - start;
             EXPECT_EQ(outcome.ok, row.ok);
             EXPECT_EQ(outcome.code, row.code) << std::hex << outcome.code;
             EXPECT_EQ(outcome.data, row.data);
             EXPECT_TRUE(Released());
+            EXPECT_EQ(m_reader.Slave().IsReadMailboxFull(), !row.emptied);
+            // Only a call that got no answer it could take waits out its time-out.
+            if (row.code != ErrorCode::kTimeout && row.code != ErrorCode::kEtherCatFrameNotReceived)
+            {
+                EXPECT_LT(elapsed, timeout);
+            }
             // Undamaged, the slave answers the next read at once.
             m_reader.Slave().m_unserved = 0;
             m_reader.Slave().m_damageAnswer = nullptr;
+            m_reader.Slave().m_holdAnswer = nullptr;
             m_reader.Slave().m_lostFrames.clear();
+            m_reader.Slave().m_droppedFrames.clear();
             const SEtherCatReadOutcome next = ReadObject(0x6041, 0, 4);
             EXPECT_TRUE(next.ok) << std::hex << next.code;
             EXPECT_EQ(next.data, kStatusword);
         }
     }
+}
+
+namespace
+{
+// The answer turned into the slave's abort of the transfer of object 0x2201 with that code, in a
+// mailbox of an abort's length, whatever the answer was.
+void AbortTransferOf2201(Bytes& mailbox, uint32_t code)
+{
+    const Bytes abort = {10,   0,    0,    0,    0,    mailbox[5],
+                         0x00, 0x20, 0x80, 0x01, 0x22, 0x00,
+                         static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code >> 16),
+                         static_cast<uint8_t>(code >> 24)};
+    std::fill(mailbox.begin(), mailbox.end(), 0);
+    std::copy(abort.begin(), abort.end(), mailbox.begin());
+}
 }
 
 TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAbortAtOnce)
@@ -207,12 +272,23 @@ TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAb
         const char* damage;
         std::function<void(Bytes& mailbox, int answer)> apply;
         uint32_t code;
+        // Whether the slave's abort ended the transfer, so that the master sends none.
+        bool slaveAborts = false;
     } rows[] = {
         // The first segment's answer carries the other toggle.
         {"wrong toggle", [](Bytes& mailbox, int answer) { mailbox[8] ^= answer == 2 ? 0x10 : 0; }, 0x05030000},
         // The initiate announces one byte more than the object has: the last segment comes short.
         {"size announced one byte more", [](Bytes& mailbox, int answer) { mailbox[12] += answer == 1 ? 1 : 0; },
          0x06070010},
+        // The slave aborts in place of the first segment: its code, at once.
+        {"the slave's abort answering a segment",
+         [](Bytes& mailbox, int answer) {
+             if (answer == 2)
+             {
+                 AbortTransferOf2201(mailbox, 0x08000020);
+             }
+         },
+         0x08000020, true},
     };
     for (const SEtherCatFamily* family : kEtherCatFamilies)
     {
@@ -234,6 +310,12 @@ TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAb
             EXPECT_EQ(outcome.code, row.code) << std::hex << outcome.code;
             // At once: not after the 200 ms of a time-out.
             EXPECT_LT(m_clock.NowMicroseconds() - start, undamaged + 50000);
+            EXPECT_TRUE(Released());
+            if (row.slaveAborts)
+            {
+                EXPECT_TRUE(m_reader.Slave().m_aborts.empty());
+                continue;
+            }
             ASSERT_EQ(m_reader.Slave().m_aborts.size(), 1u);
             const Bytes abort = {0x80,
                                  0x01,
@@ -244,9 +326,35 @@ TEST_F(EtherCatDamagedAnswers, ASegmentThatBreaksTheTransferEndsTheReadWithItsAb
                                  static_cast<uint8_t>(row.code >> 16),
                                  static_cast<uint8_t>(row.code >> 24)};
             EXPECT_EQ(m_reader.Slave().m_aborts[0], abort);
-            EXPECT_TRUE(Released());
         }
     }
+}
+
+TEST_F(EtherCatDamagedAnswers, TheSlavesAbortAnsweringADownloadSegmentEndsTheWriteWithItsCodeAtOnce)
+{
+    Use(kEtherCatKora4);
+    m_reader.Slave().m_damageAnswer = [](Bytes& mailbox, int answer) {
+        if (answer == 2)
+        {
+            AbortTransferOf2201(mailbox, 0x06010000);
+        }
+    };
+    CCommand_DCS_Kora4 initiate(CGatewayKora4ToEtherCAT::kInitiateSegmentedWrite);
+    CEtherCatObjectReader::Set(initiate, 0, uint16_t{0x2201});
+    CEtherCatObjectReader::Set(initiate, 1, uint8_t{0});
+    CEtherCatObjectReader::Set(initiate, 2, uint32_t{20});
+    ASSERT_TRUE(m_reader.Run(initiate, 0).ok);
+    CCommand_DCS_Kora4 segment(CGatewayKora4ToEtherCAT::kSegmentedWrite);
+    CEtherCatObjectReader::Set(segment, 0, uint8_t{0});
+    const Bytes data = Pattern(7);
+    segment.SetParameterData(1, data.data(), static_cast<uint32_t>(data.size()));
+    const uint64_t start = m_clock.NowMicroseconds();
+    const SEtherCatReadOutcome outcome = m_reader.Run(segment, 0);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, 0x06010000u) << std::hex << outcome.code;
+    EXPECT_LT(m_clock.NowMicroseconds() - start, m_reader.m_timeout * uint64_t{1000});
+    EXPECT_TRUE(m_reader.Slave().m_aborts.empty());
+    EXPECT_TRUE(Released());
 }
 
 TEST_F(EtherCatDamagedAnswers, AFailedSegmentedReadEndsWithinOneTimeOutItsAbortIncluded)

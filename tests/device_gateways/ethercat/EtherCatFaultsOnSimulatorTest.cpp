@@ -367,6 +367,37 @@ TEST_F(EtherCatFaultsOnSimulator, ACallThatWaitsOutItsTimeOutOnASilentSlaveCosts
     EXPECT_LT(cpu * 1000, 0.05 * static_cast<double>(wall)) << cpu << " s of CPU in " << wall << " ms";
 }
 
+TEST_F(EtherCatFaultsOnSimulator, AnAnswerHeldBackCostsFewPollsAndLittleCpuWhileTheCallWaitsForIt)
+{
+    // The slave holds its answer back for 45 polls: about two seconds once the polls have backed
+    // off, a twentieth of one at a poll a millisecond.
+    ASSERT_NO_FATAL_FAILURE(RestartSimulator({"--fault:hold@1:45"}));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_timeout = 5000;
+    // The call polls in the thread that makes it: that thread's time, apart from what other
+    // threads of the test program spend meanwhile.
+    rusage before = {};
+    getrusage(RUSAGE_THREAD, &before);
+    const size_t framesBefore = CountCapturedFrames();
+    const auto start = std::chrono::steady_clock::now();
+    const SOutcome held = ReadObject(0x1018, 1);
+    const int64_t wall = ElapsedMilliseconds(start);
+    rusage after = {};
+    getrusage(RUSAGE_THREAD, &after);
+    const size_t frames = CountCapturedFrames() - framesBefore;
+    const auto microseconds = [](const timeval& time) { return int64_t{time.tv_sec} * 1000000 + time.tv_usec; };
+    const int64_t cpu = microseconds(after.ru_utime) + microseconds(after.ru_stime) - microseconds(before.ru_utime) -
+                        microseconds(before.ru_stime);
+    ASSERT_TRUE(held.ok) << std::hex << held.code;
+    EXPECT_EQ(held.data, VendorIdBytes());
+    EXPECT_GE(wall, 1000);
+    // At most 40 frames a second once the polls have backed off; under 5 % of one core for the
+    // time the answer was held, as for a call that waits on a silent slave.
+    EXPECT_LE(static_cast<double>(frames), 0.04 * static_cast<double>(wall)) << frames << " frames in " << wall << " ms";
+    EXPECT_LT(static_cast<double>(cpu), 0.05 * 1000 * static_cast<double>(wall))
+        << cpu << " us of CPU in " << wall << " ms";
+}
+
 TEST_F(EtherCatFaultsOnSimulator, ASegmentedReadOnASlaveFallenSilentEndsWithinItsOneTimeOutItsAbortIncluded)
 {
     // The object read as the device layer makes it: initiate, segments and, after a segment

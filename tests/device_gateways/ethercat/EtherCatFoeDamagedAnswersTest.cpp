@@ -109,8 +109,17 @@ TEST_F(EtherCatFoeDamagedAnswers, ReadsTakeOnlyTheAnswersOfTheirRequests)
         {"a mailbox length short of the FoE header", "b.txt",
          [](CEtherCatFileRunner& runner) { runner.Slave().m_damageAnswer = First([](Bytes& m) { SetLength(m, 5); }); },
          false, ErrorCode::kEtherCatFrameNotReceived, {}},
+        // The read request goes again after each BUSY, and for a later packet the ACK before it.
         {"BUSY before DATA", "b.txt", [](CEtherCatFileRunner& runner) { runner.Slave().m_busyAnswers = 2; }, true, 0,
          kFileB},
+        {"BUSY before the second DATA", "whole.bin",
+         [](CEtherCatFileRunner& runner) {
+             runner.Slave().m_busyAnswers = 2;
+             runner.Slave().m_busyFromPacket = 2;
+         },
+         true, 0, kWholePackets},
+        {"BUSY for longer than the time-out", "b.txt",
+         [](CEtherCatFileRunner& runner) { runner.Slave().m_busyAnswers = 1 << 30; }, false, ErrorCode::kTimeout, {}},
         {"ERROR", "none.txt", [](CEtherCatFileRunner&) {}, false, 0x8001, {}},
         {"ERROR in a CoE mailbox", "none.txt",
          [](CEtherCatFileRunner& runner) {
@@ -132,7 +141,10 @@ TEST_F(EtherCatFoeDamagedAnswers, ReadsTakeOnlyTheAnswersOfTheirRequests)
         m_runner.Slave().m_answers = 0;
         m_runner.Slave().m_frames = 0;
         item.damage(m_runner);
+        const uint64_t start = m_clock.NowMicroseconds();
         const SEtherCatReadOutcome outcome = m_runner.ReadFile(item.file);
+        // Each packet within the time-out: no file here has more than three.
+        EXPECT_LE(m_clock.NowMicroseconds() - start, 3 * uint64_t{m_runner.m_timeout} * 1000);
         EXPECT_EQ(outcome.ok, item.ok);
         EXPECT_EQ(outcome.code, item.code) << std::hex << outcome.code;
         EXPECT_EQ(outcome.data, item.data);
@@ -143,6 +155,7 @@ TEST_F(EtherCatFoeDamagedAnswers, ReadsTakeOnlyTheAnswersOfTheirRequests)
         slave.m_lostFrames.clear();
         slave.m_unserved = 0;
         slave.m_busyAnswers = 0;
+        slave.m_busyFromPacket = 1;
         const SEtherCatReadOutcome next = m_runner.ReadFile("a.txt");
         EXPECT_TRUE(next.ok) << std::hex << next.code;
         EXPECT_EQ(next.data, kFileA);

@@ -4,8 +4,9 @@
 // each ACK of a full packet with the next one (a full packet fills the read mailbox), a write
 // request with ACK 0 and DATA n with ACK n (the last packet again with its ACK only, any other
 // number with ERROR 0x8005), keeping the file at its first short packet; an unknown file is ERROR
-// 0x8001. Hooks damage what it sends: each answer as it enters the read mailbox, and each frame as
-// it goes back.
+// 0x8001. While it is busy it answers BUSY in place of DATA or of an ACK, and the master must send
+// its request again (the read request or the ACK before, the DATA packet). Hooks damage what it
+// sends: each answer as it enters the read mailbox, and each frame as it goes back.
 #pragma once
 
 #include "tests/device_gateways/ethercat/EtherCatMailboxSlave.h"
@@ -15,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 class CEtherCatFoeSlave : public CEtherCatMailboxSlave
@@ -37,25 +37,15 @@ public:
     void LeavePacket(uint8_t opcode, uint32_t field, const Bytes& bytes) { Answer(opcode, field, bytes); }
 
     std::map<std::string, Bytes> m_files;
-    // How many BUSY packets come before a DATA packet the slave sends, or in place of the ACK of
-    // a DATA packet it does not take.
+    // How many BUSY packets come in place of a DATA packet the slave sends (from that packet
+    // number on), or of the ACK of a DATA packet it does not take.
     int m_busyAnswers = 0;
+    uint32_t m_busyFromPacket = 1;
 
 private:
-    // The next answer: a pending BUSY first, then the one waiting; else the request in the write
-    // mailbox, once the read mailbox is free.
+    // The answer to the request in the write mailbox, once the read mailbox is free.
     void Serve() override
     {
-        if (m_readFull)
-        {
-            return;
-        }
-        if (m_pending)
-        {
-            const auto [opcode, field, bytes] = *m_pending;
-            m_pending.reset();
-            return Answer(opcode, field, bytes);
-        }
         if (!TakeRequest())
         {
             return;
@@ -82,9 +72,14 @@ private:
             return Reply(kData, 1, Packet(1));
         }
         case 4:
-            if (m_reading && field == m_sentNumber && !m_readingDone)
+            if (m_reading && field == m_sentNumber && !m_readingDone && !m_sentBusy)
             {
                 ++m_sentNumber;
+                return Reply(kData, m_sentNumber, Packet(m_sentNumber));
+            }
+            if (m_reading && field + 1 == m_sentNumber && m_sentBusy)
+            {
+                // The ACK again after a BUSY: the packet it asks for, if the slave is done.
                 return Reply(kData, m_sentNumber, Packet(m_sentNumber));
             }
             return;
@@ -134,13 +129,13 @@ private:
                      m_reading->begin() + static_cast<std::ptrdiff_t>(offset + count));
     }
 
-    // A DATA packet, after the BUSY packets still due.
+    // A DATA packet, or BUSY in its place while BUSY packets are due.
     void Reply(uint8_t opcode, uint32_t field, const Bytes& bytes)
     {
-        if (m_busyAnswers > 0)
+        m_sentBusy = m_busyAnswers > 0 && field >= m_busyFromPacket;
+        if (m_sentBusy)
         {
             --m_busyAnswers;
-            m_pending = std::make_tuple(opcode, field, bytes);
             return Answer(kBusy, kBusyProgress, {});
         }
         Answer(opcode, field, bytes);
@@ -163,5 +158,6 @@ private:
     std::string m_writing;
     uint32_t m_takenNumber = 0;
     Bytes m_written;
-    std::optional<std::tuple<uint8_t, uint32_t, Bytes>> m_pending;
+    // Whether the last DATA packet due went as BUSY.
+    bool m_sentBusy = false;
 };

@@ -1,8 +1,8 @@
 // The part of a scripted EtherCAT slave with a mailbox that its servers share. The write mailbox
 // (SyncManager 0) takes an FPWR of all of it while empty; the read mailbox (SyncManager 1) gives an
 // FPRD of all of it while full and is empty after it; SyncManager 1's status byte (0x080D) says
-// whether it is full. Each answer gets the mailbox header with the next counter (1 to 7), and a
-// hook damages it as it enters the read mailbox.
+// whether it is full. Each answer gets the mailbox header with the next counter (1 to 7), a hook
+// damages it as it enters the read mailbox, and another holds it back there.
 #pragma once
 
 #include "tests/device_gateways/ethercat/EtherCatScriptedPeer.h"
@@ -34,6 +34,9 @@ public:
     std::function<void(Bytes& mailbox, int answer)> m_damageAnswer;
     // How many reads of the full read mailbox are refused before one is served.
     int m_refusedReads = 0;
+    // While it answers true, every read of the full read mailbox is refused: the slave holds its
+    // answer back.
+    std::function<bool()> m_holdAnswer;
     int m_answers = 0;
 
 protected:
@@ -88,6 +91,10 @@ private:
         }
         else if (command == 4 && ado == m_readMailbox.start && n == m_readMailbox.size && m_readFull)
         {
+            if (m_holdAnswer && m_holdAnswer())
+            {
+                return;
+            }
             if (m_refusedReads > 0)
             {
                 --m_refusedReads;

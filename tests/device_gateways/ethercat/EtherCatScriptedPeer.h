@@ -1,6 +1,6 @@
 // The part of a scripted EtherCAT slave that every one shares: it walks the datagrams of each
 // frame the scripted socket carries and lets the slave play its part of each, loses the frames
-// named on their way back, and hands each frame that goes back to a hook that damages it.
+// named on their way there or back, and hands each frame that goes back to a hook that damages it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,10 @@ public:
     std::optional<Bytes> Process(Bytes frame)
     {
         ++m_frames;
+        if (m_droppedFrames.count(m_frames) != 0)
+        {
+            return std::nullopt;
+        }
         size_t position = 0;
         for (bool more = true; more && position + 12 <= frame.size();)
         {
@@ -57,6 +61,8 @@ public:
     std::function<void(Bytes& frame)> m_damageFrame;
     // The frames (counted from 1) whose way back is lost after the slave took them.
     std::map<int, bool> m_lostFrames;
+    // The frames (counted from 1) lost on their way to the slave, which never sees them.
+    std::map<int, bool> m_droppedFrames;
     // How many datagrams come back counted but unserved (-1: all of them).
     int m_unserved = 0;
     int m_frames = 0;

@@ -483,8 +483,9 @@ TEST_F(FixedMailboxEtherCatGateway, SorivReadsOfferCompleteAccess)
         uint32_t response;
         uint8_t expected;
     } cases[] = {
-        {0x10, 2, EtherCat::kSdoUploadExpeditedRequest, EtherCat::kSdoUploadExpeditedResponse, 0x5B},
-        {0x10, 4, EtherCat::kSdoUploadExpeditedRequest, EtherCat::kSdoUploadExpeditedResponse, 0x53},
+        // The answer of a read of up to 4 bytes is polled as a normal one, which holds either form.
+        {0x10, 2, EtherCat::kSdoUploadExpeditedRequest, EtherCat::kSdoUploadNormalResponse, 0x51},
+        {0x10, 4, EtherCat::kSdoUploadExpeditedRequest, EtherCat::kSdoUploadNormalResponse, 0x51},
         {0x12, 100, EtherCat::kSdoUploadNormalRequest, EtherCat::kSdoUploadNormalResponse, 0x51},
     };
     for (const auto& item : cases)
