@@ -428,6 +428,9 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
             PsAbortSdoTransfer(target, node, index, subIndex, 0, nullptr);
             SetGatewayError(m_family.largeObjectFailure, errorInfo);
             break;
+        case ELargeObject::TakeSegments:
+            ok = ReadFirstSegment(target, node, index, subIndex, answer, errorCode, errorInfo);
+            break;
         case ELargeObject::SegmentedRequired:
             if (answer.sizeIndicated)
             {
@@ -449,7 +452,7 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
             break;
         }
     }
-    // Never more bytes than the device's answer carried.
+    // Never more bytes than the device's answer carried, or than its segments gave.
     const size_t count =
         std::min(sizedData && answer.expedited ? ExpeditedCount(answer) : kExpeditedSize, answer.carried);
     command.SetResult(ok, &errorInfo);
@@ -460,6 +463,43 @@ bool CGatewayDCStoCANopen::ReadObject(CCommandRoot& command, const STarget& targ
         Unlock(&command);
     }
     return ok;
+}
+
+bool CGatewayDCStoCANopen::ReadFirstSegment(const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex,
+                                            SUpload& answer, uint32_t& errorCode, CErrorInfo& errorInfo)
+{
+    BeginTransfer(node, index, subIndex);
+    m_readAnnounced = answer.sizeIndicated;
+    m_readRemaining = ReadLe(answer.data.data(), kExpeditedSize);
+    answer.data = Expedited{};
+    answer.carried = 0;
+    SSegment segment;
+    // A failed segment has ended the transfer: the device aborted it, the stack did on a
+    // time-out, or the gateway did on a toggle or a count that does not hold.
+    bool ok = ReadSegment(target, node, false, segment, errorCode, errorInfo);
+    m_readAnnounced = false;
+    const uint8_t count = SegmentCount(segment.nonValidNbOfBytes);
+    if (ok && !segment.noMoreSegments && count < kExpeditedSize)
+    {
+        // A segment that is not the last carries 7 bytes; one short of the 4 asked for does not
+        // hold.
+        PsAbortSdoTransfer(target, node, index, subIndex, kLengthMismatch, nullptr);
+        SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+        errorCode = ErrorCode::kBadDataSizeReceived;
+        return false;
+    }
+    if (!ok)
+    {
+        return false;
+    }
+    answer.carried = std::min<size_t>(count, kExpeditedSize);
+    std::copy_n(segment.data.begin(), answer.carried, answer.data.begin());
+    if (!segment.noMoreSegments)
+    {
+        // The bytes a read of 4 bytes asks for are in; the rest of the object is not wanted.
+        PsAbortSdoTransfer(target, node, index, subIndex, kGeneralError, nullptr);
+    }
+    return true;
 }
 
 bool CGatewayDCStoCANopen::WriteObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index,
@@ -567,12 +607,17 @@ bool CGatewayDCStoCANopen::ReadSegment(const STarget& target, uint8_t node, bool
         ok = false;
     }
     const uint8_t count = SegmentCount(answer.nonValidNbOfBytes);
-    if (ok && m_readAnnounced && count > m_readRemaining)
+    const bool beyondSize = count > m_readRemaining;
+    if (ok && m_readAnnounced && (beyondSize || (answer.noMoreSegments && count < m_readRemaining)))
     {
-        // Bytes beyond the size the device announced belong to no object: the transfer ends
-        // there, and only the announced bytes are handed on.
+        // Bytes beyond the size the device announced belong to no object, and a last segment
+        // before it leaves the object short: either way the transfer ends there, and no more
+        // than the announced bytes are handed on.
         PsAbortSdoTransfer(target, node, m_transferIndex, m_transferSubIndex, kLengthMismatch, nullptr);
-        answer.nonValidNbOfBytes = static_cast<uint8_t>(kSegmentSize - m_readRemaining);
+        if (beyondSize)
+        {
+            answer.nonValidNbOfBytes = static_cast<uint8_t>(kSegmentSize - m_readRemaining);
+        }
         answer.noMoreSegments = true;
         SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
         errorCode = ErrorCode::kBadDataSizeReceived;

@@ -19,8 +19,9 @@
 // segment is refused with 0x1000000C, and one of 1 to 4 bytes states its size.
 // A toggle that the device does not echo ends the transfer with an SDO abort,
 // so that the stack releases the locks it keeps for the transfer; so does a
-// segment that runs past the size the upload announced (0x06070010, failing
-// with 0x51000001). A read hands on only the bytes the device's answer carried;
+// segment that runs past the size the upload announced, or a last one that ends
+// short of it (0x06070010, failing with 0x51000001). A read hands on only the
+// bytes the device's answer carried;
 // a device that answers the start of a segmented read expedited has sent the
 // whole object, which the commands that return first data take; the others
 // answer with its size and keep it for the next segment read, which hands it on
@@ -67,6 +68,11 @@ public:
         // Abort with code 0, then the failure code with the gateway's producer;
         // errorCode 0.
         AbortZero,
+        // The first segment is read at once and gives the read its bytes, at most 4; the rest of
+        // a longer object is aborted with 0x08000000. A segment that fails fails the read as a
+        // segment read does, and one that is not the last but carries fewer than 4 bytes fails
+        // it with 0x51000001 (abort 0x06070010).
+        TakeSegments,
         // No abort: 0x0F00FFC2 with the size indicated (the transfer stays open for
         // the owner), else 0x1000000A; errorCode that code.
         SegmentedRequired
@@ -98,11 +104,10 @@ public:
     static constexpr uint32_t kToggleError = 0x05030000;
     static constexpr uint32_t kAccessError = 0x06010000;
     static constexpr uint32_t kSegmentedTransferRequired = 0x0F00FFC2;
-    static constexpr uint32_t kExpeditedRefused = 0x10000023;
     static constexpr uint32_t kLengthMismatch = 0x06070010;
 
-    // The traits of a family on the second numbering (Kora4, Torv, Vinto, Brel): a large object
-    // read is aborted with 0x08000000 and fails with 0x10000023; a toggle that is not echoed is
+    // The traits of a family on the second numbering (Kora4, Torv, Vinto, Brel): a read of an
+    // object the device sends segmented takes its segments at once; a toggle that is not echoed is
     // aborted with 0x05030000, which is also the failure and the errorCode. The families differ
     // only in where an NMT service goes and whether a segmented write answers the last bit.
     static constexpr SFamily SecondFamily(const char* className, const char* producerName, uint32_t familyCode,
@@ -113,8 +118,8 @@ public:
             .producerName = producerName,
             .familyCode = familyCode,
             .numbering = ENumbering::Second,
-            .largeObject = ELargeObject::AbortGeneral,
-            .largeObjectFailure = kExpeditedRefused,
+            .largeObject = ELargeObject::TakeSegments,
+            .largeObjectFailure = 0,
             .toggleAbortCode = kToggleError,
             .toggleFailure = kToggleError,
             .toggleErrorCode = kToggleError,
@@ -228,6 +233,10 @@ protected:
     // transfer's node and object are kept for the toggle abort.
     bool ReadObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex,
                     bool sizedData);
+    // ReadObject's answer to an upload the device began segmented: the first segment, at most 4
+    // of its bytes into the answer's data (carried: their count), the rest of the object aborted.
+    bool ReadFirstSegment(const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex, SUpload& answer,
+                          uint32_t& errorCode, CErrorInfo& errorInfo);
     // count: the bytes of the object to write (more than 4 are refused).
     bool WriteObject(CCommandRoot& command, const STarget& target, uint8_t node, uint16_t index, uint8_t subIndex,
                      std::span<const uint8_t> data, size_t count);

@@ -264,10 +264,11 @@ bool CGatewayKora4ToZeltoSerialV2::SegmentedRead(CCommandRoot& command, const ST
         answerControl = answer[kCodeSize + 1];
         last = (answerControl & kLastSegmentBit) != 0;
         // The segment must fill the answer and stay within what is left of the object; an empty
-        // segment must be the last. A last segment that arrives before the announced size ends
-        // the transfer with what came.
+        // segment must be the last, and the last must complete the size announced: one that
+        // ends before it leaves the object short.
         const bool countsHold = SegmentFillsAnswer(answer.size(), kSegmentReadHeader, length) &&
-                                length <= m_readRemaining && (length != 0 || last);
+                                length <= m_readRemaining && (length != 0 || last) &&
+                                (!last || length == m_readRemaining);
         if (!countsHold)
         {
             SetGatewayError(kBadDataSize, errorInfo);

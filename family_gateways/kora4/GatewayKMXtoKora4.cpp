@@ -20,7 +20,6 @@ constexpr uint32_t kErrorExpeditedRefused = 0x10000023;
 
 constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
-constexpr uint32_t kAbortCode = 0xFFFFFFFF;
 // The CiA 301 SDO abort codes lie in 0x05000000 to 0x08FFFFFF.
 constexpr uint32_t kFirstSdoAbortCode = 0x05000000;
 constexpr uint32_t kLastSdoAbortCode = 0x09000000;
@@ -28,6 +27,18 @@ constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kLastSegmentBit = 0x02;
 constexpr uint32_t kLssFrameSize = 8;
 constexpr uint32_t kFmmuSize = 16;
+
+bool IsSdoAbortCode(uint32_t code)
+{
+    return code >= kFirstSdoAbortCode && code < kLastSdoAbortCode;
+}
+
+// The failures of a step to which no answer came in time (none at all, or none that matched).
+bool IsNoAnswer(uint32_t code)
+{
+    return code == ErrorCode::kTimeout || code == ErrorCode::kCanReceiveFrame ||
+           code == ErrorCode::kSdoResponseNotReceived;
+}
 
 // The DCS command ids the family base runs.
 constexpr uint32_t kReadObject = 0x70010;
@@ -447,10 +458,11 @@ int CGatewayKMXtoKora4::DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, 
 }
 
 int CGatewayKMXtoKora4::DcsAbortTransfer(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
-                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex)
+                                         uintptr_t transactionHandle, uint16_t index, uint8_t subIndex,
+                                         uint32_t abortCode)
 {
     return RunPrebuilt(m_abortTransfer.get(), dcsManager, dcsHandle, transactionHandle, nullptr, NoReturns, index,
-                       subIndex, kAbortCode);
+                       subIndex, abortCode);
 }
 
 int CGatewayKMXtoKora4::DcsSendNmtService(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle,
@@ -593,16 +605,24 @@ CObjectAccessRoad::SAnySizeRead CGatewayKMXtoKora4::ReadSteps(const SObjectTarge
         },
         [this] { return m_initiateSegmentedRead->GetReturnParameterLength(3); },
         [this, at](uint8_t toggle, bool* last, uint8_t* buffer, uint32_t room, uint32_t* count, CErrorInfo* error) {
-            return DcsSegmentedRead(at->dcsManager, at->dcsHandle, at->transactionHandle, toggle, last, buffer, room,
-                                    count, error);
+            const int ok = DcsSegmentedRead(at->dcsManager, at->dcsHandle, at->transactionHandle, toggle, last,
+                                            buffer, room, count, error);
+            if (ok == 0 && error != nullptr && IsNoAnswer(error->GetErrorCode()))
+            {
+                // No answer in time: the device is told so.
+                DcsAbortTransfer(at->dcsManager, at->dcsHandle, at->transactionHandle, at->index, at->subIndex,
+                                 kSdoTimedOut);
+            }
+            return ok;
         },
         [this] { return m_segmentedRead->GetReturnParameterLength(3); },
         [this, at] {
             return DcsAbortTransfer(at->dcsManager, at->dcsHandle, at->transactionHandle, at->index, at->subIndex) != 0;
         },
         // A segment that ended in an SDO abort code (the device's, or the route's own, which it sent
-        // the device) ended the transfer on both sides: no abort of 0xFFFFFFFF after it.
-        [](uint32_t code) { return code >= kFirstSdoAbortCode && code < kLastSdoAbortCode; },
+        // the device) ended the transfer on both sides, and one without an answer was aborted
+        // above: no abort of 0xFFFFFFFF after either.
+        [](uint32_t code) { return IsSdoAbortCode(code) || IsNoAnswer(code); },
     };
 }
 
@@ -643,11 +663,14 @@ int CGatewayKMXtoKora4::ReadObjectFixed(CDeviceCommandSetManager* dcsManager, ui
     uint32_t count = 0;
     const int result =
         ReadObject(dcsManager, dcsHandle, transactionHandle, index, subIndex, buffer.data(), size, &count, errorInfo);
-    std::memcpy(value, buffer.data(), size);
     if (result != 0 && count != size)
     {
+        // The device stated another size: the bytes it sent are not a value of this size.
         SetGatewayError(ErrorCode::kBadDataSizeReceived, errorInfo);
+        std::memset(value, 0, size);
+        return 0;
     }
+    std::memcpy(value, buffer.data(), size);
     return result;
 }
 

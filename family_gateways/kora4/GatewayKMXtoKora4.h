@@ -54,6 +54,10 @@ public:
     static constexpr uint8_t kStateQuickStopActive = 0x07;
     static constexpr uint8_t kStateFaultReactionActive = 0x0F;
     static constexpr uint8_t kStateFault = 0x08;
+    // The abort code of a transfer the caller ends, and of one whose segment got no answer in
+    // time ("SDO protocol timed out").
+    static constexpr uint32_t kAbortCode = 0xFFFFFFFF;
+    static constexpr uint32_t kSdoTimedOut = 0x05040000;
 
     CGatewayKMXtoKora4();
     ~CGatewayKMXtoKora4() override;
@@ -171,9 +175,9 @@ public:
     int DcsSegmentedWrite(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                           uint8_t toggle, bool lastSegment, const void* data, uint32_t length,
                           uint32_t* dataWritten, CErrorInfo* errorInfo);
-    // Abort code 0xFFFFFFFF; its error is dropped.
+    // Abort code 0xFFFFFFFF unless another is given; its error is dropped.
     int DcsAbortTransfer(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
-                         uint16_t index, uint8_t subIndex);
+                         uint16_t index, uint8_t subIndex, uint32_t abortCode = kAbortCode);
     // Node id 0 addresses all nodes.
     int DcsSendNmtService(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                           uint16_t nodeId, uint16_t commandSpecifier, CErrorInfo* errorInfo);
@@ -393,7 +397,8 @@ private:
     };
     // The steps of a read of any length of the object through the pre-built commands.
     CObjectAccessRoad::SAnySizeRead ReadSteps(const SObjectTarget& target);
-    // Reads exactly size bytes (1, 2 or 4) with the size check of the typed reads.
+    // Reads exactly size bytes (1, 2 or 4): a read of another count fails with 0x51000001 and
+    // gives the value 0.
     int ReadObjectFixed(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                         uint16_t index, uint8_t subIndex, void* value, uint32_t size, CErrorInfo* errorInfo);
     // Writes exactly size bytes (1, 2 or 4); no manager: 0x10000001.

@@ -27,7 +27,6 @@ namespace
 constexpr uint8_t kNodeId = 5;
 constexpr uint32_t kNodeSerialNumber = 0x00050505;
 constexpr uint32_t kNodeSdoRequest = 0x600 + kNodeId;
-constexpr uint32_t kExpeditedRefused = 0x10000023;
 constexpr uint32_t kGatewayAnswerTimeout = 1500;
 using SFrame = CCanHubRawClient::SFrame;
 
@@ -360,16 +359,18 @@ TEST_P(GatewayDeviceOnSimulatorTest, TheNodesRefusalsComeBackAsItsCodes)
     EXPECT_EQ(Read(0x1000, 0, value), 0x05040000u);
 }
 
-// An object too large for the expedited read is refused as such, never read as zeros, and the
-// segmented read of the same object that follows brings it whole.
-TEST_P(GatewayDeviceOnSimulatorTest, RefusedExpeditedReadLeavesTheSegmentedReadWhole)
+// An object too large for the expedited read gives its first 4 bytes from its segments, never
+// zeros, and the segmented read of the same object that follows brings it whole.
+TEST_P(GatewayDeviceOnSimulatorTest, AReadOfALargeObjectLeavesTheSegmentedReadWhole)
 {
     const std::vector<uint8_t> written = Counting(5);
     ASSERT_EQ(WriteSegmented(0x2201, 0, written, 7), 0u);
     for (int round = 0; round < 2; ++round)
     {
         uint32_t value = 0xFFFFFFFF;
-        EXPECT_EQ(Read(0x2201, 0, value), kExpeditedRefused) << round;
+        ASSERT_EQ(Read(0x2201, 0, value), 0u) << round;
+        EXPECT_EQ(value, static_cast<uint32_t>(written[0] | written[1] << 8 | written[2] << 16 | written[3] << 24))
+            << round;
         std::vector<uint8_t> read;
         uint32_t announced = 0xFFFFFFFF;
         ASSERT_EQ(ReadSegmented(0x2201, 0, read, &announced), 0u) << round;

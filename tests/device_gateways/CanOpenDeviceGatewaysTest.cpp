@@ -332,7 +332,8 @@ TEST_F(CanOpenDeviceGatewayTest, ReadObjectAnswersAndAbortsByFamily)
     ASSERT_TRUE(Run(*read));
     EXPECT_EQ(ReturnBytes(*read, 1), (CanBytes{1, 2}));
 
-    // An object of 10 bytes: the offered segmented upload is aborted at once.
+    // An object of 10 bytes: the Kora and Lumo numberings abort the offered segmented upload at
+    // once.
     const struct
     {
         EFamily family;
@@ -342,8 +343,6 @@ TEST_F(CanOpenDeviceGatewayTest, ReadObjectAnswersAndAbortsByFamily)
         uint32_t errorCode;
     } cases[] = {
         {EFamily::Kora, kGeneralError, ErrorCode::kInternal, "GatewayKoraToCANopen", kGeneralError},
-        {EFamily::Kora4, kGeneralError, 0x10000023, "GatewayKora4ToCANopen", kGeneralError},
-        {EFamily::Torv, kGeneralError, 0x10000023, "GatewayTorvToCANopen", kGeneralError},
         {EFamily::Lumo, 0, ErrorCode::kInternal, "GatewayLumoToCANopen", 0},
     };
     for (const auto& item : cases)
@@ -363,6 +362,53 @@ TEST_F(CanOpenDeviceGatewayTest, ReadObjectAnswersAndAbortsByFamily)
         EXPECT_EQ(aborts[0].abortCode, item.abortSent);
         EXPECT_EQ(aborts[0].index, 0x2000);
         EXPECT_FALSE(Holds(*large));
+    }
+
+    // The second numbering takes the first segment at once, with no second initiate: its first 4
+    // bytes, the rest of a longer object aborted; an object that ends in it needs no abort.
+    const struct
+    {
+        EFamily family;
+        uint32_t size;
+        std::vector<CanBytes> segments;
+        CanBytes data;
+        size_t aborts;
+    } takes[] = {
+        {EFamily::Kora4, 10, {{1, 2, 3, 4, 5, 6, 7}}, {1, 2, 3, 4}, 1},
+        {EFamily::Torv, 6, {{1, 2, 3, 4, 5, 6}}, {1, 2, 3, 4}, 0},
+        {EFamily::Brel, 3, {{1, 2, 3}}, {1, 2, 3}, 0},
+    };
+    for (const auto& item : takes)
+    {
+        SCOPED_TRACE(Of(item.family).name);
+        Use(item.family);
+        m_layer.m_sent.clear();
+        m_layer.m_answers = {Segmented(item.size)};
+        uint32_t left = item.size;
+        for (const CanBytes& bytes : item.segments)
+        {
+            SCanOpenAnswer segment;
+            segment.nonValidNbOfBytes = static_cast<uint8_t>(7 - bytes.size());
+            segment.data = bytes;
+            segment.data.resize(7, 0);
+            left -= static_cast<uint32_t>(bytes.size());
+            segment.noMoreSegments = left == 0;
+            m_layer.m_answers.push_back(segment);
+        }
+        auto read = Object(EObject::Read);
+        ASSERT_TRUE(Run(*read)) << std::hex << CodeOf(*read);
+        EXPECT_EQ(ReturnBytes(*read, 1), item.data);
+        EXPECT_EQ(Return<uint32_t>(*read, 0), 0u);
+        EXPECT_EQ(m_layer.SentOf(C::kInitiateSdoUpload).size(), 1u);
+        EXPECT_EQ(m_layer.SentOf(C::kUploadSdoSegment).size(), item.segments.size());
+        const auto aborts = m_layer.SentOf(C::kAbortSdoTransfer);
+        ASSERT_EQ(aborts.size(), item.aborts);
+        if (!aborts.empty())
+        {
+            EXPECT_EQ(aborts[0].abortCode, kGeneralError);
+            EXPECT_EQ(aborts[0].index, 0x2000);
+        }
+        EXPECT_FALSE(Holds(*read));
     }
 
     // A device abort is the command's error without producer, and its errorCode.
@@ -721,10 +767,10 @@ TEST_F(CanOpenDeviceGatewayTest, Lumo2RoutesObjectsThroughANetworkIndication)
     EXPECT_EQ(m_layer.m_sent.size(), 1u);
     EXPECT_FALSE(Holds(*write));
 
-    // An 8-byte object of the controller: segmented transfer required, the lock
+    // A 5-byte object of the controller: segmented transfer required, the lock
     // stays for the owner's segments.
     m_layer.m_sent.clear();
-    m_layer.m_answers = {Segmented(8)};
+    m_layer.m_answers = {Segmented(5)};
     auto large = Object(EObject::Read);
     EXPECT_FALSE(Run(*large));
     EXPECT_EQ(CodeOf(*large), 0x0F00FFC2u);
@@ -733,14 +779,14 @@ TEST_F(CanOpenDeviceGatewayTest, Lumo2RoutesObjectsThroughANetworkIndication)
     EXPECT_TRUE(Holds(*large));
     SCanOpenAnswer last;
     last.noMoreSegments = true;
-    last.nonValidNbOfBytes = 6;
-    last.data = {0x42};
+    last.nonValidNbOfBytes = 2;
+    last.data = {0x42, 0x43, 0x44, 0x45, 0x46};
     m_layer.m_answers = {last};
     auto segment = Object(EObject::SegmentRead);
     ASSERT_TRUE(Run(*segment));
-    EXPECT_EQ(Return<uint8_t>(*segment, 1), 1);
+    EXPECT_EQ(Return<uint8_t>(*segment, 1), 5);
     EXPECT_EQ(Return<uint8_t>(*segment, 2), 0x02);
-    EXPECT_EQ(ReturnBytes(*segment, 3), (CanBytes{0x42}));
+    EXPECT_EQ(ReturnBytes(*segment, 3), (CanBytes{0x42, 0x43, 0x44, 0x45, 0x46}));
     EXPECT_FALSE(Holds(*segment));
 
     // SegmentWrite of "length" 9: seven bytes, more to follow.
@@ -865,9 +911,9 @@ TEST_F(CanOpenDeviceGatewayTest, LumoKeepsNodeObjectAndToggleOfTheTransfer)
     auto initiateRead = Command(0x10012);
     Set<uint16_t>(*initiateRead, 1, 0x1008);
     Set<uint8_t>(*initiateRead, 3, 4);
-    m_layer.m_answers = {Segmented(30)};
+    m_layer.m_answers = {Segmented(17)};
     ASSERT_TRUE(Run(*initiateRead));
-    EXPECT_EQ(Return<uint32_t>(*initiateRead, 1), 30u);
+    EXPECT_EQ(Return<uint32_t>(*initiateRead, 1), 17u);
     for (const bool toggle : {false, true})
     {
         auto segment = Command(0x10014);

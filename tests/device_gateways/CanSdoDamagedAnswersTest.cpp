@@ -42,6 +42,7 @@ constexpr uint32_t kTimedOut = 0x05040000;
 constexpr uint32_t kToggle = 0x05030000;
 constexpr uint32_t kLengthMismatch = 0x06070010;
 constexpr uint32_t kNoObject = 0x06020000;
+constexpr uint32_t kGeneral = 0x08000000;
 
 CCANopenFrame On(uint32_t cobId, const Bytes& bytes)
 {
@@ -85,11 +86,14 @@ struct SRow
     uint32_t dcsAbortSent;
     // The server's answer to the initiate that opens the transfer of a segment step.
     Bytes setUp = {};
+    // The server's answer to the request after the step's, where the device gateway goes on.
+    Frames next = {};
 };
 
 const Bytes kUploadOf10 = {0x41, 0x00, 0x20, 0x01, 0x0A, 0x00, 0x00, 0x00};
 const Bytes kDownloadTaken = {0x60, 0x00, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00};
 const Bytes kSeven = {0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67};
+const Bytes kUploadOf6 = {0x41, 0x00, 0x20, 0x01, 0x06, 0x00, 0x00, 0x00};
 
 const SRow kRows[] = {
     // Reads of an object of 4 bytes or fewer.
@@ -123,6 +127,21 @@ const SRow kRows[] = {
      {CCanSdoPeerPort::AnswerFrame(kNode, kDownloadTaken),
       CCanSdoPeerPort::AnswerFrame(kNode, {0x4F, 0x00, 0x20, 0x01, 0x11, 0x00, 0x00, 0x00})},
      kNone, 0, {0x11, 0x00, 0x00, 0x00}, {}, kNone, kNone, {0x11}, kNone},
+    // The server sends the object segmented: the device gateway takes the first segment at once
+    // and ends the rest of the transfer.
+    {"segmented answer to a read into 4 bytes", EStep::Upload, Answer(kUploadOf10), kNone, 0,
+     {0x0A, 0x00, 0x00, 0x00}, {}, kNone, kNone, {0x61, 0x62, 0x63, 0x64}, kGeneral, {},
+     Answer({0x00, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67})},
+    {"segmented answer whose segment ends short of the size", EStep::Upload, Answer(kUploadOf10), kNone, 0,
+     {0x0A, 0x00, 0x00, 0x00}, {}, kNone, ErrorCode::kBadDataSizeReceived, {}, kLengthMismatch, {},
+     Answer({0x09, 0x61, 0x62, 0x63})},
+    {"segmented answer whose first segment, not the last, is short", EStep::Upload, Answer(kUploadOf10), kNone,
+     0, {0x0A, 0x00, 0x00, 0x00}, {}, kNone, ErrorCode::kBadDataSizeReceived, {}, kLengthMismatch, {},
+     Answer({0x0A, 0x61, 0x62})},
+    {"segmented answer, then a time-out", EStep::Upload, Answer(kUploadOf10), kNone, 0, {0x0A, 0x00, 0x00, 0x00},
+     {}, kNone, ErrorCode::kCanReceiveFrame, {}, kTimedOut},
+    {"segmented answer, then an abort", EStep::Upload, Answer(kUploadOf10), kNone, 0, {0x0A, 0x00, 0x00, 0x00}, {},
+     kNone, kNoObject, {}, kNone, {}, Answer({0x80, 0x00, 0x20, 0x01, 0x00, 0x00, 0x02, 0x06})},
     // The beginning of a read into a buffer larger than 4 bytes.
     {"expedited answer to a large buffer", EStep::SegmentedUpload,
      Answer({0x43, 0x03, 0x20, 0x00, 0x77, 0x66, 0x55, 0x44}), kNone, 0, {0x77, 0x66, 0x55, 0x44}, {}, kNone, kNone,
@@ -141,16 +160,24 @@ const SRow kRows[] = {
      kSeven, true, kNone, kToggle, {}, kToggle},
     {"short DLC: 7 bytes claimed, 3 sent", EStep::UploadSegment, Answer({0x00, 0x61, 0x62, 0x63}),
      ErrorCode::kSdoResponseNotReceived, 0, {}, {}, kTimedOut, ErrorCode::kSdoResponseNotReceived, {}, kTimedOut},
-    {"a short last segment that holds its bytes", EStep::UploadSegment, Answer({0x09, 0x61, 0x62, 0x63}), kNone, 0,
-     {0x61, 0x62, 0x63}, false, kNone, kNone, {0x61, 0x62, 0x63}, kNone},
+    {"a short last segment that completes the size announced", EStep::UploadSegment,
+     Answer({0x09, 0x61, 0x62, 0x63}), kNone, 0, {0x61, 0x62, 0x63}, false, kNone, kNone, {0x61, 0x62, 0x63}, kNone,
+     {0x41, 0x00, 0x20, 0x01, 0x03, 0x00, 0x00, 0x00}},
+    {"a last segment short of the size announced", EStep::UploadSegment, Answer({0x09, 0x61, 0x62, 0x63}), kNone, 0,
+     {0x61, 0x62, 0x63}, false, kNone, ErrorCode::kBadDataSizeReceived, {}, kLengthMismatch},
     {"extra segment bytes beyond the size announced", EStep::UploadSegment,
      Answer({0x01, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67}), kNone, 0, kSeven, false, kNone,
      ErrorCode::kBadDataSizeReceived, {}, kLengthMismatch, {0x41, 0x00, 0x20, 0x01, 0x03, 0x00, 0x00, 0x00}},
+    {"one segment byte beyond the size announced", EStep::UploadSegment,
+     Answer({0x01, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67}), kNone, 0, kSeven, false, kNone,
+     ErrorCode::kBadDataSizeReceived, {}, kLengthMismatch, kUploadOf6},
     {"stale answer of the initiate", EStep::UploadSegment, Answer(kUploadOf10), ErrorCode::kSdoResponseNotReceived, 0,
      {}, {}, kTimedOut, ErrorCode::kSdoResponseNotReceived, {}, kTimedOut},
     {"abort with code 0 in a segment", EStep::UploadSegment,
      Answer({0x80, 0x00, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00}), ErrorCode::kSdoAbortWithoutCode, 0, {}, {}, kNone,
      ErrorCode::kSdoAbortWithoutCode, {}, kNone},
+    {"abort with a code in a segment", EStep::UploadSegment,
+     Answer({0x80, 0x00, 0x20, 0x01, 0x00, 0x00, 0x02, 0x06}), kNone, kNoObject, {}, {}, kNone, kNoObject, {}, kNone},
     {"time-out in a segment", EStep::UploadSegment, {}, ErrorCode::kCanReceiveFrame, 0, {}, {}, kTimedOut,
      ErrorCode::kCanReceiveFrame, {}, kTimedOut},
     // Writes.
@@ -202,6 +229,7 @@ protected:
             m_stack->m_port.m_script.push_back(Answer(setUp));
         }
         m_stack->m_port.m_script.push_back(row.answer);
+        m_stack->m_port.m_script.push_back(row.next);
     }
 
     bool RunPs(CCommandRoot& command)
@@ -321,7 +349,8 @@ TEST_F(CanSdoDamagedAnswers, AtTheCanopenGateway)
         EXPECT_EQ(AbortSentAfter(sentBefore, row.step), row.psAbortSent) << std::hex << AbortSentAfter(sentBefore, row.step);
         // Whatever happened, the gateway is free for the next transfer unless a segmented one is
         // still open.
-        if (!ok || row.step == EStep::Upload)
+        const bool segmentedAnswer = !row.answer.empty() && (row.answer.back().data[0] & 0xE2) == 0x40;
+        if (!ok || (row.step == EStep::Upload && !segmentedAnswer))
         {
             EXPECT_FALSE(m_stack->m_gateway.CheckLock(step.get()));
         }

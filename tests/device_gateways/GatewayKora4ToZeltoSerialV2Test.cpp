@@ -352,17 +352,19 @@ TEST_F(GatewayKora4ToZeltoSerialV2Test, ASegmentLongerThanAskedGivesWhatWasAsked
     EXPECT_EQ(AbortsSent(), 1u);
 }
 
-// A last segment that comes before the announced size ends the transfer with success and the count
-// that came: 16 announced, 6 with the initiating answer, 4 in the last segment.
-TEST_F(GatewayKora4ToZeltoSerialV2Test, AnEarlyLastSegmentEndsTheTransferWithWhatCame)
+// A last segment that comes before the announced size leaves the object short: the read fails
+// without its bytes and the transfer ends (16 announced, 6 with the initiating answer, 3 in the
+// last segment).
+TEST_F(GatewayKora4ToZeltoSerialV2Test, AnEarlyLastSegmentFailsTheReadAndEndsTheTransfer)
 {
     InitiateRead(16, Bytes(6, 9));
     m_layer.m_answers.push_back({true, Concat({Le32(0), {3, 0x02}, {1, 2, 3}, {0}})});
     auto segment = Command(Gateway::kSegmentedRead);
     Set<uint8_t>(*segment, 0, 0);
-    ASSERT_TRUE(Run(*segment)) << std::hex << CodeOf(*segment);
-    EXPECT_EQ(ReturnU32(*segment, 2), 3u);
-    EXPECT_EQ(ReturnBytes(*segment, 3), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(Run(*segment));
+    EXPECT_EQ(CodeOf(*segment), 0x34000004u);
+    EXPECT_EQ(ReturnU32(*segment, 2), 0u);
+    EXPECT_TRUE(ReturnBytes(*segment, 3).empty());
     EXPECT_EQ(AbortsSent(), 1u);
     auto next = Command(Gateway::kSegmentedRead);
     EXPECT_FALSE(Run(*next));

@@ -49,6 +49,10 @@ TEST(HidReportDescriptor, LengthsOfEachKindWithTheIdByte)
                      0x02, 0xB1, 0x02}),
          true, {11, 0, 11, true}},
         {"PushAndPopKeepTheGlobals", Descriptor({0x95, 2, 0xA4, 0x95, 9, 0xB4, 0x81, 0x02}), true, {3, 0, 0, false}},
+        // A report whose bits do not fill its last byte still needs that byte.
+        {"BitsRoundedUpToWholeBytes",
+         Descriptor({0x75, 1, 0x95, 12, 0x81, 0x02, 0x95, 4, 0x91, 0x02, 0x75, 3, 0x95, 3, 0xB1, 0x02}), true,
+         {3, 2, 3, false}},
         {"LongItemIsSkipped", Descriptor({0xFE, 2, 0x10, 0xAA, 0xBB, 0x95, 4, 0x81, 0x02}), true, {5, 0, 0, false}},
         {"CutInsideAnItem", {0x06, 0x00}, false, {}},
         {"CutInsideALongItem", {0xFE, 5, 0x10, 0x01}, false, {}},

@@ -357,13 +357,14 @@ protected:
     CGatewayDriveToKora4 m_gateway;
 };
 
-TEST_F(GatewayDriveToKora4SegmentedFallbackTest, GetMaxFollowingErrorKeepsTheTwoBytesAndFlagsTheSize)
+// The device sends 2 bytes of what is a 4-byte value: they are not the value, and the read fails.
+TEST_F(GatewayDriveToKora4SegmentedFallbackTest, GetMaxFollowingErrorOfTwoBytesFailsOnTheSize)
 {
     CCommand_KMX_Configuration command(0x20032);
-    EXPECT_EQ(Run(m_gateway, command), 1);
-    EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
+    EXPECT_EQ(Run(m_gateway, command), 0);
+    EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
     EXPECT_EQ(ErrorCodeOf(command), ErrorCode::kBadDataSizeReceived);
-    EXPECT_EQ(Return<uint32_t>(command, 0), 0x1234u);
+    EXPECT_EQ(Return<uint32_t>(command, 0), 0u);
 }
 
 TEST_F(GatewayDriveToKora4SegmentedFallbackTest, GetObjectReportsTheBytesTheSegmentedReadDelivered)

@@ -94,12 +94,12 @@ TEST_F(GatewayKMXtoKora4Test, AnExpeditedReadRefusedForASegmentedAnswerIsReadSeg
     EXPECT_EQ(m_error.GetErrorCode(), 0u) << "the refusal does not reach the caller";
     EXPECT_EQ(m_dcs.CallsOf(0x70011).size(), 1u);
 
-    // A 4-byte typed read that the segmented way answers with 2 bytes succeeds and says so.
+    // A 4-byte typed read that the segmented way answers with 2 bytes fails: the bytes are not
+    // a value of 4 bytes.
     m_dcs.SetObject(0x2200, 0, {0x34, 0x12});
     m_dcs.Object(0x2200, 0).readError = 0x10000023;
     uint32_t value = 0xFFFFFFFF;
-    EXPECT_TRUE(m_gateway.ReadObjectUInt32(&m_dcs, kHandle, 0, 0x2200, 0, &value, &m_error));
-    EXPECT_EQ(value, 0x1234u);
+    EXPECT_FALSE(m_gateway.ReadObjectUInt32(&m_dcs, kHandle, 0, 0x2200, 0, &value, &m_error));
     EXPECT_EQ(m_error.GetErrorCode(), 0x51000001u);
 
     // Another refusal is the caller's error, without a second try.
@@ -364,6 +364,36 @@ TEST_F(GatewayKMXtoKora4Test, ModifyObjectBitsKeepsTheOtherBits)
     EXPECT_TRUE(m_dcs.WritesTo(0x301A, 1).empty()) << "a failed read writes nothing";
 }
 
+TEST_F(GatewayKMXtoKora4Test, ATypedReadAnsweredWithAnotherSizeFailsAndWritesNothing)
+{
+    // Each typed read of an object the device sends with one byte fewer than the value has.
+    const struct
+    {
+        uint16_t index;
+        std::vector<uint8_t> object;
+    } cases[] = {{0x2400, {0x01, 0x02, 0x03}}, {0x2401, {0x01}}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.index);
+        m_dcs.SetObject(test.index, 0, test.object);
+        m_dcs.ClearCalls();
+        uint32_t value32 = 0;
+        uint16_t value16 = 0;
+        const int read = test.object.size() == 3
+                             ? m_gateway.ReadObjectUInt32(&m_dcs, kHandle, 0, test.index, 0, &value32, &m_error)
+                             : m_gateway.ReadObjectUInt16(&m_dcs, kHandle, 0, test.index, 0, &value16, &m_error);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(m_error.GetErrorCode(), 0x51000001u);
+        // A change of some bits would write the missing byte as 0.
+        const int modified =
+            test.object.size() == 3
+                ? m_gateway.ModifyObjectBitsUInt32(&m_dcs, kHandle, 0, test.index, 0, 1, 1, &m_error)
+                : m_gateway.ModifyObjectBitsUInt16(&m_dcs, kHandle, 0, test.index, 0, 1, 1, &m_error);
+        EXPECT_FALSE(modified);
+        EXPECT_TRUE(m_dcs.WritesTo(test.index, 0).empty());
+    }
+}
+
 TEST_F(GatewayKMXtoKora4Test, TypedAccessWithoutManagerOrBufferIsAnInternalError)
 {
     uint16_t value = 0;
@@ -561,11 +591,16 @@ TEST_F(GatewayKMXtoKora4SimulatorTest, DeviceRefusalsPassThroughUnchanged)
 
 TEST_F(GatewayKMXtoKora4Test, ASegmentThatEndedInAnSdoAbortCodeIsNotAbortedAgain)
 {
+    // A segment that got no answer in time is aborted as timed out, once; another failure is
+    // ended by the read with 0xFFFFFFFF.
     const struct
     {
         uint32_t code;
         size_t aborts;
-    } cases[] = {{0x05030000, 0}, {0x06070010, 0}, {0x08000000, 0}, {0x1000000B, 1}, {0x35000003, 1}};
+        uint32_t abortCode;
+    } cases[] = {{0x05030000, 0, 0},          {0x06070010, 0, 0},          {0x08000000, 0, 0},
+                 {0x1000000B, 1, 0x05040000}, {0x22000001, 1, 0x05040000}, {0x32000001, 1, 0x05040000},
+                 {0x35000003, 1, 0xFFFFFFFF}, {0x51000001, 1, 0xFFFFFFFF}};
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.code);
@@ -585,7 +620,12 @@ TEST_F(GatewayKMXtoKora4Test, ASegmentThatEndedInAnSdoAbortCodeIsNotAbortedAgain
         uint32_t bytesRead = 0;
         EXPECT_FALSE(Read(0x2300, 0, buffer, &bytesRead));
         EXPECT_EQ(m_error.GetErrorCode(), test.code);
-        EXPECT_EQ(m_dcs.CallsOf(kAbort).size(), test.aborts);
+        const auto aborts = m_dcs.CallsOf(kAbort);
+        ASSERT_EQ(aborts.size(), test.aborts);
+        if (!aborts.empty())
+        {
+            EXPECT_EQ(aborts[0].size, test.abortCode) << std::hex << aborts[0].size;
+        }
     }
     m_dcs.m_intercept = nullptr;
 }
