@@ -11,7 +11,6 @@
 //   - Then a frame the hub relays is received and a frame transmitted reaches the hub: the port
 //     still works.
 #include "core/settings/SettingsKey.h"
-#include "core/command/Command_I_CAN.h"
 #include "interface/InterfaceManager.h"
 #include "tests/drivers/can/CanFrames.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -30,6 +29,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -78,14 +78,15 @@ void PutBig32(uint8_t* bytes, uint32_t value)
 }
 
 // The hub and the adapters, made once for the process: the adapter file, the settings store with
-// the VCI 2 board, a listening socket on loopback, and the interface manager with the four kinds.
+// the VCI 2 board (both in a temporary folder, removed at the end), a listening socket on
+// loopback, and the interface manager with the four kinds.
 class CBus
 {
 public:
     CBus()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "zelto-canfuzz-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
+        m_folder = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         std::ofstream(m_folder + "/adapters.txt") << kAdapters;
         setenv("ZELTO_CAN_ADAPTERS", (m_folder + "/adapters.txt").c_str(), 1);
         setenv("ZELTO_REGISTRY_ROOT", (m_folder + "/registry").c_str(), 1);
@@ -109,6 +110,14 @@ public:
         {
             m_manager.AddInterface(kind, nullptr);
         }
+    }
+
+    ~CBus()
+    {
+        Close();
+        close(m_listener);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // Opens the port and takes the stand-in's connections to the hub (an open may join the bus
