@@ -299,7 +299,8 @@ private:
         });
     }
 
-    // Whether the server answered with an abort of the code since the exchange.
+    // Whether the server answered with an abort (its specifier; the other bits of the command byte
+    // are reserved) of the code since the exchange.
     bool SentAbort(size_t first, uint32_t code) const
     {
         const Bytes codeBytes = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
@@ -308,7 +309,8 @@ private:
         {
             for (const CCANopenFrame& answer : m_log.exchanges[exchange].answers)
             {
-                if (Carries(answer, 0, {0x80}) && Carries(answer, 4, codeBytes))
+                if (Carries(answer, 0, {answer.data[0]}) && (answer.data[0] & 0xE0) == 0x80 &&
+                    Carries(answer, 4, codeBytes))
                 {
                     return true;
                 }
