@@ -257,7 +257,8 @@ STANDIN_EXPORT Status xlReceive(PortHandle port, uint32_t* eventCount, void* eve
     bytes[0] = kTagReceiveMessage;
     const uint16_t flags = frame.remote ? kFlagRemoteFrame : 0;
     const uint16_t dlc = frame.dlc;
-    std::memcpy(bytes + kEventIdentifierOffset, &frame.identifier, sizeof(frame.identifier));
+    const uint32_t identifier = frame.extended ? frame.identifier | kExtendedIdentifier : frame.identifier;
+    std::memcpy(bytes + kEventIdentifierOffset, &identifier, sizeof(identifier));
     std::memcpy(bytes + kEventFlagsOffset, &flags, sizeof(flags));
     std::memcpy(bytes + kEventDlcOffset, &dlc, sizeof(dlc));
     std::memcpy(bytes + kEventDataOffset, frame.data, 8);

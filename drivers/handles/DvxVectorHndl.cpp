@@ -351,7 +351,14 @@ bool CDvxVectorHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIde
         {
             return false;
         }
-        const uint32_t receivedIdentifier = Read<uint32_t>(event + Xl::kEventIdentifierOffset) & 0x7FF;
+        // The handle has 11-bit identifiers: a frame with 29 bits is another frame, not the one of
+        // its low 11 bits.
+        const uint32_t wireIdentifier = Read<uint32_t>(event + Xl::kEventIdentifierOffset);
+        if ((wireIdentifier & Xl::kExtendedIdentifier) != 0)
+        {
+            return false;
+        }
+        const uint32_t receivedIdentifier = wireIdentifier & 0x7FF;
         const bool receivedRemote = (Read<uint16_t>(event + Xl::kEventFlagsOffset) & Xl::kFlagRemoteFrame) != 0;
         if (wantedIdentifier != nullptr && (receivedIdentifier != *wantedIdentifier || receivedRemote != wantedRemote))
         {

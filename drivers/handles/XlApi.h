@@ -51,6 +51,8 @@ constexpr size_t kEventDlcOffset = 22;
 constexpr size_t kEventDataOffset = 32;
 constexpr size_t kEventBusStateOffset = 16;
 constexpr uint16_t kFlagRemoteFrame = 0x10;
+// The identifier of a received frame with 29 bits carries this bit.
+constexpr uint32_t kExtendedIdentifier = 0x80000000;
 
 extern "C"
 {

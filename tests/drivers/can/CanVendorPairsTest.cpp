@@ -164,6 +164,10 @@ TEST_F(CanVendorPairs, TwentyNineBitIdentifiersOnNi)
         EXPECT_EQ(answer.code, 0u) << from << " to " << to;
         EXPECT_EQ(answer.cobId, cobId);
         EXPECT_EQ(answer.data, (std::vector<uint8_t>{0xEE, 0xFF}));
+        // A Vector port, whose identifiers have 11 bits, takes the extended frame for no frame of its
+        // low 11 bits.
+        const uint32_t lowBits = cobId & 0x7FF;
+        EXPECT_EQ(ReceiveCan(m_manager, m_handles[1], false, &lowBits, false, 50).code, ErrorCode::kCanReceiveFrame);
         // An unfiltered Ex receive answers the 29-bit identifier too (once the frames of the pairs
         // before are read); a standard adapter does not see the extended frame at all.
         for (int earlier = 0; earlier < 10 && ReceiveCan(m_manager, m_handles[from], true, nullptr, false, 20).code == 0;
