@@ -1,7 +1,11 @@
-// For tests that use UDP port 34980 on the loopback adapter: only one socket may be bound there,
-// so such tests, in every test program and process of the machine, take turns: the object holds an
-// exclusive flock of a lock file in /tmp for its lifetime, waiting a bounded time for it.
+// For tests that use UDP port 34980 on the loopback adapter: only one socket may be bound there.
+// A test process on a network of its own (CPrivateNetwork) has the port to itself, and its tests run
+// one after the other; where the process shares the machine's network, such tests, in every test
+// program and process of the machine, take turns: the object holds an exclusive flock of a lock file
+// in /tmp for its lifetime, waiting a bounded time for it.
 #pragma once
+
+#include "tests/support/PrivateNetwork.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -16,6 +20,11 @@ public:
 
     explicit CLoopbackUdpLock(std::chrono::seconds bound = std::chrono::seconds(90))
     {
+        if (CPrivateNetwork::IsEntered())
+        {
+            m_locked = true;
+            return;
+        }
         m_fd = ::open(kPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         const auto deadline = std::chrono::steady_clock::now() + bound;
         while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
