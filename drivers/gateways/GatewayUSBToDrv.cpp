@@ -94,6 +94,17 @@ void CGatewayUSBToDrv::EnsureListed()
     }
 }
 
+bool CGatewayUSBToDrv::RenewPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    m_deviceInfoHandling->RunDeferredListings();
+    return ListPortNames();
+}
+
 bool CGatewayUSBToDrv::ListPortNames()
 {
     CDvxSingleLock lock(&GetUsbDriverLock(), true);

@@ -30,6 +30,9 @@ public:
     // Puts the listing off until the port names are wanted (see EnsureListed); false without a
     // cache.
     bool ReadPortNames() override;
+    // Lists now, after the listings put off before: a full scan merged into the cache, then the
+    // port names from the cache; false without a cache or when the scan failed.
+    bool RenewPortNames();
     // Nothing while no gateway of the cache has listed; else the listing first.
     bool UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts) override;
     bool RefreshPortNames() override;

@@ -22,8 +22,7 @@ public:
     // the device-id list (after it), replaces the gateway by a clone of the prototype or a new
     // gateway of the driver and keeps it only when it could be set up and put its listing off.
     bool InitGateway(const CStdStr& driverText, CGatewayIToDrv* interfaceGateway) override;
-    // The gateway lists its port names again when they are next wanted; false without a gateway
-    // (and no error).
+    // The gateway's port names again, listed now; false without a gateway (and no error).
     bool UpdatePortNames(CErrorInfo* errorInfo) override;
 
 protected:
