@@ -3,8 +3,10 @@
 #include "core/log/Log.h"
 #include "core/platform/DvxCurrentIds.h"
 #include "core/platform/DvxScanScope.h"
+#include "core/platform/DvxSingleLock.h"
 #include "core/settings/DvxUserSettings.h"
 #include "core/settings/SettingsDirectoryCache.h"
+#include "drivers/gateways/UsbDriverLock.h"
 #include "drivers/usb/Ftd2xxDeviceInfo.h"
 #include "drivers/usb/HidDeviceInfo.h"
 #include "interface/PortBase.h"
@@ -252,6 +254,7 @@ bool CUsbDeviceInfoHandling::InitLock()
 
 bool CUsbDeviceInfoHandling::InitDeviceInfos(RecordList& scan, const CStdStr& className)
 {
+    m_hasListed = true;
     if (IsSettled(scan, className))
     {
         return true;
@@ -341,6 +344,48 @@ bool CUsbDeviceInfoHandling::Merge(RecordList& scan, const CStdStr& className, c
     return true;
 }
 
+void CUsbDeviceInfoHandling::DeferListing(const std::shared_ptr<SDeferredListing>& listing)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_deferredMutex);
+    // The listings of gateways that have gone are dropped, so that a process that rebuilds its
+    // gateways without ever listing keeps no growing list.
+    m_deferredListings.erase(std::remove_if(m_deferredListings.begin(), m_deferredListings.end(),
+                                            [](const auto& kept) { return kept.expired(); }),
+                             m_deferredListings.end());
+    m_deferredListings.push_back(listing);
+}
+
+void CUsbDeviceInfoHandling::RunDeferredListings()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_deferredMutex);
+        if (m_deferredListings.empty())
+        {
+            return;
+        }
+    }
+    // The listings take the USB driver lock, and so does every caller that holds the list's
+    // lock: it is taken first.
+    CDvxSingleLock driverLock(&GetUsbDriverLock(), true);
+    std::lock_guard<std::recursive_mutex> guard(m_deferredMutex);
+    while (!m_deferredListings.empty())
+    {
+        const std::shared_ptr<SDeferredListing> listing = m_deferredListings.front().lock();
+        m_deferredListings.pop_front();
+        if (!listing)
+        {
+            continue;
+        }
+        std::lock_guard<std::mutex> hold(listing->mutex);
+        const std::function<void()> list = std::move(listing->list);
+        listing->list = nullptr;
+        if (list)
+        {
+            list();
+        }
+    }
+}
+
 bool CUsbDeviceInfoHandling::SetDeviceOpenState(const CStdStr& portName, bool opened)
 {
     InitLock();
@@ -384,6 +429,7 @@ bool CUsbDeviceInfoHandling::GetPortNames(const CUsbDeviceInfo& prototype, std::
 bool CUsbDeviceInfoHandling::GetPortNamesByDeviceId(const CStdStr& deviceId, const CUsbDeviceInfo& prototype,
                                                     std::vector<CStdStr>& names)
 {
+    RunDeferredListings();
     names.clear();
     CStdStr productIdText;
     if (!deviceId.empty())
@@ -412,8 +458,9 @@ bool CUsbDeviceInfoHandling::GetPortNamesByDeviceId(const CStdStr& deviceId, con
     return true;
 }
 
-std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::FindDeviceInfo(const CStdStr& portName) const
+std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::FindDeviceInfo(const CStdStr& portName)
 {
+    RunDeferredListings();
     std::lock_guard<std::mutex> guard(m_recordsMutex);
     for (const auto& record : m_records)
     {

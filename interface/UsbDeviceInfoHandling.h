@@ -5,7 +5,10 @@
 // which process and library instance hold a device open, forgets holders whose process has
 // ended, and marks the open ports of this process whose device came back for reopening.
 // One cache serves all interface managers of one instance key (Acquire/Release), so that it
-// outlives every handle-registry copy of an interface that uses it.
+// outlives every handle-registry copy of an interface that uses it. The USB gateways put their
+// first listing off until a USB port name is wanted; the cache runs the put-off listings in the
+// order they were put off, so that the devices get the port names they would have got had
+// every gateway listed when it was made.
 #pragma once
 
 #include "core/platform/DvxSemaphore.h"
@@ -13,7 +16,10 @@
 #include "drivers/handles/UsbDeviceInfo.h"
 #include "interface/DeviceInfoHandlingBase.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +35,14 @@ public:
     static constexpr const char* kKeyName = "UsbDeviceInfoHandling";
 
     using RecordList = std::vector<std::unique_ptr<CUsbDeviceInfo>>;
+
+    // A listing that a gateway put off. The gateway empties it, under its mutex, when it lists
+    // by itself or goes; the cache runs it under that mutex.
+    struct SDeferredListing
+    {
+        std::mutex mutex;
+        std::function<void()> list;
+    };
 
     // The cache of the instance key, made on first use; the user (a manager) is counted once.
     static CUsbDeviceInfoHandling* Acquire(int32_t instanceKey, const void* user);
@@ -50,6 +64,7 @@ public:
     // Marks the device of the port name as held by this process and instance (opened) or as free
     // in the shared cache; false when the cache has no such port name.
     bool SetDeviceOpenState(const CStdStr& portName, bool opened);
+    // The look-ups of the records (these and FindDeviceInfo) run the put-off listings first.
     // The port names of the cached records of the prototype's own class, plugged in or not,
     // sorted by byte order (USB0, USB1, USB10, USB2).
     bool GetPortNames(const CUsbDeviceInfo& prototype, std::vector<CStdStr>& names);
@@ -57,10 +72,17 @@ public:
     // ("VID_0403&PID_6001"); the vendor id is not compared.
     bool GetPortNamesByDeviceId(const CStdStr& deviceId, const CUsbDeviceInfo& prototype, std::vector<CStdStr>& names);
     // A copy of the record with exactly that port name, or none.
-    std::unique_ptr<CUsbDeviceInfo> FindDeviceInfo(const CStdStr& portName) const;
+    std::unique_ptr<CUsbDeviceInfo> FindDeviceInfo(const CStdStr& portName);
     // Forgets every record, in memory and in the shared cache (what the USB interface does before
     // its port templates list their devices anew). Under the cache lock.
     bool ClearCache();
+    // Keeps the listing for RunDeferredListings; the cache holds it weakly.
+    void DeferListing(const std::shared_ptr<SDeferredListing>& listing);
+    // Runs every put-off listing that is still wanted, in the order they were put off.
+    void RunDeferredListings();
+    // Whether a gateway has merged a listing into this cache (until then a device change has
+    // nothing to update: the first listing scans anew).
+    bool HasListed() const { return m_hasListed; }
 
     // The cache's key below the user's settings: "Software\Zelto\<host> <version>\UsbDeviceInfoHandling".
     static CStdStr GetKeyPath();
@@ -107,6 +129,10 @@ private:
         RecordList scan;
     };
     std::map<CStdStr, SSettledMerge> m_settledMerges;
+    // Re-entrant: a listing may tell its listeners, who may want port names.
+    std::recursive_mutex m_deferredMutex;
+    std::deque<std::weak_ptr<SDeferredListing>> m_deferredListings;
+    std::atomic<bool> m_hasListed{false};
 };
 
 // Whether a process of that id is alive (kill with signal 0; a process of another user counts as

@@ -40,9 +40,76 @@ void CGatewayUSBToDrv::WriteDebugLine(const CStdStr& text)
     Log(LogTypeDebug, GetCommunicationLevel(kInterfaceLayerType), text);
 }
 
+CGatewayUSBToDrv::~CGatewayUSBToDrv()
+{
+    DropDeferredListing();
+}
+
+CGatewayIToDrv& CGatewayUSBToDrv::Assign(const CGatewayIToDrv& other)
+{
+    CGatewayIToDrvOf::Assign(other);
+    if (const auto* usb = dynamic_cast<const CGatewayUSBToDrv*>(&other); usb != nullptr && usb != this)
+    {
+        m_listed = usb->m_listed;
+    }
+    return *this;
+}
+
 bool CGatewayUSBToDrv::ReadPortNames()
 {
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    DropDeferredListing();
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    m_listed = false;
+    m_deferredListing = std::make_shared<CUsbDeviceInfoHandling::SDeferredListing>();
+    m_deferredListing->list = [this] { ListPortNames(); };
+    m_deviceInfoHandling->DeferListing(m_deferredListing);
+    return true;
+}
+
+void CGatewayUSBToDrv::DropDeferredListing()
+{
+    if (m_deferredListing)
+    {
+        std::lock_guard<std::mutex> hold(m_deferredListing->mutex);
+        m_deferredListing->list = nullptr;
+    }
+    m_deferredListing.reset();
+}
+
+void CGatewayUSBToDrv::EnsureListed()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_listed || m_deviceInfoHandling == nullptr)
+    {
+        return;
+    }
+    m_deviceInfoHandling->RunDeferredListings();
+    if (!m_listed)
+    {
+        ListPortNames();
+    }
+}
+
+bool CGatewayUSBToDrv::RenewPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    m_deviceInfoHandling->RunDeferredListings();
+    return ListPortNames();
+}
+
+bool CGatewayUSBToDrv::ListPortNames()
+{
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    // Once tried, the listing is not put off again: a failed one leaves no port names.
+    m_listed = true;
     CUsbDeviceInfoList scan;
     CStdStr className;
     return m_deviceInfoHandling != nullptr && ScanDevicesOnce(scan, className) &&
@@ -52,10 +119,18 @@ bool CGatewayUSBToDrv::ReadPortNames()
 bool CGatewayUSBToDrv::UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts)
 {
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    if (m_deviceInfoHandling == nullptr)
+    {
+        return false;
+    }
+    if (!m_deviceInfoHandling->HasListed())
+    {
+        return true;
+    }
+    EnsureListed();
     CUsbDeviceInfoList scan;
     CStdStr className;
-    return m_deviceInfoHandling != nullptr && ScanDevicesOnce(scan, className) &&
-           m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
+    return ScanDevicesOnce(scan, className) && m_deviceInfoHandling->UpdateDeviceInfos(scan, className, openPorts);
 }
 
 bool CGatewayUSBToDrv::ScanDevicesOnce(CUsbDeviceInfoList& scan, CStdStr& className)
@@ -83,7 +158,21 @@ bool CGatewayUSBToDrv::ScanDevicesOnce(CUsbDeviceInfoList& scan, CStdStr& classN
 bool CGatewayUSBToDrv::RefreshPortNames()
 {
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
-    return FillPortNames();
+    return !m_listed || FillPortNames();
+}
+
+bool CGatewayUSBToDrv::IsPortName(const CStdStr& name)
+{
+    EnsureListed();
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    return CGatewayIToDrvOf::IsPortName(name);
+}
+
+bool CGatewayUSBToDrv::GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo)
+{
+    EnsureListed();
+    CDvxSingleLock lock(&GetUsbDriverLock(), true);
+    return CGatewayIToDrvOf::GetPortNames(names, errorInfo);
 }
 
 bool CGatewayUSBToDrv::IsPortOpen(const CStdStr&)

@@ -3,6 +3,8 @@
 // names come from, the one port whose device it holds open and marks in the cache as held by this
 // process, and the frame of the port settings (kept while the device is closed, applied to an
 // open one, traced, any failure 0x20000008). Every driver call runs under the USB driver lock.
+// Its first listing waits until its port names are wanted (a listing, a port-name look-up, an
+// open), so that a host that opens no USB route scans no USB device.
 #pragma once
 
 #include "drivers/gateways/GatewayIToDrvOf.h"
@@ -10,6 +12,7 @@
 #include "interface/UsbDeviceInfoHandling.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CGatewayUSBToDrv : public CGatewayIToDrvOf<CUsbDeviceInfoHandling>
@@ -20,11 +23,21 @@ public:
     // The largest read one command may ask for.
     static constexpr uint32_t kMaxReadCount = 65536;
 
-    // A full scan merged into the cache, then the port names from the cache; false without a
+    // A listing that goes with the gateway is dropped.
+    ~CGatewayUSBToDrv() override;
+    // Also whether the other, a USB gateway, has listed.
+    CGatewayIToDrv& Assign(const CGatewayIToDrv& other) override;
+    // Puts the listing off until the port names are wanted (see EnsureListed); false without a
     // cache.
     bool ReadPortNames() override;
+    // Lists now, after the listings put off before: a full scan merged into the cache, then the
+    // port names from the cache; false without a cache or when the scan failed.
+    bool RenewPortNames();
+    // Nothing while no gateway of the cache has listed; else the listing first.
     bool UpdateUsbDeviceInfos(const std::vector<CPortBase*>& openPorts) override;
     bool RefreshPortNames() override;
+    bool IsPortName(const CStdStr& name) override;
+    bool GetPortNames(std::vector<CStdStr>* names, CErrorInfo* errorInfo) override;
     bool IsPortOpen(const CStdStr& portName) override;
     bool SetPortSettings(uint32_t baudrate, uint32_t timeout, bool changeOnly, CErrorInfo* errorInfo) override;
     bool GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
@@ -69,12 +82,24 @@ protected:
     bool CompleteOpen(const CStdStr& portName, CErrorInfo* errorInfo);
     // Closes the device; on success the trace file closes and the cache's mark goes.
     bool CloseDevice();
+    // Makes the listing that ReadPortNames put off: first every put-off listing of the cache's
+    // gateways, in their order, then this gateway's own when it had none (a copy made before its
+    // original listed). Takes the USB driver lock.
+    void EnsureListed();
+    // Empties the listing this gateway put off, if any; the destructor of a gateway with a
+    // device handle calls it first, so that no listing runs on a gateway half gone.
+    void DropDeferredListing();
     static void ClearError(CErrorInfo* errorInfo);
 
 private:
+    // A full scan merged into the cache, then the port names from the cache.
+    bool ListPortNames();
     // ScanDevices, made once in a scan scope for all gateways of the same class, driver name and
     // list of registered ids.
     bool ScanDevicesOnce(CUsbDeviceInfoList& scan, CStdStr& className);
     static bool IsDebugLogEnabled();
     static void WriteDebugLine(const CStdStr& text);
+
+    bool m_listed = false;
+    std::shared_ptr<CUsbDeviceInfoHandling::SDeferredListing> m_deferredListing;
 };

@@ -28,6 +28,7 @@ CGatewayUSBToFtd2xxDrv::CGatewayUSBToFtd2xxDrv(const char* libraryName)
 
 CGatewayUSBToFtd2xxDrv::~CGatewayUSBToFtd2xxDrv()
 {
+    DropDeferredListing();
     // An owner that forgot to close leaves neither the device open nor its mark in the cache.
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
     if (m_handle.IsDeviceOpen())
@@ -116,6 +117,7 @@ bool CGatewayUSBToFtd2xxDrv::OpenPort(const CStdStr& portName, CErrorInfo* error
 {
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
     ClearError(errorInfo);
+    EnsureListed();
     if (m_deviceInfoHandling == nullptr)
     {
         return false;

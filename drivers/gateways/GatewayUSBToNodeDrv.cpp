@@ -43,6 +43,7 @@ CGatewayUSBToNodeDrv::CGatewayUSBToNodeDrv(std::unique_ptr<CDvxUsbNodeHndlBase> 
 
 CGatewayUSBToNodeDrv::~CGatewayUSBToNodeDrv()
 {
+    DropDeferredListing();
     // An owner that forgot to close leaves neither the device open nor its mark in the cache.
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
     if (m_nodeHandle->IsDeviceOpen())
@@ -140,6 +141,7 @@ bool CGatewayUSBToNodeDrv::OpenPort(const CStdStr& portName, CErrorInfo* errorIn
 {
     CDvxSingleLock lock(&GetUsbDriverLock(), true);
     ClearError(errorInfo);
+    EnsureListed();
     if (m_deviceInfoHandling == nullptr)
     {
         SetError(ErrorCode::kLibraryNotLoaded, errorInfo);
@@ -201,6 +203,7 @@ bool CGatewayUSBToNodeDrv::ResetPort(CErrorInfo* errorInfo)
 
 bool CGatewayUSBToNodeDrv::GetDevicePath(const CStdStr& portName, CStdStr& devicePath)
 {
+    EnsureListed();
     const std::unique_ptr<CUsbDeviceInfo> record =
         m_deviceInfoHandling != nullptr ? m_deviceInfoHandling->FindDeviceInfo(portName) : nullptr;
     if (record == nullptr || !IsKindOf(record.get(), m_nodeHandle->GetDeviceInfoClassName()))

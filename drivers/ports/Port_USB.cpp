@@ -81,5 +81,6 @@ bool CPort_USB::InitGateway(const CStdStr& driverText, CGatewayIToDrv* interface
 
 bool CPort_USB::UpdatePortNames(CErrorInfo*)
 {
-    return m_gateway != nullptr && m_gateway->ReadPortNames();
+    auto* gateway = dynamic_cast<CGatewayUSBToDrv*>(m_gateway.get());
+    return gateway != nullptr && gateway->RenewPortNames();
 }

@@ -20,9 +20,9 @@ public:
     std::unique_ptr<CPortBase> Clone() override;
     // Splits the text into the driver name (before the first blank, compared without case) and
     // the device-id list (after it), replaces the gateway by a clone of the prototype or a new
-    // gateway of the driver and keeps it only when it could be set up and list its port names.
+    // gateway of the driver and keeps it only when it could be set up and put its listing off.
     bool InitGateway(const CStdStr& driverText, CGatewayIToDrv* interfaceGateway) override;
-    // The gateway's port names again; false without a gateway (and no error).
+    // The gateway's port names again, listed now; false without a gateway (and no error).
     bool UpdatePortNames(CErrorInfo* errorInfo) override;
 
 protected:

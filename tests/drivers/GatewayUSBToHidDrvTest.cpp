@@ -303,6 +303,35 @@ TEST(HidPortChains, NumbersCompareAsNumbersAndAChainComesBeforeTheLongerOnesItBe
     }
 }
 
+// A port lists its devices only once its names are wanted, and then every port made before it
+// has listed first, in their order: the bridge port, made first and asked first, has given up
+// the record of the port chain that the HID device now holds, which the HID port finds at USB0.
+TEST_F(HidPortOnStandin, PortsListWhenTheirNamesAreWantedInTheOrderTheyWereMade)
+{
+    {
+        CDvxUserSettings key(CUsbDeviceInfoHandling::GetKeyPath() + "\\0 Ftd2xxDeviceInfo", true);
+        ASSERT_TRUE(key.WriteString("", "USB0"));
+        ASSERT_TRUE(key.WriteString("PortChain", "1-2"));
+        ASSERT_TRUE(key.WriteDword("PluggedIn", 1));
+    }
+    ASSERT_TRUE(m_standin.Plug(CUsbNodeStandin::EKind::Hid, "1-2", "1234", "7E01"));
+    CPort_USB bridge;
+    ListThroughTheCache(bridge);
+    ASSERT_TRUE(bridge.InitGateway("FTD2xx", nullptr));
+    ASSERT_TRUE(m_template.InitGateway("HID", nullptr));
+    EXPECT_FALSE(m_cache.HasListed());
+
+    EXPECT_FALSE(bridge.IsPortName("USB0"));
+    EXPECT_TRUE(m_cache.HasListed());
+    EXPECT_TRUE(m_template.IsPortName("USB0"));
+    const std::unique_ptr<CUsbDeviceInfo> record = m_cache.FindDeviceInfo("USB0");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(IsKindOf(record.get(), CStdStr("CHidDeviceInfo")));
+    std::unique_ptr<CPortBase> port = m_template.Clone();
+    CErrorInfo errorInfo;
+    EXPECT_TRUE(port->OpenPort("USB0", &errorInfo)) << std::hex << errorInfo.GetErrorCode();
+}
+
 TEST_F(HidPortOnStandin, ATimedOutTransferIsDrainedForHalfTheTimeOut)
 {
     std::unique_ptr<CPortBase> port = PlugAndOpen();

@@ -2,11 +2,12 @@
 // the stand-in bridge library, which the fixture sysfs tree shows at port chain 1-3, or behind the
 // simulator's stand-in HID device there. The device is pulled out and put back while a KMX handle
 // holds it open, with the device changes injected into the port-update worker; the worker's
-// rounds run on the manual clock.
+// rounds run on the manual clock. An open of another route lists no USB device.
 #include "api/Tarvex.h"
 
 #include "core/platform/DvxClock.h"
 #include "core/platform/DvxCurrentIds.h"
+#include "core/settings/SettingsKey.h"
 #include "core/settings/DvxUserSettings.h"
 #include "interface/UsbDeviceInfoHandling.h"
 #include "protocol/InterfacePlugInManager.h"
@@ -32,8 +33,8 @@
 
 namespace
 {
-// The whole program: a temporary settings store whose log sends "HotPlugIn" lines to standard
-// output, and a lock folder of its own, so that the system-wide locks of test programs running
+// The whole program: a temporary settings store whose log sends "HotPlugIn" and "UsbEnum" lines
+// to standard output, and a lock folder of its own, so that the system-wide locks of test programs running
 // side by side do not hold each other up (on the manual clock such a wait would move the time).
 class CLockFolderEnvironment : public testing::Environment
 {
@@ -58,7 +59,8 @@ private:
 };
 
 testing::Environment* const kLockFolder = testing::AddGlobalTestEnvironment(new CLockFolderEnvironment);
-testing::Environment* const kLog = testing::AddGlobalTestEnvironment(new CStandardOutputLogEnvironment("HotPlugIn"));
+testing::Environment* const kLog =
+    testing::AddGlobalTestEnvironment(new CStandardOutputLogEnvironment("HotPlugIn, +UsbEnum"));
 
 // The device changes the test injects. Every port-update worker (one per protocol stack that
 // watches "USB") has a source of its own, and every source hears every change, as every udev
@@ -363,6 +365,41 @@ TEST_P(UsbHotPlug, APulledOutDeviceIsReopenedUnderItsHandleWhenItComesBack)
     // The same KMX handle reaches the device through the reopened port.
     EXPECT_TRUE(GetObject(handle));
     EXPECT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+}
+
+// The open of a route of another interface lists no USB device; the USB open after it lists them
+// and still finds the device at USB0.
+TEST_P(UsbHotPlug, OnlyTheOpenOfAUsbRouteListsTheUsbDevices)
+{
+    CSimulatorProcess serial;
+    const std::string model = serial.WriteFile("kora4.sim", GetKora4ModelText());
+    ASSERT_TRUE(serial.Start({"--pty", "-cf:" + model}));
+    std::string port;
+    ASSERT_TRUE(serial.ReadLine(port, 5000)) << serial.GetErrorOutput();
+    const auto portMap = CSettingsKey::Open(ESettingsHive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
+    ASSERT_NE(portMap, nullptr);
+    const CStdStr portEntry = "\\Device\\Kora4Simulator";
+    ASSERT_TRUE(portMap->WriteValue(portEntry, CSettingsKey::kTypeString, port + '\0'));
+
+    testing::internal::CaptureStdout();
+    HANDLE serialHandle = OpenExportedDevice("KORA4", "ZELTO SERIAL V2", "RS232", port);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Count(output, "|UsbEnum|"), 0u) << output;
+    EXPECT_NE(serialHandle, nullptr);
+
+    testing::internal::CaptureStdout();
+    HANDLE usbHandle = OpenExportedDevice("KORA4", "ZELTO SERIAL V2", "USB", "USB0");
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(Count(output, "|UsbEnum|"), 0u);
+    ASSERT_NE(usbHandle, nullptr);
+    EXPECT_TRUE(GetObject(usbHandle));
+    EXPECT_TRUE(GetObject(serialHandle));
+
+    DWORD code = 0;
+    KMX2_CloseAllDevices(&code);
+    portMap->DeleteValue(portEntry);
+    int exitCode = 0;
+    serial.Stop(SIGTERM, 5000, exitCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, UsbHotPlug, testing::Values(EUsbDevice::Ftdi, EUsbDevice::Hid),

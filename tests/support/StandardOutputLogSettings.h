@@ -56,8 +56,16 @@ public:
     {
         m_root = std::make_unique<CTemporarySettingsRoot>();
         ASSERT_TRUE(WriteStandardOutputLogSettings(m_level.c_str(), m_types.c_str()));
-        ASSERT_TRUE(IsLogEnabled(LogTypeInfo, CUserDefinedMessageLevel(m_level)))
-            << "the process log was set up before this program's log configuration was written";
+        // Each level of a list ("HotPlugIn, +UsbEnum").
+        std::string rest = m_level + ',';
+        for (size_t comma = rest.find(','); comma != std::string::npos; comma = rest.find(','))
+        {
+            std::string level = rest.substr(0, comma);
+            rest.erase(0, comma + 1);
+            level.erase(0, level.find_first_not_of(" +"));
+            ASSERT_TRUE(IsLogEnabled(LogTypeInfo, CUserDefinedMessageLevel(level)))
+                << "the process log was set up before this program's log configuration was written";
+        }
     }
     void TearDown() override { m_root.reset(); }
 
