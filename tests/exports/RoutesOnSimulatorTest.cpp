@@ -503,7 +503,9 @@ TEST_P(ObjectReadsOnTheSdoRoutes, GiveTheSameBytesCountsAndCodes)
             const DWORD expected = std::min(count, size);
             EXPECT_TRUE(ok) << std::hex << code;
             EXPECT_EQ(code, 0u) << std::hex << code;
-            EXPECT_EQ(read, expeditedStatesSize || count > 4 ? expected : count);
+            // Up to 4 bytes go expedited; over RS232 that answer states no size and counts as asked.
+            const DWORD counted = !expeditedStatesSize && count <= 4 ? count : expected;
+            EXPECT_EQ(read, counted);
             std::vector<BYTE> wanted(object.begin(), object.begin() + expected);
             wanted.resize(count, 0);
             wanted.resize(count + kBeyond, kUntouched);
