@@ -277,8 +277,10 @@ int CGatewayKMXtoKora3::ReadObject(const SDcsRoute& route, uint16_t index, uint8
     }
     else if (length <= kExpeditedSize)
     {
-        ok = DcsReadObject(route, index, subIndex, buffer, length, errorInfo, completeAccess);
-        count = ok ? length : 0;
+        // The bytes the answer carried (a serial answer always carries 4), never more than asked.
+        uint32_t delivered = 0;
+        ok = DcsReadObject(route, index, subIndex, buffer, length, errorInfo, completeAccess, &delivered);
+        count = ok ? std::min(length, delivered) : 0;
     }
     else if (m_mode != 0)
     {

@@ -106,14 +106,15 @@ public:
     int DcsChangeEsmState(const SDcsRoute& route, uint16_t state, CErrorInfo* errorInfo);
 
     // --- Object access. No manager: 0x10000001.
-    // Any length: up to 4 bytes one expedited read (bytesRead = length); longer ones segmented,
-    // refused with 0x1000000D while the gateway's mode is not 0 and ended by an abort with that
-    // code when the mode is set between segments. Each segment asks for the room left, at most 63
-    // bytes; the device decides how much it carries. The read stops at its last segment, at a full
-    // buffer or once completeSize bytes arrived. A device that counts more bytes than there is room for, or sends an empty segment
-    // that is not its last, fails the read with 0x51000001 after an abort (where unfinished reads
-    // are aborted, an over-count fills the room and ends the read with an abort instead).
-    // completeAccess as for DcsReadObject.
+    // Any length: up to 4 bytes one expedited read (bytesRead = the bytes its answer carried, at
+    // most length); longer ones segmented, refused with 0x1000000D while the gateway's mode is not
+    // 0 and ended by an abort with that code when the mode is set between segments. Each segment
+    // asks for the room left, at most 63 bytes; the device decides how much it carries. The read
+    // stops at its last segment, at a full buffer or once completeSize bytes arrived. A device that
+    // counts more bytes than there is room for, or sends an empty segment that is not its last,
+    // fails the read with 0x51000001 after an abort (where unfinished reads are aborted, an
+    // over-count fills the room and ends the read with an abort instead). completeAccess as for
+    // DcsReadObject.
     int ReadObject(const SDcsRoute& route, uint16_t index, uint8_t subIndex, void* buffer, uint32_t length,
                    uint32_t* bytesRead, CErrorInfo* errorInfo, bool completeAccess = false);
     // Any length: up to 4 bytes one expedited write; longer ones segmented: the initiate step

@@ -16,7 +16,10 @@
 
 namespace
 {
+// An expedited read of an object that comes only segmented: the CANopen route's refusal, and the
+// serial drive's own answer "Segmented Transfer Required".
 constexpr uint32_t kErrorExpeditedRefused = 0x10000023;
+constexpr uint32_t kErrorSegmentedTransferRequired = 0x0F00FFC2;
 
 constexpr uint32_t kExpeditedSize = 4;
 constexpr uint32_t kMaxWriteSegment = 255;
@@ -597,7 +600,7 @@ CObjectAccessRoad::SAnySizeRead CGatewayKMXtoKora4::ReadSteps(const SObjectTarge
                                  length, error);
         },
         [this] { return m_readObject->GetReturnParameterLength(1); },
-        [](uint32_t code) { return code == kErrorExpeditedRefused; },
+        [](uint32_t code) { return code == kErrorExpeditedRefused || code == kErrorSegmentedTransferRequired; },
         nullptr,
         [this, at](uint8_t* buffer, uint32_t room, uint32_t* first, uint32_t* completeSize, CErrorInfo* error) {
             return DcsInitiateSegmentedRead(at->dcsManager, at->dcsHandle, at->transactionHandle, at->index,

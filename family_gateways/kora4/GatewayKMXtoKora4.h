@@ -207,8 +207,9 @@ public:
                           uint16_t state, CErrorInfo* errorInfo);
 
     // --- Object access.
-    // Any length: up to 4 bytes expedited (bytesRead = length), retried as a segmented read when
-    // the path below answers 0x10000023; longer ones segmented (bytesRead = what arrived),
+    // Any length: up to 4 bytes expedited (bytesRead = the bytes the answer carried, at most
+    // length), retried as a segmented read when the path below answers 0x10000023 or the drive
+    // 0x0F00FFC2 "Segmented Transfer Required"; longer ones segmented (bytesRead = what arrived),
     // refused with 0x1000000D while the gateway's mode is not 0. No manager: 0x10000001.
     int ReadObject(CDeviceCommandSetManager* dcsManager, uint32_t dcsHandle, uintptr_t transactionHandle,
                    uint16_t index, uint8_t subIndex, void* buffer, uint32_t length, uint32_t* bytesRead,

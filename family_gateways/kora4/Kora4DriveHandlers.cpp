@@ -621,11 +621,14 @@ int CKora4DriveHandlers::GetSerialNumber(CCommandRoot* command, CDeviceCommandSe
     CErrorInfo errorInfo;
     uint64_t serialNumber = 0;
     uint32_t bytesRead = 0;
-    const int ok = m_gateway.ReadObject(dcsManager, dcsHandle, transactionHandle, kSerialNumberObject, 1,
-                                        &serialNumber, sizeof(serialNumber), &bytesRead, &errorInfo);
+    int ok = m_gateway.ReadObject(dcsManager, dcsHandle, transactionHandle, kSerialNumberObject, 1, &serialNumber,
+                                  sizeof(serialNumber), &bytesRead, &errorInfo);
     if (ok && bytesRead != sizeof(serialNumber))
     {
+        // Fewer bytes are not a serial number: none is handed out.
         m_gateway.SetGatewayError(ErrorCode::kBadDataSizeReceived, &errorInfo);
+        serialNumber = 0;
+        ok = 0;
     }
     command->SetResult(ok, &errorInfo);
     command->SetReturnParameterData(0, &serialNumber, sizeof(serialNumber));

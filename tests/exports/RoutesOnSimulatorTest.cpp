@@ -9,7 +9,7 @@
 // which KMX2_OpenDevice does not open, through the KMX manager's "PLC 2"; through the KMX manager
 // also the Kora3's identity from its slave information and the Soriv's reset and reboot wait over
 // "EtherCAT-CoE", and the Dekt's data recorder. Apart, reads of objects of 1 to 1000 bytes with
-// counts on either side of 4 bytes and of the object's size, alike on the Kora4's SDO routes.
+// counts on either side of 4 bytes and of the object's size, alike on the Kora4's three routes.
 #include "api/Tarvex.h"
 
 #include "core/command/Command_KMX_CanOpen.h"
@@ -461,9 +461,10 @@ INSTANTIATE_TEST_SUITE_P(Routes, RoutesOnSimulator, ::testing::ValuesIn(kRoutes)
 
 namespace
 {
-// The Kora4 on its two SDO routes, CANopen and CoE, whose servers choose an expedited or a
-// segmented answer by the object's size, whatever count the caller gives.
+// The Kora4 on its three object routes, RS232, CANopen and CoE, whose servers choose an
+// expedited or a segmented answer by the object's size, whatever count the caller gives.
 const SRoute kKora4SdoRoutes[] = {
+    {"KORA4", kSerialV2, "RS232", "kora4.sim", ETransport::Pty, EOtherNode::Unanswered, kNoNode},
     {"KORA4", kCanOpen, "IXXAT_USB-to-CAN V2 0", "kora4.sim", ETransport::CanNode, EOtherNode::Unanswered, kNoFrame},
     {"KORA4", kEtherCat, "lo", "kora4.sim", ETransport::EtherCat, EOtherNode::Answered, 0},
 };
@@ -475,9 +476,12 @@ class ObjectReadsOnTheSdoRoutes : public RoutesOnSimulator
 
 // Each count on either side of 4 bytes and of the object's size gives, on each route alike, the
 // object's first bytes up to the count, their count and no code, and zeros in the rest of the
-// count; nothing beyond the count is written.
+// count; nothing beyond the count is written. One difference lies in the serial wire: its
+// expedited answer carries 4 data bytes and no size, so a count of up to 4 on a smaller object
+// counts the zeros the drive sent after the object's bytes; the bytes themselves are the same.
 TEST_P(ObjectReadsOnTheSdoRoutes, GiveTheSameBytesCountsAndCodes)
 {
+    const bool expeditedStatesSize = std::strcmp(GetParam().stack, kSerialV2) != 0;
     constexpr BYTE kUntouched = 0xEE;
     constexpr DWORD kBeyond = 16;
     for (DWORD i = 0; i < std::size(kObjectSizes); ++i)
@@ -499,7 +503,9 @@ TEST_P(ObjectReadsOnTheSdoRoutes, GiveTheSameBytesCountsAndCodes)
             const DWORD expected = std::min(count, size);
             EXPECT_TRUE(ok) << std::hex << code;
             EXPECT_EQ(code, 0u) << std::hex << code;
-            EXPECT_EQ(read, expected);
+            // Up to 4 bytes go expedited; over RS232 that answer states no size and counts as asked.
+            const DWORD counted = !expeditedStatesSize && count <= 4 ? count : expected;
+            EXPECT_EQ(read, counted);
             std::vector<BYTE> wanted(object.begin(), object.begin() + expected);
             wanted.resize(count, 0);
             wanted.resize(count + kBeyond, kUntouched);

@@ -54,6 +54,29 @@ TEST_F(Kora3BaseTest, GetObjectOfFourBytesIsOneExpeditedReadAndFiveASegmentedOne
     EXPECT_EQ(Return<uint32_t>(*five, 1), 5U);
 }
 
+// An expedited read counts the bytes the device's answer carried, never more than asked: an
+// object smaller than the count comes with its own size, zeros after it.
+TEST_F(Kora3BaseTest, ExpeditedGetObjectCountsTheBytesTheAnswerCarried)
+{
+    const struct
+    {
+        size_t size;
+        uint32_t count;
+        uint32_t read;
+    } cases[] = {{1, 1, 1}, {1, 4, 1}, {2, 3, 2}, {2, 4, 2}, {4, 3, 3}, {4, 4, 4}, {20, 2, 2}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << entry.size << " bytes, count " << entry.count);
+        m_dcs.SetObject(0x2201, 0, Bytes(entry.size));
+        auto command = Run(Ids::CanOpen::kGetObject, uint16_t{0x2201}, uint8_t{0}, entry.count);
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Successful);
+        EXPECT_EQ(Return<uint32_t>(*command, 1), entry.read);
+        std::vector<uint8_t> wanted = Bytes(entry.read);
+        wanted.resize(entry.count, 0);
+        EXPECT_EQ(ReturnBytes(*command, 0), wanted);
+    }
+}
+
 TEST_F(Kora3BaseTest, SegmentedReadAlternatesTheToggleAndStopsAtTheObjectsEnd)
 {
     // 30 bytes asked of a 12-byte object: 4 in the initiate step, then 7 and 1.

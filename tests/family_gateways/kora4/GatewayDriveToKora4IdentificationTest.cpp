@@ -412,6 +412,36 @@ TEST(GatewayDriveToKora4DeviceNameTest, TheNameIsAsLongAsItIsOnBothWays)
     EXPECT_EQ(std::string(name.begin(), name.end()), "Wxyz");
 }
 
+// The serial number is all 8 bytes of its object or none: an object of fewer bytes fails the
+// command and hands out no part of it.
+TEST(GatewayDriveToKora4SerialNumberTest, OnlyAllEightBytesAreASerialNumber)
+{
+    const struct
+    {
+        std::vector<uint8_t> object;
+        int result;
+        uint32_t code;
+        uint64_t serialNumber;
+    } cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8}, 1, 0, 0x0807060504030201},
+        {{1, 2, 3, 4, 5, 6}, 0, ErrorCode::kBadDataSizeReceived, 0},
+        {{1, 2, 3, 4}, 0, ErrorCode::kBadDataSizeReceived, 0},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.object.size());
+        CScriptedKora4Dcs dcs;
+        CGatewayDriveToKora4 gateway;
+        dcs.SetObject(0x2100, 1, entry.object);
+        CCommand_KMX_Firmware command(0x70002);
+        EXPECT_EQ(RunOn(gateway, command, dcs, CScriptedKora4Dcs::kHandle), entry.result);
+        EXPECT_EQ(CodeOf(command), entry.code);
+        uint64_t serialNumber = 0xFFFF;
+        command.GetReturnParameterData(0, &serialNumber, sizeof(serialNumber));
+        EXPECT_EQ(serialNumber, entry.serialNumber);
+    }
+}
+
 TEST(GatewayDriveToKora4CleanupTest, ADirectNodeGetsTheProtocolStacksCleanupWithTheFlagUnchanged)
 {
     CScriptedKora4Dcs dcs;

@@ -110,6 +110,28 @@ TEST_F(GatewayKMXtoKora4Test, AnExpeditedReadRefusedForASegmentedAnswerIsReadSeg
     EXPECT_TRUE(m_dcs.CallsOf(0x70011).empty());
 }
 
+// Both ways a route says that an object comes only segmented, the CANopen route's refusal and
+// the serial drive's own "Segmented Transfer Required", take the read on segmented, once.
+TEST_F(GatewayKMXtoKora4Test, EitherSegmentedOnlyAnswerOfAnExpeditedReadIsReadSegmented)
+{
+    const std::vector<uint8_t> object = Pattern(15);
+    for (const uint32_t refusal : {0x10000023u, 0x0F00FFC2u})
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << refusal);
+        m_dcs.SetObject(0x2100, 2, object);
+        m_dcs.Object(0x2100, 2).readError = refusal;
+        m_dcs.ClearCalls();
+        std::vector<uint8_t> buffer(3, 0xEE);
+        uint32_t bytesRead = 0;
+        ASSERT_TRUE(Read(0x2100, 2, buffer, &bytesRead)) << std::hex << m_error.GetErrorCode();
+        EXPECT_EQ(bytesRead, 3u);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(object.begin(), object.begin() + 3));
+        EXPECT_EQ(m_error.GetErrorCode(), 0u);
+        EXPECT_EQ(m_dcs.CallsOf(0x70010).size(), 1u);
+        EXPECT_EQ(m_dcs.CallsOf(0x70011).size(), 1u);
+    }
+}
+
 TEST_F(GatewayKMXtoKora4Test, APendingAbortRefusesSegmentedTransfersOnly)
 {
     m_dcs.SetObject(0x2300, 0, Pattern(20));
