@@ -535,10 +535,10 @@ bool CVbnFile::ParseKeptSubImages(CFlashImageList& images) const
         const bool blockHeader = kept.GetKind() == CFlashImage::EKind::Vbn ||
                                  kept.GetKind() == CFlashImage::EKind::Vbnc || kept.GetAddress() != 0;
         // A block header in the image is read again, and must still be the sub-image's.
-        if (blockHeader && (cursor > 0xFFFFFFFF ||
-                            !m_sections.ReadAt(cursor, header.data() + CFlashImage::kBlockHeaderOffset,
-                                               CFlashImage::kBlockHeaderSize) ||
-                            CFlashImage::KindOfMagic(header.data() + CFlashImage::kBlockHeaderOffset) != kept.GetKind()))
+        uint8_t* blockBytes = header.data() + CFlashImage::kBlockHeaderOffset;
+        if (blockHeader &&
+            (cursor > 0xFFFFFFFF || !m_sections.ReadAt(cursor, blockBytes, CFlashImage::kBlockHeaderSize) ||
+             CFlashImage::KindOfMagic(blockBytes) != kept.GetKind()))
         {
             ClearSubImages(images);
             return false;

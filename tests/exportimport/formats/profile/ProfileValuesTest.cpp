@@ -199,7 +199,8 @@ TEST(ProfileValues, ConfigurationValuesReadBackOutOfTheirUnit)
         Fill(memory, Document({{"Speed", "0x2000", 0, c.type, "Saved", c.raw, c.units, attributes}}));
         ASSERT_TRUE(jdc.LoadDocument(nullptr, memory, true));
         ASSERT_NE(jdc.GetDescription(), nullptr);
-        SLoaded<CSrcfParameterFile> target(Document({{"Speed", "0x2000", 0, c.type, "Saved", "-", c.units, attributes}}));
+        SLoaded<CSrcfParameterFile> target(
+            Document({{"Speed", "0x2000", 0, c.type, "Saved", "-", c.units, attributes}}));
         ASSERT_TRUE(target.loaded);
         ASSERT_TRUE(target.file.WriteParameterValues(jdc.GetDescription()->GetDictionary(), nullptr));
         const std::string stored = Stored(target.file);
