@@ -20,11 +20,6 @@ int CParameterExport::SetParameterFile(CParameterFile*)
     return 0;
 }
 
-int CParameterExport::GetTemplateFileType(CStdStr&, CStdStr&)
-{
-    return 0;
-}
-
 int CParameterExport::GetParameterDictionary(CParameterDictionary&)
 {
     return 0;

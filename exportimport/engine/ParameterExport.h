@@ -20,8 +20,6 @@ public:
     virtual int SetParameterDevice(CParameterDevice* device) = 0;
     // The type of the file the job writes.
     virtual int GetFileType(CStdStr& description, CStdStr& extension) = 0;
-    // The type of the template file the job reads before it writes (0: none).
-    virtual int GetTemplateFileType(CStdStr& description, CStdStr& extension);
     virtual int GetParameterDictionary(CParameterDictionary& dictionary);
     virtual int SetParameterFilter(const CParameterFilter& filter);
     virtual int SetParameterDictionary(const CParameterDictionary& dictionary);

@@ -379,7 +379,7 @@ int CParameterExportImportFactory::GetProcessResult(int* success, uint32_t* erro
 
 int CParameterExportImportFactory::LoadTemplateFile(uint16_t softwareVersion, uint16_t hardwareVersion,
                                                     uint16_t applicationNumber, uint16_t applicationVersion,
-                                                    CMemFile* file)
+                                                    CMemFile* file, CParameterProcessBase* job)
 {
     if (m_provider == nullptr)
     {
@@ -393,7 +393,14 @@ int CParameterExportImportFactory::LoadTemplateFile(uint16_t softwareVersion, ui
                                              file);
     };
     CStdStr description, extension;
-    if (m_currentExport != nullptr && m_currentExport->GetTemplateFileType(description, extension) != 0)
+    // An export's template kind is that of the current export job; an import or a conversion
+    // that asks names its own.
+    CParameterProcessBase* asking = m_currentExport;
+    if (job != nullptr && dynamic_cast<CParameterExport*>(job) == nullptr)
+    {
+        asking = job;
+    }
+    if (asking != nullptr && asking->GetTemplateFileType(description, extension) != 0)
     {
         extension.ToLower();
         for (const STemplateKind& kind : kTemplateKinds)

@@ -22,6 +22,7 @@ class CParameterExport;
 class CParameterExportImportReportHandling;
 class CParameterFile;
 class CParameterImport;
+class CParameterProcessBase;
 
 class CParameterExportImportFactory
 {
@@ -77,13 +78,13 @@ public:
     // refusal that the factory's own state 3 stands for. 0 (no result) for any other state.
     int GetProcessResult(int* success, uint32_t* errorCode);
 
-    // Fills the file with a template for the device's versions. With a current export job that
-    // names a template type (dcf, xml or xdd): that type, from the package first, then by version;
-    // another type fails. Otherwise the package templates (XDD, DCF, XML, only with a package
-    // path), then those by version (XDD, DCF, XML); the first that fills it ends the search. 0 when
-    // none does or there is no provider.
+    // Fills the file with a template for the device's versions. When the import or conversion
+    // job that asks, or else the current export job, names a template type (dcf, xml or xdd): that
+    // type, from the package first, then by version; another type fails. Otherwise the package templates (XDD,
+    // DCF, XML, only with a package path), then those by version (XDD, DCF, XML); the first that
+    // fills it ends the search. 0 when none does or there is no provider.
     int LoadTemplateFile(uint16_t softwareVersion, uint16_t hardwareVersion, uint16_t applicationNumber,
-                         uint16_t applicationVersion, CMemFile* file);
+                         uint16_t applicationVersion, CMemFile* file, CParameterProcessBase* job = nullptr);
 
     CParameterDevice* GetParameterDevice() const { return m_parameterDevice.get(); }
     CParameterExport* GetCurrentExportProcess() const { return m_currentExport; }

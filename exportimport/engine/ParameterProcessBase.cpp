@@ -56,6 +56,11 @@ int CParameterProcessBase::GetDeviceVersions(uint16_t*, uint16_t*, uint16_t*, ui
     return 0;
 }
 
+int CParameterProcessBase::GetTemplateFileType(CStdStr&, CStdStr&)
+{
+    return 0;
+}
+
 int CParameterProcessBase::GetStoredState()
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
@@ -256,7 +261,7 @@ int CParameterProcessBase::LoadTemplate(CMemFile* file)
         reason = "The device's versions could not be read";
     }
     else if (const int loaded = m_factory->LoadTemplateFile(softwareVersion, hardwareVersion, applicationNumber,
-                                                            applicationVersion, file);
+                                                            applicationVersion, file, this);
              loaded != 0)
     {
         return loaded;

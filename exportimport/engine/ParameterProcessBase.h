@@ -44,6 +44,8 @@ public:
     // 0 unless the job asks its device.
     virtual int GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion, uint16_t* applicationNumber,
                                   uint16_t* applicationVersion);
+    // The type of the template file the job reads; 0 when it names none (then any kind serves).
+    virtual int GetTemplateFileType(CStdStr& description, CStdStr& extension);
 
     // 1 while the thread is active, else the stored state.
     int GetProcessState();

@@ -213,6 +213,12 @@ int CGatewayPlcToLumo2::GetVariable(CCommandRoot& command, const SDcsRoute& rout
     }
     ok = ok && ReadObject(route, node, kVariableSelection, 2, data, &read, &errorInfo);
     command.SetResult(ok, &errorInfo);
+    // A failed read hands back nothing, not the zeros it read into.
+    if (!ok)
+    {
+        data.clear();
+        read = 0;
+    }
     SetReturn(command, 0, read);
     SetReturnBytes(command, 1, data);
     return ok;
@@ -249,6 +255,12 @@ int CGatewayPlcToLumo2::ProcessElement(CCommandRoot& command, const SDcsRoute& r
                    : ReadObject(route, node, objects.output, element, data, &moved, &errorInfo);
     }
     command.SetResult(ok, &errorInfo);
+    // A failed read hands back nothing, not the zeros it read into.
+    if (!ok && !input)
+    {
+        data.clear();
+        moved = 0;
+    }
     SetReturn(command, 0, moved);
     if (!input)
     {
@@ -356,6 +368,10 @@ int CGatewayPlcToLumo2::ProcessImage(CCommandRoot& command, const SDcsRoute& rou
                    : ReadObject(route, node, kProcessImage, 3, data, &moved, &errorInfo);
     }
     command.SetResult(ok, &errorInfo);
+    if (!ok)
+    {
+        data.clear();
+    }
     if (!input)
     {
         SetReturnBytes(command, 0, data);

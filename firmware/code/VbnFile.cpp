@@ -226,6 +226,7 @@ bool CVbnFile::Read(CFile& file, bool decrypt)
     }
     // Nothing of an earlier load stays behind, whatever this file holds.
     ClearSubImages(m_subImages);
+    m_subImagePlaces.clear();
     file.SeekToBegin();
     uint8_t type[2];
     if (!CodeFileBytes::ReadExact(file, type, sizeof(type)))

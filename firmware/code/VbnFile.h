@@ -119,15 +119,23 @@ private:
     bool ReadContainer(CFile& file, bool decrypt);
     bool WriteContainer(CFile& file, bool encrypt);
     bool ReadSubImage(CFile& file, std::unique_ptr<CFlashImage>& image, bool decrypt);
+    // Lays the sub-images out in the flat image and keeps the place of each in m_subImagePlaces.
     bool FlattenSubImages(const CFlashImageList& images);
     bool PlaceNiosImage(const CFlashNiosImage& image, CFlashSectionList::SFlatImage& flat) const;
     bool PlaceFpgaImage(const CFlashFpgaImage& image, CFlashSectionList::SFlatImage& flat) const;
     bool PlaceVbnImage(CFlashVbnImage& image, CFlashSectionList::SFlatImage& flat) const;
+    // The unit address of the next VBN block header: the flat image's end.
+    uint64_t NextVbnPlace(const CFlashSectionList::SFlatImage& flat) const;
     // Places the block header at the unit address; answers the unit address after it.
     bool PlaceBlockHeader(const CFlashImage& image, uint64_t address, CFlashSectionList::SFlatImage& flat,
                           uint64_t& cursor) const;
     bool SplitIntoSections(const uint8_t* buffer, uint64_t base, uint64_t length);
+    // The sub-images found by their block headers, from unit address 0 on.
     bool ParseSubImages(CFlashImageList& images) const;
+    // The sub-images of the last read, each at the place the read laid it out.
+    bool ParseKeptSubImages(CFlashImageList& images) const;
+    // Appends the sub-image of the header with its content read from the cursor on.
+    bool ParseSubImageContent(const CFlashImage::Header& header, uint64_t& cursor, CFlashImageList& images) const;
     bool FindNextSubImageHeader(CFlashImage::Header& header, uint64_t& cursor) const;
     // The first unit address from the cursor on where a block header may start: a byte that
     // begins a magic, within the sections; false when the sections end before.
@@ -150,4 +158,7 @@ private:
     std::array<uint8_t, kContainerHeaderSize> m_containerHeader{};
     SHeader m_storedHeader;
     CFlashImageList m_subImages;
+    // Per sub-image read, the unit address in the flat image of its block header, or of its
+    // content when it has none (a NIOS or FPGA sub-image at address 0).
+    std::vector<uint64_t> m_subImagePlaces;
 };

@@ -88,6 +88,7 @@ bool CVbnFile::ReadContainer(CFile& file, bool decrypt)
     file.SeekToBegin();
     m_sections.DeleteAllSections();
     ClearSubImages(m_subImages);
+    m_subImagePlaces.clear();
     // The flat image is laid out in the unit that detection gives its one section.
     if (m_sections.m_autoUnit != 0)
     {
@@ -295,19 +296,23 @@ bool CVbnFile::TransformNiosRecords(const CFlashImageList& images, int mode) con
 bool CVbnFile::FlattenSubImages(const CFlashImageList& images)
 {
     CFlashSectionList::SFlatImage flat;
+    std::vector<uint64_t> places;
     for (const auto& image : images)
     {
         bool placed = false;
         switch (image->GetKind())
         {
         case CFlashImage::EKind::Nios:
+            places.push_back(image->GetAddress());
             placed = PlaceNiosImage(static_cast<const CFlashNiosImage&>(*image), flat);
             break;
         case CFlashImage::EKind::Fpga:
+            places.push_back(image->GetAddress());
             placed = PlaceFpgaImage(static_cast<const CFlashFpgaImage&>(*image), flat);
             break;
         case CFlashImage::EKind::Vbn:
         case CFlashImage::EKind::Vbnc:
+            places.push_back(NextVbnPlace(flat));
             placed = PlaceVbnImage(static_cast<CFlashVbnImage&>(*image), flat);
             break;
         case CFlashImage::EKind::None:
@@ -326,6 +331,7 @@ bool CVbnFile::FlattenSubImages(const CFlashImageList& images)
     m_sections.Sort(CFlashSectionList::kAscending);
     m_sections.m_baseAddress = static_cast<uint32_t>(flat.base / unit);
     m_sections.m_imageSize = static_cast<uint32_t>(flat.bytes.size());
+    m_subImagePlaces = std::move(places);
     return true;
 }
 
@@ -378,15 +384,20 @@ bool CVbnFile::PlaceFpgaImage(const CFlashFpgaImage& image, CFlashSectionList::S
            m_sections.PlaceBytes(cursor, image.m_data.data(), static_cast<uint32_t>(image.m_data.size()), flat);
 }
 
-bool CVbnFile::PlaceVbnImage(CFlashVbnImage& image, CFlashSectionList::SFlatImage& flat) const
+uint64_t CVbnFile::NextVbnPlace(const CFlashSectionList::SFlatImage& flat) const
 {
     const uint32_t unit = std::max<uint32_t>(1, m_sections.m_addressUnit);
     // At the image's end, so that nothing placed before is overwritten.
     const uint64_t end = flat.bytes.empty() ? 0 : flat.base + flat.bytes.size();
+    return (end + unit - 1) / unit;
+}
+
+bool CVbnFile::PlaceVbnImage(CFlashVbnImage& image, CFlashSectionList::SFlatImage& flat) const
+{
     uint64_t cursor = 0;
     std::vector<uint8_t> nested;
     return SerializeNested(image, nested) && !nested.empty() && nested.size() == image.GetPayloadSize() &&
-           PlaceBlockHeader(image, (end + unit - 1) / unit, flat, cursor) &&
+           PlaceBlockHeader(image, NextVbnPlace(flat), flat, cursor) &&
            m_sections.PlaceBytes(cursor, nested.data(), static_cast<uint32_t>(nested.size()), flat);
 }
 
@@ -436,7 +447,12 @@ bool CVbnFile::WriteContainer(CFile& file, bool encrypt)
     file.SetLength(0);
     file.SeekToBegin();
     CFlashImageList images;
-    if (!ParseSubImages(images) || (encrypt && !TransformNiosRecords(images, 0)))
+    // The sub-images read are found again at their places; only sections set without a read are
+    // searched for block headers, which a sub-image at address 0 does not have.
+    const bool parsed = !m_subImages.empty() && m_subImagePlaces.size() == m_subImages.size()
+                            ? ParseKeptSubImages(images)
+                            : ParseSubImages(images);
+    if (!parsed || (encrypt && !TransformNiosRecords(images, 0)))
     {
         return false;
     }
@@ -492,7 +508,6 @@ bool CVbnFile::SerializePayload(CFlashImage& image, std::vector<uint8_t>& payloa
 
 bool CVbnFile::ParseSubImages(CFlashImageList& images) const
 {
-    const uint32_t unit = std::max<uint32_t>(1, m_sections.m_addressUnit);
     uint64_t cursor = 0;
     for (;;)
     {
@@ -501,34 +516,75 @@ bool CVbnFile::ParseSubImages(CFlashImageList& images) const
         {
             return true;
         }
-        const CFlashImage::EKind kind = CFlashImage::KindOfMagic(header.data() + CFlashImage::kBlockHeaderOffset);
-        bool parsed = false;
-        if (kind == CFlashImage::EKind::Nios)
-        {
-            auto nios = std::make_unique<CFlashNiosImage>(header);
-            parsed = ParseNiosRecords(*nios, cursor);
-            images.push_back(std::move(nios));
-        }
-        else if (kind == CFlashImage::EKind::Fpga)
-        {
-            auto fpga = std::make_unique<CFlashFpgaImage>(header);
-            const uint32_t size = fpga->GetStoredPayloadSize();
-            parsed = size != 0 && ReadImageBytes(cursor, size, fpga->m_data);
-            cursor += size / unit;
-            images.push_back(std::move(fpga));
-        }
-        else
-        {
-            auto vbn = MakeVbnImage(kind, header, m_key, m_depth + 1);
-            parsed = ParseVbnSubImage(*vbn, cursor);
-            images.push_back(std::move(vbn));
-        }
-        if (!parsed)
+        if (!ParseSubImageContent(header, cursor, images))
         {
             ClearSubImages(images);
             return false;
         }
     }
+}
+
+bool CVbnFile::ParseKeptSubImages(CFlashImageList& images) const
+{
+    const uint32_t unit = std::max<uint32_t>(1, m_sections.m_addressUnit);
+    for (size_t position = 0; position < m_subImages.size(); ++position)
+    {
+        const CFlashImage& kept = *m_subImages[position];
+        CFlashImage::Header header = kept.GetHeader();
+        uint64_t cursor = m_subImagePlaces[position];
+        const bool blockHeader = kept.GetKind() == CFlashImage::EKind::Vbn ||
+                                 kept.GetKind() == CFlashImage::EKind::Vbnc || kept.GetAddress() != 0;
+        // A block header in the image is read again, and must still be the sub-image's.
+        uint8_t* blockBytes = header.data() + CFlashImage::kBlockHeaderOffset;
+        if (blockHeader &&
+            (cursor > 0xFFFFFFFF || !m_sections.ReadAt(cursor, blockBytes, CFlashImage::kBlockHeaderSize) ||
+             CFlashImage::KindOfMagic(blockBytes) != kept.GetKind()))
+        {
+            ClearSubImages(images);
+            return false;
+        }
+        CFlashImage image(header);
+        image.SetPayloadSize(image.GetStoredPayloadSize());
+        if (blockHeader)
+        {
+            image.SetAddress(static_cast<uint32_t>(cursor));
+            cursor += CFlashImage::kBlockHeaderSize / unit;
+        }
+        if (!ParseSubImageContent(image.GetHeader(), cursor, images))
+        {
+            ClearSubImages(images);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CVbnFile::ParseSubImageContent(const CFlashImage::Header& header, uint64_t& cursor, CFlashImageList& images) const
+{
+    const uint32_t unit = std::max<uint32_t>(1, m_sections.m_addressUnit);
+    const CFlashImage::EKind kind = CFlashImage::KindOfMagic(header.data() + CFlashImage::kBlockHeaderOffset);
+    bool parsed = false;
+    if (kind == CFlashImage::EKind::Nios)
+    {
+        auto nios = std::make_unique<CFlashNiosImage>(header);
+        parsed = ParseNiosRecords(*nios, cursor);
+        images.push_back(std::move(nios));
+    }
+    else if (kind == CFlashImage::EKind::Fpga)
+    {
+        auto fpga = std::make_unique<CFlashFpgaImage>(header);
+        const uint32_t size = fpga->GetStoredPayloadSize();
+        parsed = size != 0 && ReadImageBytes(cursor, size, fpga->m_data);
+        cursor += size / unit;
+        images.push_back(std::move(fpga));
+    }
+    else if (kind != CFlashImage::EKind::None)
+    {
+        auto vbn = MakeVbnImage(kind, header, m_key, m_depth + 1);
+        parsed = ParseVbnSubImage(*vbn, cursor);
+        images.push_back(std::move(vbn));
+    }
+    return parsed;
 }
 
 bool CVbnFile::FindNextSubImageHeader(CFlashImage::Header& header, uint64_t& cursor) const

@@ -36,6 +36,11 @@ int CQpfParameterImport::GetFileType(CStdStr& description, CStdStr& extension)
     return m_file->GetFileType(description, extension);
 }
 
+int CQpfParameterImport::GetTemplateFileType(CStdStr& description, CStdStr& extension)
+{
+    return CDcfParameterFile().GetFileType(description, extension);
+}
+
 uint32_t CQpfParameterImport::Run()
 {
     CParameterImportFrame::SSteps steps;

@@ -22,6 +22,8 @@ public:
     int GetDeviceVersions(uint16_t* softwareVersion, uint16_t* hardwareVersion, uint16_t* applicationNumber,
                           uint16_t* applicationVersion) override;
     int GetFileType(CStdStr& description, CStdStr& extension) override;
+    // The template is a DCF.
+    int GetTemplateFileType(CStdStr& description, CStdStr& extension) override;
 
 protected:
     uint32_t Run() override;

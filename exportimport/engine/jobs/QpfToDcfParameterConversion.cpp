@@ -80,6 +80,11 @@ int CQpfToDcfParameterConversion::GetFileTypes(CStdStr& sourceDescription, CStdS
                           targetExtension);
 }
 
+int CQpfToDcfParameterConversion::GetTemplateFileType(CStdStr& description, CStdStr& extension)
+{
+    return m_dcfFile ? m_dcfFile->GetFileType(description, extension) : 0;
+}
+
 void CQpfToDcfParameterConversion::FillDeviceCommissioning(CDeviceCommissioning& commissioning)
 {
     uint8_t nodeId = 0;

@@ -26,6 +26,8 @@ public:
     // Qpf, then DCF; 0 when a file object is missing.
     int GetFileTypes(CStdStr& sourceDescription, CStdStr& sourceExtension, CStdStr& targetDescription,
                      CStdStr& targetExtension) override;
+    // The template is a DCF, the target's type.
+    int GetTemplateFileType(CStdStr& description, CStdStr& extension) override;
 
 protected:
     uint32_t Run() override;

@@ -75,8 +75,9 @@ public:
     int WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
                               const std::atomic<int>* runFlag) override;
     // The same, going on past an entry whose value cannot be set: each such entry is reported and
-    // counted in unwritten. 0 when the values could not be written at all (no document, compact
-    // arrays that do not expand, a stop).
+    // counted in unwritten. The value of a write-only entry is reported as left out, not counted.
+    // 0 when the values could not be written at all (no document, compact arrays that do not
+    // expand, a stop).
     int WriteObjectDictionary(CParameterProcessBase* process, CObjectDictionary& dictionary,
                               const std::atomic<int>* runFlag, uint32_t& unwritten);
 

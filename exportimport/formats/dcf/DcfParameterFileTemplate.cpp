@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace
@@ -23,6 +24,7 @@ using CSection = CIniFileParser::CSection;
 
 constexpr const char* kWritingObjectDictionary = "Writing ObjectDictionary to File";
 constexpr const char* kFailedExtractingCompactObjects = "Failed Extracting Compact Objects!";
+constexpr const char* kWriteOnlyValueNotWritten = "Write-only object: its value is not written";
 
 // The section of the name, or a new one: right after the anchor section when that exists, else
 // at the end of the document.
@@ -153,6 +155,16 @@ int CDcfParameterFile::WriteParameterValue(const SectionIndex& sections, const C
     if (section == nullptr)
     {
         return 0;
+    }
+    // A file holds no value of a write-only object; one that came with the entry is reported as
+    // left out (with its value), and the entries after it still get theirs.
+    if (entry.m_accessType == AccessWO && !entry.m_value.empty())
+    {
+        const std::unique_ptr<CObjectEntryBase> copy = entry.Clone();
+        auto& readable = static_cast<CObjectEntry&>(*copy);
+        readable.m_accessType = AccessRW;
+        ReportObjectError(kObjectErrorWritingFile, &readable, kWriteOnlyValueNotWritten);
+        return 1;
     }
     CStdStr value;
     CStdStr reason;

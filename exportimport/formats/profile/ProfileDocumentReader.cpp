@@ -1,6 +1,7 @@
 #include "exportimport/formats/profile/ProfileDocumentReader.h"
 
 #include "parameters/description/ApplicationProcess.h"
+#include "parameters/description/ParameterUnits.h"
 #include "parameters/model/Labels.h"
 #include "parameters/model/ParameterAccess.h"
 #include "parameters/model/ParameterDataTypes.h"
@@ -9,10 +10,12 @@
 #include "parameters/model/ParameterEnumDataType.h"
 #include "parameters/model/ParameterFlags.h"
 #include "parameters/model/ParameterTemplates.h"
+#include "parameters/model/ParameterUnit.h"
 #include "parameters/model/ParameterValue.h"
 #include "parameters/model/StructuredParameterEntry.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -73,6 +76,12 @@ bool CProfileDocumentReader::ReadProfileApplicationProcess(CApplicationProcess& 
         m_handle.GoToParentElement();
     }
     process.GetDataTypes().CopyFrom(types);
+    m_documentUnits.RemoveAll();
+    if (m_variant == EProfileVariant::Configuration && m_handle.GoToChildElement("unitsList", 0))
+    {
+        ReadUnitsList(m_documentUnits);
+        m_handle.GoToParentElement();
+    }
     if (m_variant != EProfileVariant::DeviceConfiguration)
     {
         CParameterTemplates templates;
@@ -209,7 +218,101 @@ bool CProfileDocumentReader::ReadParameterElement(CParameterEntry& entry)
         return true;
     }
     value.SetDataType(entry.GetDataType());
-    return value.CopyDataFromReference(actualValue) != 0 || value.AssignConverted(actualValue) != 0;
+    if (value.CopyDataFromReference(actualValue) != 0)
+    {
+        return true;
+    }
+    // The configuration files write a number in the unit of the parameter: it is taken back out
+    // of that unit.
+    double factor = 1.0;
+    double offset = 0.0;
+    if (m_variant == EProfileVariant::Configuration && actualValue.GetEncoding() != "base64" &&
+        ReadValueUnit(&factor, &offset) && (factor != 1.0 || offset != 0.0))
+    {
+        if (value.GetFormat() == ParameterFormat::kUnset)
+        {
+            value.InitFormat(entry.GetDataType(), actualValue.GetValueText(), actualValue.GetEncoding());
+        }
+        return value.AllocateData(entry.GetDataType()->GetStorageSize(SizeUnit::kBytes)) != 0 &&
+               value.SetScaledText(factor, offset, actualValue.GetValueText(), ParameterFormat::kUnset) != 0;
+    }
+    return value.AssignConverted(actualValue) != 0;
+}
+
+bool CProfileDocumentReader::ReadValueUnit(double* factor, double* offset)
+{
+    // The units in the order the description reader gives them to the entry: its own, those it
+    // names, those of the quantities it names.
+    std::vector<std::unique_ptr<CParameterUnit>> own;
+    std::vector<const CParameterUnit*> units;
+    if (m_handle.GoToChildElement("unit", 0))
+    {
+        do
+        {
+            auto unit = std::make_unique<CParameterUnit>();
+            if (ReadUnit(*unit))
+            {
+                units.push_back(unit.get());
+                own.push_back(std::move(unit));
+            }
+        } while (m_handle.GoToNextSiblingElement("unit"));
+        m_handle.GoToParentElement();
+    }
+    const auto named = [&](const char* name, const auto& add) {
+        if (!m_handle.GoToChildElement(name, 0))
+        {
+            return;
+        }
+        do
+        {
+            CStdStr uniqueIDRef;
+            if (m_handle.GetAttributeText("uniqueIDRef", &uniqueIDRef))
+            {
+                add(uniqueIDRef);
+            }
+        } while (m_handle.GoToNextSiblingElement(name));
+        m_handle.GoToParentElement();
+    };
+    named("unitIDRef", [&](const CStdStr& uniqueIDRef) {
+        if (const CParameterUnit* unit = m_documentUnits.FindUnit(uniqueIDRef))
+        {
+            units.push_back(unit);
+        }
+    });
+    named("unitPhysicalQuantityIDRef", [&](const CStdStr& uniqueIDRef) {
+        for (const auto& group : m_documentUnits.Groups())
+        {
+            for (const auto& quantity : group->PhysicalQuantities())
+            {
+                if (quantity->GetUniqueID() == uniqueIDRef)
+                {
+                    for (const auto& unit : quantity->Units())
+                    {
+                        units.push_back(unit.get());
+                    }
+                    return;
+                }
+            }
+        }
+    });
+    for (const CParameterUnit* unit : units)
+    {
+        if (!unit->GetVarDeclarationIDRef().empty())
+        {
+            continue;
+        }
+        // A unit in force only under a configuration or a condition of other values: which unit
+        // the file was written in is not known here.
+        if (unit->GetConfiguration() != nullptr || unit->GetConditionalSupport() != nullptr ||
+            !unit->GetConditionalSupportIDRef().empty())
+        {
+            return false;
+        }
+        *factor = unit->GetMultiplier();
+        *offset = unit->GetOffset();
+        return true;
+    }
+    return false;
 }
 
 bool CProfileDocumentReader::InsertParameterEntry(CParameterDictionary& dictionary, const CParameterEntry& entry)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "parameters/description/EddFile.h"
+#include "parameters/description/ParameterUnitsList.h"
 
 #include <cstdint>
 
@@ -67,8 +68,14 @@ public:
 
 private:
     bool ReadVariantAccess(CStdStr* flagsIDRef, int32_t* access);
+    // The cursor on a parameter element: the factor and offset of the unit its value is written
+    // in, the first of its units that applies to the whole value. False when it has none, or when
+    // that one applies only under a configuration or a condition, which the file cannot settle.
+    bool ReadValueUnit(double* factor, double* offset);
     // The named value child, or the text "0" when there is none; false when it is there and bad.
     bool ReadValueOrZero(CParameterValue& value, std::string_view elementName);
 
     EProfileVariant m_variant;
+    // The document's unitsList (configuration files only).
+    CParameterUnitsList m_documentUnits;
 };

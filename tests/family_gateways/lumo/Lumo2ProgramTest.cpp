@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -225,5 +227,46 @@ TEST_F(Lumo2ProgramTest, ImageBlocksSelectTheirRangeFirst)
     m_dcs.ClearCalls();
     EXPECT_EQ(ErrorCodeOf(*Run(0xC0051, uint32_t{10}, uint32_t{4})), ErrorCode::kBadParameter);
     EXPECT_TRUE(m_dcs.Calls().empty());
+}
+
+// A read of the PLC set that fails hands back no data and a count of 0, not the zero-filled
+// buffer of the host's count that it was to read into.
+TEST_F(Lumo2ProgramTest, AFailedReadHandsBackNothing)
+{
+    CLumoProjectFolder project;
+    project.Write("Application/PlcVariableInfo.xml", CLumoProjectFolder::Variables({{"speed", "0x100"}}));
+    ASSERT_EQ(InitVariableTable(project.Root().string())->GetStatus(), CommandStatus::Successful);
+    constexpr uint32_t kRefused = 0x06020000;
+    for (const auto& [index, subIndex, size] : {std::tuple<uint16_t, uint8_t, size_t>{0x2F71, 2, 2}, {0xA880, 1, 8},
+                                                {0x2F70, 3, 16}})
+    {
+        m_dcs.SetObject(0, kNode, index, subIndex, std::vector<uint8_t>(size, 0x5A));
+        m_dcs.Object(0, kNode, index, subIndex).readError = kRefused;
+    }
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<CCommandRoot>()> run;
+        int dataReturn;
+        int countReturn;  // -1: the command has none
+        uint32_t code;
+    } cases[] = {
+        {"variable", [&] { return GetVariable("speed", 2); }, 1, 0, kRefused},
+        {"process output", [&] { return Run(0xC0041, uint16_t{6}, uint8_t{1}, uint32_t{8}); }, 1, 0, kRefused},
+        {"process output of element 0", [&] { return Run(0xC0041, uint16_t{6}, uint8_t{0}, uint32_t{8}); }, 1, 0,
+         ErrorCode::kBadParameter},
+        {"process output image", [&] { return Run(0xC0051, uint32_t{0}, uint32_t{16}); }, 0, -1, kRefused},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto command = c.run();
+        EXPECT_EQ(ErrorCodeOf(*command), c.code);
+        EXPECT_TRUE(ReturnBytes(*command, c.dataReturn).empty());
+        if (c.countReturn >= 0)
+        {
+            EXPECT_EQ(Return<uint32_t>(*command, c.countReturn), 0U);
+        }
+    }
 }
 }

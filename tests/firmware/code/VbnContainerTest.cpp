@@ -232,6 +232,35 @@ TEST(VbnContainer, WritingParsesTheSubImagesBackOutOfTheFlatImage)
     EXPECT_FALSE(again.FindVbnSubImage(3, found));
 }
 
+// A loaded container is written back with every sub-image it held, in file order, each found at
+// the place its read laid it out: also a NIOS or FPGA sub-image at address 0, which has no block
+// header in the flat image. A VBN sub-image's address is its place, the flat image's end.
+TEST(VbnContainer, AContainerWrittenBackHoldsEverySubImageItRead)
+{
+    const std::vector<SNiosRecord> records = {{0x8000, Pattern(6, 4)}, {0x8010, Pattern(3, 5)}, {0, {}}};
+    const Bytes nested = SingleImage(0x2000, Pattern(5, 3));
+    struct Case
+    {
+        const char* name;
+        std::vector<Bytes> images;
+    };
+    const Case cases[] = {
+        {"NIOS at address 0", {NiosImage(0, 3, records)}},
+        {"NIOS at address 0, then FPGA", {NiosImage(0, 3, records), FpgaImage(0x100, 2, Pattern(0x20, 1))}},
+        {"FPGA, then NIOS at address 0", {FpgaImage(0x100, 2, Pattern(0x20, 1)), NiosImage(0, 3, records)}},
+        {"FPGA at address 0, then VBN", {FpgaImage(0, 1, Pattern(0x20, 1)), VbnImage("VBN ", 0x20, 2, nested)}},
+        {"a later one below", {FpgaImage(0x1000, 2, Pattern(0x10, 3)), FpgaImage(0x100, 1, Pattern(0x10, 2))}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Bytes container = Container(c.images);
+        CVbnFile file;
+        ASSERT_TRUE(LoadBytes(file, container));
+        EXPECT_EQ(SaveBytes(file, false), container);
+    }
+}
+
 TEST(VbnContainer, SectionsWithoutAMagicWriteAnEmptyContainer)
 {
     CVbnFile file;

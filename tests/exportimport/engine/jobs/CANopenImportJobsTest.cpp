@@ -381,7 +381,10 @@ TEST_F(CANopenImportJobsTest, AQpfFileGivesItsValuesToTheObjectsOfItsDcfTemplate
     EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded) << ::testing::PrintToString(ObjectErrors());
     EXPECT_TRUE(m_callback.WaitFor("started"));
     EXPECT_TRUE(m_callback.WaitFor("finished 1 0"));
+    // The file's value of the write-only object is not downloaded, and the report says so.
+    EXPECT_EQ(ObjectErrors(), std::vector<std::string>{"3 2003.0 Write-only object: its value is not written"});
     const auto commands = m_recorder.TakeCommands();
+    EXPECT_TRUE(Writes(commands, 0x2003, 0).empty());
     EXPECT_EQ(Writes(commands, 0x2000, 0), std::vector<uint32_t>{1500});
     EXPECT_EQ(Writes(commands, 0x2001, 0), std::vector<uint32_t>{static_cast<uint32_t>(-42)});
     EXPECT_TRUE(Writes(commands, 0x1000, 0).empty());
@@ -404,7 +407,8 @@ TEST_F(CANopenImportJobsTest, AQpfValueWithoutATemplateObjectIsReportedAndTheOth
     ASSERT_NO_FATAL_FAILURE(RunJob(job));
     EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateFailed);
     EXPECT_TRUE(m_callback.WaitFor("finished 0 0"));
-    EXPECT_EQ(ObjectErrors(), std::vector<std::string>{"3 2000.0 Internal Error"});
+    EXPECT_EQ(ObjectErrors(), (std::vector<std::string>{"3 2000.0 Internal Error",
+                                                        "3 2003.0 Write-only object: its value is not written"}));
     // The value after the missing object reaches the device, which is stored and restarted.
     const auto commands = m_recorder.TakeCommands();
     EXPECT_TRUE(Writes(commands, 0x2000, 0).empty());

@@ -29,8 +29,9 @@ std::string Little(uint32_t value, int bytes)
     return text;
 }
 
-// A Qpf file of the versions 0x2126, 0x0605, 1, 2 holding three values.
-std::string QpfFile()
+// A Qpf file of the versions 0x2126, 0x0605, 1, 2 holding three values, and with writeOnly a
+// fourth of the write-only object 0x2002.
+std::string QpfFile(bool writeOnly = false)
 {
     std::string bytes = Text("Tool 4.2") + Little(5, 1) + Text("05.03.2024 14:07") + Text("") + Little(0, 4) +
                         Little(0x2126, 2) + Little(0x0605, 2) + Little(1, 2) + Little(2, 2) + Text("Author") +
@@ -44,9 +45,14 @@ std::string QpfFile()
         const char* value;
     } records[] = {{0x1000, "Device Type", 7, "RO", "0x00020192"},
                    {0x2000, "Speed", 6, "RW", "1500"},
-                   {0x2001, "Offset", 4, "RW", "-42"}};
+                   {0x2001, "Offset", 4, "RW", "-42"},
+                   {0x2002, "Command", 6, "WO", "7"}};
     for (const auto& record : records)
     {
+        if (record.index == 0x2002 && !writeOnly)
+        {
+            continue;
+        }
         bytes += Little(record.index, 2) + Little(0, 1) + Text(record.name) + Little(record.type, 2) +
                  Text(record.access) + Text(record.value);
     }
@@ -65,6 +71,41 @@ const char* const kTemplate = "[FileInfo]\r\nFileName=template.dcf\r\nDescriptio
                               "AccessType=rw\r\nDefaultValue=0\r\nPDOMapping=0\r\n\r\n"
                               "[2001]\r\nParameterName=Offset\r\nObjectType=0x7\r\nDataType=0x0004\r\n"
                               "AccessType=rw\r\nDefaultValue=0\r\nPDOMapping=0\r\n";
+
+// The template with the write-only object 0x2002 added.
+std::string TemplateWithWriteOnlyObject()
+{
+    std::string text = kTemplate;
+    const std::string list = "SupportedObjects=2\r\n1=0x2000\r\n2=0x2001\r\n";
+    text.replace(text.find(list), list.size(), "SupportedObjects=3\r\n1=0x2000\r\n2=0x2001\r\n3=0x2002\r\n");
+    return text + "\r\n[2002]\r\nParameterName=Command\r\nObjectType=0x7\r\nDataType=0x0006\r\nAccessType=wo\r\n"
+                  "PDOMapping=0\r\n";
+}
+
+// Holds a description of the device's versions as an XDD and its template as a DCF, and records
+// the kinds it is asked for.
+class CBothKindsProvider : public CApplicationAdjustment
+{
+public:
+    int GetXddTemplate(uint16_t, uint16_t, uint16_t, uint16_t, CMemFile* file) override
+    {
+        return Answer("xdd", "<?xml version=\"1.0\"?><ISO15745ProfileContainer/>", file);
+    }
+    int GetDcfTemplate(uint16_t, uint16_t, uint16_t, uint16_t, CMemFile* file) override
+    {
+        return Answer("dcf", TemplateWithWriteOnlyObject(), file);
+    }
+
+    std::vector<std::string> asked;
+
+private:
+    int Answer(const char* kind, const std::string& text, CMemFile* file)
+    {
+        asked.push_back(kind);
+        file->Write(text.data(), text.size());
+        return 1;
+    }
+};
 
 // A DCF number in any of its forms.
 uint32_t Number(const std::string& text)
@@ -170,4 +211,30 @@ TEST(QpfToDcfParameterConversion, WithoutItsQpfOrTemplateTheJobDoesNotStart)
                   test.qpf.size() != 12)
             << test.name << ": " << bench.report.GetFileError()->GetDescription();
     }
+}
+
+// The conversion fills the device's DCF template, also where the device has an XDD, which would
+// come first for a job that names no template type. The value of a write-only object, which a
+// DCF does not hold, is a report line; the job still succeeds.
+TEST(QpfToDcfParameterConversion, TheTemplateIsTheDevicesDcfAndAWriteOnlyValueIsReported)
+{
+    SQpfBench bench;
+    CBothKindsProvider provider;
+    bench.factory.SetApplicationAdjustment(&provider);
+    CQpfToDcfParameterConversion job;
+    bench.Prepare(job, QpfFile(true));
+    ASSERT_TRUE(bench.Run(job));
+    EXPECT_EQ(job.GetProcessState(), CParameterProcessBase::kStateSucceeded)
+        << ::testing::PrintToString(jobtest::ReportTexts(bench.report));
+    EXPECT_EQ(provider.asked, std::vector<std::string>{"dcf"});
+    const auto dcf = jobstest::ReadDcfWithPython(bench.folder.PathOf("out.dcf"));
+    ASSERT_FALSE(dcf.empty());
+    EXPECT_EQ(Number(dcf.at("2000").at("ParameterValue")), 1500u);
+    EXPECT_EQ(dcf.at("2002").count("ParameterValue"), 0u);
+    EXPECT_EQ(jobtest::ReportTexts(bench.report),
+              std::vector<std::string>{"3 2002.0 Write-only object: its value is not written"});
+    const auto errors = bench.ObjectErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]->parameterName, "Command");
+    EXPECT_NE(errors[0]->value.find('7'), std::string::npos) << errors[0]->value;
 }

@@ -164,6 +164,58 @@ TEST(ProfileValues, ConfigurationValuesAreScaledDeviceConfigurationValuesRaw)
     EXPECT_FALSE(jdc.ReadDescription(description.data(), description.size()));
 }
 
+// A configuration file holds each value in its unit; reading the file takes it back out of the
+// unit, so that the number the description held comes back, whatever factor and offset.
+TEST(ProfileValues, ConfigurationValuesReadBackOutOfTheirUnit)
+{
+    const auto unit = [](const std::string& multiplier, const std::string& offset, const std::string& places = "") {
+        return "<unit uniqueID=\"U\"><label lang=\"en\">mm</label><multiplier>" + multiplier + "</multiplier>" +
+               (places.empty() ? std::string() : "<decimalPlaces>" + places + "</decimalPlaces>") + "<offset>" +
+               offset + "</offset></unit>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string type;
+        std::string raw;
+        std::string units;
+        std::string written;
+    } cases[] = {
+        {"a tenth from the units list", "UINT", "1234", "<unitIDRef uniqueIDRef=\"Tenth\"/>", "123.4"},
+        {"a half and an offset", "UINT", "1235", unit("0.5", "10", "1"), "627.5"},
+        {"an offset alone", "INT", "25", unit("1", "-40"), "-15"},
+        {"a factor above 1, negative", "DINT", "-13", unit("2.5", "0"), "-32.5"},
+        {"a thousandth", "UDINT", "123456", unit("0.001", "0", "3"), "123.456"},
+        {"a floating-point value", "FLOAT", "3.25", unit("0.5", "1", "3"), "2.625"},
+        {"no unit", "UINT", "1234", "", "1234"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The description reader gives the entry its unit and the number.
+        const std::string attributes = " persistent=\"true\"";
+        CJdcParameterFile jdc;
+        CMemFile memory;
+        Fill(memory, Document({{"Speed", "0x2000", 0, c.type, "Saved", c.raw, c.units, attributes}}));
+        ASSERT_TRUE(jdc.LoadDocument(nullptr, memory, true));
+        ASSERT_NE(jdc.GetDescription(), nullptr);
+        SLoaded<CSrcfParameterFile> target(
+            Document({{"Speed", "0x2000", 0, c.type, "Saved", "-", c.units, attributes}}));
+        ASSERT_TRUE(target.loaded);
+        ASSERT_TRUE(target.file.WriteParameterValues(jdc.GetDescription()->GetDictionary(), nullptr));
+        const std::string stored = Stored(target.file);
+        EXPECT_TRUE(Contains(stored, "<actualValue>" + c.written + "</actualValue>")) << stored;
+
+        CParameterDictionary back;
+        ASSERT_TRUE(ReadValues(stored, back));
+        const CParameterEntry* entry = back.FindEntryByIndex(0x2000, 0);
+        ASSERT_NE(entry, nullptr);
+        double value = 0.0;
+        ASSERT_TRUE(entry->GetValue().GetDouble(&value));
+        EXPECT_EQ(value, std::stod(c.raw));
+    }
+}
+
 TEST(ProfileValues, ASecondActualValueIsAppendedAndTheFirstIsRead)
 {
     CParameterDictionary dictionary;
