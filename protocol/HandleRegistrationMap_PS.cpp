@@ -43,6 +43,11 @@ void CHandleRegistration_PS::ReadRoute(SRoute& route) const
     route.deviceHandle = m_deviceManager != nullptr ? m_lowerHandle : 0;
 }
 
+uint32_t CHandleRegistration_PS::GetCommandWaitLimit() const
+{
+    return m_copy != nullptr ? m_copy->GetTimeout() : kWaitWithoutLimit;
+}
+
 void CHandleRegistration_PS::ClearRouteDetails()
 {
     m_interfaceManager = nullptr;

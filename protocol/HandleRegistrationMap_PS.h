@@ -50,6 +50,8 @@ public:
 
     // Under the registry's mutex.
     void ReadRoute(SRoute& route) const;
+    // A command without a time-out of its own waits for the lock at most the stack's time-out.
+    uint32_t GetCommandWaitLimit() const override;
 
 private:
     friend class CHandleRegistrationMap_PS;

@@ -19,7 +19,7 @@ CProtocolStackBase::CProtocolStackBase()
 CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
     : CIInterfaceManagerEvents(),
       m_name(other.m_name),
-      m_timeout(other.m_timeout),
+      m_timeout(other.GetTimeout()),
       m_baudrate(other.m_baudrate),
       m_instanceKey(other.m_instanceKey),
       m_journal(other.m_journal),
@@ -533,7 +533,13 @@ bool CProtocolStackBase::AddDeviceCommandSetManager(std::unique_ptr<CGatewayDevi
 
 bool CProtocolStackBase::ReadDeviceHandleSettings(CGatewayDeviceManager* manager, uint32_t deviceHandle)
 {
-    return manager != nullptr && manager->GetProtocolStackSettings(deviceHandle, &m_baudrate, &m_timeout, nullptr);
+    uint32_t timeout = 0;
+    if (manager == nullptr || !manager->GetProtocolStackSettings(deviceHandle, &m_baudrate, &timeout, nullptr))
+    {
+        return false;
+    }
+    SetTimeout(timeout);
+    return true;
 }
 
 bool CProtocolStackBase::ReservedQuery(uint32_t, CErrorInfo*)
@@ -569,7 +575,7 @@ int CProtocolStackBase::ExecuteCommand(CCommandRoot* command, CLayerManagerBase*
     const bool stackTimeout = command->GetTimeout() == CCommandRoot::kNoTimeout;
     if (stackTimeout)
     {
-        command->SetTimeout(m_timeout);
+        command->SetTimeout(GetTimeout());
     }
     const int result = command->Execute(lowerLayer, lowerLayerHandle, transactionHandle);
     if (stackTimeout)

@@ -18,6 +18,7 @@
 #include "core/text/StdStr.h"
 #include "interface/InterfaceManagerEvents.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -176,9 +177,10 @@ public:
     bool HasPortSemaphore() const { return m_portSemaphore != nullptr; }
 
     // The default time-out of the stack's commands and the port's baud rate, written from the
-    // opened port before the handle's copy is made.
-    uint32_t GetTimeout() const { return m_timeout; }
-    void SetTimeout(uint32_t timeout) { m_timeout = timeout; }
+    // opened port before the handle's copy is made. The time-out also bounds a command's wait for
+    // the handle's entry lock, read without that lock.
+    uint32_t GetTimeout() const { return m_timeout.load(std::memory_order_relaxed); }
+    void SetTimeout(uint32_t timeout) { m_timeout.store(timeout, std::memory_order_relaxed); }
     uint32_t GetBaudrate() const { return m_baudrate; }
     void SetBaudrate(uint32_t baudrate) { m_baudrate = baudrate; }
     int32_t GetInstanceKey() const { return m_instanceKey; }
@@ -219,7 +221,7 @@ protected:
                                CErrorInfo* errorInfo);
 
     CStdStr m_name;
-    uint32_t m_timeout = 0;
+    std::atomic<uint32_t> m_timeout{0};
     uint32_t m_baudrate = 0;
     int32_t m_instanceKey = 0;
 

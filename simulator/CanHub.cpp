@@ -2,6 +2,7 @@
 // 127.0.0.1:<port> on standard output (one line, flushed) once it listens and relays frames until
 // SIGTERM or SIGINT.
 #include "simulator/SimCanHub.h"
+#include "simulator/SimParentDeath.h"
 
 #include <atomic>
 #include <csignal>
@@ -58,6 +59,10 @@ int main(int argc, char** argv)
     action.sa_handler = OnSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    if (!SimParentDeath::Follow(SIGTERM))
+    {
+        return 0;
+    }
     CSimCanHub hub;
     std::string error;
     if (!hub.Start(static_cast<uint16_t>(port), capture, error))

@@ -4,6 +4,7 @@
 
 #include "core/platform/DvxClock.h"
 #include "simulator/PipeSocketPath.h"
+#include "simulator/SimParentDeath.h"
 #include "simulator/SimCommandLine.h"
 #include "simulator/SimCanHub.h"
 #include "simulator/SimCanSdoClient.h"
@@ -308,6 +309,11 @@ int main(int argc, char** argv)
     if (stopFd < 0)
     {
         return Fail("cannot watch for stop signals", kExitFailure);
+    }
+    // The stop signal also comes when the starter ends, through the descriptor.
+    if (!SimParentDeath::Follow(SIGTERM))
+    {
+        return 0;
     }
     CSimCommandLine commandLine;
     CStdStr error;

@@ -34,6 +34,8 @@ constexpr uint8_t kReadoutProtection = 0x00;
 constexpr int kPollMilliseconds = 1000;
 constexpr uint16_t kDefaultProductId = 0x413;
 constexpr uint32_t kControlExtendedErase = 1U << 16;
+// Counts of the extended erase from this one on are special erases, not page counts.
+constexpr size_t kExtendedEraseCodes = 0xFFF0;
 constexpr uint32_t kControlReadoutProtected = 1U << 17;
 constexpr uint32_t kControlWriteProtected = 1U << 18;
 
@@ -150,8 +152,14 @@ size_t CSimSerialBootLoader::Needed() const
         return 1;
     case EStage::Command:
     case EStage::ReadCount:
-    case EStage::Erase:
         return 2;
+    case EStage::Erase:
+        // 0xFF 0x00 for the whole flash; else N - 1, N page numbers, the checksum.
+        if (m_input.empty())
+        {
+            return 1;
+        }
+        return m_input[0] == 0xFF ? 2 : static_cast<size_t>(m_input[0]) + 3;
     case EStage::ReadAddress:
     case EStage::WriteAddress:
     case EStage::GoAddress:
@@ -160,7 +168,16 @@ size_t CSimSerialBootLoader::Needed() const
         // N - 1, N bytes, the checksum.
         return m_input.empty() ? 1 : static_cast<size_t>(m_input[0]) + 3;
     case EStage::ExtendedErase:
-        return 3;
+    {
+        // A 16-bit code from 0xFFF0 on (0xFFFF: the whole flash) and the checksum; else N - 1,
+        // N 16-bit page numbers, the checksum.
+        if (m_input.size() < 2)
+        {
+            return 2;
+        }
+        const size_t code = static_cast<size_t>(m_input[0]) << 8 | m_input[1];
+        return code >= kExtendedEraseCodes ? 3 : 2 + 2 * (code + 1) + 1;
+    }
     case EStage::Running:
         return 0;
     }

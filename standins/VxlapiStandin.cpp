@@ -232,7 +232,7 @@ STANDIN_EXPORT Status xlFlushReceiveQueue(PortHandle port)
     return kSuccess;
 }
 
-// Waits at most a millisecond for a frame, so that the handle's polling does not spin.
+// Answers at once, as the driver does: an event when one waits, else an empty queue.
 STANDIN_EXPORT Status xlReceive(PortHandle port, uint32_t* eventCount, void* event)
 {
     SPort* found = FindPort(port);
@@ -249,7 +249,7 @@ STANDIN_EXPORT Status xlReceive(PortHandle port, uint32_t* eventCount, void* eve
         return kSuccess;
     }
     SCanStandinFrame frame;
-    if (found->hub == nullptr || !found->hub->Receive(1, frame))
+    if (found->hub == nullptr || !found->hub->Receive(0, frame))
     {
         *eventCount = 0;
         return kQueueIsEmpty;

@@ -62,7 +62,7 @@ EStateAnswer ReleaseOneOwner(std::atomic<uint64_t>& word, uint32_t owner)
 }
 }
 
-bool CDvxCriticalSectionEx::Enter(uint32_t owner, uint32_t thread, bool wait)
+bool CDvxCriticalSectionEx::Enter(uint32_t owner, uint32_t thread, uint32_t waitMilliseconds)
 {
     uint64_t state = m_state.load(std::memory_order_acquire);
     // Only the owner's own unlock takes its hold away again.
@@ -75,10 +75,10 @@ bool CDvxCriticalSectionEx::Enter(uint32_t owner, uint32_t thread, bool wait)
     {
         return true;
     }
-    return LockWithList(owner, thread, wait);
+    return LockWithList(owner, thread, waitMilliseconds);
 }
 
-bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread, bool wait)
+bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread, uint32_t waitMilliseconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
@@ -121,17 +121,37 @@ bool CDvxCriticalSectionEx::LockWithList(uint32_t owner, uint32_t thread, bool w
         // the list, which the mutex guards. Waiters are served in turn: the last release hands the
         // lock to the first of them, so that a thread that takes it again at once cannot keep it
         // from the others.
-        if (!wait)
+        if (waitMilliseconds == 0)
         {
             return false;
         }
         m_waiting.push_back({owner, thread});
-        const auto handedOver = [this, owner, thread] { return m_holderThread == thread && IsHolder(owner); };
-        while (!CDvxClock::WaitFor(m_released, lock, kWaitSliceMilliseconds, handedOver))
+        return AwaitHandOver(lock, owner, thread, waitMilliseconds);
+    }
+}
+
+bool CDvxCriticalSectionEx::AwaitHandOver(std::unique_lock<std::mutex>& lock, uint32_t owner, uint32_t thread,
+                                          uint32_t waitMilliseconds)
+{
+    const auto handedOver = [this, owner, thread] { return m_holderThread == thread && IsHolder(owner); };
+    const bool limited = waitMilliseconds != kWaitWithoutLimit;
+    const uint32_t start = CDvxClock::GetTickCount();
+    // Each wait lasts a slice at most, so that an unlimited wait goes through the clock too.
+    for (uint32_t slice = std::min(waitMilliseconds, kWaitSliceMilliseconds);;)
+    {
+        if (CDvxClock::WaitFor(m_released, lock, slice, handedOver))
         {
-            // Each wait lasts a slice, so that an unlimited wait goes through the clock.
+            return true;
         }
-        return true;
+        const uint32_t elapsed = limited ? CDvxClock::TicksSince(start) : 0;
+        if (elapsed >= waitMilliseconds)
+        {
+            // The hand-over goes under the mutex, so the waiter is still queued.
+            m_waiting.erase(std::find_if(m_waiting.begin(), m_waiting.end(),
+                                         [thread](const SWaiter& waiter) { return waiter.thread == thread; }));
+            return false;
+        }
+        slice = std::min(waitMilliseconds - elapsed, kWaitSliceMilliseconds);
     }
 }
 

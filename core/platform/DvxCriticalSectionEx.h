@@ -35,6 +35,9 @@ constexpr uint32_t kThreadLimit = uint32_t{1} << 30;
 class CDvxCriticalSectionEx
 {
 public:
+    // The wait of LockForOwnerWithin that has no limit.
+    static constexpr uint32_t kWaitWithoutLimit = 0xFFFFFFFF;
+
     CDvxCriticalSectionEx() = default;
     CDvxCriticalSectionEx(const CDvxCriticalSectionEx&) = delete;
     CDvxCriticalSectionEx& operator=(const CDvxCriticalSectionEx&) = delete;
@@ -42,10 +45,16 @@ public:
     // The label is carried for diagnosis only; the lock is keyed by the owner id alone.
     bool Lock(std::string_view label = {}) { return LockForOwner(0, label); }
     // Waits without limit until the owner holds the lock; always true.
-    bool LockForOwner(uint32_t ownerId, std::string_view /*label*/ = {}) { return Take(ownerId, true); }
+    bool LockForOwner(uint32_t ownerId, std::string_view /*label*/ = {})
+    {
+        return Take(ownerId, kWaitWithoutLimit);
+    }
+    // Takes the lock as LockForOwner does, but waits at most the milliseconds of the clock
+    // (kWaitWithoutLimit: without limit); false when the time is up, the holders keeping the lock.
+    bool LockForOwnerWithin(uint32_t ownerId, uint32_t milliseconds) { return Take(ownerId, milliseconds); }
     // Takes the lock for the owner as LockForOwner does when that needs no wait; false when it
     // would wait (the lock stays with the owners that hold it).
-    bool TryLockForOwner(uint32_t ownerId) { return Take(ownerId, false); }
+    bool TryLockForOwner(uint32_t ownerId) { return Take(ownerId, 0); }
     bool Unlock(std::string_view label = {}) { return UnlockForOwner(0, label); }
     // Releases the owner's hold; false (and nothing changes) when the owner holds nothing.
     bool UnlockForOwner(uint32_t ownerId, std::string_view /*label*/ = {})
@@ -72,7 +81,7 @@ public:
     }
 
 private:
-    bool Take(uint32_t ownerId, bool wait)
+    bool Take(uint32_t ownerId, uint32_t waitMilliseconds)
     {
         const uint32_t owner = ResolveOwner(ownerId);
         uint64_t state = m_state.load(std::memory_order_acquire);
@@ -86,7 +95,7 @@ private:
         {
             return true;
         }
-        return Enter(owner, thread, wait);
+        return Enter(owner, thread, waitMilliseconds);
     }
     static uint32_t ResolveOwner(uint32_t ownerId) { return ownerId != 0 ? ownerId : DvxGetCurrentThreadId(); }
     static uint64_t OneOwnerState(uint32_t owner, uint32_t thread)
@@ -95,10 +104,14 @@ private:
     }
 
     // The ways of the calls above that the one-owner word does not answer.
-    bool Enter(uint32_t owner, uint32_t thread, bool wait);
+    bool Enter(uint32_t owner, uint32_t thread, uint32_t waitMilliseconds);
     bool Release(uint32_t owner);
     bool IsListedHolder(uint32_t owner);
-    bool LockWithList(uint32_t owner, uint32_t thread, bool wait);
+    bool LockWithList(uint32_t owner, uint32_t thread, uint32_t waitMilliseconds);
+    // Waits, with the mutex held, until the lock is handed to the waiter; false when the time is
+    // up, the waiter then gone from the queue.
+    bool AwaitHandOver(std::unique_lock<std::mutex>& lock, uint32_t owner, uint32_t thread,
+                       uint32_t waitMilliseconds);
     bool UnlockWithList(uint32_t owner);
     // Moves a lock that one owner holds in the state word to the owner list; called with the
     // mutex held. False when the word changed meanwhile (the caller reads it again).

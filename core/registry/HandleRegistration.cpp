@@ -1,8 +1,8 @@
 #include "core/registry/HandleRegistration.h"
 
-bool CHandleRegistration::Lock(uint32_t owner)
+bool CHandleRegistration::Lock(uint32_t owner, uint32_t waitMilliseconds)
 {
-    return m_lock.LockForOwner(owner);
+    return m_lock.LockForOwnerWithin(owner, waitMilliseconds);
 }
 
 bool CHandleRegistration::TryLock(uint32_t owner)
@@ -35,11 +35,11 @@ CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uin
     }
 }
 
-bool CHandleRegistrationHold::Wait()
+bool CHandleRegistrationHold::Wait(uint32_t waitMilliseconds)
 {
     if (!m_held)
     {
-        m_taken = m_entry.Lock(m_owner);
+        m_taken = m_entry.Lock(m_owner, waitMilliseconds);
         m_held = m_taken;
     }
     return m_held;

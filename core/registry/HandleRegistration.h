@@ -16,9 +16,13 @@ public:
     CHandleRegistration& operator=(const CHandleRegistration&) = delete;
     virtual ~CHandleRegistration() = default;
 
-    // Takes the lock for the owner (a thread id; 0 means the calling thread), waiting without
-    // limit; an owner that holds it passes at once.
-    bool Lock(uint32_t owner);
+    // The wait of Lock without a limit.
+    static constexpr uint32_t kWaitWithoutLimit = CDvxCriticalSectionEx::kWaitWithoutLimit;
+
+    // Takes the lock for the owner (a thread id; 0 means the calling thread), waiting at most the
+    // milliseconds given (kWaitWithoutLimit: without limit); an owner that holds it passes at once.
+    // False when the time is up.
+    bool Lock(uint32_t owner, uint32_t waitMilliseconds = kWaitWithoutLimit);
     // Takes the lock as Lock does when that needs no wait; false when it would wait.
     bool TryLock(uint32_t owner);
     // Releases the owner's hold however often it locked; false when it holds nothing.
@@ -28,6 +32,9 @@ public:
     // Whether the entry holds the objects of a handle, so that it may not be given out again.
     // Read under the registry's mutex.
     virtual bool IsInUse() const = 0;
+    // The longest wait for the lock of a command that has no time-out of its own; read under the
+    // registry's mutex while the entry is in use. The base waits without limit.
+    virtual uint32_t GetCommandWaitLimit() const { return kWaitWithoutLimit; }
 
     // The handle; 0 while the entry is free. Read and written under the registry's mutex.
     uint32_t GetHandle() const { return m_handle; }
@@ -67,8 +74,9 @@ public:
     ~CHandleRegistrationHold();
 
     bool IsHeld() const { return m_held; }
-    // Takes the lock, waiting without limit, when the hold does not hold it yet; answers IsHeld.
-    bool Wait();
+    // Takes the lock, waiting at most the milliseconds given, when the hold does not hold it yet;
+    // answers IsHeld.
+    bool Wait(uint32_t waitMilliseconds = CHandleRegistration::kWaitWithoutLimit);
     // Releases the lock now, a hold the owner had before included: the handle is gone, and with
     // it a transfer that kept the lock.
     void Release();

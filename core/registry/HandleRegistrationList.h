@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/command/CommandRoot.h"
+#include "core/error/ErrorCodes.h"
 #include "core/error/ErrorHandling.h"
 #include "core/error/ErrorInfo.h"
 #include "core/platform/DvxLightMutex.h"
@@ -195,7 +196,7 @@ public:
         std::shared_ptr<TEntry> entry;
         std::optional<CHandleRegistrationHold> hold;
         typename TEntry::SRoute route;
-        const EEntryAccess access = HoldEntry(handle, 0, rule, entry, hold, route);
+        const EEntryAccess access = HoldEntry(handle, 0, rule, nullptr, entry, hold, route);
         if (access != EEntryAccess::Routed)
         {
             failures.Report(access == EEntryAccess::NotRegistered ? failures.notRegistered
@@ -217,21 +218,28 @@ public:
     // owner, taken unless the owner holds it. run answers the result and sets keepLock when the
     // lock stays with the owner (a transfer that keeps it across its commands); otherwise it is
     // released. lost runs, and answers, when no entry carries the handle, also when the entry
-    // lost it while the command waited for the lock.
+    // lost it while the command waited for the lock. A lock that another owner holds is waited
+    // for at most the command's time-out (the entry's limit for a command without one); then the
+    // command fails with 0x1000000B, stamped by the registry.
     template <class TRun, class TLost>
-    bool RunCommandOnEntry(uint32_t handle, const CCommandRoot& command, TRun&& run, TLost&& lost)
+    bool RunCommandOnEntry(uint32_t handle, CCommandRoot& command, TRun&& run, TLost&& lost)
     {
         const CLayerParameterStack* stack = command.GetLayerParameterStack();
         const uint32_t owner = stack != nullptr ? stack->GetLockOwner() : 0;
         std::shared_ptr<TEntry> entry;
         std::optional<CHandleRegistrationHold> hold;
         typename TEntry::SRoute route;
-        switch (HoldEntry(handle, owner, EHandleHold::ReleaseAtEnd, entry, hold, route))
+        switch (HoldEntry(handle, owner, EHandleHold::ReleaseAtEnd, &command, entry, hold, route))
         {
         case EEntryAccess::NotRegistered:
             return lost();
         case EEntryAccess::NotLocked:
+        {
+            CErrorInfo errorInfo;
+            CErrorHandling::SetOwnerError(m_errorHandling.get(), ErrorCode::kTimeout, &errorInfo);
+            command.SetResult(0, &errorInfo);
             return false;
+        }
         case EEntryAccess::Lost:
             hold->Release();
             return lost();
@@ -334,11 +342,14 @@ private:
     // The handle's entry, its lock held for the owner by the rule and its route. A lock that
     // needs no wait is taken under the same hold of the mutex that finds the entry and reads the
     // route; otherwise it is waited for after the mutex was let go, and the route read again
-    // (Lost when the entry lost the handle meanwhile).
+    // (Lost when the entry lost the handle meanwhile). The wait of a command is bounded by its
+    // time-out or the entry's limit (NotLocked when the time is up); other work waits without one.
     template <class TRoute>
-    EEntryAccess HoldEntry(uint32_t handle, uint32_t owner, EHandleHold rule, std::shared_ptr<TEntry>& entry,
-                           std::optional<CHandleRegistrationHold>& hold, TRoute& route)
+    EEntryAccess HoldEntry(uint32_t handle, uint32_t owner, EHandleHold rule, const CCommandRoot* command,
+                           std::shared_ptr<TEntry>& entry, std::optional<CHandleRegistrationHold>& hold,
+                           TRoute& route)
     {
+        uint32_t waitLimit = CHandleRegistration::kWaitWithoutLimit;
         {
             std::lock_guard<CDvxLightMutex> lock(m_mutex);
             entry = FindEntryLocked(handle);
@@ -352,8 +363,13 @@ private:
                 entry->ReadRoute(route);
                 return EEntryAccess::Routed;
             }
+            if (command != nullptr)
+            {
+                waitLimit = command->GetTimeout() != CCommandRoot::kNoTimeout ? command->GetTimeout()
+                                                                               : entry->GetCommandWaitLimit();
+            }
         }
-        if (!hold->Wait())
+        if (!hold->Wait(waitLimit))
         {
             return EEntryAccess::NotLocked;
         }

@@ -8,6 +8,7 @@
 #include "interface/Command_I_USB.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -151,9 +152,12 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
         const uint32_t inhibit = std::min(ReadSetting(m_writeInhibitSetting), kMaxWriteInhibit);
         if (inhibit > 0)
         {
+            // The gap is a minimum: the rest is slept in whole milliseconds of the clock, so that
+            // the wait costs no processor time.
             for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed > 0 && elapsed < inhibit;
                  elapsed = m_writeTimer.GetElapsedMicroseconds())
             {
+                CDvxClock::Sleep(static_cast<uint32_t>(std::ceil((inhibit - elapsed) / 1000.0)));
             }
         }
         uint32_t transferred = 0;

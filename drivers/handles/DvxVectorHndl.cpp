@@ -1,5 +1,6 @@
 #include "drivers/handles/DvxVectorHndl.h"
 
+#include "core/platform/DvxClock.h"
 #include "drivers/handles/CanReceiveTiming.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 namespace
 {
 constexpr uint32_t kAcceptedRates[] = {20000, 50000, 125000, 250000, 500000, 800000, 1000000};
+// The driver answers at once when no event waits; the next look comes after this pause, so that
+// a receive on a quiet bus leaves the processor to others.
+constexpr uint32_t kEmptyQueuePauseMilliseconds = 1;
 
 // A zero-terminated text of at most the size at the offset.
 CStdStr ReadText(const uint8_t* bytes, size_t size)
@@ -269,8 +273,7 @@ bool CDvxVectorHndlBase::CheckController()
     int busState = -1;
     ReceiveWithinTimeout(kChipStateWait, [&](uint32_t) {
         uint8_t event[Xl::kEventSize] = {};
-        uint32_t count = 1;
-        if (m_entry.receive(m_open->port, &count, event) != Xl::kSuccess || event[0] != Xl::kTagChipState)
+        if (!ReceiveEvent(event) || event[0] != Xl::kTagChipState)
         {
             return false;
         }
@@ -335,6 +338,17 @@ bool CDvxVectorHndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t
     return true;
 }
 
+bool CDvxVectorHndlBase::ReceiveEvent(uint8_t* event)
+{
+    uint32_t count = 1;
+    if (m_entry.receive(m_open->port, &count, event) == Xl::kSuccess)
+    {
+        return true;
+    }
+    CDvxClock::Sleep(kEmptyQueuePauseMilliseconds);
+    return false;
+}
+
 bool CDvxVectorHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote,
                                      uint32_t* identifier, bool* remote, uint8_t* dlc, std::vector<uint8_t>* data)
 {
@@ -346,8 +360,7 @@ bool CDvxVectorHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIde
     }
     return ReceiveWithinTimeout(timeout, [&](uint32_t) {
         uint8_t event[Xl::kEventSize] = {};
-        uint32_t count = 1;
-        if (m_entry.receive(m_open->port, &count, event) != Xl::kSuccess || event[0] != Xl::kTagReceiveMessage)
+        if (!ReceiveEvent(event) || event[0] != Xl::kTagReceiveMessage)
         {
             return false;
         }

@@ -1,5 +1,7 @@
 #include "simulator/launcher/CanHubProcess.h"
 
+#include "simulator/SimParentDeath.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace
 {
@@ -42,6 +43,8 @@ CCanHubProcess::~CCanHubProcess()
 
 bool CCanHubProcess::Start(const std::string& capturePath)
 {
+    // A hub that still runs is stopped and reaped before the next one starts.
+    Stop();
     int output[2];
     if (pipe(output) != 0)
     {
@@ -62,7 +65,14 @@ bool CCanHubProcess::Start(const std::string& capturePath)
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&m_pid, CANHUB_PATH, &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> environment = SimParentDeath::StarterEnvironment({});
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+    {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&m_pid, CANHUB_PATH, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
     if (spawned != 0)

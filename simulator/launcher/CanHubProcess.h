@@ -15,11 +15,14 @@ public:
     // Stops a hub that still runs.
     ~CCanHubProcess();
 
-    // Starts the hub (with a capture file when a path is given) and waits until it listens.
+    // Starts the hub (with a capture file when a path is given) and waits until it listens; a hub
+    // that still runs is stopped first. The hub ends with the thread that started it.
     bool Start(const std::string& capturePath = std::string());
     // SIGTERM and a bounded wait for the end (SIGKILL after it).
     void Stop();
     uint16_t GetPort() const { return m_port; }
+    // The hub's process id; -1 while none runs.
+    pid_t GetPid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -1,5 +1,7 @@
 #include "simulator/launcher/SimulatorProcess.h"
 
+#include "simulator/SimParentDeath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace
 {
@@ -73,6 +74,12 @@ CSimulatorProcess::~CSimulatorProcess()
 
 bool CSimulatorProcess::Start(const std::vector<std::string>& arguments)
 {
+    // A simulator that still runs is stopped and reaped before the next one starts.
+    if (m_pid > 0)
+    {
+        int exitCode = 0;
+        Stop(SIGKILL, 5000, exitCode);
+    }
     // Started again after a stop: the pipes of the process before go, and what it printed.
     for (int* fd : {&m_stdout, &m_stderr})
     {
@@ -109,15 +116,8 @@ bool CSimulatorProcess::Start(const std::vector<std::string>& arguments)
     }
     argv.push_back(nullptr);
 
-    std::vector<std::string> environmentTexts;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0)
-        {
-            environmentTexts.push_back(*entry);
-        }
-    }
-    environmentTexts.push_back("XDG_RUNTIME_DIR=" + m_runtimeFolder);
+    std::vector<std::string> environmentTexts =
+        SimParentDeath::StarterEnvironment({"XDG_RUNTIME_DIR=" + m_runtimeFolder});
     std::vector<char*> envp;
     for (std::string& text : environmentTexts)
     {

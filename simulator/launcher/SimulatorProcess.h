@@ -16,7 +16,8 @@ public:
     // Kills a simulator that still runs and removes the temporary folder it made.
     ~CSimulatorProcess();
 
-    // Starts PraxSimulator with these arguments after its name.
+    // Starts PraxSimulator with these arguments after its name (a simulator that still runs is
+    // stopped first). It ends with the thread that started it.
     bool Start(const std::vector<std::string>& arguments);
     // One line of the simulator's standard output, without its line feed.
     bool ReadLine(std::string& line, int timeoutMilliseconds);
@@ -26,6 +27,8 @@ public:
     // What the simulator wrote to its standard error (complete once it has ended).
     std::string GetErrorOutput();
 
+    // The simulator's process id; -1 while none runs.
+    pid_t GetPid() const { return m_pid; }
     // The temporary $XDG_RUNTIME_DIR of the simulator and its socket folder.
     const std::string& GetRuntimeFolder() const { return m_runtimeFolder; }
     std::string GetSocketFolder() const;

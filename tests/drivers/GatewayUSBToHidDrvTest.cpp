@@ -25,6 +25,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -67,6 +68,14 @@ std::vector<CUsbNodeStandin::SReport> WaitForReports(const CUsbNodeStandin& stan
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return reports;
+}
+
+// The processor time the calling thread has used.
+double ThreadProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // The system clock, with a record of the sleeps.
@@ -371,13 +380,20 @@ TEST_F(HidPortOnStandin, ATimedOutTransferIsDrainedForHalfTheTimeOut)
     }
 }
 
+// The writer sleeps through the inhibit: its thread spends a small part of the wait on a processor.
 TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
 {
     std::unique_ptr<CPortBase> port = PlugAndOpen();
-    const uint32_t inhibit = 20000;
+    const uint32_t inhibit = 50000;
     ASSERT_TRUE(port->GetGateway()->GetParameterSet()->SetValue("WriteInhibitTimeInMicroSeconds", &inhibit,
                                                                  sizeof(inhibit)));
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadProcessorSeconds();
     ASSERT_EQ(Write(*port, Counting(300)), 0u);
+    const double cpu = ThreadProcessorSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    EXPECT_GE(wall, 4 * inhibit / 1e6);
+    EXPECT_LT(cpu, 0.1 * wall) << cpu << " s of " << wall << " s";
     std::vector<uint64_t> times;
     for (const CUsbNodeStandin::SReport& report : WaitForReports(m_standin, "out", 5))
     {

@@ -3,6 +3,7 @@
 #include "core/settings/SettingsKey.h"
 #include "simulator/PipeSocketPath.h"
 #include "tests/core/settings/TemporarySettingsRoot.h"
+#include "simulator/launcher/CanHubProcess.h"
 #include "simulator/launcher/SimulatorProcess.h"
 #include "tests/simulator/TestSerialV2Line.h"
 
@@ -12,10 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -39,6 +42,16 @@ bool WaitForSocketFile(const CSimulatorProcess& process, const std::string& name
         poll(nullptr, 0, 5);
     }
     return true;
+}
+
+// Whether the process has ended: gone, or a zombie that its new parent has not reaped yet.
+bool HasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t nameEnd = text.rfind(')');
+    return text.empty() || (nameEnd != std::string::npos && text.compare(nameEnd, 3, ") Z") == 0);
 }
 
 // Sets an environment variable for one scope.
@@ -386,5 +399,60 @@ TEST(PraxSimulatorLifecycle, BadCommandLinesEndWithAMessage)
         EXPECT_NE(process.GetErrorOutput().find(testCase.message), std::string::npos)
             << "got: " << process.GetErrorOutput() << "\nwanted: " << testCase.message;
         EXPECT_TRUE(process.ListSocketFolder().empty()) << testCase.message;
+    }
+}
+
+// A starter killed outright cannot stop its simulator and hub: they end with it all the same.
+TEST(PraxSimulatorLifecycle, TheSimulatorAndTheHubEndWithTheProcessThatStartedThem)
+{
+    // The folder is this process's, so that it goes with the test.
+    const CSimulatorProcess folderOwner;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0)
+    {
+        close(report[0]);
+        CSimulatorProcess simulator(folderOwner.GetRuntimeFolder());
+        CCanHubProcess hub;
+        const std::string file = simulator.WriteFile("kora4.sim", GetKora4ModelText());
+        std::string line;
+        if (!simulator.Start({"--pty", "-cf:" + file}) || !simulator.ReadLine(line, 10000) || !hub.Start())
+        {
+            _exit(1);
+        }
+        const pid_t children[2] = {simulator.GetPid(), hub.GetPid()};
+        if (write(report[1], children, sizeof(children)) != static_cast<ssize_t>(sizeof(children)))
+        {
+            _exit(1);
+        }
+        for (;;)
+        {
+            pause();
+        }
+    }
+    close(report[1]);
+    pid_t children[2] = {-1, -1};
+    pollfd readable = {report[0], POLLIN, 0};
+    const bool reported = poll(&readable, 1, 20000) > 0 &&
+                          read(report[0], children, sizeof(children)) == static_cast<ssize_t>(sizeof(children));
+    close(report[0]);
+    kill(starter, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(starter, &status, 0), starter);
+    ASSERT_TRUE(reported);
+    const int64_t deadline = NowMilliseconds() + 5000;
+    while (!(HasEnded(children[0]) && HasEnded(children[1])) && NowMilliseconds() < deadline)
+    {
+        poll(nullptr, 0, 10);
+    }
+    for (const pid_t child : children)
+    {
+        EXPECT_TRUE(HasEnded(child)) << child;
+        if (!HasEnded(child))
+        {
+            kill(child, SIGKILL);
+        }
     }
 }

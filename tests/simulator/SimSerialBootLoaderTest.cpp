@@ -69,6 +69,7 @@ TEST(SimSerialBootLoader, RefusesDamagedFrames)
         const char* name;
         std::vector<Bytes> steps;
         Bytes lastAnswer;
+        bool extendedErase = false;
     };
     Bytes badAddress = Address(0x08000000);
     badAddress[4] ^= 1;
@@ -80,13 +81,19 @@ TEST(SimSerialBootLoader, RefusesDamagedFrames)
         {"address outside memory", {{0x11, 0xEE}, Address(0x40000000)}, {N}},
         {"read count complement", {{0x11, 0xEE}, Address(0x08000000), {0x03, 0xFB}}, {N}},
         {"write checksum", {{0x31, 0xCE}, Address(0x08000000), badChecksum}, {N}},
-        {"page erase", {{0x43, 0xBC}, {0x00, 0x01}}, {N}},
+        // Only the whole flash is erased; a page erase is refused once its whole frame is in.
+        {"page erase", {{0x43, 0xBC}, {0x00, 0x01, 0x01}}, {N}},
+        {"two pages erase", {{0x43, 0xBC}, {0x01, 0x04, 0x05, 0x00}}, {N}},
+        {"extended page erase", {{0x44, 0xBB}, {0x00, 0x01, 0x00, 0x07, 0x00, 0x08, 0x0E}}, {N}, true},
+        {"extended bank erase", {{0x44, 0xBB}, {0xFF, 0xFE, 0x01}}, {N}, true},
         {"write protect", {{0x63, 0x9C}}, {N}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CSimSerialBootLoader chip;
+        SSimBootChip kind;
+        kind.extendedErase = c.extendedErase;
+        CSimSerialBootLoader chip(kind);
         Send(chip, {0x7F});
         Bytes answer;
         for (const Bytes& step : c.steps)

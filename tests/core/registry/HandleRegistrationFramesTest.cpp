@@ -28,8 +28,10 @@ public:
 
     bool IsInUse() const override { return m_payload != 0; }
     void ReadRoute(SRoute& route) const { route.payload = m_payload; }
+    uint32_t GetCommandWaitLimit() const override { return m_waitLimit; }
 
     int m_payload = 0;
+    uint32_t m_waitLimit = kWaitWithoutLimit;
 };
 
 class CRouteRegistry : public CHandleRegistrationList<CRouteEntry>
@@ -287,5 +289,91 @@ TEST(HandleRegistrationFramesConcurrency, ACommandThatWaitedReadsTheRouteAfterTh
         EXPECT_EQ(seen, registeredAgain ? 8 : 0);
         EXPECT_EQ(lost, registeredAgain ? 0 : 1);
         EXPECT_FALSE(entry->IsLockedBy(4711));
+    }
+}
+
+// A transfer of one owner keeps the entry; another owner's command waits for it at most its own
+// time-out, or the entry's limit when it has none, and fails with 0x1000000B. Once the transfer
+// ends, the entry serves every owner again.
+TEST(HandleRegistrationFramesConcurrency, ACommandWaitsForAnotherOwnersTransferAtMostItsTimeout)
+{
+    constexpr uint32_t kWait = 200;
+    const struct
+    {
+        const char* name;
+        uint32_t commandTimeout;
+        uint32_t entryLimit;
+    } cases[] = {
+        {"the command's time-out", kWait, CHandleRegistration::kWaitWithoutLimit},
+        {"the entry's limit", CCommandRoot::kNoTimeout, kWait},
+        {"the command's time-out before the entry's limit", kWait, 60000},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        CRouteRegistry registry;
+        const uint32_t handle = registry.Register(7);
+        registry.FindEntry(handle)->m_waitLimit = item.entryLimit;
+        auto run = [](bool keep, int* runs) {
+            return [keep, runs](const CRouteEntry::SRoute&, bool& keepLock) {
+                ++*runs;
+                keepLock = keep;
+                return true;
+            };
+        };
+        int lost = 0;
+        auto onLost = [&lost] {
+            ++lost;
+            return false;
+        };
+        CCommandRoot transfer;
+        transfer.GetLayerParameterStack()->SetLockOwner(4711);
+        int transferRuns = 0;
+        ASSERT_TRUE(registry.RunCommandOnEntry(handle, transfer, run(true, &transferRuns), onLost));
+
+        int otherRuns = 0;
+        CCommandRoot command;
+        command.GetLayerParameterStack()->SetLockOwner(4712);
+        command.SetTimeout(item.commandTimeout);
+        bool result = true;
+        std::chrono::steady_clock::duration waited{};
+        auto other = std::async(std::launch::async, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            result = registry.RunCommandOnEntry(handle, command, run(false, &otherRuns), onLost);
+            waited = std::chrono::steady_clock::now() - start;
+        });
+        // The bound is generous for loaded machines; a wait without one ends only with the transfer.
+        const bool ended = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended);
+        if (!ended)
+        {
+            registry.RunCommandOnEntry(handle, transfer, run(false, &transferRuns), onLost);
+            other.wait();
+            continue;
+        }
+        EXPECT_FALSE(result);
+        EXPECT_GE(waited, std::chrono::milliseconds(kWait - 10));
+        EXPECT_LT(waited, std::chrono::seconds(5));
+        uint32_t code = 0;
+        EXPECT_TRUE(command.GetErrorCode(&code));
+        EXPECT_EQ(code, 0x1000000Bu);
+        EXPECT_EQ(command.GetStatus(), CommandStatus::Failed);
+        const CErrorInfo* errorInfo = command.GetResultErrorInfo();
+        ASSERT_NE(errorInfo, nullptr);
+        ASSERT_NE(errorInfo->GetProducer(), nullptr);
+        EXPECT_EQ(errorInfo->GetProducer()->GetProducerName(), "RouteRegistry");
+        EXPECT_EQ(otherRuns, 0);
+        EXPECT_EQ(lost, 0);
+
+        // The transfer goes on and ends; then a third owner on this thread passes at once, which
+        // it cannot while the lock is handed to the waiter that gave up.
+        ASSERT_TRUE(registry.RunCommandOnEntry(handle, transfer, run(false, &transferRuns), onLost));
+        EXPECT_EQ(transferRuns, 2);
+        CCommandRoot next;
+        next.GetLayerParameterStack()->SetLockOwner(4713);
+        next.SetTimeout(0);
+        EXPECT_TRUE(registry.RunCommandOnEntry(handle, next, run(false, &otherRuns), onLost));
+        EXPECT_EQ(otherRuns, 1);
+        EXPECT_FALSE(registry.FindEntry(handle)->IsLockedBy(4713));
     }
 }

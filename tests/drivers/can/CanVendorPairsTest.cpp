@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <utility>
 
 namespace
@@ -297,6 +298,40 @@ TEST_F(CanVendorPairs, AVectorPortTakesTheChannelsRateAndClosesOnce)
 
 namespace
 {
+// The driver answers a receive at once when nothing waits: the handle pauses between its looks,
+// so that its thread spends a small part of the wait on a processor. (A look at the stand-in costs
+// far more than one at the driver, above all in a sanitizer build: a spinning handle takes most of
+// a processor here, a pausing one about a tenth.)
+TEST(VectorHandle, AReceiveOnAQuietBusLeavesTheProcessorFree)
+{
+    CSimulatedCanBus bus;
+    ASSERT_TRUE(bus.Start());
+    bus.WriteAdapters("vector | VN1610 | 1001 | 1 | HS\n");
+    CDvxVectorHndl handle;
+    CVectorDeviceInfoList list;
+    ASSERT_TRUE(handle.GetDeviceInfos(list));
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(handle.OpenDevice(*list[0]));
+    ASSERT_TRUE(handle.OpenPort("CAN0"));
+    const auto processorSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = processorSeconds();
+    uint32_t identifier = 0;
+    bool remote = false;
+    uint8_t dlc = 0;
+    std::vector<uint8_t> data;
+    EXPECT_FALSE(handle.ReceiveFrame(300, &identifier, &remote, &dlc, &data));
+    const double cpu = processorSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    EXPECT_GE(wall, 0.3);
+    EXPECT_LT(cpu, 0.3 * wall) << cpu << " s of " << wall << " s";
+    EXPECT_TRUE(handle.ClosePort());
+}
+
 TEST(VectorHandle, ACloseThatFailsHalfWayRunsTheOtherStepsAndSaysSo)
 {
     CSimulatedCanBus bus;
