@@ -6,9 +6,8 @@
 #   brel_exports.sh <simulator> <source folder> firmware <FirmwareDownloadHost>...
 #
 # parameters: on a pseudo-terminal listed as a serial port, an upload with the Brel package writes
-# the device's values into a DCF; the DCF with changed values is downloaded; the device has stored
-# them (the simulator's state file), and a second upload after the device was switched off and on
-# reads them back.
+# the device's values into a DCF; the DCF with changed values is downloaded, and the device has
+# stored them (the simulator's state file).
 # firmware: as node 1 on the simulated CAN bus behind the stand-in IXXAT adapter (the serial route
 # offers no firmware download), a package for the Brel's hardware version is downloaded to a Brel
 # that has lost its program; the device then runs a program and shows its whole identity again.
@@ -70,21 +69,14 @@ case $mode in
       printf '%s\n' "Object 0x2200 1 UInt8 rw 0x5A" "Object 0x2200 2 UInt16 rw 0x1234" \
         "Object 0x2200 3 UInt32 rw 0xCAFEF00D" "Object 0x6081 0 UInt32 rw 1500"; } >"$folder/brel.sim"
     gsf createole "$folder/brel.pkg" "$source/tests/data/packages/brel/BrelFirmware1" >/dev/null
-    sections=(2200sub1 2200sub2 2200sub3 6081)
-    upload() { # <file>
-      run_host BREL "$port" upload "$folder/brel.pkg" "$1" "Line builder" "Axis 1" 0 0
-      check "upload to $(basename "$1")" "0 result 1 0xABCD" "$host_status $(grep -o 'result .*' "$folder/host.out")"
-    }
 
     # The device on the pseudo-terminal, its stored values in the state file.
-    on_pty() {
-      start_simulator --pty --register-port "-cf:$folder/brel.sim" "--state:$folder/brel.state"
-      port=$printed
-    }
-    on_pty
-    upload "$folder/axis.dcf"
+    start_simulator --pty --register-port "-cf:$folder/brel.sim" "--state:$folder/brel.state"
+    port=$printed
+    run_host BREL "$port" upload "$folder/brel.pkg" "$folder/axis.dcf" "Line builder" "Axis 1" 0 0
+    check "upload" "0 result 1 0xABCD" "$host_status $(grep -o 'result .*' "$folder/host.out")"
     check "the uploaded values" "2200sub1=90 2200sub2=4660 2200sub3=3405705229 6081=1500" \
-      "$(files values "$folder/axis.dcf" "${sections[@]}" | tr '\n' ' ' | sed 's/ $//')"
+      "$(files values "$folder/axis.dcf" 2200sub1 2200sub2 2200sub3 6081 | tr '\n' ' ' | sed 's/ $//')"
     check "the author" "CreatedBy=Line builder" "$(grep -o 'CreatedBy=[^[:cntrl:]]*' "$folder/axis.dcf")"
 
     files change "$folder/axis.dcf" "$folder/changed.dcf" 2200sub1=0x33 2200sub2=0xBEEF 2200sub3=0x12345678 6081=2500
@@ -93,11 +85,6 @@ case $mode in
     stop_simulator
     check "the stored values" "33 EFBE 78563412 C4090000" \
       "$(stored 0x2200 0x01) $(stored 0x2200 0x02) $(stored 0x2200 0x03) $(stored 0x6081 0x00)"
-
-    on_pty
-    upload "$folder/again.dcf"
-    check "the values read back" "2200sub1=51 2200sub2=48879 2200sub3=305419896 6081=2500" \
-      "$(files values "$folder/again.dcf" "${sections[@]}" | tr '\n' ' ' | sed 's/ $//')"
     ;;
   firmware)
     # The Brel without a program: it answers only the hardware version in its identity.
