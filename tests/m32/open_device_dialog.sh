@@ -44,6 +44,14 @@ wait_for_window() { # <seconds> <--name|--class> <text> [<other window>]
   done
   return 1
 }
+# Gives the window the keyboard focus, trying again for up to 20 s (the X server may not give it at
+# once while the window is still being mapped).
+focus() { # <window>
+  for ((i = 0; i < 4; ++i)); do
+    timeout 5 xdotool windowfocus --sync "$1" && return 0
+  done
+  return 1
+}
 # Waits up to 20 s until no window of the class but the one given shows.
 wait_for_no_other() { # <class> <other window>
   for ((i = 0; i < 200; ++i)); do
@@ -58,7 +66,7 @@ host_pid=$!
 
 # A 32-bit host under an emulator takes a while to show its first window.
 first=$(wait_for_window 60 --name "Open Device") || fail "no Open Device dialog"
-xdotool windowfocus --sync "$first"
+focus "$first" || fail "the dialog takes no focus"
 xdotool key Tab
 # From the Open button: Tab to each list, open it, type the item once its popup shows, take it and
 # wait for the popup to go. The popup is the other window of the plug-in's application's class.
@@ -73,7 +81,7 @@ xdotool key Tab ctrl+a type 250
 xdotool key Return
 
 second=$(wait_for_window 30 --name "Open Device" "$first") || fail "no second Open Device dialog"
-xdotool windowfocus --sync "$second"
+focus "$second" || fail "the second dialog takes no focus"
 xdotool key Escape
 
 for ((i = 0; i < 300; ++i)); do
