@@ -12,7 +12,8 @@
 # offers no firmware download), a package for the Brel's hardware version is downloaded to a Brel
 # that has lost its program; the device then runs a program and shows its whole identity again.
 # The settings store is a temporary one; the dialogs run headless. Exit code 0 when every check
-# passed, 1 when one failed (each failed check prints a line), 2 when the simulator did not come up.
+# passed, 1 when one failed (each failed check prints a line), 2 when the simulator did not come up
+# or a package could not be made.
 set -euo pipefail
 simulator=$1 source=$2 mode=$3
 shift 3
@@ -59,6 +60,11 @@ run_host() {
   cat "$folder/host.out"
 }
 
+# Writes the package of the folder's entries; what gsf printed only when it failed.
+package() { # <package> <entry>...
+  gsf createole "$@" >"$folder/gsf.out" 2>&1 || { cat "$folder/gsf.out" >&2; exit 2; }
+}
+
 # The state file's stored bytes of an object ("<index> <sub-index>" as the file writes them).
 stored() { sed -n "s/^Parameter $1 $2 //p" "$folder/brel.state"; }
 
@@ -68,7 +74,7 @@ case $mode in
     { cat "$source/simulator/models/brel.sim" "$source/tests/data/packages/brel-objects.sim"
       printf '%s\n' "Object 0x2200 1 UInt8 rw 0x5A" "Object 0x2200 2 UInt16 rw 0x1234" \
         "Object 0x2200 3 UInt32 rw 0xCAFEF00D" "Object 0x6081 0 UInt32 rw 1500"; } >"$folder/brel.sim"
-    gsf createole "$folder/brel.pkg" "$source/tests/data/packages/brel/BrelFirmware1" >/dev/null
+    package "$folder/brel.pkg" "$source/tests/data/packages/brel/BrelFirmware1"
 
     # The device on the pseudo-terminal, its stored values in the state file.
     start_simulator --pty --register-port "-cf:$folder/brel.sim" "--state:$folder/brel.state"
@@ -100,7 +106,7 @@ case $mode in
       "$firmware/Summary.txt"
     rm "$firmware/BinaryFiles/Prax2Code.vbnc"
     files code "$firmware/BinaryFiles/BrelCode.vbnc" 0x08000000 700
-    gsf createole "$folder/brel.pkg" "$firmware" >/dev/null
+    package "$folder/brel.pkg" "$firmware"
 
     export ZELTO_CAN_ADAPTERS=$folder/adapters.txt
     echo "vci | USB-to-CAN V2 | HW000001 | 2 | HS" >"$ZELTO_CAN_ADAPTERS"
