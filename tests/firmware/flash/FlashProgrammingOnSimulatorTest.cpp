@@ -3,7 +3,7 @@
 // opened on one of the routes of the table: over "ZELTO SERIAL V2" on the simulator's
 // pseudo-terminal, behind a device of the stand-in USB bridge and as the stand-in HID device, and
 // over "CANopen" as a node on the simulated CAN bus. The simulator's program commands act at once
-// and its restart is short; sleeps take no real time.
+// and its restart is short; the test thread's sleeps take no real time (the progress bar's do).
 #include "api/CommunicationModel.h"
 #include "api/TarvexApp.h"
 #include "core/platform/MemFile.h"
@@ -127,6 +127,7 @@ protected:
 
     void SetUp() override
     {
+        m_clock.SkipOnlyOnThisThread();
         std::string reason;
         ASSERT_TRUE(m_route.Start(GetParam().route.transport, "brel.sim", SimulatorModelText("brel.sim"),
                                   SimulatorOptions(), kCanNode, reason))
