@@ -251,6 +251,31 @@ bool CGatewayZeltoSerialV2ToI::ReadWithin(CInterfaceManager* interfaceManager, u
     return arrived;
 }
 
+bool CGatewayZeltoSerialV2ToI::FrameFollows(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
+                                            uintptr_t transactionHandle)
+{
+    const uint32_t start = CDvxClock::GetTickCount();
+    for (;;)
+    {
+        // Bytes before a 0x90 begin no frame: the fill bytes of a HID device's last input report
+        // follow every answer.
+        while (m_receivePosition < m_receiveSize && m_receiveBuffer[m_receivePosition] != CZeltoSerialV2Frame::kDle)
+        {
+            ++m_receivePosition;
+        }
+        if (m_receivePosition < m_receiveSize)
+        {
+            return true;
+        }
+        const uint32_t elapsed = CDvxClock::TicksSince(start);
+        if (elapsed >= kSettleGap ||
+            !ReadWithin(interfaceManager, interfaceHandle, transactionHandle, kSettleGap - elapsed, nullptr))
+        {
+            return false;
+        }
+    }
+}
+
 void CGatewayZeltoSerialV2ToI::NoteUnsettled(uint32_t timeout)
 {
     const uint64_t window = std::max<uint64_t>(uint64_t{kSettleTimeouts} * timeout, kSettleGap);
@@ -473,14 +498,9 @@ bool CGatewayZeltoSerialV2ToI::ReceiveFrame(CInterfaceManager* interfaceManager,
             {
                 return fail(ErrorCode::kV2BadCrc);
             }
-            if (m_afterFailure && m_receivePosition == m_receiveSize)
+            if (m_afterFailure && FrameFollows(interfaceManager, interfaceHandle, transactionHandle))
             {
-                // Whatever follows within the gap shows that this frame was the late one.
-                ReadWithin(interfaceManager, interfaceHandle, transactionHandle, kSettleGap, nullptr);
-            }
-            if (m_afterFailure && m_receivePosition < m_receiveSize)
-            {
-                // Another frame follows: this one answered an earlier request.
+                // This frame answered an earlier request.
                 state = EReceiveState::HuntStart;
                 escape = false;
                 continue;

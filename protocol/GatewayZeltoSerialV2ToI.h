@@ -104,6 +104,9 @@ private:
     // lineGone (when given) tells whether the read found the line gone.
     bool ReadWithin(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                     uint32_t wait, bool* lineGone);
+    // Whether another frame begins after the one just read, in the bytes left of the last read
+    // or in those that arrive within the settle gap; bytes before a 0x90 are passed over.
+    bool FrameFollows(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle);
     // The time so many bytes take on the line at the port's baud rate (the slowest rate when the
     // port tells none).
     static uint32_t GetLineTime(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uint32_t bytes);

@@ -172,7 +172,8 @@ public:
     // --- Reset. "rset" to 0x2F00 with a protocol-stack time-out of 100 ms, then 100 ms of sleep
     // and, over "EtherCAT-CoE", ESM state 2; the settings are put back. A write answered, or
     // lost to the restart (0x35000003, 0x34000007), succeeds and, when asked, waits for the
-    // reboot; any other failure fails with its error. Unreadable stack settings fail the reset.
+    // reboot, whose failure fails the reset with the wait's error; any other failure fails with
+    // its error. Unreadable stack settings fail the reset.
     int ResetDevice(const SDcsRoute& route, bool waitForReboot, CErrorInfo* errorInfo,
                     uint32_t rebootTimeout = kRebootTimeout);
     // Without "StationId" in the register commands' device settings, reads 0x1001 (SII word 8

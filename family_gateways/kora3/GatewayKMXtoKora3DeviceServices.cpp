@@ -171,7 +171,8 @@ int CGatewayKMXtoKora3::ResetDevice(const SDcsRoute& route, bool waitForReboot, 
     route.dcsManager->SetProtocolStackSettings(route.dcsHandle, baudrate, timeout, true, nullptr);
     if (result && waitForReboot)
     {
-        WaitForDeviceReboot(SDcsRoute{route.dcsManager, route.dcsHandle, 0}, nullptr, rebootTimeout);
+        // A device that does not come back has not been reset: the wait's failure is the answer.
+        result = WaitForDeviceReboot(SDcsRoute{route.dcsManager, route.dcsHandle, 0}, errorInfo, rebootTimeout);
     }
     return result;
 }

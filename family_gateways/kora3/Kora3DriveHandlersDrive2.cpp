@@ -23,6 +23,9 @@ constexpr uint16_t kRecorderSamples = 0x2019;
 constexpr uint16_t kRecorderStartOffset = 0x201A;
 constexpr uint16_t kRecorderBuffer = 0x201B;
 constexpr uint8_t kRecorderChannels = 4;
+// The most the data buffer can hold: its sample count is 16 bits, and a sample holds at most the
+// four channels of at most 8 bytes each.
+constexpr uint32_t kRecorderCapacity = 0xFFFF * kRecorderChannels * 8;
 constexpr uint32_t kTriggerMask = 0x000F;
 constexpr uint32_t kRecorderArmedBit = 1;
 
@@ -108,17 +111,26 @@ int CKora3DriveHandlers::ReadDataBuffer(G& gateway, CCommandRoot& command, const
     uint32_t maxSamples = 0;
     uint32_t samples = 0;
     int ok = 0;
-    try
+    // The result never holds more than the recorder does: a larger size would only ask for a
+    // buffer of zeros (up to 4 GiB), so it is refused before anything is allocated or read.
+    if (size > kRecorderCapacity)
     {
-        buffer.assign(size, 0);
-        ok = gateway.ReadObject(route, kRecorderBuffer, 0, buffer.data(), size, &bytesRead, &errorInfo) &&
-             gateway.ReadValue(route, kRecorderStartOffset, 0, 2, &startOffset, &errorInfo) &&
-             gateway.ReadValue(route, kRecorderVectorSize, 0, 2, &maxSamples, &errorInfo) &&
-             gateway.ReadValue(route, kRecorderSamples, 0, 2, &samples, &errorInfo);
+        gateway.SetGatewayError(ErrorCode::kBadParameter, &errorInfo);
     }
-    catch (const std::bad_alloc&)
+    else
     {
-        gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
+        try
+        {
+            buffer.assign(size, 0);
+            ok = gateway.ReadObject(route, kRecorderBuffer, 0, buffer.data(), size, &bytesRead, &errorInfo) &&
+                 gateway.ReadValue(route, kRecorderStartOffset, 0, 2, &startOffset, &errorInfo) &&
+                 gateway.ReadValue(route, kRecorderVectorSize, 0, 2, &maxSamples, &errorInfo) &&
+                 gateway.ReadValue(route, kRecorderSamples, 0, 2, &samples, &errorInfo);
+        }
+        catch (const std::bad_alloc&)
+        {
+            gateway.SetGatewayError(ErrorCode::kInternal, &errorInfo);
+        }
     }
     command.SetResult(ok, &errorInfo);
     command.SetReturnParameterData(0, buffer.data(), static_cast<uint32_t>(buffer.size()));

@@ -251,3 +251,36 @@ TEST_F(GatewayZeltoSerialV2ToUSBTest, AnotherDriverNameTakesThePlainExchange)
         EXPECT_TRUE(m_clock.m_sleeps.empty());
     }
 }
+
+// A HID device fills the last input report of every answer with zero bytes, and the block buffer
+// serves them after the frame. After a failed call they begin no frame: the next answer is taken,
+// while a late answer that comes first is still known by the frame behind it.
+TEST_F(GatewayZeltoSerialV2ToUSBTest, FillBytesAfterAnAnswerAreNoFrameThatFollowsIt)
+{
+    constexpr size_t kReportPayload = 63;
+    const auto report = [](Bytes frame) {
+        frame.resize((frame.size() + kReportPayload - 1) / kReportPayload * kReportPayload, 0);
+        return frame;
+    };
+    const Bytes own = report(Frame(0x00, {0x00, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44}));
+    Bytes lateThenOwn = report(Frame(0x00, {0x00, 0x00, 0x00, 0x00, 0xA1, 0xA2, 0xA3, 0xA4}));
+    lateThenOwn.insert(lateThenOwn.end(), own.begin(), own.end());
+    struct SCase
+    {
+        const char* name;
+        Bytes answer;
+    };
+    const SCase cases[] = {{"its own answer", own}, {"a late answer, then its own", lateThenOwn}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_manager.m_driverName = "HID";
+        CGatewayZeltoSerialV2ToUSB gateway;
+        EXPECT_EQ(Request(gateway, {kSilent}), ErrorCode::kV2FrameNotReceived);
+        m_manager.m_answer = c.answer;
+        EXPECT_EQ(Request(gateway, {kGood}), 0u);
+        EXPECT_EQ(m_lastData, Bytes({0x00, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44}));
+        // Once an answer was taken the next one needs no look behind it.
+        EXPECT_EQ(Request(gateway, {kGood}), 0u);
+    }
+}

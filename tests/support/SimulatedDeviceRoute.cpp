@@ -14,6 +14,18 @@ bool CSimulatedDeviceRoute::Start(ESimulatedTransport transport, const std::stri
                                   const std::string& modelText, const std::vector<std::string>& options,
                                   uint8_t canNode, std::string& reason)
 {
+    if (transport == ESimulatedTransport::UsbHid)
+    {
+        m_hid = std::make_unique<CUsbNodeStandin>();
+        m_hid->SetModelText(modelText);
+        m_port = "USB0";
+        if (!m_hid->Plug(CUsbNodeStandin::EKind::Hid, "1-3", "1234", "7E01", options))
+        {
+            reason = "the HID device's simulator did not start";
+            return false;
+        }
+        return true;
+    }
     const std::string model = m_simulator.WriteFile(modelFile, modelText);
     const std::string socketPath = m_simulator.GetRuntimeFolder() + "/device-usb.sock";
     std::vector<std::string> arguments;
@@ -28,6 +40,8 @@ bool CSimulatedDeviceRoute::Start(ESimulatedTransport transport, const std::stri
         m_tree->AddDevice("1-3", 1, 2, "0403", "6001", kBridgeSerialNumber);
         m_tree->AddInterface("1-3:1.0", "ttyUSB0/tty/ttyUSB0");
         arguments = {"--usb:" + socketPath, "-cf:" + model};
+        break;
+    case ESimulatedTransport::UsbHid:
         break;
     case ESimulatedTransport::CanNode:
         m_bus = std::make_unique<CSimulatedCanBus>();
@@ -69,6 +83,8 @@ bool CSimulatedDeviceRoute::Start(ESimulatedTransport transport, const std::stri
     case ESimulatedTransport::CanNode:
         m_port = "CAN0";
         break;
+    case ESimulatedTransport::UsbHid:
+        break;
     }
     return true;
 }
@@ -78,6 +94,7 @@ void CSimulatedDeviceRoute::Stop()
     KMX2_CloseAllDevices(nullptr);
     int exitCode = 0;
     m_simulator.Stop(SIGTERM, 5000, exitCode);
+    m_hid.reset();
     m_ftdi.reset();
     m_bus.reset();
     m_tree.reset();

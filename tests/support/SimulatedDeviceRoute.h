@@ -1,6 +1,7 @@
 // A simulated device on one of the routes by which a host reaches a device with program download:
 // the simulator on its pseudo-terminal (listed in the machine's serial port map), behind a device
-// of the stand-in USB bridge (the simulator's USB socket, listed as USB0), or as a node on the
+// of the stand-in USB bridge (the simulator's USB socket, listed as USB0), as the stand-in HID
+// device of the maker's vendor id and product 0x7E01 (listed as USB0), or as a node on the
 // simulated CAN bus (the IXXAT stand-in's adapter "USB-to-CAN V2", port CAN0). The route's
 // stand-ins are named by environment variables, so that host programs started meanwhile reach the
 // device too.
@@ -11,6 +12,7 @@
 #include "support/StandinFtdiDevices.h"
 #include "tests/drivers/usb/SysfsFixture.h"
 #include "tests/support/SimulatedCanBus.h"
+#include "tests/support/UsbNodeStandin.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,7 @@ enum class ESimulatedTransport
 {
     Pty,
     UsbBridge,
+    UsbHid,
     CanNode,
 };
 
@@ -50,6 +53,7 @@ public:
     void Stop();
     // The port at which the device is opened.
     const std::string& GetPort() const { return m_port; }
+    // The simulator of every route but the HID device's, which its stand-in runs.
     CSimulatorProcess& GetSimulator() { return m_simulator; }
 
 private:
@@ -58,6 +62,8 @@ private:
     std::unique_ptr<CSysfsFixture> m_tree;
     std::unique_ptr<CStandinFtdiDevices> m_ftdi;
     std::unique_ptr<CSimulatedCanBus> m_bus;
+    // The HID device's simulator is the stand-in's own.
+    std::unique_ptr<CUsbNodeStandin> m_hid;
 };
 
 // Reads 0x1000 until the device answers, a bounded number of times: a new client of the simulated

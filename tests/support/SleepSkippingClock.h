@@ -31,13 +31,20 @@ public:
         const auto real = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
         return static_cast<uint64_t>(real) + m_skippedMicroseconds.load();
     }
+    // From now on only the calling thread's sleeps are skipped; the other threads sleep in real
+    // time, so that a thread that sleeps in a loop (a progress bar) does not run the clock on
+    // and end the calling thread's time-outs before a peer's answer can arrive.
+    void SkipOnlyOnThisThread() { m_skippingThread = std::this_thread::get_id(); }
+
     void Sleep(uint32_t milliseconds) override
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_sleeps.push_back(milliseconds);
         }
-        if (milliseconds < m_shortestSkipped)
+        const std::thread::id skipping = m_skippingThread.load();
+        if (milliseconds < m_shortestSkipped ||
+            (skipping != std::thread::id() && skipping != std::this_thread::get_id()))
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
             return;
@@ -64,6 +71,7 @@ public:
 
 private:
     const uint32_t m_shortestSkipped;
+    std::atomic<std::thread::id> m_skippingThread{};
     std::atomic<uint64_t> m_skippedMicroseconds{0};
     std::mutex m_mutex;
     std::vector<uint32_t> m_sleeps;

@@ -182,34 +182,46 @@ TEST_F(Kora3DeviceServicesTest, UnreadableSettingsAreNeitherRaisedNorPutBackAsZe
     EXPECT_TRUE(m_dcs.Writes().empty());
 }
 
-TEST_F(Kora3DeviceServicesTest, ResetOutcomesByTheWritesAnswer)
+TEST_F(Kora3DeviceServicesTest, ResetOutcomesByTheWritesAnswerAndTheRebootWait)
 {
     struct SCase
     {
         const char* stack;
         uint32_t writeError;
-        bool succeeds;
+        bool waitForReboot;
+        // The error of every 0x1001 read while the device is awaited (0: it answers).
+        uint32_t rebootReadError;
+        // 0: the reset succeeds.
+        uint32_t expectedError;
         bool changesEsmState;
     };
     const SCase cases[] = {
-        {"ZELTO SERIAL V2", 0, true, false},
-        {"ZELTO SERIAL V2", ErrorCode::kV2FrameNotReceived, true, false},
-        {"EtherCAT-CoE", ErrorCode::kEtherCatFrameNotReceived, true, true},
-        {"ZELTO SERIAL V2", 0x06010002, false, false},
-        {"etherCAT-CoE", 0, true, false},
+        {"ZELTO SERIAL V2", 0, false, 0, 0, false},
+        {"ZELTO SERIAL V2", ErrorCode::kV2FrameNotReceived, false, 0, 0, false},
+        {"EtherCAT-CoE", ErrorCode::kEtherCatFrameNotReceived, false, 0, 0, true},
+        {"ZELTO SERIAL V2", 0x06010002, false, 0, 0x06010002, false},
+        {"etherCAT-CoE", 0, false, 0, 0, false},
+        {"ZELTO SERIAL V2", ErrorCode::kV2FrameNotReceived, true, 0, 0, false},
+        // A device that never comes back has not been reset.
+        {"ZELTO SERIAL V2", 0, true, ErrorCode::kV2FrameNotReceived, ErrorCode::kV2FrameNotReceived, false},
+        {"ZELTO SERIAL V2", ErrorCode::kV2FrameNotReceived, true, 0x06020000, 0x06020000, false},
     };
     for (const SCase& testCase : cases)
     {
         SCOPED_TRACE(testCase.stack);
         SCOPED_TRACE(testCase.writeError);
+        SCOPED_TRACE(testCase.rebootReadError);
         m_dcs.ClearCalls();
         m_dcs.m_stackName = testCase.stack;
         m_dcs.SetValue<uint32_t>(0x2F00, 0, 0);
         m_dcs.Object(0x2F00, 0).writeError = testCase.writeError;
+        m_dcs.SetValue<uint8_t>(0x1001, 0, 0);
+        m_dcs.Object(0x1001, 0).readError = testCase.rebootReadError;
         const uint64_t start = CDvxClock::NowMilliseconds();
-        auto command = Run(Ids::ErrorHandling::kResetDevice, uint32_t{0});
-        EXPECT_EQ(command->GetStatus(), testCase.succeeds ? CommandStatus::Successful : CommandStatus::Failed);
-        EXPECT_EQ(ErrorCodeOf(*command), testCase.succeeds ? 0U : testCase.writeError);
+        auto command = Run(Ids::ErrorHandling::kResetDevice, uint32_t{testCase.waitForReboot ? 1u : 0u});
+        const uint64_t elapsed = CDvxClock::NowMilliseconds() - start;
+        EXPECT_EQ(command->GetStatus(), testCase.expectedError == 0 ? CommandStatus::Successful : CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), testCase.expectedError);
         const auto calls = m_dcs.Calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].commandId, D::kWriteObject);
@@ -221,6 +233,10 @@ TEST_F(Kora3DeviceServicesTest, ResetOutcomesByTheWritesAnswer)
             EXPECT_EQ(esm[0].size, 2U);
             EXPECT_EQ(esm[0].atMilliseconds - start, 100U);
         }
+        // The reboot is awaited for 8 s at most, and only when asked.
+        const bool awaitedInVain = testCase.waitForReboot && testCase.rebootReadError != 0;
+        EXPECT_GE(elapsed, awaitedInVain ? 8100U : 100U);
+        EXPECT_LE(elapsed, awaitedInVain ? 8200U : 110U);
         EXPECT_EQ(m_dcs.m_timeout, 500U);
     }
 }

@@ -238,6 +238,36 @@ TEST_F(Kora3ChainTest, RecorderCommandsAndTheDataBuffer)
     EXPECT_EQ(Return<uint16_t>(*buffer, 4), 12U);
 }
 
+TEST_F(Kora3ChainTest, ABufferSizeBeyondWhatTheRecorderCanHoldIsRefused)
+{
+    m_dcs.SetObject(0x201B, 0, std::vector<uint8_t>(600, 0x5A));
+    m_dcs.SetValue<uint16_t>(0x201A, 0, 0);
+    m_dcs.SetValue<uint16_t>(0x2018, 0, 150);
+    m_dcs.SetValue<uint16_t>(0x2019, 0, 120);
+    // 65535 samples of four 8-byte channels: that size is read, one byte more is refused before
+    // the device is asked, and so is a size that would ask for a 4 GiB buffer.
+    constexpr uint32_t kCapacity = 0xFFFF * 4 * 8;
+    for (const uint32_t size : {kCapacity, kCapacity + 1, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(size);
+        m_dcs.ClearCalls();
+        auto command = Run(Ids::DataRecorder::kReadDataBuffer, size);
+        if (size == kCapacity)
+        {
+            EXPECT_EQ(command->GetStatus(), CommandStatus::Successful) << std::hex << ErrorCodeOf(*command);
+            EXPECT_EQ(command->GetReturnParameterLength(0), size);
+            EXPECT_EQ(Return<uint32_t>(*command, 1), 600U);
+            continue;
+        }
+        EXPECT_EQ(command->GetStatus(), CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), ErrorCode::kBadParameter);
+        EXPECT_EQ(command->GetReturnParameterLength(0), 0U);
+        EXPECT_EQ(Return<uint32_t>(*command, 1), 0U);
+        EXPECT_EQ(Return<uint16_t>(*command, 3), 0U);
+        EXPECT_TRUE(m_dcs.Calls().empty());
+    }
+}
+
 TEST_F(Kora3ChainTest, PositionCompareFieldsKeepTwoBitsEach)
 {
     for (uint8_t sub = 1; sub <= 5; ++sub)

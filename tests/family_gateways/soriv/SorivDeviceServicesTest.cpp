@@ -282,29 +282,48 @@ TEST_F(SorivServicesTest, EachLevelStoresAndRestoresAtItsSelector)
 
 // --- Reset and reboot wait.
 
-TEST_F(SorivServicesTest, AResetWriteLostToTheRestartSucceedsAndAnyOtherFailureFails)
+TEST_F(SorivServicesTest, AResetSucceedsWhenItsWriteIsAnsweredOrLostAndTheDeviceComesBackWhenAwaited)
 {
     struct SCase
     {
         uint32_t writeError;
-        bool ok;
+        bool waitForReboot;
+        // The error of every 0x1001 read while the device is awaited (0: it answers).
+        uint32_t rebootReadError;
+        // 0: the reset succeeds.
+        uint32_t expectedError;
     };
-    const SCase cases[] = {{0, true},
-                           {ErrorCode::kEtherCatFrameNotReceived, true},
-                           {ErrorCode::kV2FrameNotReceived, true},
-                           {0x06020000, false}};
+    const SCase cases[] = {{0, false, 0, 0},
+                           {ErrorCode::kEtherCatFrameNotReceived, false, 0, 0},
+                           {ErrorCode::kV2FrameNotReceived, false, 0, 0},
+                           {0x06020000, false, 0, 0x06020000},
+                           {ErrorCode::kV2FrameNotReceived, true, 0, 0},
+                           // A device that does not come back within the reboot time-out has not been reset.
+                           {0, true, ErrorCode::kV2FrameNotReceived, ErrorCode::kV2FrameNotReceived},
+                           {ErrorCode::kV2FrameNotReceived, true, 0x06010002, 0x06010002}};
+    constexpr uint32_t kRebootTimeout = 1500;
     for (const SCase& testCase : cases)
     {
         SCOPED_TRACE(testCase.writeError);
+        SCOPED_TRACE(testCase.rebootReadError);
         m_dcs.ClearCalls();
         m_dcs.SetValue<uint32_t>(0x2F00, 0, 0);
         m_dcs.Object(0x2F00, 0).writeError = testCase.writeError;
-        const auto command = Run(Ids::ErrorHandling::kResetDevice, uint32_t{0}, uint32_t{0});
-        EXPECT_EQ(command->GetStatus(), testCase.ok ? CommandStatus::Successful : CommandStatus::Failed);
-        EXPECT_EQ(ErrorCodeOf(*command), testCase.ok ? 0u : testCase.writeError);
+        m_dcs.SetValue<uint8_t>(0x1001, 0, 0);
+        m_dcs.Object(0x1001, 0).readError = testCase.rebootReadError;
+        const uint64_t start = m_clock.NowMilliseconds();
+        const auto command =
+            Run(Ids::ErrorHandling::kResetDevice, uint32_t{testCase.waitForReboot ? 1u : 0u}, kRebootTimeout);
+        const uint64_t elapsed = m_clock.NowMilliseconds() - start;
+        EXPECT_EQ(command->GetStatus(), testCase.expectedError == 0 ? CommandStatus::Successful : CommandStatus::Failed);
+        EXPECT_EQ(ErrorCodeOf(*command), testCase.expectedError);
         EXPECT_EQ(WritesTo(m_dcs, 0x2F00).size(), 1u);
         EXPECT_EQ(m_dcs.Calls().at(0).stackTimeout, 100u);
         EXPECT_EQ(m_dcs.m_timeout, 500u);
+        // The reboot is awaited for the command's time-out at most, and only when asked.
+        const bool awaitedInVain = testCase.waitForReboot && testCase.rebootReadError != 0;
+        EXPECT_GE(elapsed, awaitedInVain ? 100u + kRebootTimeout : 100u);
+        EXPECT_LE(elapsed, awaitedInVain ? 200u + kRebootTimeout : 110u);
     }
 }
 

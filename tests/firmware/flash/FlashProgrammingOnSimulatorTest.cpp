@@ -1,9 +1,9 @@
 // The flash programming on the simulated Brel and Prax2, reached as a firmware download reaches
 // them: the device communication bound to the communication model and the KMX handle of a device
 // opened on one of the routes of the table: over "ZELTO SERIAL V2" on the simulator's
-// pseudo-terminal and behind a device of the stand-in USB bridge, and over "CANopen" as a node on
-// the simulated CAN bus. The simulator's program commands act at once
-// and its restart is short; sleeps take no real time.
+// pseudo-terminal, behind a device of the stand-in USB bridge and as the stand-in HID device, and
+// over "CANopen" as a node on the simulated CAN bus. The simulator's program commands act at once
+// and its restart is short; the test thread's sleeps take no real time (the progress bar's do).
 #include "api/CommunicationModel.h"
 #include "api/TarvexApp.h"
 #include "core/platform/MemFile.h"
@@ -81,6 +81,7 @@ constexpr uint8_t kCanNode = 5;
 const SFlashRoute kRoutes[] = {
     {{"Rs232", ETransport::Pty, "BREL", "ZELTO SERIAL V2", "RS232"}, 255},
     {{"UsbBridge", ETransport::UsbBridge, "PRAX2", "ZELTO SERIAL V2", "USB"}, 255},
+    {{"UsbHid", ETransport::UsbHid, "PRAX2", "ZELTO SERIAL V2", "USB"}, 255},
     {{"CanOpen", ETransport::CanNode, "BREL", "CANopen", "IXXAT_USB-to-CAN V2 0"}, 7},
 };
 
@@ -126,6 +127,7 @@ protected:
 
     void SetUp() override
     {
+        m_clock.SkipOnlyOnThisThread();
         std::string reason;
         ASSERT_TRUE(m_route.Start(GetParam().route.transport, "brel.sim", SimulatorModelText("brel.sim"),
                                   SimulatorOptions(), kCanNode, reason))
