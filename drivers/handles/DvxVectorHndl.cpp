@@ -10,9 +10,18 @@
 namespace
 {
 constexpr uint32_t kAcceptedRates[] = {20000, 50000, 125000, 250000, 500000, 800000, 1000000};
-// The driver answers at once when no event waits; the next look comes after this pause, so that
-// a receive on a quiet bus leaves the processor to others.
+// The driver answers at once when no event waits; the next look comes after a pause, so that a
+// receive on a quiet bus leaves the processor to others: a short one while an answer is likely
+// soon, a longer one once the bus has been quiet for a while.
 constexpr uint32_t kEmptyQueuePauseMilliseconds = 1;
+constexpr uint32_t kQuietBusPauseMilliseconds = 2;
+constexpr uint32_t kQuietBusAfterMilliseconds = 20;
+
+// The milliseconds a receive of the time-out has waited when the given milliseconds are left.
+uint32_t Waited(uint32_t timeout, uint32_t left)
+{
+    return timeout > left ? timeout - left : 0;
+}
 
 // A zero-terminated text of at most the size at the offset.
 CStdStr ReadText(const uint8_t* bytes, size_t size)
@@ -271,9 +280,9 @@ bool CDvxVectorHndlBase::CheckController()
         return false;
     }
     int busState = -1;
-    ReceiveWithinTimeout(kChipStateWait, [&](uint32_t) {
+    ReceiveWithinTimeout(kChipStateWait, [&](uint32_t left) {
         uint8_t event[Xl::kEventSize] = {};
-        if (!ReceiveEvent(event) || event[0] != Xl::kTagChipState)
+        if (!ReceiveEvent(event, Waited(kChipStateWait, left)) || event[0] != Xl::kTagChipState)
         {
             return false;
         }
@@ -338,14 +347,14 @@ bool CDvxVectorHndlBase::TransmitFrame(uint32_t identifier, bool remote, uint8_t
     return true;
 }
 
-bool CDvxVectorHndlBase::ReceiveEvent(uint8_t* event)
+bool CDvxVectorHndlBase::ReceiveEvent(uint8_t* event, uint32_t waited)
 {
     uint32_t count = 1;
     if (m_entry.receive(m_open->port, &count, event) == Xl::kSuccess)
     {
         return true;
     }
-    CDvxClock::Sleep(kEmptyQueuePauseMilliseconds);
+    CDvxClock::Sleep(waited < kQuietBusAfterMilliseconds ? kEmptyQueuePauseMilliseconds : kQuietBusPauseMilliseconds);
     return false;
 }
 
@@ -358,9 +367,9 @@ bool CDvxVectorHndlBase::ReadMessage(uint32_t timeout, const uint32_t* wantedIde
     {
         return false;
     }
-    return ReceiveWithinTimeout(timeout, [&](uint32_t) {
+    return ReceiveWithinTimeout(timeout, [&](uint32_t left) {
         uint8_t event[Xl::kEventSize] = {};
-        if (!ReceiveEvent(event) || event[0] != Xl::kTagReceiveMessage)
+        if (!ReceiveEvent(event, Waited(timeout, left)) || event[0] != Xl::kTagReceiveMessage)
         {
             return false;
         }

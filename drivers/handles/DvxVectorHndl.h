@@ -109,9 +109,9 @@ private:
     bool ReadMessage(uint32_t timeout, const uint32_t* wantedIdentifier, bool wantedRemote, uint32_t* identifier,
                      bool* remote, uint8_t* dlc, std::vector<uint8_t>* data) override;
     bool Reactivate();
-    // One event of the port into the buffer (Xl::kEventSize bytes); false, after a short pause,
-    // when none waits.
-    bool ReceiveEvent(uint8_t* event);
+    // One event of the port into the buffer (Xl::kEventSize bytes); false, after a short pause
+    // (longer once the receive has waited a while), when none waits.
+    bool ReceiveEvent(uint8_t* event, uint32_t waited);
 
     CDvxLibrary m_library;
     SEntryPoints m_entry;
