@@ -18,17 +18,7 @@ set -euo pipefail
 simulator=$1 source=$2 mode=$3
 shift 3
 
-folder=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-m32-XXXXXX")
-simulator_pid=""
-stop_simulator() {
-  if [ -n "$simulator_pid" ]; then
-    kill -TERM "$simulator_pid" 2>/dev/null || true
-    wait "$simulator_pid" 2>/dev/null || true
-    simulator_pid=""
-  fi
-}
-trap 'stop_simulator; rm -rf "$folder"' EXIT
-export ZELTO_REGISTRY_ROOT=$folder/registry TARVEX_UI=headless
+. "$(dirname "$0")/simulator_session.sh"
 files() { python3 "$source/tests/m32/brel_files.py" "$@"; }
 
 failures=0
@@ -36,20 +26,6 @@ check() { # <what> <expected> <actual>
   if [ "$2" != "$3" ]; then
     echo "FAILED $1: expected '$2', got '$3'"
     failures=$((failures + 1))
-  fi
-}
-
-# Starts the simulator with the arguments and reads the line it prints once it serves (at most 10 s).
-start_simulator() {
-  rm -f "$folder/printed"
-  mkfifo "$folder/printed"
-  "$simulator" "$@" >"$folder/printed" 2>"$folder/simulator.err" &
-  simulator_pid=$!
-  exec 3<"$folder/printed"
-  if ! IFS= read -r -t 10 printed <&3; then
-    echo "the simulator did not come up:" >&2
-    cat "$folder/simulator.err" >&2
-    exit 2
   fi
 }
 

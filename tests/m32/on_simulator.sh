@@ -12,31 +12,8 @@ set -euo pipefail
 simulator=$1 models=$2 route=$3
 shift 3
 
-folder=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-m32-XXXXXX")
-simulator_pid=""
-finish() {
-  if [ -n "$simulator_pid" ]; then
-    kill -TERM "$simulator_pid" 2>/dev/null || true
-    wait "$simulator_pid" 2>/dev/null || true
-  fi
-  rm -rf "$folder"
-}
-trap finish EXIT
-export ZELTO_REGISTRY_ROOT=$folder/registry TARVEX_UI=headless
+. "$(dirname "$0")/simulator_session.sh"
 { cat "$models/kora4.sim"; printf '\nObject 0x2201 0 Domain rw hex: size=1000\n'; } >"$folder/kora4.sim"
-
-# Starts the simulator with the arguments and reads the line it prints once it serves (at most 10 s).
-start_simulator() {
-  mkfifo "$folder/printed"
-  "$simulator" "$@" >"$folder/printed" 2>"$folder/simulator.err" &
-  simulator_pid=$!
-  exec 3<"$folder/printed"
-  if ! IFS= read -r -t 10 printed <&3; then
-    echo "the simulator did not come up:" >&2
-    cat "$folder/simulator.err" >&2
-    exit 2
-  fi
-}
 
 case $route in
   rs232)
