@@ -5,17 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <net/if_arp.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <string>
 
 namespace
 {
-constexpr int kEthernetType = 1;
-
 std::vector<CStdStr> ReadAdmittedNames()
 {
     std::vector<CStdStr> names;
@@ -42,30 +40,25 @@ std::vector<CStdStr> ReadAdmittedNames()
     return names;
 }
 
-bool IsEthernet(const CStdStr& name)
+// An adapter as getifaddrs tells of it: its link entry (AF_PACKET) gives its index and its
+// hardware type, the type that /sys/class/net/<name>/type shows.
+struct SListedAdapter
 {
-    // The name comes from the system; one without a path separator names its own folder only.
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    {
-        return false;
-    }
-    std::ifstream file("/sys/class/net/" + name + "/type");
-    int type = 0;
-    return static_cast<bool>(file >> type) && type == kEthernetType;
-}
+    SNetworkAdapter adapter;
+    bool ethernet = false;
+};
 
-SNetworkAdapter& FindOrAdd(std::vector<SNetworkAdapter>& adapters, const char* name)
+SListedAdapter& FindOrAdd(std::vector<SListedAdapter>& listed, const char* name)
 {
-    const auto found = std::find_if(adapters.begin(), adapters.end(),
-                                    [name](const SNetworkAdapter& adapter) { return adapter.name == name; });
-    if (found != adapters.end())
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [name](const SListedAdapter& entry) { return entry.adapter.name == name; });
+    if (found != listed.end())
     {
         return *found;
     }
-    SNetworkAdapter& adapter = adapters.emplace_back();
-    adapter.name = name;
-    adapter.index = if_nametoindex(name);
-    return adapter;
+    SListedAdapter& entry = listed.emplace_back();
+    entry.adapter.name = name;
+    return entry;
 }
 
 bool ReadNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
@@ -76,14 +69,15 @@ bool ReadNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
     {
         return false;
     }
-    std::vector<SNetworkAdapter> all;
+    std::vector<SListedAdapter> listed;
     for (const ifaddrs* entry = entries; entry != nullptr; entry = entry->ifa_next)
     {
         if (entry->ifa_name == nullptr || entry->ifa_addr == nullptr)
         {
             continue;
         }
-        SNetworkAdapter& adapter = FindOrAdd(all, entry->ifa_name);
+        SListedAdapter& found = FindOrAdd(listed, entry->ifa_name);
+        SNetworkAdapter& adapter = found.adapter;
         if (entry->ifa_addr->sa_family == AF_INET && adapter.address == 0 && entry->ifa_netmask != nullptr)
         {
             adapter.address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
@@ -94,15 +88,22 @@ bool ReadNetworkAdapters(std::vector<SNetworkAdapter>& adapters)
             const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
             adapter.hardwareAddressLength = std::min<uint32_t>(link->sll_halen, adapter.hardwareAddress.size());
             std::memcpy(adapter.hardwareAddress.data(), link->sll_addr, adapter.hardwareAddressLength);
+            adapter.index = static_cast<uint32_t>(link->sll_ifindex);
+            found.ethernet = link->sll_hatype == ARPHRD_ETHER;
         }
     }
     freeifaddrs(entries);
     const std::vector<CStdStr> admitted = ReadAdmittedNames();
-    for (SNetworkAdapter& adapter : all)
+    for (SListedAdapter& entry : listed)
     {
-        if (IsEthernet(adapter.name) || std::find(admitted.begin(), admitted.end(), adapter.name) != admitted.end())
+        if (entry.ethernet ||
+            std::find(admitted.begin(), admitted.end(), entry.adapter.name) != admitted.end())
         {
-            adapters.push_back(std::move(adapter));
+            if (entry.adapter.index == 0)
+            {
+                entry.adapter.index = if_nametoindex(entry.adapter.name.c_str());
+            }
+            adapters.push_back(std::move(entry.adapter));
         }
     }
     return true;

@@ -1,8 +1,9 @@
 // The machine's network adapters as the socket route sees them: from getifaddrs, each adapter with
 // its index, its first IPv4 address and mask, and its hardware address (the AF_PACKET entry). An
-// adapter is offered when it is Ethernet (/sys/class/net/<name>/type is 1) or when the machine
-// side of the settings store admits it by name: the key "SOFTWARE\Zelto\Tarvex\Socket", text value
-// "AdmittedAdapters", names separated by ";" (this is how the loopback adapter "lo" is offered).
+// adapter is offered when its link is Ethernet (hardware type 1, as /sys/class/net/<name>/type
+// shows it) or when the machine side of the settings store admits it by name: the key
+// "SOFTWARE\Zelto\Tarvex\Socket", text value "AdmittedAdapters", names separated by ";" (this is
+// how the loopback adapter "lo" is offered).
 #pragma once
 
 #include "core/text/StdStr.h"
