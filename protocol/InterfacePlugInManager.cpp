@@ -41,20 +41,27 @@ bool SplitPortName(const CStdStr& portName, CStdStr& head, CStdStr& tail)
 CInterfacePlugInManager::CInterfacePlugInManager()
     : m_thread(std::make_unique<CPortUpdateThread>(this))
 {
-    try
-    {
-        m_updateSemaphore = std::make_unique<CDvxSemaphore>(kUpdateSemaphoreName);
-    }
-    catch (const CDvxResourceException&)
-    {
-        m_updateSemaphore.reset();
-    }
 }
 
 CInterfacePlugInManager::~CInterfacePlugInManager()
 {
     StopMonitoring();
     m_thread.reset();
+}
+
+CDvxSemaphore* CInterfacePlugInManager::GetUpdateSemaphore() const
+{
+    std::call_once(m_updateSemaphoreMade, [this] {
+        try
+        {
+            m_updateSemaphore = std::make_unique<CDvxSemaphore>(kUpdateSemaphoreName);
+        }
+        catch (const CDvxResourceException&)
+        {
+            m_updateSemaphore.reset();
+        }
+    });
+    return m_updateSemaphore.get();
 }
 
 bool CInterfacePlugInManager::AddInterface(const CStdStr& interfaceName)

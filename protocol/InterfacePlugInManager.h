@@ -76,8 +76,9 @@ public:
     void SetSettleTime(uint32_t milliseconds) { m_settleTime = milliseconds; }
     int32_t GetInstanceKey() const { return m_instanceKey; }
     void SetInstanceKey(int32_t instanceKey) { m_instanceKey = instanceKey; }
-    // None only when the system refused to make it; updates then run without it.
-    CDvxSemaphore* GetUpdateSemaphore() const { return m_updateSemaphore.get(); }
+    // Made when it is first asked for (an update runs): a worker torn down unused costs no lock
+    // file. None only when the system refused to make it; updates then run without it.
+    CDvxSemaphore* GetUpdateSemaphore() const;
 
     // The source of device changes that every worker's thread uses from its next start on; none
     // (the default) gives the system's udev monitor.
@@ -94,5 +95,6 @@ private:
     std::unique_ptr<CPortUpdateThread> m_thread;
     std::atomic<uint32_t> m_settleTime{kDefaultSettleTime};
     std::atomic<int32_t> m_instanceKey{0};
-    std::unique_ptr<CDvxSemaphore> m_updateSemaphore;
+    mutable std::once_flag m_updateSemaphoreMade;
+    mutable std::unique_ptr<CDvxSemaphore> m_updateSemaphore;
 };

@@ -49,14 +49,6 @@ CDvxFtd2xxHndlDef::~CDvxFtd2xxHndlDef() = default;
 CDvxFtd2xxHndlBase::CDvxFtd2xxHndlBase(const char* libraryName)
 {
     LoadFtd2xxLibrary(libraryName);
-    try
-    {
-        m_listingLock = std::make_unique<CDvxSemaphore>(CStdStr(kListingLockName));
-    }
-    catch (const CDvxResourceException&)
-    {
-        // Without the lock the handle lists nothing.
-    }
 }
 
 CDvxFtd2xxHndlBase::~CDvxFtd2xxHndlBase() = default;
@@ -138,6 +130,16 @@ bool CDvxFtd2xxHndlBase::GetDeviceInfos(CUsbDeviceInfoList& list, uint16_t vendo
 
 bool CDvxFtd2xxHndlBase::GetDeviceInfos(CUsbDeviceInfoList& list, const std::vector<SDeviceQuery>& queries)
 {
+    std::call_once(m_listingLockMade, [this] {
+        try
+        {
+            m_listingLock = std::make_unique<CDvxSemaphore>(CStdStr(kListingLockName));
+        }
+        catch (const CDvxResourceException&)
+        {
+            // Without the lock the handle lists nothing.
+        }
+    });
     if (!m_listingLock)
     {
         return false;

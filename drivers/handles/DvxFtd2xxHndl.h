@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CFtd2xxDeviceInfo;
@@ -168,6 +169,8 @@ private:
     CDvxLibrary m_library;
     SEntryPoints m_entry;
     Ftd2xx::Handle m_ftHandle = nullptr;
+    // The system-wide lock of the listings, made at the first listing: most handles never list.
+    std::once_flag m_listingLockMade;
     std::unique_ptr<CDvxSemaphore> m_listingLock;
 };
 
