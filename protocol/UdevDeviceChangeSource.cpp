@@ -10,6 +10,8 @@
 namespace
 {
 constexpr int kMaxEventsPerRound = 64;
+// More than a socket's receive buffer holds.
+constexpr int kMaxDroppedEvents = 4096;
 }
 
 // The monitor shared by the sources, and where each of them keeps what it has not yet taken.
@@ -54,6 +56,21 @@ struct CUdevDeviceChangeSource::SMonitor
         }
     }
 
+    // Throws away the events that wait: those that came while no source listened are old news
+    // to the one that comes now (its stack's first listing sees the devices as they are).
+    // Called under the mutex.
+    void DropEvents()
+    {
+        pollfd ready{udev_monitor_get_fd(monitor), POLLIN, 0};
+        for (int dropped = 0; dropped < kMaxDroppedEvents && ::poll(&ready, 1, 0) == 1; ++dropped)
+        {
+            if (udev_device* device = udev_monitor_receive_device(monitor))
+            {
+                udev_device_unref(device);
+            }
+        }
+    }
+
     udev* const context;
     udev_monitor* const monitor;
     std::mutex mutex;
@@ -62,15 +79,16 @@ struct CUdevDeviceChangeSource::SMonitor
 
 namespace
 {
-// The monitor while at least one source uses it.
+// The monitor, made with the first source and kept from then on: every open of a device after a
+// time with none open makes the port-update workers anew, and they find it listening.
 std::shared_ptr<CUdevDeviceChangeSource::SMonitor> OpenSharedMonitor()
 {
     static std::mutex mutex;
-    static std::weak_ptr<CUdevDeviceChangeSource::SMonitor> shared;
+    static std::shared_ptr<CUdevDeviceChangeSource::SMonitor> shared;
     std::lock_guard<std::mutex> lock(mutex);
-    if (auto monitor = shared.lock())
+    if (shared)
     {
-        return monitor;
+        return shared;
     }
     udev* context = udev_new();
     if (context == nullptr)
@@ -107,6 +125,10 @@ CUdevDeviceChangeSource::CUdevDeviceChangeSource(std::shared_ptr<SMonitor> monit
     : m_monitor(std::move(monitor))
 {
     std::lock_guard<std::mutex> lock(m_monitor->mutex);
+    if (m_monitor->sources.empty())
+    {
+        m_monitor->DropEvents();
+    }
     m_monitor->sources.push_back(&m_pending);
 }
 

@@ -6,7 +6,9 @@
 //
 // All sources of the process share one monitor (each protocol stack's port-update worker has a
 // source, and opening a monitor costs a netlink socket with a filter program): whichever source
-// takes the waiting events hands each of the others its own first arrival or removal.
+// takes the waiting events hands each of the others its own first arrival or removal. The monitor
+// stays open once made; the events that came while no source listened are dropped when the next
+// source comes.
 #pragma once
 
 #include "protocol/DeviceChangeSource.h"
@@ -16,8 +18,8 @@
 class CUdevDeviceChangeSource : public CIDeviceChangeSource
 {
 public:
-    // A source on the shared monitor, which starts listening with the first source; none when
-    // the system does not let it listen.
+    // A source on the shared monitor, which starts listening with the first source of the
+    // process; none when the system does not let it listen.
     static std::unique_ptr<CIDeviceChangeSource> Create();
 
     CUdevDeviceChangeSource(const CUdevDeviceChangeSource&) = delete;
