@@ -18,7 +18,6 @@
 #include "api/Tarvex.h"
 #include "bench/EtherCatBenchFixture.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -217,16 +216,19 @@ bool OpenAndClose()
 void ReportOpenAndClose()
 {
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int i = 0; i < 10; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
-        if (!OpenAndClose())
+        STimes one;
+        if (!TimeBlock(1, OpenAndClose, one))
         {
             return;
         }
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(one.wall / 1000);
+        cpuTimes.push_back(one.cpu / 1000);
     }
-    std::printf("open plus close of the device: %.2f ms (median of 10)\n", Median(times));
+    std::printf("open plus close of the device: %.2f ms (median of 10; calling thread's CPU %.2f ms)\n", Median(times),
+                Median(cpuTimes));
 }
 
 // One side alone: "object", "segmented" or (the library only) "open".
