@@ -228,15 +228,13 @@ bool CUsbDeviceInfoHandling::Release(int32_t instanceKey, const void* user)
     return true;
 }
 
-CUsbDeviceInfoHandling::CUsbDeviceInfoHandling()
-{
-    InitLock();
-}
+CUsbDeviceInfoHandling::CUsbDeviceInfoHandling() = default;
 
 CUsbDeviceInfoHandling::~CUsbDeviceInfoHandling() = default;
 
 bool CUsbDeviceInfoHandling::InitLock()
 {
+    std::lock_guard<std::mutex> guard(m_cacheLockMutex);
     if (m_cacheLock)
     {
         return true;

@@ -52,7 +52,8 @@ public:
     CUsbDeviceInfoHandling();
     ~CUsbDeviceInfoHandling() override;
 
-    // Makes the system-wide cache lock when there is none; false when the system refuses it.
+    // Makes the system-wide cache lock when there is none; false when the system refuses it. Every
+    // operation under the lock makes it first, so a handling that never merges costs no lock file.
     bool InitLock();
     // The first merge after a gateway's full scan of the records of one class ("CFtd2xxDeviceInfo"
     // ...). The merge takes over the scanned records it keeps (they leave the list); the caller
@@ -110,6 +111,7 @@ private:
     CStdStr GetLowestFreePortName() const;
     void LogRecords(const char* title, const RecordList& records, int mode) const;
 
+    std::mutex m_cacheLockMutex;
     std::unique_ptr<CDvxSemaphore> m_cacheLock;
     // Guards the records in memory between the merges and the look-ups of this process.
     mutable std::mutex m_recordsMutex;
