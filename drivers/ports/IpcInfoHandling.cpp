@@ -46,31 +46,46 @@ bool IsStartableSimulator(const CStdStr& path)
 }
 }
 
-CIpcInfoHandling::CIpcInfoHandling()
+void CIpcInfoHandling::ReadFolders() const
 {
-    const CStdStr executableFolder = GetExecutableFolder();
-    m_configurationFolder = executableFolder + "/..";
-    m_simulatorPath = executableFolder + "/Simulator/" + kSimulatorFileName;
-    const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSettingsKey, false);
-    if (const CStdStr folder = ReadSetting(key.get(), "ConfigurationFolder"); !folder.empty())
-    {
-        m_configurationFolder = folder;
-    }
-    if (const CStdStr simulator = ReadSetting(key.get(), "SimulatorPath"); !simulator.empty())
-    {
-        m_simulatorPath = simulator;
-    }
-    if (!IsStartableSimulator(m_simulatorPath))
-    {
-        m_simulatorPath.clear();
-    }
+    std::call_once(m_foldersRead, [this] {
+        const CStdStr executableFolder = GetExecutableFolder();
+        m_configurationFolder = executableFolder + "/..";
+        m_simulatorPath = executableFolder + "/Simulator/" + kSimulatorFileName;
+        const std::unique_ptr<CSettingsKey> key = CSettingsKey::Open(ESettingsHive::LocalMachine, kSettingsKey, false);
+        if (const CStdStr folder = ReadSetting(key.get(), "ConfigurationFolder"); !folder.empty())
+        {
+            m_configurationFolder = folder;
+        }
+        if (const CStdStr simulator = ReadSetting(key.get(), "SimulatorPath"); !simulator.empty())
+        {
+            m_simulatorPath = simulator;
+        }
+        if (!IsStartableSimulator(m_simulatorPath))
+        {
+            m_simulatorPath.clear();
+        }
+    });
+}
+
+const CStdStr& CIpcInfoHandling::GetConfigurationFolder() const
+{
+    ReadFolders();
+    return m_configurationFolder;
+}
+
+const CStdStr& CIpcInfoHandling::GetSimulatorPath() const
+{
+    ReadFolders();
+    return m_simulatorPath;
 }
 
 bool CIpcInfoHandling::UpdateDeviceInfos()
 {
-    const std::vector<CStdStr> files = LastConfigurationScan().Get(m_configurationFolder, [this] {
+    const CStdStr& folder = GetConfigurationFolder();
+    const std::vector<CStdStr> files = LastConfigurationScan().Get(folder, [&folder] {
         std::vector<CStdStr> found;
-        FindFilesToDepth(m_configurationFolder, "*.sim", kSearchDepth, found);
+        FindFilesToDepth(folder, "*.sim", kSearchDepth, found);
         return found;
     });
     std::vector<SIpcConfiguration> updated;

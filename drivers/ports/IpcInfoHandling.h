@@ -13,6 +13,7 @@
 #include "core/text/StdStr.h"
 #include "interface/DeviceInfoHandlingBase.h"
 
+#include <mutex>
 #include <vector>
 
 struct SIpcConfiguration
@@ -30,8 +31,9 @@ public:
     // How long one walk of a configuration folder serves every IPC interface, in milliseconds.
     static constexpr uint32_t kScanLifetime = 250;
 
-    // The folders from /proc/self/exe and the settings store.
-    CIpcInfoHandling();
+    // The folders come from /proc/self/exe and the settings store when one of them is first
+    // needed: an interface manager makes the handling of every kind, and most never use it.
+    CIpcInfoHandling() = default;
 
     // Lists the files again: files still there keep their names, new ones get the lowest free
     // number; true when at least one file was found.
@@ -40,12 +42,16 @@ public:
     const SIpcConfiguration* FindConfiguration(const CStdStr& portName) const;
 
     const std::vector<SIpcConfiguration>& GetConfigurations() const { return m_configurations; }
-    const CStdStr& GetConfigurationFolder() const { return m_configurationFolder; }
+    const CStdStr& GetConfigurationFolder() const;
     // Empty when the settings name a program that may not be started.
-    const CStdStr& GetSimulatorPath() const { return m_simulatorPath; }
+    const CStdStr& GetSimulatorPath() const;
 
 private:
+    // Reads both folders, once.
+    void ReadFolders() const;
+
     std::vector<SIpcConfiguration> m_configurations;
-    CStdStr m_configurationFolder;
-    CStdStr m_simulatorPath;
+    mutable std::once_flag m_foldersRead;
+    mutable CStdStr m_configurationFolder;
+    mutable CStdStr m_simulatorPath;
 };
