@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -27,11 +28,19 @@ SMissingLibraries& MissingLibraries()
 
 // A library that was found stays loaded for the life of the process, as a loaded DLL stays: every
 // open of a device makes the handles of every protocol stack again, and loading a library anew
-// maps and relocates it each time. The entry points looked up in it are kept beside it.
+// maps and relocates it each time. The entry points looked up in it are kept beside it, found by
+// the address of the name's text (the tables name them with literals, so a handle made again finds
+// each one by one hash and one comparison of the text).
+struct SEntryPointAddress
+{
+    std::string name;
+    void* address = nullptr;
+};
+
 struct SLoadedLibrary
 {
     void* module = nullptr;
-    std::map<std::string, void*, std::less<>> entryPoints;
+    std::unordered_map<const char*, SEntryPointAddress> entryPoints;
 };
 
 struct SLoadedLibraries
@@ -99,16 +108,17 @@ bool CDvxLibrary::Load(const char* fileName, const SEntryPoint* table, size_t co
         library = loaded.byFileName.emplace(fileName, SLoadedLibrary{module, {}}).first;
     }
     m_module = library->second.module;
+    m_addresses.reserve(m_addresses.size() + count);
     bool complete = true;
     for (size_t i = 0; i < count; ++i)
     {
-        auto entryPoint = library->second.entryPoints.find(std::string_view(table[i].name));
-        if (entryPoint == library->second.entryPoints.end())
+        SEntryPointAddress& entryPoint = library->second.entryPoints[table[i].name];
+        if (entryPoint.name != table[i].name)
         {
-            entryPoint = library->second.entryPoints.emplace(table[i].name, dlsym(m_module, table[i].name)).first;
+            entryPoint = {table[i].name, dlsym(m_module, table[i].name)};
         }
         m_addresses.push_back(table[i].address);
-        *table[i].address = entryPoint->second;
+        *table[i].address = entryPoint.address;
         complete = complete && (*table[i].address != nullptr || !table[i].required);
     }
     if (!complete)
