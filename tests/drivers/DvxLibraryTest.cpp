@@ -1,7 +1,8 @@
 // The library loading of the driver handles: a library that is not there, a library that lacks a
 // required entry point (released again, every address cleared) and one that lacks only optional
 // ones (loaded, those addresses null), and one that appears while the process runs (looked for
-// again once the retry time is over). The stand-ins come first on LD_LIBRARY_PATH.
+// again once the retry time is over), and the entry points it keeps. The stand-ins come first on
+// LD_LIBRARY_PATH.
 #include "drivers/handles/DvxLibrary.h"
 
 #include "core/platform/DvxClock.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 
@@ -60,6 +63,25 @@ TEST(DvxLibraryTest, RequiredEntryPointsDecideWhetherTheLibraryStaysLoaded)
             EXPECT_EQ(addresses.rescan, nullptr) << c.fileName;
         }
     }
+}
+
+// The entry points are kept by the address of their name: a name written anew into the same
+// buffer is looked up by its new text.
+TEST(DvxLibraryTest, ANameTextReusedForAnotherNameFindsTheOtherEntryPoint)
+{
+    char name[32] = "FT_Write";
+    void* found = nullptr;
+    const CDvxLibrary::SEntryPoint table[] = {{name, &found, true}};
+    void* const module = dlopen("libftd2xx.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr);
+    for (const char* text : {"FT_Write", "FT_Read", "FT_Write"})
+    {
+        std::strcpy(name, text);
+        CDvxLibrary library;
+        ASSERT_TRUE(library.Load("libftd2xx.so", table, std::size(table))) << text;
+        EXPECT_EQ(found, dlsym(module, text)) << text;
+    }
+    dlclose(module);
 }
 
 TEST(DvxLibraryTest, AMissingLibraryIsLookedForAgainOnlyAfterTheRetryTime)

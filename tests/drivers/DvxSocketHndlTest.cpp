@@ -1,16 +1,25 @@
-// The UDP driver handle: the directed broadcast of a subnet; a handle never opened, or opened on
-// an adapter that is not there or has no IPv4 address, touches no socket; and on the loopback
-// adapter the frame length limit, the receive that never waits, the datagram longer than the buffer
-// and the datagrams from outside the adapter's subnet, which are dropped.
+// The UDP driver handle: the directed broadcast of a subnet; the adapters it is offered; a handle
+// never opened, or opened on an adapter that is not there or has no IPv4 address, touches no
+// socket; and on the loopback adapter the frame length limit, the receive that never waits, the
+// datagram longer than the buffer and the datagrams from outside the adapter's subnet, which are
+// dropped.
 #include "drivers/handles/DvxSocketHndl.h"
 
+#include "core/settings/TemporarySettingsRoot.h"
+#include "drivers/handles/NetworkAdapters.h"
 #include "tests/support/LoopbackUdpLock.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
+#include <net/if.h>
+#include <net/if_arp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +52,40 @@ TEST(DvxSocketHndlTest, FramesGoToTheDirectedBroadcastOfTheSubnet)
     }
     EXPECT_TRUE(IsInSubnet(Address("192.168.1.200"), Address("192.168.1.20"), Address("255.255.255.0")));
     EXPECT_FALSE(IsInSubnet(Address("192.168.2.20"), Address("192.168.1.20"), Address("255.255.255.0")));
+}
+
+// The listing takes each adapter's index and hardware type from getifaddrs: it offers the
+// adapters of this process's network whose hardware type the kernel gives as Ethernet, under their
+// indexes (the test program may run on a network of its own, where that is the loopback adapter
+// alone, which is not offered).
+TEST(DvxSocketHndlTest, TheListedAdaptersAreTheEthernetAdaptersOfTheNetworkWithTheirIndexes)
+{
+    CTemporarySettingsRoot settings;
+    std::vector<SNetworkAdapter> adapters;
+    ASSERT_TRUE(ListNetworkAdapters(adapters));
+    std::set<std::string> listed;
+    for (const SNetworkAdapter& adapter : adapters)
+    {
+        listed.insert(adapter.name);
+        EXPECT_EQ(adapter.index, if_nametoindex(adapter.name.c_str())) << adapter.name;
+    }
+    std::set<std::string> ethernet;
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(probe, 0);
+    struct if_nameindex* const names = if_nameindex();
+    ASSERT_NE(names, nullptr);
+    for (const struct if_nameindex* name = names; name->if_index != 0; ++name)
+    {
+        ifreq request = {};
+        std::strncpy(request.ifr_name, name->if_name, IFNAMSIZ - 1);
+        if (::ioctl(probe, SIOCGIFHWADDR, &request) == 0 && request.ifr_hwaddr.sa_family == ARPHRD_ETHER)
+        {
+            ethernet.insert(name->if_name);
+        }
+    }
+    if_freenameindex(names);
+    ::close(probe);
+    EXPECT_EQ(listed, ethernet);
 }
 
 TEST(DvxSocketHndlTest, AHandleWithoutAnOpenAdapterTouchesNoSocket)

@@ -107,6 +107,26 @@ TEST(InterfacePlugInManager, StartsDefaultsAndWatchesEachInterfaceNameOnce)
     EXPECT_FALSE(worker.IsMonitoring());
 }
 
+// A model makes a worker for each serial protocol stack and deletes them all with the last close:
+// the update semaphore's lock file is made only when an update asks for it.
+TEST(InterfacePlugInManager, MakesItsUpdateSemaphoreWhenAnUpdateFirstAsksForIt)
+{
+    const std::filesystem::path lockFile =
+        std::string(CDvxSemaphore::GetLockFolder() + "/" +
+                    CDvxSemaphore::GetLockFileName(CInterfacePlugInManager::kUpdateSemaphoreName));
+    {
+        CInterfacePlugInManager worker;
+        EXPECT_TRUE(worker.AddInterface("RS232"));
+        EXPECT_TRUE(worker.StopMonitoring());
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+        CDvxSemaphore* const semaphore = worker.GetUpdateSemaphore();
+        ASSERT_NE(semaphore, nullptr);
+        EXPECT_EQ(worker.GetUpdateSemaphore(), semaphore);
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
 TEST(InterfacePlugInManager, UpdatesEveryWatchedInterfaceOfItsOwner)
 {
     CInterfacePlugInManager worker;
