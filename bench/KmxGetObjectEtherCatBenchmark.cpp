@@ -3,7 +3,9 @@
 // 4-byte vendor id, and a segmented read of a 1000-byte domain object (7 data bytes a segment);
 // against a raw UDP client that sends the same datagrams (the SDO request by FPWR into the write
 // mailbox at 0x1000, FPRD polls of the read mailbox at 0x1080, each as soon as the last came back
-// empty, until the slave answers; each answer waited for in the kernel) to the same slave. Each
+// empty, until the slave answers; each answer waited for in the kernel; and, as the library does
+// before the first request after an open, the read mailbox emptied while SyncManager 1's status
+// says it is full) to the same slave. Each
 // block opens its side (the library's device, or the raw client's socket) before it is timed and
 // closes it after; the two sides run in interleaved blocks and the figures are medians over the
 // blocks. Then the time of an open plus close of the device.
@@ -32,6 +34,10 @@ constexpr uint32_t kDomainSize = 1000;
 constexpr uint16_t kWriteMailbox = 0x1000;
 constexpr uint16_t kReadMailbox = 0x1080;
 constexpr uint16_t kMailboxSize = 16;
+// SyncManager 1's status byte; bit 3 says the read mailbox is full.
+constexpr uint16_t kReadMailboxStatus = 0x080D;
+constexpr uint8_t kMailboxFull = 0x08;
+constexpr int kMaxMailboxReads = 4;
 
 // The library's side: one KMX2_GetObject reads the whole object.
 class CLibraryClient
@@ -80,17 +86,21 @@ private:
 class CRawClient
 {
 public:
-    bool Open() { return m_socket.Open(); }
+    bool Open()
+    {
+        m_mailboxEmpty = false;
+        return m_socket.Open();
+    }
     void Close() { m_socket.Close(); }
 
     bool ReadExpedited()
     {
-        return Exchange(Initiate(0x40, kVendorIdIndex, 1)) && m_answer[8] == 0x43;
+        return OpenTransfer(Initiate(0x40, kVendorIdIndex, 1)) && m_answer[8] == 0x43;
     }
 
     bool ReadSegmented()
     {
-        if (!Exchange(Initiate(0x40, kDomainIndex, 0)) || m_answer[8] != 0x41)
+        if (!OpenTransfer(Initiate(0x40, kDomainIndex, 0)) || m_answer[8] != 0x41)
         {
             return false;
         }
@@ -98,7 +108,12 @@ public:
         for (uint8_t toggle = 0;; toggle ^= 1)
         {
             const std::vector<uint8_t> segment = {static_cast<uint8_t>(0x60 | toggle << 4), 0, 0, 0, 0, 0, 0, 0};
-            if (!Exchange(segment) || (m_answer[8] & 0xE0) != 0 || ((m_answer[8] >> 4) & 1) != toggle)
+            if (!Exchange(segment))
+            {
+                m_mailboxEmpty = false;
+                return false;
+            }
+            if ((m_answer[8] & 0xE0) != 0 || ((m_answer[8] >> 4) & 1) != toggle)
             {
                 return false;
             }
@@ -111,6 +126,40 @@ public:
     }
 
 private:
+    // The request that opens a transfer; before it the read mailbox is emptied, unless the last
+    // exchange took its answer from there, which leaves it empty.
+    bool OpenTransfer(const std::vector<uint8_t>& sdo)
+    {
+        if (!m_mailboxEmpty)
+        {
+            EmptyReadMailbox();
+        }
+        m_mailboxEmpty = Exchange(sdo);
+        return m_mailboxEmpty;
+    }
+
+    // Reads the read mailbox while SyncManager 1's status says it is full, as the library does;
+    // true once it shows the mailbox empty.
+    bool EmptyReadMailbox()
+    {
+        for (int reads = 0;; ++reads)
+        {
+            if (Datagram(4, kReadMailboxStatus, m_statusFiller) != 1)
+            {
+                return false;
+            }
+            if ((m_answer[0] & kMailboxFull) == 0)
+            {
+                return true;
+            }
+            if (reads == kMaxMailboxReads)
+            {
+                return false;
+            }
+            Datagram(4, kReadMailbox, m_emptyMailbox);
+        }
+    }
+
     static std::vector<uint8_t> Initiate(uint8_t command, uint16_t index, uint8_t subIndex)
     {
         return {command, static_cast<uint8_t>(index & 0xFF), static_cast<uint8_t>(index >> 8), subIndex, 0, 0, 0, 0};
@@ -172,6 +221,9 @@ private:
 
     CEtherCatRawSocket m_socket;
     const std::vector<uint8_t> m_emptyMailbox = std::vector<uint8_t>(kMailboxSize, 0);
+    // What a register read carries out, as the library's.
+    const std::vector<uint8_t> m_statusFiller = std::vector<uint8_t>(1, 0xBA);
+    bool m_mailboxEmpty = false;
     uint8_t m_index = 0;
     uint8_t m_counter = 0;
     std::vector<uint8_t> m_frame;
