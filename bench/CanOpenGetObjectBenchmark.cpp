@@ -11,17 +11,18 @@
 // folder (XDG_RUNTIME_DIR).
 //
 //   CanOpenGetObjectBenchmark [--blocks=N] [--calls=N] [--segmented-calls=N] [--opens=N]
-//                             [--raw-clears-input] [--library-only=object|segmented|open]
+//                             [--raw-keeps-input] [--library-only=object|segmented|open]
 //                             [--raw-only=object|segmented] [--vendor=<name of the open list>]
 //
 // --library-only and --raw-only run that side's loop alone for --calls calls (of KMX2_GetObject, of
 // the raw exchange, or of an open plus close on the --vendor adapter, IXXAT VCI 4 without it), so
 // that `strace -c -f` counts the system calls per call.
 //
-// --raw-clears-input makes the raw client drop the frames waiting in its input twice before each
-// request, as the library's port reset before every request does (the adapter's reset drains the
-// receive queue, and the queue clear after it drains it again): the ratio then shows what the
-// library's own code adds beyond that.
+// The raw client drops the frames waiting in its input twice before each request frame, segments
+// included, as the library's port reset before every request frame does (the adapter's reset drains
+// the receive queue, and the queue clear after it drains it again), so that a frame left over from
+// an earlier exchange cannot pass for the answer on either side: the ratio then shows what the
+// library's own code adds beyond that. --raw-keeps-input leaves the drops out of the raw client.
 //
 // The stand-ins load only when they come first on the library search path: the program starts
 // itself again with standins/ in front of LD_LIBRARY_PATH.
@@ -272,7 +273,7 @@ int RunBenchmark(int argc, char** argv, uint16_t hubPort)
 {
     const char* libraryOnly = OptionValue(argc, argv, "--library-only");
     const char* rawOnly = OptionValue(argc, argv, "--raw-only");
-    const bool clearsInput = HasFlag(argc, argv, "--raw-clears-input");
+    const bool clearsInput = !HasFlag(argc, argv, "--raw-keeps-input");
     const char* alone = libraryOnly != nullptr ? libraryOnly : rawOnly;
     if (alone != nullptr)
     {
@@ -299,6 +300,7 @@ int RunBenchmark(int argc, char** argv, uint16_t hubPort)
         CLibraryClient library(index, size);
         return RunSideAlone(libraryOnly, library, calls);
     }
+    std::printf("the raw client %s its input before each request frame\n", clearsInput ? "clears" : "does not clear");
     const int blocks = IntOption(argc, argv, "--blocks", 21);
     const int calls = IntOption(argc, argv, "--calls", 500);
     const int segmentedCalls = IntOption(argc, argv, "--segmented-calls", 10);

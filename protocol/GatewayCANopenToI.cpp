@@ -296,10 +296,7 @@ bool CGatewayCANopenToI::TransmitFrame(const SLink& link, const CCANopenFrame& f
 bool CGatewayCANopenToI::SendFrame(const SLink& link, CCommandRoot& transmitCommand, const CCANopenFrame& frame,
                                    CErrorInfo* errorInfo)
 {
-    if (errorInfo != nullptr)
-    {
-        *errorInfo = CErrorInfo();
-    }
+    // The error info is the command's result (cleared when it has none) once the command ran.
     transmitCommand.ResetStatus();
     const uint8_t dlc = static_cast<uint8_t>(std::min<uint16_t>(frame.dlc, CCANopenFrame::kMaximumLength));
     SetInputValue<uint32_t>(transmitCommand, kFrameCobId, frame.cobId);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -106,20 +107,26 @@ bool CCanStandinChannel::Send(const SCanStandinFrame& frame)
 
 bool CCanStandinChannel::Receive(uint32_t timeoutMilliseconds, SCanStandinFrame& frame)
 {
+    if (TakeFirst(&frame))
+    {
+        return true;
+    }
+    if (timeoutMilliseconds == 0)
+    {
+        // One look at the socket, without the clock.
+        ReadWaiting(0);
+        return TakeFirst(&frame);
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    long long left = timeoutMilliseconds;
     for (;;)
     {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (m_queued == 0)
-        {
-            // At least one look at the socket, also without time to wait.
-            ReadWaiting(static_cast<int>(std::max<long long>(left, 0)));
-        }
+        ReadWaiting(static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
         if (TakeFirst(&frame))
         {
             return true;
         }
+        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0 || m_fd < 0)
         {
             return false;
@@ -175,35 +182,63 @@ void CCanStandinChannel::ReadWaiting(int timeoutMilliseconds)
         }
         if (received < 0)
         {
-            break;
+            return;
         }
-        m_pending.insert(m_pending.end(), buffer, buffer + received);
+        // Whole records are taken from where they were read; only the start of one still on its
+        // way is kept for the next read.
+        const uint8_t* bytes = buffer;
+        size_t count = static_cast<size_t>(received);
+        if (!m_pending.empty())
+        {
+            m_pending.insert(m_pending.end(), buffer, buffer + received);
+            bytes = m_pending.data();
+            count = m_pending.size();
+        }
+        const size_t used = QueueRecords(bytes, count);
+        if (m_fd < 0)
+        {
+            return;
+        }
+        if (bytes == buffer)
+        {
+            if (used < count)
+            {
+                m_pending.assign(buffer + used, buffer + count);
+            }
+        }
+        else
+        {
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(used));
+        }
         // A short read took all that waited: no second call only to hear that nothing is left.
         if (static_cast<size_t>(received) < sizeof(buffer))
         {
-            break;
+            return;
         }
     }
+}
+
+size_t CCanStandinChannel::QueueRecords(const uint8_t* bytes, size_t count)
+{
     size_t position = 0;
-    for (; position + kFrameSize <= m_pending.size(); position += kFrameSize)
+    for (; position + kFrameSize <= count; position += kFrameSize)
     {
-        const uint8_t* record = m_pending.data() + position;
+        const uint8_t* record = bytes + position;
         if (ReadBig32(record) != kRecordLength || record[9] > 8)
         {
             Disconnect();
-            return;
+            return position;
         }
-        SCanStandinFrame frame;
-        frame.identifier = ReadBig32(record + 4);
-        frame.extended = (record[8] & kExtendedFlag) != 0;
-        frame.remote = (record[8] & kRemoteFlag) != 0;
-        frame.dlc = record[9];
-        std::memcpy(frame.data, record + 10, 8);
         if (m_queued < kMaxQueued)
         {
-            m_queue[(m_first + m_queued) % kMaxQueued] = frame;
+            SCanStandinFrame& frame = m_queue[(m_first + m_queued) % kMaxQueued];
+            frame.identifier = ReadBig32(record + 4);
+            frame.extended = (record[8] & kExtendedFlag) != 0;
+            frame.remote = (record[8] & kRemoteFlag) != 0;
+            frame.dlc = record[9];
+            std::memcpy(frame.data, record + 10, 8);
             ++m_queued;
         }
     }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(position));
+    return position;
 }

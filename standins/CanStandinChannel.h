@@ -42,6 +42,9 @@ public:
 private:
     // Reads what waits (waiting at most the time for the first bytes) and queues whole records.
     void ReadWaiting(int timeoutMilliseconds);
+    // Queues the whole records of the bytes; the bytes used. A record that does not fit ends the
+    // connection.
+    size_t QueueRecords(const uint8_t* bytes, size_t count);
     // The first queued frame out of the queue; false when none is queued.
     bool TakeFirst(SCanStandinFrame* frame);
 

@@ -7,6 +7,7 @@
 #include "standins/CanStandinChannel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -55,6 +56,9 @@ struct SState
     std::map<Handle, SDevice> devices;
     std::map<Handle, SChannel> channels;
     std::map<Handle, SControl> controls;
+    // Counts the changes of a channel's hub (an activation, a deactivation, a close), under the
+    // mutex: a hub looked up before the last change is looked up again.
+    std::atomic<uint64_t> hubChanges{0};
 
     Handle NewHandle() { return reinterpret_cast<Handle>(nextHandle++); }
 };
@@ -263,6 +267,7 @@ STANDIN_EXPORT Result canChannelActivate(Handle channel, uint8_t enable)
     if (enable == 0)
     {
         found->hub.reset();
+        state.hubChanges.fetch_add(1, std::memory_order_release);
         return kOk;
     }
     auto hub = std::make_unique<CCanStandinChannel>();
@@ -271,6 +276,7 @@ STANDIN_EXPORT Result canChannelActivate(Handle channel, uint8_t enable)
         return kFailed;
     }
     found->hub = std::move(hub);
+    state.hubChanges.fetch_add(1, std::memory_order_release);
     return kOk;
 }
 
@@ -285,17 +291,33 @@ STANDIN_EXPORT Result canChannelClose(Handle channel)
     }
     RecordCanStandinCall("canChannelClose " + Describe(state, found->device, found->bus));
     state.channels.erase(channel);
+    state.hubChanges.fetch_add(1, std::memory_order_release);
     return kOk;
 }
 
 // The calls on one channel's messages run without the state lock: the caller serialises the calls
-// on a channel, and a wait must not hold up the other channels.
+// on a channel, and a wait must not hold up the other channels. A thread looks a channel's hub up
+// under the lock only when it last looked up another channel or a hub has changed since, as an
+// adapter's library checks a handle without a system-wide lock.
 CCanStandinChannel* FindHub(Handle channel)
 {
+    struct SLastLookUp
+    {
+        Handle channel = nullptr;
+        uint64_t changes = 0;
+        CCanStandinChannel* hub = nullptr;
+    };
+    thread_local SLastLookUp last;
     SState& state = State();
+    if (last.channel == channel && channel != nullptr &&
+        last.changes == state.hubChanges.load(std::memory_order_acquire))
+    {
+        return last.hub;
+    }
     std::lock_guard<std::mutex> lock(state.mutex);
     SChannel* found = Find(state.channels, channel);
-    return found != nullptr ? found->hub.get() : nullptr;
+    last = {channel, state.hubChanges.load(std::memory_order_relaxed), found != nullptr ? found->hub.get() : nullptr};
+    return last.hub;
 }
 
 STANDIN_EXPORT Result canChannelPeekMessage(Handle channel, void* message)

@@ -6,6 +6,7 @@
 #include "core/platform/DvxCurrentIds.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -142,7 +143,8 @@ bool CGateway::LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<
         return false;
     }
     const uint32_t owner = StackLockOwner(*command);
-    const uint32_t start = CDvxClock::GetTickCount();
+    // The clock only for a lock that is not free at once.
+    std::optional<uint32_t> start;
     for (;;)
     {
         if (mayTake() && m_lock->TryLockForOwner(owner))
@@ -150,7 +152,11 @@ bool CGateway::LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<
             SetLayerParameterStack(command);
             return true;
         }
-        const uint32_t elapsed = CDvxClock::TicksSince(start);
+        if (!start)
+        {
+            start = CDvxClock::GetTickCount();
+        }
+        const uint32_t elapsed = CDvxClock::TicksSince(*start);
         if (elapsed >= timeout)
         {
             return false;

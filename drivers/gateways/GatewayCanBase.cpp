@@ -92,8 +92,9 @@ bool CGatewayCanBase::Transmit(CCommandRoot& command, bool extended)
     {
         return false;
     }
+    // The values in the parameters' own sizes (the flags are 32-bit booleans).
     uint32_t cobId = 0;
-    uint8_t remote = 0;
+    uint32_t remote = 0;
     uint8_t dlc = 0;
     command.GetParameterData(0, &cobId, sizeof(cobId));
     command.GetParameterData(1, &remote, sizeof(remote));
@@ -119,7 +120,7 @@ bool CGatewayCanBase::Receive(CCommandRoot& command, bool extended, bool filtere
         return false;
     }
     uint32_t cobIdFilter = 0;
-    uint8_t remoteFilter = 0;
+    uint32_t remoteFilter = 0;
     if (filtered)
     {
         command.GetParameterData(0, &cobIdFilter, sizeof(cobIdFilter));
@@ -143,7 +144,7 @@ bool CGatewayCanBase::Receive(CCommandRoot& command, bool extended, bool filtere
     const uint32_t cobId = filtered ? cobIdFilter : frame.identifier;
     const uint32_t remote = filtered ? remoteFilter : (frame.remote ? 1 : 0);
     command.SetReturnParameterData(0, &cobId, sizeof(cobId));
-    command.SetReturnParameterData(1, &remote, filtered ? sizeof(remoteFilter) : sizeof(remote));
+    command.SetReturnParameterData(1, &remote, sizeof(remote));
     command.SetReturnParameterData(2, &frame.dlc, sizeof(frame.dlc));
     command.SetReturnParameterData(3, frame.data.data(), static_cast<uint32_t>(frame.data.size()));
     Unlock(&command);

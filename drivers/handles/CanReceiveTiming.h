@@ -12,16 +12,21 @@ bool ReceiveWithinTimeout(uint32_t timeout, TAttempt attempt)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    // The first attempt has the whole time-out; the clock is read again only after an attempt that
+    // delivered nothing.
+    uint32_t left = std::max<uint32_t>(timeout, 1);
     for (;;)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (attempt(static_cast<uint32_t>(std::max<long long>(left, 1))))
+        if (attempt(left))
         {
             return true;
         }
-        if (Clock::now() >= deadline)
+        const auto now = Clock::now();
+        if (now >= deadline)
         {
             return false;
         }
+        left = static_cast<uint32_t>(
+            std::max<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count(), 1));
     }
 }

@@ -1,11 +1,14 @@
 // The IXXAT gateways, port and VCI handles on their own over the stand-in VCI library: the CAN
 // port-name rule, gateways by driver name, the command information, errors of the interface
 // operations, the receive queue drained in two steps, clones that share and close once, VCI 3 in
-// place of VCI 4, and a library that is missing or lists nothing.
+// place of VCI 4, the library's channel calls as a channel is activated and closed, and a library
+// that is missing or lists nothing.
 #include "core/error/ErrorCodes.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV3.h"
 #include "drivers/gateways/GatewayIXXATtoVCIV4.h"
+#include "drivers/handles/DvxLibrary.h"
 #include "drivers/handles/DvxVci4Hndl.h"
+#include "drivers/handles/VciApi.h"
 #include "drivers/ports/Port_IXXAT.h"
 #include "interface/InterfaceKinds.h"
 #include "interface/InterfaceManager.h"
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -237,6 +242,69 @@ TEST_F(IxxatGateway, AVersion3LibraryServesTheVci3Route)
     EXPECT_EQ(answer.code, 0u);
     EXPECT_EQ(answer.data, (std::vector<uint8_t>{0x40, 0x41}));
     EXPECT_TRUE(manager.CloseAllPorts(nullptr));
+}
+
+// The library's calls on a channel's messages after the calling thread used the channel and its
+// hub then changed: a deactivated or closed channel answers none of them, one activated again
+// takes the bus's frames.
+TEST_F(IxxatGateway, TheMessagesOfAChannelFollowItsActivationAndItsClose)
+{
+    Vci::DeviceOpenFn deviceOpen = nullptr;
+    Vci::DeviceCloseFn deviceClose = nullptr;
+    Vci::ChannelOpenFn channelOpen = nullptr;
+    Vci::ChannelInitializeFn channelInitialize = nullptr;
+    Vci::ChannelActivateFn channelActivate = nullptr;
+    Vci::ChannelCloseFn channelClose = nullptr;
+    Vci::ChannelPeekMessageFn channelPeekMessage = nullptr;
+    Vci::ChannelReadMessageFn channelReadMessage = nullptr;
+    Vci::ChannelSendMessageFn channelSendMessage = nullptr;
+    auto entry = [](const char* name, auto& address) {
+        return CDvxLibrary::SEntryPoint{name, reinterpret_cast<void**>(&address), true};
+    };
+    const CDvxLibrary::SEntryPoint table[] = {
+        entry("vciDeviceOpen", deviceOpen),
+        entry("vciDeviceClose", deviceClose),
+        entry("canChannelOpen", channelOpen),
+        entry("canChannelInitialize", channelInitialize),
+        entry("canChannelActivate", channelActivate),
+        entry("canChannelClose", channelClose),
+        entry("canChannelPeekMessage", channelPeekMessage),
+        entry("canChannelReadMessage", channelReadMessage),
+        entry("canChannelSendMessage", channelSendMessage),
+    };
+    CDvxLibrary library;
+    ASSERT_TRUE(library.Load(CDvxVci4HndlBase::kLibraryName, table, std::size(table)));
+    const uint64_t firstAdapter = 1;
+    Vci::Handle device = nullptr;
+    ASSERT_EQ(deviceOpen(&firstAdapter, &device), Vci::kOk);
+    Vci::Handle channel = nullptr;
+    ASSERT_EQ(channelOpen(device, 0, 0, &channel), Vci::kOk);
+    ASSERT_EQ(channelInitialize(channel, 1024, 1, 128, 1), Vci::kOk);
+    uint8_t message[Vci::kMessageSize] = {};
+    EXPECT_EQ(channelPeekMessage(channel, message), Vci::kInvalidHandle);
+    ASSERT_EQ(channelActivate(channel, 1), Vci::kOk);
+    EXPECT_EQ(channelPeekMessage(channel, message), Vci::kReceiveQueueEmpty);
+    ASSERT_EQ(channelActivate(channel, 0), Vci::kOk);
+    EXPECT_EQ(channelPeekMessage(channel, message), Vci::kInvalidHandle);
+    EXPECT_EQ(channelSendMessage(channel, 100, message), Vci::kInvalidHandle);
+
+    ASSERT_EQ(channelActivate(channel, 1), Vci::kOk);
+    CCanHubRawClient raw;
+    ASSERT_TRUE(raw.Connect(m_bus.GetPort()));
+    // Both clients take part once the hub serves them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    CCanHubRawClient::SFrame frame;
+    frame.identifier = 0x123;
+    ASSERT_TRUE(raw.Send(frame));
+    ASSERT_EQ(channelReadMessage(channel, 2000, message), Vci::kOk);
+    uint32_t identifier = 0;
+    std::memcpy(&identifier, message + Vci::kMessageIdentifierOffset, sizeof(identifier));
+    EXPECT_EQ(identifier, 0x123u);
+
+    ASSERT_EQ(channelClose(channel), Vci::kOk);
+    EXPECT_EQ(channelPeekMessage(channel, message), Vci::kInvalidHandle);
+    EXPECT_EQ(channelReadMessage(channel, 10, message), Vci::kInvalidHandle);
+    EXPECT_EQ(deviceClose(device), Vci::kOk);
 }
 
 TEST_F(IxxatGateway, AMissingOrEmptyLibraryListsNothingAndAnswersTrue)
