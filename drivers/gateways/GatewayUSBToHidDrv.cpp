@@ -89,9 +89,10 @@ bool CGatewayUSBToHidDrv::WriteData(CCommandRoot& command)
 bool CGatewayUSBToHidDrv::ReadData(CCommandRoot& command)
 {
     return RunReadCommand(command, kMaxReadCount,
-                          [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
+                          [this, &command](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
                               LogDebug("CGatewayUSBToHidDrv::Process_ReadData->Begin");
-                              const bool result = ReadDataBlockBuffer(buffer, count, &read, &errorInfo);
+                              const bool result =
+                                  ReadDataBlockBuffer(buffer, count, GetReadMinimum(command, count), &read, &errorInfo);
                               LogDebug("CGatewayUSBToHidDrv::Process_ReadData->After");
                               return result;
                           });
@@ -182,25 +183,27 @@ SHidTransferTimes CGatewayUSBToHidDrv::GetTransferTimes() const
     return {m_currentTimeout, ReadSetting(m_waitDelaySetting)};
 }
 
-bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t* read,
-                                              CErrorInfo* errorInfo)
+bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t minimum,
+                                              uint32_t* read, CErrorInfo* errorInfo)
 {
     LogDebug("ReadData BlockBuffer Before: NbOfBytesToRead %i\n", count);
     *read = 0;
     bool result = false;
-    if (destination != nullptr && count > 0 && (GetUnreadCount() >= count || Handle().IsDeviceOpen()))
+    if (destination != nullptr && count > 0 && (GetUnreadCount() >= minimum || Handle().IsDeviceOpen()))
     {
         result = true;
-        while (result && GetUnreadCount() < count)
+        while (result && GetUnreadCount() < minimum)
         {
             // Two failures in a row end the read; what came stays for the next one.
             result = ReadReport(errorInfo) || ReadReport(errorInfo);
         }
         if (result)
         {
-            std::memcpy(destination, m_blockBuffer.data() + m_readPosition, count);
-            m_readPosition += count;
-            *read = count;
+            // Beyond the minimum, what the reports brought already goes too.
+            const uint32_t taken = std::min(count, GetUnreadCount());
+            std::memcpy(destination, m_blockBuffer.data() + m_readPosition, taken);
+            m_readPosition += taken;
+            *read = taken;
         }
     }
     LogDebug("ReadData BlockBuffer End: NbOfBytesToRead %i NbOfBytesRead %i\n", count, *read);

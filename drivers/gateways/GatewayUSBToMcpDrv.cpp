@@ -143,9 +143,10 @@ bool CGatewayUSBToMcpDrv::WriteData(CCommandRoot& command)
 
 bool CGatewayUSBToMcpDrv::ReadData(CCommandRoot& command)
 {
-    return RunReadCommand(command, kMaxReadCount, [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo&) {
-        return m_blockBuffer.ReadData(buffer, count, &read);
-    });
+    return RunReadCommand(command, kMaxReadCount,
+                          [this, &command](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo&) {
+                              return m_blockBuffer.ReadData(buffer, GetReadMinimum(command, count), &read);
+                          });
 }
 
 bool CGatewayUSBToMcpDrv::WriteBridgeReport(const uint8_t* data, uint32_t count, uint32_t* written)

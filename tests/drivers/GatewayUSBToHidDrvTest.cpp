@@ -220,6 +220,18 @@ TEST_F(HidPortOnStandin, ABlockBufferServesReadsOfAnyLengthFromTheInputReports)
     CErrorInfo errorInfo;
     ASSERT_TRUE(port->ResetPort(&errorInfo));
     EXPECT_EQ(Gateway(*port).GetUnreadCount(), 0u);
+
+    // A read that may end after 4 bytes takes the one report the answer needs, and all it brought
+    // up to the count asked for; the rest of it serves the next read.
+    ASSERT_EQ(Write(*port, request), 0u);
+    Bytes head;
+    ASSERT_TRUE(usbnode::Read(*port, 50, head, &code, 4)) << std::hex << code;
+    ASSERT_EQ(head.size(), 50u);
+    EXPECT_EQ(Bytes(head.begin(), head.begin() + 20), first);
+    Bytes rest;
+    ASSERT_TRUE(usbnode::Read(*port, 1000, rest, &code, 1)) << std::hex << code;
+    EXPECT_EQ(rest, Bytes(13, 0));
+    EXPECT_EQ(WaitForReports(m_standin, "in", 3).size(), 2u);
 }
 
 TEST_F(HidPortOnStandin, InputLongerThanTheBlockBufferIsReadWhole)
