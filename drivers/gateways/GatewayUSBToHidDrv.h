@@ -49,7 +49,6 @@ protected:
     bool FlushInput() override;
 
 private:
-    SHidTransferTimes GetTransferTimes() const;
     bool WriteDataBuffer(const uint8_t* data, uint32_t count, uint32_t* written, CErrorInfo* errorInfo);
     bool WriteReport(const uint8_t* data, uint32_t count, uint32_t* done, CErrorInfo* errorInfo);
     // Reads reports until at least minimum (1 to count) bytes are unread, then hands out up to
@@ -67,7 +66,8 @@ private:
     uint32_t m_fillPosition = 0;
     uint32_t m_readPosition = 0;
     CDvxHiResTimer m_writeTimer;
-    // The transfer settings, read at every report.
+    // The transfer settings, read at every use: the inhibit at every report, the delay at every
+    // wait for one.
     CSettingLookup m_writeInhibitSetting{"WriteInhibitTimeInMicroSeconds"};
     CSettingLookup m_waitDelaySetting{"WaitForOverlappedResultDelayInMilliSeconds"};
 };

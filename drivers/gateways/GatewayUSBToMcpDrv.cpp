@@ -161,7 +161,7 @@ bool CGatewayUSBToMcpDrv::WriteBridgeReport(const uint8_t* data, uint32_t count,
     const uint32_t copied = std::min<uint32_t>(count, length - 1u);
     std::memcpy(report.data() + 1, data, copied);
     uint32_t transferred = 0;
-    const bool result = WriteHidReport(Handle(), report.data(), length, {m_currentTimeout, 0}, &transferred);
+    const bool result = WriteHidReport(Handle(), report.data(), length, {m_currentTimeout}, &transferred);
     if (result)
     {
         *written = copied;
@@ -180,7 +180,7 @@ bool CGatewayUSBToMcpDrv::ReadBridgeReport(uint8_t* buffer, uint32_t capacity, u
     }
     std::vector<uint8_t> report(length, 0);
     uint32_t transferred = 0;
-    if (!ReadHidReport(Handle(), report.data(), length, {m_currentTimeout, 0}, &transferred) || transferred == 0 ||
+    if (!ReadHidReport(Handle(), report.data(), length, {m_currentTimeout}, &transferred) || transferred == 0 ||
         transferred - 1 > capacity)
     {
         return false;
