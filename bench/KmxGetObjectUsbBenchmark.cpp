@@ -14,24 +14,26 @@
 // reports or as plain bytes, to a second simulator of the same stand-in device, as the library
 // holds the first one open.
 //
+// Each raw client moves the bytes as the library's transport must, with no call more or less:
+// over the bridge it writes and reads in pieces of at most 62 bytes, each read asking for the
+// bytes that complete the current part of the answer frame (its head, then its data and CRC), as
+// the bridge's read waits for its count and the queue is not asked; over HID each report read
+// starts at once and waits only when no report was there (the overlapped read); over CDC a read
+// takes what the line has, the first one after a request waiting first.
+//
 // The library is loaded with dlopen, so that the calls go through the exports of the shared
 // library (TARVEX_BENCH_LIBRARY names another build of it, to compare before and after a change).
 // The benchmark writes its own fixture USB tree, device list and settings store, and starts itself
 // again with the stand-ins first on LD_LIBRARY_PATH when they are not; each route runs in a process
 // of its own, so that its device is the only one and the cache names it USB0.
 //
-//   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc] [--raw-keeps-read-rule]
+//   KmxGetObjectUsbBenchmark [--blocks=N] [--calls=N] [--route=ftdi|hid|cdc]
 //                            [--library-only=object|segmented|open] [--raw-only=object|segmented]
 //
 // Each route ends with the time of an open plus close of its device. --library-only and
 // --raw-only run one side's loop alone for --calls calls (of KMX2_GetObject or the raw client's
 // requests, or of an open plus close of the device), so that `strace -c -f` counts the system
 // calls per call; without --route they run on every route in turn.
-//
-// --raw-keeps-read-rule makes the raw client read as the library's receiver must: over USB and CDC
-// each read asks for the bytes that complete the current part of the answer frame (its head, then
-// its data and CRC), over HID each report read starts at once and waits only when no report was
-// there (the overlapped read). The ratio then shows what the library adds beyond those rules.
 #include "api/Tarvex.h"
 #include "bench/InterleavedBlocks.h"
 #include "bench/Kora4BenchClients.h"
@@ -54,7 +56,6 @@
 #include <string>
 #include <vector>
 
-#include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -173,19 +174,27 @@ protected:
             }
         }
         // The bridge's write takes a pointer to mutable bytes but does not change them.
-        const auto size = static_cast<uint32_t>(request.size());
-        uint32_t written = 0;
-        return g_bridge.write(m_handle, const_cast<uint8_t*>(request.data()), size, &written) == Ftd2xx::kOk &&
-               written == size;
+        for (size_t sent = 0; sent < request.size();)
+        {
+            const auto piece = static_cast<uint32_t>(std::min(kPiece, request.size() - sent));
+            uint32_t written = 0;
+            if (g_bridge.write(m_handle, const_cast<uint8_t*>(request.data() + sent), piece, &written) !=
+                    Ftd2xx::kOk ||
+                written == 0)
+            {
+                return false;
+            }
+            sent += written;
+        }
+        return true;
     }
 
-    // What is there, or one byte within the read time-out the library set on the handle.
+    // Up to the count asked for (the rest of the frame's current part) within the read time-out
+    // the library set on the handle.
     int ReadSome(uint8_t* buffer, uint32_t capacity) override
     {
-        uint32_t waiting = 0;
-        g_bridge.getQueueStatus(m_handle, &waiting);
         uint32_t count = 0;
-        if (g_bridge.read(m_handle, buffer, std::clamp<uint32_t>(waiting, 1, capacity), &count) != Ftd2xx::kOk)
+        if (g_bridge.read(m_handle, buffer, std::min<uint32_t>(capacity, kPiece), &count) != Ftd2xx::kOk)
         {
             return -1;
         }
@@ -193,6 +202,8 @@ protected:
     }
 
 private:
+    // The most bytes one bridge call moves.
+    static constexpr size_t kPiece = 62;
     Ftd2xx::Handle m_handle = nullptr;
 };
 
@@ -221,14 +232,10 @@ public:
                ::poll(&arrival, 1, 1000) == 1 && ::recv(m_socket, descriptor, sizeof(descriptor), 0) > 0;
     }
 
-    // Whether each report read starts at once and waits only when no report was there, as the
-    // library's overlapped read does.
-    void StartReadsAtOnce(bool atOnce) { m_startsAtOnce = atOnce; }
-
 protected:
     bool Write(const std::vector<uint8_t>& request) override
     {
-        m_pending.clear();
+        m_reportStart = m_reportEnd = 0;
         uint8_t dropped[kPayload];
         while (::recv(m_socket, dropped, sizeof(dropped), MSG_DONTWAIT) > 0)
         {
@@ -246,46 +253,41 @@ protected:
         return true;
     }
 
+    // The bytes of the last input report not yet taken; a new report is read at once and waited
+    // for only when none was there.
     int ReadSome(uint8_t* buffer, uint32_t capacity) override
     {
-        if (m_pending.empty())
+        if (m_reportStart == m_reportEnd)
         {
-            uint8_t report[kPayload];
-            ssize_t received = -1;
-            if (m_startsAtOnce)
-            {
-                received = ::recv(m_socket, report, sizeof(report), MSG_DONTWAIT);
-                if (received < 0 && errno != EAGAIN)
-                {
-                    return -1;
-                }
-            }
-            if (received < 0)
+            ssize_t received = ::recv(m_socket, m_report, sizeof(m_report), MSG_DONTWAIT);
+            if (received < 0 && errno == EAGAIN)
             {
                 pollfd arrival = {m_socket, POLLIN, 0};
                 if (::poll(&arrival, 1, 10) != 1)
                 {
                     return 0;
                 }
-                received = ::recv(m_socket, report, sizeof(report), 0);
+                received = ::recv(m_socket, m_report, sizeof(m_report), MSG_DONTWAIT);
             }
             if (received <= 0)
             {
                 return -1;
             }
-            m_pending.insert(m_pending.end(), report, report + received);
+            m_reportStart = 0;
+            m_reportEnd = static_cast<size_t>(received);
         }
-        const uint32_t count = std::min<uint32_t>(capacity, static_cast<uint32_t>(m_pending.size()));
-        std::copy(m_pending.begin(), m_pending.begin() + count, buffer);
-        m_pending.erase(m_pending.begin(), m_pending.begin() + count);
+        const size_t count = std::min<size_t>(capacity, m_reportEnd - m_reportStart);
+        std::memcpy(buffer, m_report + m_reportStart, count);
+        m_reportStart += count;
         return static_cast<int>(count);
     }
 
 private:
     static constexpr size_t kPayload = 63;
     int m_socket = -1;
-    std::deque<uint8_t> m_pending;
-    bool m_startsAtOnce = false;
+    uint8_t m_report[kPayload] = {};
+    size_t m_reportStart = 0;
+    size_t m_reportEnd = 0;
 };
 
 // The raw side on a second pseudo-terminal of the simulator, as a CDC device carries the bytes.
@@ -487,7 +489,6 @@ bool CompareRoute(const char* route, int argc, char** argv, CKora4RawClient& raw
 // The HID or CDC route: the library's device and the raw client's, two simulators of one kind.
 int RunNodeRoute(bool hid, int argc, char** argv)
 {
-    const bool keepsReadRule = HasFlag(argc, argv, "--raw-keeps-read-rule");
     CSimulatorProcess librarySide;
     CSimulatorProcess rawSide(librarySide.GetRuntimeFolder());
     const std::string folder = librarySide.GetRuntimeFolder();
@@ -509,13 +510,11 @@ int RunNodeRoute(bool hid, int argc, char** argv)
     if (hid)
     {
         CHidRawClient raw;
-        raw.StartReadsAtOnce(keepsReadRule);
         result = CompareRoute("HID", argc, argv, raw, [&] { return raw.Connect(rawSocket); });
     }
     else
     {
         CCdcRawClient raw;
-        raw.ReadInFrameParts(keepsReadRule);
         result = CompareRoute("CDC", argc, argv, raw, [&] { return raw.Open(rawLine); });
     }
     int exitCode = 0;
@@ -579,10 +578,6 @@ int main(int argc, char** argv)
     {
         return 1;
     }
-    if (HasFlag(argc, argv, "--raw-keeps-read-rule") && OptionValue(argc, argv, "--library-only") == nullptr)
-    {
-        std::printf("the raw client reads as the library's receiver must\n");
-    }
     if (std::strcmp(route, "ftdi") != 0)
     {
         return RunNodeRoute(std::strcmp(route, "hid") == 0, argc, argv);
@@ -598,7 +593,7 @@ int main(int argc, char** argv)
         return 1;
     }
     CRawClient raw;
-    raw.ReadInFrameParts(HasFlag(argc, argv, "--raw-keeps-read-rule"));
+    raw.ReadInFrameParts(true);
     const int exitCode = CompareRoute("USB", argc, argv, raw, [&] { return raw.Attach(); }) ? 0 : 1;
     int simulatorExit = 0;
     simulator.Stop(SIGTERM, 5000, simulatorExit);

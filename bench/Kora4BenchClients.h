@@ -83,9 +83,9 @@ public:
     }
 
     // Whether each read asks for exactly the bytes that complete the current part of the answer,
-    // as the library's receiver must: the four bytes of the frame's head, then the data and the CRC
-    // (one read more for each short count that stuffed bytes leave). Otherwise a read takes what
-    // has arrived.
+    // as the library's receiver does over a line whose read waits for its count: the four bytes of
+    // the frame's head, then the data and the CRC (one read more for each short count that stuffed
+    // bytes leave). Otherwise a read takes what has arrived.
     void ReadInFrameParts(bool inParts) { m_inParts = inParts; }
 
 protected:

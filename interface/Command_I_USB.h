@@ -14,6 +14,9 @@ public:
     static constexpr uint32_t kReadData = 0x00020002;
     static constexpr uint32_t kRescan = 0x00020010;
     static constexpr uint32_t kReload = 0x00020011;
+    // The hidden input of "USB ReadData" that lets a read end once that many bytes came (0: all
+    // of "nbOfBytesToRead").
+    static constexpr int kReadAtLeast = 1;
 
     explicit CCommand_I_USB(uint32_t commandId);
 

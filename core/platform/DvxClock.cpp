@@ -28,6 +28,11 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 
+    void SleepMicroseconds(uint64_t microseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    }
+
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                  uint32_t milliseconds, const std::function<bool()>& predicate) override
     {
@@ -40,6 +45,11 @@ std::atomic<CDvxClockBase*> g_clock{&g_systemClock};
 
 // Real time a manual-clock wait grants other threads before it lets the time run out.
 constexpr auto kManualWaitGrace = std::chrono::milliseconds(20);
+}
+
+void CDvxClockBase::SleepMicroseconds(uint64_t microseconds)
+{
+    Sleep(static_cast<uint32_t>(std::min<uint64_t>((microseconds + 999) / 1000, UINT32_MAX)));
 }
 
 bool CDvxClockBase::WaitReadable(int descriptor, uint32_t milliseconds)
@@ -72,6 +82,11 @@ void CDvxClock::Sleep(uint32_t milliseconds)
     g_clock.load()->Sleep(milliseconds);
 }
 
+void CDvxClock::SleepMicroseconds(uint64_t microseconds)
+{
+    g_clock.load()->SleepMicroseconds(microseconds);
+}
+
 bool CDvxClock::WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                         uint32_t milliseconds, const std::function<bool()>& predicate)
 {
@@ -102,6 +117,12 @@ uint64_t CDvxManualClock::NowMicroseconds()
 void CDvxManualClock::Sleep(uint32_t milliseconds)
 {
     Advance(milliseconds);
+    std::this_thread::yield();
+}
+
+void CDvxManualClock::SleepMicroseconds(uint64_t microseconds)
+{
+    AdvanceMicroseconds(microseconds);
     std::this_thread::yield();
 }
 

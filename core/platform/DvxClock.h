@@ -16,6 +16,9 @@ public:
     // Microseconds since an arbitrary fixed start; never goes backwards.
     virtual uint64_t NowMicroseconds() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
+    // A sleep of microseconds; a clock that sleeps whole milliseconds only sleeps the next whole
+    // millisecond.
+    virtual void SleepMicroseconds(uint64_t microseconds);
     // Waits on the condition variable until the predicate holds or the time is up; answers the
     // predicate's last value.
     virtual bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
@@ -34,6 +37,7 @@ public:
     // Milliseconds from start to now, correct across one wrap of the 32-bit tick count.
     static uint32_t TicksSince(uint32_t startTick);
     static void Sleep(uint32_t milliseconds);
+    static void SleepMicroseconds(uint64_t microseconds);
     static bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                         uint32_t milliseconds, const std::function<bool()>& predicate);
     static bool WaitReadable(int descriptor, uint32_t milliseconds);
@@ -54,6 +58,7 @@ public:
     uint64_t NowMicroseconds() override;
     uint64_t NowMilliseconds() { return NowMicroseconds() / 1000; }
     void Sleep(uint32_t milliseconds) override;
+    void SleepMicroseconds(uint64_t microseconds) override;
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                  uint32_t milliseconds, const std::function<bool()>& predicate) override;
     bool WaitReadable(int descriptor, uint32_t milliseconds) override;

@@ -50,7 +50,7 @@ bool CGatewayUSBToCdcDrv::WriteData(CCommandRoot& command)
         if (Handle().IsDeviceOpen())
         {
             LogDebug("WriteData Buffer Before: NbOfBytesToWrite %i\n", count);
-            result = count == 0 || Transfer(nullptr, data, count, &written);
+            result = count == 0 || Transfer(nullptr, data, count, count, &written);
             LogDebug("WriteData Buffer End: NbOfBytesToWrite %i NbOfBytesWritten %i\n", count, written);
             TraceWriteData(result, data, count, &written);
             if (!result)
@@ -66,13 +66,13 @@ bool CGatewayUSBToCdcDrv::WriteData(CCommandRoot& command)
 bool CGatewayUSBToCdcDrv::ReadData(CCommandRoot& command)
 {
     return RunReadCommand(command, kMaxReadCount,
-                          [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
+                          [this, &command](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
                               LogDebug("CGatewayUSBToHidDrv::Process_ReadData->Begin");
                               LogDebug("ReadData Before: NbOfBytesToRead %i\n", count);
                               bool result = false;
                               if (Handle().IsDeviceOpen() && buffer != nullptr && count > 0)
                               {
-                                  result = Transfer(buffer, nullptr, count, &read);
+                                  result = Transfer(buffer, nullptr, GetReadMinimum(command, count), count, &read);
                                   LogDebug("ReadData End: NbOfBytesToRead %i NbOfBytesRead %i\n", count, read);
                                   TraceReadData(result, buffer, count, &read);
                                   if (!result)
@@ -85,19 +85,22 @@ bool CGatewayUSBToCdcDrv::ReadData(CCommandRoot& command)
                           });
 }
 
-bool CGatewayUSBToCdcDrv::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t count, uint32_t* done)
+bool CGatewayUSBToCdcDrv::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t minimum, uint32_t count,
+                                   uint32_t* done)
 {
     const uint32_t start = CDvxClock::GetTickCount();
     uint32_t total = 0;
     bool result = false;
     for (int attempt = 0; attempt < 2 && !result; ++attempt)
     {
-        // The first attempt has the whole time-out.
+        // The first attempt has the whole time-out; a second one follows only a first that
+        // stopped short of the minimum.
         const uint32_t elapsed = attempt == 0 ? 0 : CDvxClock::TicksSince(start);
         const uint32_t remaining = elapsed < m_currentTimeout ? m_currentTimeout - elapsed : 0;
         uint32_t moved = 0;
-        result = readBuffer != nullptr ? Handle().ReadBytes(readBuffer + total, count - total, &moved, remaining)
-                                       : Handle().WriteBytes(writeBuffer + total, count - total, &moved, remaining);
+        result = readBuffer != nullptr
+                     ? Handle().ReadBytes(readBuffer + total, minimum - total, count - total, &moved, remaining)
+                     : Handle().WriteBytes(writeBuffer + total, count - total, &moved, remaining);
         total += moved;
     }
     *done = total;

@@ -6,8 +6,10 @@
 #include "core/platform/DvxSingleLock.h"
 #include "drivers/gateways/UsbDriverLock.h"
 #include "drivers/handles/ListedOnce.h"
+#include "interface/Command_I_USB.h"
 #include "interface/UsbDeviceIdList.h"
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 
@@ -28,6 +30,13 @@ void CGatewayUSBToDrv::ClearError(CErrorInfo* errorInfo)
     {
         *errorInfo = CErrorInfo();
     }
+}
+
+uint32_t CGatewayUSBToDrv::GetReadMinimum(const CCommandRoot& command, uint32_t count)
+{
+    uint32_t atLeast = 0;
+    command.GetParameterData(CCommand_I_USB::kReadAtLeast, &atLeast, sizeof(atLeast));
+    return atLeast == 0 ? count : std::min(atLeast, count);
 }
 
 bool CGatewayUSBToDrv::IsDebugLogEnabled()

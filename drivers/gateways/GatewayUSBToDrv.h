@@ -43,6 +43,9 @@ public:
     bool GetPortSettings(uint32_t* baudrate, uint32_t* timeout, CErrorInfo* errorInfo) override;
 
     virtual bool IsDeviceOpen() = 0;
+    // The bytes a "USB ReadData" of the count must bring before it ends: its "nbOfBytesAtLeast"
+    // when set (at most the count), else the whole count.
+    static uint32_t GetReadMinimum(const CCommandRoot& command, uint32_t count);
     CUsbDeviceInfoHandling* GetUsbDeviceInfoHandling() const { return m_deviceInfoHandling; }
     // A Debug line of the interface layer.
     template <class... TArguments>

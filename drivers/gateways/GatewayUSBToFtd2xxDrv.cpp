@@ -251,9 +251,10 @@ bool CGatewayUSBToFtd2xxDrv::WriteData(CCommandRoot& command)
 
 bool CGatewayUSBToFtd2xxDrv::ReadData(CCommandRoot& command)
 {
+    // The bridge's read waits for its count: a read that may end early asks for its minimum.
     return RunReadCommand(command, kMaxReadCount,
-                          [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
-                              return ReadBlockBuffer(buffer, count, &read, &errorInfo);
+                          [this, &command](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
+                              return ReadBlockBuffer(buffer, GetReadMinimum(command, count), &read, &errorInfo);
                           });
 }
 

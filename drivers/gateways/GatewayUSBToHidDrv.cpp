@@ -89,9 +89,10 @@ bool CGatewayUSBToHidDrv::WriteData(CCommandRoot& command)
 bool CGatewayUSBToHidDrv::ReadData(CCommandRoot& command)
 {
     return RunReadCommand(command, kMaxReadCount,
-                          [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
+                          [this, &command](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo& errorInfo) {
                               LogDebug("CGatewayUSBToHidDrv::Process_ReadData->Begin");
-                              const bool result = ReadDataBlockBuffer(buffer, count, &read, &errorInfo);
+                              const bool result =
+                                  ReadDataBlockBuffer(buffer, count, GetReadMinimum(command, count), &read, &errorInfo);
                               LogDebug("CGatewayUSBToHidDrv::Process_ReadData->After");
                               return result;
                           });
@@ -152,16 +153,18 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
         const uint32_t inhibit = std::min(ReadSetting(m_writeInhibitSetting), kMaxWriteInhibit);
         if (inhibit > 0)
         {
-            // The gap is a minimum: the rest is slept in whole milliseconds of the clock, so that
-            // the wait costs no processor time.
+            // The gap is a minimum: what is left of it is slept to the microsecond, so that the
+            // wait costs no processor time and ends when the gap does.
             for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed > 0 && elapsed < inhibit;
                  elapsed = m_writeTimer.GetElapsedMicroseconds())
             {
-                CDvxClock::Sleep(static_cast<uint32_t>(std::ceil((inhibit - elapsed) / 1000.0)));
+                CDvxClock::SleepMicroseconds(static_cast<uint64_t>(std::ceil(inhibit - elapsed)));
             }
         }
         uint32_t transferred = 0;
-        result = WriteHidReport(Handle(), report.data(), reportLength, GetTransferTimes(), &transferred);
+        const auto waitDelay = [this] { return ReadSetting(m_waitDelaySetting); };
+        const CFunctionRef<uint32_t()> waitDelayRef(waitDelay);
+        result = WriteHidReport(Handle(), report.data(), reportLength, {m_currentTimeout, &waitDelayRef}, &transferred);
         if (!result)
         {
             SetError(ErrorCode::kHidWriteData, errorInfo);
@@ -177,30 +180,27 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
     return result;
 }
 
-SHidTransferTimes CGatewayUSBToHidDrv::GetTransferTimes() const
-{
-    return {m_currentTimeout, ReadSetting(m_waitDelaySetting)};
-}
-
-bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t* read,
-                                              CErrorInfo* errorInfo)
+bool CGatewayUSBToHidDrv::ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t minimum,
+                                              uint32_t* read, CErrorInfo* errorInfo)
 {
     LogDebug("ReadData BlockBuffer Before: NbOfBytesToRead %i\n", count);
     *read = 0;
     bool result = false;
-    if (destination != nullptr && count > 0 && (GetUnreadCount() >= count || Handle().IsDeviceOpen()))
+    if (destination != nullptr && count > 0 && (GetUnreadCount() >= minimum || Handle().IsDeviceOpen()))
     {
         result = true;
-        while (result && GetUnreadCount() < count)
+        while (result && GetUnreadCount() < minimum)
         {
             // Two failures in a row end the read; what came stays for the next one.
             result = ReadReport(errorInfo) || ReadReport(errorInfo);
         }
         if (result)
         {
-            std::memcpy(destination, m_blockBuffer.data() + m_readPosition, count);
-            m_readPosition += count;
-            *read = count;
+            // Beyond the minimum, what the reports brought already goes too.
+            const uint32_t taken = std::min(count, GetUnreadCount());
+            std::memcpy(destination, m_blockBuffer.data() + m_readPosition, taken);
+            m_readPosition += taken;
+            *read = taken;
         }
     }
     LogDebug("ReadData BlockBuffer End: NbOfBytesToRead %i NbOfBytesRead %i\n", count, *read);
@@ -226,7 +226,10 @@ bool CGatewayUSBToHidDrv::ReadReport(CErrorInfo* errorInfo)
     std::vector<uint8_t>& report = m_report;
     report.resize(reportLength);
     uint32_t transferred = 0;
-    if (!ReadHidReport(handle, report.data(), reportLength, GetTransferTimes(), &transferred) || transferred == 0)
+    const auto waitDelay = [this] { return ReadSetting(m_waitDelaySetting); };
+    const CFunctionRef<uint32_t()> waitDelayRef(waitDelay);
+    if (!ReadHidReport(handle, report.data(), reportLength, {m_currentTimeout, &waitDelayRef}, &transferred) ||
+        transferred == 0)
     {
         SetError(ErrorCode::kHidReadData, errorInfo);
         return false;

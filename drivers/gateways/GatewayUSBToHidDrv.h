@@ -2,8 +2,9 @@
 // device look like a byte stream: "USB WriteData" cuts the bytes into output reports (report id
 // 0, then up to the output report length - 1 bytes, the rest 0), "USB ReadData" serves its bytes
 // from a block buffer that gathers what the input reports bring after their id byte, fill bytes
-// included, until the next port reset; the buffer compacts and grows so that a long answer is
-// read whole. Reports never start closer together than the setting
+// included, until the next port reset (a read with an at-least count ends once that many are
+// there and takes what else the reports brought); the buffer compacts and grows so that a long
+// answer is read whole. Reports never start closer together than the setting
 // "WriteInhibitTimeInMicroSeconds"; a transfer that does not complete within the port's
 // time-out is cancelled and drained for half the time-out. Only the baud rates 1000000 and
 // 1041700 are taken; a failed open is tried once more after 200 ms.
@@ -48,10 +49,12 @@ protected:
     bool FlushInput() override;
 
 private:
-    SHidTransferTimes GetTransferTimes() const;
     bool WriteDataBuffer(const uint8_t* data, uint32_t count, uint32_t* written, CErrorInfo* errorInfo);
     bool WriteReport(const uint8_t* data, uint32_t count, uint32_t* done, CErrorInfo* errorInfo);
-    bool ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t* read, CErrorInfo* errorInfo);
+    // Reads reports until at least minimum (1 to count) bytes are unread, then hands out up to
+    // count of them.
+    bool ReadDataBlockBuffer(uint8_t* destination, uint32_t count, uint32_t minimum, uint32_t* read,
+                             CErrorInfo* errorInfo);
     bool ReadReport(CErrorInfo* errorInfo);
     void AppendToBlockBuffer(const uint8_t* bytes, uint32_t count);
     void ResetBlockBuffer();
@@ -63,7 +66,8 @@ private:
     uint32_t m_fillPosition = 0;
     uint32_t m_readPosition = 0;
     CDvxHiResTimer m_writeTimer;
-    // The transfer settings, read at every report.
+    // The transfer settings, read at every use: the inhibit at every report, the delay at every
+    // wait for one.
     CSettingLookup m_writeInhibitSetting{"WriteInhibitTimeInMicroSeconds"};
     CSettingLookup m_waitDelaySetting{"WaitForOverlappedResultDelayInMilliSeconds"};
 };

@@ -143,9 +143,10 @@ bool CGatewayUSBToMcpDrv::WriteData(CCommandRoot& command)
 
 bool CGatewayUSBToMcpDrv::ReadData(CCommandRoot& command)
 {
-    return RunReadCommand(command, kMaxReadCount, [this](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo&) {
-        return m_blockBuffer.ReadData(buffer, count, &read);
-    });
+    return RunReadCommand(command, kMaxReadCount,
+                          [this, &command](uint8_t* buffer, uint32_t count, uint32_t& read, CErrorInfo&) {
+                              return m_blockBuffer.ReadData(buffer, GetReadMinimum(command, count), &read);
+                          });
 }
 
 bool CGatewayUSBToMcpDrv::WriteBridgeReport(const uint8_t* data, uint32_t count, uint32_t* written)
@@ -160,7 +161,7 @@ bool CGatewayUSBToMcpDrv::WriteBridgeReport(const uint8_t* data, uint32_t count,
     const uint32_t copied = std::min<uint32_t>(count, length - 1u);
     std::memcpy(report.data() + 1, data, copied);
     uint32_t transferred = 0;
-    const bool result = WriteHidReport(Handle(), report.data(), length, {m_currentTimeout, 0}, &transferred);
+    const bool result = WriteHidReport(Handle(), report.data(), length, {m_currentTimeout}, &transferred);
     if (result)
     {
         *written = copied;
@@ -179,7 +180,7 @@ bool CGatewayUSBToMcpDrv::ReadBridgeReport(uint8_t* buffer, uint32_t capacity, u
     }
     std::vector<uint8_t> report(length, 0);
     uint32_t transferred = 0;
-    if (!ReadHidReport(Handle(), report.data(), length, {m_currentTimeout, 0}, &transferred) || transferred == 0 ||
+    if (!ReadHidReport(Handle(), report.data(), length, {m_currentTimeout}, &transferred) || transferred == 0 ||
         transferred - 1 > capacity)
     {
         return false;

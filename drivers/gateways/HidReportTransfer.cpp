@@ -17,9 +17,9 @@ bool WaitForReport(CDvxHidHndlBase& handle, const SHidTransferTimes& times, uint
     const uint32_t start = CDvxClock::GetTickCount();
     for (uint32_t elapsed = 0; elapsed < times.timeout; elapsed = CDvxClock::TicksSince(start))
     {
-        if (times.waitDelay != 0)
+        if (const uint32_t delay = times.waitDelay != nullptr ? (*times.waitDelay)() : 0; delay != 0)
         {
-            CDvxClock::Sleep(times.waitDelay);
+            CDvxClock::Sleep(delay);
         }
         uint32_t wait = 0;
         {

@@ -5,6 +5,7 @@
 // 1 ms, drained for half the time-out (the handle is asked for its result every 10 ms).
 #pragma once
 
+#include "core/gateway/FunctionRef.h"
 #include "drivers/handles/DvxHidHndl.h"
 
 #include <cstdint>
@@ -13,8 +14,9 @@ struct SHidTransferTimes
 {
     // Milliseconds.
     uint32_t timeout = 0;
-    // Milliseconds slept before each wait pass.
-    uint32_t waitDelay = 0;
+    // The milliseconds slept before each wait pass, asked for at every pass, so that a transfer
+    // that completes at once asks for nothing; none: no sleep.
+    const CFunctionRef<uint32_t()>* waitDelay = nullptr;
 };
 
 bool WriteHidReport(CDvxHidHndlBase& handle, const uint8_t* report, uint32_t length, const SHidTransferTimes& times,

@@ -68,18 +68,19 @@ bool CDvxCdcHndlBase::PurgeDevice()
     return IsDeviceOpen() && (::ioctl(m_fd, TCFLSH, TCIFLUSH) == 0 || Fail());
 }
 
-bool CDvxCdcHndlBase::ReadBytes(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t milliseconds)
+bool CDvxCdcHndlBase::ReadBytes(uint8_t* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read,
+                                uint32_t milliseconds)
 {
-    return Transfer(buffer, nullptr, count, read, milliseconds);
+    return Transfer(buffer, nullptr, std::min(minimum, maximum), maximum, read, milliseconds);
 }
 
 bool CDvxCdcHndlBase::WriteBytes(const uint8_t* buffer, uint32_t count, uint32_t* written, uint32_t milliseconds)
 {
-    return Transfer(nullptr, buffer, count, written, milliseconds);
+    return Transfer(nullptr, buffer, count, count, written, milliseconds);
 }
 
-bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t count, uint32_t* done,
-                               uint32_t milliseconds)
+bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t minimum, uint32_t count,
+                               uint32_t* done, uint32_t milliseconds)
 {
     uint32_t moved = 0;
     if (done != nullptr)
@@ -96,7 +97,7 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
     // The first read after a write waits before it tries: the device has not answered yet.
     bool waitFirst = readBuffer != nullptr && m_wroteLast && milliseconds > 0;
     m_wroteLast = readBuffer == nullptr;
-    while (moved < count)
+    while (moved < minimum)
     {
         // What the read buffer kept was on the line before: it comes first, without a wait.
         const bool kept = readBuffer != nullptr && m_readAheadFirst < m_readAheadEnd;
@@ -133,6 +134,14 @@ bool CDvxCdcHndlBase::Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, 
             errno != EINTR)
         {
             return Fail();
+        }
+    }
+    if (readBuffer != nullptr && moved < count)
+    {
+        moved += TakeReadAhead(readBuffer + moved, count - moved);
+        if (done != nullptr)
+        {
+            *done = moved;
         }
     }
     return true;

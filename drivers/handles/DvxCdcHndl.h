@@ -22,8 +22,9 @@ public:
     // out.
     bool PurgeDevice();
     // Moves up to the count within the milliseconds, counted from the first wait (0: what can
-    // move at once); true when all moved. The count moved is given either way.
-    bool ReadBytes(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t milliseconds);
+    // move at once); true when all moved (a read: at least minimum, then what else the line had,
+    // up to maximum). The count moved is given either way.
+    bool ReadBytes(uint8_t* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read, uint32_t milliseconds);
     bool WriteBytes(const uint8_t* buffer, uint32_t count, uint32_t* written, uint32_t milliseconds);
     bool SetBaudrate(uint32_t baudrate);
 
@@ -36,8 +37,9 @@ private:
     ssize_t ReadLine(uint8_t* buffer, uint32_t count);
     // Moves up to the count of what the read buffer kept; the count moved.
     uint32_t TakeReadAhead(uint8_t* buffer, uint32_t count);
-    // Reading (or writing) until the count moved or the time is up.
-    bool Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t count, uint32_t* done,
+    // Reading until minimum moved (then what the read buffer kept, up to the count) or writing
+    // until the count moved, or until the time is up.
+    bool Transfer(uint8_t* readBuffer, const uint8_t* writeBuffer, uint32_t minimum, uint32_t count, uint32_t* done,
                   uint32_t milliseconds);
 
     // Whether the last transfer was a write (a request whose answer the next read waits for).

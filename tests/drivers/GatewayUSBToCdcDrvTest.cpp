@@ -2,7 +2,8 @@
 // tty node links to: transfers of nothing, answers that come a byte at a time, a silent device,
 // the baud rate on the line, and no second try of a failed open; on a pseudo-terminal of the test's
 // own: the error codes of failed transfers, a reset that keeps what was written, and bytes that came
-// together handed out read by read until a reset drops them.
+// together handed out read by read (a read that may end early taking what came) until a reset
+// drops them.
 #include "drivers/gateways/GatewayUSBToCdcDrv.h"
 
 #include "core/error/ErrorCodes.h"
@@ -191,4 +192,17 @@ TEST_F(CdcPortOnPty, BytesThatCameTogetherAreHandedOutInOrderUntilAReset)
     ASSERT_TRUE(line->WriteToMaster({14}));
     ASSERT_TRUE(Read(*port, 1, bytes, code)) << std::hex << code;
     EXPECT_EQ(bytes, (Bytes{14}));
+
+    // A read that may end after 2 bytes takes what came beyond them, up to the count asked for,
+    // without waiting for the count; the next one goes on where it stopped.
+    ASSERT_TRUE(line->WriteToMaster({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    Bytes first;
+    ASSERT_TRUE(usbnode::Read(*port, 5, first, &code, 2)) << std::hex << code;
+    ASSERT_GE(first.size(), 2u);
+    ASSERT_LE(first.size(), 5u);
+    Bytes rest;
+    const auto missing = static_cast<uint32_t>(9 - first.size());
+    ASSERT_TRUE(usbnode::Read(*port, 100, rest, &code, missing)) << std::hex << code;
+    first.insert(first.end(), rest.begin(), rest.end());
+    EXPECT_EQ(first, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -96,6 +97,14 @@ public:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    void SleepMicroseconds(uint64_t microseconds) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_microsecondSleeps.push_back(microseconds);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    }
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, uint32_t milliseconds,
                  const std::function<bool()>& predicate) override
     {
@@ -106,10 +115,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return std::exchange(m_sleeps, {});
     }
+    std::vector<uint64_t> TakeMicrosecondSleeps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_microsecondSleeps, {});
+    }
 
 private:
     std::mutex m_mutex;
     std::vector<uint32_t> m_sleeps;
+    std::vector<uint64_t> m_microsecondSleeps;
 };
 
 class HidPortOnStandin : public CUsbNodePortTest
@@ -220,6 +235,18 @@ TEST_F(HidPortOnStandin, ABlockBufferServesReadsOfAnyLengthFromTheInputReports)
     CErrorInfo errorInfo;
     ASSERT_TRUE(port->ResetPort(&errorInfo));
     EXPECT_EQ(Gateway(*port).GetUnreadCount(), 0u);
+
+    // A read that may end after 4 bytes takes the one report the answer needs, and all it brought
+    // up to the count asked for; the rest of it serves the next read.
+    ASSERT_EQ(Write(*port, request), 0u);
+    Bytes head;
+    ASSERT_TRUE(usbnode::Read(*port, 50, head, &code, 4)) << std::hex << code;
+    ASSERT_EQ(head.size(), 50u);
+    EXPECT_EQ(Bytes(head.begin(), head.begin() + 20), first);
+    EXPECT_EQ(Gateway(*port).GetUnreadCount(), 13u);
+    Bytes rest;
+    ASSERT_TRUE(usbnode::Read(*port, 1000, rest, &code, 1)) << std::hex << code;
+    EXPECT_EQ(rest, Bytes(13, 0));
 }
 
 TEST_F(HidPortOnStandin, InputLongerThanTheBlockBufferIsReadWhole)
@@ -380,10 +407,37 @@ TEST_F(HidPortOnStandin, ATimedOutTransferIsDrainedForHalfTheTimeOut)
     }
 }
 
-// The writer sleeps through the inhibit: its thread spends a small part of the wait on a processor.
+// The delay before a wait for a report is slept only where a transfer waits: a report that goes out
+// at once sleeps nothing, a read that finds no report sleeps it before each wait.
+TEST_F(HidPortOnStandin, TheWaitDelayGoesBeforeEachWaitOnly)
+{
+    std::unique_ptr<CPortBase> port = PlugAndOpen();
+    CDvxClock::Replace(&m_clock);
+    const uint32_t delay = 7;
+    ASSERT_TRUE(port->GetGateway()->GetParameterSet()->SetValue("WaitForOverlappedResultDelayInMilliSeconds", &delay,
+                                                                 sizeof(delay)));
+    ASSERT_TRUE(port->SetPortSettings(1000000, 20, false, nullptr));
+    m_clock.TakeSleeps();
+    // Bytes that are no request: the device answers nothing.
+    EXPECT_EQ(Write(*port, Bytes(10, 0x55)), 0u);
+    EXPECT_EQ(m_clock.TakeSleeps(), std::vector<uint32_t>{});
+    Bytes bytes;
+    uint32_t code = 0;
+    EXPECT_FALSE(Read(*port, 1, bytes, code));
+    EXPECT_EQ(code, ErrorCode::kHidReadData);
+    const std::vector<uint32_t> sleeps = m_clock.TakeSleeps();
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.front(), delay);
+    // Each of the two reports waited at least once.
+    EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), delay), 2);
+}
+
+// The writer sleeps through the inhibit: its thread spends a small part of the wait on a processor,
+// and sleeps only what is left of each gap, not the next whole millisecond.
 TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
 {
     std::unique_ptr<CPortBase> port = PlugAndOpen();
+    CDvxClock::Replace(&m_clock);
     const uint32_t inhibit = 50000;
     ASSERT_TRUE(port->GetGateway()->GetParameterSet()->SetValue("WriteInhibitTimeInMicroSeconds", &inhibit,
                                                                  sizeof(inhibit)));
@@ -404,6 +458,10 @@ TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
     {
         EXPECT_GE(times[i] - times[i - 1], inhibit) << i;
     }
+    EXPECT_EQ(m_clock.TakeSleeps(), std::vector<uint32_t>{});
+    const std::vector<uint64_t> sleeps = m_clock.TakeMicrosecondSleeps();
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_LE(std::accumulate(sleeps.begin(), sleeps.end(), uint64_t{0}), 4u * inhibit);
 }
 
 TEST_F(HidPortOnStandin, TheRowsOfTheReopenPath)

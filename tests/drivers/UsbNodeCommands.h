@@ -41,11 +41,13 @@ inline bool Write(CPortBase& port, const Bytes& bytes, uint32_t* code = nullptr,
     return result;
 }
 
-// "USB ReadData": the command's answer, the bytes read and its error code.
-inline bool Read(CPortBase& port, uint32_t count, Bytes& bytes, uint32_t* code = nullptr)
+// "USB ReadData" (with an at-least count when one is given): the command's answer, the bytes read
+// and its error code.
+inline bool Read(CPortBase& port, uint32_t count, Bytes& bytes, uint32_t* code = nullptr, uint32_t atLeast = 0)
 {
     CCommand_I_USB command(CCommand_I_USB::kReadData);
     command.SetParameterData(0, &count, sizeof(count));
+    command.SetParameterData(CCommand_I_USB::kReadAtLeast, &atLeast, sizeof(atLeast));
     const bool result = port.ExecuteCommand(&command, 0);
     bytes.assign(command.GetReturnParameterLength(0), 0);
     command.GetReturnParameterData(0, bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -31,7 +31,7 @@ const SCatalogueCase kCases[] = {
     {"RS232", Make<CCommand_I_RS232>, 1, "RS232 WriteData", 1, 1},
     {"RS232", Make<CCommand_I_RS232>, 2, "RS232 ReadData", 2, 1},
     {"USB", Make<CCommand_I_USB>, 0x00020001, "USB WriteData", 1, 1},
-    {"USB", Make<CCommand_I_USB>, 0x00020002, "USB ReadData", 1, 1},
+    {"USB", Make<CCommand_I_USB>, 0x00020002, "USB ReadData", 2, 1},
     {"USB", Make<CCommand_I_USB>, 0x00020010, "USB_Rescan", 0, 0},
     {"USB", Make<CCommand_I_USB>, 0x00020011, "USB_Reload", 2, 0},
     {"Socket", Make<CCommand_I_Socket>, 0x00040001, "writeSocketFrame", 2, 1},
