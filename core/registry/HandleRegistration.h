@@ -22,12 +22,16 @@ public:
     // Takes the lock for the owner (a thread id; 0 means the calling thread), waiting at most the
     // milliseconds given (kWaitWithoutLimit: without limit); an owner that holds it passes at once.
     // False when the time is up.
-    bool Lock(uint32_t owner, uint32_t waitMilliseconds = kWaitWithoutLimit);
+    // Each layer takes and releases its entry lock on every command: these are inline.
+    bool Lock(uint32_t owner, uint32_t waitMilliseconds = kWaitWithoutLimit)
+    {
+        return m_lock.LockForOwnerWithin(owner, waitMilliseconds);
+    }
     // Takes the lock as Lock does when that needs no wait; false when it would wait.
-    bool TryLock(uint32_t owner);
+    bool TryLock(uint32_t owner) { return m_lock.TryLockForOwner(owner); }
     // Releases the owner's hold however often it locked; false when it holds nothing.
-    bool Unlock(uint32_t owner);
-    bool IsLockedBy(uint32_t owner);
+    bool Unlock(uint32_t owner) { return m_lock.UnlockForOwner(owner); }
+    bool IsLockedBy(uint32_t owner) { return m_lock.IsLockedBy(owner); }
 
     // Whether the entry holds the objects of a handle, so that it may not be given out again.
     // Read under the registry's mutex.
@@ -68,10 +72,28 @@ class CHandleRegistrationHold
 {
 public:
     CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule = EHandleHold::KeepOwnersHold,
-                            EHoldWait wait = EHoldWait::Wait);
+                            EHoldWait wait = EHoldWait::Wait)
+        : m_entry(entry), m_owner(owner)
+    {
+        if (rule == EHandleHold::KeepOwnersHold && m_entry.IsLockedBy(owner))
+        {
+            m_held = true;
+        }
+        else
+        {
+            m_taken = wait == EHoldWait::Wait ? m_entry.Lock(owner) : m_entry.TryLock(owner);
+            m_held = m_taken;
+        }
+    }
     CHandleRegistrationHold(const CHandleRegistrationHold&) = delete;
     CHandleRegistrationHold& operator=(const CHandleRegistrationHold&) = delete;
-    ~CHandleRegistrationHold();
+    ~CHandleRegistrationHold()
+    {
+        if (m_taken)
+        {
+            m_entry.Unlock(m_owner);
+        }
+    }
 
     bool IsHeld() const { return m_held; }
     // Takes the lock, waiting at most the milliseconds given, when the hold does not hold it yet;
