@@ -72,28 +72,10 @@ class CHandleRegistrationHold
 {
 public:
     CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule = EHandleHold::KeepOwnersHold,
-                            EHoldWait wait = EHoldWait::Wait)
-        : m_entry(entry), m_owner(owner)
-    {
-        if (rule == EHandleHold::KeepOwnersHold && m_entry.IsLockedBy(owner))
-        {
-            m_held = true;
-        }
-        else
-        {
-            m_taken = wait == EHoldWait::Wait ? m_entry.Lock(owner) : m_entry.TryLock(owner);
-            m_held = m_taken;
-        }
-    }
+                            EHoldWait wait = EHoldWait::Wait);
     CHandleRegistrationHold(const CHandleRegistrationHold&) = delete;
     CHandleRegistrationHold& operator=(const CHandleRegistrationHold&) = delete;
-    ~CHandleRegistrationHold()
-    {
-        if (m_taken)
-        {
-            m_entry.Unlock(m_owner);
-        }
-    }
+    ~CHandleRegistrationHold();
 
     bool IsHeld() const { return m_held; }
     // Takes the lock, waiting at most the milliseconds given, when the hold does not hold it yet;
