@@ -74,17 +74,6 @@ void AssignPart(std::unique_ptr<TPart>& part, const std::unique_ptr<TPart>& sour
 }
 }
 
-CErrorInfo::CErrorInfo(const CErrorInfo& source)
-{
-    Assign(source);
-}
-
-CErrorInfo& CErrorInfo::operator=(const CErrorInfo& source)
-{
-    Assign(source);
-    return *this;
-}
-
 void CErrorInfo::Serialize(CArchive& archive)
 {
     if (archive.IsStoring())
@@ -154,13 +143,8 @@ bool CErrorInfo::IsDeviceReportedError() const
     return GetDeviceCommunicationErrorText(code, &text) || code == ErrorCode::kV2BadDataSizeReceived;
 }
 
-void CErrorInfo::Assign(const CErrorInfo& source)
+void CErrorInfo::AssignParts(const CErrorInfo& source)
 {
-    // Two empty error infos, the common case of a command that succeeded, need no work.
-    if (!m_error && !m_producer && !source.m_error && !source.m_producer)
-    {
-        return;
-    }
     if (&source == this)
     {
         return;

@@ -61,8 +61,12 @@ class CErrorInfo
 {
 public:
     CErrorInfo() = default;
-    CErrorInfo(const CErrorInfo& source);
-    CErrorInfo& operator=(const CErrorInfo& source);
+    CErrorInfo(const CErrorInfo& source) { Assign(source); }
+    CErrorInfo& operator=(const CErrorInfo& source)
+    {
+        Assign(source);
+        return *this;
+    }
     virtual ~CErrorInfo() = default;
 
     // Stores or loads the error and the producer, each after a 32-bit presence flag (1 or 0;
@@ -83,7 +87,15 @@ public:
     bool IsDeviceReportedError() const;
 
     // Replaces both parts by clones of the source's; nothing happens when source is this object.
-    void Assign(const CErrorInfo& source);
+    // Every layer copies its lower command's error info, mostly two empty ones: that answer is
+    // inline.
+    void Assign(const CErrorInfo& source)
+    {
+        if (m_error || m_producer || source.m_error || source.m_producer)
+        {
+            AssignParts(source);
+        }
+    }
     // A new error info holding clones of the source's parts; the caller owns it.
     static std::unique_ptr<CErrorInfo> CreateCopy(const CErrorInfo& source);
 
@@ -92,6 +104,8 @@ public:
     CErrorProducer* GetProducer() { return m_producer.get(); }
 
 private:
+    void AssignParts(const CErrorInfo& source);
+
     std::unique_ptr<CError> m_error;
     std::unique_ptr<CErrorProducer> m_producer;
 };

@@ -122,20 +122,6 @@ int CGateway::SetLayerParameterStack(CCommandRoot*)
     return 1;
 }
 
-bool CGateway::Lock(CCommandRoot* command)
-{
-    if (command == nullptr || !m_lock)
-    {
-        return false;
-    }
-    if (!m_lock->LockForOwner(StackLockOwner(*command)))
-    {
-        return false;
-    }
-    SetLayerParameterStack(command);
-    return true;
-}
-
 bool CGateway::LockWithin(CCommandRoot* command, uint32_t timeout, CFunctionRef<bool()> mayTake)
 {
     if (command == nullptr || !m_lock)
@@ -169,15 +155,6 @@ uint32_t CGateway::LockOwnerOf(const CCommandRoot& command)
 {
     const uint32_t owner = StackLockOwner(command);
     return owner != 0 ? owner : DvxGetCurrentThreadId();
-}
-
-bool CGateway::Unlock(CCommandRoot* command)
-{
-    if (command == nullptr || !m_lock)
-    {
-        return false;
-    }
-    return m_lock->UnlockForOwner(StackLockOwner(*command));
 }
 
 bool CGateway::SetParameterValue(const CStdStr& name, const void* data, uint32_t size)

@@ -50,7 +50,16 @@ public:
 
     // Takes the lock for the command's owner, waiting without limit (an owner that holds it
     // passes at once), then SetLayerParameterStack. False for a null command or without a lock.
-    bool Lock(CCommandRoot* command);
+    // Taken and released by every gateway on every command: inline, as CheckLock is.
+    bool Lock(CCommandRoot* command)
+    {
+        if (command == nullptr || !m_lock || !m_lock->LockForOwner(StackLockOwner(*command)))
+        {
+            return false;
+        }
+        SetLayerParameterStack(command);
+        return true;
+    }
     // Takes the lock as Lock does, but waits at most the time-out (milliseconds of the clock),
     // looking again every millisecond. mayTake runs before every look, and while it answers false
     // the lock is not taken: a gateway ends there a hold of another owner whose time is up, and
@@ -69,7 +78,10 @@ public:
         return true;
     }
     // Releases the owner's hold however often it locked; false when the owner holds nothing.
-    bool Unlock(CCommandRoot* command);
+    bool Unlock(CCommandRoot* command)
+    {
+        return command != nullptr && m_lock && m_lock->UnlockForOwner(StackLockOwner(*command));
+    }
     // The owner the lock is keyed by for the command: its lock owner id, else the calling thread.
     static uint32_t LockOwnerOf(const CCommandRoot& command);
 

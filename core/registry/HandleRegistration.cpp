@@ -1,25 +1,5 @@
 #include "core/registry/HandleRegistration.h"
 
-bool CHandleRegistration::Lock(uint32_t owner, uint32_t waitMilliseconds)
-{
-    return m_lock.LockForOwnerWithin(owner, waitMilliseconds);
-}
-
-bool CHandleRegistration::TryLock(uint32_t owner)
-{
-    return m_lock.TryLockForOwner(owner);
-}
-
-bool CHandleRegistration::Unlock(uint32_t owner)
-{
-    return m_lock.UnlockForOwner(owner);
-}
-
-bool CHandleRegistration::IsLockedBy(uint32_t owner)
-{
-    return m_lock.IsLockedBy(owner);
-}
-
 CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule,
                                                  EHoldWait wait)
     : m_entry(entry), m_owner(owner)
@@ -35,6 +15,14 @@ CHandleRegistrationHold::CHandleRegistrationHold(CHandleRegistration& entry, uin
     }
 }
 
+CHandleRegistrationHold::~CHandleRegistrationHold()
+{
+    if (m_taken)
+    {
+        m_entry.Unlock(m_owner);
+    }
+}
+
 bool CHandleRegistrationHold::Wait(uint32_t waitMilliseconds)
 {
     if (!m_held)
@@ -43,14 +31,6 @@ bool CHandleRegistrationHold::Wait(uint32_t waitMilliseconds)
         m_held = m_taken;
     }
     return m_held;
-}
-
-CHandleRegistrationHold::~CHandleRegistrationHold()
-{
-    if (m_taken)
-    {
-        m_entry.Unlock(m_owner);
-    }
 }
 
 void CHandleRegistrationHold::Release()

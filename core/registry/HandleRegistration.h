@@ -22,12 +22,16 @@ public:
     // Takes the lock for the owner (a thread id; 0 means the calling thread), waiting at most the
     // milliseconds given (kWaitWithoutLimit: without limit); an owner that holds it passes at once.
     // False when the time is up.
-    bool Lock(uint32_t owner, uint32_t waitMilliseconds = kWaitWithoutLimit);
+    // Each layer takes and releases its entry lock on every command: these are inline.
+    bool Lock(uint32_t owner, uint32_t waitMilliseconds = kWaitWithoutLimit)
+    {
+        return m_lock.LockForOwnerWithin(owner, waitMilliseconds);
+    }
     // Takes the lock as Lock does when that needs no wait; false when it would wait.
-    bool TryLock(uint32_t owner);
+    bool TryLock(uint32_t owner) { return m_lock.TryLockForOwner(owner); }
     // Releases the owner's hold however often it locked; false when it holds nothing.
-    bool Unlock(uint32_t owner);
-    bool IsLockedBy(uint32_t owner);
+    bool Unlock(uint32_t owner) { return m_lock.UnlockForOwner(owner); }
+    bool IsLockedBy(uint32_t owner) { return m_lock.IsLockedBy(owner); }
 
     // Whether the entry holds the objects of a handle, so that it may not be given out again.
     // Read under the registry's mutex.
