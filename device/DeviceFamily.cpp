@@ -35,15 +35,14 @@ CDeviceFamily::CDeviceFamily(const CDeviceFamily& source)
 
 CCommandGroupStandard_DCS* CDeviceFamily::GetCommandGroup() const
 {
-    if (m_commandGroup == nullptr)
-    {
+    std::call_once(m_commandGroupMade, [this] {
         m_commandGroup = m_definition.makeCommandGroup();
         if (m_commandGroup)
         {
             m_commandGroup->SetGateway(GetGateway());
             m_commandGroup->SetJournal(GetJournal());
         }
-    }
+    });
     return m_commandGroup.get();
 }
 

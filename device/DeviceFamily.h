@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 // The gateway a family makes for a stack; no maker while the family's gateway for that stack is
@@ -102,5 +103,6 @@ private:
     void StampProducer();
 
     const SDeviceFamilyDefinition& m_definition;
+    mutable std::once_flag m_commandGroupMade;
     mutable std::unique_ptr<CCommandGroupStandard_DCS> m_commandGroup;
 };

@@ -50,12 +50,14 @@ CVirtualDeviceBase::~CVirtualDeviceBase()
 
 CCommandGroupBase_KMX* CVirtualDeviceBase::GetCommandGroup() const
 {
-    if (m_commandGroup == nullptr && m_makeCommandGroup != nullptr)
-    {
-        m_commandGroup = m_makeCommandGroup();
-        m_commandGroup->InitGateway(m_gateway.get());
-        m_commandGroup->SetJournal(m_journal);
-    }
+    std::call_once(m_commandGroupMade, [this] {
+        if (m_makeCommandGroup != nullptr)
+        {
+            m_commandGroup = m_makeCommandGroup();
+            m_commandGroup->InitGateway(m_gateway.get());
+            m_commandGroup->SetJournal(m_journal);
+        }
+    });
     return m_commandGroup.get();
 }
 

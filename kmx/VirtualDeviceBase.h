@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CIVirtualDeviceManagerEvents;
@@ -186,6 +187,7 @@ private:
     CStdStr m_name;
     // Made on first use; deleted first, before the gateway it refers to.
     CommandGroupMaker m_makeCommandGroup = nullptr;
+    mutable std::once_flag m_commandGroupMade;
     mutable std::unique_ptr<CCommandGroupBase_KMX> m_commandGroup;
     std::unique_ptr<CGatewayKMXtoDCS> m_gateway;
     CCommandJournal* m_journal = nullptr;
