@@ -20,7 +20,6 @@ CDeviceFamily::CDeviceFamily(const SDeviceFamilyDefinition& definition)
     : m_definition(definition)
 {
     StampProducer();
-    m_commandGroup = m_definition.makeCommandGroup();
     SetDeviceName(m_definition.deviceName);
 }
 
@@ -28,15 +27,23 @@ CDeviceFamily::CDeviceFamily(const CDeviceFamily& source)
     : CDeviceBase(source), m_definition(source.m_definition)
 {
     StampProducer();
-    m_commandGroup = m_definition.makeCommandGroup();
     CStdStr name;
     source.GetDeviceName(&name);
     SetDeviceName(name);
     CDeviceFamily::SetJournal(source.GetJournal());
-    if (m_commandGroup)
-    {
-        m_commandGroup->SetGateway(GetGateway());
-    }
+}
+
+CCommandGroupStandard_DCS* CDeviceFamily::GetCommandGroup() const
+{
+    std::call_once(m_commandGroupMade, [this] {
+        m_commandGroup = m_definition.makeCommandGroup();
+        if (m_commandGroup)
+        {
+            m_commandGroup->SetGateway(GetGateway());
+            m_commandGroup->SetJournal(GetJournal());
+        }
+    });
+    return m_commandGroup.get();
 }
 
 CDeviceFamily::~CDeviceFamily()
@@ -166,7 +173,8 @@ bool CDeviceFamily::GetCommandInfo(CStdStr* text)
         return false;
     }
     commandInfo->SetName("CommandInfo");
-    const bool written = !m_commandGroup || m_commandGroup->WriteCommandInfo(&file, commandInfo) != nullptr;
+    CCommandGroupStandard_DCS* group = GetCommandGroup();
+    const bool written = group == nullptr || group->WriteCommandInfo(&file, commandInfo) != nullptr;
     file.WriteText(text);
     return written;
 }

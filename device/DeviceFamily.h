@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 // The gateway a family makes for a stack; no maker while the family's gateway for that stack is
@@ -79,14 +80,16 @@ public:
     bool InitErrorHandling() override;
     bool IsProtocolStackSupported(const CStdStr& stackName) override;
 
-    CCommandGroupStandard_DCS* GetCommandGroup() const { return m_commandGroup.get(); }
+    // The command group, made on first use and given the gateway and journal the device holds
+    // then (the group serves the command description only, so most devices never make theirs).
+    CCommandGroupStandard_DCS* GetCommandGroup() const;
     const SDeviceFamilyDefinition& GetDefinition() const { return m_definition; }
 
 protected:
-    // The family's producer, command group and device name.
+    // The family's producer and device name.
     explicit CDeviceFamily(const SDeviceFamilyDefinition& definition);
-    // The base copy (gateway cloned, no managers), the family's producer, a new command group that
-    // gets the journal and the cloned gateway, and the source's name.
+    // The base copy (gateway cloned, no managers), the family's producer, the journal and the
+    // source's name; the copy makes a command group of its own when it needs one.
     CDeviceFamily(const CDeviceFamily& source);
 
     // The clone of a family class: a copy of this device as an object of that class.
@@ -100,5 +103,6 @@ private:
     void StampProducer();
 
     const SDeviceFamilyDefinition& m_definition;
-    std::unique_ptr<CCommandGroupStandard_DCS> m_commandGroup;
+    mutable std::once_flag m_commandGroupMade;
+    mutable std::unique_ptr<CCommandGroupStandard_DCS> m_commandGroup;
 };

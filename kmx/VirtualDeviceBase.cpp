@@ -48,6 +48,19 @@ CVirtualDeviceBase::~CVirtualDeviceBase()
     m_deviceManagers.clear();
 }
 
+CCommandGroupBase_KMX* CVirtualDeviceBase::GetCommandGroup() const
+{
+    std::call_once(m_commandGroupMade, [this] {
+        if (m_makeCommandGroup != nullptr)
+        {
+            m_commandGroup = m_makeCommandGroup();
+            m_commandGroup->InitGateway(m_gateway.get());
+            m_commandGroup->SetJournal(m_journal);
+        }
+    });
+    return m_commandGroup.get();
+}
+
 void CVirtualDeviceBase::OnDeviceManagerEvent()
 {
     ForwardEvent([this](CIVirtualDeviceManagerEvents& sink) { sink.OnVirtualDeviceEvent(m_name); });

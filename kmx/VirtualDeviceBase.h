@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CIVirtualDeviceManagerEvents;
@@ -148,7 +149,10 @@ public:
     CVirtualDeviceManagerEvents* GetVirtualDeviceManagerEvents() const { return m_events; }
     int32_t GetInstanceKey() const { return m_instanceKey; }
     CErrorHandling* GetErrorHandling() const { return m_errorHandling.get(); }
-    CCommandGroupBase_KMX* GetCommandGroup() const { return m_commandGroup.get(); }
+    // The command group, made on first use by the kind's maker and given the gateway and journal
+    // the device holds then (the group serves the command description only, so most devices
+    // never make theirs); null for a kind without group.
+    CCommandGroupBase_KMX* GetCommandGroup() const;
     const std::vector<std::unique_ptr<CDeviceCommandSetManager>>& GetDeviceManagers() const
     {
         return m_deviceManagers;
@@ -162,7 +166,10 @@ protected:
     void SetName(const CStdStr& name) { m_name = name; }
     // Replaces the gateway; the old one is deleted.
     void SetGateway(std::unique_ptr<CGatewayKMXtoDCS> gateway) { m_gateway = std::move(gateway); }
-    void SetCommandGroup(std::unique_ptr<CCommandGroupBase_KMX> group) { m_commandGroup = std::move(group); }
+    using CommandGroupMaker = std::unique_ptr<CCommandGroupBase_KMX> (*)();
+    void SetCommandGroupMaker(CommandGroupMaker maker) { m_makeCommandGroup = maker; }
+    // The group when it has been made, else null: what the gateway and journal changes reach.
+    CCommandGroupBase_KMX* GetMadeCommandGroup() const { return m_commandGroup.get(); }
     // Writes the code with the virtual device's stamp when both an error info and the error
     // handling exist.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
@@ -178,8 +185,10 @@ private:
 
     std::vector<std::unique_ptr<CDeviceCommandSetManager>> m_deviceManagers;
     CStdStr m_name;
-    // Set by the kind; deleted first, before the gateway it refers to.
-    std::unique_ptr<CCommandGroupBase_KMX> m_commandGroup;
+    // Made on first use; deleted first, before the gateway it refers to.
+    CommandGroupMaker m_makeCommandGroup = nullptr;
+    mutable std::once_flag m_commandGroupMade;
+    mutable std::unique_ptr<CCommandGroupBase_KMX> m_commandGroup;
     std::unique_ptr<CGatewayKMXtoDCS> m_gateway;
     CCommandJournal* m_journal = nullptr;
     CVirtualDeviceManagerEvents* m_events = nullptr;

@@ -186,7 +186,7 @@ bool CreateVirtualDevice(const CStdStr& virtualDeviceName, std::unique_ptr<CVirt
 CVirtualDeviceKind::CVirtualDeviceKind(const SVirtualDeviceKind& kind) : m_kind(kind)
 {
     CVirtualDeviceKind::InitErrorHandling();
-    SetCommandGroup(m_kind.makeCommandGroup());
+    SetCommandGroupMaker(m_kind.makeCommandGroup);
     SetName(m_kind.name);
 }
 
@@ -194,10 +194,8 @@ CVirtualDeviceKind::CVirtualDeviceKind(const CVirtualDeviceKind& source)
     : CVirtualDeviceBase(source), m_kind(source.m_kind)
 {
     CVirtualDeviceKind::InitErrorHandling();
-    SetCommandGroup(m_kind.makeCommandGroup());
+    SetCommandGroupMaker(m_kind.makeCommandGroup);
     SetName(source.GetName());
-    GetCommandGroup()->InitGateway(GetGateway());
-    GetCommandGroup()->SetJournal(GetJournal());
 }
 
 std::unique_ptr<CVirtualDeviceBase> CVirtualDeviceKind::Clone() const
@@ -251,7 +249,7 @@ bool CVirtualDeviceKind::IsDeviceSupported(const CStdStr& deviceName) const
 bool CVirtualDeviceKind::CreateGateway(const CStdStr& deviceName)
 {
     // The group lets go of the old gateway before it is deleted.
-    CCommandGroupBase_KMX* group = GetCommandGroup();
+    CCommandGroupBase_KMX* group = GetMadeCommandGroup();
     if (group != nullptr)
     {
         group->InitGateway(nullptr);
@@ -315,7 +313,7 @@ bool CVirtualDeviceKind::GetCommandInfo(CStdStr* text)
 void CVirtualDeviceKind::SetJournal(CCommandJournal* journal)
 {
     CVirtualDeviceBase::SetJournal(journal);
-    if (CCommandGroupBase_KMX* group = GetCommandGroup())
+    if (CCommandGroupBase_KMX* group = GetMadeCommandGroup())
     {
         group->SetJournal(journal);
     }
@@ -324,7 +322,7 @@ void CVirtualDeviceKind::SetJournal(CCommandJournal* journal)
 void CVirtualDeviceKind::ResetJournal()
 {
     CVirtualDeviceBase::ResetJournal();
-    if (CCommandGroupBase_KMX* group = GetCommandGroup())
+    if (CCommandGroupBase_KMX* group = GetMadeCommandGroup())
     {
         group->ResetJournal();
     }

@@ -53,10 +53,11 @@ public:
     const SVirtualDeviceKind& GetKind() const { return m_kind; }
 
 protected:
-    // A new virtual device of the kind: stamped, with its command group and its canonical name.
+    // A new virtual device of the kind: stamped, with the maker of its command group and its
+    // canonical name.
     explicit CVirtualDeviceKind(const SVirtualDeviceKind& kind);
-    // The clone of the source: the base copy, stamped, with a new command group that has the
-    // cloned gateway and the journal.
+    // The clone of the source: the base copy, stamped, with the maker of a command group of its
+    // own (which will have the cloned gateway and the journal).
     CVirtualDeviceKind(const CVirtualDeviceKind& source);
 
     // A copy of the object's own class made by the copy constructors.

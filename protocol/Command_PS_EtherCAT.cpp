@@ -3,6 +3,7 @@
 #include "core/command/ParameterInfo.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <span>
 
 namespace
@@ -126,17 +127,31 @@ const SField kMailboxHeaderFields[] = {
     {8, "Mailbox Header Priority", UInt8},      {9, "Mailbox Header Type, Count", UInt8},
 };
 
-void AddField(CCommandRoot& command, const SField& field, bool isReturn)
+// A field of a catalogue table; the parameter keeps the table's name.
+void DefineField(CCommandRoot& command, const SField& field, bool isReturn)
 {
+    const SParameterDefinition definition{
+        .index = field.index, .name = field.name, .type = field.type, .confidential = field.confidential};
     if (isReturn)
     {
-        command.GetParameterInfo()->AddReturnParameterEx(field.index, field.name, field.type, 1, 1);
-        command.GetParameterInfo()->FindReturnParameter(field.index)->SetConfidential(field.confidential);
+        command.DefineReturnParameter(definition);
     }
     else
     {
-        command.AddParameterEx(field.index, field.name, field.type, 1, 1);
-        command.GetParameterInfo()->FindParameter(field.index)->SetConfidential(field.confidential);
+        command.DefineParameter(definition);
+    }
+}
+
+// A field whose name is made at run time; the parameter keeps a copy of it.
+void AddNamedField(CCommandRoot& command, int index, const CStdStr& name, int type, bool isReturn)
+{
+    if (isReturn)
+    {
+        command.GetParameterInfo()->AddReturnParameterEx(index, name, type, 1, 1);
+    }
+    else
+    {
+        command.AddParameterEx(index, name, type, 1, 1);
     }
 }
 
@@ -149,22 +164,25 @@ bool DefineMailboxCommand(CCommandRoot& command, std::span<const SMailboxCommand
             continue;
         }
         command.SetCommand(row.name, Layer::Protocol, row.commandId);
+        const size_t fieldCount = std::size(kMailboxHeaderFields) + 1 + row.fields.size();
+        command.GetParameterInfo()->ReserveMore(fieldCount + (row.keepLock ? 1 : 0), fieldCount);
         for (const bool isReturn : {false, true})
         {
             for (const SField& field : kMailboxHeaderFields)
             {
-                AddField(command, field, isReturn);
+                DefineField(command, field, isReturn);
             }
-            AddField(command, {10, row.headerName, UInt16}, isReturn);
+            DefineField(command, {10, row.headerName, UInt16}, isReturn);
             int last = 10;
             for (const SField& field : row.fields)
             {
-                AddField(command, field, isReturn);
+                DefineField(command, field, isReturn);
                 last = field.index;
             }
             if (row.keepLock && !isReturn)
             {
-                command.AddParameterEx(last + 1, "KeepLock", UInt8, 0, 0);
+                command.DefineParameter(
+                    {.index = last + 1, .name = "KeepLock", .type = UInt8, .visible = 0, .editable = 0});
             }
         }
         return true;
@@ -210,8 +228,8 @@ bool CCommand_PS_EtherCAT::InitDatagramCommand(CCommandRoot& command, uint32_t c
         {
             int index = 0;
             const auto add = [&](const CStdStr& name, int type) {
-                const CStdStr full = name == kWorkingCounter ? name : CStdStr(mnemonic + " " + name);
-                AddField(command, {index++, full.c_str(), type}, isReturn);
+                AddNamedField(command, index++, name == kWorkingCounter ? name : CStdStr(mnemonic + " " + name), type,
+                              isReturn);
             };
             add("CMD", UInt8);
             add("IDX", UInt8);

@@ -23,7 +23,9 @@ CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
       m_baudrate(other.m_baudrate),
       m_instanceKey(other.m_instanceKey),
       m_journal(other.m_journal),
-      m_eventSource(other.m_eventSource)
+      m_eventSource(other.m_eventSource),
+      m_commandIds(other.m_commandIds),
+      m_makeCommand(other.m_makeCommand)
 {
     if (other.m_gateway)
     {
@@ -38,7 +40,7 @@ CProtocolStackBase::CProtocolStackBase(const CProtocolStackBase& other)
 
 CProtocolStackBase::~CProtocolStackBase()
 {
-    DeleteCommands();
+    m_commands.clear();
     DeletePlugInManager();
     m_portSemaphore.reset();
     m_errorHandling.reset();
@@ -731,16 +733,25 @@ void CProtocolStackBase::SetError(uint32_t code, CErrorInfo* errorInfo) const
     SetProtocolStackError(m_errorHandling.get(), code, errorInfo);
 }
 
-void CProtocolStackBase::AddCommand(std::unique_ptr<CCommand_PS> command)
+void CProtocolStackBase::SetCommandCatalogue(std::span<const uint32_t> commandIds, CommandMaker makeCommand)
 {
-    command->SetJournal(m_journal);
-    command->SetGateway(GetGateway());
-    m_commands.push_back(std::move(command));
+    m_commandIds = commandIds;
+    m_makeCommand = makeCommand;
 }
 
-void CProtocolStackBase::DeleteCommands()
+const std::vector<std::unique_ptr<CCommand_PS>>& CProtocolStackBase::GetCommands() const
 {
-    m_commands.clear();
+    std::call_once(m_commandsMade, [this] {
+        m_commands.reserve(m_commandIds.size());
+        for (const uint32_t commandId : m_commandIds)
+        {
+            std::unique_ptr<CCommand_PS> command = m_makeCommand(commandId);
+            command->SetJournal(m_journal);
+            command->SetGateway(GetGateway());
+            m_commands.push_back(std::move(command));
+        }
+    });
+    return m_commands;
 }
 
 void CProtocolStackBase::SetCommandGateway(CGateway* gateway)
@@ -779,7 +790,7 @@ bool CProtocolStackBase::WriteCommandInfo(CStdStr* text, bool answerWithoutText)
     }
     group->SetName("CommandGroup");
     group->SetAttribute("Name", m_name);
-    for (const auto& command : m_commands)
+    for (const auto& command : GetCommands())
     {
         if (command->WriteCommandInfo(&file, group, 0) == nullptr)
         {

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
 class CGatewayDeviceManager;
@@ -207,10 +209,16 @@ protected:
     // Sets the code with the stack's stamp into the error info when one is given.
     void SetError(uint32_t code, CErrorInfo* errorInfo) const;
 
-    // The pre-built commands that describe the stack's catalogue: each stack defines them in
-    // InitCommands; they carry the stack's journal and gateway and are never executed.
-    void AddCommand(std::unique_ptr<CCommand_PS> command);
-    void DeleteCommands();
+    // The pre-built commands that describe the stack's catalogue: the stack names their ids (a
+    // table of static storage) and their class; they are made on the first description (a copy
+    // of the stack makes its own), carry the stack's journal and gateway and are never executed.
+    using CommandMaker = std::unique_ptr<CCommand_PS> (*)(uint32_t commandId);
+    template <class TCommand>
+    static std::unique_ptr<CCommand_PS> MakeCommand(uint32_t commandId)
+    {
+        return std::make_unique<TCommand>(commandId);
+    }
+    void SetCommandCatalogue(std::span<const uint32_t> commandIds, CommandMaker makeCommand);
     // The document "CommandInfo" / "CommandGroup" (attribute "Name" = the stack name) with the
     // description of each pre-built command, as text. Without an out text: the given answer.
     bool WriteCommandInfo(CStdStr* text, bool answerWithoutText) const;
@@ -239,6 +247,8 @@ private:
     bool InterfaceKindCallWith(const CStdStr& interfaceName, const CStdStr& text, bool second);
     void SetCommandGateway(CGateway* gateway);
     void SetCommandJournal(CCommandJournal* journal);
+    // The pre-built commands, made once.
+    const std::vector<std::unique_ptr<CCommand_PS>>& GetCommands() const;
 
     std::unique_ptr<CErrorHandling> m_errorHandling;
     std::unique_ptr<CInterfacePlugInManager> m_plugInManager;
@@ -254,5 +264,8 @@ private:
     // calls back into the stack on the same thread passes.
     mutable CDvxCriticalSection m_managersLock;
     std::vector<std::unique_ptr<CInterfaceManager>> m_interfaceManagers;
-    std::vector<std::unique_ptr<CCommand_PS>> m_commands;
+    std::span<const uint32_t> m_commandIds;
+    CommandMaker m_makeCommand = nullptr;
+    mutable std::once_flag m_commandsMade;
+    mutable std::vector<std::unique_ptr<CCommand_PS>> m_commands;
 };

@@ -8,6 +8,14 @@
 
 namespace
 {
+// The pre-built commands the stack's description names: its catalogue but for "Read CAN Frame" and
+// "Cleanup Communication".
+constexpr uint32_t kCommandIds[] = {
+    CCommand_PS_CANopen::kInitiateSdoDownload, CCommand_PS_CANopen::kDownloadSdoSegment,
+    CCommand_PS_CANopen::kInitiateSdoUpload, CCommand_PS_CANopen::kUploadSdoSegment,
+    CCommand_PS_CANopen::kAbortSdoTransfer, CCommand_PS_CANopen::kNetworkIndication,
+    CCommand_PS_CANopen::kSendNmtService, CCommand_PS_CANopen::kSendCanFrame, CCommand_PS_CANopen::kRequestCanFrame,
+    CCommand_PS_CANopen::kSendLssFrame, CCommand_PS_CANopen::kReadLssFrame};
 // The interface kinds and the gateway each gets.
 struct SKindGateway
 {
@@ -78,28 +86,14 @@ SGatewayDevice* FindGatewayDevice(const CStdStr& deviceName)
 CProtocolStack_CANopen::CProtocolStack_CANopen()
 {
     m_name = "CANopen";
-    InitCommands();
+    SetCommandCatalogue(kCommandIds, MakeCommand<CCommand_PS_CANopen>);
     CProtocolStack_CANopen::InitErrorHandling();
 }
 
 CProtocolStack_CANopen::CProtocolStack_CANopen(const CProtocolStack_CANopen& other)
     : CProtocolStackBase(other)
 {
-    InitCommands();
     CProtocolStack_CANopen::InitErrorHandling();
-}
-
-void CProtocolStack_CANopen::InitCommands()
-{
-    using C = CCommand_PS_CANopen;
-    DeleteCommands();
-    for (const uint32_t commandId :
-         {C::kInitiateSdoDownload, C::kDownloadSdoSegment, C::kInitiateSdoUpload, C::kUploadSdoSegment,
-          C::kAbortSdoTransfer, C::kNetworkIndication, C::kSendNmtService, C::kSendCanFrame, C::kRequestCanFrame,
-          C::kSendLssFrame, C::kReadLssFrame})
-    {
-        AddCommand(std::make_unique<C>(commandId));
-    }
 }
 
 CProtocolStack_CANopen::~CProtocolStack_CANopen() = default;

@@ -49,7 +49,4 @@ public:
 
 private:
     CProtocolStack_CANopen(const CProtocolStack_CANopen& other);
-    // The commands the stack's description names: its catalogue but for "Read CAN Frame" and
-    // "Cleanup Communication".
-    void InitCommands();
 };

@@ -6,6 +6,15 @@
 
 namespace
 {
+// The pre-built commands that the command description shows: the thirteen CoE SDO telegrams.
+constexpr uint32_t kCommandIds[] = {
+    CCommand_PS_EtherCAT::kSdoDownloadExpeditedRequest, CCommand_PS_EtherCAT::kSdoDownloadExpeditedResponse,
+    CCommand_PS_EtherCAT::kSdoUploadExpeditedRequest, CCommand_PS_EtherCAT::kSdoUploadExpeditedResponse,
+    CCommand_PS_EtherCAT::kSdoDownloadNormalRequest, CCommand_PS_EtherCAT::kSdoDownloadNormalResponse,
+    CCommand_PS_EtherCAT::kSdoDownloadSegmentRequest, CCommand_PS_EtherCAT::kSdoDownloadSegmentResponse,
+    CCommand_PS_EtherCAT::kSdoUploadNormalRequest, CCommand_PS_EtherCAT::kSdoUploadNormalResponse,
+    CCommand_PS_EtherCAT::kSdoUploadSegmentRequest, CCommand_PS_EtherCAT::kSdoUploadSegmentResponse,
+    CCommand_PS_EtherCAT::kAbortSdoTransferRequest};
 constexpr const char* kSocket = "Socket";
 constexpr const char* kTwinCAT = "TwinCAT";
 }
@@ -13,31 +22,14 @@ constexpr const char* kTwinCAT = "TwinCAT";
 CProtocolStack_EtherCAT::CProtocolStack_EtherCAT()
 {
     m_name = "EtherCAT-CoE";
-    InitCommands();
+    SetCommandCatalogue(kCommandIds, MakeCommand<CCommand_PS_EtherCAT>);
     CProtocolStack_EtherCAT::InitErrorHandling();
 }
 
 CProtocolStack_EtherCAT::CProtocolStack_EtherCAT(const CProtocolStack_EtherCAT& other)
     : CProtocolStackBase(other), m_mailboxStarts(other.m_mailboxStarts), m_mailboxLengths(other.m_mailboxLengths)
 {
-    InitCommands();
     CProtocolStack_EtherCAT::InitErrorHandling();
-}
-
-void CProtocolStack_EtherCAT::InitCommands()
-{
-    DeleteCommands();
-    for (const uint32_t commandId :
-         {CCommand_PS_EtherCAT::kSdoDownloadExpeditedRequest, CCommand_PS_EtherCAT::kSdoDownloadExpeditedResponse,
-          CCommand_PS_EtherCAT::kSdoUploadExpeditedRequest, CCommand_PS_EtherCAT::kSdoUploadExpeditedResponse,
-          CCommand_PS_EtherCAT::kSdoDownloadNormalRequest, CCommand_PS_EtherCAT::kSdoDownloadNormalResponse,
-          CCommand_PS_EtherCAT::kSdoDownloadSegmentRequest, CCommand_PS_EtherCAT::kSdoDownloadSegmentResponse,
-          CCommand_PS_EtherCAT::kSdoUploadNormalRequest, CCommand_PS_EtherCAT::kSdoUploadNormalResponse,
-          CCommand_PS_EtherCAT::kSdoUploadSegmentRequest, CCommand_PS_EtherCAT::kSdoUploadSegmentResponse,
-          CCommand_PS_EtherCAT::kAbortSdoTransferRequest})
-    {
-        AddCommand(std::make_unique<CCommand_PS_EtherCAT>(commandId));
-    }
 }
 
 CProtocolStack_EtherCAT::~CProtocolStack_EtherCAT() = default;

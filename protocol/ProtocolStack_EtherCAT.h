@@ -33,9 +33,6 @@ public:
 
 private:
     CProtocolStack_EtherCAT(const CProtocolStack_EtherCAT& other);
-    // Makes the pre-built commands that the command description shows: the thirteen CoE SDO
-    // telegrams.
-    void InitCommands();
 
     uint32_t m_mailboxStarts = 0;
     uint32_t m_mailboxLengths = 0;

@@ -7,6 +7,11 @@
 
 namespace
 {
+// The pre-built commands of the stack's description.
+constexpr uint32_t kCommandIds[] = {
+    CCommand_PS_InfoteamSerial::kProtocol, CCommand_PS_InfoteamSerial::kTypedProtocol,
+    CCommand_PS_InfoteamSerial::kAbortProtocol, CCommand_PS_InfoteamSerial::kSendChunk,
+    CCommand_PS_InfoteamSerial::kReceiveData};
 const CProtocolStackBase::SPortDefaults kPortDefaults{{115200}, 115200, 500};
 
 const CProtocolStackSerial::SSerialStackTraits kTraits{
@@ -21,13 +26,12 @@ const CProtocolStackSerial::SSerialStackTraits kTraits{
 CProtocolStack_InfoteamSerial::CProtocolStack_InfoteamSerial()
     : CProtocolStackSerial(kTraits)
 {
-    InitCommands();
+    SetCommandCatalogue(kCommandIds, MakeCommand<CCommand_PS_InfoteamSerial>);
 }
 
 CProtocolStack_InfoteamSerial::CProtocolStack_InfoteamSerial(const CProtocolStack_InfoteamSerial& other)
     : CProtocolStackSerial(other)
 {
-    InitCommands();
     InitPlugInManager();
     GetPlugInManager()->SetSettleTime(kPlugInSettleTime);
 }
@@ -40,13 +44,4 @@ CProtocolStack_InfoteamSerial::~CProtocolStack_InfoteamSerial()
 std::unique_ptr<CProtocolStackBase> CProtocolStack_InfoteamSerial::Clone() const
 {
     return std::unique_ptr<CProtocolStackBase>(new CProtocolStack_InfoteamSerial(*this));
-}
-
-void CProtocolStack_InfoteamSerial::InitCommands()
-{
-    DeleteCommands();
-    for (const uint32_t commandId : {CCommand_PS_InfoteamSerial::kProtocol, CCommand_PS_InfoteamSerial::kTypedProtocol, CCommand_PS_InfoteamSerial::kAbortProtocol, CCommand_PS_InfoteamSerial::kSendChunk, CCommand_PS_InfoteamSerial::kReceiveData})
-    {
-        AddCommand(std::make_unique<CCommand_PS_InfoteamSerial>(commandId));
-    }
 }

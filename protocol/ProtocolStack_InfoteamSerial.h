@@ -18,6 +18,4 @@ public:
 
 private:
     CProtocolStack_InfoteamSerial(const CProtocolStack_InfoteamSerial& other);
-    // Makes the pre-built commands of the stack's catalogue.
-    void InitCommands();
 };

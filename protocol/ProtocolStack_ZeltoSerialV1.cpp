@@ -5,6 +5,10 @@
 
 namespace
 {
+// The pre-built commands of the stack's description.
+constexpr uint32_t kCommandIds[] = {
+    CCommand_PS_ZeltoSerialV1::kProtocol, CCommand_PS_ZeltoSerialV1::kSendFrame,
+    CCommand_PS_ZeltoSerialV1::kAbortProtocol};
 const CProtocolStackBase::SPortDefaults kPortDefaults{{9600, 14400, 19200, 38400, 57600, 115200}, 115200, 500};
 
 const CProtocolStackSerial::SSerialStackTraits kTraits{
@@ -19,13 +23,12 @@ const CProtocolStackSerial::SSerialStackTraits kTraits{
 CProtocolStack_ZeltoSerialV1::CProtocolStack_ZeltoSerialV1()
     : CProtocolStackSerial(kTraits)
 {
-    InitCommands();
+    SetCommandCatalogue(kCommandIds, MakeCommand<CCommand_PS_ZeltoSerialV1>);
 }
 
 CProtocolStack_ZeltoSerialV1::CProtocolStack_ZeltoSerialV1(const CProtocolStack_ZeltoSerialV1& other)
     : CProtocolStackSerial(other)
 {
-    InitCommands();
 }
 
 CProtocolStack_ZeltoSerialV1::~CProtocolStack_ZeltoSerialV1()
@@ -36,13 +39,4 @@ CProtocolStack_ZeltoSerialV1::~CProtocolStack_ZeltoSerialV1()
 std::unique_ptr<CProtocolStackBase> CProtocolStack_ZeltoSerialV1::Clone() const
 {
     return std::unique_ptr<CProtocolStackBase>(new CProtocolStack_ZeltoSerialV1(*this));
-}
-
-void CProtocolStack_ZeltoSerialV1::InitCommands()
-{
-    DeleteCommands();
-    for (const uint32_t commandId : {CCommand_PS_ZeltoSerialV1::kProtocol, CCommand_PS_ZeltoSerialV1::kSendFrame, CCommand_PS_ZeltoSerialV1::kAbortProtocol})
-    {
-        AddCommand(std::make_unique<CCommand_PS_ZeltoSerialV1>(commandId));
-    }
 }

@@ -15,6 +15,4 @@ public:
 
 private:
     CProtocolStack_ZeltoSerialV1(const CProtocolStack_ZeltoSerialV1& other);
-    // Makes the pre-built commands of the stack's catalogue.
-    void InitCommands();
 };

@@ -7,6 +7,8 @@
 
 namespace
 {
+// The pre-built commands of the stack's description.
+constexpr uint32_t kCommandIds[] = {CCommand_PS_ZeltoSerialV2::kProtocol, CCommand_PS_ZeltoSerialV2::kAbortProtocol};
 const CProtocolStackSerial::SSerialStackTraits kTraits{
     "ZELTO SERIAL V2",
     "ProtocolStack_ZeltoSerialV2",
@@ -19,13 +21,12 @@ const CProtocolStackSerial::SSerialStackTraits kTraits{
 CProtocolStack_ZeltoSerialV2::CProtocolStack_ZeltoSerialV2()
     : CProtocolStackSerial(kTraits)
 {
-    InitCommands();
+    SetCommandCatalogue(kCommandIds, MakeCommand<CCommand_PS_ZeltoSerialV2>);
 }
 
 CProtocolStack_ZeltoSerialV2::CProtocolStack_ZeltoSerialV2(const CProtocolStack_ZeltoSerialV2& other)
     : CProtocolStackSerial(other)
 {
-    InitCommands();
 }
 
 CProtocolStack_ZeltoSerialV2::~CProtocolStack_ZeltoSerialV2()
@@ -36,13 +37,4 @@ CProtocolStack_ZeltoSerialV2::~CProtocolStack_ZeltoSerialV2()
 std::unique_ptr<CProtocolStackBase> CProtocolStack_ZeltoSerialV2::Clone() const
 {
     return std::unique_ptr<CProtocolStackBase>(new CProtocolStack_ZeltoSerialV2(*this));
-}
-
-void CProtocolStack_ZeltoSerialV2::InitCommands()
-{
-    DeleteCommands();
-    for (const uint32_t commandId : {CCommand_PS_ZeltoSerialV2::kProtocol, CCommand_PS_ZeltoSerialV2::kAbortProtocol})
-    {
-        AddCommand(std::make_unique<CCommand_PS_ZeltoSerialV2>(commandId));
-    }
 }

@@ -14,6 +14,4 @@ public:
 
 private:
     CProtocolStack_ZeltoSerialV2(const CProtocolStack_ZeltoSerialV2& other);
-    // Makes the pre-built commands of the stack's catalogue.
-    void InitCommands();
 };

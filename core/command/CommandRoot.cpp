@@ -61,14 +61,7 @@ void SetDefault(CCommandRoot& command, const SParameterDefinition& definition, b
 }
 }
 
-CCommandRoot::CCommandRoot()
-    : m_parameterInfo(std::make_unique<CParameterInfo>()),
-      m_layerParameterStack(std::make_unique<CLayerParameterStack>()),
-      m_journalTime(std::make_unique<CJournalTime>())
-{
-    Reset();
-    m_traceFlag = 1;
-}
+CCommandRoot::CCommandRoot() = default;
 
 CCommandRoot::~CCommandRoot() = default;
 
@@ -85,9 +78,9 @@ void CCommandRoot::Reset()
     m_keepLock = 0;
     m_resultErrorInfo.reset();
     m_hasResultErrorInfo = false;
-    m_parameterInfo->DeleteParameters();
-    m_parameterInfo->DeleteReturnParameters();
-    m_journalTime->Clear();
+    m_parameterInfo.DeleteParameters();
+    m_parameterInfo.DeleteReturnParameters();
+    m_journalTime.Clear();
 }
 
 void CCommandRoot::Assign(const CCommandRoot& source)
@@ -110,9 +103,9 @@ void CCommandRoot::Assign(const CCommandRoot& source)
     m_journal = source.m_journal;
     m_gateway = source.m_gateway;
     m_journaling = source.m_journaling;
-    m_journalTime->Assign(*source.m_journalTime);
-    *m_parameterInfo = *source.m_parameterInfo;
-    m_layerParameterStack->AssignStack(*source.m_layerParameterStack);
+    m_journalTime.Assign(source.m_journalTime);
+    m_parameterInfo = source.m_parameterInfo;
+    m_layerParameterStack.AssignStack(source.m_layerParameterStack);
 }
 
 std::unique_ptr<CCommandRoot> CCommandRoot::CreatePlainCopy(const CCommandRoot& command)
@@ -131,55 +124,50 @@ void CCommandRoot::SetCommand(const CStdStr& name, int layer, uint32_t commandId
 
 void CCommandRoot::AddParameter(int index, const CStdStr& name, int type)
 {
-    m_parameterInfo->AddParameterEx(index, name, type, 1, 1, 1);
+    m_parameterInfo.AddParameterEx(index, name, type, 1, 1, 1);
 }
 
 void CCommandRoot::AddParameterEx(int index, const CStdStr& name, int type, int visible, int editable)
 {
-    m_parameterInfo->AddParameterEx(index, name, type, 1, visible, editable);
+    m_parameterInfo.AddParameterEx(index, name, type, 1, visible, editable);
 }
 
 void CCommandRoot::AddBufferParameter(int index, const CStdStr& name, uint32_t size)
 {
-    m_parameterInfo->AddParameterEx(index, name, ParameterType::Void, size, 1, 1);
+    m_parameterInfo.AddParameterEx(index, name, ParameterType::Void, size, 1, 1);
 }
 
 void CCommandRoot::AddReturnParameter(int index, const CStdStr& name, int type)
 {
-    m_parameterInfo->AddReturnParameterEx(index, name, type, 1, 1);
+    m_parameterInfo.AddReturnParameterEx(index, name, type, 1, 1);
 }
 
 void CCommandRoot::AddHiddenReturnParameter(int index, const CStdStr& name, int type)
 {
-    m_parameterInfo->AddReturnParameterEx(index, name, type, 1, 0);
+    m_parameterInfo.AddReturnParameterEx(index, name, type, 1, 0);
 }
 
 void CCommandRoot::AddBufferReturnParameter(int index, const CStdStr& name, uint32_t size)
 {
-    m_parameterInfo->AddReturnParameterEx(index, name, ParameterType::Void, size, 1);
+    m_parameterInfo.AddReturnParameterEx(index, name, ParameterType::Void, size, 1);
 }
 
 void CCommandRoot::DefineParameter(const SParameterDefinition& definition)
 {
-    m_parameterInfo->AddParameterEx(definition.index, definition.name, definition.type, definition.elementCount,
-                                    definition.visible, definition.editable);
-    if (definition.confidential != 0)
-    {
-        m_parameterInfo->FindParameter(definition.index)->SetConfidential(1);
-    }
+    m_parameterInfo.DefineParameter(definition);
     SetDefault(*this, definition, false);
 }
 
 void CCommandRoot::DefineReturnParameter(const SParameterDefinition& definition)
 {
-    m_parameterInfo->AddReturnParameterEx(definition.index, definition.name, definition.type,
-                                          definition.elementCount, definition.visible);
+    m_parameterInfo.DefineReturnParameter(definition);
     SetDefault(*this, definition, true);
 }
 
 void CCommandRoot::DefineParameters(std::span<const SParameterDefinition> parameters,
                                     std::span<const SParameterDefinition> returnParameters)
 {
+    m_parameterInfo.ReserveMore(parameters.size(), returnParameters.size());
     for (const auto& definition : parameters)
     {
         DefineParameter(definition);
@@ -192,30 +180,33 @@ void CCommandRoot::DefineParameters(std::span<const SParameterDefinition> parame
 
 void CCommandRoot::DefineCommand(const SCommandDefinition& definition, int layer)
 {
-    SetCommand(definition.name, layer, definition.commandId);
+    // Straight from the row's text, without a string in between.
+    m_name = definition.name;
+    m_layer = layer;
+    m_commandId = definition.commandId;
     DefineParameters(definition.parameters, definition.returnParameters);
 }
 
 int CCommandRoot::GetParameterCount() const
 {
-    return static_cast<int>(m_parameterInfo->GetParameterCount());
+    return static_cast<int>(m_parameterInfo.GetParameterCount());
 }
 
 int CCommandRoot::GetReturnParameterCount() const
 {
-    return static_cast<int>(m_parameterInfo->GetReturnParameterCount());
+    return static_cast<int>(m_parameterInfo.GetReturnParameterCount());
 }
 
 bool CCommandRoot::SetLayerParameterStack(const CLayerParameterStack& stack)
 {
-    m_layerParameterStack->AssignStack(stack);
+    m_layerParameterStack.AssignStack(stack);
     return true;
 }
 
 bool CCommandRoot::GetLayerParameter(int layer, const CStdStr& name, void* buffer, uint32_t size,
                                      CErrorInfo* errorInfo) const
 {
-    if (m_layerParameterStack->GetParameter(layer, name, buffer, size))
+    if (m_layerParameterStack.GetParameter(layer, name, buffer, size))
     {
         return true;
     }
@@ -235,13 +226,13 @@ int CCommandRoot::Execute(CLayerManagerBase* lowerLayer, uint32_t lowerLayerHand
     }
     if (m_journal != nullptr)
     {
-        m_journal->BeginCommand(m_journalTime.get());
+        m_journal->BeginCommand(&m_journalTime);
     }
     ResetStatus();
     const int answer = gateway->ProcessCommand(this, lowerLayer, lowerLayerHandle, transactionHandle);
     if (m_journal != nullptr)
     {
-        m_journal->EndCommand(m_journalTime.get());
+        m_journal->EndCommand(&m_journalTime);
     }
     if (m_status == CommandStatus::Idle)
     {
@@ -370,14 +361,14 @@ CStdStr CCommandRoot::GetErrorCodeText() const
 // that index, or two empty fields when no parameter has it.
 void CCommandRoot::AppendParameterPairs(CStdStr& text, bool returnParameters) const
 {
-    const size_t count = returnParameters ? m_parameterInfo->GetReturnParameterCount()
-                                          : m_parameterInfo->GetParameterCount();
+    const size_t count = returnParameters ? m_parameterInfo.GetReturnParameterCount()
+                                          : m_parameterInfo.GetParameterCount();
     for (size_t i = 0; i < count; ++i)
     {
         const int index = static_cast<int>(i);
         const CParameterBase* parameter = returnParameters
-                                              ? static_cast<const CParameterBase*>(m_parameterInfo->FindReturnParameter(index))
-                                              : m_parameterInfo->FindParameter(index);
+                                              ? static_cast<const CParameterBase*>(m_parameterInfo.FindReturnParameter(index))
+                                              : m_parameterInfo.FindParameter(index);
         text += ';';
         if (parameter != nullptr)
         {
@@ -435,12 +426,12 @@ CXXMLFile::CElement* CCommandRoot::WriteCommandInfo(CXXMLFile* file, CXXMLFile::
     element->SetAttribute("Status", InfoStatusText(m_status));
     element->SetAttribute("ErrorCode", GetErrorCodeText());
     CStdStr runTime;
-    CJournalTime::FormatRunTime(runTime, m_journalTime->m_runTime);
+    CJournalTime::FormatRunTime(runTime, m_journalTime.m_runTime);
     element->SetAttribute("JournalRunTime", runTime);
     CStdStr duration;
-    CJournalTime::FormatDuration(duration, m_journalTime->m_duration);
+    CJournalTime::FormatDuration(duration, m_journalTime.m_duration);
     element->SetAttribute("CommandDuration", duration);
-    if (!m_parameterInfo->WriteInfo(file, element, onlyVisible))
+    if (!m_parameterInfo.WriteInfo(file, element, onlyVisible))
     {
         return nullptr;
     }

@@ -37,24 +37,6 @@ constexpr int Successful = 1;
 constexpr int Failed = 2;
 }
 
-// One parameter as a command catalogue lists it. Inputs use both flags; return parameters are
-// never editable. When defaultSize is not 0, the low defaultSize bytes of defaultValue
-// (little-endian) become the parameter's value right after its definition.
-struct SParameterDefinition
-{
-    int index;
-    const char* name;
-    int type;
-    int visible = 1;
-    int editable = 1;
-    uint32_t elementCount = 1;
-    uint32_t defaultSize = 0;
-    uint64_t defaultValue = 0;
-    // A value that must not leave the process in texts (a password): trace lines and command
-    // descriptions show a mask in its place.
-    int confidential = 0;
-};
-
 // One command of a catalogue: id, name and its parameters in index order. The parameter lists
 // are written in place; they live as long as the table that holds the row (a namespace-scope
 // constant).
@@ -112,12 +94,12 @@ public:
     // Values by parameter index (not by position); false when no parameter has that index.
     bool SetParameterData(int index, const void* data, uint32_t size)
     {
-        CParameter* parameter = m_parameterInfo->FindParameter(index);
+        CParameter* parameter = m_parameterInfo.FindParameter(index);
         return parameter != nullptr && parameter->SetValue(data, size);
     }
     bool SetReturnParameterData(int index, const void* data, uint32_t size)
     {
-        CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        CReturnParameter* parameter = m_parameterInfo.FindReturnParameter(index);
         return parameter != nullptr && parameter->SetValue(data, size);
     }
     // Exchanges the variable-length value of the return parameter with the bytes (see
@@ -125,36 +107,36 @@ public:
     // fixed size.
     bool SwapReturnParameterValue(int index, std::vector<uint8_t>& bytes)
     {
-        CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        CReturnParameter* parameter = m_parameterInfo.FindReturnParameter(index);
         return parameter != nullptr && parameter->SwapValue(bytes);
     }
     bool GetParameterData(int index, void* buffer, uint32_t size) const
     {
-        const CParameter* parameter = m_parameterInfo->FindParameter(index);
+        const CParameter* parameter = m_parameterInfo.FindParameter(index);
         return parameter != nullptr && parameter->GetValue(buffer, size);
     }
     bool GetReturnParameterData(int index, void* buffer, uint32_t size) const
     {
-        const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        const CReturnParameter* parameter = m_parameterInfo.FindReturnParameter(index);
         return parameter != nullptr && parameter->GetValue(buffer, size);
     }
     // The stored value bytes of the input parameter (none for no parameter of that index), valid
     // until the value changes: a read of an input without a copy.
     std::span<const uint8_t> GetParameterBytes(int index) const
     {
-        const CParameter* parameter = m_parameterInfo->FindParameter(index);
+        const CParameter* parameter = m_parameterInfo.FindParameter(index);
         return parameter != nullptr && parameter->GetValueData() != nullptr
                    ? std::span<const uint8_t>(parameter->GetValueData(), parameter->GetValueLength())
                    : std::span<const uint8_t>();
     }
     uint32_t GetParameterLength(int index) const
     {
-        const CParameter* parameter = m_parameterInfo->FindParameter(index);
+        const CParameter* parameter = m_parameterInfo.FindParameter(index);
         return parameter != nullptr ? parameter->GetValueLength() : 0;
     }
     uint32_t GetReturnParameterLength(int index) const
     {
-        const CReturnParameter* parameter = m_parameterInfo->FindReturnParameter(index);
+        const CReturnParameter* parameter = m_parameterInfo.FindReturnParameter(index);
         return parameter != nullptr ? parameter->GetValueLength() : 0;
     }
     int GetParameterCount() const;
@@ -168,9 +150,10 @@ public:
     // The same through a lookup that keeps the entry's place (CSettingLookup), without an error.
     bool GetLayerParameter(int layer, const CSettingLookup& setting, void* buffer, uint32_t size) const
     {
-        return m_layerParameterStack->GetParameter(layer, setting, buffer, size);
+        return m_layerParameterStack.GetParameter(layer, setting, buffer, size);
     }
-    CLayerParameterStack* GetLayerParameterStack() const { return m_layerParameterStack.get(); }
+    CLayerParameterStack* GetLayerParameterStack() { return &m_layerParameterStack; }
+    const CLayerParameterStack* GetLayerParameterStack() const { return &m_layerParameterStack; }
 
     // Status Successful or Failed; a copy of the error info (when given) becomes the result,
     // its producer learning this command's name when it has none.
@@ -218,8 +201,10 @@ public:
     CCommandJournal* GetJournal() const { return m_journal; }
     void SetJournal(CCommandJournal* journal) { m_journal = journal; }
 
-    CJournalTime* GetJournalTime() const { return m_journalTime.get(); }
-    CParameterInfo* GetParameterInfo() const { return m_parameterInfo.get(); }
+    CJournalTime* GetJournalTime() { return &m_journalTime; }
+    const CJournalTime* GetJournalTime() const { return &m_journalTime; }
+    CParameterInfo* GetParameterInfo() { return &m_parameterInfo; }
+    const CParameterInfo* GetParameterInfo() const { return &m_parameterInfo; }
     const CErrorInfo* GetResultErrorInfo() const { return m_hasResultErrorInfo ? m_resultErrorInfo.get() : nullptr; }
 
 private:
@@ -227,10 +212,10 @@ private:
     void AppendParameterPairs(CStdStr& text, bool returnParameters) const;
 
     CCommandJournal* m_journal = nullptr;
-    std::unique_ptr<CParameterInfo> m_parameterInfo;
-    std::unique_ptr<CLayerParameterStack> m_layerParameterStack;
+    CParameterInfo m_parameterInfo;
+    CLayerParameterStack m_layerParameterStack;
     CGateway* m_gateway = nullptr;
-    std::unique_ptr<CJournalTime> m_journalTime;
+    CJournalTime m_journalTime;
     CStdStr m_name;
     int m_layer = Layer::None;
     uint32_t m_commandId = 0;

@@ -96,13 +96,13 @@ void CParameterBase::Serialize(CArchive& archive)
 {
     if (archive.IsStoring())
     {
-        archive << m_name;
+        archive << CStdStr(GetName());
         archive << static_cast<int32_t>(m_index) << static_cast<int32_t>(m_editable)
                 << static_cast<int32_t>(m_visible) << static_cast<int32_t>(m_type) << m_elementCount;
         archive << GetValueLength();
-        for (uint8_t byte : m_value)
+        for (uint32_t i = 0; i < m_value.Size(); ++i)
         {
-            archive << byte;
+            archive << m_value.Data()[i];
         }
         return;
     }
@@ -119,10 +119,10 @@ void CParameterBase::Serialize(CArchive& archive)
     m_type = type;
     // The claimed length is checked against the archive before anything is allocated for it.
     archive.EnsureRemaining(length);
-    m_value.resize(length);
+    m_value.AssignZeros(length);
     if (length > 0)
     {
-        archive.Read(m_value.data(), length);
+        archive.Read(m_value.Data(), length);
     }
 }
 
@@ -132,19 +132,27 @@ void CParameterBase::Assign(const CParameterBase& source)
     {
         return;
     }
-    Reset();
-    m_name = source.m_name;
+    m_staticName = source.m_staticName;
+    if (m_staticName == nullptr)
+    {
+        m_name = source.m_name;
+    }
+    else
+    {
+        m_name.clear();
+    }
     m_index = source.m_index;
     m_editable = source.m_editable;
     m_visible = source.m_visible;
     m_type = source.m_type;
     m_elementCount = source.m_elementCount;
     m_confidential = source.m_confidential;
-    m_value = source.m_value;
+    m_value.Assign(source.m_value.Data(), source.m_value.Size());
 }
 
 void CParameterBase::Reset()
 {
+    m_staticName = nullptr;
     m_name.clear();
     m_index = 0;
     m_editable = 1;
@@ -152,12 +160,13 @@ void CParameterBase::Reset()
     m_type = 0;
     m_elementCount = 1;
     m_confidential = 0;
-    m_value.clear();
+    m_value.Clear();
 }
 
 void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t elementCount, int visible, int editable)
 {
     m_index = index;
+    m_staticName = nullptr;
     m_name = name;
     m_type = type;
     m_elementCount = elementCount;
@@ -167,16 +176,25 @@ void CParameterBase::Init(int index, const CStdStr& name, int type, uint32_t ele
     AllocValue();
 }
 
+void CParameterBase::Init(const SParameterDefinition& definition, int editable)
+{
+    m_index = definition.index;
+    m_staticName = definition.name;
+    m_name.clear();
+    m_type = definition.type;
+    m_elementCount = definition.elementCount;
+    m_visible = definition.visible;
+    m_editable = editable;
+    m_confidential = definition.confidential;
+    AllocValue();
+}
+
 bool CParameterBase::SetValueOfOtherSize(const void* data, uint32_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (IsVariableLength(m_type))
     {
-        m_value.clear();
-        if (bytes != nullptr && size != 0)
-        {
-            m_value.assign(bytes, bytes + size);
-        }
+        m_value.Assign(bytes, bytes != nullptr ? size : 0);
         return true;
     }
     if (bytes == nullptr || size == 0)
@@ -186,7 +204,7 @@ bool CParameterBase::SetValueOfOtherSize(const void* data, uint32_t size)
     const uint32_t length = GetValueLength();
     if (length != 0)
     {
-        std::memmove(m_value.data(), bytes, std::min(size, length));
+        std::memmove(m_value.Data(), bytes, std::min(size, length));
     }
     return size == length;
 }
@@ -197,7 +215,7 @@ bool CParameterBase::SwapValue(std::vector<uint8_t>& bytes)
     {
         return false;
     }
-    m_value.swap(bytes);
+    m_value.SwapWith(bytes);
     return true;
 }
 
@@ -212,7 +230,7 @@ bool CParameterBase::GetValueOfOtherSize(void* buffer, uint32_t size) const
     const uint32_t count = std::min(size, length);
     if (count != 0)
     {
-        std::memmove(bytes, m_value.data(), count);
+        std::memmove(bytes, m_value.Data(), count);
     }
     if (count < size)
     {
@@ -248,14 +266,17 @@ CStdStr CParameterBase::GetTypeText() const
 CStdStr CParameterBase::GetValueText() const
 {
     CStdStr text;
-    if (m_value.empty())
+    if (m_value.IsEmpty())
     {
         return text;
     }
+    const uint8_t* value = m_value.Data();
+    const uint32_t valueLength = m_value.Size();
     if (m_type == ParameterType::Void)
     {
-        for (uint8_t byte : m_value)
+        for (uint32_t i = 0; i < valueLength; ++i)
         {
+            const uint8_t byte = value[i];
             CStdStr byteText;
             byteText.Format("0x%.2X ", static_cast<unsigned int>(byte));
             text += byteText;
@@ -269,11 +290,11 @@ CStdStr CParameterBase::GetValueText() const
         for (uint64_t i = 0; i < m_elementCount; ++i)
         {
             const uint64_t offset = i * size;
-            if (offset + size > m_value.size())
+            if (offset + size > valueLength)
             {
                 break;
             }
-            text += ElementText(m_type, m_value.data() + offset, size);
+            text += ElementText(m_type, value + offset, size);
             text += ' ';
         }
     }
@@ -313,7 +334,7 @@ CXXMLFile::CElement* CParameterBase::WriteCommonInfo(CXXMLFile* file, CXXMLFile:
     }
     element->SetName(elementName);
     element->SetAttribute("Id", GetIndexText());
-    element->SetAttribute("Name", m_name);
+    element->SetAttribute("Name", CStdStr(GetName()));
     element->SetAttribute("Type", GetTypeText());
     element->SetAttribute("Value", GetShownValueText());
     return element;

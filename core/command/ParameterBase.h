@@ -4,11 +4,13 @@
 // the texts that trace lines and command descriptions show.
 #pragma once
 
+#include "core/command/ValueBytes.h"
 #include "core/text/StdStr.h"
 #include "core/xml/XXMLFile.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 class CArchive;
@@ -31,12 +33,34 @@ constexpr int Int64 = 21;
 constexpr int UInt64 = 27;
 }
 
+// One parameter as a command catalogue lists it. Inputs use both flags; return parameters are
+// never editable. The name is a text of static storage (the catalogues' tables), which the
+// parameter keeps as it is. When defaultSize is not 0, the low defaultSize bytes of defaultValue
+// (little-endian) become the parameter's value right after its definition.
+struct SParameterDefinition
+{
+    int index;
+    const char* name;
+    int type;
+    int visible = 1;
+    int editable = 1;
+    uint32_t elementCount = 1;
+    uint32_t defaultSize = 0;
+    uint64_t defaultValue = 0;
+    // A value that must not leave the process in texts (a password): trace lines and command
+    // descriptions show a mask in its place.
+    int confidential = 0;
+};
+
 class CParameterBase
 {
 public:
     CParameterBase() = default;
     CParameterBase(const CParameterBase&) = delete;
     CParameterBase& operator=(const CParameterBase&) = delete;
+    // The lists of a command hold their parameters by value.
+    CParameterBase(CParameterBase&&) noexcept = default;
+    CParameterBase& operator=(CParameterBase&&) noexcept = default;
     virtual ~CParameterBase() = default;
 
     // Stores or loads the parameter: name, index, editable, visible, type, element count, value
@@ -47,30 +71,23 @@ public:
     virtual void Reset();
 
     // Sets the six fields and a zero value of the type's size times the element count (no value
-    // for the variable-length types).
+    // for the variable-length types). The parameter keeps a copy of the name.
     void Init(int index, const CStdStr& name, int type, uint32_t elementCount, int visible, int editable);
+    // The same from a catalogue row, whose name the parameter refers to, with the row's
+    // confidential flag; the editable flag is given (return parameters are never editable), the
+    // default value is not applied.
+    void Init(const SParameterDefinition& definition, int editable);
     // A zero value of the defined size; a command made fresh for its next run keeps its storage.
-    void AllocValue()
-    {
-        const uint32_t length = GetTypeSize(m_type) * m_elementCount;
-        if (length != m_value.size())
-        {
-            m_value.assign(length, 0);
-        }
-        else if (length != 0)
-        {
-            std::memset(m_value.data(), 0, length);
-        }
-    }
+    void AllocValue() { m_value.AssignZeros(GetTypeSize(m_type) * m_elementCount); }
 
     // Variable-length types take the bytes as their new value (true in every case). Fixed-size
     // types copy the common bytes over their value and answer true only for the exact size.
     bool SetValue(const void* data, uint32_t size)
     {
         // Bytes of the value's present size replace it whatever the type: the common case.
-        if (data != nullptr && size != 0 && size == m_value.size())
+        if (data != nullptr && size != 0 && size == m_value.Size())
         {
-            std::memmove(m_value.data(), data, size);
+            std::memmove(m_value.Data(), data, size);
             return true;
         }
         return SetValueOfOtherSize(data, size);
@@ -79,9 +96,9 @@ public:
     // had at least size bytes.
     bool GetValue(void* buffer, uint32_t size) const
     {
-        if (buffer != nullptr && size != 0 && size == m_value.size())
+        if (buffer != nullptr && size != 0 && size == m_value.Size())
         {
-            std::memmove(buffer, m_value.data(), size);
+            std::memmove(buffer, m_value.Data(), size);
             return true;
         }
         return GetValueOfOtherSize(buffer, size);
@@ -125,18 +142,19 @@ public:
     CStdStr GetEditableText() const;
     CStdStr GetVisibleText() const;
 
-    const CStdStr& GetName() const { return m_name; }
+    std::string_view GetName() const { return m_staticName != nullptr ? std::string_view(m_staticName) : m_name; }
     int GetIndex() const { return m_index; }
     int GetEditable() const { return m_editable; }
     int GetVisible() const { return m_visible; }
     int GetType() const { return m_type; }
     uint32_t GetElementCount() const { return m_elementCount; }
     // Confidential parameters keep their value out of texts; copies keep the flag, a new
-    // definition (Init) and Reset clear it, and the stored form leaves it out.
+    // definition takes it from the catalogue row (or clears it), Reset clears it, and the stored
+    // form leaves it out.
     int GetConfidential() const { return m_confidential; }
     void SetConfidential(int confidential) { m_confidential = confidential; }
-    uint32_t GetValueLength() const { return static_cast<uint32_t>(m_value.size()); }
-    const uint8_t* GetValueData() const { return m_value.empty() ? nullptr : m_value.data(); }
+    uint32_t GetValueLength() const { return m_value.Size(); }
+    const uint8_t* GetValueData() const { return m_value.IsEmpty() ? nullptr : m_value.Data(); }
 
 protected:
     // Appends the element with the attributes both kinds of parameter write; null for a null file
@@ -147,6 +165,8 @@ private:
     bool SetValueOfOtherSize(const void* data, uint32_t size);
     bool GetValueOfOtherSize(void* buffer, uint32_t size) const;
 
+    // A catalogue's name (static storage), or null when the parameter has a name of its own.
+    const char* m_staticName = nullptr;
     CStdStr m_name;
     int m_index = 0;
     int m_editable = 1;
@@ -154,7 +174,7 @@ private:
     int m_type = 0;
     uint32_t m_elementCount = 1;
     int m_confidential = 0;
-    std::vector<uint8_t> m_value;
+    CValueBytes m_value;
 };
 
 class CParameter : public CParameterBase

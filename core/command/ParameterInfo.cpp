@@ -3,38 +3,43 @@
 namespace
 {
 template <typename TParameter>
-TParameter* SearchByIndex(const std::vector<std::unique_ptr<TParameter>>& list, int index)
+TParameter* SearchByIndex(std::vector<TParameter>& list, int index)
 {
-    for (const auto& parameter : list)
+    for (TParameter& parameter : list)
     {
-        if (parameter->GetIndex() == index)
+        if (parameter.GetIndex() == index)
         {
-            return parameter.get();
+            return &parameter;
         }
     }
     return nullptr;
 }
 
+// The parameter with that index, or a new one at the end of the list.
 template <typename TParameter>
-void Define(std::vector<std::unique_ptr<TParameter>>& list, int index, const CStdStr& name, int type,
-            uint32_t elementCount, int visible, int editable)
+TParameter& Place(std::vector<TParameter>& list, int index)
 {
     TParameter* parameter = SearchByIndex(list, index);
-    if (parameter == nullptr)
-    {
-        list.push_back(std::make_unique<TParameter>());
-        parameter = list.back().get();
-    }
-    parameter->Init(index, name, type, elementCount, visible, editable);
+    return parameter != nullptr ? *parameter : list.emplace_back();
 }
 
 template <typename TParameter>
-size_t CountWritten(const std::vector<std::unique_ptr<TParameter>>& list, int onlyVisible)
+void CopyList(std::vector<TParameter>& list, const std::vector<TParameter>& source)
+{
+    list.resize(source.size());
+    for (size_t i = 0; i < source.size(); ++i)
+    {
+        list[i].Assign(source[i]);
+    }
+}
+
+template <typename TParameter>
+size_t CountWritten(const std::vector<TParameter>& list, int onlyVisible)
 {
     size_t count = 0;
     for (const auto& parameter : list)
     {
-        if (onlyVisible == 0 || parameter->GetVisible() != 0)
+        if (onlyVisible == 0 || parameter.GetVisible() != 0)
         {
             ++count;
         }
@@ -43,12 +48,11 @@ size_t CountWritten(const std::vector<std::unique_ptr<TParameter>>& list, int on
 }
 
 template <typename TParameter>
-bool WriteList(const std::vector<std::unique_ptr<TParameter>>& list, CXXMLFile* file, CXXMLFile::CElement* element,
-               int onlyVisible)
+bool WriteList(const std::vector<TParameter>& list, CXXMLFile* file, CXXMLFile::CElement* element, int onlyVisible)
 {
     for (const auto& parameter : list)
     {
-        if ((onlyVisible == 0 || parameter->GetVisible() != 0) && !parameter->WriteInfo(file, element))
+        if ((onlyVisible == 0 || parameter.GetVisible() != 0) && !parameter.WriteInfo(file, element))
         {
             return false;
         }
@@ -68,20 +72,8 @@ CParameterInfo& CParameterInfo::operator=(const CParameterInfo& source)
     {
         return *this;
     }
-    DeleteParameters();
-    DeleteReturnParameters();
-    for (const auto& parameter : source.m_parameters)
-    {
-        auto copy = std::make_unique<CParameter>();
-        copy->Assign(*parameter);
-        m_parameters.push_back(std::move(copy));
-    }
-    for (const auto& parameter : source.m_returnParameters)
-    {
-        auto copy = std::make_unique<CReturnParameter>();
-        copy->AssignReturnParameter(*parameter);
-        m_returnParameters.push_back(std::move(copy));
-    }
+    CopyList(m_parameters, source.m_parameters);
+    CopyList(m_returnParameters, source.m_returnParameters);
     return *this;
 }
 
@@ -93,7 +85,7 @@ void CParameterInfo::AddParameter(int index, const CStdStr& name, int type, int 
 void CParameterInfo::AddParameterEx(int index, const CStdStr& name, int type, uint32_t elementCount, int visible,
                                     int editable)
 {
-    Define(m_parameters, index, name, type, elementCount, visible, editable);
+    Place(m_parameters, index).Init(index, name, type, elementCount, visible, editable);
 }
 
 void CParameterInfo::AddReturnParameter(int index, const CStdStr& name, int type)
@@ -103,7 +95,23 @@ void CParameterInfo::AddReturnParameter(int index, const CStdStr& name, int type
 
 void CParameterInfo::AddReturnParameterEx(int index, const CStdStr& name, int type, uint32_t elementCount, int visible)
 {
-    Define(m_returnParameters, index, name, type, elementCount, visible, 0);
+    Place(m_returnParameters, index).Init(index, name, type, elementCount, visible, 0);
+}
+
+void CParameterInfo::DefineParameter(const SParameterDefinition& definition)
+{
+    Place(m_parameters, definition.index).Init(definition, definition.editable);
+}
+
+void CParameterInfo::DefineReturnParameter(const SParameterDefinition& definition)
+{
+    Place(m_returnParameters, definition.index).Init(definition, 0);
+}
+
+void CParameterInfo::ReserveMore(size_t parameters, size_t returnParameters)
+{
+    m_parameters.reserve(m_parameters.size() + parameters);
+    m_returnParameters.reserve(m_returnParameters.size() + returnParameters);
 }
 
 void CParameterInfo::DeleteParameters()

@@ -1,10 +1,11 @@
 // CParameterInfo: the input and return parameters of one command, each list in the order of
-// definition and looked up by parameter index; it owns every parameter it holds.
+// definition and looked up by parameter index; it holds every parameter by value. A parameter
+// stays where it is while the lists keep their lengths; defining one more may move the others.
 #pragma once
 
 #include "core/command/ParameterBase.h"
 
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 class CParameterInfo
@@ -24,6 +25,12 @@ public:
     // invisible one.
     void AddReturnParameter(int index, const CStdStr& name, int type);
     void AddReturnParameterEx(int index, const CStdStr& name, int type, uint32_t elementCount, int visible);
+    // The same from catalogue rows (the name stays the row's, the confidential flag is the
+    // row's); the default value is the caller's.
+    void DefineParameter(const SParameterDefinition& definition);
+    void DefineReturnParameter(const SParameterDefinition& definition);
+    // Room for that many more parameters in each list.
+    void ReserveMore(size_t parameters, size_t returnParameters);
 
     void DeleteParameters();
     void DeleteReturnParameters();
@@ -50,22 +57,22 @@ public:
     // By position in the list.
     CParameter* GetParameter(size_t position) const
     {
-        return position < m_parameters.size() ? m_parameters[position].get() : nullptr;
+        return position < m_parameters.size() ? &m_parameters[position] : nullptr;
     }
     CReturnParameter* GetReturnParameter(size_t position) const
     {
-        return position < m_returnParameters.size() ? m_returnParameters[position].get() : nullptr;
+        return position < m_returnParameters.size() ? &m_returnParameters[position] : nullptr;
     }
 
 private:
     // Catalogues define the indices 0, 1, 2... in order, so a parameter mostly stands at the
     // position of its index (a list holds each index once).
     template <typename TParameter>
-    static TParameter* AtPositionOfIndex(const std::vector<std::unique_ptr<TParameter>>& list, int index)
+    static TParameter* AtPositionOfIndex(std::vector<TParameter>& list, int index)
     {
-        if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index]->GetIndex() == index)
+        if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index].GetIndex() == index)
         {
-            return list[index].get();
+            return &list[index];
         }
         return nullptr;
     }
@@ -73,6 +80,8 @@ private:
     CParameter* SearchParameter(int index) const;
     CReturnParameter* SearchReturnParameter(int index) const;
 
-    std::vector<std::unique_ptr<CParameter>> m_parameters;
-    std::vector<std::unique_ptr<CReturnParameter>> m_returnParameters;
+    // The parameters are the command's, not part of the info's own state: a const info still
+    // hands them out for writing, as the commands' getters do.
+    mutable std::vector<CParameter> m_parameters;
+    mutable std::vector<CReturnParameter> m_returnParameters;
 };

@@ -81,6 +81,24 @@ TEST_P(Kora4OverCanOpenExports, AFourByteReadOrWriteAfterTheFirstAllocatesNothin
     EXPECT_EQ(failed, 0u);
 }
 
+// An open of the only handle builds the whole communication model and its close deletes it again;
+// the commands and parameters of that model are cheap to build: an open plus close (after a
+// first one, which loads what the process keeps) stays far below the tens of thousands of heap
+// allocations the calling thread once made for it.
+TEST_P(Kora4OverCanOpenExports, AnOpenPlusCloseOfTheOnlyHandleAllocatesFewerThan20000Times)
+{
+    HANDLE first = Open();
+    ASSERT_NE(first, nullptr);
+    DWORD code = 0;
+    ASSERT_TRUE(KMX2_CloseDevice(first, &code)) << std::hex << code;
+
+    const AllocationCount::CWatch watch;
+    HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(KMX2_CloseDevice(handle, &code)) << std::hex << code;
+    EXPECT_LT(watch.Count(), 20000u);
+}
+
 // The handle starts with the family's default time-out of the interface, 500 ms, not with the one
 // the adapter's channel had before it was opened (the bit rate is the channel's).
 TEST_P(Kora4OverCanOpenExports, TheHandleStartsWithTheDefaultTimeout)

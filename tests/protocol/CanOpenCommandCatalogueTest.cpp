@@ -13,7 +13,7 @@ namespace
 // "=value" (little-endian) for a non-zero value; a buffer that holds bytes shows " not empty".
 std::string Describe(const CParameterBase& parameter)
 {
-    std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
+    std::string text = std::to_string(parameter.GetIndex()) + " " + std::string(parameter.GetName()) + ":" +
                        std::to_string(parameter.GetType());
     if (parameter.GetVisible() == 0)
     {

@@ -358,8 +358,6 @@ public:
         return m_updateTicks;
     }
 
-    using CProtocolStackBase::AddCommand;
-
 private:
     CTestStack(const CTestStack& other) : CProtocolStackBase(other), m_record(other.m_record) {}
 

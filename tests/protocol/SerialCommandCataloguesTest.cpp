@@ -16,7 +16,7 @@ namespace
 // Visible 1 and Editable 0 (an input); anything else, a value or an element count shows up too.
 std::string Describe(const CParameterBase& parameter, bool isReturn)
 {
-    std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
+    std::string text = std::to_string(parameter.GetIndex()) + " " + std::string(parameter.GetName()) + ":" +
                        std::to_string(parameter.GetType());
     const int flags = parameter.GetVisible() * 2 + parameter.GetEditable();
     if (flags != (isReturn ? 2 : 3))

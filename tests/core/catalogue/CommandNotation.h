@@ -38,7 +38,7 @@ inline std::string TypeName(int type)
 // Index, name, type, position, element count and value: what every notation of a parameter shares.
 inline std::string DescribeDefinition(const CParameterBase& parameter, size_t position)
 {
-    std::string text = std::to_string(parameter.GetIndex()) + " " + parameter.GetName() + ":" +
+    std::string text = std::to_string(parameter.GetIndex()) + " " + std::string(parameter.GetName()) + ":" +
                        TypeName(parameter.GetType());
     if (parameter.GetIndex() != static_cast<int>(position))
     {

@@ -307,6 +307,36 @@ TEST(ParameterInfo, AssignmentCopiesDeeply)
     EXPECT_EQ(target.GetReturnParameterCount(), 1u);
 }
 
+// A parameter defined from a catalogue row keeps the row's name; one defined with a name of its
+// own keeps a copy. A copy, a redefinition and a reset take the name of what they came from in
+// either direction.
+TEST(ParameterInfo, NamesOfRowsAndOwnNamesSurviveCopiesAndRedefinitions)
+{
+    static constexpr SParameterDefinition kRow = {.index = 0, .name = "objectIndex", .type = ParameterType::UInt16};
+    CParameterInfo rows;
+    rows.DefineParameter(kRow);
+    CParameterInfo own;
+    own.AddParameter(0, CStdStr("a name longer than the short ones"), ParameterType::UInt32, 1, 1);
+
+    CParameterInfo copy;
+    copy = rows;
+    EXPECT_EQ(copy.GetParameter(0)->GetName(), "objectIndex");
+    EXPECT_EQ(copy.GetParameter(0)->GetName().data(), kRow.name);
+    copy = own;
+    EXPECT_EQ(copy.GetParameter(0)->GetName(), "a name longer than the short ones");
+    EXPECT_EQ(ValueOf(*copy.GetParameter(0)), Bytes(4, 0));
+    copy = rows;
+    EXPECT_EQ(copy.GetParameter(0)->GetName(), "objectIndex");
+    EXPECT_EQ(ValueOf(*copy.GetParameter(0)), Bytes(2, 0));
+
+    copy.AddParameter(0, "redefined", ParameterType::UInt8, 1, 1);
+    EXPECT_EQ(copy.GetParameter(0)->GetName(), "redefined");
+    copy.DefineParameter(kRow);
+    EXPECT_EQ(copy.GetParameter(0)->GetName(), "objectIndex");
+    copy.GetParameter(0)->Reset();
+    EXPECT_EQ(copy.GetParameter(0)->GetName(), "");
+}
+
 TEST(ParameterInfo, WriteInfoWritesFlagsOnlyWhenCleared)
 {
     CParameterInfo info;
