@@ -16,11 +16,7 @@ bool ComputeZeltoSerialV2Crc(const uint8_t* bytes, uint32_t byteCount, uint16_t*
     {
         return false;
     }
-    const CCrc16CcittAlgorithm algorithm;
-    uint8_t value[2] = {algorithm.GetInitialByte(), algorithm.GetInitialByte()};
-    algorithm.Update(bytes, std::min(byteCount / 2, kMaxCrcWords), value, sizeof(value));
-    algorithm.Finish(value, sizeof(value));
-    *crc = static_cast<uint16_t>(value[0] | (value[1] << 8));
+    *crc = FinishCrc16Ccitt(UpdateCrc16Ccitt(0, bytes, std::min(byteCount / 2, kMaxCrcWords)));
     return true;
 }
 
@@ -36,28 +32,28 @@ bool CZeltoSerialV2Frame::Build(uint8_t opCode, uint8_t* len, std::vector<uint8_
         data->push_back(0);
     }
     *len = static_cast<uint8_t>(data->size() / 2);
-    // OpCode, Len, the data and the CRC, sized once and filled in place.
-    const size_t crcPosition = 2 + data->size();
-    m_payload.resize(crcPosition + kCrcSize);
-    m_payload[0] = opCode;
-    m_payload[1] = *len;
-    std::copy(data->begin(), data->end(), m_payload.begin() + 2);
-    ComputeZeltoSerialV2Crc(m_payload.data(), static_cast<uint32_t>(crcPosition), crc);
-    m_payload[crcPosition] = static_cast<uint8_t>(*crc & 0xFF);
-    m_payload[crcPosition + 1] = static_cast<uint8_t>(*crc >> 8);
-    const auto stuffed = static_cast<size_t>(std::count(m_payload.begin(), m_payload.end(), kDle));
-    m_bytes.resize(2 + m_payload.size() + stuffed);
+    const uint8_t header[2] = {opCode, *len};
+    *crc = FinishCrc16Ccitt(UpdateCrc16Ccitt(UpdateCrc16Ccitt(0, header, 1), data->data(), *len));
+    const uint8_t crcBytes[kCrcSize] = {static_cast<uint8_t>(*crc & 0xFF), static_cast<uint8_t>(*crc >> 8)};
+    // Sized for every byte after the start doubled, filled in place and cut to what was written.
+    m_bytes.resize(2 + 2 * (sizeof(header) + data->size() + kCrcSize));
     uint8_t* out = m_bytes.data();
     *out++ = kDle;
     *out++ = kStx;
-    for (const uint8_t byte : m_payload)
-    {
-        *out++ = byte;
-        if (byte == kDle)
+    const auto stuff = [&out](const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i)
         {
-            *out++ = byte;
+            *out++ = bytes[i];
+            if (bytes[i] == kDle)
+            {
+                *out++ = kDle;
+            }
         }
-    }
+    };
+    stuff(header, sizeof(header));
+    stuff(data->data(), data->size());
+    stuff(crcBytes, kCrcSize);
+    m_bytes.resize(static_cast<size_t>(out - m_bytes.data()));
     return true;
 }
 

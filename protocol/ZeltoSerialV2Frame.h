@@ -43,6 +43,4 @@ public:
 
 private:
     std::vector<uint8_t> m_bytes;
-    // OpCode, Len, data and CRC of the frame being built; kept for its capacity.
-    std::vector<uint8_t> m_payload;
 };

@@ -181,6 +181,22 @@ uint8_t CCrcAlgorithm::GetInitialByte() const
 
 // ---- CCrc16CcittAlgorithm ----
 
+uint16_t UpdateCrc16Ccitt(uint16_t crc, const uint8_t* data, uint32_t wordCount)
+{
+    for (uint32_t i = 0; i < wordCount; ++i)
+    {
+        // The word is little-endian: its high byte is the second and goes in first.
+        const uint8_t* word = data + 2 * static_cast<size_t>(i);
+        crc = static_cast<uint16_t>((word[1] << 8 | word[0]) ^ kCrc16WordTable[crc >> 8] ^ kCrc16Table[crc & 0xFF]);
+    }
+    return crc;
+}
+
+uint16_t FinishCrc16Ccitt(uint16_t crc)
+{
+    return static_cast<uint16_t>(kCrc16WordTable[crc >> 8] ^ kCrc16Table[crc & 0xFF]);
+}
+
 bool CCrc16CcittAlgorithm::Update(const uint8_t* data, uint32_t wordCount, uint8_t* crcBuffer,
                                   uint32_t crcBufferSize) const
 {
@@ -188,22 +204,20 @@ bool CCrc16CcittAlgorithm::Update(const uint8_t* data, uint32_t wordCount, uint8
     {
         return false;
     }
-    uint16_t crc = static_cast<uint16_t>(ReadLittleEndian(crcBuffer, kCrc16Size));
-    for (uint32_t i = 0; i < wordCount; ++i)
-    {
-        // The word is little-endian: its high byte is the second and goes in first.
-        const uint8_t* word = data + 2 * static_cast<size_t>(i);
-        crc = static_cast<uint16_t>((word[1] << 8 | word[0]) ^ kCrc16WordTable[crc >> 8] ^ kCrc16Table[crc & 0xFF]);
-    }
-    WriteLittleEndian(crc, crcBuffer, kCrc16Size);
+    const auto crc = static_cast<uint16_t>(ReadLittleEndian(crcBuffer, kCrc16Size));
+    WriteLittleEndian(UpdateCrc16Ccitt(crc, data, wordCount), crcBuffer, kCrc16Size);
     return true;
 }
 
 bool CCrc16CcittAlgorithm::Finish(uint8_t* crcBuffer, uint32_t crcBufferSize) const
 {
-    // Sixteen zero bits push the last data bits through the register.
-    static constexpr uint8_t kZeroWord[2] = {0, 0};
-    return Update(kZeroWord, 1, crcBuffer, crcBufferSize);
+    if (crcBuffer == nullptr || crcBufferSize != kCrc16Size)
+    {
+        return false;
+    }
+    const auto crc = static_cast<uint16_t>(ReadLittleEndian(crcBuffer, kCrc16Size));
+    WriteLittleEndian(FinishCrc16Ccitt(crc), crcBuffer, kCrc16Size);
+    return true;
 }
 
 uint32_t CCrc16CcittAlgorithm::GetCrcSize() const

@@ -44,6 +44,12 @@ protected:
     static ESectionRole GetSectionRole(const CFlashSection* section, const char* crcSectionName);
 };
 
+// The register of CCrc16CcittAlgorithm after wordCount more words of data; its Update and Finish
+// and the framings that run the same CRC over their frames share it.
+uint16_t UpdateCrc16Ccitt(uint16_t crc, const uint8_t* data, uint32_t wordCount);
+// The CRC of that register: sixteen zero bits push the last data bits through it.
+uint16_t FinishCrc16Ccitt(uint16_t crc);
+
 // CRC-16, polynomial 0x1021, initial value 0: CRC-16/XMODEM over the data taken as little-endian
 // 16-bit words, most significant bit first.
 class CCrc16CcittAlgorithm : public CCrcAlgorithm

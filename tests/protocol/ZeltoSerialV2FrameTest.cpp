@@ -79,3 +79,39 @@ TEST(ZeltoSerialV2Frame, EmptyDataAndTheLengthLimit)
     EXPECT_FALSE(frame.Build(0x20, &len, &data, &crc));
     EXPECT_TRUE(frame.GetBytes().empty());
 }
+
+TEST(ZeltoSerialV2Frame, StuffsTheHeaderAndTheCrcBytesToo)
+{
+    // OpCode 0x90, and the first data word whose CRC holds a 0x90 byte (by the reference CRC over
+    // the word-swapped bytes): every 0x90 after the start is doubled, wherever it stands.
+    const uint8_t opCode = 0x90;
+    for (uint32_t word = 0; word <= 0xFFFF; ++word)
+    {
+        const Bytes data = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+        const uint16_t expectedCrc = ReferenceXmodem({0x01, opCode, data[1], data[0]});
+        const uint8_t crcLow = static_cast<uint8_t>(expectedCrc & 0xFF);
+        const uint8_t crcHigh = static_cast<uint8_t>(expectedCrc >> 8);
+        if (crcLow != 0x90 && crcHigh != 0x90)
+        {
+            continue;
+        }
+        Bytes expected = {0x90, 0x02, 0x90, 0x90, 0x01};
+        for (const uint8_t byte : {data[0], data[1], crcLow, crcHigh})
+        {
+            expected.push_back(byte);
+            if (byte == 0x90)
+            {
+                expected.push_back(byte);
+            }
+        }
+        CZeltoSerialV2Frame frame;
+        Bytes sent = data;
+        uint8_t len = 0;
+        uint16_t crc = 0;
+        ASSERT_TRUE(frame.Build(opCode, &len, &sent, &crc));
+        EXPECT_EQ(crc, expectedCrc);
+        EXPECT_EQ(frame.GetBytes(), expected) << "data word 0x" << std::hex << word;
+        return;
+    }
+    FAIL() << "no data word gives a CRC with a 0x90 byte";
+}
