@@ -2,7 +2,6 @@
 
 #include "core/command/LayerParameterStack.h"
 #include "core/log/CommunicationLevel.h"
-#include "core/log/Log.h"
 #include "interface/InterfaceManager.h"
 
 #include <algorithm>
@@ -101,12 +100,8 @@ bool CInterfaceCommandPair::ReadData(CInterfaceManager* interfaceManager, uint32
     return result;
 }
 
-void CInterfaceCommandPair::Trace(const char* format, int first, int second) const
+void CInterfaceCommandPair::WriteTrace(const char* format, int first, int second) const
 {
-    if (m_traceName == nullptr)
-    {
-        return;
-    }
     const CCommunicationMessageLevel& level = GetCommunicationLevel(kProtocolLogLayerType);
     if (IsLogEnabled(m_traceType, level))
     {

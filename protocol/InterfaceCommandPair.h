@@ -7,6 +7,7 @@
 #include "core/command/CommandRoot.h"
 #include "core/command/HandedDownStack.h"
 #include "core/error/ErrorInfo.h"
+#include "core/log/Log.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,16 @@ public:
                   uint8_t* buffer, uint32_t minimum, uint32_t maximum, uint32_t* read, CErrorInfo* errorInfo);
 
 private:
-    void Trace(const char* format, int first, int second = 0) const;
+    // Without a trace name, or while the log passes nothing, a transfer spends no more on its
+    // lines than this check.
+    void Trace(const char* format, int first, int second = 0) const
+    {
+        if (m_traceName != nullptr && g_processLogMayPass.load(std::memory_order_relaxed))
+        {
+            WriteTrace(format, first, second);
+        }
+    }
+    void WriteTrace(const char* format, int first, int second) const;
 
     std::unique_ptr<CCommandRoot> m_writeCommand;
     std::unique_ptr<CCommandRoot> m_readCommand;
