@@ -412,11 +412,14 @@ bool CDvxRs232HndlBase::ReadBytes(void* buffer, uint32_t minimum, uint32_t maxim
     SetLastError(kNoError);
     auto* bytes = static_cast<uint8_t*>(buffer);
     const uint64_t start = CDvxClock::NowMilliseconds();
+    // The first wait begins as the clock was read for the start.
+    bool waited = false;
     while (*read < minimum)
     {
         // Until the first byte only the total time-out counts; after a byte also the gap to the
         // next one.
-        const uint64_t elapsed = CDvxClock::NowMilliseconds() - start;
+        const uint64_t elapsed = waited ? CDvxClock::NowMilliseconds() - start : 0;
+        waited = true;
         uint32_t wait = elapsed >= m_readTimeouts.totalConstant
                             ? 0
                             : static_cast<uint32_t>(m_readTimeouts.totalConstant - elapsed);
