@@ -71,11 +71,30 @@ enum class EHoldWait
 class CHandleRegistrationHold
 {
 public:
+    // Every layer holds its entry once or more per command: the hold and its end are inline.
     CHandleRegistrationHold(CHandleRegistration& entry, uint32_t owner, EHandleHold rule = EHandleHold::KeepOwnersHold,
-                            EHoldWait wait = EHoldWait::Wait);
+                            EHoldWait wait = EHoldWait::Wait)
+        : m_entry(entry), m_owner(owner)
+    {
+        if (rule == EHandleHold::KeepOwnersHold && m_entry.IsLockedBy(owner))
+        {
+            m_held = true;
+        }
+        else
+        {
+            m_taken = wait == EHoldWait::Wait ? m_entry.Lock(owner) : m_entry.TryLock(owner);
+            m_held = m_taken;
+        }
+    }
     CHandleRegistrationHold(const CHandleRegistrationHold&) = delete;
     CHandleRegistrationHold& operator=(const CHandleRegistrationHold&) = delete;
-    ~CHandleRegistrationHold();
+    ~CHandleRegistrationHold()
+    {
+        if (m_taken)
+        {
+            m_entry.Unlock(m_owner);
+        }
+    }
 
     bool IsHeld() const { return m_held; }
     // Takes the lock, waiting at most the milliseconds given, when the hold does not hold it yet;
