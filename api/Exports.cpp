@@ -197,8 +197,9 @@ void WriteCommandErrorCode(const CCommandRoot& command, DWORD* pErrorCode)
 }
 
 // A command of the calling thread, built from the catalogue at its first use and made fresh
-// after each use: outcome, time-out, trace flag, layer parameter stack and every parameter value
-// as the catalogue builds them, so that nothing of one call reaches the next. A call made while
+// after each use: outcome, time-out, trace flag, layer parameter stack and every return value as
+// the catalogue builds them, so that nothing of one call reaches the next. Its inputs need no
+// freshening: every call writes each of them whole before the command runs. A call made while
 // the thread's command is in use (from inside a call) builds one of its own; a command left holding
 // a large value is let go, so that a thread keeps no large buffer.
 class CThreadCommand
@@ -253,18 +254,16 @@ private:
             stack.AssignStack(CLayerParameterStack());
         }
         bool kept = true;
-        const auto freshen = [&kept](CParameterBase& parameter) {
-            kept = kept && parameter.GetValueLength() <= kLargestKeptValue;
-            parameter.AllocValue();
-        };
         const CParameterInfo& info = *command.GetParameterInfo();
         for (size_t position = 0; position < info.GetParameterCount(); ++position)
         {
-            freshen(*info.GetParameter(position));
+            kept = kept && info.GetParameter(position)->GetValueLength() <= kLargestKeptValue;
         }
         for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
         {
-            freshen(*info.GetReturnParameter(position));
+            CParameterBase& parameter = *info.GetReturnParameter(position);
+            kept = kept && parameter.GetValueLength() <= kLargestKeptValue;
+            parameter.AllocValue();
         }
         return kept;
     }
