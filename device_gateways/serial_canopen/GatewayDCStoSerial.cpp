@@ -162,11 +162,15 @@ void CGatewayDCStoSerial::SetFrameInputs(CCommandRoot& frameCommand, uint8_t opC
 
 void CGatewayDCStoSerial::GetFrameAnswer(const CCommandRoot& frameCommand, std::vector<uint8_t>& answer)
 {
-    answer.resize(frameCommand.GetReturnParameterLength(kFrameData));
-    if (!answer.empty())
+    // Straight from the return's storage: no zeros written first, no second look-up.
+    const CReturnParameter* data = frameCommand.GetParameterInfo()->FindReturnParameter(kFrameData);
+    const uint8_t* bytes = data != nullptr ? data->GetValueData() : nullptr;
+    if (bytes == nullptr)
     {
-        frameCommand.GetReturnParameterData(kFrameData, answer.data(), static_cast<uint32_t>(answer.size()));
+        answer.clear();
+        return;
     }
+    answer.assign(bytes, bytes + data->GetValueLength());
 }
 
 std::vector<uint8_t> CGatewayDCStoSerial::BuildRequest(const CCommandRoot& command,
@@ -195,7 +199,8 @@ bool CGatewayDCStoSerial::CodeAndBytes(const STarget& target, uint8_t opCode, st
     // nothing: the exchange fills it whole once the layers below have answered, and it is read
     // before this returns. The bytes are sized after the exchange, which may run another device's
     // gateway on this thread.
-    thread_local std::vector<uint8_t> answer;
+    thread_local std::vector<uint8_t> threadAnswer;
+    std::vector<uint8_t>& answer = threadAnswer;
     const bool answered = Request(target, opCode, request, keepLock, answer, errorInfo);
     bytes.assign(count, 0);
     if (!answered)
@@ -409,7 +414,8 @@ bool CGatewayDCStoSerial::CodeAndBytesCommand(CCommandRoot& command, const STarg
     uint32_t code = 0;
     // Kept by the thread like the answer's buffer in CodeAndBytes: filled there, read here before
     // anything below runs again.
-    thread_local std::vector<uint8_t> bytes;
+    thread_local std::vector<uint8_t> threadBytes;
+    std::vector<uint8_t>& bytes = threadBytes;
     const bool ok = CodeAndBytes(target, opCode, request, keepLock, rule.count, rule.size, bytes, code, errorInfo);
     command.SetResult(ok, &errorInfo);
     SetReturn(command, 0, code);
