@@ -273,11 +273,19 @@ private:
     bool m_inUse = false;
 };
 
+// The thread's command of the id. Kept out of line, so that a call looks up the thread's storage
+// once and holds the reference, instead of looking it up again after each call it makes.
+template <uint32_t TCommandId>
+[[gnu::noinline]] CThreadCommand& ThreadCommand()
+{
+    thread_local CThreadCommand command(TCommandId);
+    return command;
+}
+
 BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex, void* pData,
                       DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode)
 {
-    thread_local CThreadCommand threadCommand(KmxCommandId::CanOpen::kGetObject);
-    return threadCommand.Run([&](CCommand_KMX_CanOpen& command) {
+    return ThreadCommand<KmxCommandId::CanOpen::kGetObject>().Run([&](CCommand_KMX_CanOpen& command) {
         const uint16_t index = objectIndex;
         const uint8_t subIndex = objectSubIndex;
         const uint32_t count = nbOfBytesToRead;
@@ -314,8 +322,7 @@ BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIn
 BOOL ExecuteSetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex,
                       const void* pData, DWORD nbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode)
 {
-    thread_local CThreadCommand threadCommand(KmxCommandId::CanOpen::kSetObject);
-    return threadCommand.Run([&](CCommand_KMX_CanOpen& command) {
+    return ThreadCommand<KmxCommandId::CanOpen::kSetObject>().Run([&](CCommand_KMX_CanOpen& command) {
         const uint16_t index = objectIndex;
         const uint8_t subIndex = objectSubIndex;
         const uint32_t count = nbOfBytesToWrite;
