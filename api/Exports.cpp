@@ -305,7 +305,7 @@ BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIn
             {
                 command.GetReturnParameterData(0, bytes, read);
             }
-            if (count <= kLargestZeroFilledCount)
+            if (count <= kLargestZeroFilledCount && read < count)
             {
                 std::memset(bytes + read, 0, count - read);
             }
