@@ -197,8 +197,9 @@ void WriteCommandErrorCode(const CCommandRoot& command, DWORD* pErrorCode)
 }
 
 // A command of the calling thread, built from the catalogue at its first use and made fresh
-// after each use: outcome, time-out, trace flag, layer parameter stack and every parameter value
-// as the catalogue builds them, so that nothing of one call reaches the next. A call made while
+// after each use: outcome, time-out, trace flag, layer parameter stack and every return value as
+// the catalogue builds them, so that nothing of one call reaches the next. Its inputs need no
+// freshening: every call writes each of them whole before the command runs. A call made while
 // the thread's command is in use (from inside a call) builds one of its own; a command left holding
 // a large value is let go, so that a thread keeps no large buffer.
 class CThreadCommand
@@ -253,18 +254,16 @@ private:
             stack.AssignStack(CLayerParameterStack());
         }
         bool kept = true;
-        const auto freshen = [&kept](CParameterBase& parameter) {
-            kept = kept && parameter.GetValueLength() <= kLargestKeptValue;
-            parameter.AllocValue();
-        };
         const CParameterInfo& info = *command.GetParameterInfo();
         for (size_t position = 0; position < info.GetParameterCount(); ++position)
         {
-            freshen(*info.GetParameter(position));
+            kept = kept && info.GetParameter(position)->GetValueLength() <= kLargestKeptValue;
         }
         for (size_t position = 0; position < info.GetReturnParameterCount(); ++position)
         {
-            freshen(*info.GetReturnParameter(position));
+            CParameterBase& parameter = *info.GetReturnParameter(position);
+            kept = kept && parameter.GetValueLength() <= kLargestKeptValue;
+            parameter.AllocValue();
         }
         return kept;
     }
@@ -274,11 +273,19 @@ private:
     bool m_inUse = false;
 };
 
+// The thread's command of the id. Kept out of line, so that a call looks up the thread's storage
+// once and holds the reference, instead of looking it up again after each call it makes.
+template <uint32_t TCommandId>
+[[gnu::noinline]] CThreadCommand& ThreadCommand()
+{
+    thread_local CThreadCommand command(TCommandId);
+    return command;
+}
+
 BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex, void* pData,
                       DWORD nbOfBytesToRead, DWORD* pNbOfBytesRead, DWORD* pErrorCode)
 {
-    thread_local CThreadCommand threadCommand(KmxCommandId::CanOpen::kGetObject);
-    return threadCommand.Run([&](CCommand_KMX_CanOpen& command) {
+    return ThreadCommand<KmxCommandId::CanOpen::kGetObject>().Run([&](CCommand_KMX_CanOpen& command) {
         const uint16_t index = objectIndex;
         const uint8_t subIndex = objectSubIndex;
         const uint32_t count = nbOfBytesToRead;
@@ -298,7 +305,7 @@ BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIn
             {
                 command.GetReturnParameterData(0, bytes, read);
             }
-            if (count <= kLargestZeroFilledCount)
+            if (count <= kLargestZeroFilledCount && read < count)
             {
                 std::memset(bytes + read, 0, count - read);
             }
@@ -315,8 +322,7 @@ BOOL ExecuteGetObject(CCommunicationModel& model, uint32_t handle, WORD objectIn
 BOOL ExecuteSetObject(CCommunicationModel& model, uint32_t handle, WORD objectIndex, BYTE objectSubIndex,
                       const void* pData, DWORD nbOfBytesToWrite, DWORD* pNbOfBytesWritten, DWORD* pErrorCode)
 {
-    thread_local CThreadCommand threadCommand(KmxCommandId::CanOpen::kSetObject);
-    return threadCommand.Run([&](CCommand_KMX_CanOpen& command) {
+    return ThreadCommand<KmxCommandId::CanOpen::kSetObject>().Run([&](CCommand_KMX_CanOpen& command) {
         const uint16_t index = objectIndex;
         const uint8_t subIndex = objectSubIndex;
         const uint32_t count = nbOfBytesToWrite;

@@ -49,6 +49,7 @@ public:
 private:
     static constexpr std::size_t kAlignment = alignof(void*);
 
-    alignas(kAlignment) unsigned char m_room[Room] = {};
+    // Only the bytes of the callable stored are ever read: the rest is left as it is.
+    alignas(kAlignment) unsigned char m_room[Room];
     TResult (*m_call)(const void*, TArguments...) = nullptr;
 };

@@ -28,11 +28,27 @@ uint32_t Input(const CCommandRoot& command, int index)
 {
     // One look-up of the input: its stored bytes, in the host's byte order.
     const std::span<const uint8_t> bytes = command.GetParameterBytes(index);
-    uint32_t value = 0;
-    if (!bytes.empty())
+    // Byte by byte into a fixed-size copy: no call of memcpy for a count it cannot know.
+    uint8_t stored[sizeof(uint32_t)] = {};
+    switch (std::min(bytes.size(), sizeof(stored)))
     {
-        std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof(value)));
+    case 4:
+        stored[3] = bytes[3];
+        [[fallthrough]];
+    case 3:
+        stored[2] = bytes[2];
+        [[fallthrough]];
+    case 2:
+        stored[1] = bytes[1];
+        [[fallthrough]];
+    case 1:
+        stored[0] = bytes[0];
+        break;
+    default:
+        break;
     }
+    uint32_t value = 0;
+    std::memcpy(&value, stored, sizeof(value));
     return value;
 }
 

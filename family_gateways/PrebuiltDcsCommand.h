@@ -39,14 +39,21 @@ TValue GetReturn(const CCommand_DCS& command, int index)
     return value;
 }
 
-// The buffer zero-filled, then what the command returned at the index.
+// What the command returned at the index, zeros after it (all zeros without such a return), in
+// one pass over the buffer.
 inline void CopyReturnBytes(const CCommand_DCS& command, int index, void* buffer, uint32_t length)
 {
-    if (buffer != nullptr && length != 0)
+    if (buffer == nullptr || length == 0)
+    {
+        return;
+    }
+    const CReturnParameter* returned = command.GetParameterInfo()->FindReturnParameter(index);
+    if (returned == nullptr)
     {
         std::memset(buffer, 0, length);
-        command.GetReturnParameterData(index, buffer, length);
+        return;
     }
+    returned->GetValue(buffer, length);
 }
 
 // What a wrapper does with the returns of a command that has none it hands out.

@@ -26,6 +26,16 @@ constexpr size_t kLengthByteSegmentMaximum = 255;
 constexpr size_t kSegmentWriteAnswerSize = CGatewayDCStoSerial::kCodeSize + 2;
 
 // Index, subindex and node id: the head of every object request of the Kora command set.
+// Buffers the thread keeps: the answer of an exchange (0) and the bytes taken from it (1). Kept out
+// of line, so that a call looks up the thread's storage once and holds the reference, instead of
+// looking it up again after each call it makes.
+template <int TBuffer>
+[[gnu::noinline]] std::vector<uint8_t>& ThreadBuffer()
+{
+    thread_local std::vector<uint8_t> buffer;
+    return buffer;
+}
+
 constexpr CGatewayDCStoSerial::SRequestField kKoraObjectFields[] = {
     CGatewayDCStoSerial::InputField(0, 2), CGatewayDCStoSerial::InputField(1, 1),
     CGatewayDCStoSerial::InputField(2, 1)};
@@ -162,11 +172,15 @@ void CGatewayDCStoSerial::SetFrameInputs(CCommandRoot& frameCommand, uint8_t opC
 
 void CGatewayDCStoSerial::GetFrameAnswer(const CCommandRoot& frameCommand, std::vector<uint8_t>& answer)
 {
-    answer.resize(frameCommand.GetReturnParameterLength(kFrameData));
-    if (!answer.empty())
+    // Straight from the return's storage: no zeros written first, no second look-up.
+    const CReturnParameter* data = frameCommand.GetParameterInfo()->FindReturnParameter(kFrameData);
+    const uint8_t* bytes = data != nullptr ? data->GetValueData() : nullptr;
+    if (bytes == nullptr)
     {
-        frameCommand.GetReturnParameterData(kFrameData, answer.data(), static_cast<uint32_t>(answer.size()));
+        answer.clear();
+        return;
     }
+    answer.assign(bytes, bytes + data->GetValueLength());
 }
 
 std::vector<uint8_t> CGatewayDCStoSerial::BuildRequest(const CCommandRoot& command,
@@ -195,7 +209,7 @@ bool CGatewayDCStoSerial::CodeAndBytes(const STarget& target, uint8_t opCode, st
     // nothing: the exchange fills it whole once the layers below have answered, and it is read
     // before this returns. The bytes are sized after the exchange, which may run another device's
     // gateway on this thread.
-    thread_local std::vector<uint8_t> answer;
+    std::vector<uint8_t>& answer = ThreadBuffer<0>();
     const bool answered = Request(target, opCode, request, keepLock, answer, errorInfo);
     bytes.assign(count, 0);
     if (!answered)
@@ -409,7 +423,7 @@ bool CGatewayDCStoSerial::CodeAndBytesCommand(CCommandRoot& command, const STarg
     uint32_t code = 0;
     // Kept by the thread like the answer's buffer in CodeAndBytes: filled there, read here before
     // anything below runs again.
-    thread_local std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = ThreadBuffer<1>();
     const bool ok = CodeAndBytes(target, opCode, request, keepLock, rule.count, rule.size, bytes, code, errorInfo);
     command.SetResult(ok, &errorInfo);
     SetReturn(command, 0, code);
