@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -707,11 +706,6 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         return static_cast<double>(CDvxClock::NowMicroseconds() - start) * 0.001;
     };
     const uint64_t start = CDvxClock::NowMicroseconds();
-    // What is left of the time-out at that instant, in whole milliseconds rounded up.
-    const auto millisecondsLeftAt = [&](uint64_t now) {
-        const double left = static_cast<double>(timeout) - static_cast<double>(now - start) * 0.001;
-        return left <= 0 ? 0u : static_cast<uint32_t>(std::min(std::ceil(left), static_cast<double>(timeout)));
-    };
     // A frame that only reads goes out once more when nothing came back within half of what was
     // left of the time-out: a datagram lost on its way costs half the call, not all of it.
     bool resend = OnlyReads();
@@ -727,7 +721,7 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         bool success = false;
         // The answer's span begins when the time left is read.
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
-        const uint32_t left = millisecondsLeftAt(answerStart);
+        const uint32_t left = SpanLeft(start, timeout, answerStart);
         const uint32_t span = resend ? (left + 1) / 2 : left;
         // The first wait is the whole span, which has just begun; each further one what is left
         // of it, read once a round.
@@ -740,7 +734,7 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
                 success = CheckWorkingCounters();
                 missed = !success;
             }
-        } while (!success && !missed && (wait = SpanLeft(answerStart, span)) != 0);
+        } while (!success && !missed && (wait = SpanLeft(answerStart, span, CDvxClock::NowMicroseconds())) != 0);
         if (success)
         {
             return CopyReceivedDataFrame();
@@ -753,7 +747,7 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         {
             // The frame came back unprocessed (a slave not ready yet, an answer held back): it
             // goes out again, after a pause that grows while the slave keeps the frame waiting.
-            CDvxClock::Sleep(std::min(pause, millisecondsLeftAt(CDvxClock::NowMicroseconds())));
+            CDvxClock::Sleep(std::min(pause, SpanLeft(start, timeout, CDvxClock::NowMicroseconds())));
             pause = std::min(pause * 2, kLongestMissPauseMilliseconds);
         }
     } while (millisecondsSince(start) < timeout);
@@ -775,9 +769,9 @@ bool CGatewayEtherCATToSocket::OnlyReads() const
     return true;
 }
 
-uint32_t CGatewayEtherCATToSocket::SpanLeft(uint64_t begin, uint32_t span)
+uint32_t CGatewayEtherCATToSocket::SpanLeft(uint64_t begin, uint32_t span, uint64_t now)
 {
-    const uint64_t elapsed = CDvxClock::NowMicroseconds() - begin;
+    const uint64_t elapsed = now - begin;
     const uint64_t limit = static_cast<uint64_t>(span) * 1000;
     return elapsed >= limit ? 0u : static_cast<uint32_t>((limit - elapsed + 999) / 1000);
 }
