@@ -535,8 +535,13 @@ bool CGatewayEtherCATToSocket::SendFrame(CInterfaceManager* interfaceManager, ui
                      command->GetStatus() == CommandStatus::Successful;
     uint32_t written = 0;
     command->GetReturnParameterData(kLengthDone, &written, sizeof(written));
-    command->GetErrorInfo(errorInfo);
-    return ran && written == length;
+    const bool sent = ran && written == length;
+    // A frame that went out is followed by a read, whose error info replaces this one.
+    if (!sent)
+    {
+        command->GetErrorInfo(errorInfo);
+    }
+    return sent;
 }
 
 bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
