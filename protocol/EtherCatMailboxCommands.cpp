@@ -4,6 +4,7 @@
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -20,6 +21,8 @@ enum class ESdoLayout
     SegmentData,
     // Command byte and 7 reserved bytes.
     SegmentReserved,
+    // Not an SDO telegram.
+    None,
 };
 
 struct SSdoCommand
@@ -43,6 +46,19 @@ constexpr SSdoCommand kSdoCommands[] = {
     {EtherCat::kSdoUploadSegmentResponse, ESdoLayout::SegmentData},
     {EtherCat::kAbortSdoTransferRequest, ESdoLayout::Fixed},
 };
+
+constexpr uint32_t kFirstCommandId = CEtherCatMailboxCommands::kFirstCommandId;
+
+// The layout of each SDO telegram at its id's offset from the first.
+constexpr std::array<ESdoLayout, EtherCat::kAbortSdoTransferRequest - kFirstCommandId + 1> kSdoLayouts = [] {
+    std::array<ESdoLayout, EtherCat::kAbortSdoTransferRequest - kFirstCommandId + 1> layouts{};
+    layouts.fill(ESdoLayout::None);
+    for (const SSdoCommand& sdo : kSdoCommands)
+    {
+        layouts[sdo.commandId - kFirstCommandId] = sdo.layout;
+    }
+    return layouts;
+}();
 
 constexpr uint32_t kFoeCommands[] = {EtherCat::kFoeReadRequest, EtherCat::kFoeWriteRequest, EtherCat::kFoeDataRequest,
                                      EtherCat::kFoeAckRequest};
@@ -144,13 +160,13 @@ CEtherCatMailboxCommands::CEtherCatMailboxCommands(bool withFoe)
 {
     for (const SSdoCommand& sdo : kSdoCommands)
     {
-        m_commands[sdo.commandId] = std::make_unique<CCommand_PS_EtherCAT>(sdo.commandId);
+        m_commands[sdo.commandId - kFirstCommandId] = std::make_unique<CCommand_PS_EtherCAT>(sdo.commandId);
     }
     if (withFoe)
     {
         for (const uint32_t commandId : kFoeCommands)
         {
-            m_commands[commandId] = std::make_unique<CCommand_PS_EtherCAT>(commandId);
+            m_commands[commandId - kFirstCommandId] = std::make_unique<CCommand_PS_EtherCAT>(commandId);
         }
     }
 }
@@ -159,15 +175,18 @@ CEtherCatMailboxCommands::~CEtherCatMailboxCommands() = default;
 
 CCommand_PS_EtherCAT* CEtherCatMailboxCommands::Find(uint32_t commandId) const
 {
-    const auto found = m_commands.find(commandId);
-    return found != m_commands.end() ? found->second.get() : nullptr;
+    const uint32_t slot = commandId - kFirstCommandId;
+    return slot < m_commands.size() ? m_commands[slot].get() : nullptr;
 }
 
 void CEtherCatMailboxCommands::SetLayerParameterStack(const CLayerParameterStack& stack)
 {
-    for (const auto& [commandId, command] : m_commands)
+    for (const auto& command : m_commands)
     {
-        command->SetLayerParameterStack(stack);
+        if (command != nullptr)
+        {
+            command->SetLayerParameterStack(stack);
+        }
     }
 }
 
@@ -179,18 +198,18 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
                                                  SEtherCatSdoRecord* recordOut, uint16_t* workingCounter,
                                                  CErrorInfo* errorInfo, uint32_t timeout)
 {
-    const auto sdo = std::find_if(std::begin(kSdoCommands), std::end(kSdoCommands),
-                                  [commandId](const SSdoCommand& entry) { return entry.commandId == commandId; });
+    const uint32_t slot = commandId - kFirstCommandId;
+    const ESdoLayout layout = slot < kSdoLayouts.size() ? kSdoLayouts[slot] : ESdoLayout::None;
     CCommand_PS_EtherCAT* command = Find(commandId);
-    if (sdo == std::end(kSdoCommands) || command == nullptr || manager == nullptr || mailboxOut == nullptr ||
+    if (layout == ESdoLayout::None || command == nullptr || manager == nullptr || mailboxOut == nullptr ||
         coeHeaderOut == nullptr || recordOut == nullptr || workingCounter == nullptr)
     {
         return false;
     }
-    const bool fixedRecord = sdo->layout == ESdoLayout::Fixed || sdo->layout == ESdoLayout::Normal;
+    const bool fixedRecord = layout == ESdoLayout::Fixed || layout == ESdoLayout::Normal;
     // The working counter follows the service; "KeepLock" (which the abort does not have)
     // follows the working counter.
-    const int counterIndex = sdo->layout == ESdoLayout::Normal ? 16 : fixedRecord ? 15 : 13;
+    const int counterIndex = layout == ESdoLayout::Normal ? 16 : fixedRecord ? 15 : 13;
     SetHeaders(*command, pdu, mailbox, coeHeader);
     SetInput(*command, kService, record.command);
     if (fixedRecord)
@@ -199,15 +218,15 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
         SetInput(*command, 13, record.subIndex);
         SetInput(*command, 14, record.value);
     }
-    if (sdo->layout == ESdoLayout::Normal)
+    if (layout == ESdoLayout::Normal)
     {
         SetBytes(*command, 15, record.data, Behind(mailbox.length, 10));
     }
-    else if (sdo->layout == ESdoLayout::SegmentData)
+    else if (layout == ESdoLayout::SegmentData)
     {
         SetBytes(*command, 12, record.data, Behind(mailbox.length, 3));
     }
-    else if (sdo->layout == ESdoLayout::SegmentReserved)
+    else if (layout == ESdoLayout::SegmentReserved)
     {
         SetBytes(*command, 12, record.data, kReservedBytes);
     }
@@ -221,8 +240,9 @@ bool CEtherCatMailboxCommands::ProcessSdoCommand(uint32_t commandId, CProtocolSt
     recordOut->index = fixedRecord ? GetReturn<uint16_t>(*command, 12) : 0;
     recordOut->subIndex = fixedRecord ? GetReturn<uint8_t>(*command, 13) : 0;
     recordOut->value = fixedRecord ? GetReturn<uint32_t>(*command, 14) : 0;
-    switch (sdo->layout)
+    switch (layout)
     {
+    case ESdoLayout::None:
     case ESdoLayout::Fixed:
         recordOut->data.clear();
         break;

@@ -12,8 +12,8 @@
 #include "protocol/Command_PS_EtherCAT.h"
 #include "protocol/EtherCatEscRegisterRequests.h"
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -59,6 +59,9 @@ public:
     static constexpr uint16_t kCoeSdoRequest = 0x2000;
     static constexpr uint16_t kCoeSdoResponse = 0x3000;
     static constexpr uint8_t kSdoAbort = 0x80;
+    // The ids of the commands kept: from the first SDO telegram to the FoE acknowledge request.
+    static constexpr uint32_t kFirstCommandId = CCommand_PS_EtherCAT::kSdoDownloadExpeditedRequest;
+    static constexpr uint32_t kCommandSlots = CCommand_PS_EtherCAT::kFoeAckRequest - kFirstCommandId + 1;
 
     // The 13 SDO commands, and with FoE the read, write, data and acknowledge requests.
     explicit CEtherCatMailboxCommands(bool withFoe);
@@ -135,5 +138,6 @@ private:
                            const std::vector<uint8_t>* bytes, std::vector<uint8_t>* bytesOut, bool limitToGiven,
                            uint16_t* workingCounter, uint8_t keepLock, CErrorInfo* errorInfo);
 
-    std::map<uint32_t, std::unique_ptr<CCommand_PS_EtherCAT>> m_commands;
+    // The commands stand at their id's offset from kFirstCommandId; ids not built stay empty.
+    std::array<std::unique_ptr<CCommand_PS_EtherCAT>, kCommandSlots> m_commands;
 };

@@ -12,7 +12,7 @@ constexpr const char* kCallerText = "CGatewayEtherCATToI";
 using Operation = bool (CGatewayEtherCATToI::*)(CCommandRoot*, CInterfaceManager*, uint32_t, uintptr_t);
 
 // The operation of each command id, in the order of the operations.
-const std::array<std::pair<uint32_t, Operation>, 28> kOperations = {{
+constexpr std::array<std::pair<uint32_t, Operation>, 28> kOperations = {{
     {CCommand_PS_EtherCAT::kSdoDownloadExpeditedRequest, &CGatewayEtherCATToI::SdoDownloadExpeditedRequest},
     {CCommand_PS_EtherCAT::kSdoDownloadExpeditedResponse, &CGatewayEtherCATToI::SdoDownloadExpeditedResponse},
     {CCommand_PS_EtherCAT::kSdoUploadExpeditedRequest, &CGatewayEtherCATToI::SdoUploadExpeditedRequest},
@@ -42,6 +42,32 @@ const std::array<std::pair<uint32_t, Operation>, 28> kOperations = {{
     {CCommand_PS_EtherCAT::kFoeBusyRequest, &CGatewayEtherCATToI::FoeBusyRequest},
     {CCommand_PS_EtherCAT::kUnlockMailboxService, &CGatewayEtherCATToI::UnlockMailboxService},
 }};
+
+// The ids run from 0x00040001 to 0x00040035 and end with the unlock service, 0x00040100: the
+// operation of an id stands at its offset from 0x00040000, the unlock service's right behind the
+// last of the others, so that finding it takes one look. Other ids have no slot.
+constexpr uint32_t kFirstId = 0x00040000;
+constexpr uint32_t kUnlockSlot = 0x36;
+constexpr uint32_t kNoSlot = kUnlockSlot + 1;
+
+constexpr uint32_t SlotOf(uint32_t commandId)
+{
+    if (commandId == CCommand_PS_EtherCAT::kUnlockMailboxService)
+    {
+        return kUnlockSlot;
+    }
+    const uint32_t offset = commandId - kFirstId;
+    return offset < kUnlockSlot ? offset : kNoSlot;
+}
+
+constexpr std::array<Operation, kUnlockSlot + 1> kOperationBySlot = [] {
+    std::array<Operation, kUnlockSlot + 1> table{};
+    for (const auto& [commandId, operation] : kOperations)
+    {
+        table[SlotOf(commandId)] = operation;
+    }
+    return table;
+}();
 }
 
 CGatewayEtherCATToI::CGatewayEtherCATToI(std::unique_ptr<CCommandRoot> writeCommand,
@@ -55,15 +81,11 @@ int CGatewayEtherCATToI::ProcessCommand(CCommandRoot* command, CLayerManagerBase
 {
     return RunCommandFrame(command, lowerLayer, kCallerText,
                            [&](CCommandRoot& current, CInterfaceManager* interfaceManager) {
-                               for (const auto& [commandId, operation] : kOperations)
-                               {
-                                   if (commandId == current.GetCommandId())
-                                   {
-                                       return (this->*operation)(&current, interfaceManager, lowerLayerHandle,
-                                                                 transactionHandle);
-                                   }
-                               }
-                               return false;
+                               const uint32_t slot = SlotOf(current.GetCommandId());
+                               const Operation operation =
+                                   slot < kOperationBySlot.size() ? kOperationBySlot[slot] : nullptr;
+                               return operation != nullptr && (this->*operation)(&current, interfaceManager,
+                                                                                 lowerLayerHandle, transactionHandle);
                            });
 }
 

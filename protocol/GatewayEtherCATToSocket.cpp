@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -202,15 +201,24 @@ const SLayout kFoeBusy = {ELock::Needs, kPhysicalHeader, kFoeBusyFields, EData::
 
 // The image of the command's inputs, filled with 0xBA first; false for inputs that do not fit
 // (the data area too small for the content, a service part over the SDO body area, a frame the
-// socket interface does not carry).
-bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<uint8_t>& image)
+// socket interface does not carry). The mailbox length asked for is handed out (0 without one).
+bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<uint8_t>& image,
+                uint16_t& mailboxLength)
 {
+    // The header first, for its length word (0 when the command has none).
+    uint8_t header[CGatewayEtherCATToSocket::kHeaderSize];
+    std::fill(std::begin(header), std::end(header), CGatewayEtherCATToSocket::kFiller);
     uint16_t lengthWord = 0;
     for (const SField& field : layout.header)
     {
-        if (field.offset == 6)
+        const CParameter* parameter = command.GetParameterInfo()->FindParameter(field.index);
+        if (parameter != nullptr)
         {
-            command.GetParameterData(field.index, &lengthWord, sizeof(lengthWord));
+            WithWidth(field.width, [&](auto width) { parameter->GetValue(header + field.offset, width); });
+            if (field.offset == 6)
+            {
+                lengthWord = ReadWord(header + 6);
+            }
         }
     }
     const uint32_t n = lengthWord & CGatewayEtherCATToSocket::kLengthMask;
@@ -219,9 +227,9 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
         return false;
     }
     uint32_t variableSize = 0;
+    mailboxLength = 0;
     if (layout.data == EData::Mailbox)
     {
-        uint16_t mailboxLength = 0;
         command.GetParameterData(kMailboxLengthIndex, &mailboxLength, sizeof(mailboxLength));
         if (layout.dataIndex < 0 ? n < layout.minimumData
                                  : mailboxLength < layout.fixedPart || n < mailboxLength + kMailboxHeaderSize ||
@@ -232,6 +240,7 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
         variableSize = layout.dataIndex < 0 ? 0 : mailboxLength - layout.fixedPart;
     }
     image.assign(ImageSize(lengthWord), CGatewayEtherCATToSocket::kFiller);
+    std::memcpy(image.data(), header, sizeof(header));
     const auto put = [&](std::span<const SField> fields) {
         for (const SField& field : fields)
         {
@@ -240,7 +249,6 @@ bool BuildImage(const CCommandRoot& command, const SLayout& layout, std::vector<
             });
         }
     };
-    put(layout.header);
     if (layout.data == EData::Mailbox && IsReadCommand(image[0]))
     {
         // A mailbox read goes out empty: a datagram that comes back counted but unserved then
@@ -282,11 +290,9 @@ bool IsMailboxAnswer(const std::vector<uint8_t>& image)
 
 // The size of the variable part to hand back from the answered image; false when the answered
 // mailbox length does not fit the request.
-bool GetVariableAnswerSize(const CCommandRoot& command, const SLayout& layout, const std::vector<uint8_t>& image,
+bool GetVariableAnswerSize(const SLayout& layout, uint16_t requested, const std::vector<uint8_t>& image,
                            uint32_t& size)
 {
-    uint16_t requested = 0;
-    command.GetParameterData(kMailboxLengthIndex, &requested, sizeof(requested));
     const uint32_t answered = ReadWord(image.data() + kMailboxLengthOffset);
     switch (layout.variableReturn)
     {
@@ -323,10 +329,11 @@ bool GetVariableAnswerSize(const CCommandRoot& command, const SLayout& layout, c
 
 // The answered image's fields as the command's returns; false (nothing written) when the answer
 // does not fit the request.
-bool WriteAnswer(CCommandRoot& command, const SLayout& layout, const std::vector<uint8_t>& image)
+bool WriteAnswer(CCommandRoot& command, const SLayout& layout, uint16_t requestedMailboxLength,
+                 const std::vector<uint8_t>& image)
 {
     uint32_t variableSize = 0;
-    if (layout.data == EData::Mailbox && !GetVariableAnswerSize(command, layout, image, variableSize))
+    if (layout.data == EData::Mailbox && !GetVariableAnswerSize(layout, requestedMailboxLength, image, variableSize))
     {
         return false;
     }
@@ -405,7 +412,8 @@ bool CGatewayEtherCATToSocket::RunOperation(CCommandRoot* command, CInterfaceMan
     // Each thread's image keeps its capacity from one operation to the next, so that an operation
     // allocates nothing once its thread has run one; it is registered only while this one runs.
     thread_local std::vector<uint8_t> image;
-    bool result = BuildImage(*command, layout, image);
+    uint16_t mailboxLength = 0;
+    bool result = BuildImage(*command, layout, image, mailboxLength);
     if (!result)
     {
         SetError(ErrorCode::kBadParameter, &errorInfo);
@@ -423,7 +431,7 @@ bool CGatewayEtherCATToSocket::RunOperation(CCommandRoot* command, CInterfaceMan
             SetError(ErrorCode::kEtherCatFrameNotReceived, &errorInfo);
             result = false;
         }
-        else if (result && !WriteAnswer(*command, layout, image))
+        else if (result && !WriteAnswer(*command, layout, mailboxLength, image))
         {
             SetError(ErrorCode::kBufferTooSmall, &errorInfo);
             result = false;
@@ -476,8 +484,9 @@ size_t CGatewayEtherCATToSocket::GetAnsweredCount() const
 
 bool CGatewayEtherCATToSocket::JoinPendingDatagrams()
 {
-    m_sendBuffer.clear();
-    m_receiveBuffer.clear();
+    // The buffers keep their size from one exchange to the next where it stays the same: the send
+    // buffer is written whole here, the receive buffer whole by the read of the answer.
+    size_t length = 0;
     {
         const std::lock_guard<CDvxLightMutex> lock(m_mapLock);
         for (const SImage& entry : m_images)
@@ -496,15 +505,17 @@ bool CGatewayEtherCATToSocket::JoinPendingDatagrams()
             {
                 break;
             }
-            m_sendBuffer.insert(m_sendBuffer.end(), image->begin(), image->begin() + size);
+            if (m_sendBuffer.size() < length + size)
+            {
+                m_sendBuffer.resize(length + size);
+            }
+            std::memcpy(m_sendBuffer.data() + length, image->data(), size);
+            length += size;
         }
     }
-    if (m_sendBuffer.empty())
-    {
-        return false;
-    }
-    m_receiveBuffer.assign(m_sendBuffer.size(), 0);
-    return true;
+    m_sendBuffer.resize(length);
+    m_receiveBuffer.resize(length);
+    return length != 0;
 }
 
 bool CGatewayEtherCATToSocket::SendFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
@@ -524,8 +535,13 @@ bool CGatewayEtherCATToSocket::SendFrame(CInterfaceManager* interfaceManager, ui
                      command->GetStatus() == CommandStatus::Successful;
     uint32_t written = 0;
     command->GetReturnParameterData(kLengthDone, &written, sizeof(written));
-    command->GetErrorInfo(errorInfo);
-    return ran && written == length;
+    const bool sent = ran && written == length;
+    // A frame that went out is followed by a read, whose error info replaces this one.
+    if (!sent)
+    {
+        command->GetErrorInfo(errorInfo);
+    }
+    return sent;
 }
 
 bool CGatewayEtherCATToSocket::ReceiveFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle,
@@ -694,11 +710,6 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
     const auto millisecondsSince = [](uint64_t start) {
         return static_cast<double>(CDvxClock::NowMicroseconds() - start) * 0.001;
     };
-    // What is left of the time-out, in whole milliseconds rounded up.
-    const auto millisecondsLeft = [&](uint64_t start) {
-        const double left = static_cast<double>(timeout) - millisecondsSince(start);
-        return left <= 0 ? 0u : static_cast<uint32_t>(std::min(std::ceil(left), static_cast<double>(timeout)));
-    };
     const uint64_t start = CDvxClock::NowMicroseconds();
     // A frame that only reads goes out once more when nothing came back within half of what was
     // left of the time-out: a datagram lost on its way costs half the call, not all of it.
@@ -713,9 +724,10 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         }
         bool missed = false;
         bool success = false;
-        const uint32_t left = millisecondsLeft(start);
-        const uint32_t span = resend ? (left + 1) / 2 : left;
+        // The answer's span begins when the time left is read.
         const uint64_t answerStart = CDvxClock::NowMicroseconds();
+        const uint32_t left = SpanLeft(start, timeout, answerStart);
+        const uint32_t span = resend ? (left + 1) / 2 : left;
         // The first wait is the whole span, which has just begun; each further one what is left
         // of it, read once a round.
         uint32_t wait = span;
@@ -727,7 +739,7 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
                 success = CheckWorkingCounters();
                 missed = !success;
             }
-        } while (!success && !missed && (wait = SpanLeft(answerStart, span)) != 0);
+        } while (!success && !missed && (wait = SpanLeft(answerStart, span, CDvxClock::NowMicroseconds())) != 0);
         if (success)
         {
             return CopyReceivedDataFrame();
@@ -740,7 +752,7 @@ bool CGatewayEtherCATToSocket::ExchangeFrame(CInterfaceManager* interfaceManager
         {
             // The frame came back unprocessed (a slave not ready yet, an answer held back): it
             // goes out again, after a pause that grows while the slave keeps the frame waiting.
-            CDvxClock::Sleep(std::min(pause, millisecondsLeft(start)));
+            CDvxClock::Sleep(std::min(pause, SpanLeft(start, timeout, CDvxClock::NowMicroseconds())));
             pause = std::min(pause * 2, kLongestMissPauseMilliseconds);
         }
     } while (millisecondsSince(start) < timeout);
@@ -762,9 +774,9 @@ bool CGatewayEtherCATToSocket::OnlyReads() const
     return true;
 }
 
-uint32_t CGatewayEtherCATToSocket::SpanLeft(uint64_t begin, uint32_t span)
+uint32_t CGatewayEtherCATToSocket::SpanLeft(uint64_t begin, uint32_t span, uint64_t now)
 {
-    const uint64_t elapsed = CDvxClock::NowMicroseconds() - begin;
+    const uint64_t elapsed = now - begin;
     const uint64_t limit = static_cast<uint64_t>(span) * 1000;
     return elapsed >= limit ? 0u : static_cast<uint32_t>((limit - elapsed + 999) / 1000);
 }

@@ -129,8 +129,8 @@ private:
     // Whether every datagram of the joined frame only reads, so that sending it again writes
     // nothing twice.
     bool OnlyReads() const;
-    // The milliseconds left of a span that began at begin (microseconds), rounded up.
-    static uint32_t SpanLeft(uint64_t begin, uint32_t span);
+    // The milliseconds left at now of a span that began at begin (microseconds), rounded up.
+    static uint32_t SpanLeft(uint64_t begin, uint32_t span, uint64_t now);
     bool SendFrame(CInterfaceManager* interfaceManager, uint32_t interfaceHandle, uintptr_t transactionHandle,
                    CErrorInfo* errorInfo);
     // Waits at most waitMilliseconds for the frame.

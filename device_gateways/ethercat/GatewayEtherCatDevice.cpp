@@ -461,8 +461,12 @@ SRequest& CGatewayEtherCatDevice::InitiateUploadRequest(uint32_t requestId, uint
         return ((expected.command ^ answer.command) & kUploadAnswerMask) == 0 && SameObject(expected, answer);
     };
     // Room for all a normal answer holds, whatever size the caller expects: the bytes taken are
-    // those the answer carries.
-    placeholders.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
+    // those the answer carries. The placeholders stay as they were made: the exchange only reads
+    // them.
+    if (placeholders.size() != CEtherCatSdoExchange::kNormalDataSize)
+    {
+        placeholders.assign(CEtherCatSdoExchange::kNormalDataSize, kFiller);
+    }
     request.expected.data = std::move(placeholders);
     request.expectedLength = static_cast<uint16_t>(kFixedLength + CEtherCatSdoExchange::kNormalDataSize);
     return request;

@@ -317,6 +317,16 @@ TEST_F(EtherCatMailboxCommandsTest, WrappersKeepTheLockAndCopyTheAnswerBack)
     EXPECT_FALSE(m_commands.ProcessSdoCommand(EtherCat::kSdoUploadExpeditedRequest, &m_manager, 1, 0,
                                               MailboxPdu(5, 0x1000, 0x400), Mailbox(10), &mailboxOut, 0x2000,
                                               &coeOut, request, &answer, nullptr, nullptr));
+    // Nor does one given an id that is no SDO telegram: an FoE one (whose command is built), ids
+    // between the SDO telegrams' and beyond them.
+    for (const uint32_t commandId : {EtherCat::kFoeReadRequest, 0x00040014u, 0x0004001Au, 0x0004000Fu, 0x00040034u,
+                                     EtherCat::kFprd})
+    {
+        EXPECT_FALSE(m_commands.ProcessSdoCommand(commandId, &m_manager, 1, 0, MailboxPdu(5, 0x1000, 0x400),
+                                                  Mailbox(10), &mailboxOut, 0x2000, &coeOut, request, &answer,
+                                                  &workingCounter, nullptr))
+            << std::hex << commandId;
+    }
     EXPECT_EQ(m_manager.m_runs, runs);
 }
 

@@ -554,7 +554,10 @@ TEST(GatewayEtherCATToI, IdsReachTheirOperationsAndOthersAreNotSupported)
         EXPECT_EQ(command.GetStatus(), CommandStatus::Successful);
     }
     EXPECT_EQ(gateway.m_called, (std::vector<std::string>{"write", "read"}));
-    for (const uint32_t commandId : {EtherCat::kFoeDataRequest, 0x00040014u, 0x00040003u})
+    // Ids between and around the catalogue's, the one behind its last and that of the unlock
+    // service of another stack.
+    for (const uint32_t commandId : {EtherCat::kFoeDataRequest, 0x00040014u, 0x00040003u, 0x00040000u, 0x00040036u,
+                                     0x000400FFu, 0x00040101u, 0x0003FFFFu, 0x00030100u})
     {
         CCommand_PS command;
         command.SetNameAndId("Other", commandId);
