@@ -389,32 +389,40 @@ bool CUsbDeviceInfoHandling::SetDeviceOpenState(const CStdStr& portName, bool op
     InitLock();
     CCacheLockHold hold(m_cacheLock.get());
     std::lock_guard<std::mutex> guard(m_recordsMutex);
-    CDvxUserSettings key(GetKeyPath(), false);
-    std::vector<CStdStr> subKeys;
-    key.EnumerateSubKeys(subKeys);
+    // One pass over the subkeys finds the record's subkey, writes it and reads the cache anew:
+    // the written record is taken as written, the others as read.
+    const int32_t processId = opened ? static_cast<int32_t>(DvxGetCurrentProcessId()) : 0;
+    const int32_t instanceKey = opened ? GetInstanceKey() : 0;
+    const CStdStr openedBy = opened ? GetLibraryFileName() : CStdStr();
+    bool found = false;
     bool written = false;
-    for (const CStdStr& name : subKeys)
-    {
-        CDvxUserSettings subKey(&key, name, false);
-        const std::unique_ptr<CUsbDeviceInfo> record = ReadRecord(name, subKey);
-        if (!record || record->GetPortName() != portName)
+    RecordList records;
+    std::vector<CStdStr> readSubKeys;
+    ReadSubKeys(records, readSubKeys, [&](CDvxUserSettings& subKey, CUsbDeviceInfo& record) {
+        if (found || record.GetPortName() != portName)
         {
-            continue;
+            return;
         }
+        found = true;
+        // The holder is only meaningful while its process lives (a holder that has gone is
+        // released by the next merge), so the change need not outlive a crash of the system.
         subKey.DeferWrites();
-        written = subKey.WriteDword("OpenedByProcess", opened ? DvxGetCurrentProcessId() : 0) &&
-                  subKey.WriteDword("OpenedByInstance", opened ? static_cast<uint32_t>(GetInstanceKey()) : 0) &&
-                  subKey.WriteString("OpenedBy", opened ? GetLibraryFileName() : CStdStr()) &&
-                  subKey.CommitWrites(false);
-        break;
-    }
+        written = subKey.WriteDword("OpenedByProcess", static_cast<uint32_t>(processId)) &&
+                  subKey.WriteDword("OpenedByInstance", static_cast<uint32_t>(instanceKey)) &&
+                  subKey.WriteString("OpenedBy", openedBy) &&
+                  subKey.CommitWrites(false, CSettingsKey::EDurability::Lazy);
+        record.SetOpenedByProcess(processId);
+        record.SetOpenedByInstance(instanceKey);
+        record.SetOpenedBy(openedBy);
+    });
     if (!written)
     {
         return false;
     }
     // The answer is the write: a subkey of another device that cannot be read is no reason to
     // fail this one.
-    ReadCache();
+    m_records = std::move(records);
+    m_readSubKeys = std::move(readSubKeys);
     ++m_recordsVersion;
     return true;
 }
@@ -522,8 +530,14 @@ std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::ReadRecord(const CStdStr
 
 bool CUsbDeviceInfoHandling::ReadCache()
 {
-    m_records.clear();
-    m_readSubKeys.clear();
+    return ReadSubKeys(m_records, m_readSubKeys, [](CDvxUserSettings&, CUsbDeviceInfo&) {});
+}
+
+bool CUsbDeviceInfoHandling::ReadSubKeys(RecordList& records, std::vector<CStdStr>& readSubKeys,
+                                         CFunctionRef<void(CDvxUserSettings&, CUsbDeviceInfo&)> visit) const
+{
+    records.clear();
+    readSubKeys.clear();
     CDvxUserSettings key(GetKeyPath(), false);
     std::vector<CStdStr> subKeys;
     key.EnumerateSubKeys(subKeys);
@@ -532,7 +546,7 @@ bool CUsbDeviceInfoHandling::ReadCache()
     {
         CDvxUserSettings subKey(&key, name, false);
         std::unique_ptr<CUsbDeviceInfo> record = ReadRecord(name, subKey);
-        const bool duplicate = record && std::any_of(m_records.begin(), m_records.end(), [&](const auto& known) {
+        const bool duplicate = record && std::any_of(records.begin(), records.end(), [&](const auto& known) {
                                    return known->GetPortName().CompareNoCase(record->GetPortName().c_str()) == 0;
                                });
         // A subkey that cannot be read (another library's class, a damaged value, a second record
@@ -542,10 +556,11 @@ bool CUsbDeviceInfoHandling::ReadCache()
             allRead = false;
             continue;
         }
-        m_records.push_back(std::move(record));
-        m_readSubKeys.push_back(name);
+        visit(subKey, *record);
+        records.push_back(std::move(record));
+        readSubKeys.push_back(name);
     }
-    std::stable_sort(m_records.begin(), m_records.end(),
+    std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return CStdStrLess()(a->GetPortName(), b->GetPortName()); });
     return allRead;
 }
