@@ -29,18 +29,36 @@ std::unique_ptr<CUsbDeviceInfo> CloneRecord(const CUsbDeviceInfo& record)
     return std::unique_ptr<CUsbDeviceInfo>(static_cast<CUsbDeviceInfo*>(record.Clone().release()));
 }
 
-// The records that the USB drivers write, in the order their names are tried.
+template <class TRecord>
+std::unique_ptr<CUsbDeviceInfo> MakeRecord()
+{
+    return std::make_unique<TRecord>();
+}
+
+// The records that the USB drivers write, in the order their names are tried. The class names
+// are taken from records once, so that reading a subkey makes only the record it holds.
 std::unique_ptr<CUsbDeviceInfo> CreateRecordOfClass(const CStdStr& className)
 {
-    std::unique_ptr<CUsbDeviceInfo> candidates[] = {std::make_unique<CFtd2xxDeviceInfo>(),
-                                                    std::make_unique<CHidDeviceInfo>(),
-                                                    std::make_unique<CMcpDeviceInfo>(),
-                                                    std::make_unique<CCdcDeviceInfo>()};
-    for (auto& candidate : candidates)
+    using Factory = std::unique_ptr<CUsbDeviceInfo> (*)();
+    struct SRecordClass
     {
-        if (GetClassNameFromTypeChain(candidate.get()) == className)
+        CStdStr name;
+        Factory make;
+    };
+    static const std::vector<SRecordClass> classes = [] {
+        std::vector<SRecordClass> named;
+        for (const Factory make : {&MakeRecord<CFtd2xxDeviceInfo>, &MakeRecord<CHidDeviceInfo>,
+                                   &MakeRecord<CMcpDeviceInfo>, &MakeRecord<CCdcDeviceInfo>})
         {
-            return std::move(candidate);
+            named.push_back({GetClassNameFromTypeChain(make().get()), make});
+        }
+        return named;
+    }();
+    for (const SRecordClass& recordClass : classes)
+    {
+        if (recordClass.name == className)
+        {
+            return recordClass.make();
         }
     }
     return nullptr;
