@@ -29,18 +29,36 @@ std::unique_ptr<CUsbDeviceInfo> CloneRecord(const CUsbDeviceInfo& record)
     return std::unique_ptr<CUsbDeviceInfo>(static_cast<CUsbDeviceInfo*>(record.Clone().release()));
 }
 
-// The records that the USB drivers write, in the order their names are tried.
+template <class TRecord>
+std::unique_ptr<CUsbDeviceInfo> MakeRecord()
+{
+    return std::make_unique<TRecord>();
+}
+
+// The records that the USB drivers write, in the order their names are tried. The class names
+// are taken from records once, so that reading a subkey makes only the record it holds.
 std::unique_ptr<CUsbDeviceInfo> CreateRecordOfClass(const CStdStr& className)
 {
-    std::unique_ptr<CUsbDeviceInfo> candidates[] = {std::make_unique<CFtd2xxDeviceInfo>(),
-                                                    std::make_unique<CHidDeviceInfo>(),
-                                                    std::make_unique<CMcpDeviceInfo>(),
-                                                    std::make_unique<CCdcDeviceInfo>()};
-    for (auto& candidate : candidates)
+    using Factory = std::unique_ptr<CUsbDeviceInfo> (*)();
+    struct SRecordClass
     {
-        if (GetClassNameFromTypeChain(candidate.get()) == className)
+        CStdStr name;
+        Factory make;
+    };
+    static const std::vector<SRecordClass> classes = [] {
+        std::vector<SRecordClass> named;
+        for (const Factory make : {&MakeRecord<CFtd2xxDeviceInfo>, &MakeRecord<CHidDeviceInfo>,
+                                   &MakeRecord<CMcpDeviceInfo>, &MakeRecord<CCdcDeviceInfo>})
         {
-            return std::move(candidate);
+            named.push_back({GetClassNameFromTypeChain(make().get()), make});
+        }
+        return named;
+    }();
+    for (const SRecordClass& recordClass : classes)
+    {
+        if (recordClass.name == className)
+        {
+            return recordClass.make();
         }
     }
     return nullptr;
@@ -389,32 +407,40 @@ bool CUsbDeviceInfoHandling::SetDeviceOpenState(const CStdStr& portName, bool op
     InitLock();
     CCacheLockHold hold(m_cacheLock.get());
     std::lock_guard<std::mutex> guard(m_recordsMutex);
-    CDvxUserSettings key(GetKeyPath(), false);
-    std::vector<CStdStr> subKeys;
-    key.EnumerateSubKeys(subKeys);
+    // One pass over the subkeys finds the record's subkey, writes it and reads the cache anew:
+    // the written record is taken as written, the others as read.
+    const int32_t processId = opened ? static_cast<int32_t>(DvxGetCurrentProcessId()) : 0;
+    const int32_t instanceKey = opened ? GetInstanceKey() : 0;
+    const CStdStr openedBy = opened ? GetLibraryFileName() : CStdStr();
+    bool found = false;
     bool written = false;
-    for (const CStdStr& name : subKeys)
-    {
-        CDvxUserSettings subKey(&key, name, false);
-        const std::unique_ptr<CUsbDeviceInfo> record = ReadRecord(name, subKey);
-        if (!record || record->GetPortName() != portName)
+    RecordList records;
+    std::vector<CStdStr> readSubKeys;
+    ReadSubKeys(records, readSubKeys, [&](CDvxUserSettings& subKey, CUsbDeviceInfo& record) {
+        if (found || record.GetPortName() != portName)
         {
-            continue;
+            return;
         }
+        found = true;
+        // The holder is only meaningful while its process lives (a holder that has gone is
+        // released by the next merge), so the change need not outlive a crash of the system.
         subKey.DeferWrites();
-        written = subKey.WriteDword("OpenedByProcess", opened ? DvxGetCurrentProcessId() : 0) &&
-                  subKey.WriteDword("OpenedByInstance", opened ? static_cast<uint32_t>(GetInstanceKey()) : 0) &&
-                  subKey.WriteString("OpenedBy", opened ? GetLibraryFileName() : CStdStr()) &&
-                  subKey.CommitWrites(false);
-        break;
-    }
+        written = subKey.WriteDword("OpenedByProcess", static_cast<uint32_t>(processId)) &&
+                  subKey.WriteDword("OpenedByInstance", static_cast<uint32_t>(instanceKey)) &&
+                  subKey.WriteString("OpenedBy", openedBy) &&
+                  subKey.CommitWrites(false, CSettingsKey::EDurability::Lazy);
+        record.SetOpenedByProcess(processId);
+        record.SetOpenedByInstance(instanceKey);
+        record.SetOpenedBy(openedBy);
+    });
     if (!written)
     {
         return false;
     }
     // The answer is the write: a subkey of another device that cannot be read is no reason to
     // fail this one.
-    ReadCache();
+    m_records = std::move(records);
+    m_readSubKeys = std::move(readSubKeys);
     ++m_recordsVersion;
     return true;
 }
@@ -522,8 +548,14 @@ std::unique_ptr<CUsbDeviceInfo> CUsbDeviceInfoHandling::ReadRecord(const CStdStr
 
 bool CUsbDeviceInfoHandling::ReadCache()
 {
-    m_records.clear();
-    m_readSubKeys.clear();
+    return ReadSubKeys(m_records, m_readSubKeys, [](CDvxUserSettings&, CUsbDeviceInfo&) {});
+}
+
+bool CUsbDeviceInfoHandling::ReadSubKeys(RecordList& records, std::vector<CStdStr>& readSubKeys,
+                                         CFunctionRef<void(CDvxUserSettings&, CUsbDeviceInfo&)> visit) const
+{
+    records.clear();
+    readSubKeys.clear();
     CDvxUserSettings key(GetKeyPath(), false);
     std::vector<CStdStr> subKeys;
     key.EnumerateSubKeys(subKeys);
@@ -532,7 +564,7 @@ bool CUsbDeviceInfoHandling::ReadCache()
     {
         CDvxUserSettings subKey(&key, name, false);
         std::unique_ptr<CUsbDeviceInfo> record = ReadRecord(name, subKey);
-        const bool duplicate = record && std::any_of(m_records.begin(), m_records.end(), [&](const auto& known) {
+        const bool duplicate = record && std::any_of(records.begin(), records.end(), [&](const auto& known) {
                                    return known->GetPortName().CompareNoCase(record->GetPortName().c_str()) == 0;
                                });
         // A subkey that cannot be read (another library's class, a damaged value, a second record
@@ -542,10 +574,11 @@ bool CUsbDeviceInfoHandling::ReadCache()
             allRead = false;
             continue;
         }
-        m_records.push_back(std::move(record));
-        m_readSubKeys.push_back(name);
+        visit(subKey, *record);
+        records.push_back(std::move(record));
+        readSubKeys.push_back(name);
     }
-    std::stable_sort(m_records.begin(), m_records.end(),
+    std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return CStdStrLess()(a->GetPortName(), b->GetPortName()); });
     return allRead;
 }

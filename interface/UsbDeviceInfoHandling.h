@@ -11,6 +11,7 @@
 // every gateway listed when it was made.
 #pragma once
 
+#include "core/gateway/FunctionRef.h"
 #include "core/platform/DvxSemaphore.h"
 #include "core/text/StdStr.h"
 #include "drivers/handles/UsbDeviceInfo.h"
@@ -103,6 +104,10 @@ private:
     // Reads every readable subkey into memory; subkeys that cannot be read are skipped (and are
     // kept in the store by WriteCache). False when one was skipped.
     bool ReadCache();
+    // The same into the given lists, showing each record taken to the visitor, with its open
+    // subkey, before it goes into the list.
+    bool ReadSubKeys(RecordList& records, std::vector<CStdStr>& readSubKeys,
+                     CFunctionRef<void(CDvxUserSettings&, CUsbDeviceInfo&)> visit) const;
     // Writes the records in memory back in place of the subkeys that ReadCache read.
     bool WriteCache();
     void ReleaseStaleOwners(const RecordList& scan, const CStdStr& className);

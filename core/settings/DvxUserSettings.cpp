@@ -133,13 +133,13 @@ void CDvxUserSettings::DeferWrites()
     m_deferring = true;
 }
 
-bool CDvxUserSettings::CommitWrites(bool replaceOthers)
+bool CDvxUserSettings::CommitWrites(bool replaceOthers, CSettingsKey::EDurability durability)
 {
     m_deferring = false;
     m_holding = false;
     std::vector<CSettingsKey::SValue> values;
     values.swap(m_deferred);
-    return m_key != nullptr && m_key->WriteValues(values, replaceOthers);
+    return m_key != nullptr && m_key->WriteValues(values, replaceOthers, durability);
 }
 
 bool CDvxUserSettings::DeleteSubKey(const CStdStr& subKeyName, bool recursive)

@@ -80,7 +80,8 @@ public:
     // change of the key's file (with replaceOthers the key keeps no other value; a key that holds
     // them already is not written). A record of several values is then never half written.
     void DeferWrites();
-    bool CommitWrites(bool replaceOthers);
+    bool CommitWrites(bool replaceOthers,
+                      CSettingsKey::EDurability durability = CSettingsKey::EDurability::Flushed);
 
     // A new object opened (not created) below this one for every subkey; the caller owns them.
     void GetChildren(std::vector<std::unique_ptr<CDvxUserSettings>>& children);

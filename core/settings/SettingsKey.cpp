@@ -455,9 +455,10 @@ bool WriteAll(int descriptor, const std::string& content)
 }
 
 // Replaces the value file of a key directory: the new content goes to a temporary file that is
-// flushed to the disk and then renamed over the old one, so a reader sees the old or the new
-// values, never a mixture. Runs under the store's write lock.
-bool SaveValues(const std::string& directory, const std::vector<SStoredValue>& values)
+// (when flushed) synced to the disk and then renamed over the old one, so a reader sees the old or
+// the new values, never a mixture. Runs under the store's write lock.
+bool SaveValues(const std::string& directory, const std::vector<SStoredValue>& values,
+                CSettingsKey::EDurability durability = CSettingsKey::EDurability::Flushed)
 {
     std::string content(kMagic, sizeof(kMagic));
     for (const auto& value : values)
@@ -475,7 +476,8 @@ bool SaveValues(const std::string& directory, const std::vector<SStoredValue>& v
     {
         return false;
     }
-    const bool written = WriteAll(descriptor, content) && ::fdatasync(descriptor) == 0;
+    const bool written = WriteAll(descriptor, content) &&
+                         (durability == CSettingsKey::EDurability::Lazy || ::fdatasync(descriptor) == 0);
     const bool closed = ::close(descriptor) == 0;
     const bool renamed =
         written && closed && ::rename(temporaryPath.c_str(), (directory + "/" + kValuesFileName).c_str()) == 0;
@@ -655,7 +657,7 @@ bool CSettingsKey::WriteValue(const CStdStr& name, uint32_t type, const std::str
     return WriteValues({{name, type, data}}, false);
 }
 
-bool CSettingsKey::WriteValues(const std::vector<SValue>& values, bool replaceOthers) const
+bool CSettingsKey::WriteValues(const std::vector<SValue>& values, bool replaceOthers, EDurability durability) const
 {
     // A key that holds the values already is left alone without taking the store's lock: the
     // write is then as if it had come just before the change another writer may be making.
@@ -672,7 +674,7 @@ bool CSettingsKey::WriteValues(const std::vector<SValue>& values, bool replaceOt
     }
     const std::vector<SStoredValue> changed = Apply(stored, values, replaceOthers);
     // The same values again cost no write (and no sync of the disk).
-    return changed == stored || SaveValues(m_directory, changed);
+    return changed == stored || SaveValues(m_directory, changed, durability);
 }
 
 bool CSettingsKey::DeleteValue(const CStdStr& name) const

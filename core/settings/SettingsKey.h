@@ -27,6 +27,16 @@ public:
     static constexpr uint32_t kTypeString = 1;
     static constexpr uint32_t kTypeDword = 4;
 
+    // How a write reaches the disk. Either way it replaces the key's file atomically, so that a
+    // reader sees the old or the new values: Flushed syncs the new file first, so that the change
+    // also outlives a crash of the system; Lazy leaves it to the system's write-back, for values
+    // that mean nothing once the processes of this boot have ended.
+    enum class EDurability
+    {
+        Flushed,
+        Lazy,
+    };
+
     enum class EReadResult
     {
         Found,
@@ -63,7 +73,8 @@ public:
     // Writes the values in one change of the key's file, each replacing one of the same name;
     // with replaceOthers the key keeps no other value. A key that holds them already is not
     // written at all.
-    bool WriteValues(const std::vector<SValue>& values, bool replaceOthers) const;
+    bool WriteValues(const std::vector<SValue>& values, bool replaceOthers,
+                     EDurability durability = EDurability::Flushed) const;
     // False when the value does not exist or the key cannot be changed.
     bool DeleteValue(const CStdStr& name) const;
     // The names of the values in the order they were first written.

@@ -64,10 +64,18 @@ uint32_t CGatewayUSBToNodeDrv::ReadSetting(const CSettingLookup& setting) const
 
 CStdStr CGatewayUSBToNodeDrv::MakerDeviceId(uint16_t productId)
 {
-    CStdStr deviceId;
-    deviceId.Format("VID_%.4X&PID_%.4X", static_cast<unsigned int>(kMakerUsbVendorId),
-                    static_cast<unsigned int>(productId));
-    return deviceId;
+    // "VID_%.4X&PID_%.4X", written digit by digit: every gateway made names its ids, and a
+    // formatted print of them cost more than the rest of the gateway's making.
+    char deviceId[] = "VID_0000&PID_0000";
+    const auto writeHex = [&deviceId](size_t position, uint16_t value) {
+        for (size_t digit = 0; digit < 4; ++digit)
+        {
+            deviceId[position + 3 - digit] = "0123456789ABCDEF"[(value >> (4 * digit)) & 0xF];
+        }
+    };
+    writeHex(4, kMakerUsbVendorId);
+    writeHex(13, productId);
+    return CStdStr(deviceId);
 }
 
 bool CGatewayUSBToNodeDrv::SetDeviceFilter(const CStdStr& driverName, const CStdStr& deviceFilter)

@@ -339,6 +339,25 @@ TEST(HidPortChains, NumbersCompareAsNumbersAndAChainComesBeforeTheLongerOnesItBe
     }
 }
 
+TEST(UsbNodeDeviceIds, TheMakersIdsNameEveryDigitInUpperCase)
+{
+    const struct
+    {
+        uint16_t productId;
+        const char* expected;
+    } cases[] = {
+        {0x7E01, "VID_1234&PID_7E01"},
+        {0x0000, "VID_1234&PID_0000"},
+        {0x00AF, "VID_1234&PID_00AF"},
+        {0xFFFF, "VID_1234&PID_FFFF"},
+        {0xC0DE, "VID_1234&PID_C0DE"},
+    };
+    for (const auto& entry : cases)
+    {
+        EXPECT_EQ(CGatewayUSBToNodeDrv::MakerDeviceId(entry.productId), entry.expected) << entry.productId;
+    }
+}
+
 // A port lists its devices only once its names are wanted, and then every port made before it
 // has listed first, in their order: the bridge port, made first and asked first, has given up
 // the record of the port chain that the HID device now holds, which the HID port finds at USB0.

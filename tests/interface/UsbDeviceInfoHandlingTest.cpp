@@ -214,6 +214,49 @@ TEST_F(UsbDeviceInfoHandling, AnOwnDeviceThatComesBackMarksItsPortForReopening)
     EXPECT_FALSE(m_cache.SetDeviceOpenState("USB7", true));
 }
 
+TEST_F(UsbDeviceInfoHandling, AnOpenStateWriteLeavesTheCacheAsTheStoreHoldsIt)
+{
+    RecordList first = Scan(Ftdi("1-3", "A"), Ftdi("1-4", "B"), Ftdi("1-5", "C"));
+    ASSERT_TRUE(m_cache.InitDeviceInfos(first, "CFtd2xxDeviceInfo"));
+
+    // Another holder (another library instance) takes USB1 and USB2 behind this cache's back;
+    // this cache's own write of USB0 brings in theirs as well.
+    CUsbDeviceInfoHandling other;
+    other.SetInstanceKey(kKey + 1);
+    ASSERT_TRUE(other.SetDeviceOpenState("USB1", true));
+    ASSERT_TRUE(other.SetDeviceOpenState("USB2", true));
+    ASSERT_TRUE(m_cache.SetDeviceOpenState("USB0", true));
+
+    CUsbDeviceInfoHandling fresh;
+    fresh.SetInstanceKey(kKey);
+    RecordList none;
+    ASSERT_TRUE(fresh.UpdateDeviceInfos(none, "CHidDeviceInfo", {}));
+    for (const char* name : {"USB0", "USB1", "USB2"})
+    {
+        SCOPED_TRACE(name);
+        const auto kept = m_cache.FindDeviceInfo(name);
+        const auto stored = fresh.FindDeviceInfo(name);
+        ASSERT_TRUE(kept && stored);
+        EXPECT_TRUE(kept->IsSameRecord(*stored));
+    }
+    EXPECT_EQ(m_cache.FindDeviceInfo("USB0")->GetOpenedByInstance(), kKey);
+    EXPECT_EQ(m_cache.FindDeviceInfo("USB0")->GetOpenedBy(), GetLibraryFileName());
+    EXPECT_EQ(m_cache.FindDeviceInfo("USB2")->GetOpenedByInstance(), kKey + 1);
+
+    // Released, the record reads back free, its other values untouched.
+    ASSERT_TRUE(m_cache.SetDeviceOpenState("USB0", false));
+    CUsbDeviceInfoHandling after;
+    after.SetInstanceKey(kKey);
+    ASSERT_TRUE(after.UpdateDeviceInfos(none, "CHidDeviceInfo", {}));
+    const auto released = after.FindDeviceInfo("USB0");
+    ASSERT_TRUE(released);
+    EXPECT_TRUE(released->IsSameRecord(*m_cache.FindDeviceInfo("USB0")));
+    EXPECT_EQ(released->GetOpenedByProcess(), 0);
+    EXPECT_EQ(released->GetOpenedBy(), "");
+    EXPECT_EQ(released->GetSerialNumber(), "A");
+    EXPECT_EQ(released->GetPluggedIn(), 1);
+}
+
 TEST_F(UsbDeviceInfoHandling, ANewDeviceTakesAnUnpluggedFreeNameOfItsClassElseTheLowestFree)
 {
     const auto stored = [](std::unique_ptr<CUsbDeviceInfo> record) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -210,6 +211,23 @@ TEST_F(DvxUserSettingsTest, DeferredWritesChangeTheKeyOnceAndOnlyWhenTheyDiffer)
     EXPECT_EQ(names, (std::vector<CStdStr>{"", "PluggedIn", "OpenedBy"}));
     EXPECT_EQ(key.ReadDword("PluggedIn"), 0u);
     EXPECT_EQ(key.ReadString(""), "USB0");
+
+    // A lazy commit replaces the file as well (renamed in place, no temporary file left) and
+    // reads back the same; the same values again write nothing.
+    const ino_t flushed = ValueFileInode(key);
+    key.DeferWrites();
+    ASSERT_TRUE(key.WriteString("OpenedBy", ""));
+    ASSERT_TRUE(key.CommitWrites(false, CSettingsKey::EDurability::Lazy));
+    const ino_t lazy = ValueFileInode(key);
+    EXPECT_NE(lazy, flushed);
+    EXPECT_NE(::access((key.GetKey()->GetDirectory() + "/.values.tmp").c_str(), F_OK), 0);
+    EXPECT_TRUE(key.HasValue("OpenedBy", CSettingsKey::kTypeString));
+    EXPECT_EQ(key.ReadString("OpenedBy"), "");
+    EXPECT_EQ(key.ReadDword("PluggedIn"), 0u);
+    key.DeferWrites();
+    ASSERT_TRUE(key.WriteString("OpenedBy", ""));
+    ASSERT_TRUE(key.CommitWrites(false, CSettingsKey::EDurability::Lazy));
+    EXPECT_EQ(ValueFileInode(key), lazy);
 
     // After the commit, writes go straight to the key again.
     ASSERT_TRUE(key.WriteString("Old", "back"));
