@@ -89,9 +89,14 @@ std::string ReadFileText(const char* path)
     }
     char buffer[4096];
     ssize_t count = 0;
+    // A read of a file that gives less than asked has reached its end.
     while ((count = ::read(descriptor, buffer, sizeof(buffer))) > 0)
     {
         text.append(buffer, static_cast<size_t>(count));
+        if (static_cast<size_t>(count) < sizeof(buffer))
+        {
+            break;
+        }
     }
     ::close(descriptor);
     return text;
