@@ -22,7 +22,7 @@ bool CIxxatDeviceInfoHandling::MergeDeviceInfos(const CStdStr& className,
                             [&kept](const auto& scanned) { return scanned && kept.IsEqual(scanned.get()); });
     };
     std::erase_if(m_records, [&](const auto& kept) {
-        return GetClassNameFromTypeChain(kept.get()) == className && findInScan(*kept) == scan.end();
+        return IsRecordOfClass(kept.get(), className) && findInScan(*kept) == scan.end();
     });
     for (auto& kept : m_records)
     {
@@ -35,7 +35,7 @@ bool CIxxatDeviceInfoHandling::MergeDeviceInfos(const CStdStr& className,
     }
     for (auto& scanned : scan)
     {
-        if (scanned && GetClassNameFromTypeChain(scanned.get()) == className)
+        if (scanned && IsRecordOfClass(scanned.get(), className))
         {
             m_records.push_back(std::move(scanned));
         }

@@ -1,6 +1,7 @@
 // The adapters of the stand-in CAN libraries: the file that ZELTO_CAN_ADAPTERS names, one adapter a
-// line (README.md), read again whenever a library lists or opens its adapters, and the record of
-// the calls that program a controller, appended to "<file>.calls".
+// line (README.md), read again whenever a library lists or opens its adapters (and parsed again
+// when its bytes changed), and the record of the calls that program a controller, appended to
+// "<file>.calls".
 #pragma once
 
 #include <cstdint>

@@ -14,13 +14,20 @@ constexpr uint32_t kTransmitEx = 0x10004;
 constexpr uint32_t kReceiveEx = 0x10005;
 constexpr uint32_t kReceiveFilteredEx = 0x10006;
 constexpr uint32_t kMaxData = 8;
+
+// The CAN baud rates, fastest first.
+const std::vector<int32_t>& CanBaudrates()
+{
+    static const std::vector<int32_t> baudrates = {1000000, 800000, 500000, 250000, 125000, 50000, 20000};
+    return baudrates;
+}
 }
 
 CGatewayCanBase::CGatewayCanBase(const char* className, const char* producerName, bool handlesExtendedFrames)
     : m_className(className), m_producerName(producerName), m_handlesExtendedFrames(handlesExtendedFrames)
 {
     StampProducer(producerName);
-    SetBaudrateSelection({1000000, 800000, 500000, 250000, 125000, 50000, 20000});
+    SetBaudrateSelection(CanBaudrates());
     InitPortSettings(kDefaultBaudrate, kDefaultTimeout);
 }
 

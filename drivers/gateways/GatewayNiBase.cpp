@@ -16,17 +16,20 @@ CDvxCriticalSection& NiRescanLock()
     return lock;
 }
 
-std::vector<int32_t> BaudratesOfTransceiver(const CStdStr& transceiver)
+const std::vector<int32_t>& BaudratesOfTransceiver(const CStdStr& transceiver)
 {
+    static const std::vector<int32_t> lowSpeed = {125000, 50000, 20000};
+    static const std::vector<int32_t> singleWire = {50000, 20000};
+    static const std::vector<int32_t> highSpeed = {1000000, 800000, 500000, 250000, 125000, 50000};
     if (transceiver == "LS")
     {
-        return {125000, 50000, 20000};
+        return lowSpeed;
     }
     if (transceiver == "SW")
     {
-        return {50000, 20000};
+        return singleWire;
     }
-    return {1000000, 800000, 500000, 250000, 125000, 50000};
+    return highSpeed;
 }
 }
 

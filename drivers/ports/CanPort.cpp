@@ -14,7 +14,6 @@ CCanPort::CCanPort(const char* producerName, std::span<const SDriverGateway> dri
     : m_producerName(producerName), m_drivers(drivers)
 {
     CCanPort::InitErrorHandling();
-    InitCanCommands();
 }
 
 CCanPort::CCanPort(CCanPort& source)
@@ -24,17 +23,31 @@ CCanPort::CCanPort(CCanPort& source)
       m_drivers(source.m_drivers)
 {
     CCanPort::InitErrorHandling();
-    InitCanCommands();
 }
 
 CCanPort::~CCanPort() = default;
 
-void CCanPort::InitCanCommands()
+void CCanPort::BuildCanCommands()
 {
+    if (m_commands[0] != nullptr)
+    {
+        return;
+    }
     for (size_t i = 0; i < m_commands.size(); ++i)
     {
         m_commands[i] = std::make_unique<CCommand_I_CAN>(kCommandIds[i]);
         m_commands[i]->SetJournal(m_journal);
+    }
+}
+
+void CCanPort::SetCommandsJournal(CCommandJournal* journal)
+{
+    for (const auto& command : m_commands)
+    {
+        if (command != nullptr)
+        {
+            command->SetJournal(journal);
+        }
     }
 }
 
@@ -88,6 +101,7 @@ bool CCanPort::GetCommandInfo(CStdStr* text)
     {
         return false;
     }
+    BuildCanCommands();
     CXXMLFile file;
     return AddPortCommandInfo(file, m_portName, {m_commands[0].get(), m_commands[1].get(), m_commands[2].get()}) &&
            file.WriteText(text);
@@ -96,19 +110,13 @@ bool CCanPort::GetCommandInfo(CStdStr* text)
 void CCanPort::SetJournal(CCommandJournal* journal)
 {
     CPortBase::SetJournal(journal);
-    for (const auto& command : m_commands)
-    {
-        command->SetJournal(journal);
-    }
+    SetCommandsJournal(journal);
 }
 
 void CCanPort::ResetJournal()
 {
     CPortBase::ResetJournal();
-    for (const auto& command : m_commands)
-    {
-        command->SetJournal(nullptr);
-    }
+    SetCommandsJournal(nullptr);
 }
 
 bool CCanPort::InitErrorHandling()

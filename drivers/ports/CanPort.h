@@ -1,6 +1,7 @@
 // CCanPort: what the ports of the CAN interfaces (IXXAT, Vector, Kvaser, NI) share. The port owns
 // the three CAN commands that describe what it offers ("Transmit CAN-Frame" and twice the filtered
-// "Receive CAN-Frame"), keeps its bus's device-info handling and builds its gateway: a clone of the
+// "Receive CAN-Frame"; made when their descriptions are first asked for, as most port templates
+// and copies never describe themselves), keeps its bus's device-info handling and builds its gateway: a clone of the
 // interface gateway or, without one, a new gateway of one of its driver names (compared exactly).
 // A leaf names its producer, its table of driver names and gateways, and its handling's class.
 #pragma once
@@ -55,8 +56,10 @@ protected:
     virtual bool IsBusDeviceInfoHandling(const CDeviceInfoHandlingBase* handling) const = 0;
 
 private:
-    // Deletes the commands and builds them afresh, with the port's journal.
-    void InitCanCommands();
+    // Builds the three commands with the port's journal, unless they are built already.
+    void BuildCanCommands();
+    // Gives the commands built so far the journal.
+    void SetCommandsJournal(CCommandJournal* journal);
 
     std::array<std::unique_ptr<CCommand_I_CAN>, 3> m_commands;
     CDeviceInfoHandlingBase* m_deviceInfoHandling = nullptr;

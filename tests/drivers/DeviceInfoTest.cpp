@@ -9,6 +9,7 @@
 #include "drivers/handles/UsbDeviceInfo.h"
 #include "drivers/handles/VectorDeviceInfo.h"
 #include "drivers/usb/HidDeviceInfo.h"
+#include "interface/RecordsOfClass.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,34 @@ TEST(DeviceInfo, KindTestAndClassNameWorkOnTheChain)
     EXPECT_EQ(bare.GetTypeChain(), "-");
     EXPECT_EQ(GetClassNameFromTypeChain(&bare), "");
     EXPECT_EQ(GetClassNameFromTypeChain(nullptr), "");
+}
+
+TEST(DeviceInfo, ClassCheckAnswersAsTheClassNameCompares)
+{
+    CVci3DeviceInfo vci3;
+    CNiXnetDeviceInfo xnet;
+    CKeyedUsbDeviceInfo keyed;
+    CBareDeviceInfo bare;
+    struct SCase
+    {
+        const CDeviceInfo* record;
+        const char* className;
+    };
+    const SCase cases[] = {
+        {&vci3, "CVci3DeviceInfo"}, {&vci3, "CVci3DeviceInf"},   {&vci3, "CVci3DeviceInfoX"},
+        {&vci3, "CIxxatDeviceInfo"}, {&vci3, ""},                {&xnet, "CNiXnetDeviceInfo"},
+        {&xnet, "CNiDeviceInfo"},    {&keyed, "CKeyedUsbDeviceInfo"}, {&keyed, "-CKeyedUsbDeviceInfo"},
+        {&bare, ""},                 {&bare, "-"},               {nullptr, ""},
+        {nullptr, "CVci3DeviceInfo"},
+    };
+    for (const SCase& item : cases)
+    {
+        EXPECT_EQ(IsRecordOfClass(item.record, item.className),
+                  GetClassNameFromTypeChain(item.record) == item.className)
+            << item.className;
+    }
+    EXPECT_TRUE(IsRecordOfClass(&vci3, "CVci3DeviceInfo"));
+    EXPECT_FALSE(IsRecordOfClass(&vci3, "CIxxatDeviceInfo"));
 }
 
 TEST(DeviceInfo, NiRecordsAreEqualByClassAlone)

@@ -112,6 +112,10 @@ TEST_F(IxxatGateway, ThePortMakesTheGatewayOfItsDriverNameOnly)
     EXPECT_EQ(name, "CAN0");
     ASSERT_TRUE(port.GetPortName(&name));
     EXPECT_EQ(name, "");
+    // The clone describes the same three commands, made for it when first asked for.
+    CStdStr cloneInfo;
+    ASSERT_TRUE(clone->GetCommandInfo(&cloneInfo));
+    EXPECT_EQ(cloneInfo, info);
 }
 
 TEST_F(IxxatGateway, InterfaceOperationsReportTheirCodes)
