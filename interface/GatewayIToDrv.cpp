@@ -274,15 +274,14 @@ bool CGatewayIToDrv::StartTrace(const CStdStr& fileName, CErrorInfo* errorInfo)
     }
     m_traceOn = true;
     m_traceFileName = fileName;
-    if (!m_traceFileOpen && !fileName.empty())
+    if (!m_traceFile && !fileName.empty())
     {
-        m_traceFile.clear();
-        m_traceFile.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (m_traceFile.is_open())
+        auto file = std::make_unique<std::ofstream>(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (file->is_open())
         {
             m_traceLineNumber = 0;
             m_traceStartTick = 0;
-            m_traceFileOpen = true;
+            m_traceFile = std::move(file);
             return true;
         }
     }
@@ -357,12 +356,11 @@ void CGatewayIToDrv::TracePortSettings(uint32_t baudrate, uint32_t timeout)
 
 bool CGatewayIToDrv::CloseTraceFile()
 {
-    if (!m_traceFileOpen)
+    if (!m_traceFile)
     {
         return false;
     }
-    m_traceFile.close();
-    m_traceFileOpen = false;
+    m_traceFile.reset();
     return true;
 }
 
@@ -540,12 +538,12 @@ void CGatewayIToDrv::TraceData(const char* direction, bool succeeded, const uint
 
 int CGatewayIToDrv::WriteTraceLine(const CStdStr& line)
 {
-    if (!m_traceFileOpen)
+    if (!m_traceFile)
     {
         return 0;
     }
-    m_traceFile << line << "\r\n";
-    m_traceFile.flush();
+    *m_traceFile << line << "\r\n";
+    m_traceFile->flush();
     return 1;
 }
 

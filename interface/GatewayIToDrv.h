@@ -183,8 +183,8 @@ private:
     // One read buffer for the gateway's life, grown to the largest read asked for.
     std::vector<uint8_t> m_readBuffer;
     CStdStr m_traceFileName;
-    std::ofstream m_traceFile;
-    bool m_traceFileOpen = false;
+    // Made when a trace starts, so that the many gateways that never trace carry no stream.
+    std::unique_ptr<std::ofstream> m_traceFile;
     uint32_t m_traceLineNumber = 0;
     uint32_t m_traceStartTick = 0;
     uint32_t m_previousTraceTime = 0;
