@@ -13,10 +13,13 @@
 #include "interface/UsbDeviceInfoHandling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 namespace
 {
+std::atomic<uint64_t> g_settingsStamp{0};
+
 // The lines of the reopen path, written when Info lines of the level "HotPlugIn" pass.
 void LogHotPlugIn(const CStdStr& text)
 {
@@ -349,6 +352,16 @@ uint32_t CInterfaceManager::OpenInterfacePort(const CStdStr& interfaceName, cons
     return opened ? handle : 0;
 }
 
+uint64_t CInterfaceManager::GetSettingsStamp()
+{
+    return g_settingsStamp.load(std::memory_order_acquire);
+}
+
+void CInterfaceManager::NoteSettingsChange()
+{
+    g_settingsStamp.fetch_add(1, std::memory_order_acq_rel);
+}
+
 bool CInterfaceManager::ClosePort(uint32_t handle, CErrorInfo* errorInfo)
 {
     CDvxSingleLock lock(&m_managerLock, true);
@@ -356,6 +369,7 @@ bool CInterfaceManager::ClosePort(uint32_t handle, CErrorInfo* errorInfo)
     {
         return false;
     }
+    const CSettingsChangeNote note;
     return m_registry->RunOnEntry(
         handle, EHandleHold::ReleaseAtEnd,
         {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kInternal, m_errorHandling.get(),
@@ -564,6 +578,7 @@ bool CInterfaceManager::GetPortSettings(uint32_t handle, uint32_t* baudrate, uin
 bool CInterfaceManager::SetPortSettings(uint32_t handle, uint32_t baudrate, uint32_t timeout, bool changeOnly,
                                         CErrorInfo* errorInfo)
 {
+    const CSettingsChangeNote note;
     return RunOnHandle(handle, errorInfo, false, [&](CInterfaceBase& interfaceCopy, CPortBase& portCopy) {
         return interfaceCopy.SetPortSettings(&portCopy, baudrate, timeout, changeOnly, errorInfo);
     });
@@ -995,6 +1010,8 @@ bool CInterfaceManager::I_OpenInterfacePort(uint32_t handle, const CStdStr& port
     {
         return false;
     }
+    // The new copies open with the old one's settings, and the driver's port may keep its own.
+    const CSettingsChangeNote note;
     const int reopenFlag = registeredPort->GetReopenFlag();
     CCommandJournal* journal = registeredPort->GetJournal();
     std::unique_ptr<CInterfaceBase> newInterface = interfaceObject.Clone();

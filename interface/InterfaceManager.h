@@ -135,6 +135,20 @@ public:
     virtual bool GetPortModes(const CStdStr& interfaceName, std::vector<CStdStr>* modes, CErrorInfo* errorInfo);
     virtual bool GetPortModes(const CStdStr& interfaceName, const CStdStr& portName, std::vector<CStdStr>* modes,
                               CErrorInfo* errorInfo);
+    // A count that moves after every change that may alter the settings of an open port or of a
+    // handle above it in this process (a setting, a close, a reopen); whoever keeps a copy of such
+    // settings reads them again once the count moved.
+    static uint64_t GetSettingsStamp();
+    // Moves the count when it goes, after the change that it covers.
+    class CSettingsChangeNote
+    {
+    public:
+        CSettingsChangeNote() = default;
+        ~CSettingsChangeNote() { NoteSettingsChange(); }
+        CSettingsChangeNote(const CSettingsChangeNote&) = delete;
+        CSettingsChangeNote& operator=(const CSettingsChangeNote&) = delete;
+    };
+
     // The operations on one handle: 0x10000003 for handle 0 or a handle that is not registered,
     // 0x10000001 when the entry cannot be locked or has no copies; run under the entry lock of
     // the calling thread, which they release at the end.
@@ -171,6 +185,7 @@ protected:
     CUsbDeviceInfoHandling* m_usbDeviceInfoHandling = nullptr;
 
 private:
+    static void NoteSettingsChange();
     bool GetOrCreateInterface(const CStdStr& kind, const CStdStr& interfaceName,
                               std::unique_ptr<CInterfaceBase>& created, CInterfaceBase** interfaceObject,
                               CErrorInfo* errorInfo);

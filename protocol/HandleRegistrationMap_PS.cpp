@@ -171,6 +171,7 @@ bool CHandleRegistrationMap_PS::IsOnDeviceHandle(uint32_t handle, uint32_t devic
 
 bool CHandleRegistrationMap_PS::ClearEntry(uint32_t handle)
 {
+    const CInterfaceManager::CSettingsChangeNote note;
     return FreeRoute(handle);
 }
 

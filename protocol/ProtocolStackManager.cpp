@@ -634,6 +634,7 @@ bool CProtocolStackManager::SetProtocolStackSettings(uint32_t handle, uint32_t b
         SetError(ErrorCode::kBadParameter, errorInfo);
         return false;
     }
+    const CInterfaceManager::CSettingsChangeNote note;
     return RunOnHandle(handle, errorInfo, [&](const SRoute& route) {
         route.stack->SetTimeout(timeout);
         if (route.interfaceManager != nullptr)
@@ -1193,6 +1194,7 @@ bool CProtocolStackManager::CloseEntry(uint32_t handle, CErrorInfo* errorInfo,
                                        const std::function<bool(const SRoute&)>& closeBelow)
 {
     // The entry lock of the calling thread is taken and released, a hold it had before included.
+    const CInterfaceManager::CSettingsChangeNote note;
     return m_registry != nullptr &&
            m_registry->CloseEntry(handle, EHandleHold::ReleaseAtEnd,
                                   {ErrorCode::kHandleNotValid, ErrorCode::kInternal, ErrorCode::kHandleNotValid,

@@ -7,7 +7,6 @@
 #include "device_gateways/ethercat/EtherCatCommandFields.h"
 #include "device_gateways/ethercat/EtherCatEscRegisterAccess.h"
 #include "device_gateways/ethercat/EtherCatSdoRequests.h"
-#include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "protocol/ProtocolStackManager.h"
 
 #include <algorithm>
@@ -128,7 +127,7 @@ int CGatewayEtherCatDevice::ProcessCommand(CCommandRoot* command, CLayerManagerB
     {
         return 0;
     }
-    const CEtherCatStackTimeout stackTimeout(*command, *manager, lowerLayerHandle);
+    const CEtherCatStackTimeout stackTimeout(*command, *manager, lowerLayerHandle, m_stackTimeout);
     TraceCommand(*command, m_family.className, 0);
     const SEtherCatTarget target{manager, lowerLayerHandle, transactionHandle};
     const bool result = m_files && m_files->Serves(command->GetCommandId())

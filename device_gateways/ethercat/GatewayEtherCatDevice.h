@@ -15,6 +15,7 @@
 #include "device_gateways/ethercat/EtherCatEsmExecutor.h"
 #include "device_gateways/ethercat/EtherCatFoeTransfer.h"
 #include "device_gateways/ethercat/EtherCatSdoExchange.h"
+#include "device_gateways/ethercat/EtherCatStackTimeout.h"
 #include "device_gateways/serial_canopen/GatewayDCStoPS.h"
 
 #include <cstdint>
@@ -177,4 +178,6 @@ private:
     // again only when a command brings others.
     CLayerParameterStack m_handedDown;
     bool m_handedDownValid = false;
+    // The stack's time-out that commands without one were lent last.
+    CEtherCatStackTimeout::SKnown m_stackTimeout;
 };
