@@ -6,12 +6,11 @@
 // guards the commands (under its lock).
 #pragma once
 
+#include "core/command/CommandRoot.h"
 #include "core/command/LayerParameterStack.h"
 
 #include <cstddef>
 #include <initializer_list>
-
-class CCommandRoot;
 
 class CHandedDownStack
 {
@@ -22,7 +21,16 @@ public:
     // Compares the source (without its leading set of the upper layer) with the settings handed
     // down last. True when they differ and the copy was made anew: the commands are to be given it.
     // False when the commands still hold the same settings.
-    bool Update(const CLayerParameterStack& source);
+    bool Update(const CLayerParameterStack& source)
+    {
+        // Inline: most calls find the same settings as the last time.
+        if (m_valid && Matches(source, FirstHandedDown(source, m_upperLayer)))
+        {
+            return false;
+        }
+        Renew(source);
+        return true;
+    }
     const CLayerParameterStack& Get() const { return m_stack; }
     // A command was given other settings: the next Update copies again.
     void Invalidate() { m_valid = false; }
@@ -31,6 +39,18 @@ public:
     // Update with the command's settings, then GiveTo the targets when they changed; 0 for no
     // command or no stack.
     int HandDown(CCommandRoot* command, std::initializer_list<CCommandRoot*> targets);
+    // The same with the targets made by targets() (a range of CCommandRoot*), called only when
+    // the settings changed, so that a gateway with many commands lists them only then.
+    template <class TTargets>
+    int HandDownBuilt(CCommandRoot* command, TTargets&& targets)
+    {
+        return HandDownWith(command, [&](const CLayerParameterStack&) {
+            for (CCommandRoot* target : targets())
+            {
+                GiveToOne(target);
+            }
+        });
+    }
     // The same, handing the settings to give (called with Get()) when they changed.
     template <class TGive>
     int HandDownWith(CCommandRoot* command, TGive&& give)
@@ -53,13 +73,55 @@ public:
     static void Copy(const CLayerParameterStack& source, int upperLayer, CLayerParameterStack& copy);
 
 private:
-    static const CLayerParameterStack* SourceOf(const CCommandRoot* command);
+    void GiveToOne(CCommandRoot* target) const;
+    static const CLayerParameterStack* SourceOf(const CCommandRoot* command)
+    {
+        return command != nullptr ? command->GetLayerParameterStack() : nullptr;
+    }
+    // Makes the copy anew from the source.
+    void Renew(const CLayerParameterStack& source);
     // Where the sets that travel down begin.
-    static size_t FirstHandedDown(const CLayerParameterStack& source, int upperLayer);
-    bool Matches(const CLayerParameterStack& source, size_t first) const;
+    static size_t FirstHandedDown(const CLayerParameterStack& source, int upperLayer)
+    {
+        return !source.IsEmpty() && source.GetSet(0) != nullptr && source.GetSet(0)->GetLayer() == upperLayer ? 1 : 0;
+    }
+    bool Matches(const CLayerParameterStack& source, size_t first) const
+    {
+        if (source.GetLockOwner() != m_stack.GetLockOwner() || source.GetSetCount() - first != m_stack.GetSetCount())
+        {
+            return false;
+        }
+        for (size_t position = first; position < source.GetSetCount(); ++position)
+        {
+            const CLayerParameterSet* set = source.GetSet(position);
+            if (set == nullptr || !IsSameCopy(*set, *m_stack.GetSet(position - first)))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
     // Whether the copy holds everything of the set that a copy takes (layer, and name, type, default
-    // and value of each entry, in order).
-    static bool IsSameCopy(const CLayerParameterSet& set, const CLayerParameterSet& copy);
+    // and value of each entry, in order). The copy took over the stamp of each entry it was made
+    // from: an entry with the same stamp holds the same, others are compared.
+    static bool IsSameCopy(const CLayerParameterSet& set, const CLayerParameterSet& copy)
+    {
+        if (set.GetLayer() != copy.GetLayer() || set.GetEntryCount() != copy.GetEntryCount())
+        {
+            return false;
+        }
+        for (size_t position = 0; position < set.GetEntryCount(); ++position)
+        {
+            const CParameterSetEntry& entry = *set.GetEntry(position);
+            const CParameterSetEntry& copied = *copy.GetEntry(position);
+            if (entry.GetVersion() != copied.GetVersion() && !IsSameEntry(entry, copied))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    static bool IsSameEntry(const CParameterSetEntry& entry, const CParameterSetEntry& copied);
 
     const int m_upperLayer;
     CLayerParameterStack m_stack;

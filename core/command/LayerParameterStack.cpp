@@ -15,11 +15,6 @@ void CParameterStack::Assign(const CParameterStack& source)
     }
 }
 
-CLayerParameterSet* CParameterStack::GetSet(size_t position) const
-{
-    return position < m_sets.size() ? m_sets[position].get() : nullptr;
-}
-
 void CLayerParameterStack::AssignStack(const CLayerParameterStack& source)
 {
     if (&source == this)

@@ -22,7 +22,10 @@ public:
     virtual void Assign(const CParameterStack& source);
 
     size_t GetSetCount() const { return m_sets.size(); }
-    CLayerParameterSet* GetSet(size_t position) const;
+    CLayerParameterSet* GetSet(size_t position) const
+    {
+        return position < m_sets.size() ? m_sets[position].get() : nullptr;
+    }
 
 protected:
     std::vector<std::unique_ptr<CLayerParameterSet>> m_sets;

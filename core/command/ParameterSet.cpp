@@ -9,6 +9,7 @@ namespace
 // The layout stamps: a count in the bits above those that CSettingLookup keeps a position in.
 constexpr uint64_t kLayoutStep = uint64_t{1} << 16;
 std::atomic<uint64_t> g_lastLayout{0};
+std::atomic<uint64_t> g_lastEntryVersion{0};
 
 bool StoreBytes(std::vector<uint8_t>& block, const void* data, uint32_t size)
 {
@@ -33,6 +34,7 @@ void CParameterSetEntry::Assign(const CParameterSetEntry& source)
     m_type = source.m_type;
     m_defaultValue = source.m_defaultValue;
     m_value = source.m_value;
+    m_version = source.m_version;
 }
 
 bool CParameterSetEntry::IsEqual(const CParameterSetEntry& other) const
@@ -46,11 +48,13 @@ bool CParameterSetEntry::IsEqual(const CParameterSetEntry& other) const
 
 bool CParameterSetEntry::SetDefaultValue(const void* data, uint32_t size)
 {
+    ChangeVersion();
     return StoreBytes(m_defaultValue, data, size);
 }
 
 bool CParameterSetEntry::SetValue(const void* data, uint32_t size)
 {
+    ChangeVersion();
     return StoreBytes(m_value, data, size);
 }
 
@@ -59,6 +63,11 @@ bool CParameterSetEntry::InitFromText(const CStdStr& name, const CStdStr& text)
     m_name = name;
     m_type = 0;
     return SetDefaultValue(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+void CParameterSetEntry::ChangeVersion()
+{
+    m_version = g_lastEntryVersion.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void CParameterSet::Assign(const CParameterSet& source)
@@ -171,16 +180,6 @@ bool CParameterSet::GetValue(const CStdStr& name, void* buffer, uint32_t size) c
     return CopyValue(FindEntry(name), buffer, size);
 }
 
-bool CParameterSet::CopyValue(const CParameterSetEntry* entry, void* buffer, uint32_t size)
-{
-    if (entry == nullptr || entry->GetValue().empty() || buffer == nullptr || size != entry->GetValue().size())
-    {
-        return false;
-    }
-    std::copy(entry->GetValue().begin(), entry->GetValue().end(), static_cast<uint8_t*>(buffer));
-    return true;
-}
-
 bool CParameterSet::GetValueText(const CStdStr& name, CStdStr& text) const
 {
     const CParameterSetEntry* entry = FindEntry(name);
@@ -209,11 +208,6 @@ bool CParameterSet::DeleteAllEntries()
     m_entries.clear();
     ChangeLayout();
     return true;
-}
-
-CParameterSetEntry* CParameterSet::GetEntry(size_t position) const
-{
-    return position < m_entries.size() ? m_entries[position].get() : nullptr;
 }
 
 std::unique_ptr<CParameterSet> CLayerParameterSet::Clone() const

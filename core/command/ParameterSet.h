@@ -6,6 +6,7 @@
 #include "core/text/StdStr.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,17 +26,29 @@ public:
     // Name, type 0 and the text's bytes (without terminator) as the default value.
     bool InitFromText(const CStdStr& name, const CStdStr& text);
 
-    void SetName(const CStdStr& name) { m_name = name; }
+    void SetName(const CStdStr& name)
+    {
+        m_name = name;
+        ChangeVersion();
+    }
     const CStdStr& GetName() const { return m_name; }
     int GetType() const { return m_type; }
     const std::vector<uint8_t>& GetDefaultValue() const { return m_defaultValue; }
     const std::vector<uint8_t>& GetValue() const { return m_value; }
+    // A stamp of the name, type, default and value, unique in the process: it is new whenever one
+    // of them is written and is taken over by Assign, so that two entries with the same stamp hold
+    // the same contents (a fresh entry has stamp 0, as every fresh entry holds the same). A caller
+    // that copied an entry tells with one compare whether the original is still the same.
+    uint64_t GetVersion() const { return m_version; }
 
 private:
+    void ChangeVersion();
+
     CStdStr m_name;
     int m_type = 0;
     std::vector<uint8_t> m_defaultValue;
     std::vector<uint8_t> m_value;
+    uint64_t m_version = 0;
 };
 
 class CParameterSet
@@ -71,14 +84,25 @@ public:
 
     bool DeleteAllEntries();
     size_t GetEntryCount() const { return m_entries.size(); }
-    CParameterSetEntry* GetEntry(size_t position) const;
+    CParameterSetEntry* GetEntry(size_t position) const
+    {
+        return position < m_entries.size() ? m_entries[position].get() : nullptr;
+    }
 
     // A stamp of the list of entries, unique in the process: it is new whenever an entry is
     // added, removed or replaced (an entry's name is set before it joins the set), so that a
     // lookup by name can keep the position it found until then (CSettingLookup).
     uint64_t GetLayout() const { return m_layout; }
     // The value of the entry when it has exactly size bytes (copied into the buffer), as GetValue.
-    static bool CopyValue(const CParameterSetEntry* entry, void* buffer, uint32_t size);
+    static bool CopyValue(const CParameterSetEntry* entry, void* buffer, uint32_t size)
+    {
+        if (entry == nullptr || entry->GetValue().empty() || buffer == nullptr || size != entry->GetValue().size())
+        {
+            return false;
+        }
+        std::memcpy(buffer, entry->GetValue().data(), size);
+        return true;
+    }
 
 private:
     // Gives the list a new stamp.

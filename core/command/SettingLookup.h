@@ -18,7 +18,17 @@ public:
 
     // The set's first entry of the name (without regard to case), or null; as
     // CParameterSet::FindEntry.
-    const CParameterSetEntry* Find(const CParameterSet& set) const;
+    const CParameterSetEntry* Find(const CParameterSet& set) const
+    {
+        // Inline: a gateway mostly asks the same set, whose entries stay.
+        const uint64_t found = m_found.load(std::memory_order_relaxed);
+        if ((found & ~kPositionBits) == set.GetLayout())
+        {
+            const uint64_t position = found & kPositionBits;
+            return position == kNoEntry ? nullptr : set.GetEntry(position);
+        }
+        return Search(set);
+    }
     // The value of exactly size bytes; as CParameterSet::GetValue.
     bool GetValue(const CParameterSet& set, void* buffer, uint32_t size) const
     {
@@ -27,6 +37,13 @@ public:
     const CStdStr& GetName() const { return m_name; }
 
 private:
+    // The low bits of a kept answer: the entry's position, or the mark that the set has none.
+    static constexpr uint64_t kPositionBits = 0xFFFF;
+    static constexpr uint64_t kNoEntry = kPositionBits;
+
+    // Find by the names, keeping the answer.
+    const CParameterSetEntry* Search(const CParameterSet& set) const;
+
     const CStdStr m_name;
     // The layout stamp of the set looked in last, with the position found in its low bits (or the
     // mark of none); 0 before the first lookup. One word, so that concurrent lookups read either

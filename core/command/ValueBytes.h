@@ -30,11 +30,16 @@ public:
     // A copy of the bytes (size 0: empty, bytes may be null then).
     void Assign(const uint8_t* bytes, uint32_t size)
     {
-        Resize(size);
-        if (size != 0)
+        if (!m_onHeap && size <= kInlineSize)
         {
-            std::memmove(Data(), bytes, size);
+            m_inlineSize = size;
+            if (size != 0)
+            {
+                std::memmove(m_inline, bytes, size);
+            }
+            return;
         }
+        AssignOnHeap(bytes, size);
     }
     void Clear() { Resize(0); }
     // Exchanges the value with the bytes; the value lives in the vector afterwards.
@@ -53,6 +58,8 @@ private:
         m_heap.resize(size);
     }
     void MoveToHeap();
+    // Assign for a value that lives in the vector: one pass over the bytes.
+    void AssignOnHeap(const uint8_t* bytes, uint32_t size);
 
     std::vector<uint8_t> m_heap;
     uint32_t m_inlineSize = 0;

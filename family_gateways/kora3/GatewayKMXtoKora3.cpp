@@ -8,6 +8,7 @@
 #include "family_gateways/PrebuiltDcsCommand.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -118,10 +119,12 @@ void CGatewayKMXtoKora3::DeleteObjectDictionaryCommands()
 
 int CGatewayKMXtoKora3::SetLayerParameterStack(CCommandRoot* command)
 {
-    return m_handedDown.HandDown(
-        command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(), m_readObject.get(),
-                  m_initiateSegmentedRead.get(), m_segmentRead.get(), m_abortTransfer.get(), m_writeRegister.get(),
-                  m_readRegister.get(), m_initEsm.get(), m_changeEsmState.get()});
+    return m_handedDown.HandDownBuilt(command, [this] {
+        return std::to_array<CCommandRoot*>({m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(),
+                                              m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentRead.get(),
+                                              m_abortTransfer.get(), m_writeRegister.get(), m_readRegister.get(),
+                                              m_initEsm.get(), m_changeEsmState.get()});
+    });
 }
 
 uint8_t CGatewayKMXtoKora3::DecodeState(uint16_t statusword)

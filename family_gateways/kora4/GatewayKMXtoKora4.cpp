@@ -232,13 +232,13 @@ int CGatewayKMXtoKora4::SetLayerParameterStack(CCommandRoot* command)
 {
     // The KMX layer's own settings stay up here; the commands get the rest when it changed.
     // The list of commands is made only when there is something to give them.
-    return m_handedDown.HandDownWith(command, [this](const CLayerParameterStack&) {
-        m_handedDown.GiveTo({m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(),
-                             m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentedRead.get(),
-                             m_abortTransfer.get(), m_sendCanFrame.get(), m_requestCanFrame.get(),
-                             m_readCanFrame.get(), m_sendNmtService.get(), m_writeRegister.get(),
-                             m_readRegister.get(), m_sendLssFrame.get(), m_readLssFrame.get(), m_initEsm.get(),
-                             m_getEsmState.get(), m_changeEsmState.get()});
+    return m_handedDown.HandDownBuilt(command, [this] {
+        return std::to_array<CCommandRoot*>(
+            {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
+             m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
+             m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_writeRegister.get(),
+             m_readRegister.get(), m_sendLssFrame.get(), m_readLssFrame.get(), m_initEsm.get(), m_getEsmState.get(),
+             m_changeEsmState.get()});
     });
 }
 

@@ -10,6 +10,7 @@
 #include "family_gateways/lumo/LumoStackTimeout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -86,11 +87,13 @@ CGatewayKMXtoLumo::~CGatewayKMXtoLumo() = default;
 
 int CGatewayKMXtoLumo::SetLayerParameterStack(CCommandRoot* command)
 {
-    return m_handedDown.HandDown(
-        command, {m_writeObject.get(), m_readObject.get(), m_initiateSegmentedWrite.get(),
-                  m_initiateSegmentedRead.get(), m_segmentedWrite.get(), m_segmentedRead.get(), m_abortTransfer.get(),
-                  m_requestCanFrame.get(), m_sendCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(),
-                  m_sendLssFrame.get(), m_readLssFrame.get()});
+    return m_handedDown.HandDownBuilt(command, [this] {
+        return std::to_array<CCommandRoot*>({m_writeObject.get(), m_readObject.get(), m_initiateSegmentedWrite.get(),
+                                              m_initiateSegmentedRead.get(), m_segmentedWrite.get(),
+                                              m_segmentedRead.get(), m_abortTransfer.get(), m_requestCanFrame.get(),
+                                              m_sendCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(),
+                                              m_sendLssFrame.get(), m_readLssFrame.get()});
+    });
 }
 
 // --- Wrappers.

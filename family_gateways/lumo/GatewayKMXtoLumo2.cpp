@@ -9,6 +9,7 @@
 #include "family_gateways/lumo/LumoStackTimeout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -102,11 +103,13 @@ CGatewayKMXtoLumo2::~CGatewayKMXtoLumo2() = default;
 
 int CGatewayKMXtoLumo2::SetLayerParameterStack(CCommandRoot* command)
 {
-    return m_handedDown.HandDown(
-        command, {m_writeObject.get(), m_readObject.get(), m_initiateSegmentedWrite.get(),
-                  m_initiateSegmentedRead.get(), m_segmentWrite.get(), m_segmentRead.get(), m_abortTransfer.get(),
-                  m_sendCanFrame.get(), m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(),
-                  m_sendLssFrame.get(), m_readLssFrame.get()});
+    return m_handedDown.HandDownBuilt(command, [this] {
+        return std::to_array<CCommandRoot*>({m_writeObject.get(), m_readObject.get(), m_initiateSegmentedWrite.get(),
+                                              m_initiateSegmentedRead.get(), m_segmentWrite.get(), m_segmentRead.get(),
+                                              m_abortTransfer.get(), m_sendCanFrame.get(), m_requestCanFrame.get(),
+                                              m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
+                                              m_readLssFrame.get()});
+    });
 }
 
 bool CGatewayKMXtoLumo2::GetNodeAddress(CCommandRoot& command, const SDcsRoute& route, SLumo2Node* node,

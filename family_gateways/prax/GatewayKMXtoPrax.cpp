@@ -68,9 +68,11 @@ void CGatewayKMXtoPrax::CreateObjectDictionaryCommands()
 
 int CGatewayKMXtoPrax::SetLayerParameterStack(CCommandRoot* command)
 {
-    return m_handedDown.HandDown(command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(),
-                                           m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentRead.get(),
-                                           m_abortTransfer.get()});
+    return m_handedDown.HandDownBuilt(command, [this] {
+        return std::to_array<CCommandRoot*>({m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentWrite.get(),
+                                              m_readObject.get(), m_initiateSegmentedRead.get(), m_segmentRead.get(),
+                                              m_abortTransfer.get()});
+    });
 }
 
 // --- Wrappers.

@@ -115,11 +115,13 @@ void CGatewayKMXtoTorvFamily::DeleteCanFrameCommands()
 int CGatewayKMXtoTorvFamily::SetLayerParameterStack(CCommandRoot* command)
 {
     // The KMX command's own settings do not travel down; the rest does when it changed.
-    return m_handedDown.HandDown(
-        command, {m_writeObject.get(), m_initiateSegmentedWrite.get(), m_segmentedWrite.get(), m_readObject.get(),
-                  m_initiateSegmentedRead.get(), m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
-                  m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(), m_sendLssFrame.get(),
-                  m_readLssFrame.get()});
+    return m_handedDown.HandDownBuilt(command, [this] {
+        return std::to_array<CCommandRoot*>({m_writeObject.get(), m_initiateSegmentedWrite.get(),
+                                              m_segmentedWrite.get(), m_readObject.get(), m_initiateSegmentedRead.get(),
+                                              m_segmentedRead.get(), m_abortTransfer.get(), m_sendCanFrame.get(),
+                                              m_requestCanFrame.get(), m_readCanFrame.get(), m_sendNmtService.get(),
+                                              m_sendLssFrame.get(), m_readLssFrame.get()});
+    });
 }
 
 bool CGatewayKMXtoTorvFamily::IsSegmentedOnlyAnswer(uint32_t code) const
