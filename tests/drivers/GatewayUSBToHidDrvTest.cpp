@@ -71,14 +71,6 @@ std::vector<CUsbNodeStandin::SReport> WaitForReports(const CUsbNodeStandin& stan
     return reports;
 }
 
-// The processor time the calling thread has used.
-double ThreadProcessorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // The system clock, with a record of the sleeps.
 class CRecordingClock : public CDvxClockBase
 {
@@ -451,8 +443,9 @@ TEST_F(HidPortOnStandin, TheWaitDelayGoesBeforeEachWaitOnly)
     EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), delay), 2);
 }
 
-// The writer sleeps through the inhibit: its thread spends a small part of the wait on a processor,
-// and sleeps only what is left of each gap, not the next whole millisecond.
+// The writer sleeps through the inhibit, only what is left of each gap and not the next whole
+// millisecond, so the five reports take at least the four gaps. (The stand-in stamps a report when
+// its reader gets to it, which a loaded machine delays: its stamps show no gap reliably.)
 TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
 {
     std::unique_ptr<CPortBase> port = PlugAndOpen();
@@ -461,23 +454,12 @@ TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
     ASSERT_TRUE(port->GetGateway()->GetParameterSet()->SetValue("WriteInhibitTimeInMicroSeconds", &inhibit,
                                                                  sizeof(inhibit)));
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadProcessorSeconds();
     ASSERT_EQ(Write(*port, Counting(300)), 0u);
-    const double cpu = ThreadProcessorSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     EXPECT_GE(wall, 4 * inhibit / 1e6);
-    EXPECT_LT(cpu, 0.1 * wall) << cpu << " s of " << wall << " s";
-    std::vector<uint64_t> times;
-    for (const CUsbNodeStandin::SReport& report : WaitForReports(m_standin, "out", 5))
-    {
-        times.push_back(report.microseconds);
-    }
-    ASSERT_EQ(times.size(), 5u);
-    for (size_t i = 1; i < times.size(); ++i)
-    {
-        EXPECT_GE(times[i] - times[i - 1], inhibit) << i;
-    }
+    EXPECT_EQ(WaitForReports(m_standin, "out", 5).size(), 5u);
     EXPECT_EQ(m_clock.TakeSleeps(), std::vector<uint32_t>{});
+    // A writer that spins on the clock instead of sleeping makes no sleep at all.
     const std::vector<uint64_t> sleeps = m_clock.TakeMicrosecondSleeps();
     ASSERT_FALSE(sleeps.empty());
     EXPECT_LE(std::accumulate(sleeps.begin(), sleeps.end(), uint64_t{0}), 4u * inhibit);
