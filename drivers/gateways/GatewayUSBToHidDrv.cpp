@@ -151,11 +151,12 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
         report.assign(reportLength, 0);
         std::memcpy(report.data() + 1, data, payload);
         const uint32_t inhibit = std::min(ReadSetting(m_writeInhibitSetting), kMaxWriteInhibit);
-        if (inhibit > 0)
+        if (inhibit > 0 && m_wroteReport)
         {
             // The gap is a minimum: what is left of it is slept to the microsecond, so that the
-            // wait costs no processor time and ends when the gap does.
-            for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed > 0 && elapsed < inhibit;
+            // wait costs no processor time and ends when the gap does. A report that follows within
+            // the same microsecond has the whole gap left (a clock set back shows less than none).
+            for (double elapsed = m_writeTimer.GetElapsedMicroseconds(); elapsed >= 0 && elapsed < inhibit;
                  elapsed = m_writeTimer.GetElapsedMicroseconds())
             {
                 CDvxClock::SleepMicroseconds(static_cast<uint64_t>(std::ceil(inhibit - elapsed)));
@@ -175,6 +176,7 @@ bool CGatewayUSBToHidDrv::WriteReport(const uint8_t* data, uint32_t count, uint3
         }
         m_writeTimer.Reset();
         m_writeTimer.Start();
+        m_wroteReport = true;
     }
     TraceWriteData(result, data, count, done);
     return result;

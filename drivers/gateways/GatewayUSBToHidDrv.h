@@ -65,7 +65,9 @@ private:
     std::vector<uint8_t> m_report;
     uint32_t m_fillPosition = 0;
     uint32_t m_readPosition = 0;
+    // Runs from the end of the last report written; no gap is kept before the first one.
     CDvxHiResTimer m_writeTimer;
+    bool m_wroteReport = false;
     // The transfer settings, read at every use: the inhibit at every report, the delay at every
     // wait for one.
     CSettingLookup m_writeInhibitSetting{"WriteInhibitTimeInMicroSeconds"};

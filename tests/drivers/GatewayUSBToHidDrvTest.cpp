@@ -119,6 +119,14 @@ private:
     std::vector<uint64_t> m_microsecondSleeps;
 };
 
+// A clock that ticks in whole milliseconds: between reports that follow each other closely it
+// shows no time at all.
+class CMillisecondClock : public CRecordingClock
+{
+public:
+    uint64_t NowMicroseconds() override { return CRecordingClock::NowMicroseconds() / 1000 * 1000; }
+};
+
 class HidPortOnStandin : public CUsbNodePortTest
 {
 protected:
@@ -463,6 +471,23 @@ TEST_F(HidPortOnStandin, ReportsNeverStartCloserThanTheWriteInhibit)
     const std::vector<uint64_t> sleeps = m_clock.TakeMicrosecondSleeps();
     ASSERT_FALSE(sleeps.empty());
     EXPECT_LE(std::accumulate(sleeps.begin(), sleeps.end(), uint64_t{0}), 4u * inhibit);
+}
+
+// A report that follows the last one within the clock's tick still waits out the whole gap.
+TEST_F(HidPortOnStandin, TheWriteInhibitHoldsWhenTheClockShowsNoTimeSinceTheLastReport)
+{
+    CMillisecondClock clock;
+    std::unique_ptr<CPortBase> port = PlugAndOpen();
+    CDvxClock::Replace(&clock);
+    const uint32_t inhibit = 2000;
+    ASSERT_TRUE(port->GetGateway()->GetParameterSet()->SetValue("WriteInhibitTimeInMicroSeconds", &inhibit,
+                                                                 sizeof(inhibit)));
+    ASSERT_EQ(Write(*port, Counting(300)), 0u);
+    EXPECT_EQ(WaitForReports(m_standin, "out", 5).size(), 5u);
+    // Each of the four reports after the first slept at least once.
+    EXPECT_GE(clock.TakeMicrosecondSleeps().size(), 4u);
+    port.reset();
+    CDvxClock::Replace(nullptr);
 }
 
 TEST_F(HidPortOnStandin, TheRowsOfTheReopenPath)
